@@ -1,0 +1,63 @@
+#include "engine/transcript.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+
+#include "platform/local_time.hpp"
+
+namespace vantorelle {
+namespace {
+
+std::string_view direction_marker(TranscriptDirection direction) {
+  switch (direction) {
+    case TranscriptDirection::Sent:
+      return ">>";
+    case TranscriptDirection::Stdout:
+      return "<<";
+    case TranscriptDirection::Stderr:
+      return "!!";
+  }
+  return "??";
+}
+
+std::string format_time_of_day(const platform::LocalDateTime& t) {
+  return fmt::format("{:02}:{:02}:{:02}.{:03}", t.hour, t.minute, t.second, t.millisecond);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Transcript>> Transcript::open(const std::filesystem::path& path) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(CoreError::last_os_error());
+  return std::shared_ptr<Transcript>(new Transcript(platform::UniqueFd(fd)));
+}
+
+void Transcript::write_header(std::string_view cmd) {
+  auto now = platform::local_date_time_now();
+  write_entry(fmt::format("=== {} started {:04}-{:02}-{:02} {} ===\n", cmd, now.year, now.month,
+                          now.day, format_time_of_day(now)));
+}
+
+void Transcript::write_line(TranscriptDirection direction, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  // The time is taken under the lock so that the file reads in time order.
+  auto entry =
+      fmt::format("{} {} {}\n", format_transcript_time(), direction_marker(direction), text);
+  (void)platform::write_all(fd_.get(), entry);
+}
+
+void Transcript::write_entry(const std::string& entry) {
+  std::lock_guard lock(mutex_);
+  (void)platform::write_all(fd_.get(), entry);
+}
+
+std::string format_transcript_time() {
+  return format_time_of_day(platform::local_date_time_now());
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,73 @@
+#include "platform/fd.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace vantorelle::platform {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) reset(std::exchange(other.fd_, -1));
+  return *this;
+}
+
+void UniqueFd::reset(int fd) {
+  // close() must not be retried on EINTR on Linux: the descriptor is gone either way.
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+Result<Pipe> make_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(CoreError::last_os_error());
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+Result<void> write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(CoreError::last_os_error());
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<CancelEvent> CancelEvent::create() {
+  int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) return std::unexpected(CoreError::last_os_error());
+  return CancelEvent(UniqueFd(fd));
+}
+
+void CancelEvent::signal() const {
+  std::uint64_t one = 1;
+  // The counter cannot overflow from a handful of signals; a failed write changes nothing.
+  [[maybe_unused]] auto n = ::write(fd_.get(), &one, sizeof one);
+}
+
+Result<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd) {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
+  nfds_t count = cancel_fd >= 0 ? 2 : 1;
+  while (::poll(fds, count, -1) < 0) {
+    if (errno != EINTR) return std::unexpected(CoreError::last_os_error());
+  }
+  ReadResult result;
+  result.cancelled = count == 2 && (fds[1].revents & POLLIN) != 0;
+  if (fds[0].revents == 0) return result;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n >= 0) {
+      result.bytes = static_cast<std::size_t>(n);
+      return result;
+    }
+    if (errno != EINTR) return std::unexpected(CoreError::last_os_error());
+  }
+}
+
+}  // namespace vantorelle::platform

@@ -1,0 +1,313 @@
+#include "platform/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/placement.hpp"
+
+extern char** environ;
+
+namespace vantorelle::platform {
+namespace {
+
+CoreError errno_error(int code) {
+  return CoreError::from_errno(code);
+}
+
+// NUL-terminated argument or environment vectors that stay valid across fork.
+class CStringList {
+ public:
+  void add(std::string text) { storage_.push_back(std::move(text)); }
+  char* const* pointers() {
+    pointers_.clear();
+    for (auto& s : storage_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+    return pointers_.data();
+  }
+  std::vector<std::string>& storage() { return storage_; }
+
+ private:
+  std::vector<std::string> storage_;
+  std::vector<char*> pointers_;
+};
+
+CStringList build_environment(const std::vector<std::pair<std::string, std::string>>& overrides) {
+  CStringList env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) env.add(*entry);
+  auto& entries = env.storage();
+  for (const auto& [key, value] : overrides) {
+    auto prefix = key + "=";
+    std::erase_if(entries, [&](const std::string& e) { return e.starts_with(prefix); });
+    entries.push_back(prefix + value);
+  }
+  return env;
+}
+
+// The parent's end and the child's end of one standard stream.
+struct StreamEnds {
+  UniqueFd parent;
+  UniqueFd child;  // invalid: the child inherits our stream
+};
+
+Result<StreamEnds> make_stream(Stdio mode, bool child_reads) {
+  if (mode == Stdio::Inherit) return StreamEnds{};
+  if (mode == Stdio::Null) {
+    int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(CoreError::last_os_error());
+    return StreamEnds{UniqueFd(), UniqueFd(fd)};
+  }
+  auto pipe = make_pipe();
+  if (!pipe) return std::unexpected(pipe.error());
+  if (child_reads) return StreamEnds{std::move(pipe->write_end), std::move(pipe->read_end)};
+  return StreamEnds{std::move(pipe->read_end), std::move(pipe->write_end)};
+}
+
+// Everything the child needs, prepared before fork: after fork only async-signal-safe calls.
+struct ChildPlan {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  const char* dir;        // nullptr: stay
+  const cpu_set_t* cpus;  // nullptr: inherit
+  int stdio[3];           // -1: inherit
+  int error_fd;
+  pid_t parent;
+};
+
+[[noreturn]] void fail_in_child(int error_fd) {
+  int code = errno;
+  [[maybe_unused]] auto n = ::write(error_fd, &code, sizeof code);
+  ::_exit(127);
+}
+
+[[noreturn]] void run_child(const ChildPlan& plan) {
+  ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The parent may have died before the line above took effect.
+  if (::getppid() != plan.parent) ::_exit(127);
+  // Ignored signals (SIGPIPE above all) and the blocked mask survive exec: give the child the
+  // defaults a program expects.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Move the child's ends above 2 first so that no dup2 below overwrites another of them.
+  int moved[3];
+  for (int i = 0; i < 3; ++i) {
+    moved[i] = plan.stdio[i] < 0 ? -1 : ::fcntl(plan.stdio[i], F_DUPFD_CLOEXEC, 3);
+    if (plan.stdio[i] >= 0 && moved[i] < 0) fail_in_child(plan.error_fd);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (moved[i] >= 0 && ::dup2(moved[i], i) < 0) fail_in_child(plan.error_fd);
+  }
+  if (plan.cpus != nullptr && ::sched_setaffinity(0, sizeof *plan.cpus, plan.cpus) != 0) {
+    fail_in_child(plan.error_fd);
+  }
+  if (plan.dir != nullptr && ::chdir(plan.dir) != 0) fail_in_child(plan.error_fd);
+  ::execve(plan.path, plan.argv, plan.envp);
+  fail_in_child(plan.error_fd);
+}
+
+// The errno the child reported before it could exec, or 0 once exec closed the pipe.
+int read_child_error(int fd) {
+  int code = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, &code, sizeof code);
+    if (n < 0 && errno == EINTR) continue;
+    return n == static_cast<ssize_t>(sizeof code) ? code : 0;
+  }
+}
+
+bool is_executable_file(const std::filesystem::path& path, bool& exists) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  exists = true;
+  return ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+void ignore_sigpipe() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+  });
+}
+
+Result<std::filesystem::path> resolve_executable(std::string_view program,
+                                                 std::string_view path_list,
+                                                 const std::filesystem::path& cwd) {
+  if (program.empty()) return std::unexpected(errno_error(ENOENT));
+  if (program.find('/') != std::string_view::npos) return cwd / program;
+  bool found_unusable = false;
+  for (;;) {
+    auto colon = path_list.find(':');
+    auto entry = path_list.substr(0, colon);
+    auto candidate = (entry.empty() ? cwd : cwd / entry) / program;
+    if (is_executable_file(candidate, found_unusable)) return candidate;
+    if (colon == std::string_view::npos) break;
+    path_list.remove_prefix(colon + 1);
+  }
+  return std::unexpected(errno_error(found_unusable ? EACCES : ENOENT));
+}
+
+ExitStatus ExitStatus::from_wait_status(int status) {
+  if (WIFSIGNALED(status)) return ExitStatus(WTERMSIG(status), true);
+  return ExitStatus(WEXITSTATUS(status), false);
+}
+
+Result<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
+  ignore_sigpipe();
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  const char* path_var = std::getenv("PATH");
+  auto path = resolve_executable(options.program, path_var ? path_var : "/usr/bin:/bin", cwd);
+  if (!path) return std::unexpected(path.error());
+
+  std::optional<cpu_set_t> cpus;
+  if (!options.cpus.empty()) {
+    auto set = make_cpu_set(options.cpus);
+    if (!set) return std::unexpected(set.error());
+    cpus = *set;
+  }
+  CStringList argv;
+  argv.add(options.program);
+  for (const auto& arg : options.args) argv.add(arg);
+  auto env = build_environment(options.env);
+  auto dir = options.dir ? std::optional(options.dir->string()) : std::nullopt;
+
+  auto in = make_stream(options.stdin_mode, true);
+  if (!in) return std::unexpected(in.error());
+  auto out = make_stream(options.stdout_mode, false);
+  if (!out) return std::unexpected(out.error());
+  auto err = make_stream(options.stderr_mode, false);
+  if (!err) return std::unexpected(err.error());
+  auto error_pipe = make_pipe();
+  if (!error_pipe) return std::unexpected(error_pipe.error());
+
+  ChildPlan plan{path->c_str(),
+                 argv.pointers(),
+                 env.pointers(),
+                 dir ? dir->c_str() : nullptr,
+                 cpus ? &*cpus : nullptr,
+                 {in->child.get(), out->child.get(), err->child.get()},
+                 error_pipe->write_end.get(),
+                 ::getpid()};
+  pid_t pid = ::fork();
+  if (pid < 0) return std::unexpected(CoreError::last_os_error());
+  if (pid == 0) run_child(plan);
+
+  // Also from here, so that a kill of the group right after spawn cannot miss the child.
+  ::setpgid(pid, pid);
+  error_pipe->write_end.reset();
+  if (int code = read_child_error(error_pipe->read_end.get()); code != 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::unexpected(errno_error(code));
+  }
+  ChildProcess child;
+  child.pid_ = pid;
+  child.pidfd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  child.stdin_ = std::move(in->parent);
+  child.stdout_ = std::move(out->parent);
+  child.stderr_ = std::move(err->parent);
+  return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      pidfd_(std::move(other.pidfd_)),
+      stdin_(std::move(other.stdin_)),
+      stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)),
+      status_(other.status_) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    if (pid_ > 0 && !status_) (void)kill_tree();
+    pid_ = std::exchange(other.pid_, -1);
+    pidfd_ = std::move(other.pidfd_);
+    stdin_ = std::move(other.stdin_);
+    stdout_ = std::move(other.stdout_);
+    stderr_ = std::move(other.stderr_);
+    status_ = other.status_;
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !status_) (void)kill_tree();
+}
+
+bool ChildProcess::exited_unreaped() {
+  siginfo_t info{};
+  // A failed question counts as an exit: reap() then reports the error.
+  if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return errno != EINTR;
+  }
+  return info.si_pid != 0;
+}
+
+Result<std::optional<ExitStatus>> ChildProcess::wait_until(Clock::time_point deadline) {
+  using std::chrono::milliseconds;
+  if (status_) return status_;
+  if (pid_ <= 0) return std::unexpected(errno_error(ECHILD));
+  for (;;) {
+    if (exited_unreaped()) return reap();
+    auto now = Clock::now();
+    if (now >= deadline) return std::nullopt;
+    auto remaining = std::chrono::ceil<milliseconds>(deadline - now);
+    if (pidfd_.valid()) {
+      pollfd fd{pidfd_.get(), POLLIN, 0};
+      ::poll(&fd, 1, static_cast<int>(std::min<milliseconds::rep>(remaining.count(), INT_MAX)));
+    } else {
+      // No pidfd (an old kernel): poll the child's state instead.
+      std::this_thread::sleep_for(std::min<Clock::duration>(remaining, milliseconds(10)));
+    }
+  }
+}
+
+Result<ExitStatus> ChildProcess::kill_tree() {
+  if (status_) return *status_;
+  if (pid_ <= 0) return std::unexpected(errno_error(ECHILD));
+  return reap();
+}
+
+Result<ExitStatus> ChildProcess::reap() {
+  // The child may have left its group; it is killed on its own as well.
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) {
+      // Someone else reaped it: its number may be reused, so it must never be signalled again.
+      auto error = CoreError::last_os_error();
+      pid_ = -1;
+      pidfd_.reset();
+      return std::unexpected(error);
+    }
+  }
+  status_ = ExitStatus::from_wait_status(status);
+  pidfd_.reset();
+  return *status_;
+}
+
+}  // namespace vantorelle::platform

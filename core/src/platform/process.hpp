@@ -1,0 +1,122 @@
+// Child processes started without a shell, with piped standard streams.
+//
+// Every child runs in a process group of its own, so a Ctrl-C at the terminal reaches this
+// program and not its children, and the whole tree a child starts inside its group can be killed
+// at once. A child is also killed by the kernel when the thread that started it ends (Linux ties
+// PR_SET_PDEATHSIG to the creating thread): start children from a thread that outlives them.
+//
+// A ChildProcess is reaped exactly once. Reaping always sweeps the child's process group with
+// SIGKILL first, so descendants left behind by a child that exited are not orphaned, and the
+// group id cannot have been reused yet (the unreaped child still holds it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "error.hpp"
+#include "platform/fd.hpp"
+
+namespace vantorelle::platform {
+
+enum class Stdio { Pipe, Null, Inherit };
+
+struct SpawnOptions {
+  // A name without "/" is searched for in PATH; a relative path with "/" is taken relative to
+  // this program's working directory, not the child's.
+  std::string program;
+  std::vector<std::string> args;
+  // Set on top of the inherited environment, in this order (a later entry wins).
+  std::vector<std::pair<std::string, std::string>> env;
+  // The child's working directory; this program's when absent.
+  std::optional<std::filesystem::path> dir;
+  Stdio stdin_mode = Stdio::Pipe;
+  Stdio stdout_mode = Stdio::Pipe;
+  Stdio stderr_mode = Stdio::Pipe;
+  // Logical CPUs the child (and every thread it starts) may run on; empty inherits ours.
+  std::vector<std::uint32_t> cpus;
+};
+
+class ExitStatus {
+ public:
+  static ExitStatus from_wait_status(int status);
+
+  // The exit code of a child that exited by itself.
+  std::optional<int> code() const { return signal_ ? std::nullopt : std::optional(code_); }
+  // The signal that ended the child.
+  std::optional<int> signal() const { return signal_ ? std::optional(code_) : std::nullopt; }
+  bool success() const { return !signal_ && code_ == 0; }
+
+  friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+
+ private:
+  ExitStatus(int value, bool by_signal) : code_(value), signal_(by_signal) {}
+  int code_ = 0;
+  bool signal_ = false;
+};
+
+class ChildProcess {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Fails with the Io error of the first step that failed: PATH lookup, pipe creation, or in the
+  // child the working directory, CPU placement or exec (its errno is sent back to us).
+  static Result<ChildProcess> spawn(const SpawnOptions& options);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Kills the tree of a child that was not reaped yet.
+  ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
+  // The parent's ends of the piped streams (invalid for a stream that is not piped, and once
+  // taken).
+  UniqueFd take_stdin() { return std::move(stdin_); }
+  UniqueFd take_stdout() { return std::move(stdout_); }
+  UniqueFd take_stderr() { return std::move(stderr_); }
+
+  // The exit status once the child has exited (it is then reaped), nothing while it runs.
+  Result<std::optional<ExitStatus>> try_wait() { return wait_until(Clock::time_point::min()); }
+  Result<std::optional<ExitStatus>> wait_until(Clock::time_point deadline);
+  Result<std::optional<ExitStatus>> wait_for(Clock::duration timeout) {
+    return wait_until(Clock::now() + timeout);
+  }
+  // Kills the child's process group and reaps the child; returns its exit status (the stored one
+  // when it was reaped already).
+  Result<ExitStatus> kill_tree();
+
+ private:
+  ChildProcess() = default;
+  Result<ExitStatus> reap();
+  bool exited_unreaped();
+
+  pid_t pid_ = -1;
+  UniqueFd pidfd_;
+  UniqueFd stdin_;
+  UniqueFd stdout_;
+  UniqueFd stderr_;
+  std::optional<ExitStatus> status_;
+};
+
+// The file `program` names: itself when it contains "/" (made absolute against `cwd`), else the
+// first executable regular file "{dir}/{program}" over the entries of `path_list` split at ":"
+// (an empty entry is `cwd`). A candidate that exists but may not be executed is remembered and
+// reported as PermissionDenied when nothing better is found; otherwise NotFound.
+Result<std::filesystem::path> resolve_executable(std::string_view program,
+                                                 std::string_view path_list,
+                                                 const std::filesystem::path& cwd);
+
+// Makes a write to a pipe whose reader is gone an EPIPE error instead of a fatal signal.
+// Idempotent; call it at program start. ChildProcess::spawn ensures it too.
+void ignore_sigpipe();
+
+}  // namespace vantorelle::platform

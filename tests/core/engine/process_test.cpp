@@ -1,0 +1,231 @@
+#include "engine/process.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../platform/process_table.hpp"
+#include "../platform/temp_dir.hpp"
+
+namespace vantorelle {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::process_alive;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+EngineCommand child_command(std::vector<std::string> args, std::string name = "child") {
+  return EngineCommand{std::move(name), VANTORELLE_TOOL_PROC_CHILD, std::move(args), {}, {}};
+}
+
+EngineProcess spawn(const EngineCommand& command,
+                    const std::optional<fs::path>& transcript = std::nullopt) {
+  auto process = spawn_engine_process(command, transcript);
+  EXPECT_TRUE(process) << process.error().display();
+  return std::move(*process);
+}
+
+std::string next_line(EngineProcess& process) {
+  auto line = process.lines().recv_for(10s);
+  EXPECT_TRUE(line) << (line.error() == RecvError::Timeout ? "timeout" : "disconnected");
+  return line ? line->text : "";
+}
+
+// Every line up to the end of the engine's output.
+std::vector<std::string> lines_to_end(EngineProcess& process) {
+  std::vector<std::string> lines;
+  for (;;) {
+    auto line = process.lines().recv_for(10s);
+    if (!line) {
+      EXPECT_EQ(line.error(), RecvError::Disconnected);
+      return lines;
+    }
+    lines.push_back(line->text);
+  }
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  for (const auto& tid : testing::task_ids(::getpid())) {
+    std::ifstream in("/proc/self/task/" + tid + "/comm");
+    std::string name;
+    std::getline(in, name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool has_thread(const std::string& name) {
+  auto names = thread_names();
+  return std::ranges::find(names, name) != names.end();
+}
+
+TEST(EngineProcess, SplitsLinesAndDecodesBadBytesWithoutStopping) {
+  // a CR LF | b CR CR LF | LF | x FF y LF | E2 82 LF | ok LF | last (no LF)
+  auto process = spawn(child_command({"raw 610d0a", "raw 620d0d0a", "raw 0a", "raw 78ff790a",
+                                      "raw e2820a", "raw 6f6b0a", "raw 6c617374", "exit 0"}));
+  EXPECT_EQ(lines_to_end(process), (std::vector<std::string>{"a", "b\r", "", "x\xEF\xBF\xBDy",
+                                                             "\xEF\xBF\xBD", "ok", "last"}));
+}
+
+TEST(EngineProcess, PassesCommandArgumentsEnvironmentAndDirectory) {
+  TempDir dir;
+  auto command = child_command({"env VANTORELLE_ENGINE", "cwd", "exit 0"});
+  command.env = {{"VANTORELLE_ENGINE", "on"}};
+  command.dir = dir.path();
+  auto process = spawn(command);
+  EXPECT_EQ(lines_to_end(process),
+            (std::vector<std::string>{"VANTORELLE_ENGINE=on", fs::canonical(dir.path()).string()}));
+}
+
+TEST(EngineProcess, TranscriptRecordsTheDialogueAndAppendsPerStart) {
+  TempDir dir;
+  auto path = dir.path() / "transcripts" / "deep" / "engine.log";
+  {
+    auto process = spawn(child_command({"err warming up"}), path);
+    ASSERT_TRUE(process.send_line("echo hello ü"));
+    EXPECT_EQ(next_line(process), "hello ü");
+    ASSERT_TRUE(process.send_line("exit 0"));
+    EXPECT_TRUE(process.wait_for_exit(10s));
+  }
+  { auto second = spawn(child_command({"exit 0"}), path); }
+
+  std::istringstream file(read_text(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  const std::string header = "=== " + std::string(VANTORELLE_TOOL_PROC_CHILD) +
+                             R"( started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} ===)";
+  const std::string time = R"(\d\d:\d\d:\d\d\.\d{3} )";
+  ASSERT_EQ(lines.size(), 6u) << read_text(path);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(header))) << lines[0];
+  // The stderr line races with the dialogue; everything else comes in order.
+  std::vector<std::string> dialogue(lines.begin() + 1, lines.begin() + 5);
+  auto warn = std::ranges::find_if(dialogue, [](auto& l) { return l.ends_with(" !! warming up"); });
+  ASSERT_NE(warn, dialogue.end()) << read_text(path);
+  EXPECT_TRUE(std::regex_match(*warn, std::regex(time + "!! warming up")));
+  dialogue.erase(warn);
+  EXPECT_TRUE(std::regex_match(dialogue[0], std::regex(time + ">> echo hello ü"))) << dialogue[0];
+  EXPECT_TRUE(std::regex_match(dialogue[1], std::regex(time + "<< hello ü"))) << dialogue[1];
+  EXPECT_TRUE(std::regex_match(dialogue[2], std::regex(time + ">> exit 0"))) << dialogue[2];
+  EXPECT_TRUE(std::regex_match(lines[5], std::regex(header))) << lines[5];
+}
+
+TEST(EngineProcess, ArrivalIsStampedBeforeTheLineIsHandedOn) {
+  TempDir dir;
+  auto path = dir.path() / "t.log";
+  auto process = spawn(child_command({}), path);
+  ASSERT_TRUE(process.send_line("echo stamped"));
+  // The transcript entry is written after the stamp and before the line enters the channel.
+  ASSERT_TRUE(eventually([&] { return read_text(path).find("<< stamped") != std::string::npos; }));
+  auto seen = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(20ms);
+  auto line = process.lines().recv_for(10s);
+  ASSERT_TRUE(line);
+  EXPECT_LE(line->arrived, seen);
+}
+
+TEST(EngineProcess, TranscriptFailureStartsNothing) {
+  TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  auto marker = dir.path() / "started";
+  auto process = spawn_engine_process(child_command({"touch " + marker.string()}),
+                                      dir.path() / "file" / "t.log");
+  ASSERT_FALSE(process);
+  EXPECT_EQ(process.error().kind(), CoreError::Kind::Io);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(EngineProcess, StartFailureNamesTheEngineAndTheCommand) {
+  EngineCommand command{"ghost", "/nonexistent/engine", {}, {}, {}};
+  auto process = spawn_engine_process(command, std::nullopt);
+  ASSERT_FALSE(process);
+  EXPECT_EQ(process.error().display(),
+            "engine 'ghost': spawn '/nonexistent/engine': No such file or directory (os error 2)");
+}
+
+TEST(EngineProcess, WritingToAnExitedEngineIsAnError) {
+  auto process = spawn(child_command({"exit 0"}, "quitter"));
+  EXPECT_TRUE(process.wait_for_exit(10s));
+  EXPECT_FALSE(process.is_running());
+  EXPECT_TRUE(lines_to_end(process).empty());
+  auto sent = process.send_line("echo anyone");
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().display(),
+            "engine 'quitter': write 'echo anyone': Broken pipe (os error 32)");
+}
+
+TEST(EngineProcess, WaitForExitReportsARunningEngine) {
+  auto process = spawn(child_command({}));
+  EXPECT_FALSE(process.wait_for_exit(0ms));
+  EXPECT_FALSE(process.wait_for_exit(20ms));
+  EXPECT_TRUE(process.is_running());
+  ASSERT_TRUE(process.send_line("exit 0"));
+  EXPECT_TRUE(process.wait_for_exit(10s));
+  EXPECT_TRUE(process.wait_for_exit(0ms));
+}
+
+TEST(EngineProcess, TreeKillEndsDescendantsThatHoldThePipes) {
+  auto process = spawn(child_command({"hold"}));
+  auto held = next_line(process);
+  ASSERT_TRUE(held.starts_with("held "));
+  pid_t holder = std::stoi(held.substr(5));
+  pid_t group = process.pid();
+  auto status = process.kill_process_tree();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal(), SIGKILL);
+  EXPECT_TRUE(lines_to_end(process).empty());
+  EXPECT_TRUE(eventually([&] { return testing::live_group_members(group).empty(); }));
+  EXPECT_FALSE(process_alive(holder));
+}
+
+TEST(EngineProcess, DestructionKillsTheEngineAndEndsItsReaders) {
+  pid_t pid = 0;
+  {
+    auto process = spawn(child_command({"ignore SIGTERM"}, "averyverylongname"));
+    pid = process.pid();
+    // Each reader names itself once it runs.
+    EXPECT_TRUE(eventually([] { return has_thread("stdout:averyver"); }));
+    EXPECT_TRUE(eventually([] { return has_thread("stderr:averyver"); }));
+  }
+  EXPECT_FALSE(process_alive(pid));
+  EXPECT_FALSE(has_thread("stdout:averyver"));
+  EXPECT_FALSE(has_thread("stderr:averyver"));
+}
+
+TEST(EngineProcess, DestructionDoesNotHangOnADescendantThatEscapedTheGroup) {
+  pid_t escaped = 0;
+  {
+    auto process = spawn(child_command({"escape"}, "escaper"));
+    auto line = next_line(process);
+    ASSERT_TRUE(line.starts_with("escaped "));
+    escaped = std::stoi(line.substr(8));
+  }
+  EXPECT_FALSE(has_thread("stdout:escaper"));
+  ASSERT_TRUE(process_alive(escaped));
+  ::kill(escaped, SIGKILL);
+}
+
+TEST(FormatTranscriptTime, IsTheTimeOfDayWithMilliseconds) {
+  EXPECT_TRUE(std::regex_match(format_transcript_time(),
+                               std::regex(R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{3})")));
+}
+
+}  // namespace
+}  // namespace vantorelle
