@@ -1,0 +1,44 @@
+#include "config/enums.hpp"
+
+#include "util/read_messages.hpp"
+
+namespace vantorelle {
+namespace {
+
+template <typename E, size_t N>
+std::string_view name_at(const std::array<std::string_view, N>& names, E value) {
+  return names[static_cast<size_t>(value)];
+}
+
+}  // namespace
+
+std::expected<size_t, std::string> spelling_index(std::string_view text,
+                                                  std::span<const std::string_view> spellings) {
+  for (size_t i = 0; i < spellings.size(); ++i) {
+    if (spellings[i] == text) return i;
+  }
+  return std::unexpected(read_messages::unknown_variant(text, spellings));
+}
+
+std::string_view debug_name(VariantKind value) {
+  static constexpr std::array<std::string_view, 3> kNames = {"Standard", "Chess960", "Dfrc"};
+  return name_at(kNames, value);
+}
+
+std::string_view debug_name(BookOrder value) {
+  static constexpr std::array<std::string_view, 2> kNames = {"Sequential", "Random"};
+  return name_at(kNames, value);
+}
+
+std::string_view debug_name(AffinityMode value) {
+  static constexpr std::array<std::string_view, 3> kNames = {"Off", "Compact", "Spread"};
+  return name_at(kNames, value);
+}
+
+std::string_view debug_name(ProcessPriority value) {
+  static constexpr std::array<std::string_view, 5> kNames = {"Idle", "BelowNormal", "Normal",
+                                                             "AboveNormal", "High"};
+  return name_at(kNames, value);
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,184 @@
+// The choice-valued keys of a tournament specification.
+//
+// Each enum lists its values in declaration order. A value's spelling is the one word used when a
+// specification is read, when it is written back as TOML and in its JSON rendering; there are no
+// aliases. Four enums also have debug names that reports print.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vantorelle {
+
+enum class FormatKind {
+  Match,
+  RoundRobin,
+  DoubleRoundRobin,
+  Gauntlet,
+  Pyramid,
+  Swiss,
+  Knockout,
+  Scheduled
+};
+enum class TournamentMode { Engine, Human };
+enum class SwissPairingSystem { ScoreSwissLegacy, FideDutch2026 };
+enum class DutchPairingBackend { BbpPairings, BuiltinPreview };
+// Same words as Color, but read and reported as an enum of its own.
+enum class InitialColor { White, Black };
+enum class VariantKind { Standard, Chess960, Dfrc };
+enum class Proto { Uci, Cecp, Auto };
+enum class RestartMode { Auto, On, Off };
+enum class ProcessPriority { Idle, BelowNormal, Normal, AboveNormal, High };
+enum class AffinityMode { Off, Compact, Spread };
+enum class BookFormat { Epd, Pgn, Polyglot };
+enum class BookOrder { Sequential, Random };
+enum class AdvancePolicy { Default, Encounter, Round };
+enum class ExhaustionPolicy { Wrap, Reshuffle, Stop };
+enum class TieBreakMode : uint8_t { Shared, Ordered };
+enum class EloModel { Logistic, Normalized };
+// Declaration order is also the rank used when seeding players of equal rating.
+enum class PlayerTitle { Gm, Im, Wgm, Fm, Wim, Cm, Wfm, Wcm };
+// A criterion's value is its position in this list and never changes (the event log stores it).
+enum class TieBreakCriterion : uint8_t {
+  DirectEncounter,
+  BuchholzCut1,
+  Buchholz,
+  SonnebornBerger,
+  Wins,
+  BlackWins,
+  Koya,
+  Progressive,
+  TournamentPairingNumber
+};
+// A human player's availability; carried by the event log, never part of a specification.
+enum class PlayerStatus { Active, ZeroPointBye, HalfPointBye, FullPointBye, Withdrawn };
+
+// The spellings of an enum, indexed by the value.
+template <typename E>
+struct EnumSpellings;
+
+template <>
+struct EnumSpellings<FormatKind> {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "match",   "round-robin", "double-round-robin", "gauntlet",
+      "pyramid", "swiss",       "knockout",           "scheduled"};
+};
+template <>
+struct EnumSpellings<TournamentMode> {
+  static constexpr std::array<std::string_view, 2> kNames = {"engine", "human"};
+};
+template <>
+struct EnumSpellings<SwissPairingSystem> {
+  static constexpr std::array<std::string_view, 2> kNames = {"score-swiss-legacy",
+                                                             "fide-dutch-2026"};
+};
+template <>
+struct EnumSpellings<DutchPairingBackend> {
+  static constexpr std::array<std::string_view, 2> kNames = {"bbp-pairings", "builtin-preview"};
+};
+template <>
+struct EnumSpellings<InitialColor> {
+  static constexpr std::array<std::string_view, 2> kNames = {"white", "black"};
+};
+template <>
+struct EnumSpellings<VariantKind> {
+  static constexpr std::array<std::string_view, 3> kNames = {"standard", "chess960", "dfrc"};
+};
+template <>
+struct EnumSpellings<Proto> {
+  static constexpr std::array<std::string_view, 3> kNames = {"uci", "cecp", "auto"};
+};
+template <>
+struct EnumSpellings<RestartMode> {
+  static constexpr std::array<std::string_view, 3> kNames = {"auto", "on", "off"};
+};
+template <>
+struct EnumSpellings<ProcessPriority> {
+  static constexpr std::array<std::string_view, 5> kNames = {"idle", "below-normal", "normal",
+                                                             "above-normal", "high"};
+};
+template <>
+struct EnumSpellings<AffinityMode> {
+  static constexpr std::array<std::string_view, 3> kNames = {"off", "compact", "spread"};
+};
+template <>
+struct EnumSpellings<BookFormat> {
+  static constexpr std::array<std::string_view, 3> kNames = {"epd", "pgn", "polyglot"};
+};
+template <>
+struct EnumSpellings<BookOrder> {
+  static constexpr std::array<std::string_view, 2> kNames = {"sequential", "random"};
+};
+template <>
+struct EnumSpellings<AdvancePolicy> {
+  static constexpr std::array<std::string_view, 3> kNames = {"default", "encounter", "round"};
+};
+template <>
+struct EnumSpellings<ExhaustionPolicy> {
+  static constexpr std::array<std::string_view, 3> kNames = {"wrap", "reshuffle", "stop"};
+};
+template <>
+struct EnumSpellings<TieBreakMode> {
+  static constexpr std::array<std::string_view, 2> kNames = {"shared", "ordered"};
+};
+template <>
+struct EnumSpellings<EloModel> {
+  static constexpr std::array<std::string_view, 2> kNames = {"logistic", "normalized"};
+};
+template <>
+struct EnumSpellings<PlayerTitle> {
+  static constexpr std::array<std::string_view, 8> kNames = {"GM",  "IM", "WGM", "FM",
+                                                             "WIM", "CM", "WFM", "WCM"};
+};
+template <>
+struct EnumSpellings<TieBreakCriterion> {
+  static constexpr std::array<std::string_view, 9> kNames = {
+      "direct-encounter", "buchholz-cut1", "buchholz",    "sonneborn-berger",         "wins",
+      "black-wins",       "koya",          "progressive", "tournament-pairing-number"};
+};
+template <>
+struct EnumSpellings<PlayerStatus> {
+  static constexpr std::array<std::string_view, 5> kNames = {
+      "active", "zero-point-bye", "half-point-bye", "full-point-bye", "withdrawn"};
+};
+
+template <typename E>
+constexpr std::span<const std::string_view> enum_spellings() {
+  return EnumSpellings<E>::kNames;
+}
+
+template <typename E>
+constexpr std::string_view spelling(E value) {
+  return EnumSpellings<E>::kNames[static_cast<size_t>(value)];
+}
+
+// The position of `text` among `spellings` (exact, case-sensitive), or the unknown-variant message.
+std::expected<size_t, std::string> spelling_index(std::string_view text,
+                                                  std::span<const std::string_view> spellings);
+
+template <typename E>
+std::expected<E, std::string> enum_from_spelling(std::string_view text) {
+  auto index = spelling_index(text, enum_spellings<E>());
+  if (!index) return std::unexpected(std::move(index).error());
+  return static_cast<E>(*index);
+}
+
+// The event log reads criteria from their spellings.
+inline std::expected<TieBreakCriterion, std::string> tie_break_criterion_from_str(
+    std::string_view text) {
+  return enum_from_spelling<TieBreakCriterion>(text);
+}
+
+std::string_view debug_name(VariantKind value);
+std::string_view debug_name(BookOrder value);
+std::string_view debug_name(AffinityMode value);
+std::string_view debug_name(ProcessPriority value);
+
+}  // namespace vantorelle

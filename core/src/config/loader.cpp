@@ -1,0 +1,47 @@
+#include "config/loader.hpp"
+
+#include <unicode/utf8.h>
+
+#include <string>
+
+#include "platform/read_file.hpp"
+#include "util/toml.hpp"
+
+namespace vantorelle {
+namespace {
+
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
+// beyond U+10FFFF.
+bool is_valid_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, text.size(), c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<TournamentConfig> parse_tournament_config(std::string_view text) {
+  auto document = toml::parse(text);
+  if (!document)
+    return std::unexpected(CoreError::config(toml::render_error(text, document.error())));
+  auto config = read_tournament_config(*document);
+  if (!config) return std::unexpected(CoreError::config(toml::render_error(text, config.error())));
+  return std::move(*config);
+}
+
+Result<TournamentConfig> load_tournament_config(const std::filesystem::path& path) {
+  auto text = platform::read_file(path);
+  if (!text) return std::unexpected(CoreError(std::move(text).error()));
+  if (!is_valid_utf8(*text)) {
+    return std::unexpected(CoreError(
+        IoError::custom(IoError::Kind::InvalidData, "stream did not contain valid UTF-8")));
+  }
+  return parse_tournament_config(*text);
+}
+
+}  // namespace vantorelle

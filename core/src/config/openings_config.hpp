@@ -1,0 +1,33 @@
+// The `openings` table: the opening file or engine-generated positions, their order, where to
+// begin, when the next one is taken and what happens when they run out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "config/enums.hpp"
+#include "config/table_reader.hpp"
+#include "util/toml.hpp"
+
+namespace vantorelle {
+
+struct OpeningsConfig {
+  std::optional<std::filesystem::path> file{};
+  std::optional<BookFormat> format{};
+  BookOrder order = BookOrder::Sequential;
+  uint32_t plies = 1024;
+  size_t start = 1;
+  AdvancePolicy policy = AdvancePolicy::Default;
+  ExhaustionPolicy exhaustion = ExhaustionPolicy::Wrap;
+  std::optional<std::string> genfens{};
+
+  friend bool operator==(const OpeningsConfig&, const OpeningsConfig&) = default;
+};
+
+template <>
+const RecordDescriptor<OpeningsConfig>& descriptor_of<OpeningsConfig>();
+
+}  // namespace vantorelle

@@ -1,0 +1,30 @@
+// The `sprt` table: the sequential probability ratio test that can end a two-engine match early.
+//
+// Reading accepts any values of the right types; the range rules belong to validation. The game
+// budget applied when `max-games` is absent is the consumers', not stored here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "config/enums.hpp"
+#include "config/table_reader.hpp"
+#include "util/toml.hpp"
+
+namespace vantorelle {
+
+struct SprtConfig {
+  double elo0 = 0.0;
+  double elo1 = 0.0;
+  double alpha = 0.05;
+  double beta = 0.05;
+  std::optional<uint64_t> max_games{};
+  EloModel model = EloModel::Logistic;
+
+  friend bool operator==(const SprtConfig&, const SprtConfig&) = default;
+};
+
+template <>
+const RecordDescriptor<SprtConfig>& descriptor_of<SprtConfig>();
+
+}  // namespace vantorelle

@@ -1,0 +1,24 @@
+#include "config/tie_break_policy.hpp"
+
+#include <array>
+
+#include "config/enum_reader.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr auto kFields = std::to_array<FieldSpec<TieBreakPolicy>>({
+    field<&TieBreakPolicy::mode, read_enum<TieBreakMode>>("mode"),
+    field<&TieBreakPolicy::criteria, read_sequence<read_enum<TieBreakCriterion>>>("criteria"),
+});
+
+constexpr RecordDescriptor<TieBreakPolicy> kDescriptor{"TieBreakPolicy", kFields};
+
+}  // namespace
+
+template <>
+const RecordDescriptor<TieBreakPolicy>& descriptor_of<TieBreakPolicy>() {
+  return kDescriptor;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,25 @@
+// The `tie-breaks` table: how standings order players level on points.
+//
+// Reading keeps the criteria as written, repeats included; whether they suit the format is
+// checked by validation.
+#pragma once
+
+#include <vector>
+
+#include "config/enums.hpp"
+#include "config/table_reader.hpp"
+#include "util/toml.hpp"
+
+namespace vantorelle {
+
+struct TieBreakPolicy {
+  TieBreakMode mode = TieBreakMode::Ordered;
+  std::vector<TieBreakCriterion> criteria{};  // highest priority first
+
+  friend bool operator==(const TieBreakPolicy&, const TieBreakPolicy&) = default;
+};
+
+template <>
+const RecordDescriptor<TieBreakPolicy>& descriptor_of<TieBreakPolicy>();
+
+}  // namespace vantorelle

@@ -1,0 +1,78 @@
+// The tournament specification: the root table of a specification document and every table under
+// it. Fields follow the declaration order of the keys, which is also the order of the key list in
+// reading messages and the order in which the specification is written back. Every member of
+// these records has an initializer, so designated initializers may leave any of them out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/adjudication.hpp"
+#include "config/engine_config.hpp"
+#include "config/enums.hpp"
+#include "config/human_player.hpp"
+#include "config/openings_config.hpp"
+#include "config/output_config.hpp"
+#include "config/resource_policy.hpp"
+#include "config/sprt_config.hpp"
+#include "config/table_reader.hpp"
+#include "config/tb_config.hpp"
+#include "config/tie_break_policy.hpp"
+#include "util/toml.hpp"
+
+namespace vantorelle {
+
+struct TournamentConfig {
+  std::optional<uint32_t> schema_version{};
+  TournamentMode mode = TournamentMode::Engine;
+  std::optional<std::string> event{};
+  std::optional<std::string> site{};
+  FormatKind format = FormatKind::Match;
+  SwissPairingSystem pairing_system = SwissPairingSystem::ScoreSwissLegacy;
+  DutchPairingBackend dutch_backend = DutchPairingBackend::BbpPairings;
+  std::optional<std::filesystem::path> pairing_engine{};
+  InitialColor initial_color = InitialColor::White;
+  uint32_t rounds = 1;
+  uint32_t games = 2;
+  bool repeat = true;
+  bool noswap = false;
+  bool reverse = false;
+  uint32_t seeds = 1;
+  double swiss_bye = 1.0;
+  std::optional<TieBreakPolicy> tie_breaks{};  // absent: the format's default criteria
+  size_t concurrency = 1;
+  ResourcePolicy resources{};
+  std::optional<uint64_t> seed{};  // absent: chosen from the clock when a run starts
+  bool armageddon = false;
+  VariantKind variant = VariantKind::Standard;
+  std::optional<uint32_t> startpos{};
+  uint64_t wait = 0;
+  bool recover = true;
+  std::optional<uint32_t> maxmoves{};
+  std::vector<EngineConfig> kibitzer{};
+  std::optional<uint64_t> max_crashes{};
+  std::vector<EngineConfig> engine{};  // document order: the engines are numbered by it
+  std::vector<HumanPlayerConfig> player{};
+  std::optional<EngineConfig> each{};
+  std::optional<OpeningsConfig> openings{};
+  std::optional<DrawAdjudication> draw{};
+  std::optional<ResignAdjudication> resign{};
+  std::optional<TbConfig> tb{};
+  std::optional<SprtConfig> sprt{};
+  std::optional<std::filesystem::path> pairings_file{};
+  OutputConfig output{};
+
+  friend bool operator==(const TournamentConfig&, const TournamentConfig&) = default;
+};
+
+template <>
+const RecordDescriptor<TournamentConfig>& descriptor_of<TournamentConfig>();
+
+// The root table of a parsed document; the first reading failure otherwise.
+ReadResult<TournamentConfig> read_tournament_config(const toml::Value& root);
+
+}  // namespace vantorelle

@@ -1,0 +1,29 @@
+#include "platform/read_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/fd.hpp"
+
+namespace vantorelle::platform {
+
+std::expected<std::string, IoError> read_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(IoError::last_os_error());
+  std::string content;
+  std::array<char, 65536> buffer;
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n == 0) return content;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::last_os_error());
+    }
+    content.append(buffer.data(), static_cast<size_t>(n));
+  }
+}
+
+}  // namespace vantorelle::platform

@@ -1,0 +1,188 @@
+#include "config/loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vantorelle::config_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(VANTORELLE_TEST_FIXTURES) / "config";
+
+class LoadTournamentConfig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("vantorelle-config-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(const std::string& name, const std::string& bytes) {
+    fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+TournamentConfig full_spec() {
+  TournamentConfig c;
+  c.schema_version = 1;
+  c.event = "Stockfish vs Fairy-Max";
+  c.site = "build farm";
+  c.rounds = 50;
+  c.concurrency = 2;
+  c.seed = 123456789;
+  c.wait = 10;
+  c.recover = false;
+  c.maxmoves = 300;
+  c.max_crashes = 3;
+  c.tie_breaks =
+      TieBreakPolicy{.mode = TieBreakMode::Ordered,
+                     .criteria = {TieBreakCriterion::DirectEncounter, TieBreakCriterion::Wins,
+                                  TieBreakCriterion::SonnebornBerger}};
+  c.resources = ResourcePolicy{.max_threads = 4,
+                               .max_memory_mb = 2048,
+                               .affinity = AffinityMode::Compact,
+                               .priority = ProcessPriority::BelowNormal};
+  c.each = EngineConfig{.tc = "10+0.1",
+                        .option = {{"Hash", int64_t{16}}},
+                        .timemargin = 100,
+                        .start_timeout = 5000,
+                        .stall_timeout = 2000};
+  c.engine = {
+      EngineConfig{.name = "Stockfish",
+                   .cmd = "/usr/games/stockfish",
+                   .option = {{"Hash", int64_t{64}},
+                              {"Skill Level", int64_t{10}},
+                              {"Threads", int64_t{1}},
+                              {"UCI_ShowWDL", true}},
+                   .resource_threads = 1,
+                   .resource_memory_mb = 128},
+      EngineConfig{.name = "Fairy-Max",
+                   .cmd = "/usr/games/fairymax",
+                   .dir = "/usr/games",
+                   .env = {{"LC_ALL", "C"}},
+                   .proto = Proto::Cecp,
+                   .restart = RestartMode::On,
+                   .priority = ProcessPriority::Idle},
+  };
+  c.openings = OpeningsConfig{.file = "books/openings.epd",
+                              .format = BookFormat::Epd,
+                              .order = BookOrder::Random,
+                              .plies = 16,
+                              .start = 3,
+                              .policy = AdvancePolicy::Encounter,
+                              .exhaustion = ExhaustionPolicy::Reshuffle};
+  c.draw = DrawAdjudication{.movenumber = 40, .movecount = 8, .score = 10};
+  c.resign = ResignAdjudication{.movecount = 3, .score = 600, .twosided = true};
+  c.tb = TbConfig{.path = {"/usr/share/syzygy/345", "tablebases"}, .pieces = 5};
+  c.sprt = SprtConfig{.elo0 = 0.0,
+                      .elo1 = 5.0,
+                      .alpha = 0.05,
+                      .beta = 0.1,
+                      .max_games = 4000,
+                      .model = EloModel::Normalized};
+  c.output = OutputConfig{.dir = "runs/sf-vs-fm",
+                          .pgn = "runs/sf-vs-fm/games.pgn",
+                          .epd = "runs/sf-vs-fm/games.epd",
+                          .jsonl = "runs/sf-vs-fm/mirror.jsonl",
+                          .rating_interval = 20,
+                          .quiet = true,
+                          .pgn_pv = true,
+                          .keep_logs = 5};
+  return c;
+}
+
+TEST(LoadTournamentConfigFixtures, RealisticSpecificationLoadsAsWritten) {
+  auto config = load_tournament_config(kFixtures / "full_spec.toml");
+  ASSERT_TRUE(config.has_value()) << config.error().display();
+  EXPECT_EQ(*config, full_spec());
+}
+
+TEST(LoadTournamentConfigFixtures, OrderAndTomlSpellingDoNotMatter) {
+  auto config = load_tournament_config(kFixtures / "full_spec_shuffled.toml");
+  ASSERT_TRUE(config.has_value()) << config.error().display();
+  EXPECT_EQ(*config, full_spec());
+}
+
+TEST(LoadTournamentConfigFixtures, BundledExampleLoads) {
+  auto config =
+      load_tournament_config(fs::path(VANTORELLE_TEST_FIXTURES) / "../../examples/match.toml");
+  ASSERT_TRUE(config.has_value()) << config.error().display();
+  ASSERT_EQ(config->engine.size(), 2u);
+  EXPECT_EQ(config->engine[0].cmd, "/usr/games/stockfish");
+  EXPECT_EQ(config->engine[1].cmd, "/usr/games/fairymax");
+  EXPECT_EQ(config->engine[1].proto, Proto::Cecp);
+  ASSERT_TRUE(config->each.has_value());
+  EXPECT_EQ(config->each->tc, "10+0.1");
+}
+
+TEST_F(LoadTournamentConfig, EmptyAndCommentOnlyFilesGiveTheDefaults) {
+  for (const char* text : {"", "# comments only\n\n# nothing else\n"}) {
+    auto config = load_tournament_config(write("spec.toml", text));
+    ASSERT_TRUE(config.has_value()) << config.error().display();
+    EXPECT_EQ(*config, TournamentConfig{});
+  }
+}
+
+TEST_F(LoadTournamentConfig, MissingFileIsAnIoErrorWithTheOsText) {
+  auto config = load_tournament_config(dir_ / "absent.toml");
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error().kind(), CoreError::Kind::Io);
+  EXPECT_EQ(config.error().display(), "io error: No such file or directory (os error 2)");
+  ASSERT_NE(config.error().source(), nullptr);
+  EXPECT_EQ(config.error().source()->display(), "No such file or directory (os error 2)");
+}
+
+TEST_F(LoadTournamentConfig, DirectoryIsAnIoErrorNotAnEmptySpecification) {
+  auto config = load_tournament_config(dir_);
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error().display(), "io error: Is a directory (os error 21)");
+}
+
+TEST_F(LoadTournamentConfig, BytesThatAreNotUtf8AreAnIoError) {
+  const char* const cases[] = {
+      "event = \"\xff\"\n",
+      "# \xc3\n",                   // truncated sequence, in a comment
+      "site = \"\xc0\xaf\"\n",      // overlong form of '/'
+      "site = \"\xed\xa0\x80\"\n",  // a surrogate
+  };
+  for (const char* bytes : cases) {
+    auto config = load_tournament_config(write("spec.toml", bytes));
+    ASSERT_FALSE(config.has_value());
+    EXPECT_EQ(config.error().kind(), CoreError::Kind::Io);
+    EXPECT_EQ(config.error().display(), "io error: stream did not contain valid UTF-8");
+    EXPECT_EQ(config.error().io_error()->kind(), IoError::Kind::InvalidData);
+  }
+  EXPECT_TRUE(load_tournament_config(write("spec.toml", "event = \"Ærø ♞ 𝄞\"\n")).has_value());
+}
+
+TEST_F(LoadTournamentConfig, UnknownTopLevelKeyIsRenderedAtTheKey) {
+  auto config = load_tournament_config(write("spec.toml", "rounds = 2\n\nconcurency = 4\n"));
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error().kind(), CoreError::Kind::Config);
+  EXPECT_EQ(config.error().text(),
+            "TOML parse error at line 3, column 1\n"
+            "  |\n"
+            "3 | concurency = 4\n"
+            "  | ^^^^^^^^^^\n"
+            "unknown field `concurency`, expected one of `schema-version`, `mode`, `event`, "
+            "`site`, `format`, `pairing-system`, `dutch-backend`, `pairing-engine`, "
+            "`initial-color`, `rounds`, `games`, `repeat`, `noswap`, `reverse`, `seeds`, "
+            "`swiss-bye`, `tie-breaks`, `concurrency`, `resources`, `seed`, `armageddon`, "
+            "`variant`, `startpos`, `wait`, `recover`, `maxmoves`, `kibitzer`, `max-crashes`, "
+            "`engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
+            "`pairings-file`, `output`\n");
+}
+
+}  // namespace
+}  // namespace vantorelle::config_test

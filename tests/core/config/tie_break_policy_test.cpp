@@ -1,0 +1,42 @@
+#include "config/tie_break_policy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "read_cases.hpp"
+
+namespace vantorelle::config_test {
+namespace {
+
+using C = TieBreakCriterion;
+
+TEST(TieBreakPolicy, ReadsEveryKeyAndRefusesWhatDoesNotFit) {
+  const ReadCase<std::optional<TieBreakPolicy>> cases[] = {
+      {"", std::nullopt},
+      {"[tie-breaks]\n", TieBreakPolicy{.mode = TieBreakMode::Ordered}},
+      {"[tie-breaks]\nmode = \"shared\"\n", TieBreakPolicy{.mode = TieBreakMode::Shared}},
+      // Repeats are kept; validation refuses them.
+      {"[tie-breaks]\ncriteria = [\"koya\", \"koya\"]\n",
+       TieBreakPolicy{.criteria = {C::Koya, C::Koya}}},
+      {"[tie-breaks]\ncriteria = [\"Buchholz\"]\n",
+       "unknown variant `Buchholz`, expected one of `direct-encounter`, `buchholz-cut1`, "
+       "`buchholz`, `sonneborn-berger`, `wins`, `black-wins`, `koya`, `progressive`, "
+       "`tournament-pairing-number`"},
+      {"[tie-breaks]\ncriteria = [1]\n", "wanted string or table"},
+      {"[tie-breaks]\ncriteria = \"wins\"\n", "invalid type: string \"wins\", expected a sequence"},
+      {"[tie-breaks]\nmode = 1\n", "wanted string or table"},
+      {"[tie-breaks]\nmode = \"first\"\n",
+       "unknown variant `first`, expected `shared` or `ordered`"},
+      {"[tie-breaks]\norder = []\n", "unknown field `order`, expected `mode` or `criteria`"},
+      {"tie-breaks = 1\n", "invalid type: integer `1`, expected struct TieBreakPolicy"},
+      {"tie-breaks = []\n", TieBreakPolicy{}},
+      {"tie-breaks = [\"shared\", [\"wins\", { buchholz = [] }]]\n",
+       TieBreakPolicy{.mode = TieBreakMode::Shared, .criteria = {C::Wins, C::Buchholz}}},
+  };
+  expect_reads<std::optional<TieBreakPolicy>>(
+      cases, [](const TournamentConfig& c) { return c.tie_breaks; });
+}
+
+}  // namespace
+}  // namespace vantorelle::config_test

@@ -1,0 +1,179 @@
+#include "config/tournament_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "read_cases.hpp"
+
+namespace vantorelle::config_test {
+namespace {
+
+constexpr const char* kTopLevelKeys =
+    "one of `schema-version`, `mode`, `event`, `site`, `format`, `pairing-system`, "
+    "`dutch-backend`, `pairing-engine`, `initial-color`, `rounds`, `games`, `repeat`, `noswap`, "
+    "`reverse`, `seeds`, `swiss-bye`, `tie-breaks`, `concurrency`, `resources`, `seed`, "
+    "`armageddon`, `variant`, `startpos`, `wait`, `recover`, `maxmoves`, `kibitzer`, "
+    "`max-crashes`, `engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
+    "`pairings-file`, `output`";
+
+std::string unknown(const char* key) {
+  return unknown_field(key, kTopLevelKeys);
+}
+
+TEST(TournamentConfig, EmptyDocumentHoldsTheDefaults) {
+  for (const char* text : {"", "# nothing but a comment\n\n   # and another\n"}) {
+    SCOPED_TRACE(text);
+    TournamentConfig c = parse_ok(text);
+    EXPECT_EQ(c.schema_version, std::nullopt);
+    EXPECT_EQ(c.mode, TournamentMode::Engine);
+    EXPECT_EQ(c.event, std::nullopt);
+    EXPECT_EQ(c.site, std::nullopt);
+    EXPECT_EQ(c.format, FormatKind::Match);
+    EXPECT_EQ(c.pairing_system, SwissPairingSystem::ScoreSwissLegacy);
+    EXPECT_EQ(c.dutch_backend, DutchPairingBackend::BbpPairings);
+    EXPECT_EQ(c.pairing_engine, std::nullopt);
+    EXPECT_EQ(c.initial_color, InitialColor::White);
+    EXPECT_EQ(c.rounds, 1u);
+    EXPECT_EQ(c.games, 2u);
+    EXPECT_TRUE(c.repeat);
+    EXPECT_FALSE(c.noswap);
+    EXPECT_FALSE(c.reverse);
+    EXPECT_EQ(c.seeds, 1u);
+    EXPECT_EQ(c.swiss_bye, 1.0);
+    EXPECT_EQ(c.tie_breaks, std::nullopt);
+    EXPECT_EQ(c.concurrency, 1u);
+    EXPECT_EQ(c.resources.max_threads, std::nullopt);
+    EXPECT_EQ(c.resources.max_memory_mb, std::nullopt);
+    EXPECT_EQ(c.resources.affinity, AffinityMode::Off);
+    EXPECT_EQ(c.resources.priority, ProcessPriority::Normal);
+    EXPECT_EQ(c.seed, std::nullopt);
+    EXPECT_FALSE(c.armageddon);
+    EXPECT_EQ(c.variant, VariantKind::Standard);
+    EXPECT_EQ(c.startpos, std::nullopt);
+    EXPECT_EQ(c.wait, 0u);
+    EXPECT_TRUE(c.recover);
+    EXPECT_EQ(c.maxmoves, std::nullopt);
+    EXPECT_TRUE(c.kibitzer.empty());
+    EXPECT_EQ(c.max_crashes, std::nullopt);
+    EXPECT_TRUE(c.engine.empty());
+    EXPECT_TRUE(c.player.empty());
+    EXPECT_EQ(c.each, std::nullopt);
+    EXPECT_EQ(c.openings, std::nullopt);
+    EXPECT_EQ(c.draw, std::nullopt);
+    EXPECT_EQ(c.resign, std::nullopt);
+    EXPECT_EQ(c.tb, std::nullopt);
+    EXPECT_EQ(c.sprt, std::nullopt);
+    EXPECT_EQ(c.pairings_file, std::nullopt);
+    EXPECT_EQ(c.output, OutputConfig{});
+  }
+}
+
+TEST(TournamentConfig, ScalarKeys) {
+  auto config = parse_ok(R"(
+schema-version = 3
+mode = "human"
+event = ""
+site = "Oslo"
+format = "swiss"
+pairing-system = "fide-dutch-2026"
+dutch-backend = "builtin-preview"
+pairing-engine = "bin/bbpPairings"
+initial-color = "black"
+rounds = 4294967295
+games = 0
+repeat = false
+noswap = true
+reverse = true
+seeds = 3
+swiss-bye = 1
+concurrency = 18446744073709551615
+seed = 0
+armageddon = true
+variant = "chess960"
+startpos = 518
+wait = 250
+recover = false
+maxmoves = 400
+max-crashes = 2
+pairings-file = "pairings.txt"
+)");
+  EXPECT_EQ(config.schema_version, 3u);
+  EXPECT_EQ(config.mode, TournamentMode::Human);
+  EXPECT_EQ(config.event, "");
+  EXPECT_EQ(config.site, "Oslo");
+  EXPECT_EQ(config.format, FormatKind::Swiss);
+  EXPECT_EQ(config.pairing_system, SwissPairingSystem::FideDutch2026);
+  EXPECT_EQ(config.dutch_backend, DutchPairingBackend::BuiltinPreview);
+  EXPECT_EQ(config.pairing_engine, "bin/bbpPairings");
+  EXPECT_EQ(config.initial_color, InitialColor::Black);
+  EXPECT_EQ(config.rounds, 4294967295u);
+  EXPECT_EQ(config.games, 0u);
+  EXPECT_FALSE(config.repeat);
+  EXPECT_TRUE(config.noswap);
+  EXPECT_TRUE(config.reverse);
+  EXPECT_EQ(config.seeds, 3u);
+  EXPECT_EQ(config.swiss_bye, 1.0);
+  EXPECT_EQ(config.concurrency, 18446744073709551615u);
+  EXPECT_EQ(config.seed, 0u);
+  EXPECT_TRUE(config.armageddon);
+  EXPECT_EQ(config.variant, VariantKind::Chess960);
+  EXPECT_EQ(config.startpos, 518u);
+  EXPECT_EQ(config.wait, 250u);
+  EXPECT_FALSE(config.recover);
+  EXPECT_EQ(config.maxmoves, 400u);
+  EXPECT_EQ(config.max_crashes, 2u);
+  EXPECT_EQ(config.pairings_file, "pairings.txt");
+}
+
+TEST(TournamentConfig, RefusesWhatDoesNotFit) {
+  const ReadCase<int> cases[] = {
+      {"Rounds = 2\n", unknown("Rounds")},
+      {"concurency = 2\n", unknown("concurency")},
+      {"event = \"x\"\nrounds_ = 2\n", unknown("rounds_")},
+      // The first key in byte order fails first, wherever it stands in the document.
+      {"zzz = 1\nrounds = -1\n", "invalid value: integer `-1`, expected u32"},
+      {"rounds = -1\nabc = 1\n", unknown("abc")},
+      {"rounds = 4294967296\n", "invalid value: integer `4294967296`, expected u32"},
+      {"rounds = 2.0\n", "invalid type: floating point `2.0`, expected u32"},
+      {"swiss-bye = \"1\"\n", "invalid type: string \"1\", expected f64"},
+      {"concurrency = -1\n", "invalid value: integer `-1`, expected usize"},
+      {"seed = -1\n", "invalid value: integer `-1`, expected u64"},
+      {"seed = 1e3\n", "invalid type: floating point `1000.0`, expected u64"},
+      {"wait = inf\n", "invalid type: floating point `inf`, expected u64"},
+      {"repeat = \"no\"\n", "invalid type: string \"no\", expected a boolean"},
+      {"event = 5\n", "invalid type: integer `5`, expected a string"},
+      {"site = [\"a\"]\n", "invalid type: sequence, expected a string"},
+      {"pairings-file = 1\n", "invalid type: integer `1`, expected path string"},
+      {"[engine]\ncmd = \"sf\"\n", "invalid type: map, expected a sequence"},
+      {"kibitzer = \"sf\"\n", "invalid type: string \"sf\", expected a sequence"},
+      {"[[engine]]\ncmd = \"a\"\n[[engine]]\ndepth = -1\n",
+       "invalid value: integer `-1`, expected u32"},
+  };
+  expect_reads<int>(cases, [](const TournamentConfig&) { return 0; });
+}
+
+TEST(TournamentConfig, SyntaxErrorsCarryTheTomlReadersMessage) {
+  auto config = parse_tournament_config("rounds = 1\nrounds = 2\n");
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error().kind(), CoreError::Kind::Config);
+  EXPECT_NE(config.error().text().find("duplicate key"), std::string::npos)
+      << config.error().text();
+}
+
+// TOML text cannot hold a key twice, so the table reader's own check is reached only by a
+// document built in code.
+TEST(TournamentConfig, DuplicateFieldBehindTheTomlReader) {
+  toml::Table root;
+  root.entries.push_back({"rounds", toml::Span{0, 6}, toml::Value{toml::Integer{false, 2}, {}}});
+  root.entries.push_back({"rounds", toml::Span{11, 17}, toml::Value{toml::Integer{false, 3}, {}}});
+  auto config = read_tournament_config(toml::Value{std::move(root), std::nullopt});
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error().message, "duplicate field `rounds`");
+  EXPECT_EQ(config.error().span, (toml::Span{11, 17}));
+}
+
+}  // namespace
+}  // namespace vantorelle::config_test
