@@ -1,0 +1,98 @@
+#include "clock.hpp"
+
+#include <algorithm>
+
+namespace vantorelle {
+namespace {
+
+constexpr uint64_t kMaxU64 = std::numeric_limits<uint64_t>::max();
+
+int64_t clamp_to_i64(uint64_t ms) {
+  return static_cast<int64_t>(std::min<uint64_t>(ms, kUnlimitedRemainingMs));
+}
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return b > kMaxU64 - a ? kMaxU64 : a + b;
+}
+
+// Both helpers work on the unsigned images of the values, where the distance to either end of
+// the signed range is exact and the sum or difference wraps back to the right signed value.
+int64_t add_ms(int64_t remaining, uint64_t ms) {
+  uint64_t room = static_cast<uint64_t>(kUnlimitedRemainingMs) - static_cast<uint64_t>(remaining);
+  return ms > room ? kUnlimitedRemainingMs
+                   : static_cast<int64_t>(static_cast<uint64_t>(remaining) + ms);
+}
+
+int64_t subtract_ms(int64_t remaining, uint64_t ms) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  uint64_t room = static_cast<uint64_t>(remaining) - static_cast<uint64_t>(kMin);
+  return ms > room ? kMin : static_cast<int64_t>(static_cast<uint64_t>(remaining) - ms);
+}
+
+int64_t starting_time(const TimeControl& tc) {
+  if (tc.is_unlimited()) return kUnlimitedRemainingMs;
+  if (auto ms = tc.move_time_ms()) return clamp_to_i64(*ms);
+  return clamp_to_i64(tc.session()->periods.front().base_ms);
+}
+
+MoveCharge charge_fixed(ClockSide& mover, uint64_t allowance, uint64_t elapsed, uint64_t margin) {
+  if (elapsed > saturating_add(allowance, margin)) {
+    mover.remaining_ms = subtract_ms(clamp_to_i64(allowance), elapsed);
+    return {true, elapsed};
+  }
+  mover.remaining_ms = clamp_to_i64(allowance);
+  return {false, elapsed};
+}
+
+MoveCharge charge_session(ClockSide& mover, const SessionControl& session, uint64_t elapsed,
+                          uint64_t margin) {
+  uint64_t charged = elapsed;
+  if (session.delay_kind != DelayKind::None) {
+    charged = elapsed > session.delay_ms ? elapsed - session.delay_ms : 0;
+  }
+  uint64_t left = mover.remaining_ms > 0 ? static_cast<uint64_t>(mover.remaining_ms) : 0;
+  uint64_t limit = saturating_add(margin, left);
+  mover.remaining_ms = subtract_ms(mover.remaining_ms, charged);
+  if (charged > limit) return {true, charged};
+
+  const TimeControlPeriod& period = session.periods[mover.period_index];
+  mover.remaining_ms = add_ms(mover.remaining_ms, period.increment_ms);
+  ++mover.moves_in_period;
+  if (period.moves && mover.moves_in_period >= *period.moves) {
+    if (mover.period_index + 1 < session.periods.size()) ++mover.period_index;
+    mover.moves_in_period = 0;
+    mover.remaining_ms = add_ms(mover.remaining_ms, session.periods[mover.period_index].base_ms);
+  }
+  return {false, charged};
+}
+
+}  // namespace
+
+GameClock new_game_clock(const TimeControl& white, const TimeControl& black) {
+  return GameClock{
+      {ClockSide{white, starting_time(white), 0, 0}, ClockSide{black, starting_time(black), 0, 0}}};
+}
+
+MoveCharge charge_move(ClockSide& mover, uint64_t elapsed_ms, uint64_t margin_ms) {
+  if (mover.time_control.is_unlimited()) return {false, elapsed_ms};
+  if (auto allowance = mover.time_control.move_time_ms()) {
+    return charge_fixed(mover, *allowance, elapsed_ms, margin_ms);
+  }
+  return charge_session(mover, *mover.time_control.session(), elapsed_ms, margin_ms);
+}
+
+void credit_hourglass(GameClock& clock, Color mover, uint64_t charged_ms) {
+  ClockSide& opponent = clock.side(opposite(mover));
+  const SessionControl* session = opponent.time_control.session();
+  if (session != nullptr && session->hourglass) {
+    opponent.remaining_ms = add_ms(opponent.remaining_ms, charged_ms);
+  }
+}
+
+bool raise_timer_resolution() {
+  return true;
+}
+
+void restore_timer_resolution() {}
+
+}  // namespace vantorelle

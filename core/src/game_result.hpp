@@ -1,0 +1,104 @@
+// How a game ended, and the evaluation and opening records that travel with games.
+//
+// The JSON forms are the same wherever these records appear (game events, the event log, the
+// JSON-lines mirror). Written: enumerations as strings of their names; GameResult always with its
+// four keys (null for a missing side or detail); EvalInfo and OpeningInfo with only the optional
+// keys that are present. Read: keys in any order, unknown keys ignored, null for an optional key
+// reads as absent, a record may also be an array of all its fields in order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "color.hpp"
+#include "util/json.hpp"
+
+namespace vantorelle {
+
+enum class GameOutcome { WhiteWins, BlackWins, Draw, Unterminated };
+
+// Why a game ended; the order is fixed (it is also the index of each reason).
+enum class Termination {
+  Checkmate,
+  Stalemate,
+  Repetition,
+  FiftyMoveRule,
+  SeventyFiveMoveRule,
+  FivefoldRepetition,
+  InsufficientMaterial,
+  DrawAgreement,
+  DrawAdjudication,
+  ResignAdjudication,
+  Resignation,
+  TbAdjudication,
+  MaxMoves,
+  TimeForfeit,
+  TimeForfeitDraw,
+  IllegalMove,
+  ProtocolViolation,
+  EngineCrash,
+  EngineStall,
+  OperatorDecision,
+  Voided,
+  Unterminated,
+};
+
+struct GameResult {
+  GameOutcome outcome = GameOutcome::Unterminated;
+  Termination reason = Termination::Unterminated;
+  std::optional<Color> loser_at_fault;  // the side whose fault ended the game
+  std::optional<std::string> detail;    // free explanation, such as an engine's failure
+  friend bool operator==(const GameResult&, const GameResult&) = default;
+};
+
+// An engine's evaluation of a move, as far as the engine reported it.
+struct EvalInfo {
+  std::optional<int32_t> score_cp;
+  std::optional<int32_t> mate;
+  std::optional<uint32_t> depth;
+  std::optional<uint32_t> seldepth;
+  std::optional<uint64_t> nodes;
+  std::optional<uint64_t> time_ms;
+  std::optional<std::string> pv;
+  friend bool operator==(const EvalInfo&, const EvalInfo&) = default;
+};
+
+// The opening a game started from.
+struct OpeningInfo {
+  uint64_t index = 0;  // position in its suite
+  std::string source;  // the opening's label
+  std::optional<std::string> fen;
+  std::optional<std::string> san_line;
+  friend bool operator==(const OpeningInfo&, const OpeningInfo&) = default;
+};
+
+// JSON names: "white"; "white_wins"; "checkmate".
+std::string_view color_name(Color c);
+std::string_view game_outcome_name(GameOutcome outcome);
+std::string_view termination_name(Termination reason);
+
+// "1-0", "0-1", "1/2-1/2", "*".
+std::string_view pgn_result(GameOutcome outcome);
+
+// The human text of a reason: "Black mates" (checkmate names the winner, the side other than
+// the one given), "White loses on time", "Draw by adjudication". A missing side shows as "?".
+std::string termination_text(Termination reason, std::optional<Color> side);
+
+// The side a result's text names: the side at fault when known, else the loser by the outcome,
+// else none.
+std::optional<Color> termination_side(const GameResult& result);
+
+void write_json(json::Writer& w, const GameResult& result);
+void write_json(json::Writer& w, const EvalInfo& eval);
+void write_json(json::Writer& w, const OpeningInfo& opening);
+
+json::Expected<Color> read_color(const json::Value& v);
+json::Expected<GameOutcome> read_game_outcome(const json::Value& v);
+json::Expected<Termination> read_termination(const json::Value& v);
+json::Expected<GameResult> read_game_result(const json::Value& v);    // "struct GameResult"
+json::Expected<EvalInfo> read_eval_info(const json::Value& v);        // "struct EvalInfo"
+json::Expected<OpeningInfo> read_opening_info(const json::Value& v);  // "struct OpeningInfo"
+
+}  // namespace vantorelle

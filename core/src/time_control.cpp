@@ -1,0 +1,201 @@
+#include "time_control.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "util/decimal.hpp"
+#include "util/text.hpp"
+
+namespace vantorelle {
+namespace {
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
+         c == 0x3000;
+}
+
+size_t sequence_length(unsigned char lead);
+
+// The code point of one UTF-8 sequence, or U+FFFD when the bytes are no single sequence of at
+// most three bytes.
+char32_t decode(std::string_view bytes) {
+  if (bytes.empty() || sequence_length(static_cast<unsigned char>(bytes[0])) != bytes.size()) {
+    return 0xfffd;
+  }
+  auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); };
+  switch (bytes.size()) {
+    case 1:
+      return b(0);
+    case 2:
+      return ((b(0) & 0x1f) << 6) | (b(1) & 0x3f);
+    case 3:
+      return ((b(0) & 0x0f) << 12) | ((b(1) & 0x3f) << 6) | (b(2) & 0x3f);
+    default:
+      return 0xfffd;
+  }
+}
+
+size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xf0) return 4;
+  if (lead >= 0xe0) return 3;
+  return 2;
+}
+
+// Removes Unicode White_Space from both ends. (White_Space has nothing beyond three bytes.)
+std::string_view trim_white_space(std::string_view text) {
+  while (!text.empty()) {
+    size_t n = std::min(sequence_length(static_cast<unsigned char>(text[0])), text.size());
+    if (!is_white_space(decode(text.substr(0, n)))) break;
+    text.remove_prefix(n);
+  }
+  while (!text.empty()) {
+    size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80 &&
+           text.size() - start < 4) {
+      --start;
+    }
+    if (!is_white_space(decode(text.substr(start)))) break;
+    text.remove_suffix(text.size() - start);
+  }
+  return text;
+}
+
+// Digits with one optional leading "+", within 32 bits.
+std::optional<uint32_t> parse_move_count(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  uint32_t n = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+Result<TimeControlPeriod> parse_period(std::string_view period) {
+  auto refuse = [&](std::string_view what) {
+    return std::unexpected(CoreError::config(fmt::format("{} in tc '{}'", what, period)));
+  };
+  TimeControlPeriod out;
+  std::string_view time_part = period;
+  if (size_t slash = period.find('/'); slash != std::string_view::npos) {
+    auto moves = parse_move_count(trim_white_space(period.substr(0, slash)));
+    if (!moves) return refuse("bad move count");
+    if (*moves != 0) out.moves = moves;
+    time_part = period.substr(slash + 1);
+  }
+  std::string_view base_text = time_part;
+  std::string_view increment_text;
+  if (size_t plus = time_part.find('+'); plus != std::string_view::npos) {
+    base_text = time_part.substr(0, plus);
+    increment_text = time_part.substr(plus + 1);
+  }
+  auto base = parse_f64(trim_white_space(base_text));
+  if (!base) return refuse("bad base time");
+  std::optional<double> increment = 0.0;
+  if (base_text.size() != time_part.size()) increment = parse_f64(trim_white_space(increment_text));
+  if (!increment) return refuse("bad increment");
+  if (*base < 0 || *increment < 0) return refuse("negative time");
+  if (!std::isfinite(*base) || !std::isfinite(*increment)) {
+    return std::unexpected(
+        CoreError::config(fmt::format("time in tc '{}' must be a finite number", period)));
+  }
+  out.base_ms = saturating_round_u64(*base * 1000);
+  out.increment_ms = saturating_round_u64(*increment * 1000);
+  return out;
+}
+
+uint64_t scale_ms(uint64_t ms, double factor) {
+  if (ms == 0) return 0;
+  return std::max<uint64_t>(1, saturating_round_u64(static_cast<double>(ms) * factor));
+}
+
+// Whole seconds as an integer, else the exact decimal fraction without trailing zeros.
+std::string format_seconds(uint64_t ms) {
+  if (ms % 1000 == 0) return fmt::format("{}", ms / 1000);
+  std::string fraction = fmt::format("{:03}", ms % 1000);
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  return fmt::format("{}.{}", ms / 1000, fraction);
+}
+
+}  // namespace
+
+TimeControl TimeControl::sessions(std::vector<TimeControlPeriod> periods) {
+  return TimeControl{SessionControl{std::move(periods), DelayKind::None, 0, false}};
+}
+
+TimeControl TimeControl::unlimited() {
+  return TimeControl{UnlimitedTime{}};
+}
+
+TimeControl TimeControl::per_move(uint64_t ms) {
+  return TimeControl{FixedMoveTime{ms}};
+}
+
+std::optional<uint64_t> TimeControl::move_time_ms() const {
+  if (auto* fixed = std::get_if<FixedMoveTime>(&form)) return fixed->ms;
+  return std::nullopt;
+}
+
+Result<TimeControl> parse_time_control(std::string_view text) {
+  std::string_view trimmed = trim_white_space(text);
+  if (equals_ignoring_ascii_case(trimmed, "inf") ||
+      equals_ignoring_ascii_case(trimmed, "infinite")) {
+    return TimeControl::unlimited();
+  }
+  if (trimmed.empty())
+    return std::unexpected(CoreError::config(fmt::format("empty tc '{}'", trimmed)));
+  std::vector<TimeControlPeriod> periods;
+  size_t begin = 0;
+  while (true) {
+    size_t colon = trimmed.find(':', begin);
+    auto period = parse_period(trimmed.substr(begin, colon - begin));
+    if (!period) return std::unexpected(period.error());
+    periods.push_back(*period);
+    if (colon == std::string_view::npos) break;
+    begin = colon + 1;
+  }
+  for (size_t i = 0; i + 1 < periods.size(); ++i) {
+    if (!periods[i].moves) {
+      return std::unexpected(CoreError::config(
+          fmt::format("only the final session of tc '{}' may omit a move count", trimmed)));
+    }
+  }
+  return TimeControl::sessions(std::move(periods));
+}
+
+TimeControl scale_time_control(const TimeControl& tc, double factor) {
+  TimeControl out = tc;
+  if (auto* fixed = std::get_if<FixedMoveTime>(&out.form)) fixed->ms = scale_ms(fixed->ms, factor);
+  if (SessionControl* session = out.session()) {
+    for (TimeControlPeriod& p : session->periods) {
+      p.base_ms = scale_ms(p.base_ms, factor);
+      p.increment_ms = scale_ms(p.increment_ms, factor);
+    }
+  }
+  return out;
+}
+
+std::string format_tc_session(const TimeControlPeriod& period) {
+  std::string out;
+  if (period.moves) out = fmt::format("{}/", *period.moves);
+  out += format_seconds(period.base_ms);
+  if (period.increment_ms != 0) out += "+" + format_seconds(period.increment_ms);
+  return out;
+}
+
+std::string format_time_control(const TimeControl& tc) {
+  if (tc.is_unlimited()) return "-";
+  if (auto ms = tc.move_time_ms()) return format_seconds(*ms) + "/move";
+  std::string out;
+  for (const TimeControlPeriod& p : tc.session()->periods) {
+    if (!out.empty()) out.push_back(':');
+    out += format_tc_session(p);
+  }
+  return out;
+}
+
+}  // namespace vantorelle
