@@ -25,10 +25,13 @@ bool is_valid_utf8(std::string_view text) {
 
 }  // namespace
 
+// Syntax and mapping failures render alike; config/read_errors.hpp says where mapping failures
+// point.
 Result<TournamentConfig> parse_tournament_config(std::string_view text) {
   auto document = toml::parse(text);
-  if (!document)
+  if (!document) {
     return std::unexpected(CoreError::config(toml::render_error(text, document.error())));
+  }
   auto config = read_tournament_config(*document);
   if (!config) return std::unexpected(CoreError::config(toml::render_error(text, config.error())));
   return std::move(*config);

@@ -10,7 +10,7 @@
 
 namespace vantorelle::platform {
 
-std::expected<std::string, IoError> read_file(const std::filesystem::path& path) {
+IoResult<std::string> read_file(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(IoError::last_os_error());
   std::string content;
