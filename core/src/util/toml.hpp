@@ -27,6 +27,8 @@ struct Span {
 struct Integer {
   bool negative = false;  // never set together with magnitude 0
   uint64_t magnitude = 0;
+  // Decimal text, "-" first when negative.
+  std::string to_string() const;
   friend bool operator==(const Integer&, const Integer&) = default;
 };
 
@@ -36,11 +38,12 @@ struct Datetime {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0;
   uint32_t nanosecond = 0;
-  int fraction_digits = 0;  // digits written after the decimal point of the seconds
+  int fraction_digits = 0;  // digits kept after the decimal point (at most 9; finer ones dropped)
   bool offset_z = false;    // "Z" (or "z") rather than a numeric offset
   int offset_minutes = 0;   // numeric offset, east of UTC
   std::string text;         // as written in the document
-  // RFC 3339 text: "T" between date and time, seconds always written, fraction as written.
+  // RFC 3339 text: "T" between date and time, seconds always written, the fraction with
+  // fraction_digits digits, "Z" or a numeric offset "+HH:MM" ("-00:00" shows as "+00:00").
   std::string to_string() const;
   friend bool operator==(const Datetime&, const Datetime&) = default;
 };
@@ -62,8 +65,9 @@ struct Value {
   using Data = std::variant<bool, Integer, double, std::string, Datetime, Array, Table>;
   Data data;
   // Where the value stands: the literal; for an inline table or array its brackets; for a table
-  // opened by a [header] or [[header]] the header. Absent for the root table and for tables
-  // that exist only through dotted keys or as parents of a header.
+  // opened by a [header] or [[header]] the header; for an array of [[header]] tables, from its
+  // first header to its last. Absent for the root table and for tables that exist only through
+  // dotted keys or as parents of a header.
   std::optional<Span> span;
 
   bool is_table() const { return std::holds_alternative<Table>(data); }

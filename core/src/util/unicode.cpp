@@ -1,6 +1,9 @@
 #include "util/unicode.hpp"
 
+#include <unicode/ucasemap.h>
+
 #include <cstddef>
+#include <memory>
 
 namespace vantorelle {
 namespace {
@@ -44,6 +47,42 @@ std::size_t character_length(std::string_view s, std::size_t pos, std::size_t& b
   return lead.length;
 }
 
+// The length of the character at `pos`, 0 when the bytes there are ill-formed.
+std::size_t length_at(std::string_view s, std::size_t pos) {
+  if (static_cast<unsigned char>(s[pos]) < 0x80) return 1;
+  std::size_t bad_end = 0;
+  return character_length(s, pos, bad_end);
+}
+
+// The code point of the well-formed character of `len` bytes at `pos`.
+char32_t code_point(std::string_view s, std::size_t pos, std::size_t len) {
+  auto b = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(s[pos + k]));
+  };
+  switch (len) {
+    case 1:
+      return b(0);
+    case 2:
+      return ((b(0) & 0x1f) << 6) | (b(1) & 0x3f);
+    case 3:
+      return ((b(0) & 0x0f) << 12) | ((b(1) & 0x3f) << 6) | (b(2) & 0x3f);
+    default:
+      return ((b(0) & 0x07) << 18) | ((b(1) & 0x3f) << 12) | ((b(2) & 0x3f) << 6) | (b(3) & 0x3f);
+  }
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
+         c == 0x205f || c == 0x3000;
+}
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xc0) == 0x80; }
+
+struct CaseMapCloser {
+  void operator()(UCaseMap* map) const { ucasemap_close(map); }
+};
+
 }  // namespace
 
 void append_utf8_lossy(std::string& out, std::string_view bytes) {
@@ -66,10 +105,91 @@ void append_utf8_lossy(std::string& out, std::string_view bytes) {
   out.append(bytes.substr(copied));
 }
 
+std::size_t first_invalid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    std::size_t bad_end = 0;
+    std::size_t len = character_length(bytes, pos, bad_end);
+    if (len == 0) return pos;
+    pos += len;
+  }
+  return std::string_view::npos;
+}
+
+void append_utf8(std::string& out, char32_t code) {
+  auto byte = [&](char32_t b) { out.push_back(static_cast<char>(b)); };
+  if (code < 0x80) {
+    byte(code);
+  } else if (code < 0x800) {
+    byte(0xC0 | (code >> 6));
+    byte(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    byte(0xE0 | (code >> 12));
+    byte(0x80 | ((code >> 6) & 0x3F));
+    byte(0x80 | (code & 0x3F));
+  } else {
+    byte(0xF0 | (code >> 18));
+    byte(0x80 | ((code >> 12) & 0x3F));
+    byte(0x80 | ((code >> 6) & 0x3F));
+    byte(0x80 | (code & 0x3F));
+  }
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   append_utf8_lossy(out, bytes);
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t len = length_at(bytes, pos);
+    if (len == 0) return false;
+    pos += len;
+  }
+  return true;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t len = length_at(text, 0);
+    if (len == 0 || !is_white_space(code_point(text, 0, len))) break;
+    text.remove_prefix(len);
+  }
+  while (!text.empty()) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && is_continuation(text[start]) && text.size() - start < 4) --start;
+    std::size_t len = length_at(text, start);
+    if (len != text.size() - start || !is_white_space(code_point(text, start, len))) break;
+    text.remove_suffix(len);
+  }
+  return text;
+}
+
+std::string to_lower_full(std::string_view text) {
+  std::string source = utf8_lossy(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", 0, &status));
+  if (U_FAILURE(status)) return source;
+  std::string out(source.size(), '\0');
+  auto lower_into = [&](std::string& buffer) {
+    return ucasemap_utf8ToLower(map.get(), buffer.data(), static_cast<int32_t>(buffer.size()),
+                                source.data(), static_cast<int32_t>(source.size()), &status);
+  };
+  int32_t length = lower_into(out);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    status = U_ZERO_ERROR;
+    out.resize(static_cast<std::size_t>(length));
+    length = lower_into(out);
+  }
+  if (U_FAILURE(status)) return source;
+  out.resize(static_cast<std::size_t>(length));
   return out;
 }
 

@@ -1,6 +1,7 @@
-// Unicode helpers for text that comes from outside (engine output, files).
+// Unicode helpers for text that comes from outside (engine output, files, specifications).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,22 @@ std::string utf8_lossy(std::string_view bytes);
 
 // The same, appended to `out`.
 void append_utf8_lossy(std::string& out, std::string_view bytes);
+
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
+// beyond U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
+// `text` without the characters of the Unicode White_Space property at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// The full Unicode lower-case mapping, independent of any locale (final sigma included), so one
+// character may become several; ill-formed bytes become U+FFFD first.
+std::string to_lower_full(std::string_view text);
+
+// Offset of the first byte of `bytes` that is not part of well-formed UTF-8, or npos.
+std::size_t first_invalid_utf8(std::string_view bytes);
+
+// Appends the UTF-8 form of the Unicode scalar value `code`.
+void append_utf8(std::string& out, char32_t code);
 
 }  // namespace vantorelle
