@@ -1,0 +1,228 @@
+#include "chess.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
+
+#include "chess/fen.hpp"
+#include "chess/san.hpp"
+
+namespace vantorelle {
+
+namespace {
+
+constexpr std::uint32_t kCounterMax = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t saturating_increment(std::uint32_t n) {
+  return n == kCounterMax ? n : n + 1;
+}
+
+CoreError bad_fen(std::string_view fen) {
+  return CoreError::chess(fmt::format("bad FEN '{}'", fen));
+}
+CoreError bad_move(std::string_view text) {
+  return CoreError::chess(fmt::format("bad move '{}'", text));
+}
+CoreError illegal_move(std::string_view text) {
+  return CoreError::chess(fmt::format("illegal move '{}'", text));
+}
+
+bool is_fen_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::vector<std::string_view> split_fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (is_fen_space(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < text.size() && !is_fen_space(text[i])) ++i;
+    fields.push_back(text.substr(start, i - start));
+  }
+  return fields;
+}
+
+// Digits with one optional leading +, no sign otherwise, no overflow.
+std::optional<std::uint32_t> parse_counter(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The files of the rooks on one rank of the placement field, a-file first, or nothing when the
+// rank is not there or a rook stands beyond the h-file.
+std::optional<std::vector<int>> rook_files(std::string_view placement, int rank, char rook) {
+  std::vector<std::string_view> ranks;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = placement.find('/', start);
+    ranks.push_back(placement.substr(start, slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (ranks.size() != 8) return std::nullopt;
+  std::vector<int> files;
+  int file = 0;
+  for (const char c : ranks[7 - rank]) {
+    if (c == rook) {
+      if (file > 7) return std::nullopt;
+      files.push_back(file);
+    }
+    file += (c >= '0' && c <= '9') ? c - '0' : 1;
+  }
+  return files;
+}
+
+// Chess960: K, Q, k, q become the files of the outermost rooks of the back rank.
+std::optional<std::string> chess960_castling_letters(std::string_view castling,
+                                                     std::string_view placement) {
+  std::string out;
+  for (const char c : castling) {
+    const bool white = c == 'K' || c == 'Q';
+    if (!white && c != 'k' && c != 'q') {
+      out += c;
+      continue;
+    }
+    const auto files = rook_files(placement, white ? 0 : 7, white ? 'R' : 'r');
+    if (!files || files->empty()) return std::nullopt;
+    const int file = (c == 'K' || c == 'k') ? files->back() : files->front();
+    out += static_cast<char>((white ? 'A' : 'a') + file);
+  }
+  return out;
+}
+
+}  // namespace
+
+ChessGame::ChessGame(Position board, std::optional<std::string> start_fen,
+                     std::uint32_t halfmove_clock, std::uint32_t fullmove_number, bool chess960)
+    : history_{board},
+      start_fen_(std::move(start_fen)),
+      board_(board),
+      halfmove_clock_(halfmove_clock),
+      fullmove_number_(fullmove_number),
+      chess960_(chess960) {}
+
+ChessGame game_from_startpos() {
+  return ChessGame(Position::startpos(), std::nullopt, 0, 1, false);
+}
+
+Result<ChessGame> game_from_fen(std::string_view fen, bool chess960) {
+  std::vector<std::string_view> fields = split_fields(fen);
+  if (fields.size() == 4) fields.insert(fields.end(), {"0", "1"});
+  if (fields.size() != 6) return std::unexpected(bad_fen(fen));
+  const auto halfmove = parse_counter(fields[4]);
+  const auto fullmove = parse_counter(fields[5]);
+  if (!halfmove || !fullmove) return std::unexpected(bad_fen(fen));
+  std::string castling(fields[2]);
+  if (chess960 && castling != "-") {
+    const auto rewritten = chess960_castling_letters(castling, fields[0]);
+    if (!rewritten) return std::unexpected(bad_fen(fen));
+    castling = *rewritten;
+  }
+  const auto board = read_board_fields({fields[0], fields[1], castling, fields[3]}, chess960);
+  if (!board) return std::unexpected(bad_fen(fen));
+  return ChessGame(*board, std::string(fen), *halfmove, std::max<std::uint32_t>(*fullmove, 1),
+                   chess960);
+}
+
+Result<Move> parse_uci_move(const ChessGame& game, std::string_view text) {
+  constexpr std::string_view kPromotionLetters = "nbrq";
+  const auto from = text.size() >= 4 ? parse_square(text.substr(0, 2)) : std::nullopt;
+  auto to = text.size() >= 4 ? parse_square(text.substr(2, 2)) : std::nullopt;
+  std::optional<PieceKind> promotion;
+  if (text.size() == 5 && kPromotionLetters.find(text[4]) != std::string_view::npos) {
+    promotion = piece_kind_from_letter(static_cast<char>(text[4] - 'a' + 'A'));
+  }
+  if (!from || !to || text.size() > 5 || (text.size() == 5 && !promotion)) {
+    return std::unexpected(bad_move(text));
+  }
+  const Position& board = game.board();
+  const Color us = board.side_to_move();
+  if (!game.chess960() && *from == square_at(4, back_rank(us)) && board.king_square(us) == *from) {
+    for (const CastlingSide side : {CastlingSide::Short, CastlingSide::Long}) {
+      const auto rook = board.castling_rook(us, side);
+      if (rook && *to == castling_king_target(us, side)) to = *rook;
+    }
+  }
+  for (const Move m : legal_moves(board)) {
+    if (m.from() == *from && m.to() == *to && m.promotion() == promotion) return m;
+  }
+  return std::unexpected(illegal_move(text));
+}
+
+Result<std::string> apply_move_text(ChessGame& game, std::string_view text) {
+  if (const auto move = parse_uci_move(game, text)) return play_move(game, *move);
+  std::string san(text);
+  while (!san.empty() && (san.back() == '!' || san.back() == '?')) san.pop_back();
+  std::replace(san.begin(), san.end(), '0', 'O');
+  const auto move = parse_san(game.board(), san);
+  if (!move) return std::unexpected(illegal_move(text));
+  return play_move(game, *move);
+}
+
+std::string play_move(ChessGame& game, Move move) {
+  std::string san = move_to_san(game, move);
+  std::string uci = move_to_uci(game, move);
+  const Position& board = game.board_;
+  const bool pawn_move = board.piece_on(move.from())->kind == PieceKind::Pawn;
+  const bool capture = move.kind() != Move::Kind::Castling && board.piece_on(move.to());
+  const bool irreversible = pawn_move || capture;
+  game.halfmove_clock_ = irreversible ? 0 : saturating_increment(game.halfmove_clock_);
+  if (board.side_to_move() == Color::Black) {
+    game.fullmove_number_ = saturating_increment(game.fullmove_number_);
+  }
+  game.board_.make_move(move);
+  if (irreversible) game.history_.clear();
+  game.history_.push_back(game.board_);
+  game.moves_.push_back(std::move(uci));
+  return san;
+}
+
+std::string move_to_uci(const ChessGame& game, Move move) {
+  Square to = move.to();
+  if (move.kind() == Move::Kind::Castling && !game.chess960()) {
+    to = castling_king_target(game.board().side_to_move(), castling_side_of(move));
+  }
+  std::string text = square_name(move.from()) + square_name(to);
+  if (const auto promotion = move.promotion()) {
+    text += static_cast<char>(piece_letter(*promotion) - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string move_to_san(const ChessGame& game, Move move) {
+  return move_to_san(game.board(), move);
+}
+
+std::string position_fen(const ChessGame& game) {
+  return fmt::format("{} {} {}", write_board_fields(game.board(), game.chess960()),
+                     game.halfmove_clock(), game.fullmove_number());
+}
+
+GameStatus game_status(const ChessGame& game) {
+  const Position& board = game.board();
+  if (!has_legal_move(board)) {
+    return board.checkers() ? GameStatus::Checkmate : GameStatus::Stalemate;
+  }
+  if (insufficient_material(board)) return GameStatus::InsufficientMaterial;
+  const auto repetitions =
+      std::count_if(game.history().begin(), game.history().end(),
+                    [&](const Position& p) { return same_for_repetition(p, board); });
+  const std::uint32_t clock = game.halfmove_clock();
+  if (repetitions >= 5) return GameStatus::FivefoldRepetition;
+  if (clock >= 150) return GameStatus::SeventyFiveMoveRule;
+  if (repetitions >= 3) return GameStatus::ThreefoldRepetition;
+  if (clock >= 100) return GameStatus::FiftyMoveRule;
+  return GameStatus::Ongoing;
+}
+
+}  // namespace vantorelle

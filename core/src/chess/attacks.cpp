@@ -1,0 +1,176 @@
+#include "chess/attacks.hpp"
+
+#include <vector>
+
+namespace vantorelle::attack_detail {
+
+namespace {
+
+constexpr Bitboard step_attacks(Square s, const int (*steps)[2], int count) {
+  Bitboard b = 0;
+  for (int i = 0; i < count; ++i) {
+    const int f = square_file(s) + steps[i][0];
+    const int r = square_rank(s) + steps[i][1];
+    if (f >= 0 && f < 8 && r >= 0 && r < 8) b |= square_bb(square_at(f, r));
+  }
+  return b;
+}
+
+// Attacks of a slider from s along four directions, each stopping at the first occupied square.
+constexpr Bitboard ray_attacks(Square s, Bitboard occupied, const int (*dirs)[2]) {
+  Bitboard b = 0;
+  for (int i = 0; i < 4; ++i) {
+    int f = square_file(s) + dirs[i][0];
+    int r = square_rank(s) + dirs[i][1];
+    while (f >= 0 && f < 8 && r >= 0 && r < 8) {
+      const Bitboard bit = square_bb(square_at(f, r));
+      b |= bit;
+      if (occupied & bit) break;
+      f += dirs[i][0];
+      r += dirs[i][1];
+    }
+  }
+  return b;
+}
+
+constexpr int kKnightSteps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                    {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+constexpr int kKingSteps[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                  {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+constexpr int kWhitePawnSteps[2][2] = {{-1, 1}, {1, 1}};
+constexpr int kBlackPawnSteps[2][2] = {{-1, -1}, {1, -1}};
+constexpr int kRookDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr int kBishopDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+template <typename F>
+constexpr SquareTable build_square_table(F f) {
+  SquareTable t{};
+  for (int s = 0; s < kSquareCount; ++s) t[s] = f(static_cast<Square>(s));
+  return t;
+}
+
+// Squares strictly between a and b along the rays in dirs, when b lies on one of them.
+constexpr Bitboard between_along(Square a, Square b, const int (*dirs)[2]) {
+  return ray_attacks(a, square_bb(b), dirs) & ray_attacks(b, square_bb(a), dirs);
+}
+
+template <bool kWholeLine>
+constexpr PairTable build_pair_table() {
+  PairTable t{};
+  for (int a = 0; a < kSquareCount; ++a) {
+    for (int b = 0; b < kSquareCount; ++b) {
+      if (a == b) continue;
+      const Square sa = static_cast<Square>(a);
+      const Square sb = static_cast<Square>(b);
+      const Bitboard ends = square_bb(sa) | square_bb(sb);
+      for (const auto* dirs : {kRookDirs, kBishopDirs}) {
+        if (!(ray_attacks(sa, 0, dirs) & square_bb(sb))) continue;
+        t[a][b] = kWholeLine ? (ray_attacks(sa, 0, dirs) & ray_attacks(sb, 0, dirs)) | ends
+                             : between_along(sa, sb, dirs);
+      }
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+constinit const SquareTable kKnight =
+    build_square_table([](Square s) { return step_attacks(s, kKnightSteps, 8); });
+constinit const SquareTable kKing =
+    build_square_table([](Square s) { return step_attacks(s, kKingSteps, 8); });
+constinit const SquareTable kRookRays =
+    build_square_table([](Square s) { return ray_attacks(s, 0, kRookDirs); });
+constinit const SquareTable kBishopRays =
+    build_square_table([](Square s) { return ray_attacks(s, 0, kBishopDirs); });
+constinit const std::array<SquareTable, 2> kPawn = {
+    build_square_table([](Square s) { return step_attacks(s, kWhitePawnSteps, 2); }),
+    build_square_table([](Square s) { return step_attacks(s, kBlackPawnSteps, 2); }),
+};
+constinit const PairTable kBetween = build_pair_table<false>();
+constinit const PairTable kLine = build_pair_table<true>();
+
+namespace {
+
+// The squares whose occupancy matters for a slider on s: its rays without the board's edge.
+Bitboard relevant_mask(Square s, const int (*dirs)[2]) {
+  const Bitboard edges = ((rank_bb(0) | rank_bb(7)) & ~rank_bb(square_rank(s))) |
+                         ((file_bb(0) | file_bb(7)) & ~file_bb(square_file(s)));
+  return ray_attacks(s, 0, dirs) & ~edges;
+}
+
+// A small xorshift generator for the magic search only; its fixed seed makes the search, and so
+// the start-up time, the same on every run.
+class MagicSearchRandom {
+ public:
+  Bitboard sparse() { return next() & next() & next(); }
+
+ private:
+  Bitboard next() {
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 2685821657736338717ULL;
+  }
+  Bitboard state_ = 0x9e3779b97f4a7c15ULL;
+};
+
+// Finds a magic for every square and fills its slice of table (which must be large enough).
+// Each square's slice has 2^extra_bits times the entries the occupancies strictly need: for
+// rooks one spare bit makes the search about fifteen times faster.
+void build_magics(std::array<Magic, kSquareCount>& magics, Bitboard* table, const int (*dirs)[2],
+                  int extra_bits) {
+  MagicSearchRandom random;
+  std::vector<Bitboard> occupancy(4096);
+  std::vector<Bitboard> reference(4096);
+  std::vector<int> epoch(std::size_t{4096} << extra_bits);
+  int attempt = 0;
+  Bitboard* next_slice = table;
+  for (int s = 0; s < kSquareCount; ++s) {
+    const Square sq = static_cast<Square>(s);
+    Magic& m = magics[s];
+    m.mask = relevant_mask(sq, dirs);
+    const int bits = count_squares(m.mask);
+    m.shift = static_cast<unsigned>(64 - bits - extra_bits);
+    m.table = next_slice;
+    const int size = 1 << bits;
+    // Enumerate every subset of the mask (carry-rippler).
+    Bitboard subset = 0;
+    for (int i = 0; i < size; ++i) {
+      occupancy[i] = subset;
+      reference[i] = ray_attacks(sq, subset, dirs);
+      subset = (subset - m.mask) & m.mask;
+    }
+    for (bool found = false; !found;) {
+      do {
+        m.magic = random.sparse();
+      } while (count_squares((m.mask * m.magic) >> 56) < 6);
+      ++attempt;
+      found = true;
+      for (int i = 0; i < size && found; ++i) {
+        const std::size_t idx = m.index(occupancy[i]);
+        if (epoch[idx] < attempt) {
+          epoch[idx] = attempt;
+          next_slice[idx] = reference[i];
+        } else if (next_slice[idx] != reference[i]) {
+          found = false;
+        }
+      }
+    }
+    next_slice += std::size_t{1} << (bits + extra_bits);
+  }
+}
+
+}  // namespace
+
+const SliderTables& built_slider_tables() {
+  static const SliderTables* const tables = [] {
+    static SliderTables storage;
+    build_magics(storage.rook, storage.rook_table.data(), kRookDirs, 1);
+    build_magics(storage.bishop, storage.bishop_table.data(), kBishopDirs, 0);
+    return &storage;
+  }();
+  return *tables;
+}
+
+}  // namespace vantorelle::attack_detail

@@ -1,0 +1,189 @@
+#include "chess/fen.hpp"
+
+#include <cctype>
+#include <utility>
+
+namespace vantorelle {
+
+namespace {
+
+constexpr int kMaxPiecesPerSide = 16;
+constexpr int kMaxPawnsPerSide = 8;
+
+std::optional<Piece> piece_from_fen_char(char c) {
+  const auto kind =
+      piece_kind_from_letter(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  if (!kind) return std::nullopt;
+  return Piece{std::isupper(static_cast<unsigned char>(c)) ? Color::White : Color::Black, *kind};
+}
+
+bool read_placement(std::string_view text, Position& pos) {
+  int rank = 7;
+  int file = 0;
+  for (const char c : text) {
+    if (c == '/') {
+      if (file != 8 || rank == 0) return false;
+      --rank;
+      file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+      if (file > 8) return false;
+    } else if (const auto piece = piece_from_fen_char(c); piece && file < 8) {
+      pos.put_piece(*piece, square_at(file++, rank));
+    } else {
+      return false;
+    }
+  }
+  return rank == 0 && file == 8;
+}
+
+bool material_is_playable(const Position& pos) {
+  const Bitboard back_ranks = rank_bb(0) | rank_bb(7);
+  for (const Color c : {Color::White, Color::Black}) {
+    if (count_squares(pos.pieces(c, PieceKind::King)) != 1 ||
+        count_squares(pos.pieces(c)) > kMaxPiecesPerSide ||
+        count_squares(pos.pieces(c, PieceKind::Pawn)) > kMaxPawnsPerSide) {
+      return false;
+    }
+  }
+  return !(pos.pieces(PieceKind::Pawn) & back_ranks);
+}
+
+// The colour and rook square a castling letter names; kNoSquare for any other character.
+std::pair<Color, Square> castling_letter_square(char c) {
+  const Color color = std::isupper(static_cast<unsigned char>(c)) ? Color::White : Color::Black;
+  const int rank = back_rank(color);
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == 'k') return {color, square_at(7, rank)};
+  if (lower == 'q') return {color, square_at(0, rank)};
+  if (lower >= 'a' && lower <= 'h') return {color, square_at(lower - 'a', rank)};
+  return {color, kNoSquare};
+}
+
+bool castling_right_in_place(const Position& pos, Color c, Square rook, bool chess960) {
+  const Square king = pos.king_square(c);
+  if (!(pos.pieces(c, PieceKind::Rook) & square_bb(rook)) || square_rank(king) != back_rank(c)) {
+    return false;
+  }
+  if (chess960) return true;
+  return square_file(king) == 4 && (square_file(rook) == 0 || square_file(rook) == 7);
+}
+
+// The castling rooks of the field, or nothing when it is malformed.
+std::optional<Bitboard> read_castling(std::string_view text, const Position& pos, bool chess960) {
+  if (text == "-") return Bitboard{0};
+  if (text.empty()) return std::nullopt;
+  Bitboard named = 0;
+  Bitboard rooks = 0;
+  for (const char c : text) {
+    const auto [color, rook] = castling_letter_square(c);
+    if (rook == kNoSquare || (named & square_bb(rook))) return std::nullopt;
+    named |= square_bb(rook);
+    if (!castling_right_in_place(pos, color, rook, chess960)) continue;
+    const bool is_short = square_file(rook) > square_file(pos.king_square(color));
+    for (Bitboard same = rooks & pos.pieces(color); same;) {
+      const bool other_short = square_file(pop_lowest(same)) > square_file(pos.king_square(color));
+      if (other_short == is_short) return std::nullopt;
+    }
+    rooks |= square_bb(rook);
+  }
+  return rooks;
+}
+
+// The en-passant square, nothing for "-"; false when the field is malformed or impossible.
+bool read_en_passant(std::string_view text, const Position& pos, std::optional<Square>& ep) {
+  ep.reset();
+  if (text == "-") return true;
+  const auto square = parse_square(text);
+  const Color us = pos.side_to_move();
+  if (!square || square_rank(*square) != relative_rank(us, 5)) return false;
+  const Bitboard skipped = square_bb(*square);
+  const Bitboard origin = shift_forward(us, skipped);
+  const Bitboard pawn = shift_forward(opposite(us), skipped);
+  if ((pos.occupied() & (skipped | origin)) ||
+      !(pos.pieces(opposite(us), PieceKind::Pawn) & pawn)) {
+    return false;
+  }
+  ep = *square;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Position> read_board_fields(const BoardFields& fields, bool chess960) {
+  Position pos = Position::empty();
+  if (!read_placement(fields.placement, pos) || !material_is_playable(pos)) return std::nullopt;
+  if (fields.side == "w") {
+    pos.set_side_to_move(Color::White);
+  } else if (fields.side == "b") {
+    pos.set_side_to_move(Color::Black);
+  } else {
+    return std::nullopt;
+  }
+  const Color them = opposite(pos.side_to_move());
+  if (pos.attackers_to(pos.king_square(them), pos.occupied()) & pos.pieces(pos.side_to_move())) {
+    return std::nullopt;
+  }
+  const auto rooks = read_castling(fields.castling, pos, chess960);
+  if (!rooks) return std::nullopt;
+  pos.set_castling_rooks(*rooks);
+  std::optional<Square> ep;
+  if (!read_en_passant(fields.en_passant, pos, ep)) return std::nullopt;
+  pos.set_ep_square(ep);
+  return pos;
+}
+
+namespace {
+
+void write_placement(const Position& pos, std::string& out) {
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const auto piece = pos.piece_on(square_at(file, rank));
+      if (!piece) {
+        ++empty;
+        continue;
+      }
+      if (empty) out += static_cast<char>('0' + empty);
+      empty = 0;
+      const char letter = piece_letter(piece->kind);
+      out += piece->color == Color::White
+                 ? letter
+                 : static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    }
+    if (empty) out += static_cast<char>('0' + empty);
+    if (rank) out += '/';
+  }
+}
+
+void write_castling(const Position& pos, bool chess960, std::string& out) {
+  const std::size_t before = out.size();
+  for (const Color c : {Color::White, Color::Black}) {
+    const char base = c == Color::White ? 'A' : 'a';
+    const Bitboard rooks = pos.castling_rooks() & pos.pieces(c);
+    for (int file = 7; file >= 0; --file) {
+      if (!(rooks & square_bb(square_at(file, back_rank(c))))) continue;
+      if (chess960) {
+        out += static_cast<char>(base + file);
+      } else {
+        out += static_cast<char>(base + (file == 7 ? 'K' - 'A' : 'Q' - 'A'));
+      }
+    }
+  }
+  if (out.size() == before) out += '-';
+}
+
+}  // namespace
+
+std::string write_board_fields(const Position& pos, bool chess960) {
+  std::string out;
+  write_placement(pos, out);
+  out += pos.side_to_move() == Color::White ? " w " : " b ";
+  write_castling(pos, chess960, out);
+  out += ' ';
+  const auto ep = pos.legal_ep_square();
+  out += ep ? square_name(*ep) : "-";
+  return out;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,120 @@
+#include "chess/variant_start.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cctype>
+
+namespace vantorelle {
+
+namespace {
+
+constexpr std::uint32_t kPositionCount = 960;
+
+// The two knights' places among the five files left after bishops and queen.
+constexpr std::array<std::array<int, 2>, 10> kKnightPlaces = {{
+    {0, 1},
+    {0, 2},
+    {0, 3},
+    {0, 4},
+    {1, 2},
+    {1, 3},
+    {1, 4},
+    {2, 3},
+    {2, 4},
+    {3, 4},
+}};
+
+// The file of the i-th (0-based) empty file of the rank, counted from the a-side.
+int nth_empty_file(const std::string& rank, int i) {
+  for (int file = 0; file < 8; ++file) {
+    if (rank[file] == ' ' && i-- == 0) return file;
+  }
+  return -1;
+}
+
+std::string rook_files(std::string_view back_rank, char first_letter) {
+  std::string letters;
+  for (std::size_t file = 0; file < back_rank.size(); ++file) {
+    if (back_rank[file] == 'R') letters += static_cast<char>(first_letter + file);
+  }
+  return letters;
+}
+
+}  // namespace
+
+std::string chess960_back_rank(std::uint32_t number) {
+  std::uint32_t n = number % kPositionCount;
+  std::string rank(8, ' ');
+  rank[2 * (n % 4) + 1] = 'B';
+  n /= 4;
+  rank[2 * (n % 4)] = 'B';
+  n /= 4;
+  rank[nth_empty_file(rank, static_cast<int>(n % 6))] = 'Q';
+  n /= 6;
+  const auto [first, second] = kKnightPlaces[n];
+  const int first_file = nth_empty_file(rank, first);
+  const int second_file = nth_empty_file(rank, second);
+  rank[first_file] = 'N';
+  rank[second_file] = 'N';
+  for (const char piece : {'R', 'K', 'R'}) rank[nth_empty_file(rank, 0)] = piece;
+  return rank;
+}
+
+std::string castling_letters_white(std::string_view back_rank) {
+  return rook_files(back_rank, 'A');
+}
+
+std::string castling_letters_black(std::string_view back_rank) {
+  return rook_files(back_rank, 'a');
+}
+
+std::string lowercase_back_rank(std::string_view back_rank) {
+  std::string lower(back_rank);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string dfrc_start_fen(std::uint32_t white, std::uint32_t black) {
+  const std::string white_rank = chess960_back_rank(white);
+  const std::string black_rank = chess960_back_rank(black);
+  return fmt::format("{}/pppppppp/8/8/8/8/PPPPPPPP/{} w {}{} - 0 1",
+                     lowercase_back_rank(black_rank), white_rank,
+                     castling_letters_white(white_rank), castling_letters_black(black_rank));
+}
+
+Opening variant_start_opening(std::uint32_t white, std::uint32_t black, std::uint64_t index,
+                              std::string_view kind) {
+  const std::string fen = dfrc_start_fen(white, black);
+  return Opening{
+      .label = fmt::format("{}:{}/{}", kind, white, black),
+      .fen = fen,
+      .san_line = std::nullopt,
+      .index = index,
+      .moves = {},
+      .setup_fen = fen,
+      .chess960 = true,
+  };
+}
+
+std::vector<Opening> chess960_openings(std::span<const std::uint32_t> numbers,
+                                       std::uint64_t first_index) {
+  std::vector<Opening> openings;
+  openings.reserve(numbers.size());
+  for (const std::uint32_t n : numbers) {
+    openings.push_back(variant_start_opening(n, n, first_index + openings.size(), "chess960"));
+  }
+  return openings;
+}
+
+std::vector<Opening> random_dfrc_openings(Rng& rng, std::uint64_t first, std::uint64_t end) {
+  std::vector<Opening> openings;
+  for (std::uint64_t index = first; index < end; ++index) {
+    const auto white = static_cast<std::uint32_t>(rng.below(kPositionCount));
+    const auto black = static_cast<std::uint32_t>(rng.below(kPositionCount));
+    openings.push_back(variant_start_opening(white, black, index, "dfrc"));
+  }
+  return openings;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "chess.hpp"
+#include "perft_fixture.hpp"
+
+namespace vantorelle {
+namespace {
+
+// Positions whose castling field is X-FEN for Chess960: standard chess cannot honour it.
+const std::set<std::string> kChess960Ids = {"xfen-00", "xfen-01", "xfen-02",
+                                            "xfen-03", "xfen-04", "asymmetrical-and-king-on-h"};
+
+void expect_counts(const PerftCase& c, bool chess960, int max_depth) {
+  const auto game = game_from_fen(c.fen, chess960);
+  ASSERT_TRUE(game) << c.id << ": " << game.error().display();
+  for (const auto& [depth, nodes] : c.counts) {
+    if (depth > max_depth) continue;
+    EXPECT_EQ(perft(game->board(), depth), nodes) << c.id << " " << c.fen << " depth " << depth;
+  }
+}
+
+TEST(Perft, TrickyPositionsAtEveryDepth) {
+  const auto cases = read_perft_file(shared_perft_file("tricky.perft"));
+  ASSERT_EQ(cases.size(), 19u);
+  for (const auto& c : cases) expect_counts(c, kChess960Ids.contains(c.id), 99);
+}
+
+TEST(Perft, StartPosition) {
+  const ChessGame game = game_from_startpos();
+  const std::array<std::uint64_t, 6> expected = {1, 20, 400, 8902, 197281, 4865609};
+  for (int depth = 0; depth < 6; ++depth) EXPECT_EQ(perft(game.board(), depth), expected[depth]);
+}
+
+// The 960 Chess960 positions in eight slices, so that the test runner can spread them.
+class Chess960Perft : public testing::TestWithParam<int> {};
+constexpr int kSlices = 8;
+
+TEST_P(Chess960Perft, AllPositionsToDepthFour) {
+  static const auto cases = read_perft_file(shared_perft_file("chess960.perft"));
+  ASSERT_EQ(cases.size(), 960u);
+  for (std::size_t i = GetParam(); i < cases.size(); i += kSlices) {
+    expect_counts(cases[i], true, 4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, Chess960Perft, testing::Range(0, kSlices));
+
+std::string run_perft_tool(const std::string& fen, const std::string& depth) {
+  const std::string command =
+      std::string(VANTORELLE_TOOL_PERFT) + " '" + fen + "' " + depth + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[256];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  if (pipe) pclose(pipe);
+  return out;
+}
+
+TEST(PerftTool, ReadsShredderAndXfenCastling) {
+  // The same Chess960 position in both castling notations.
+  EXPECT_EQ(run_perft_tool("r1k1r2q/p1ppp1pp/8/8/8/8/P1PPP1PP/R1K1R2Q w KQkq -", "3"), "12333\n");
+  EXPECT_EQ(run_perft_tool("r1k1r2q/p1ppp1pp/8/8/8/8/P1PPP1PP/R1K1R2Q w EAea -", "3"), "12333\n");
+  EXPECT_EQ(run_perft_tool("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "4"),
+            "197281\n");
+  EXPECT_EQ(run_perft_tool("8/8/8/8 w - -", "1"), "perft: chess error: bad FEN '8/8/8/8 w - -'\n");
+}
+
+}  // namespace
+}  // namespace vantorelle
