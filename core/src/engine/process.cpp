@@ -17,12 +17,6 @@ using Clock = std::chrono::steady_clock;
 // because a descendant that escaped the kill could write forever.
 constexpr std::size_t kDrainAfterCancel = 64 * 1024;
 
-// The operating system's own text of an error (without the "io error: " prefix).
-std::string os_text(const CoreError& error) {
-  const IoError* io = error.io_error();
-  return io ? io->display() : error.display();
-}
-
 // Turns the byte stream of one output pipe into lines and hands each one on.
 class LineSplitter {
  public:
@@ -118,7 +112,7 @@ Result<EngineProcess> spawn_engine_process(
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {
     return std::unexpected(new_engine_error(
-        command.name, fmt::format("spawn '{}': {}", command.cmd, os_text(child.error()))));
+        command.name, fmt::format("spawn '{}': {}", command.cmd, child.error().display())));
   }
   if (transcript) transcript->write_header(command.cmd);
 
@@ -159,7 +153,7 @@ Result<EngineProcess::Clock::time_point> EngineProcess::send_line(std::string_vi
   auto sent = Clock::now();
   if (!written) {
     return std::unexpected(
-        new_engine_error(name_, fmt::format("write '{}': {}", text, os_text(written.error()))));
+        new_engine_error(name_, fmt::format("write '{}': {}", text, written.error().display())));
   }
   return sent;
 }

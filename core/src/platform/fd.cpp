@@ -21,27 +21,27 @@ void UniqueFd::reset(int fd) {
   fd_ = fd;
 }
 
-Result<Pipe> make_pipe() {
+IoResult<Pipe> make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(CoreError::last_os_error());
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(IoError::last_os_error());
   return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-Result<void> write_all(int fd, std::string_view data) {
+IoResult<void> write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(CoreError::last_os_error());
+      return std::unexpected(IoError::last_os_error());
     }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
 }
 
-Result<CancelEvent> CancelEvent::create() {
+IoResult<CancelEvent> CancelEvent::create() {
   int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) return std::unexpected(CoreError::last_os_error());
+  if (fd < 0) return std::unexpected(IoError::last_os_error());
   return CancelEvent(UniqueFd(fd));
 }
 
@@ -51,11 +51,11 @@ void CancelEvent::signal() const {
   [[maybe_unused]] auto n = ::write(fd_.get(), &one, sizeof one);
 }
 
-Result<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd) {
+IoResult<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
   nfds_t count = cancel_fd >= 0 ? 2 : 1;
   while (::poll(fds, count, -1) < 0) {
-    if (errno != EINTR) return std::unexpected(CoreError::last_os_error());
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
   }
   ReadResult result;
   result.cancelled = count == 2 && (fds[1].revents & POLLIN) != 0;
@@ -66,7 +66,7 @@ Result<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd) {
       result.bytes = static_cast<std::size_t>(n);
       return result;
     }
-    if (errno != EINTR) return std::unexpected(CoreError::last_os_error());
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "error.hpp"
+#include "platform/io_result.hpp"
 
 namespace vantorelle::platform {
 
@@ -37,16 +37,16 @@ struct Pipe {
 };
 
 // A pipe with both ends close-on-exec.
-Result<Pipe> make_pipe();
+IoResult<Pipe> make_pipe();
 
 // Writes all of `data`, retrying interrupted and partial writes. A pipe whose reader is gone
 // gives the BrokenPipe error (SIGPIPE must be ignored; see ignore_sigpipe).
-Result<void> write_all(int fd, std::string_view data);
+IoResult<void> write_all(int fd, std::string_view data);
 
 // An event that wakes every read_some waiting with it; once signalled it stays signalled.
 class CancelEvent {
  public:
-  static Result<CancelEvent> create();
+  static IoResult<CancelEvent> create();
   void signal() const;
   int fd() const { return fd_.get(); }
 
@@ -64,6 +64,6 @@ struct ReadResult {
 
 // Blocks until `fd` has data or reaches its end, or until `cancel_fd` (-1: none) fires; then
 // reads what is there. Interrupted waits and reads are retried.
-Result<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd = -1);
+IoResult<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd = -1);
 
 }  // namespace vantorelle::platform

@@ -16,10 +16,10 @@ namespace vantorelle::platform {
 namespace {
 
 // The thread ids listed in /proc/PID/task.
-Result<std::vector<pid_t>> list_threads(pid_t pid) {
+IoResult<std::vector<pid_t>> list_threads(pid_t pid) {
   auto dir_path = fmt::format("/proc/{}/task", pid);
   DIR* dir = ::opendir(dir_path.c_str());
-  if (dir == nullptr) return std::unexpected(CoreError::last_os_error());
+  if (dir == nullptr) return std::unexpected(IoError::last_os_error());
   std::vector<pid_t> tids;
   while (dirent* entry = ::readdir(dir)) {
     pid_t tid = 0;
@@ -34,7 +34,7 @@ Result<std::vector<pid_t>> list_threads(pid_t pid) {
 // Applies `apply` (returning 0 or -1 with errno) to every thread of `pid`. A thread can start
 // while we walk the list, so the list is read again until a pass finds no new thread; a thread
 // that ended meanwhile (ESRCH) is skipped.
-Result<void> for_each_thread(pid_t pid, const std::function<int(pid_t)>& apply) {
+IoResult<void> for_each_thread(pid_t pid, const std::function<int(pid_t)>& apply) {
   constexpr int kMaxPasses = 16;
   std::vector<pid_t> done;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
@@ -45,7 +45,7 @@ Result<void> for_each_thread(pid_t pid, const std::function<int(pid_t)>& apply) 
       if (std::ranges::find(done, tid) != done.end()) continue;
       found_new = true;
       done.push_back(tid);
-      if (apply(tid) != 0 && errno != ESRCH) return std::unexpected(CoreError::last_os_error());
+      if (apply(tid) != 0 && errno != ESRCH) return std::unexpected(IoError::last_os_error());
     }
     if (!found_new) return {};
   }
@@ -54,28 +54,28 @@ Result<void> for_each_thread(pid_t pid, const std::function<int(pid_t)>& apply) 
 
 }  // namespace
 
-Result<cpu_set_t> make_cpu_set(std::span<const std::uint32_t> cpus) {
+IoResult<cpu_set_t> make_cpu_set(std::span<const std::uint32_t> cpus) {
   cpu_set_t set;
   CPU_ZERO(&set);
   for (auto cpu : cpus) {
     if (cpu > kMaxLogicalCpu) {
-      return std::unexpected(CoreError(IoError::custom(
+      return std::unexpected(IoError::custom(
           IoError::Kind::InvalidInput,
-          fmt::format("logical CPU is outside the Linux CPU set (0-{})", kMaxLogicalCpu))));
+          fmt::format("logical CPU is outside the Linux CPU set (0-{})", kMaxLogicalCpu)));
     }
     CPU_SET(cpu, &set);
   }
   return set;
 }
 
-Result<void> set_process_affinity(pid_t pid, std::span<const std::uint32_t> cpus) {
+IoResult<void> set_process_affinity(pid_t pid, std::span<const std::uint32_t> cpus) {
   auto set = make_cpu_set(cpus);
   if (!set) return std::unexpected(set.error());
   return for_each_thread(pid,
                          [&](pid_t tid) { return ::sched_setaffinity(tid, sizeof *set, &*set); });
 }
 
-Result<void> set_process_nice(pid_t pid, int nice) {
+IoResult<void> set_process_nice(pid_t pid, int nice) {
   return for_each_thread(
       pid, [&](pid_t tid) { return ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice); });
 }

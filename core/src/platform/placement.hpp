@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "error.hpp"
+#include "platform/io_result.hpp"
 
 namespace vantorelle::platform {
 
@@ -19,13 +19,13 @@ namespace vantorelle::platform {
 inline constexpr std::uint32_t kMaxLogicalCpu = CPU_SETSIZE - 1;
 
 // The set of the given CPUs; a number above kMaxLogicalCpu is an InvalidInput error.
-Result<cpu_set_t> make_cpu_set(std::span<const std::uint32_t> cpus);
+IoResult<cpu_set_t> make_cpu_set(std::span<const std::uint32_t> cpus);
 
 // Restricts every thread of process `pid` to `cpus` (which must not be empty).
-Result<void> set_process_affinity(pid_t pid, std::span<const std::uint32_t> cpus);
+IoResult<void> set_process_affinity(pid_t pid, std::span<const std::uint32_t> cpus);
 
 // Gives every thread of process `pid` the nice value `nice` (-20 to 19). Lowering a nice value
 // below the current one needs CAP_SYS_NICE or a matching RLIMIT_NICE: PermissionDenied otherwise.
-Result<void> set_process_nice(pid_t pid, int nice);
+IoResult<void> set_process_nice(pid_t pid, int nice);
 
 }  // namespace vantorelle::platform

@@ -22,8 +22,8 @@ extern char** environ;
 namespace vantorelle::platform {
 namespace {
 
-CoreError errno_error(int code) {
-  return CoreError::from_errno(code);
+IoError errno_error(int code) {
+  return IoError::from_errno(code);
 }
 
 // NUL-terminated argument or environment vectors that stay valid across fork.
@@ -61,11 +61,11 @@ struct StreamEnds {
   UniqueFd child;  // invalid: the child inherits our stream
 };
 
-Result<StreamEnds> make_stream(Stdio mode, bool child_reads) {
+IoResult<StreamEnds> make_stream(Stdio mode, bool child_reads) {
   if (mode == Stdio::Inherit) return StreamEnds{};
   if (mode == Stdio::Null) {
     int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(CoreError::last_os_error());
+    if (fd < 0) return std::unexpected(IoError::last_os_error());
     return StreamEnds{UniqueFd(), UniqueFd(fd)};
   }
   auto pipe = make_pipe();
@@ -150,9 +150,9 @@ void ignore_sigpipe() {
   });
 }
 
-Result<std::filesystem::path> resolve_executable(std::string_view program,
-                                                 std::string_view path_list,
-                                                 const std::filesystem::path& cwd) {
+IoResult<std::filesystem::path> resolve_executable(std::string_view program,
+                                                   std::string_view path_list,
+                                                   const std::filesystem::path& cwd) {
   if (program.empty()) return std::unexpected(errno_error(ENOENT));
   if (program.find('/') != std::string_view::npos) return cwd / program;
   bool found_unusable = false;
@@ -172,11 +172,11 @@ ExitStatus ExitStatus::from_wait_status(int status) {
   return ExitStatus(WEXITSTATUS(status), false);
 }
 
-Result<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
+IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   ignore_sigpipe();
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);
-  if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  if (ec) return std::unexpected(IoError::from_error_code(ec));
   const char* path_var = std::getenv("PATH");
   auto path = resolve_executable(options.program, path_var ? path_var : "/usr/bin:/bin", cwd);
   if (!path) return std::unexpected(path.error());
@@ -211,7 +211,7 @@ Result<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
                  error_pipe->write_end.get(),
                  ::getpid()};
   pid_t pid = ::fork();
-  if (pid < 0) return std::unexpected(CoreError::last_os_error());
+  if (pid < 0) return std::unexpected(IoError::last_os_error());
   if (pid == 0) run_child(plan);
 
   // Also from here, so that a kill of the group right after spawn cannot miss the child.
@@ -266,7 +266,7 @@ bool ChildProcess::exited_unreaped() {
   return info.si_pid != 0;
 }
 
-Result<std::optional<ExitStatus>> ChildProcess::wait_until(Clock::time_point deadline) {
+IoResult<std::optional<ExitStatus>> ChildProcess::wait_until(Clock::time_point deadline) {
   using std::chrono::milliseconds;
   if (status_) return status_;
   if (pid_ <= 0) return std::unexpected(errno_error(ECHILD));
@@ -285,13 +285,13 @@ Result<std::optional<ExitStatus>> ChildProcess::wait_until(Clock::time_point dea
   }
 }
 
-Result<ExitStatus> ChildProcess::kill_tree() {
+IoResult<ExitStatus> ChildProcess::kill_tree() {
   if (status_) return *status_;
   if (pid_ <= 0) return std::unexpected(errno_error(ECHILD));
   return reap();
 }
 
-Result<ExitStatus> ChildProcess::reap() {
+IoResult<ExitStatus> ChildProcess::reap() {
   // The child may have left its group; it is killed on its own as well.
   ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);
@@ -299,7 +299,7 @@ Result<ExitStatus> ChildProcess::reap() {
   while (::waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR) {
       // Someone else reaped it: its number may be reused, so it must never be signalled again.
-      auto error = CoreError::last_os_error();
+      auto error = IoError::last_os_error();
       pid_ = -1;
       pidfd_.reset();
       return std::unexpected(error);

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "error.hpp"
 #include "platform/fd.hpp"
+#include "platform/io_result.hpp"
 
 namespace vantorelle::platform {
 
@@ -68,7 +68,7 @@ class ChildProcess {
 
   // Fails with the Io error of the first step that failed: PATH lookup, pipe creation, or in the
   // child the working directory, CPU placement or exec (its errno is sent back to us).
-  static Result<ChildProcess> spawn(const SpawnOptions& options);
+  static IoResult<ChildProcess> spawn(const SpawnOptions& options);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -85,18 +85,18 @@ class ChildProcess {
   UniqueFd take_stderr() { return std::move(stderr_); }
 
   // The exit status once the child has exited (it is then reaped), nothing while it runs.
-  Result<std::optional<ExitStatus>> try_wait() { return wait_until(Clock::time_point::min()); }
-  Result<std::optional<ExitStatus>> wait_until(Clock::time_point deadline);
-  Result<std::optional<ExitStatus>> wait_for(Clock::duration timeout) {
+  IoResult<std::optional<ExitStatus>> try_wait() { return wait_until(Clock::time_point::min()); }
+  IoResult<std::optional<ExitStatus>> wait_until(Clock::time_point deadline);
+  IoResult<std::optional<ExitStatus>> wait_for(Clock::duration timeout) {
     return wait_until(Clock::now() + timeout);
   }
   // Kills the child's process group and reaps the child; returns its exit status (the stored one
   // when it was reaped already).
-  Result<ExitStatus> kill_tree();
+  IoResult<ExitStatus> kill_tree();
 
  private:
   ChildProcess() = default;
-  Result<ExitStatus> reap();
+  IoResult<ExitStatus> reap();
   bool exited_unreaped();
 
   pid_t pid_ = -1;
@@ -111,9 +111,9 @@ class ChildProcess {
 // first executable regular file "{dir}/{program}" over the entries of `path_list` split at ":"
 // (an empty entry is `cwd`). A candidate that exists but may not be executed is remembered and
 // reported as PermissionDenied when nothing better is found; otherwise NotFound.
-Result<std::filesystem::path> resolve_executable(std::string_view program,
-                                                 std::string_view path_list,
-                                                 const std::filesystem::path& cwd);
+IoResult<std::filesystem::path> resolve_executable(std::string_view program,
+                                                   std::string_view path_list,
+                                                   const std::filesystem::path& cwd);
 
 // Makes a write to a pipe whose reader is gone an EPIPE error instead of a fatal signal.
 // Idempotent; call it at program start. ChildProcess::spawn ensures it too.

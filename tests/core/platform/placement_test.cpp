@@ -94,18 +94,17 @@ TEST(Placement, FailuresAreErrorValues) {
   ThreadedChild engine(0);
   auto beyond = set_process_affinity(engine.child->pid(), std::vector<std::uint32_t>{1024});
   ASSERT_FALSE(beyond);
-  EXPECT_EQ(beyond.error().display(),
-            "io error: logical CPU is outside the Linux CPU set (0-1023)");
+  EXPECT_EQ(beyond.error().display(), "logical CPU is outside the Linux CPU set (0-1023)");
 
   // Within the set, but no such CPU on this machine.
   auto absent = set_process_affinity(engine.child->pid(), std::vector<std::uint32_t>{1000});
   ASSERT_FALSE(absent);
-  EXPECT_EQ(absent.error().io_error()->os_code(), EINVAL);
+  EXPECT_EQ(absent.error().os_code(), EINVAL);
 
   ASSERT_TRUE(engine.child->kill_tree());
   auto gone = set_process_nice(engine.child->pid(), 10);
   ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error().io_error()->kind(), IoError::Kind::NotFound);
+  EXPECT_EQ(gone.error().kind(), IoError::Kind::NotFound);
 }
 
 }  // namespace

@@ -116,8 +116,7 @@ TEST(ChildProcess, ReportsTheErrnoOfEachFailedStartStep) {
   for (const auto& c : cases) {
     auto child = ChildProcess::spawn(c.options);
     ASSERT_FALSE(child) << c.name;
-    ASSERT_NE(child.error().io_error(), nullptr) << c.name;
-    EXPECT_EQ(child.error().io_error()->os_code(), c.errno_value) << c.name;
+    EXPECT_EQ(child.error().os_code(), c.errno_value) << c.name;
   }
 }
 
@@ -126,7 +125,7 @@ TEST(ChildProcess, RefusesACpuBeyondTheLinuxCpuSet) {
   options.cpus = {0, 1024};
   auto child = ChildProcess::spawn(options);
   ASSERT_FALSE(child);
-  EXPECT_EQ(child.error().display(), "io error: logical CPU is outside the Linux CPU set (0-1023)");
+  EXPECT_EQ(child.error().display(), "logical CPU is outside the Linux CPU set (0-1023)");
 }
 
 TEST(ResolveExecutable, SearchesPathEntriesInOrderForAnExecutableFile) {
@@ -157,7 +156,7 @@ TEST(ResolveExecutable, SearchesPathEntriesInOrderForAnExecutableFile) {
       EXPECT_EQ(fs::weakly_canonical(*found), fs::weakly_canonical(*c.found)) << c.path_list;
     } else {
       ASSERT_FALSE(found) << c.path_list;
-      EXPECT_EQ(found.error().io_error()->os_code(), c.errno_value) << c.path_list;
+      EXPECT_EQ(found.error().os_code(), c.errno_value) << c.path_list;
     }
   }
 }
@@ -246,7 +245,7 @@ TEST(ChildProcess, WritingToAnExitedChildIsAnErrorValue) {
   ASSERT_TRUE(child.wait_for(std::chrono::seconds(10)).value().has_value());
   auto written = write_all(in.get(), "hello\n");
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().io_error()->kind(), IoError::Kind::BrokenPipe);
+  EXPECT_EQ(written.error().kind(), IoError::Kind::BrokenPipe);
 }
 
 TEST(ChildProcess, InterruptToTheParentsGroupDoesNotReachTheChild) {

@@ -1,0 +1,41 @@
+// The one interface through which the rest of the system drives a running chess engine,
+// whatever protocol it speaks.
+//
+// Calls on one engine: start once; per game new_game, one search per move of this engine, stop
+// when the game is over; quit at the end. is_alive and set_affinity whenever needed. An engine
+// object is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/search.hpp"
+#include "error.hpp"
+
+namespace vantorelle {
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+
+  // The display name of the engine's profile.
+  virtual std::string_view name() const = 0;
+  // Starts the process, completes the handshake, sets the options and waits until the engine is
+  // ready.
+  virtual Result<void> start() = 0;
+  // Makes the engine forget the previous game and any background search.
+  virtual Result<void> new_game(bool chess960) = 0;
+  // Returns once the reply arrives or a deadline fails the search; never a CoreError.
+  virtual SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
+                               const SearchBudget& budget) = 0;
+  // Brings the engine to rest between games; reports nothing.
+  virtual void stop() = 0;
+  // Sends the protocol's quit, waits up to 2 s for the exit, then kills the process tree.
+  virtual void quit() = 0;
+  // Whether a process is held and still runs.
+  virtual bool is_alive() = 0;
+  virtual Result<void> set_affinity(std::span<const std::uint32_t> cpus) = 0;
+};
+
+}  // namespace vantorelle

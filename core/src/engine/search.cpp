@@ -1,0 +1,81 @@
+#include "engine/search.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "util/text.hpp"
+
+namespace vantorelle {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Beyond any real search, and small enough that adding it to a steady-clock instant cannot
+// overflow.
+constexpr std::uint64_t kMaxWaitMs = 100ull * 365 * 24 * 3600 * 1000;
+
+std::uint64_t clamp_wait(std::uint64_t ms) {
+  return std::min(ms, kMaxWaitMs);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return clamp_wait(clamp_wait(a) + clamp_wait(b));
+}
+
+Clock::time_point after(Clock::time_point t, std::uint64_t ms) {
+  return t + std::chrono::milliseconds(clamp_wait(ms));
+}
+
+}  // namespace
+
+std::string_view engine_failure_kind_text(EngineFailureKind kind) {
+  switch (kind) {
+    case EngineFailureKind::Crash:
+      return "crash";
+    case EngineFailureKind::Stall:
+      return "stall";
+    case EngineFailureKind::Protocol:
+      return "protocol";
+    case EngineFailureKind::Resigned:
+      return "";
+  }
+  return "";
+}
+
+std::string failure_debug_form(const SearchFailure& failure) {
+  std::string_view name;
+  switch (failure.kind) {
+    case EngineFailureKind::Crash:
+      name = "Crash";
+      break;
+    case EngineFailureKind::Stall:
+      name = "Stall";
+      break;
+    case EngineFailureKind::Protocol:
+      name = "Protocol";
+      break;
+    case EngineFailureKind::Resigned:
+      return "Resigned";
+  }
+  return fmt::format("{}({})", name, debug_quote(failure.detail));
+}
+
+SearchDeadline search_deadline(const SearchBudget& budget, Clock::time_point start,
+                               Clock::time_point last_line) {
+  auto silence = after(last_line, budget.grace_ms);
+  if (budget.budget_ms)
+    silence = std::max(silence, after(start, saturating_add(*budget.budget_ms, budget.grace_ms)));
+  auto cap = after(start, saturating_add(budget.budget_ms.value_or(0),
+                                         kSearchCapGraces * clamp_wait(budget.grace_ms)));
+  if (silence >= cap) return {cap, true};
+  return {silence, false};
+}
+
+std::uint64_t elapsed_ms(Clock::time_point from, Clock::time_point to) {
+  if (to <= from) return 0;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+}  // namespace vantorelle

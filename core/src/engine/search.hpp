@@ -1,0 +1,89 @@
+// The records of one engine search and the deadline rule both protocol adapters follow.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game_result.hpp"
+
+namespace vantorelle {
+
+// The position to search: the start position and every move played from it.
+struct SearchPosition {
+  std::optional<std::string> start_fen;  // absent: the standard initial position
+  std::vector<std::string> moves;        // UCI notation, oldest first, opening moves included
+  bool chess960 = false;
+};
+
+// What the engine is told about time and size limits; times in milliseconds.
+struct SearchLimits {
+  std::optional<std::uint64_t> wtime;
+  std::optional<std::uint64_t> btime;
+  std::uint64_t winc = 0;  // 0: none
+  std::uint64_t binc = 0;
+  std::optional<std::uint32_t> movestogo;
+  std::optional<std::uint64_t> movetime;
+  std::optional<std::uint32_t> depth;
+  std::optional<std::uint64_t> nodes;
+  // Index of the mover's current time-control period (0 without periods).
+  std::size_t period = 0;
+};
+
+// How long the adapter waits for a search; never sent to the engine.
+struct SearchBudget {
+  std::optional<std::uint64_t> budget_ms;  // absent for an unlimited time control
+  std::uint64_t grace_ms = 0;              // the longest silence allowed
+};
+
+enum class EngineFailureKind { Crash, Stall, Protocol, Resigned };
+
+// "crash", "stall" or "protocol" (the engine_error kinds); empty for Resigned, which is no error.
+std::string_view engine_failure_kind_text(EngineFailureKind kind);
+
+struct SearchReply {
+  std::string best_move;  // as the engine wrote it, not yet checked against the position
+  std::optional<std::string> ponder_move;
+  std::optional<EvalInfo> eval;
+  std::optional<std::string> info_string;
+  bool draw_offered = false;
+  std::uint64_t elapsed_ms = 0;
+};
+
+struct SearchFailure {
+  EngineFailureKind kind = EngineFailureKind::Crash;
+  std::string detail;  // empty for Resigned
+};
+
+// Diagnostic form: the kind's name and the quoted detail, Crash("…"), or the bare Resigned.
+std::string failure_debug_form(const SearchFailure& failure);
+
+using SearchOutcome = std::expected<SearchReply, SearchFailure>;
+
+// A search is stopped at the latest this many graces beyond its budget, however often the
+// engine writes: an engine that keeps printing lines would otherwise never be asked to stop.
+inline constexpr std::uint64_t kSearchCapGraces = 30;
+
+struct SearchDeadline {
+  std::chrono::steady_clock::time_point at;
+  // The overall cap, not silence, set this deadline.
+  bool capped = false;
+};
+
+// When the engine is asked to stop if no reply came: the later of the last line's arrival (the
+// start before any line) plus the grace and the start plus budget plus grace, but never after
+// the start plus budget plus kSearchCapGraces graces.
+SearchDeadline search_deadline(const SearchBudget& budget,
+                               std::chrono::steady_clock::time_point start,
+                               std::chrono::steady_clock::time_point last_line);
+
+// `to` − `from` in whole milliseconds, rounded down; 0 when `to` is earlier.
+std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point from,
+                         std::chrono::steady_clock::time_point to);
+
+}  // namespace vantorelle
