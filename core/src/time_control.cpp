@@ -8,62 +8,10 @@
 
 #include "util/decimal.hpp"
 #include "util/text.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
-         c == 0x3000;
-}
-
-size_t sequence_length(unsigned char lead);
-
-// The code point of one UTF-8 sequence, or U+FFFD when the bytes are no single sequence of at
-// most three bytes.
-char32_t decode(std::string_view bytes) {
-  if (bytes.empty() || sequence_length(static_cast<unsigned char>(bytes[0])) != bytes.size()) {
-    return 0xfffd;
-  }
-  auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); };
-  switch (bytes.size()) {
-    case 1:
-      return b(0);
-    case 2:
-      return ((b(0) & 0x1f) << 6) | (b(1) & 0x3f);
-    case 3:
-      return ((b(0) & 0x0f) << 12) | ((b(1) & 0x3f) << 6) | (b(2) & 0x3f);
-    default:
-      return 0xfffd;
-  }
-}
-
-size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xf0) return 4;
-  if (lead >= 0xe0) return 3;
-  return 2;
-}
-
-// Removes Unicode White_Space from both ends. (White_Space has nothing beyond three bytes.)
-std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    size_t n = std::min(sequence_length(static_cast<unsigned char>(text[0])), text.size());
-    if (!is_white_space(decode(text.substr(0, n)))) break;
-    text.remove_prefix(n);
-  }
-  while (!text.empty()) {
-    size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80 &&
-           text.size() - start < 4) {
-      --start;
-    }
-    if (!is_white_space(decode(text.substr(start)))) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
-}
 
 // Digits with one optional leading "+", within 32 bits.
 std::optional<uint32_t> parse_move_count(std::string_view text) {

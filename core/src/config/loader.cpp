@@ -1,29 +1,12 @@
 #include "config/loader.hpp"
 
-#include <unicode/utf8.h>
-
 #include <string>
 
 #include "platform/read_file.hpp"
 #include "util/toml.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
-namespace {
-
-// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
-// beyond U+10FFFF.
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  size_t i = 0;
-  while (i < text.size()) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, text.size(), c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 // Syntax and mapping failures render alike; config/read_errors.hpp says where mapping failures
 // point.

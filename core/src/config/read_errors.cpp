@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "util/read_messages.hpp"
-#include "util/text.hpp"
 
 namespace vantorelle {
 
@@ -16,19 +15,19 @@ std::string describe_value(const toml::Value& value) {
       [](const auto& data) -> std::string {
         using T = std::decay_t<decltype(data)>;
         if constexpr (std::is_same_v<T, bool>) {
-          return fmt::format("boolean `{}`", data);
+          return read_messages::boolean_description(data);
         } else if constexpr (std::is_same_v<T, toml::Integer>) {
-          return fmt::format("integer `{}`", data.to_string());
+          return read_messages::integer_description(data.to_string());
         } else if constexpr (std::is_same_v<T, double>) {
           return read_messages::float_description(data);
         } else if constexpr (std::is_same_v<T, std::string>) {
-          return "string " + debug_quote(data);
+          return read_messages::string_description(data);
         } else if constexpr (std::is_same_v<T, toml::Datetime>) {
           return fmt::format("datetime `{}`", data.text);
         } else if constexpr (std::is_same_v<T, toml::Array>) {
-          return "sequence";
+          return std::string(read_messages::sequence_description());
         } else {
-          return "map";
+          return std::string(read_messages::map_description());
         }
       },
       value.data);

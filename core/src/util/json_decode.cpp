@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "util/read_messages.hpp"
-#include "util/text.hpp"
 
 namespace vantorelle::json {
 namespace {
@@ -53,19 +52,19 @@ std::string describe(const Value& v) {
     case Value::Kind::Null:
       return "unit value";
     case Value::Kind::Bool:
-      return fmt::format("boolean `{}`", *v.as_bool());
+      return read_messages::boolean_description(*v.as_bool());
     case Value::Kind::Int:
-      return fmt::format("integer `{}`", *v.as_i64());
+      return read_messages::integer_description(std::to_string(*v.as_i64()));
     case Value::Kind::UInt:
-      return fmt::format("integer `{}`", *v.as_u64());
+      return read_messages::integer_description(std::to_string(*v.as_u64()));
     case Value::Kind::Float:
       return read_messages::float_description(*v.as_f64());
     case Value::Kind::String:
-      return "string " + debug_quote(*v.as_string());
+      return read_messages::string_description(*v.as_string());
     case Value::Kind::Array:
-      return "sequence";
+      return std::string(read_messages::sequence_description());
     case Value::Kind::Object:
-      return "map";
+      return std::string(read_messages::map_description());
   }
   return {};
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "util/text.hpp"
+
 namespace vantorelle::read_messages {
 
 std::string invalid_type(std::string_view unexpected, std::string_view expecting) {
@@ -42,6 +44,26 @@ std::string expected_names(std::span<const std::string_view> names) {
 
 std::string struct_with_elements(std::string_view expecting, size_t count) {
   return fmt::format("{} with {} elements", expecting, count);
+}
+
+std::string boolean_description(bool value) {
+  return fmt::format("boolean `{}`", value);
+}
+
+std::string integer_description(std::string_view digits) {
+  return fmt::format("integer `{}`", digits);
+}
+
+std::string string_description(std::string_view text) {
+  return "string " + debug_quote(text);
+}
+
+std::string_view sequence_description() {
+  return "sequence";
+}
+
+std::string_view map_description() {
+  return "map";
 }
 
 std::string float_description(double value) {

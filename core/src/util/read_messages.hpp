@@ -26,8 +26,15 @@ std::string expected_names(std::span<const std::string_view> names);
 // "struct GameResult with 4 elements": what a record given as an array falls short of.
 std::string struct_with_elements(std::string_view expecting, size_t count);
 
+// Descriptions of offending values.
+std::string boolean_description(bool value);
+// `digits`: the integer's decimal text, "-" first when negative.
+std::string integer_description(std::string_view digits);
 // A float's description: its shortest round-trip digits, with ".0" when they show no point,
 // exponent or special word ("floating point `2.0`").
 std::string float_description(double value);
+std::string string_description(std::string_view text);
+std::string_view sequence_description();
+std::string_view map_description();
 
 }  // namespace vantorelle::read_messages

@@ -1,0 +1,89 @@
+// EngineProfile: one engine as the rest of the system starts and drives it, resolved from an
+// entry of the specification. Also the pieces that engine and kibitzer resolution share: the
+// engine's directory inferred from its command, the name taken from the command, the fixed time
+// per move and the check that every text reaches the engine intact.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/engine_config.hpp"
+#include "config/enums.hpp"
+#include "error.hpp"
+#include "time_control.hpp"
+
+namespace vantorelle {
+
+// Built once by validation, then only read (and copied into each engine instance). Times are
+// milliseconds.
+struct EngineProfile {
+  std::string name;  // unique among the engines of a tournament
+  std::string cmd;   // absolute when the working directory was inferred
+  std::optional<std::filesystem::path> dir{};
+  std::vector<std::string> args{};
+  std::map<std::string, std::string> env{};
+  std::map<std::string, OptionValue> options{};  // sent in ascending byte order of the names
+  std::vector<std::string> init{};               // written before the protocol greeting
+  Proto proto = Proto::Uci;
+  TimeControl tc = TimeControl::unlimited();
+  std::optional<uint32_t> depth{};
+  std::optional<uint64_t> nodes{};
+  uint64_t timemargin_ms = 0;  // added to the search budget while a move is awaited
+  uint64_t overhead_ms = 0;
+  std::optional<std::filesystem::path> book{};
+  uint32_t book_depth = 10;  // plies
+  bool ponder = false;
+  bool whitepov = false;
+  bool trust = false;
+  uint64_t start_timeout_ms = 10000;  // bounds the protocol handshake
+  uint64_t stall_timeout_ms = 10000;  // grace after a search budget is spent
+  RestartMode restart = RestartMode::Auto;
+  ProcessPriority priority = ProcessPriority::Normal;
+  uint32_t threads = 1;
+  std::optional<uint64_t> memory_mb{};
+
+  friend bool operator==(const EngineProfile&, const EngineProfile&) = default;
+};
+
+struct InferredEngineDir {
+  std::string cmd;            // the command made absolute
+  std::filesystem::path dir;  // its directory
+};
+
+// For a command with a directory part ("engines/sf"): the command made absolute against the
+// current directory and its parent directory, when that directory exists. Nothing for a bare
+// program name, an unreadable current directory, a missing directory or a path that is not
+// UTF-8. The executable itself is not looked for.
+std::optional<InferredEngineDir> infer_engine_dir(std::string_view cmd);
+
+// The final component of `cmd` read as a path, without the part from its last "." on (a name
+// whose only "." leads is kept whole); nothing when there is no final component (empty, a root, or
+// ending in "..").
+std::optional<std::string> command_file_stem(std::string_view cmd);
+
+// `dir` and `cmd` as written when `dir` is given, else the inferred pair, else the command alone.
+void place_engine_command(EngineProfile& profile, const std::string& cmd,
+                          const std::optional<std::filesystem::path>& dir);
+
+// What engines and kibitzers take alike from their entry: arguments, environment, options, init
+// lines, protocol, restart mode, search limits, timeouts, white point of view, the priority
+// (`default_priority` when the entry sets none) and the resource demand, whose failure is returned.
+Result<void> fill_common_fields(EngineProfile& profile, const EngineConfig& entry,
+                                ProcessPriority default_priority);
+
+// The fixed time per move of `st` seconds. `role` and `name` ("engine", "sf") name the entry in the
+// error for a time that is not finite or rounds to less than 1 ms.
+Result<TimeControl> fixed_move_time(std::string_view role, std::string_view name, double st);
+
+// Engines read one command per line and processes take NUL-terminated strings: a line break or
+// NUL in an option or init line, or a NUL in the command, directory, arguments or environment,
+// is refused naming the entry and the key.
+Result<void> check_engine_texts(std::string_view role, std::string_view name,
+                                const EngineProfile& profile);
+
+}  // namespace vantorelle

@@ -1,0 +1,120 @@
+#include "config/engine_resolution.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <type_traits>
+
+#include "config/record_fields.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::string_view kRole = "engine";
+
+std::unexpected<CoreError> engine_error(std::string_view name, std::string_view problem) {
+  return std::unexpected(CoreError::config(fmt::format("{} '{}': {}", kRole, name, problem)));
+}
+
+std::string unique_name(const std::string& base, const std::vector<std::string>& given) {
+  std::string candidate = base;
+  for (uint64_t n = 2; std::ranges::find(given, candidate) != given.end(); ++n) {
+    candidate = fmt::format("{}#{}", base, n);
+  }
+  return candidate;
+}
+
+// A session control takes its delay and hourglass flag from the entry; the other forms refuse
+// them, and an unlimited one needs something else to end each search or the game.
+Result<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e,
+                                        std::string_view name, const TournamentConfig& spec) {
+  if (SessionControl* session = tc.session()) {
+    if (e.delay && e.bronstein) {
+      return engine_error(name, "`delay` and `bronstein` are mutually exclusive");
+    }
+    if (e.delay) {
+      session->delay_kind = DelayKind::Simple;
+      session->delay_ms = *e.delay;
+    } else if (e.bronstein) {
+      session->delay_kind = DelayKind::Bronstein;
+      session->delay_ms = *e.bronstein;
+    }
+    session->hourglass = e.hourglass.value_or(false);
+    return tc;
+  }
+  if (e.delay || e.bronstein || e.hourglass.value_or(false)) {
+    return engine_error(name, "delay/bronstein/hourglass need a session time control");
+  }
+  if (tc.is_unlimited() && !e.depth && !e.nodes && !spec.maxmoves) {
+    return engine_error(name, "infinite tc requires depth/nodes limits or maxmoves");
+  }
+  return tc;
+}
+
+Result<TimeControl> resolve_time_control(const EngineConfig& e, std::string_view name,
+                                         const TournamentConfig& spec) {
+  Result<TimeControl> tc;
+  if (e.tc) {
+    if (e.st) return engine_error(name, "`tc` and `st` are mutually exclusive");
+    tc = parse_time_control(*e.tc);
+  } else if (e.st) {
+    tc = fixed_move_time(kRole, name, *e.st);
+  } else if (e.depth || e.nodes) {
+    tc = TimeControl::unlimited();
+  } else {
+    return engine_error(name, "needs `tc`, `st`, `depth`, or `nodes`");
+  }
+  if (!tc) return tc;
+  return finish_time_control(std::move(*tc), e, name, spec);
+}
+
+}  // namespace
+
+EngineConfig overlay_each(const EngineConfig& entry, const std::optional<EngineConfig>& each) {
+  if (!each) return entry;
+  EngineConfig out = entry;
+  for_each_member<EngineConfig>([&](std::string_view, auto member) {
+    auto& mine = out.*member;
+    const auto& template_value = (*each).*member;
+    using T = std::decay_t<decltype(mine)>;
+    if constexpr (OptionalMember<T>) {
+      if (!mine) mine = template_value;
+    } else if constexpr (MapMember<T>) {
+      for (const auto& [key, value] : template_value) mine.emplace(key, value);
+    } else {
+      if (mine.empty()) mine = template_value;
+    }
+  });
+  out.name = entry.name;
+  return out;
+}
+
+Result<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
+                                             const TournamentConfig& spec,
+                                             std::vector<std::string>& names_given) {
+  EngineConfig e = overlay_each(entry, spec.each);
+  if (!e.cmd) return std::unexpected(CoreError::config("engine missing `cmd`"));
+  EngineProfile profile;
+  profile.name =
+      unique_name(e.name ? *e.name : command_file_stem(*e.cmd).value_or(*e.cmd), names_given);
+  auto tc = resolve_time_control(e, profile.name, spec);
+  if (!tc) return std::unexpected(std::move(tc).error());
+  profile.tc = std::move(*tc);
+  place_engine_command(profile, *e.cmd, e.dir);
+  profile.timemargin_ms = e.timemargin.value_or(profile.timemargin_ms);
+  profile.overhead_ms = e.overhead.value_or(profile.overhead_ms);
+  profile.book = e.book;
+  profile.book_depth = e.book_depth.value_or(profile.book_depth);
+  profile.ponder = e.ponder.value_or(profile.ponder);
+  profile.trust = e.trust.value_or(profile.trust);
+  if (auto filled = fill_common_fields(profile, e, spec.resources.priority); !filled) {
+    return std::unexpected(std::move(filled).error());
+  }
+  if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {
+    return std::unexpected(std::move(texts).error());
+  }
+  names_given.push_back(profile.name);
+  return profile;
+}
+
+}  // namespace vantorelle

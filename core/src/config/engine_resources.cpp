@@ -1,0 +1,72 @@
+#include "config/engine_resources.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <limits>
+
+#include "util/text.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+// Memory an engine takes beyond its hash table, in MiB.
+constexpr uint64_t kEngineBaseMemoryMb = 64;
+
+std::optional<uint64_t> parse_positive_u64(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  uint64_t n = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc{} || ptr != text.data() + text.size() || n == 0) return std::nullopt;
+  return n;
+}
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max()
+                                                      : a + b;
+}
+
+}  // namespace
+
+std::optional<uint64_t> engine_option_u64(const std::map<std::string, OptionValue>& options,
+                                          std::string_view name) {
+  for (const auto& [key, value] : options) {
+    if (key.size() != name.size() || !equals_ignoring_ascii_case(key, name)) continue;
+    return parse_positive_u64(trim_white_space(fmt_option_value(value)));
+  }
+  return std::nullopt;
+}
+
+Result<EngineResources> resolve_engine_resources(const EngineConfig& entry) {
+  std::optional<uint64_t> option_threads = engine_option_u64(entry.option, "Threads");
+  if (option_threads && *option_threads > std::numeric_limits<uint32_t>::max()) {
+    option_threads.reset();
+  }
+  EngineResources demand;
+  demand.threads = entry.resource_threads.value_or(
+      option_threads ? static_cast<uint32_t>(*option_threads) : uint32_t{1});
+  if (demand.threads == 0) {
+    return std::unexpected(CoreError::config("engine resource-threads must be at least 1"));
+  }
+  if (option_threads && demand.threads < *option_threads) {
+    return std::unexpected(CoreError::config(
+        fmt::format("resource-threads ({}) cannot be lower than option.Threads ({})",
+                    demand.threads, *option_threads)));
+  }
+  if (entry.resource_memory_mb) {
+    if (*entry.resource_memory_mb == 0) {
+      return std::unexpected(CoreError::config("engine resource-memory-mb must be at least 1"));
+    }
+    demand.memory_mb = entry.resource_memory_mb;
+  } else if (auto hash = engine_option_u64(entry.option, "Hash")) {
+    demand.memory_mb = saturating_add(*hash, kEngineBaseMemoryMb);
+  }
+  return demand;
+}
+
+}  // namespace vantorelle

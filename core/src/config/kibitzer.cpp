@@ -1,0 +1,50 @@
+#include "config/kibitzer.hpp"
+
+#include <fmt/format.h>
+
+namespace vantorelle {
+namespace {
+
+constexpr std::string_view kRole = "kibitzer";
+constexpr double kDefaultSecondsPerMove = 1.0;
+
+Result<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position,
+                                       ProcessPriority default_priority) {
+  if (!entry.cmd) return std::unexpected(CoreError::config("kibitzer missing `cmd`"));
+  EngineProfile profile;
+  if (entry.name) {
+    profile.name = *entry.name;
+  } else {
+    profile.name = command_file_stem(*entry.cmd).value_or(fmt::format("{}{}", kRole, position));
+  }
+  place_engine_command(profile, *entry.cmd, entry.dir);
+  std::optional<double> st = entry.st;
+  if (!st && !entry.depth && !entry.nodes) st = kDefaultSecondsPerMove;
+  if (st) {
+    auto fixed = fixed_move_time(kRole, profile.name, *st);
+    if (!fixed) return std::unexpected(std::move(fixed).error());
+    profile.tc = *fixed;
+  }
+  profile.book_depth = 0;
+  if (auto filled = fill_common_fields(profile, entry, default_priority); !filled) {
+    return std::unexpected(std::move(filled).error());
+  }
+  if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {
+    return std::unexpected(std::move(texts).error());
+  }
+  return profile;
+}
+
+}  // namespace
+
+Result<std::vector<EngineProfile>> resolve_kibitzers(const TournamentConfig& spec) {
+  std::vector<EngineProfile> profiles;
+  for (size_t i = 0; i < spec.kibitzer.size(); ++i) {
+    auto profile = resolve_kibitzer(spec.kibitzer[i], i, spec.resources.priority);
+    if (!profile) return std::unexpected(std::move(profile).error());
+    profiles.push_back(std::move(*profile));
+  }
+  return profiles;
+}
+
+}  // namespace vantorelle

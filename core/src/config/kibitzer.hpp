@@ -1,0 +1,19 @@
+// Kibitzers: engines that watch the games of a run and analyse the positions, never playing.
+#pragma once
+
+#include <vector>
+
+#include "config/engine_profile.hpp"
+#include "config/tournament_config.hpp"
+#include "error.hpp"
+
+namespace vantorelle {
+
+// One profile per `kibitzer` entry, in order. Simpler than engine resolution: no `each`, no
+// unique names, no time-control text. The name is `name`, else the command's file stem, else
+// "kibitzer{}" with the entry's position; the time is `st` seconds per move, 1 second when none
+// of `st`, `depth` and `nodes` is given, else unlimited. Books, pondering, trust, margin and
+// overhead are always off. The first failing entry ends the resolution.
+Result<std::vector<EngineProfile>> resolve_kibitzers(const TournamentConfig& spec);
+
+}  // namespace vantorelle

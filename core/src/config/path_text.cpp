@@ -1,0 +1,15 @@
+#include "config/path_text.hpp"
+
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+
+const std::string* path_utf8_text(const std::filesystem::path& path) {
+  return is_valid_utf8(path.native()) ? &path.native() : nullptr;
+}
+
+CoreError path_not_utf8_error() {
+  return CoreError::config("path contains invalid UTF-8 characters");
+}
+
+}  // namespace vantorelle

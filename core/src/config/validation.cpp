@@ -1,0 +1,136 @@
+#include "config/validation.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+#include "config/engine_resolution.hpp"
+#include "config/fide_dutch_check.hpp"
+#include "config/tie_break_check.hpp"
+
+namespace vantorelle {
+namespace {
+
+std::unexpected<CoreError> config_error(std::string message) {
+  return std::unexpected(CoreError::config(std::move(message)));
+}
+
+// A match's game count is 32 bits wide and SPRT plays pairs, so the budget rounded up to an even
+// number must fit.
+constexpr uint64_t kMaxSprtGames = std::numeric_limits<uint32_t>::max() - 1;
+
+Result<void> check_sprt(const SprtConfig& sprt, const TournamentConfig& spec) {
+  if (!std::isfinite(sprt.elo0) || !std::isfinite(sprt.elo1)) {
+    return config_error("sprt: elo0 and elo1 must be finite numbers");
+  }
+  if (sprt.elo0 >= sprt.elo1) return config_error("sprt: elo1 must exceed elo0");
+  bool alpha_ok = sprt.alpha > 0.0 && sprt.alpha < 0.5;
+  bool beta_ok = sprt.beta > 0.0 && sprt.beta < 0.5;
+  if (!alpha_ok || !beta_ok) return config_error("sprt: alpha/beta must be in (0, 0.5)");
+  if (sprt.max_games && *sprt.max_games > kMaxSprtGames) {
+    return config_error(fmt::format("sprt: `max-games` must be at most {}", kMaxSprtGames));
+  }
+  if (!spec.repeat || spec.games % 2 != 0) {
+    return config_error("sprt requires paired games: `repeat = true` and even `games`");
+  }
+  return {};
+}
+
+Result<void> check_swiss(const TournamentConfig& spec, size_t n) {
+  if (spec.pairing_system == SwissPairingSystem::FideDutch2026) {
+    if (auto dutch = validate_fide_dutch_settings(spec); !dutch) return dutch;
+  }
+  if (!std::isfinite(spec.swiss_bye)) return config_error("`swiss-bye` must be a finite number");
+  size_t max_rounds = n % 2 == 1 ? n : (n == 0 ? 0 : n - 1);
+  if (spec.rounds > max_rounds) {
+    return config_error(
+        fmt::format("Swiss has at most {} repeat-free rounds with {} participants", max_rounds, n));
+  }
+  return {};
+}
+
+Result<void> check_format(const TournamentConfig& spec, size_t n) {
+  constexpr std::string_view kSprtOnlyInMatch = "sprt requires format `match`";
+  switch (spec.format) {
+    case FormatKind::Match:
+      if (n != 2) return config_error("format `match` requires exactly two engines");
+      if (spec.sprt) return check_sprt(*spec.sprt, spec);
+      return {};
+    case FormatKind::Swiss:
+      if (auto swiss = check_swiss(spec, n); !swiss) return swiss;
+      if (spec.sprt) return config_error(std::string(kSprtOnlyInMatch));
+      return {};
+    default:
+      break;
+  }
+  if (spec.sprt) return config_error(std::string(kSprtOnlyInMatch));
+  if (spec.format == FormatKind::Gauntlet && spec.seeds >= n) {
+    return config_error("gauntlet: `seeds` must leave at least one pool engine");
+  }
+  if (spec.format == FormatKind::Scheduled && !spec.pairings_file) {
+    return config_error("format `scheduled` requires `pairings-file`");
+  }
+  return {};
+}
+
+Result<void> check_resource_limits(const ResourcePolicy& limits,
+                                   const std::vector<EngineProfile>& profiles) {
+  if (limits.max_threads == 0u) return config_error("resources.max-threads must be at least 1");
+  if (limits.max_memory_mb == 0u) return config_error("resources.max-memory-mb must be at least 1");
+  for (const EngineProfile& p : profiles) {
+    if (limits.max_threads && p.threads > *limits.max_threads) {
+      return config_error(
+          fmt::format("engine '{}': resource-threads ({}) exceeds resources.max-threads ({})",
+                      p.name, p.threads, *limits.max_threads));
+    }
+  }
+  if (!limits.max_memory_mb) return {};
+  for (const EngineProfile& p : profiles) {
+    if (!p.memory_mb) {
+      return config_error(fmt::format(
+          "engine '{}': resource-memory-mb is required when resources.max-memory-mb is set and no "
+          "Hash option can be inferred",
+          p.name));
+    }
+    if (*p.memory_mb > *limits.max_memory_mb) {
+      return config_error(
+          fmt::format("engine '{}': resource-memory-mb ({}) exceeds resources.max-memory-mb ({})",
+                      p.name, *p.memory_mb, *limits.max_memory_mb));
+    }
+  }
+  return {};
+}
+
+Result<std::vector<EngineProfile>> resolve_engines(const TournamentConfig& spec) {
+  std::vector<EngineProfile> profiles;
+  std::vector<std::string> names;
+  for (const EngineConfig& entry : spec.engine) {
+    auto profile = resolve_engine_profile(entry, spec, names);
+    if (!profile) return std::unexpected(std::move(profile).error());
+    profiles.push_back(std::move(*profile));
+  }
+  return profiles;
+}
+
+}  // namespace
+
+Result<std::vector<EngineProfile>> validate_engine_tournament(const TournamentConfig& spec) {
+  if (spec.mode == TournamentMode::Human) {
+    return config_error("human tournaments contain players, not engine executables");
+  }
+  size_t n = spec.engine.size();
+  if (n < 2 && spec.format != FormatKind::Scheduled) {
+    return config_error("at least two engines are required");
+  }
+  auto profiles = resolve_engines(spec);
+  if (!profiles) return profiles;
+  Result<void> checked = validate_tie_breaks(spec);
+  if (checked) checked = check_format(spec, n);
+  if (checked && spec.concurrency < 1) checked = config_error("concurrency must be at least 1");
+  if (checked) checked = check_resource_limits(spec.resources, *profiles);
+  if (!checked) return std::unexpected(std::move(checked).error());
+  return profiles;
+}
+
+}  // namespace vantorelle

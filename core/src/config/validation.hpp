@@ -1,0 +1,20 @@
+// Validation of an engine tournament: the meaning of a specification that reading accepted.
+#pragma once
+
+#include <vector>
+
+#include "config/engine_profile.hpp"
+#include "config/tournament_config.hpp"
+#include "error.hpp"
+
+namespace vantorelle {
+
+// The profile of every `engine` entry, in order, or the first failure as a Config error. Checks,
+// in this order: engine mode; at least two engines (a scheduled tournament may have fewer); each
+// entry's resolution; the tie-break policy; the rules of the format (SPRT only in a match of two
+// engines, the Swiss settings and its number of repeat-free rounds, gauntlet seeds, the pairings
+// file of a scheduled tournament); concurrency; the resource limits against every engine's
+// demand. A pure function of the specification: no file is read, no process started.
+Result<std::vector<EngineProfile>> validate_engine_tournament(const TournamentConfig& spec);
+
+}  // namespace vantorelle

@@ -1,0 +1,336 @@
+// Every message of the engine, human and kibitzer validations, each from a minimal specification,
+// and the order in which the checks run.
+#include "config/validation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/human_validation.hpp"
+#include "config/kibitzer.hpp"
+#include "read_cases.hpp"
+
+namespace vantorelle::config_test {
+namespace {
+
+enum class Check { Engines, Humans, Kibitzers };
+
+struct MessageCase {
+  const char* name;
+  Check check;
+  std::string toml;
+  std::string message;  // empty: the specification passes
+};
+
+// Two engines that resolve: the base of most engine cases.
+const std::string kTwo = R"(
+[[engine]]
+cmd = "a"
+st = 1
+[[engine]]
+cmd = "b"
+st = 1
+)";
+
+std::string engines(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "[[engine]]\ncmd = \"e" + std::to_string(i) + "\"\nst = 1\n";
+  return out;
+}
+
+const std::string kDutch = "format = \"swiss\"\npairing-system = \"fide-dutch-2026\"\n";
+const std::string kDutchReady = kDutch + "games = 1\nrepeat = false\n";
+const std::string kHuman = "mode = \"human\"\n" + kDutchReady;
+const std::string kTwoPlayers = R"(
+[[player]]
+id = "a"
+name = "Ann"
+[[player]]
+id = "b"
+name = "Bob"
+)";
+
+std::string engine_with(const std::string& keys) {
+  return "[[engine]]\ncmd = \"a\"\n" + keys + "\n[[engine]]\ncmd = \"b\"\nst = 1\n";
+}
+
+const std::string kSprtMatch = "[sprt]\nelo0 = 0\nelo1 = 5\nalpha = 0.05\nbeta = 0.05\n";
+
+std::string run_check(const MessageCase& c) {
+  TournamentConfig spec = parse_ok(c.toml);
+  Result<void> outcome;
+  switch (c.check) {
+    case Check::Engines:
+      if (auto r = validate_engine_tournament(spec); !r) outcome = std::unexpected(r.error());
+      break;
+    case Check::Humans:
+      if (auto r = validate_human_tournament(spec); !r) outcome = std::unexpected(r.error());
+      break;
+    case Check::Kibitzers:
+      if (auto r = resolve_kibitzers(spec); !r) outcome = std::unexpected(r.error());
+      break;
+  }
+  return outcome ? std::string() : outcome.error().display();
+}
+
+class ValidationMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(ValidationMessages, GivesExactlyTheMessage) {
+  const MessageCase& c = GetParam();
+  std::string expected = c.message.empty() ? "" : "config error: " + c.message;
+  EXPECT_EQ(run_check(c), expected) << c.toml;
+}
+
+const MessageCase kCases[] = {
+    // Order of the engine tournament's checks.
+    {"HumanModeFirst", Check::Engines, "mode = \"human\"\nconcurrency = 0\n[[engine]]\n",
+     "human tournaments contain players, not engine executables"},
+    {"OneEngine", Check::Engines, "format = \"round-robin\"\n" + engines(1),
+     "at least two engines are required"},
+    {"ScheduledWithOneEngine", Check::Engines,
+     "format = \"scheduled\"\npairings-file = \"p.txt\"\n" + engines(1), ""},
+    {"ScheduledWithoutFile", Check::Engines, "format = \"scheduled\"\n",
+     "format `scheduled` requires `pairings-file`"},
+    {"EngineBeforeFormat", Check::Engines,
+     "format = \"swiss\"\nrounds = 9\n" + engines(2) + "[[engine]]\nst = 1\n",
+     "engine missing `cmd`"},
+    {"TieBreaksBeforeFormat", Check::Engines,
+     "[tie-breaks]\nmode = \"shared\"\ncriteria = [\"wins\"]\n" + engines(3),
+     "tie-breaks: shared mode cannot list ordering criteria"},
+    {"MatchOfThreeBeforeSprt", Check::Engines, engines(3) + "[sprt]\nelo0 = 5\nelo1 = 5\n",
+     "format `match` requires exactly two engines"},
+    {"SprtPasses", Check::Engines, kTwo + kSprtMatch, ""},
+    {"SprtEloEqual", Check::Engines, kTwo + "[sprt]\nelo0 = 5\nelo1 = 5\n",
+     "sprt: elo1 must exceed elo0"},
+    {"SprtAlphaHalf", Check::Engines, kTwo + "[sprt]\nelo0 = 0\nelo1 = 5\nalpha = 0.5\n",
+     "sprt: alpha/beta must be in (0, 0.5)"},
+    {"SprtBetaNan", Check::Engines, kTwo + "[sprt]\nelo0 = 0\nelo1 = 5\nbeta = nan\n",
+     "sprt: alpha/beta must be in (0, 0.5)"},
+    {"SprtOddGames", Check::Engines, "games = 3\n" + kTwo + kSprtMatch,
+     "sprt requires paired games: `repeat = true` and even `games`"},
+    {"SprtWithoutRepeat", Check::Engines, "repeat = false\n" + kTwo + kSprtMatch,
+     "sprt requires paired games: `repeat = true` and even `games`"},
+    {"SprtElo0Nan", Check::Engines, kTwo + "[sprt]\nelo0 = nan\nelo1 = 5\n",
+     "sprt: elo0 and elo1 must be finite numbers"},
+    {"SprtElo0MinusInf", Check::Engines, kTwo + "[sprt]\nelo0 = -inf\nelo1 = 5\n",
+     "sprt: elo0 and elo1 must be finite numbers"},
+    {"SprtElo1Inf", Check::Engines, kTwo + "[sprt]\nelo0 = 0\nelo1 = inf\n",
+     "sprt: elo0 and elo1 must be finite numbers"},
+    {"SprtMaxGamesFitsWhenEven", Check::Engines, kTwo + kSprtMatch + "max-games = 4294967294\n",
+     ""},
+    {"SprtMaxGamesBeyondU32", Check::Engines, kTwo + kSprtMatch + "max-games = 4294967295\n",
+     "sprt: `max-games` must be at most 4294967294"},
+    {"SwissRounds", Check::Engines, "format = \"swiss\"\nrounds = 6\n" + engines(6),
+     "Swiss has at most 5 repeat-free rounds with 6 participants"},
+    {"SwissOddCount", Check::Engines, "format = \"swiss\"\nrounds = 7\n" + engines(7), ""},
+    {"SwissSprtAfterRounds", Check::Engines,
+     "format = \"swiss\"\nrounds = 3\n" + engines(2) + kSprtMatch,
+     "Swiss has at most 1 repeat-free rounds with 2 participants"},
+    {"SwissSprt", Check::Engines, "format = \"swiss\"\n" + kTwo + kSprtMatch,
+     "sprt requires format `match`"},
+    {"SwissByeNan", Check::Engines, "format = \"swiss\"\nswiss-bye = nan\n" + kTwo,
+     "`swiss-bye` must be a finite number"},
+    {"SwissByeInf", Check::Engines, "format = \"swiss\"\nswiss-bye = inf\n" + kTwo,
+     "`swiss-bye` must be a finite number"},
+    {"DutchDefaults", Check::Engines, kDutch + kTwo,
+     "FIDE Dutch uses one game per pairing: set `games = 1` and `repeat = false`"},
+    {"DutchOneGameStillRepeats", Check::Engines, kDutch + "games = 1\n" + kTwo,
+     "FIDE Dutch uses one game per pairing: set `games = 1` and `repeat = false`"},
+    {"DutchReverse", Check::Engines, kDutchReady + "reverse = true\n" + kTwo,
+     "FIDE Dutch assigns colours: set `reverse = false`"},
+    {"DutchHalfPointBye", Check::Engines, kDutchReady + "swiss-bye = 0.5\n" + kTwo,
+     "FIDE Dutch pairing-allocated byes are worth one point: set `swiss-bye = 1`"},
+    {"DutchNanBye", Check::Engines, kDutchReady + "swiss-bye = nan\n" + kTwo,
+     "FIDE Dutch pairing-allocated byes are worth one point: set `swiss-bye = 1`"},
+    {"DutchIntegerBye", Check::Engines, kDutchReady + "swiss-bye = 1\n" + kTwo, ""},
+    {"RoundRobinSprt", Check::Engines, "format = \"round-robin\"\n" + kTwo + kSprtMatch,
+     "sprt requires format `match`"},
+    {"GauntletSeedsLeavePool", Check::Engines, "format = \"gauntlet\"\nseeds = 3\n" + engines(4),
+     ""},
+    {"GauntletNoPool", Check::Engines, "format = \"gauntlet\"\nseeds = 4\n" + engines(4),
+     "gauntlet: `seeds` must leave at least one pool engine"},
+    {"ConcurrencyLast", Check::Engines, "concurrency = 0\n" + kTwo,
+     "concurrency must be at least 1"},
+    {"MaxThreadsZero", Check::Engines, kTwo + "[resources]\nmax-threads = 0\n",
+     "resources.max-threads must be at least 1"},
+    {"MaxMemoryZero", Check::Engines, kTwo + "[resources]\nmax-memory-mb = 0\n",
+     "resources.max-memory-mb must be at least 1"},
+    {"ThreadsOverLimit", Check::Engines,
+     engine_with("st = 1\noption = { Threads = 16 }") + "[resources]\nmax-threads = 8\n",
+     "engine 'a': resource-threads (16) exceeds resources.max-threads (8)"},
+    {"MemoryUnknown", Check::Engines,
+     engine_with("st = 1\noption = { Hash = 256 }") + "[resources]\nmax-memory-mb = 1000\n",
+     "engine 'b': resource-memory-mb is required when resources.max-memory-mb is set and no Hash "
+     "option can be inferred"},
+    {"MemoryOverLimitComesFirst", Check::Engines,
+     engine_with("st = 1\noption = { Hash = 256 }") + "[resources]\nmax-memory-mb = 300\n",
+     "engine 'a': resource-memory-mb (320) exceeds resources.max-memory-mb (300)"},
+    // Resolution of one entry.
+    {"NoTimeControl", Check::Engines, engine_with(""),
+     "engine 'a': needs `tc`, `st`, `depth`, or `nodes`"},
+    {"TcAndSt", Check::Engines, engine_with("tc = \"40/60\"\nst = 1"),
+     "engine 'a': `tc` and `st` are mutually exclusive"},
+    {"TcRefusedWithoutEngineName", Check::Engines, engine_with("tc = \"abc\""),
+     "bad base time in tc 'abc'"},
+    {"DelayAndBronstein", Check::Engines, engine_with("tc = \"60\"\ndelay = 1\nbronstein = 1"),
+     "engine 'a': `delay` and `bronstein` are mutually exclusive"},
+    {"DelayZeroWithSt", Check::Engines, engine_with("st = 1\ndelay = 0"),
+     "engine 'a': delay/bronstein/hourglass need a session time control"},
+    {"HourglassOnInfinite", Check::Engines,
+     engine_with("tc = \"inf\"\ndepth = 20\nhourglass = true"),
+     "engine 'a': delay/bronstein/hourglass need a session time control"},
+    {"InfiniteWithoutLimit", Check::Engines, engine_with("tc = \"INF\""),
+     "engine 'a': infinite tc requires depth/nodes limits or maxmoves"},
+    {"InfiniteWithMaxmoves", Check::Engines, "maxmoves = 0\n" + engine_with("tc = \"inf\""), ""},
+    {"StNegative", Check::Engines, engine_with("st = -1"),
+     "engine 'a': `st` must be a finite number of seconds giving at least 1 ms per move"},
+    {"StNan", Check::Engines, engine_with("st = nan"),
+     "engine 'a': `st` must be a finite number of seconds giving at least 1 ms per move"},
+    {"StInfinite", Check::Engines, engine_with("st = inf"),
+     "engine 'a': `st` must be a finite number of seconds giving at least 1 ms per move"},
+    {"StBelowHalfMillisecond", Check::Engines, engine_with("st = 0.0004"),
+     "engine 'a': `st` must be a finite number of seconds giving at least 1 ms per move"},
+    {"ResourceThreadsZero", Check::Engines, engine_with("st = 1\nresource-threads = 0"),
+     "engine resource-threads must be at least 1"},
+    {"ResourceThreadsBelowOption", Check::Engines,
+     engine_with("st = 1\nresource-threads = 2\noption = { Threads = 4 }"),
+     "resource-threads (2) cannot be lower than option.Threads (4)"},
+    {"ResourceMemoryZero", Check::Engines, engine_with("st = 1\nresource-memory-mb = 0"),
+     "engine resource-memory-mb must be at least 1"},
+    {"OptionValueLineFeed", Check::Engines, engine_with("st = 1\noption = { X = \"a\\nisready\" }"),
+     "engine 'a': `option` must not contain line breaks or NUL characters"},
+    {"OptionNameCarriageReturn", Check::Engines, engine_with("st = 1\noption = { \"X\\r\" = 1 }"),
+     "engine 'a': `option` must not contain line breaks or NUL characters"},
+    {"InitLineBreak", Check::Engines, engine_with("st = 1\ninit = [\"uci\\nquit\"]"),
+     "engine 'a': `init` must not contain line breaks or NUL characters"},
+    {"InitNul", Check::Engines, engine_with("st = 1\ninit = [\"a\\u0000\"]"),
+     "engine 'a': `init` must not contain line breaks or NUL characters"},
+    {"CmdNul", Check::Engines,
+     "[[engine]]\nname = \"a\"\ncmd = \"x\\u0000y\"\nst = 1\n" + engines(1),
+     "engine 'a': `cmd` must not contain NUL characters"},
+    {"ArgsNul", Check::Engines, engine_with("st = 1\nargs = [\"-v\\u0000\"]"),
+     "engine 'a': `args` must not contain NUL characters"},
+    {"EnvNul", Check::Engines, engine_with("st = 1\nenv = { A = \"\\u0000\" }"),
+     "engine 'a': `env` must not contain NUL characters"},
+    {"DirNul", Check::Engines, engine_with("st = 1\ndir = \"/tmp\\u0000\""),
+     "engine 'a': `dir` must not contain NUL characters"},
+    // Tie-break checks.
+    {"NoTieBreaksInKnockout", Check::Engines, "format = \"knockout\"\n" + kTwo, ""},
+    {"EmptyTieBreaks", Check::Engines, "[tie-breaks]\n" + kTwo, ""},
+    {"KoyaTwiceInSwiss", Check::Engines,
+     "format = \"swiss\"\n" + kTwo + "[tie-breaks]\ncriteria = [\"koya\", \"koya\"]\n",
+     "tie-breaks: each criterion may appear only once"},
+    {"KoyaInRoundRobin", Check::Engines,
+     "format = \"double-round-robin\"\n" + kTwo + "[tie-breaks]\ncriteria = [\"koya\"]\n", ""},
+    {"KoyaInMatch", Check::Engines, kTwo + "[tie-breaks]\ncriteria = [\"koya\"]\n",
+     "tie-breaks: Koya is only valid for round-robin formats"},
+    {"BuchholzInRoundRobin", Check::Engines,
+     "format = \"round-robin\"\n" + kTwo + "[tie-breaks]\ncriteria = [\"buchholz-cut1\"]\n",
+     "tie-breaks: Buchholz must not be used for round-robin formats"},
+    // Human tournaments.
+    {"EngineMode", Check::Humans, kTwoPlayers, "engine tournaments do not contain human players"},
+    {"HumanTieBreaksFirst", Check::Humans,
+     "mode = \"human\"\n[tie-breaks]\ncriteria = [\"koya\"]\n",
+     "tie-breaks: Koya is only valid for round-robin formats"},
+    {"HumanDefaults", Check::Humans, "mode = \"human\"\n" + kTwoPlayers,
+     "human mode currently supports format `swiss` only"},
+    {"HumanLegacySwiss", Check::Humans, "mode = \"human\"\nformat = \"swiss\"\n" + kTwoPlayers,
+     "human Swiss requires pairing-system `fide-dutch-2026`"},
+    {"HumanDutchDefaults", Check::Humans, "mode = \"human\"\n" + kDutch + kTwoPlayers,
+     "FIDE Dutch uses one game per pairing: set `games = 1` and `repeat = false`"},
+    {"HumanNanBye", Check::Humans, kHuman + "swiss-bye = nan\n" + kTwoPlayers,
+     "FIDE Dutch pairing-allocated byes are worth one point: set `swiss-bye = 1`"},
+    {"OnePlayer", Check::Humans, kHuman + "[[player]]\nid = \"a\"\nname = \"Ann\"\n",
+     "at least two human players are required"},
+    {"IdsDifferingByBlank", Check::Humans,
+     kHuman + "[[player]]\nid = \"a\"\nname = \"A\"\n[[player]]\nid = \"a \"\nname = \"B\"\n", ""},
+    {"BlankId", Check::Humans,
+     kHuman + "[[player]]\nid = \" \\u3000\"\nname = \"A\"\n[[player]]\nid = \"b\"\nname = \"B\"\n",
+     "every player needs a stable id and a name"},
+    {"EmptyNameBeforeLaterDuplicate", Check::Humans,
+     kHuman + "[[player]]\nid = \"a\"\nname = \"A\"\n[[player]]\nid = \"b\"\nname = \"\"\n"
+              "[[player]]\nid = \"a\"\nname = \"C\"\n",
+     "every player needs a stable id and a name"},
+    {"DuplicateId", Check::Humans,
+     kHuman + "[[player]]\nid = \"a\"\nname = \"A\"\n[[player]]\nid = \"a\"\nname = \"B\"\n",
+     "duplicate player id 'a'"},
+    {"DuplicateFideId", Check::Humans,
+     kHuman + "[[player]]\nid = \"a\"\nname = \"A\"\nfide-id = 123\n"
+              "[[player]]\nid = \"b\"\nname = \"B\"\nfide-id = 123\n",
+     "duplicate FIDE id 123"},
+    {"FederationLowerCase", Check::Humans,
+     kHuman + "[[player]]\nid = \"a\"\nname = \"A\"\nfederation = \"ger\"\n" +
+         "[[player]]\nid = \"b\"\nname = \"B\"\nfederation = \"FRA\"\n",
+     ""},
+    {"FederationWithDigit", Check::Humans,
+     kHuman + "[[player]]\nid = \"a\"\nname = \"Ann\"\nfederation = \"GE1\"\n" +
+         "[[player]]\nid = \"b\"\nname = \"\"\n",
+     "player 'Ann': federation must be a three-letter code"},
+    {"FederationNonAscii", Check::Humans,
+     kHuman + "[[player]]\nid = \"a\"\nname = \"Ann\"\nfederation = \"ÖST\"\n" +
+         "[[player]]\nid = \"b\"\nname = \"B\"\n",
+     "player 'Ann': federation must be a three-letter code"},
+    // Kibitzers.
+    {"KibitzerWithoutCmd", Check::Kibitzers, "[[kibitzer]]\nresource-memory-mb = 0\n",
+     "kibitzer missing `cmd`"},
+    {"KibitzerResources", Check::Kibitzers, "[[kibitzer]]\ncmd = \"k\"\nresource-memory-mb = 0\n",
+     "engine resource-memory-mb must be at least 1"},
+    {"KibitzerStZero", Check::Kibitzers, "[[kibitzer]]\ncmd = \"/x/k.exe\"\nst = 0.0\n",
+     "kibitzer 'k': `st` must be a finite number of seconds giving at least 1 ms per move"},
+    {"KibitzerInitLine", Check::Kibitzers, "[[kibitzer]]\ncmd = \"k\"\ninit = [\"a\\rb\"]\n",
+     "kibitzer 'k': `init` must not contain line breaks or NUL characters"},
+};
+
+std::string case_name(const ::testing::TestParamInfo<MessageCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ValidationMessages, ::testing::ValuesIn(kCases), case_name);
+
+TEST(ValidateEngineTournament, EveryDefaultTieBreakPolicyPasses) {
+  for (std::string format : {"match", "round-robin", "double-round-robin", "gauntlet", "pyramid",
+                             "swiss", "knockout", "scheduled"}) {
+    auto spec = parse_ok("format = \"" + format + "\"\npairings-file = \"p\"\n" + kTwo);
+    auto profiles = validate_engine_tournament(spec);
+    EXPECT_TRUE(profiles.has_value()) << format << ": " << profiles.error().display();
+  }
+}
+
+TEST(ValidateEngineTournament, HandsBackOneProfilePerEntryInOrder) {
+  auto profiles = validate_engine_tournament(parse_ok(engines(2)));
+  ASSERT_TRUE(profiles.has_value());
+  ASSERT_EQ(profiles->size(), 2u);
+  EXPECT_EQ((*profiles)[0].name, "e0");
+  EXPECT_EQ((*profiles)[1].name, "e1");
+}
+
+TEST(ValidateHumanTournament, ReturnsPlayersInSeedingOrder) {
+  auto players = validate_human_tournament(parse_ok(kHuman + R"(
+[[player]]
+id = "p1"
+name = "Untitled"
+rating = 2100
+[[player]]
+id = "p2"
+name = "Fm"
+rating = 2100
+title = "FM"
+[[player]]
+id = "p3"
+name = "Wgm"
+rating = 2300
+title = "WGM"
+[[player]]
+id = "p4"
+name = "Gm"
+rating = 2100
+title = "GM"
+)"));
+  ASSERT_TRUE(players.has_value()) << players.error().display();
+  std::vector<std::string> ids;
+  for (const auto& p : *players) ids.push_back(p.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"p3", "p4", "p2", "p1"}));
+}
+
+}  // namespace
+}  // namespace vantorelle::config_test
