@@ -149,13 +149,7 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t len = length_at(bytes, pos);
-    if (len == 0) return false;
-    pos += len;
-  }
-  return true;
+  return first_invalid_utf8(bytes) == std::string_view::npos;
 }
 
 std::string_view trim_white_space(std::string_view text) {

@@ -83,30 +83,37 @@ dir = "d"
 )";
 
 TEST(ConfigJson, EveryTableAndValueForm) {
-  std::string json = compact(kEveryTable);
-  for (const char* part : {
-           R"("event":"a \"b\"\nc é/\u0001")",
-           R"("initial-color":"black")",
-           R"("swiss-bye":0.5)",
-           R"("tie-breaks":{"mode":"ordered","criteria":["wins","koya"]})",
-           R"("seed":18446744073709551615)",
-           R"("kibitzer":[{"name":null,"cmd":"k",)",
-           R"("st":null,"delay")",
-           R"("player":[{"id":"p","name":"P","rating":2000,"title":"GM","federation":null,)"
-           R"("fide-id":null,"birth-date":null}])",
-           R"("env":{"A":"a","Z":"z"})",
-           R"("st":0.5,)",
-           R"("option":{"Flag":true,"Neg":-5,"Text":"x"},"init":["i"])",
-           R"("priority":"high"},"openings":{"file":"o.epd","format":null,"order":"sequential",)"
-           R"("plies":1024,"start":1,"policy":"default","exhaustion":"wrap","genfens":null},)"
-           R"("draw":{"movenumber":1,"movecount":2,"score":3},)"
-           R"("resign":{"movecount":4,"score":5,"twosided":false},)"
-           R"("tb":{"path":["t"],"pieces":null},)"
-           R"("sprt":{"elo0":0.0,"elo1":1e-6,"alpha":0.05,"beta":0.05,"max-games":null,)"
-           R"("model":"logistic"},"pairings-file":null,"output":{"dir":"d",)",
-       }) {
-    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
-  }
+  EXPECT_EQ(
+      compact(kEveryTable),
+      R"({"schema-version":null,"mode":"engine","event":"a \"b\"\nc é/\u0001","site":null,)"
+      R"("format":"match","pairing-system":"score-swiss-legacy","dutch-backend":"bbp-pairings",)"
+      R"("pairing-engine":null,"initial-color":"black","rounds":1,"games":2,"repeat":true,)"
+      R"("noswap":false,"reverse":false,"seeds":1,"swiss-bye":0.5,)"
+      R"("tie-breaks":{"mode":"ordered","criteria":["wins","koya"]},"concurrency":1,)"
+      R"("resources":{"max-threads":null,"max-memory-mb":null,"affinity":"off",)"
+      R"("priority":"normal"},"seed":18446744073709551615,"armageddon":false,)"
+      R"("variant":"standard","startpos":null,"wait":0,"recover":true,"maxmoves":null,)"
+      R"("kibitzer":[{"name":null,"cmd":"k","dir":null,"args":[],"env":{},"proto":null,)"
+      R"("tc":null,"st":null,"delay":null,"bronstein":null,"hourglass":null,"depth":null,)"
+      R"("nodes":null,"ponder":null,"option":{},"init":[],"restart":null,"timemargin":null,)"
+      R"("overhead":null,"book":null,"book-depth":null,"whitepov":null,"trust":null,)"
+      R"("start-timeout":null,"stall-timeout":null,"resource-threads":null,)"
+      R"("resource-memory-mb":null,"priority":null}],"max-crashes":null,"engine":[],)"
+      R"("player":[{"id":"p","name":"P","rating":2000,"title":"GM","federation":null,)"
+      R"("fide-id":null,"birth-date":null}],"each":{"name":null,"cmd":null,"dir":null,)"
+      R"("args":[],"env":{"A":"a","Z":"z"},"proto":null,"tc":null,"st":0.5,"delay":null,)"
+      R"("bronstein":null,"hourglass":null,"depth":null,"nodes":null,"ponder":null,)"
+      R"("option":{"Flag":true,"Neg":-5,"Text":"x"},"init":["i"],"restart":null,)"
+      R"("timemargin":null,"overhead":null,"book":null,"book-depth":null,"whitepov":null,)"
+      R"("trust":null,"start-timeout":null,"stall-timeout":null,"resource-threads":null,)"
+      R"("resource-memory-mb":null,"priority":"high"},"openings":{"file":"o.epd",)"
+      R"("format":null,"order":"sequential","plies":1024,"start":1,"policy":"default",)"
+      R"("exhaustion":"wrap","genfens":null},"draw":{"movenumber":1,"movecount":2,"score":3},)"
+      R"("resign":{"movecount":4,"score":5,"twosided":false},"tb":{"path":["t"],"pieces":null},)"
+      R"("sprt":{"elo0":0.0,"elo1":1e-6,"alpha":0.05,"beta":0.05,"max-games":null,)"
+      R"("model":"logistic"},"pairings-file":null,"output":{"dir":"d","pgn":null,"epd":null,)"
+      R"("jsonl":null,"live-pgn":null,"rating-interval":null,"outcome-interval":null,)"
+      R"("quiet":false,"debug":false,"pgn-pv":false,"keep-logs":null}})");
 }
 
 TEST(ConfigJson, KeyOrderOfTheFileDoesNotMatter) {
