@@ -51,20 +51,14 @@ Result<void> check_swiss(const TournamentConfig& spec, size_t n) {
 }
 
 Result<void> check_format(const TournamentConfig& spec, size_t n) {
-  constexpr std::string_view kSprtOnlyInMatch = "sprt requires format `match`";
-  switch (spec.format) {
-    case FormatKind::Match:
-      if (n != 2) return config_error("format `match` requires exactly two engines");
-      if (spec.sprt) return check_sprt(*spec.sprt, spec);
-      return {};
-    case FormatKind::Swiss:
-      if (auto swiss = check_swiss(spec, n); !swiss) return swiss;
-      if (spec.sprt) return config_error(std::string(kSprtOnlyInMatch));
-      return {};
-    default:
-      break;
+  if (spec.format == FormatKind::Match) {
+    if (n != 2) return config_error("format `match` requires exactly two engines");
+    return spec.sprt ? check_sprt(*spec.sprt, spec) : Result<void>{};
   }
-  if (spec.sprt) return config_error(std::string(kSprtOnlyInMatch));
+  if (spec.format == FormatKind::Swiss) {
+    if (auto swiss = check_swiss(spec, n); !swiss) return swiss;
+  }
+  if (spec.sprt) return config_error("sprt requires format `match`");
   if (spec.format == FormatKind::Gauntlet && spec.seeds >= n) {
     return config_error("gauntlet: `seeds` must leave at least one pool engine");
   }
