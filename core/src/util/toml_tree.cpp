@@ -3,22 +3,13 @@
 #include <fmt/format.h>
 
 #include "util/text.hpp"
+#include "util/toml_write.hpp"
 
 namespace vantorelle::toml::detail {
 namespace {
 
 std::unexpected<ParseError> error_at(Span span, std::string message) {
   return std::unexpected(ParseError{std::move(message), span, {}});
-}
-
-bool is_bare_key(std::string_view key) {
-  if (key.empty()) return false;
-  for (char c : key) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
 }
 
 std::string key_text(std::string_view key) {
