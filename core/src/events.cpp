@@ -1,0 +1,169 @@
+#include "events.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "util/read_messages.hpp"
+
+namespace vantorelle {
+namespace {
+
+using ReadKind = json::Expected<Event> (*)(const json::Value& line, std::string_view expecting);
+
+constexpr std::array<std::string_view, kEventKindCount> kTags = {
+    "tournament_started",
+    "run_environment_captured",
+    "human_player_registered",
+    "human_round_generated",
+    "human_round_published",
+    "human_availability_changed",
+    "human_result_recorded",
+    "human_bye_recorded",
+    "game_started",
+    "move_played",
+    "game_ended",
+    "engine_error",
+    "pair_completed",
+    "sprt_update",
+    "bye_awarded",
+    "operator_action",
+    "standings_snapshot",
+    "tournament_finished",
+};
+
+// The names reader failures give the kinds ("struct variant Event::GameStarted").
+constexpr std::array<std::string_view, kEventKindCount> kVariantNames = {
+    "TournamentStarted",
+    "RunEnvironmentCaptured",
+    "HumanPlayerRegistered",
+    "HumanRoundGenerated",
+    "HumanRoundPublished",
+    "HumanAvailabilityChanged",
+    "HumanResultRecorded",
+    "HumanByeRecorded",
+    "GameStarted",
+    "MovePlayed",
+    "GameEnded",
+    "EngineError",
+    "PairCompleted",
+    "SprtUpdate",
+    "ByeAwarded",
+    "OperatorAction",
+    "StandingsSnapshot",
+    "TournamentFinished",
+};
+
+constexpr std::array<std::string_view, 3> kEnvelopeFields = {"seq", "t_ms", "wall_ms"};
+constexpr std::string_view kTypeKey = "type";
+constexpr std::array<std::string_view, 1> kTypeField = {kTypeKey};
+
+bool is_envelope_key(std::string_view key) {
+  return key == kTypeKey || key == kEnvelopeFields[0] || key == kEnvelopeFields[1] ||
+         key == kEnvelopeFields[2];
+}
+
+template <size_t I>
+void write_fields(json::Writer& w, const UnmodelledEvent<I>& e) {
+  for (const json::Member& m : e.fields) w.key(m.key).value(m.value);
+}
+
+template <size_t I>
+json::Expected<Event> read_unmodelled(const json::Value& line, std::string_view) {
+  UnmodelledEvent<I> event;
+  for (const json::Member& m : *line.as_object()) {
+    if (!is_envelope_key(m.key)) event.fields.push_back(m);
+  }
+  return Event(std::in_place_index<I>, std::move(event));
+}
+
+template <typename Kind, json::Expected<Kind> (*Read)(const json::Value&, std::string_view)>
+json::Expected<Event> read_kind(const json::Value& line, std::string_view expecting) {
+  auto kind = Read(line, expecting);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  return Event(std::move(*kind));
+}
+
+constexpr std::array<ReadKind, kEventKindCount> kReaders = {
+    read_unmodelled<0>,
+    read_unmodelled<1>,
+    read_unmodelled<2>,
+    read_unmodelled<3>,
+    read_unmodelled<4>,
+    read_unmodelled<5>,
+    read_unmodelled<6>,
+    read_unmodelled<7>,
+    read_kind<GameStarted, read_game_started>,
+    read_kind<MovePlayed, read_move_played>,
+    read_kind<GameEnded, read_game_ended>,
+    read_kind<EngineError, read_engine_error>,
+    read_unmodelled<12>,
+    read_unmodelled<13>,
+    read_unmodelled<14>,
+    read_unmodelled<15>,
+    read_unmodelled<16>,
+    read_unmodelled<17>,
+};
+
+}  // namespace
+
+std::string_view event_type_tag(size_t kind) {
+  return kTags[kind];
+}
+
+void append_logged_event(std::string& out, const LoggedEvent& e) {
+  json::Writer w(out);
+  w.begin_object();
+  w.key(kEnvelopeFields[0]).unsigned_integer(e.seq);
+  w.key(kEnvelopeFields[1]).unsigned_integer(e.t_ms);
+  w.key(kEnvelopeFields[2]).integer(e.wall_ms);
+  w.key(kTypeKey).string(event_type_tag(e.event.index()));
+  std::visit([&w](const auto& kind) { write_fields(w, kind); }, e.event);
+  w.end_object();
+}
+
+std::string serialize_logged_event(const LoggedEvent& e) {
+  std::string out;
+  append_logged_event(out, e);
+  return out;
+}
+
+json::Expected<size_t> match_event_type_tag(std::string_view tag) {
+  for (size_t i = 0; i < kTags.size(); ++i) {
+    if (kTags[i] == tag) return i;
+  }
+  return std::unexpected(json::Error{read_messages::unknown_variant(tag, kTags), {}});
+}
+
+json::Expected<size_t> visit_event_variant_index(const json::Value& type) {
+  if (const std::string* tag = type.as_string()) {
+    auto kind = match_event_type_tag(*tag);
+    if (!kind) kind.error().position = type.end();
+    return kind;
+  }
+  if (auto index = type.as_u64()) {
+    if (*index < kEventKindCount) return static_cast<size_t>(*index);
+    return std::unexpected(json::invalid_value(type, "variant index 0 <= i < 18"));
+  }
+  return std::unexpected(json::invalid_type(type, "variant identifier"));
+}
+
+json::Expected<LoggedEvent> decode_logged_event(std::string_view line) {
+  auto v = json::parse(line);
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (v->as_object() == nullptr)
+    return std::unexpected(json::invalid_type(*v, "struct LoggedEvent"));
+  auto envelope = json::RecordReader::open(*v, "struct LoggedEvent", kEnvelopeFields);
+  auto seq = envelope->required(0, json::read_u64);
+  auto t_ms = envelope->required(1, json::read_u64);
+  auto wall_ms = envelope->required(2, json::read_i64);
+  if (auto done = envelope->finish(); !done) return std::unexpected(done.error());
+  auto tag = json::RecordReader::open(*v, "internally tagged enum Event", kTypeField);
+  auto kind = tag->required(0, visit_event_variant_index);
+  if (auto done = tag->finish(); !done) return std::unexpected(done.error());
+  auto event = kReaders[*kind](*v, fmt::format("struct variant Event::{}", kVariantNames[*kind]));
+  if (!event) return std::unexpected(std::move(event.error()));
+  return LoggedEvent{*seq, *t_ms, *wall_ms, std::move(*event)};
+}
+
+}  // namespace vantorelle

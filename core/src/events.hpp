@@ -1,0 +1,70 @@
+// Events: the closed set of 18 things a run reports, and the log line of one published event.
+//
+// The kinds and their order are fixed: a kind's index is its identity in the durability rule,
+// in the numeric form of its tag and in every table keyed by kind. A LoggedEvent is one
+// published event with its number and time stamps; the bus creates it once and everyone (the
+// store, every subscriber) shares the same immutable object.
+//
+// The line of an event is compact JSON: "seq", "t_ms", "wall_ms", "type" (the kind's tag), then
+// the kind's fields in their fixed order. Reading accepts the members in any order, skips
+// unknown ones and refuses a repeated one; failures use the program's fixed reader texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "events/game_events.hpp"
+#include "events/unmodelled_events.hpp"
+#include "util/json.hpp"
+
+namespace vantorelle {
+
+inline constexpr size_t kEventKindCount = 18;
+
+// The kinds in their fixed order: a kind's index is its alternative's index.
+using Event = std::variant<TournamentStarted, RunEnvironmentCaptured, HumanPlayerRegistered,
+                           HumanRoundGenerated, HumanRoundPublished, HumanAvailabilityChanged,
+                           HumanResultRecorded, HumanByeRecorded, GameStarted, MovePlayed,
+                           GameEnded, EngineError, PairCompleted, SprtUpdate, ByeAwarded,
+                           OperatorAction, StandingsSnapshot, TournamentFinished>;
+static_assert(std::variant_size_v<Event> == kEventKindCount);
+
+struct LoggedEvent {
+  uint64_t seq = 0;
+  uint64_t t_ms = 0;    // since the creation of the run's bus, monotonic
+  int64_t wall_ms = 0;  // since the Unix epoch, UTC
+  Event event;
+  friend bool operator==(const LoggedEvent&, const LoggedEvent&) = default;
+};
+
+using SharedEvent = std::shared_ptr<const LoggedEvent>;
+
+// The JSON "type" value of a kind index: "game_started" for 8.
+std::string_view event_type_tag(size_t kind);
+
+// A durable event is on disk before anyone sees it: the run's start and environment, the human
+// tournament's records, game ends, byes, operator actions and the run's end.
+constexpr bool is_durable(size_t kind) {
+  constexpr uint32_t kDurableMask = 0x2C4FF;
+  return kind < kEventKindCount && ((kDurableMask >> kind) & 1U) != 0;
+}
+
+// The line text without its line end.
+void append_logged_event(std::string& out, const LoggedEvent& e);
+std::string serialize_logged_event(const LoggedEvent& e);
+
+// The index of the kind whose tag is exactly `tag`, or the unknown-variant failure listing the
+// 18 tags.
+json::Expected<size_t> match_event_type_tag(std::string_view tag);
+
+// The index of the kind a "type" value names: by its tag, or directly as an unsigned integer.
+json::Expected<size_t> visit_event_variant_index(const json::Value& type);
+
+// One line (surrounding blanks and a trailing "\r" allowed) read back into an event.
+json::Expected<LoggedEvent> decode_logged_event(std::string_view line);
+
+}  // namespace vantorelle

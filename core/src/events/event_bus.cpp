@@ -1,0 +1,78 @@
+#include "events/event_bus.hpp"
+
+#include <algorithm>
+
+namespace vantorelle {
+namespace {
+
+int64_t wall_clock_ms() {
+  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+}
+
+}  // namespace
+
+EventBus::EventBus(uint64_t first_seq)
+    : created_(std::chrono::steady_clock::now()), next_seq_(first_seq) {}
+
+SharedEvent EventBus::emit_event(Event event) {
+  std::lock_guard publish(publish_mutex_);
+  bool durable = is_durable(event.index());
+  uint64_t seq = next_seq_.fetch_add(1);
+  auto elapsed = std::chrono::steady_clock::now() - created_;
+  auto t_ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  auto logged = std::make_shared<const LoggedEvent>(LoggedEvent{
+      seq, static_cast<uint64_t>(std::max<int64_t>(t_ms, 0)), wall_clock_ms(), std::move(event)});
+  if (feed_store(logged, durable)) fan_out_event(logged);
+  return logged;
+}
+
+bool EventBus::feed_store(const SharedEvent& event, bool durable) {
+  std::optional<Sender<StoreMessage>> store;
+  {
+    std::lock_guard slot(store_mutex_);
+    store = store_;
+  }
+  if (!store) return true;
+  std::optional<Receiver<EventAck>> ack;
+  StoreMessage message{event, std::nullopt};
+  if (durable) {
+    auto [ack_sender, ack_receiver] = make_bounded_channel<EventAck>(1);
+    message.ack = std::move(ack_sender);
+    ack = std::move(ack_receiver);
+  }
+  if (!store->send(std::move(message))) {
+    // The writer has ended after a failure: the bus goes on without a store.
+    detach_store();
+    return !durable;
+  }
+  // A writer that failed on this event drops the acknowledgement unsent.
+  return !ack || ack->recv().has_value();
+}
+
+void EventBus::fan_out_event(const SharedEvent& event) {
+  std::lock_guard lock(subscribers_mutex_);
+  std::erase_if(subscribers_, [&](Sender<SharedEvent>& s) { return !s.send(event); });
+}
+
+Receiver<SharedEvent> EventBus::subscribe_events() {
+  auto [sender, receiver] = make_unbounded_channel<SharedEvent>();
+  std::lock_guard lock(subscribers_mutex_);
+  subscribers_.push_back(std::move(sender));
+  return std::move(receiver);
+}
+
+std::optional<Receiver<StoreMessage>> EventBus::install_store() {
+  std::lock_guard slot(store_mutex_);
+  if (store_) return std::nullopt;
+  auto [sender, receiver] = make_bounded_channel<StoreMessage>(kStoreCapacity);
+  store_ = std::move(sender);
+  return std::move(receiver);
+}
+
+void EventBus::detach_store() {
+  std::lock_guard slot(store_mutex_);
+  store_.reset();
+}
+
+}  // namespace vantorelle

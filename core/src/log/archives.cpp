@@ -1,0 +1,94 @@
+#include "log/archives.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "log/event_sink.hpp"
+#include "log/number_text.hpp"
+#include "platform/durable_file.hpp"
+#include "platform/local_time.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::string_view kArchivePrefix = "events-";
+constexpr std::string_view kLogSuffix = ".jsonl";
+constexpr std::string_view kCompressedSuffix = ".gz";
+
+std::string local_time_stamp() {
+  platform::LocalDateTime t = platform::local_date_time_now();
+  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute,
+                     t.second);
+}
+
+bool name_taken(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::none &&
+         !ec;
+}
+
+std::string file_name_text(const std::filesystem::path& path) {
+  return utf8_lossy(path.filename().native());
+}
+
+void strip_every(std::string_view& text, std::string_view suffix) {
+  while (text.ends_with(suffix)) text.remove_suffix(suffix.size());
+}
+
+}  // namespace
+
+Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir) {
+  return archive_event_log(dir, local_time_stamp());
+}
+
+Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir,
+                                                std::string_view stamp) {
+  std::filesystem::path target = dir / fmt::format("{}{}{}", kArchivePrefix, stamp, kLogSuffix);
+  for (uint32_t n = 2; name_taken(target); ++n) {
+    target = dir / fmt::format("{}{}-{}{}", kArchivePrefix, stamp, n, kLogSuffix);
+  }
+  auto moved = platform::rename_durably(dir / kEventLogFileName, target);
+  if (!moved) return std::unexpected(moved.error());
+  return target;
+}
+
+std::vector<ArchivedLog> list_archived_logs(const std::filesystem::path& dir) {
+  std::vector<ArchivedLog> archives;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) return archives;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string name = file_name_text(it->path());
+    if (!name.starts_with(kArchivePrefix)) continue;
+    if (!name.ends_with(kLogSuffix) && !name.ends_with(kCompressedSuffix)) continue;
+    std::error_code size_ec;
+    uint64_t size = it->is_regular_file(size_ec) ? it->file_size(size_ec) : 0;
+    archives.push_back(ArchivedLog{it->path(), size_ec ? 0 : size});
+  }
+  std::ranges::stable_sort(archives, compare_archive_names, &ArchivedLog::path);
+  return archives;
+}
+
+ArchiveSortKey archive_sort_key(const std::filesystem::path& path) {
+  std::string name = file_name_text(path);
+  std::string_view rest = name;
+  if (rest.starts_with(kArchivePrefix)) rest.remove_prefix(kArchivePrefix.size());
+  strip_every(rest, kCompressedSuffix);
+  strip_every(rest, kLogSuffix);
+  size_t last_dash = rest.rfind('-');
+  if (last_dash == std::string_view::npos ||
+      rest.substr(0, last_dash).find('-') == std::string_view::npos) {
+    return ArchiveSortKey{std::string(rest), 0};
+  }
+  uint32_t counter = parse_u32_text(rest.substr(last_dash + 1)).value_or(0);
+  return ArchiveSortKey{std::string(rest.substr(0, last_dash)), counter};
+}
+
+bool compare_archive_names(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return archive_sort_key(a) < archive_sort_key(b);
+}
+
+}  // namespace vantorelle

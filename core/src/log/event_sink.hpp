@@ -1,0 +1,36 @@
+// EventSink: where the event-log writer puts its lines, and the sink over a run's events.jsonl.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "error.hpp"
+#include "platform/io_result.hpp"
+
+namespace vantorelle {
+
+// The live event log of a run directory.
+inline constexpr std::string_view kEventLogFileName = "events.jsonl";
+
+// Three steps per event, in this order: append the line, flush it to the operating system, and
+// for durable events sync it to disk.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // Takes the line text and adds the "\n" itself.
+  virtual platform::IoResult<void> append_event_line(std::string_view text) = 0;
+  virtual platform::IoResult<void> flush_event_sink() = 0;
+  virtual platform::IoResult<void> sync_event_sink() = 0;
+};
+
+// Opens the log at `path` for appending (created when missing, never truncated) behind an
+// 8192-byte buffer; the sink flushes what is still buffered when it is destroyed.
+//
+// A process that died in the middle of an append leaves a torn last line, and a new line glued
+// to it would make both unreadable. So the file is first made to end with a complete line: a
+// last line that reads as an event only lacks its "\n" and gets it; anything else after the last
+// "\n" is cut off (readers ignore a torn last line, so nothing readable is lost).
+Result<std::unique_ptr<EventSink>> open_event_log_sink(const std::filesystem::path& path);
+
+}  // namespace vantorelle

@@ -1,0 +1,84 @@
+#include "log/output_dir.hpp"
+
+#include <fmt/format.h>
+
+#include "events.hpp"
+#include "log/archives.hpp"
+#include "log/event_sink.hpp"
+#include "log/log_tail.hpp"
+#include "platform/durable_file.hpp"
+#include "platform/file_io.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+// Whether the last line of the file that reads as an event is the run's end.
+Result<bool> last_event_is_finish(int fd, uint64_t size) {
+  uint64_t end = size;
+  for (;;) {
+    auto line = line_ending_at(fd, end);
+    if (!line) return std::unexpected(line.error());
+    if (!trim_white_space(line->text).empty()) {
+      auto event = decode_logged_event(line->text);
+      if (event) return std::holds_alternative<TournamentFinished>(event->event);
+    }
+    if (line->start == 0) return false;
+    end = line->start - 1;  // before the "\n" that ends the previous line
+  }
+}
+
+Result<void> prune_archives(std::vector<ArchivedLog>& archives, size_t keep,
+                            std::vector<std::filesystem::path>& pruned) {
+  size_t surplus = archives.size() > keep ? archives.size() - keep : 0;
+  for (size_t i = 0; i < surplus; ++i) {
+    if (auto removed = platform::remove_durably(archives[i].path); !removed) {
+      return std::unexpected(removed.error());
+    }
+    pruned.push_back(archives[i].path);
+  }
+  archives.erase(archives.begin(), archives.begin() + static_cast<ptrdiff_t>(surplus));
+  return {};
+}
+
+}  // namespace
+
+Result<LogState> event_log_state(const std::filesystem::path& dir) {
+  std::filesystem::path path = dir / kEventLogFileName;
+  std::error_code ec;
+  uint64_t size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0) return LogState::Absent;
+  auto fd = platform::open_for_reading(path);
+  if (!fd) return std::unexpected(fd.error());
+  auto finished = last_event_is_finish(fd->get(), size);
+  if (!finished) return std::unexpected(finished.error());
+  return *finished ? LogState::Finished : LogState::Unfinished;
+}
+
+Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
+                                             std::optional<size_t> keep_logs, bool fresh) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  auto state = event_log_state(dir);
+  if (!state) return std::unexpected(state.error());
+  OutputPreparation preparation;
+  if (*state == LogState::Unfinished && !fresh) {
+    return std::unexpected(CoreError::config(
+        fmt::format("{} holds an unfinished tournament that can still be resumed", dir.string())));
+  }
+  if (*state != LogState::Absent) {
+    auto archived = archive_event_log(dir);
+    if (!archived) return std::unexpected(archived.error());
+    preparation.archived = std::move(*archived);
+  }
+  std::vector<ArchivedLog> archives = list_archived_logs(dir);
+  if (keep_logs) {
+    auto pruned = prune_archives(archives, *keep_logs, preparation.pruned);
+    if (!pruned) return std::unexpected(pruned.error());
+  }
+  for (const ArchivedLog& a : archives) preparation.archive_bytes += a.size;
+  return preparation;
+}
+
+}  // namespace vantorelle

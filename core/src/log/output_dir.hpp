@@ -1,0 +1,39 @@
+// Preparing an output directory for a new run: the state of its live log, and moving a replaced
+// log aside.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "error.hpp"
+
+namespace vantorelle {
+
+enum class LogState {
+  Absent,      // no events.jsonl, an empty one, or one whose size cannot be read
+  Unfinished,  // it has content, and its last complete record is not tournament_finished
+  Finished,    // its last complete record is tournament_finished
+};
+
+// Decided from the end of the log only: the last line that reads as an event, skipping blank
+// lines and a torn last line. A text that merely mentions "tournament_finished" (in a name, a
+// detail) does not count.
+Result<LogState> event_log_state(const std::filesystem::path& dir);
+
+struct OutputPreparation {
+  std::optional<std::filesystem::path> archived;  // where the previous live log went
+  std::vector<std::filesystem::path> pruned;      // archives deleted, oldest first
+  uint64_t archive_bytes = 0;                     // size of the archives that remain
+};
+
+// Creates the directory when missing. An unfinished log is refused unless `fresh` (the
+// configuration error "{dir} holds an unfinished tournament that can still be resumed"); an
+// unfinished (with `fresh`) or finished log is archived. With `keep_logs`, the oldest archives
+// beyond that many are deleted (0 deletes them all, the new one included).
+Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
+                                             std::optional<size_t> keep_logs, bool fresh);
+
+}  // namespace vantorelle

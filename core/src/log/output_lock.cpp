@@ -1,0 +1,47 @@
+#include "log/output_lock.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "log/number_text.hpp"
+#include "platform/process_id.hpp"
+#include "platform/read_file.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::string_view kLockFileName = "vantorelle.lock";
+
+CoreError held_elsewhere(const std::filesystem::path& dir, const std::filesystem::path& lock) {
+  auto text = platform::read_file(lock);
+  auto pid = text ? parse_lock_pid(*text) : std::nullopt;
+  std::string holder = pid ? std::to_string(*pid) : "unknown";
+  return CoreError(IoError::custom(
+      IoError::Kind::Other,
+      fmt::format("another Vantorelle process (PID {}) is using '{}'; wait for it to finish or "
+                  "choose another output directory",
+                  holder, dir.string())));
+}
+
+}  // namespace
+
+Result<OutputLock> lock_output_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  std::filesystem::path path = dir / kLockFileName;
+  auto file = platform::FileLock::try_lock(path);
+  if (!file) return std::unexpected(file.error());
+  if (!*file) return std::unexpected(held_elsewhere(dir, path));
+  auto written = (*file)->replace_content(fmt::format("{}\n", platform::current_process_id()));
+  if (!written) return std::unexpected(written.error());
+  return OutputLock(std::move(path), std::move(**file));
+}
+
+std::optional<uint32_t> parse_lock_pid(std::string_view text) {
+  return parse_u32_text(trim_white_space(text));
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,47 @@
+#include "platform/durable_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/fd.hpp"
+
+namespace vantorelle::platform {
+namespace {
+
+std::filesystem::path parent_or_current(const std::filesystem::path& path) {
+  std::filesystem::path parent = path.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+}  // namespace
+
+IoResult<void> sync_file_data(int fd) {
+  while (::fdatasync(fd) != 0) {
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
+  }
+  return {};
+}
+
+IoResult<void> sync_directory(const std::filesystem::path& dir) {
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(IoError::last_os_error());
+  while (::fsync(fd.get()) != 0) {
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
+  }
+  return {};
+}
+
+IoResult<void> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError::last_os_error());
+  return sync_directory(parent_or_current(to));
+}
+
+IoResult<void> remove_durably(const std::filesystem::path& path) {
+  if (::remove(path.c_str()) != 0) return std::unexpected(IoError::last_os_error());
+  return sync_directory(parent_or_current(path));
+}
+
+}  // namespace vantorelle::platform

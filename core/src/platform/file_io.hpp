@@ -1,0 +1,26 @@
+// Positioned access to regular files: what the event log needs to inspect and repair its tail.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "platform/fd.hpp"
+#include "platform/io_result.hpp"
+
+namespace vantorelle::platform {
+
+IoResult<UniqueFd> open_for_reading(const std::filesystem::path& path);
+
+// Opened for reading and appending: created (mode 0644 less the umask) when missing, never
+// truncated. Every write lands at the end of the file, whatever was read before.
+IoResult<UniqueFd> open_for_append(const std::filesystem::path& path);
+
+IoResult<uint64_t> file_size(int fd);
+
+// Fills `buffer` from `offset`, retrying short reads; fewer bytes only at the end of the file.
+IoResult<size_t> read_at(int fd, uint64_t offset, std::span<char> buffer);
+
+IoResult<void> truncate_file(int fd, uint64_t length);
+
+}  // namespace vantorelle::platform
