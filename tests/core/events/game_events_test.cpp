@@ -49,8 +49,16 @@ std::vector<Golden> golden_lines() {
        R"("start_fen":"bnrqkrnb/pppppppp/8/8/8/8/PPPPPPPP/BNRQKRNB w KQkq - 0 1","chess960":true})"},
       {"book move on an unlimited clock",
        {1, 5, 1765540992128,
-        MovePlayed{1, 1, Color::White, "e2e4", "e4", 0, move_clock_ms(clock.side(Color::White)),
-                   {}, true, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"}},
+        MovePlayed{1,
+                   1,
+                   Color::White,
+                   "e2e4",
+                   "e4",
+                   0,
+                   move_clock_ms(clock.side(Color::White)),
+                   {},
+                   true,
+                   "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"}},
        R"({"seq":1,"t_ms":5,"wall_ms":1765540992128,"type":"move_played","game":1,"ply":1,)"
        R"("side":"white","uci":"e2e4","san":"e4","ms_used":0,"clock_ms":18446744073709551615,)"
        R"("book":true,"fen":"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"})"},
