@@ -90,6 +90,8 @@ void BM_RawPipeRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPipeRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
 
+// proc_child is built with the tests.
+#ifdef VANTORELLE_TOOL_PROC_CHILD
 void BM_EngineProcessRoundTrip(benchmark::State& state) {
   OneCpu pin(state.range(0) != 0);
   auto process = spawn_engine_process(
@@ -103,5 +105,6 @@ void BM_EngineProcessRoundTrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EngineProcessRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
+#endif
 
 }  // namespace

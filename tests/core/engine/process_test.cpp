@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,6 +52,16 @@ std::vector<std::string> lines_to_end(EngineProcess& process) {
     }
     lines.push_back(line->text);
   }
+}
+
+// Whether `text` has the shape `shape`, in which "#" stands for any digit.
+bool matches_shape(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == '#' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
 }
 
 std::string read_text(const fs::path& path) {
@@ -109,21 +118,25 @@ TEST(EngineProcess, TranscriptRecordsTheDialogueAndAppendsPerStart) {
   std::istringstream file(read_text(path));
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
-  const std::string header = "=== " + std::string(VANTORELLE_TOOL_PROC_CHILD) +
-                             R"( started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} ===)";
-  const std::string time = R"(\d\d:\d\d:\d\d\.\d{3} )";
+  const std::string header = "=== " + std::string(VANTORELLE_TOOL_PROC_CHILD) + " started ";
+  auto is_header = [&](const std::string& line) {
+    return line.starts_with(header) &&
+           matches_shape(line.substr(header.size()), "####-##-## ##:##:##.### ===");
+  };
+  // The time of day, then the entry.
+  auto entry = [](const std::string& line) {
+    return matches_shape(line.substr(0, 13), "##:##:##.### ") ? line.substr(13) : "<no time>";
+  };
   ASSERT_EQ(lines.size(), 6u) << read_text(path);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(header))) << lines[0];
+  EXPECT_TRUE(is_header(lines[0])) << lines[0];
   // The stderr line races with the dialogue; everything else comes in order.
-  std::vector<std::string> dialogue(lines.begin() + 1, lines.begin() + 5);
-  auto warn = std::ranges::find_if(dialogue, [](auto& l) { return l.ends_with(" !! warming up"); });
+  std::vector<std::string> dialogue;
+  for (std::size_t i = 1; i < 5; ++i) dialogue.push_back(entry(lines[i]));
+  auto warn = std::ranges::find(dialogue, "!! warming up");
   ASSERT_NE(warn, dialogue.end()) << read_text(path);
-  EXPECT_TRUE(std::regex_match(*warn, std::regex(time + "!! warming up")));
   dialogue.erase(warn);
-  EXPECT_TRUE(std::regex_match(dialogue[0], std::regex(time + ">> echo hello ü"))) << dialogue[0];
-  EXPECT_TRUE(std::regex_match(dialogue[1], std::regex(time + "<< hello ü"))) << dialogue[1];
-  EXPECT_TRUE(std::regex_match(dialogue[2], std::regex(time + ">> exit 0"))) << dialogue[2];
-  EXPECT_TRUE(std::regex_match(lines[5], std::regex(header))) << lines[5];
+  EXPECT_EQ(dialogue, (std::vector<std::string>{">> echo hello ü", "<< hello ü", ">> exit 0"}));
+  EXPECT_TRUE(is_header(lines[5])) << lines[5];
 }
 
 TEST(EngineProcess, ArrivalIsStampedBeforeTheLineIsHandedOn) {
@@ -223,8 +236,11 @@ TEST(EngineProcess, DestructionDoesNotHangOnADescendantThatEscapedTheGroup) {
 }
 
 TEST(FormatTranscriptTime, IsTheTimeOfDayWithMilliseconds) {
-  EXPECT_TRUE(std::regex_match(format_transcript_time(),
-                               std::regex(R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{3})")));
+  auto time = format_transcript_time();
+  ASSERT_TRUE(matches_shape(time, "##:##:##.###")) << time;
+  EXPECT_LT(std::stoi(time.substr(0, 2)), 24);
+  EXPECT_LT(std::stoi(time.substr(3, 2)), 60);
+  EXPECT_LT(std::stoi(time.substr(6, 2)), 61);
 }
 
 }  // namespace
