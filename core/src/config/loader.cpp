@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "platform/read_file.hpp"
+#include "util/text_file.hpp"
 #include "util/toml.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 
@@ -21,12 +20,8 @@ Result<TournamentConfig> parse_tournament_config(std::string_view text) {
 }
 
 Result<TournamentConfig> load_tournament_config(const std::filesystem::path& path) {
-  auto text = platform::read_file(path);
+  auto text = read_utf8_file(path);
   if (!text) return std::unexpected(CoreError(std::move(text).error()));
-  if (!is_valid_utf8(*text)) {
-    return std::unexpected(CoreError(
-        IoError::custom(IoError::Kind::InvalidData, "stream did not contain valid UTF-8")));
-  }
   return parse_tournament_config(*text);
 }
 

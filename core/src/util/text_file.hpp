@@ -1,0 +1,15 @@
+// Reading a whole file that must be UTF-8 text (specifications, pairings files, opening lists).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/io_result.hpp"
+
+namespace vantorelle {
+
+// The file's text, the OS error of reading it, or an InvalidData error ("stream did not contain
+// valid UTF-8") when its bytes are not UTF-8.
+platform::IoResult<std::string> read_utf8_file(const std::filesystem::path& path);
+
+}  // namespace vantorelle
