@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and takes the bundled example as far as the program goes:
-# the specification is loaded and validated into engine profiles, and the config.toml of the
-# run is shown.
+# the specification is validated and its plan (participants, games, resources, outputs) shown.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -9,4 +8,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTORELLE_BUILD_DIR:-$root/build}
 cd "$root"
 "$build/app/vantorelle" --version
-"$build/tests/load_spec" examples/match.toml
+"$build/app/vantorelle" validate examples/match.toml
+"$build/app/vantorelle" plan examples/match.toml

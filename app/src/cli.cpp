@@ -1,41 +1,71 @@
 #include "cli.hpp"
 
-#include <fmt/format.h>
+#include <algorithm>
+#include <variant>
 
-#include <cstdio>
-
+#include "clock.hpp"
+#include "console.hpp"
+#include "error_chain.hpp"
+#include "validate_plan.hpp"
 #include "version.hpp"
 
 namespace vantorelle {
 namespace {
 
-constexpr int kExitUsage = 2;
+// One subcommand: its arguments and what runs it. Help lists the subcommands in this order.
+struct Subcommand {
+  cli::CommandSpec (*spec)();
+  AppResult<void> (*run)(const cli::ArgMatches&);
+};
 
-void print_help() {
-  fmt::print("{}\n\nUsage: {} [OPTIONS]\n\nOptions:\n  -h, --help     Print help\n"
-             "  -V, --version  Print version\n",
-             kProgramAbout, kProgramName);
-}
+constexpr Subcommand kSubcommands[] = {
+    {validate_command_spec, run_validate},
+    {plan_command_spec, run_plan},
+};
+
+// Holds the fine timer resolution for as long as main runs, by any way out.
+class TimerResolutionScope {
+ public:
+  TimerResolutionScope() : raised_(raise_timer_resolution()) {
+    if (!raised_) {
+      print_err(
+          "warning: could not raise timer resolution to 1 ms; short time controls may be "
+          "measured coarsely\n");
+    }
+  }
+  ~TimerResolutionScope() {
+    if (raised_) restore_timer_resolution();
+  }
+  TimerResolutionScope(const TimerResolutionScope&) = delete;
+  TimerResolutionScope& operator=(const TimerResolutionScope&) = delete;
+
+ private:
+  bool raised_;
+};
 
 }  // namespace
 
-int run_cli(std::span<const std::string> args) {
-  if (args.empty()) {
-    print_help();
-    return kExitUsage;
+cli::RootSpec build_cli_command() {
+  cli::RootSpec root{kProgramName, kProgramVersion, kProgramAbout, {}};
+  for (const Subcommand& subcommand : kSubcommands) root.commands.push_back(subcommand.spec());
+  return root;
+}
+
+int cli_main(std::span<const std::string> args) {
+  TimerResolutionScope timer;
+  const cli::RootSpec root = build_cli_command();
+  auto parsed = cli::parse_command_line(root, args);
+  if (const auto* exit = std::get_if<cli::ParseExit>(&parsed)) {
+    (exit->to_stderr ? print_err : print_out)(exit->text);
+    return exit->status;
   }
-  const std::string& first = args.front();
-  if (first == "-h" || first == "--help") {
-    print_help();
-    return 0;
-  }
-  if (first == "-V" || first == "--version") {
-    fmt::print("{} {}\n", kProgramName, kProgramVersion);
-    return 0;
-  }
-  fmt::print(stderr, "error: unrecognized subcommand '{}'\n\nFor more information, try '--help'.\n",
-             first);
-  return kExitUsage;
+  const auto& matches = std::get<cli::ArgMatches>(parsed);
+  auto index = std::ranges::find(root.commands, matches.subcommand(), &cli::CommandSpec::name) -
+               root.commands.begin();
+  auto result = kSubcommands[index].run(matches);
+  if (result) return 0;
+  print_err("Error: " + format_error_report(result.error()) + "\n");
+  return 1;
 }
 
 }  // namespace vantorelle

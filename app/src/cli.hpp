@@ -1,12 +1,19 @@
-// The command-line entry: parses the arguments and dispatches to the subcommands.
+// The program's main function: the command tree, parsing, dispatch to the subcommands and the
+// exit status.
 #pragma once
 
 #include <span>
 #include <string>
 
+#include "arg_parser.hpp"
+
 namespace vantorelle {
 
-// Runs the program with argv[1..]; returns the process exit status.
-int run_cli(std::span<const std::string> args);
+// The root command with every subcommand of the dispatch table, in its order.
+cli::RootSpec build_cli_command();
+
+// Runs the program with argv[1..] and returns the exit status: 0 on success (and after help or
+// version), 1 after printing "Error: " and the cause chain, 2 for a usage error.
+int cli_main(std::span<const std::string> args);
 
 }  // namespace vantorelle

@@ -2,8 +2,11 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "platform/process.hpp"
 
 int main(int argc, char** argv) {
+  // A closed output pipe must end in a failed write, not in death by signal.
+  vantorelle::platform::ignore_sigpipe();
   std::vector<std::string> args(argv + 1, argv + argc);
-  return vantorelle::run_cli(args);
+  return vantorelle::cli_main(args);
 }

@@ -1,0 +1,261 @@
+#include "arg_parser.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "util/unicode.hpp"
+
+namespace vantorelle::cli {
+namespace {
+
+// A usage error of one command line; `command` chooses the usage line shown with it.
+struct UsageError {
+  std::string message;
+  bool with_usage = true;
+};
+
+std::string usage_error_text(const RootSpec& root, const CommandSpec* command,
+                             const UsageError& error) {
+  std::string text = fmt::format("error: {}\n\n", error.message);
+  if (error.with_usage) text += render_usage(root, command) + "\n\n";
+  return text + "For more information, try '--help'.\n";
+}
+
+std::string arg_display(const ArgSpec& arg) {
+  if (arg.long_name.empty()) return fmt::format("<{}>", arg.value_name);
+  if (arg.takes == Takes::Flag) return fmt::format("--{}", arg.long_name);
+  return fmt::format("--{} <{}>", arg.long_name, arg.value_name);
+}
+
+// Why `text` is no value of `type`, or nothing when it is one.
+std::optional<std::string> conversion_problem(ValueType type, std::string_view text) {
+  switch (type) {
+    case ValueType::Text:
+      if (!is_valid_utf8(text)) return "invalid UTF-8 was detected in one or more arguments";
+      return std::nullopt;
+    case ValueType::Path:
+      if (text.empty()) return "a value is required";
+      return std::nullopt;
+    case ValueType::U32:
+    case ValueType::U64:
+      break;
+  }
+  if (text.empty()) return "cannot parse integer from empty string";
+  std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
+  if (type == ValueType::U64) {
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc::result_out_of_range) return "number too large to fit in target type";
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
+      return "invalid digit found in string";
+    }
+    return std::nullopt;
+  }
+  bool negative = digits.starts_with('-') && !text.starts_with('+');
+  std::string_view magnitude = negative ? digits.substr(1) : digits;
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(), value);
+  if (ec == std::errc::result_out_of_range) return "number too large to fit in target type";
+  if (ec != std::errc() || end != magnitude.data() + magnitude.size() || magnitude.empty()) {
+    return "invalid digit found in string";
+  }
+  if ((negative && value != 0) || value > 0xFFFFFFFFull) {
+    return fmt::format("{} is not in 0..=4294967295", text);
+  }
+  return std::nullopt;
+}
+
+class CommandLineReader {
+ public:
+  CommandLineReader(const RootSpec& root, const CommandSpec& command)
+      : root_(root), command_(command) {}
+
+  std::variant<ArgMatches, ParseExit> read(std::span<const std::string> args);
+
+ private:
+  // Each step returns a usage error or a help request, or nothing to go on.
+  using Stop = std::optional<std::variant<UsageError, ParseExit>>;
+
+  Stop read_long_option(std::span<const std::string> args, std::size_t& i);
+  Stop read_positional(const std::string& text);
+  Stop store(const ArgSpec& arg, std::string value);
+  Stop finish();
+  ParseExit help() const { return {0, render_command_help(root_, command_), false}; }
+
+  const RootSpec& root_;
+  const CommandSpec& command_;
+  ArgMatches::Values values_;
+  std::size_t next_positional_ = 0;
+};
+
+CommandLineReader::Stop CommandLineReader::store(const ArgSpec& arg, std::string value) {
+  auto& slot = values_[std::string(arg.id)];
+  if (!slot.empty() && arg.takes != Takes::SeveralValues) {
+    return UsageError{
+        fmt::format("the argument '{}' cannot be used multiple times", arg_display(arg))};
+  }
+  if (arg.takes != Takes::Flag) {
+    if (auto problem = conversion_problem(arg.type, value)) {
+      return UsageError{fmt::format("invalid value '{}' for '{}': {}", utf8_lossy(value),
+                                    arg_display(arg), *problem),
+                        false};
+    }
+  }
+  slot.push_back(std::move(value));
+  return std::nullopt;
+}
+
+CommandLineReader::Stop CommandLineReader::read_long_option(std::span<const std::string> args,
+                                                            std::size_t& i) {
+  std::string_view text = args[i];
+  std::string_view name = text.substr(2);
+  std::optional<std::string> inline_value;
+  if (auto equals = name.find('='); equals != std::string_view::npos) {
+    inline_value = std::string(name.substr(equals + 1));
+    name = name.substr(0, equals);
+  }
+  if (name == "help" && !inline_value) return help();
+  auto arg = std::ranges::find(command_.args, name, &ArgSpec::long_name);
+  if (name.empty() || arg == command_.args.end()) {
+    return UsageError{fmt::format("unexpected argument '{}' found", utf8_lossy(text))};
+  }
+  if (arg->takes == Takes::Flag) {
+    if (inline_value) {
+      return UsageError{fmt::format("unexpected value '{}' for '{}' found; no more were expected",
+                                    utf8_lossy(*inline_value), arg_display(*arg))};
+    }
+    return store(*arg, "true");
+  }
+  if (!inline_value) {
+    bool next_is_value = i + 1 < args.size() && !args[i + 1].starts_with('-');
+    if (!next_is_value) {
+      return UsageError{
+          fmt::format("a value is required for '{}' but none was supplied", arg_display(*arg)),
+          false};
+    }
+    inline_value = args[++i];
+  }
+  return store(*arg, std::move(*inline_value));
+}
+
+CommandLineReader::Stop CommandLineReader::read_positional(const std::string& text) {
+  const auto& specs = command_.args;
+  while (next_positional_ < specs.size() && !specs[next_positional_].long_name.empty()) {
+    ++next_positional_;
+  }
+  if (next_positional_ == specs.size()) {
+    return UsageError{fmt::format("unexpected argument '{}' found", utf8_lossy(text))};
+  }
+  const ArgSpec& arg = specs[next_positional_];
+  if (arg.takes != Takes::SeveralValues) ++next_positional_;
+  return store(arg, text);
+}
+
+CommandLineReader::Stop CommandLineReader::finish() {
+  std::string missing;
+  for (const ArgSpec& arg : command_.args) {
+    if (values_.contains(std::string(arg.id))) continue;
+    if (arg.default_value) {
+      values_[std::string(arg.id)].emplace_back(*arg.default_value);
+    } else if (arg.required) {
+      missing += fmt::format("\n  {}", arg_display(arg));
+    }
+  }
+  if (missing.empty()) return std::nullopt;
+  return UsageError{"the following required arguments were not provided:" + missing};
+}
+
+std::variant<ArgMatches, ParseExit> CommandLineReader::read(std::span<const std::string> args) {
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& text = args[i];
+    Stop stop;
+    if (!options_ended && text == "--") {
+      options_ended = true;
+    } else if (!options_ended && text.starts_with("--")) {
+      stop = read_long_option(args, i);
+    } else if (!options_ended && text == "-h") {
+      return help();
+    } else if (!options_ended && text.size() > 1 && text.starts_with('-')) {
+      stop = UsageError{fmt::format("unexpected argument '{}' found", utf8_lossy(text))};
+    } else {
+      stop = read_positional(text);
+    }
+    if (!stop) continue;
+    if (auto* exit = std::get_if<ParseExit>(&*stop)) return *exit;
+    return ParseExit{2, usage_error_text(root_, &command_, std::get<UsageError>(*stop)), true};
+  }
+  if (auto stop = finish()) {
+    return ParseExit{2, usage_error_text(root_, &command_, std::get<UsageError>(*stop)), true};
+  }
+  return ArgMatches(command_.name, std::move(values_));
+}
+
+const CommandSpec* find_command(const RootSpec& root, std::string_view name) {
+  auto it = std::ranges::find(root.commands, name, &CommandSpec::name);
+  return it == root.commands.end() ? nullptr : &*it;
+}
+
+ParseExit root_usage_error(const RootSpec& root, std::string message) {
+  return {2, usage_error_text(root, nullptr, UsageError{std::move(message)}), true};
+}
+
+ParseExit help_request(const RootSpec& root, std::span<const std::string> names) {
+  if (names.empty()) return {0, render_root_help(root), false};
+  const CommandSpec* command = find_command(root, names.front());
+  if (command == nullptr) {
+    return root_usage_error(root,
+                            fmt::format("unrecognized subcommand '{}'", utf8_lossy(names.front())));
+  }
+  return {0, render_command_help(root, *command), false};
+}
+
+}  // namespace
+
+bool ArgMatches::flag(std::string_view id) const {
+  return values_.contains(id);
+}
+
+std::optional<std::string> ArgMatches::value(std::string_view id) const {
+  auto it = values_.find(id);
+  if (it == values_.end()) return std::nullopt;
+  return it->second.front();
+}
+
+std::vector<std::string> ArgMatches::values(std::string_view id) const {
+  auto it = values_.find(id);
+  return it == values_.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::optional<std::uint64_t> ArgMatches::number(std::string_view id) const {
+  auto text = value(id);
+  if (!text) return std::nullopt;
+  std::string_view digits = *text;
+  if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+  std::uint64_t n = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  return n;
+}
+
+std::variant<ArgMatches, ParseExit> parse_command_line(const RootSpec& root,
+                                                       std::span<const std::string> args) {
+  if (args.empty()) return ParseExit{2, render_root_help(root), true};
+  const std::string& first = args.front();
+  if (first == "-h" || first == "--help") return ParseExit{0, render_root_help(root), false};
+  if (first == "-V" || first == "--version") {
+    return ParseExit{0, fmt::format("{} {}\n", root.name, root.version), false};
+  }
+  if (first == "help") return help_request(root, args.subspan(1));
+  if (first.starts_with('-')) {
+    return root_usage_error(root, fmt::format("unexpected argument '{}' found", utf8_lossy(first)));
+  }
+  const CommandSpec* command = find_command(root, first);
+  if (command == nullptr) {
+    return root_usage_error(root, fmt::format("unrecognized subcommand '{}'", utf8_lossy(first)));
+  }
+  return CommandLineReader(root, *command).read(args.subspan(1));
+}
+
+}  // namespace vantorelle::cli

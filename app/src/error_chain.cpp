@@ -1,0 +1,37 @@
+#include "error_chain.hpp"
+
+#include <fmt/format.h>
+
+#include "util/text.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+
+AppError AppError::from_core(const CoreError& error) {
+  AppError app(error.display());
+  if (const IoError* source = error.source()) app.chain_.push_back(source->display());
+  return app;
+}
+
+AppError AppError::with_context(std::string phrase) && {
+  chain_.insert(chain_.begin(), std::move(phrase));
+  return std::move(*this);
+}
+
+std::string format_error_report(const AppError& error) {
+  const auto& chain = error.chain();
+  std::string text = chain.front();
+  if (chain.size() == 1) return text;
+  text += "\n\nCaused by:";
+  if (chain.size() == 2) return text + "\n    " + indent_continuation(chain[1], 4);
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    text += fmt::format("\n{:>5}: {}", i - 1, indent_continuation(chain[i], 7));
+  }
+  return text;
+}
+
+std::string loading_phrase(const std::filesystem::path& path) {
+  return fmt::format("loading {}", utf8_lossy(path.native()));
+}
+
+}  // namespace vantorelle

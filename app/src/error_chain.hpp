@@ -1,0 +1,48 @@
+// The error a command returns to main: a message with the chain of causes beneath it, outermost
+// first. Context phrases ("loading {}") are added on the way up; a core error contributes its
+// own text and, for an I/O failure, the operating-system error as the next cause.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "error.hpp"
+
+namespace vantorelle {
+
+class AppError {
+ public:
+  explicit AppError(std::string message) : chain_{std::move(message)} {}
+  static AppError from_core(const CoreError& error);
+
+  // This error as the cause of a new outermost message.
+  AppError with_context(std::string phrase) &&;
+
+  // The outermost message first, then each cause.
+  const std::vector<std::string>& chain() const { return chain_; }
+
+ private:
+  std::vector<std::string> chain_;
+};
+
+template <typename T>
+using AppResult = std::expected<T, AppError>;
+
+// The text after "Error: ": the outermost message, then a blank line, "Caused by:" and one line
+// per cause (indented by four spaces when alone, else numbered from 0 in five columns and a colon);
+// further lines of a cause stay under its first.
+std::string format_error_report(const AppError& error);
+
+// "loading {path}", the path as given (bytes that are not UTF-8 shown as U+FFFD).
+std::string loading_phrase(const std::filesystem::path& path);
+
+// The failure of loading the specification at `path`, under the phrase "loading {path}".
+template <typename T>
+AppResult<T> context_loading_path(Result<T> result, const std::filesystem::path& path) {
+  if (result) return std::move(*result);
+  return std::unexpected(AppError::from_core(result.error()).with_context(loading_phrase(path)));
+}
+
+}  // namespace vantorelle

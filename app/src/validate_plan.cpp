@@ -1,0 +1,71 @@
+#include "validate_plan.hpp"
+
+#include "config/loader.hpp"
+#include "console.hpp"
+#include "preflight.hpp"
+#include "preflight_text.hpp"
+
+namespace vantorelle {
+namespace {
+
+std::vector<cli::ArgSpec> report_command_args() {
+  return {{.id = "config",
+           .value_name = "CONFIG",
+           .help = "Path to the tournament TOML file",
+           .type = cli::ValueType::Path,
+           .required = true},
+          {.id = "json",
+           .long_name = "json",
+           .help = "Emit the stable versioned report schema as JSON",
+           .takes = cli::Takes::Flag}};
+}
+
+AppResult<void> print_json_report(const PreflightReport& report) {
+  std::string text;
+  json::Writer writer(text, json::Style::Pretty);
+  if (auto written = write_preflight_report_json(writer, report); !written) {
+    return std::unexpected(AppError::from_core(written.error()));
+  }
+  print_out(text + "\n");
+  return {};
+}
+
+AppResult<void> run_report_command(const cli::ArgMatches& matches, bool plan) {
+  return validate_or_plan(*matches.value("config"), matches.flag("json"), plan);
+}
+
+}  // namespace
+
+AppResult<void> validate_or_plan(const std::filesystem::path& config, bool json, bool plan) {
+  auto spec = context_loading_path(load_tournament_config(config), config);
+  if (!spec) return std::unexpected(std::move(spec.error()));
+  PreflightReport report = run_preflight(*spec);
+  if (json) {
+    if (auto printed = print_json_report(report); !printed) return printed;
+  } else {
+    print_out(render_preflight_text(report, plan));
+    if (!report.blocking_errors.empty()) print_err(render_preflight_result(report) + "\n");
+  }
+  if (!report.blocking_errors.empty()) return std::unexpected(AppError("preflight failed"));
+  return {};
+}
+
+cli::CommandSpec validate_command_spec() {
+  return {"validate", "Validate a tournament configuration without writing output",
+          report_command_args()};
+}
+
+cli::CommandSpec plan_command_spec() {
+  return {"plan", "Show the resolved participants, schedule, resources, and artifacts",
+          report_command_args()};
+}
+
+AppResult<void> run_validate(const cli::ArgMatches& matches) {
+  return run_report_command(matches, false);
+}
+
+AppResult<void> run_plan(const cli::ArgMatches& matches) {
+  return run_report_command(matches, true);
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,160 @@
+#include "preflight_output.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "platform/access_check.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether something stands at `path`: a path whose status cannot be read counts as absent.
+bool path_exists(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+fs::path parent_or_dot(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+// The nearest existing ancestor of `path` (itself included), or nothing.
+std::optional<fs::path> existing_ancestor(const fs::path& path) {
+  fs::path current = path.empty() ? fs::path(".") : path;
+  while (!path_exists(current)) {
+    if (current == "." || !current.has_relative_path()) return std::nullopt;
+    current = parent_or_dot(current);
+  }
+  return current;
+}
+
+void probe_ancestor(PreflightReport& report, const fs::path& ancestor) {
+  std::string shown = path_display(ancestor);
+  auto allowed = platform::may_create_entries(ancestor);
+  if (!allowed) {
+    push_preflight_warning(
+        report, "output.parent_unverified", "output",
+        fmt::format("cannot verify write access to '{}': {}", shown, allowed.error().display()),
+        "Start the run; it will report the real error if this path is not writable.");
+  } else if (!*allowed) {
+    push_preflight_error(report, "output.parent_read_only", "output",
+                         fmt::format("'{}' does not allow creating files", shown),
+                         "Choose a writable output directory.");
+  } else {
+    report.resource_checks.push_back(
+        {"output_parent", ancestor, true, "existing ancestor allows creating output files"});
+  }
+}
+
+bool is_directory_path(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) {
+  if (!path_exists(artifact.path)) return;
+  std::string field = "output." + artifact.kind;
+  std::string shown = path_display(artifact.path);
+  auto unavailable = [&](const IoError& error) {
+    push_preflight_error(report, "output.target_unavailable", field,
+                         fmt::format("cannot inspect '{}': {}", shown, error.display()),
+                         "Choose an accessible artifact path.");
+  };
+  std::error_code ec;
+  fs::file_status status = fs::status(artifact.path, ec);
+  if (ec) return unavailable(IoError::from_error_code(ec));
+  if (fs::is_directory(status)) {
+    return push_preflight_error(report, "output.target_not_file", field,
+                                fmt::format("'{}' exists but is not a file", shown),
+                                "Choose a file path or remove the conflicting directory.");
+  }
+  auto writable = platform::is_writable_file(artifact.path);
+  if (!writable) return unavailable(writable.error());
+  if (!*writable) {
+    return push_preflight_error(report, "output.target_read_only", field,
+                                fmt::format("'{}' is read-only", shown),
+                                "Choose a writable artifact path or change its permissions.");
+  }
+  report.resource_checks.push_back(
+      {"output_target", artifact.path, true,
+       fmt::format("existing {} artifact is writable", artifact.kind)});
+}
+
+}  // namespace
+
+fs::path run_directory_of(const OutputConfig& output) {
+  return output.dir.value_or(fs::path("vantorelle-out"));
+}
+
+std::vector<ArtifactPath> planned_artifacts(const OutputConfig& output) {
+  fs::path run_dir = run_directory_of(output);
+  std::vector<ArtifactPath> artifacts = {{"run_directory", run_dir},
+                                         {"config", run_dir / "config.toml"},
+                                         {"event_log", run_dir / "events.jsonl"}};
+  if (output.debug) artifacts.push_back({"transcripts", run_dir / "transcripts"});
+  const std::pair<const char*, const std::optional<fs::path>*> optional_files[] = {
+      {"pgn", &output.pgn},
+      {"epd", &output.epd},
+      {"jsonl", &output.jsonl},
+      {"live_pgn", &output.live_pgn}};
+  for (const auto& [kind, path] : optional_files) {
+    if (*path) artifacts.push_back({kind, **path});
+  }
+  return artifacts;
+}
+
+void check_output_parent(PreflightReport& report, const fs::path& path) {
+  auto ancestor = existing_ancestor(path);
+  if (!ancestor) {
+    push_preflight_error(report, "output.no_existing_parent", "output",
+                         fmt::format("'{}' has no existing parent", path_display(path)),
+                         "Choose an output path below an existing writable directory.");
+    return;
+  }
+  std::error_code ec;
+  fs::file_status status = fs::status(*ancestor, ec);
+  if (ec) {
+    push_preflight_error(report, "output.parent_unavailable", "output",
+                         fmt::format("cannot inspect '{}': {}", path_display(*ancestor),
+                                     IoError::from_error_code(ec).display()),
+                         "Choose an accessible output directory.");
+  } else if (!fs::is_directory(status)) {
+    push_preflight_error(report, "output.parent_not_directory", "output",
+                         fmt::format("'{}' is not a directory", path_display(*ancestor)),
+                         "Choose an output path below an existing directory.");
+  } else {
+    probe_ancestor(report, *ancestor);
+  }
+}
+
+void check_output_paths(PreflightReport& report) {
+  const std::vector<ArtifactPath> artifacts = report.artifact_paths;
+  const fs::path& run_dir = artifacts.front().path;
+  if (path_exists(run_dir) && !is_directory_path(run_dir)) {
+    push_preflight_error(report, "output.run_directory_not_directory", "output.dir",
+                         fmt::format("'{}' exists but is not a directory", path_display(run_dir)),
+                         "Choose a directory path for tournament output.");
+  }
+  check_output_parent(report, run_dir);
+  for (const ArtifactPath& artifact : artifacts) {
+    if (artifact.kind == "run_directory" || artifact.path == "-") continue;
+    if (artifact.kind == "transcripts") {
+      if (path_exists(artifact.path) && !is_directory_path(artifact.path)) {
+        push_preflight_error(
+            report, "output.transcripts_not_directory", "output.debug",
+            fmt::format("'{}' exists but is not a directory", path_display(artifact.path)),
+            "Remove the conflicting file or choose another run directory.");
+      }
+    } else {
+      check_file_artifact(report, artifact);
+    }
+    check_output_parent(report, parent_or_dot(artifact.path));
+  }
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,54 @@
+#include "error_chain.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "config/loader.hpp"
+
+namespace vantorelle {
+namespace {
+
+TEST(ErrorChain, PrintsCausesAloneIndentedAndSeveralNumbered) {
+  EXPECT_EQ(format_error_report(AppError("preflight failed")), "preflight failed");
+
+  AppError config = AppError::from_core(CoreError::config("bad key\n  --> line 2\n   |"));
+  EXPECT_EQ(format_error_report(std::move(config).with_context("loading a.toml")),
+            "loading a.toml\n"
+            "\n"
+            "Caused by:\n"
+            "    config error: bad key\n"
+            "      --> line 2\n"
+            "       |");
+
+  AppError io = AppError::from_core(CoreError::from_errno(ENOENT));
+  EXPECT_EQ(format_error_report(
+                std::move(io).with_context("loading a.toml").with_context("outer\nsecond")),
+            "outer\nsecond\n"
+            "\n"
+            "Caused by:\n"
+            "    0: loading a.toml\n"
+            "    1: io error: No such file or directory (os error 2)\n"
+            "    2: No such file or directory (os error 2)");
+}
+
+TEST(ErrorChain, LoadingContextWrapsOnlyFailures) {
+  auto ok = context_loading_path(Result<int>(7), "spec.toml");
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(*ok, 7);
+
+  auto missing =
+      context_loading_path(load_tournament_config("no/such/spec.toml"), "no/such/spec.toml");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().chain(),
+            (std::vector<std::string>{"loading no/such/spec.toml",
+                                      "io error: No such file or directory (os error 2)",
+                                      "No such file or directory (os error 2)"}));
+
+  auto bad_bytes = context_loading_path(Result<int>(std::unexpected(CoreError::config("x"))),
+                                        std::filesystem::path("sp\xff.toml"));
+  EXPECT_EQ(bad_bytes.error().chain().front(), "loading sp\xEF\xBF\xBD.toml");
+}
+
+}  // namespace
+}  // namespace vantorelle

@@ -1,0 +1,199 @@
+// The built program on small specifications: exit statuses, the exact texts on both streams, and
+// the JSON report read by Python's json module.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("vantorelle-cli-e2e-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program in the test's own directory, with `stdin_pipe` (a shell command) feeding
+  // nothing; `post` is a shell filter applied to standard output (for the JSON check).
+  Outcome run(const std::vector<std::string>& args, const std::string& post = "") {
+    std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(VANTORELLE_BINARY);
+    for (const std::string& arg : args) command += " " + quoted(arg);
+    command += " 2>" + quoted((dir_ / "err").string());
+    command += post.empty() ? " >" + quoted((dir_ / "out").string())
+                            : " | " + post + " >" + quoted((dir_ / "out").string());
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out"), slurp(dir_ / "err")};
+  }
+
+  static std::string fixture(const std::string& name) {
+    return std::string(VANTORELLE_TEST_FIXTURES) + "/cli/" + name;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, ValidatesASoundSpecification) {
+  Outcome o = run({"validate", fixture("ready.toml")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "READY\n"
+            "openings: Standard (count determined at start; not_applicable)\n"
+            "resource output_parent: . — existing ancestor allows creating output files\n"
+            "resource output_parent: . — existing ancestor allows creating output files\n"
+            "resource output_parent: . — existing ancestor allows creating output files\n"
+            "resource engine_executable: /bin/sh — resolved executable for alpha\n"
+            "resource engine_executable: /bin/sh — resolved executable for beta\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_FALSE(fs::exists(dir_ / "cli-e2e-out")) << "validate must not write anything";
+}
+
+TEST_F(ProgramTest, PlanShowsParticipantsScheduleAndArtifacts) {
+  Outcome o = run({"plan", fixture("ready.toml")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("READY\nparticipants: alpha, beta\nplanned games: 2\nseed: configured\n"
+                       "hardware: linux "),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("\nadmission: threads=unlimited memory=unlimited affinity=Off "
+                       "concurrency=1\n"
+                       "engine           alpha: 1 thread(s), unknown MiB, Normal priority\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("artifact run_directory: cli-e2e-out/never-created\n"
+                       "artifact        config: cli-e2e-out/never-created/config.toml\n"
+                       "artifact     event_log: cli-e2e-out/never-created/events.jsonl\n"),
+            std::string::npos)
+      << o.out;
+
+  Outcome knockout = run({"plan", fixture("knockout.toml")});
+  EXPECT_EQ(knockout.status, 0) << knockout.err;
+  EXPECT_NE(knockout.out.find("\nplanned games: result-dependent\n"), std::string::npos);
+}
+
+TEST_F(ProgramTest, BlockingFindingFailsAfterTheReport) {
+  Outcome o = run({"validate", fixture("missing_engine.toml")});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.out.starts_with("NOT READY\n")) << o.out;
+  EXPECT_EQ(o.err,
+            "[engine.executable_missing] engine[0].cmd: engine executable "
+            "'/nonexistent/vantorelle-ghost-engine' cannot be resolved\n"
+            "  fix: Choose an existing executable or use a command available on PATH.\n"
+            "Error: preflight failed\n");
+
+  Outcome invalid = run({"plan", fixture("one_engine.toml")});
+  EXPECT_EQ(invalid.status, 1);
+  EXPECT_EQ(invalid.out.find("participants:"), std::string::npos);
+  EXPECT_NE(invalid.out.find("\nseed: generated_at_start\nhardware: "), std::string::npos);
+  EXPECT_EQ(invalid.err,
+            "[config.invalid] tournament: config error: at least two engines are required\n"
+            "  fix: Correct the named configuration field and run validate again.\n"
+            "Error: preflight failed\n");
+}
+
+TEST_F(ProgramTest, JsonReportIsOneDocumentWithoutOtherOutput) {
+  const std::string check =
+      "python3 -c 'import json,sys; d=json.load(sys.stdin); "
+      "print(d[\"schema_version\"], d[\"planned_games\"], len(d[\"blocking_errors\"]), "
+      "\"resource_plan\" in d, d[\"hardware\"][\"fingerprint\"][:6])'";
+  Outcome ready = run({"validate", "--json", fixture("ready.toml")}, check);
+  EXPECT_EQ(ready.out, "2 2 0 True hw-v1-\n") << ready.err;
+
+  Outcome blocked = run({"plan", fixture("one_engine.toml"), "--json"}, check);
+  EXPECT_EQ(blocked.out, "2 None 1 False hw-v1-\n");
+  EXPECT_EQ(blocked.err, "Error: preflight failed\n");
+
+  Outcome raw = run({"validate", "--json", fixture("ready.toml")});
+  EXPECT_TRUE(raw.out.ends_with("}\n"));
+  EXPECT_EQ(raw.out, run({"plan", "--json", fixture("ready.toml")}).out);
+}
+
+TEST_F(ProgramTest, LoadingFailuresPrintTheCauseChain) {
+  Outcome missing = run({"validate", "no-such-spec.toml"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "Error: loading no-such-spec.toml\n"
+            "\n"
+            "Caused by:\n"
+            "    0: io error: No such file or directory (os error 2)\n"
+            "    1: No such file or directory (os error 2)\n");
+
+  Outcome syntax = run({"plan", fixture("syntax_error.toml")});
+  EXPECT_EQ(syntax.status, 1);
+  EXPECT_TRUE(syntax.err.starts_with("Error: loading " + fixture("syntax_error.toml") +
+                                     "\n\nCaused by:\n    config error: TOML parse error at "
+                                     "line 2, column 9\n"))
+      << syntax.err;
+}
+
+TEST_F(ProgramTest, UsageHelpAndVersion) {
+  Outcome bare = run({});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_TRUE(
+      bare.err.starts_with("Chess engine tournament manager\n\nUsage: vantorelle "
+                           "<COMMAND>\n"));
+
+  Outcome version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vantorelle 0.2.0-rc.1\n");
+
+  Outcome help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("  validate  Validate a tournament configuration without writing "
+                          "output\n  plan      Show the resolved participants, schedule, "
+                          "resources, and artifacts\n  help      "),
+            std::string::npos)
+      << help.out;
+  EXPECT_EQ(help.out.find("run"), std::string::npos) << "only commands that exist are listed";
+
+  Outcome sub_help = run({"validate", "--help"});
+  EXPECT_EQ(sub_help.status, 0);
+  EXPECT_TRUE(
+      sub_help.out.starts_with("Validate a tournament configuration without writing "
+                               "output\n\nUsage: vantorelle validate [OPTIONS] "
+                               "<CONFIG>\n"));
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"validate"},
+                                               {"validate", "a.toml", "--jsn"},
+                                               {"run", "a.toml"},
+                                               {"plan", ""},
+                                               {"validate", "a.toml", "--version"}}) {
+    Outcome usage = run(args);
+    EXPECT_EQ(usage.status, 2) << testing::PrintToString(args);
+    EXPECT_TRUE(usage.err.starts_with("error: ")) << usage.err;
+    EXPECT_TRUE(usage.err.ends_with("For more information, try '--help'.\n")) << usage.err;
+  }
+}
+
+}  // namespace
