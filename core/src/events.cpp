@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <optional>
 
 #include "util/read_messages.hpp"
 
@@ -58,23 +59,13 @@ constexpr std::array<std::string_view, 3> kEnvelopeFields = {"seq", "t_ms", "wal
 constexpr std::string_view kTypeKey = "type";
 constexpr std::array<std::string_view, 1> kTypeField = {kTypeKey};
 
-bool is_envelope_key(std::string_view key) {
-  return key == kTypeKey || key == kEnvelopeFields[0] || key == kEnvelopeFields[1] ||
-         key == kEnvelopeFields[2];
-}
-
-template <size_t I>
-void write_fields(json::Writer& w, const UnmodelledEvent<I>& e) {
-  for (const json::Member& m : e.fields) w.key(m.key).value(m.value);
-}
-
-template <size_t I>
-json::Expected<Event> read_unmodelled(const json::Value& line, std::string_view) {
-  UnmodelledEvent<I> event;
-  for (const json::Member& m : *line.as_object()) {
-    if (!is_envelope_key(m.key)) event.fields.push_back(m);
+template <typename Kind>
+std::optional<std::string_view> first_non_finite(const Kind& kind) {
+  if constexpr (requires { non_finite_field(kind); }) {
+    return non_finite_field(kind);
+  } else {
+    return std::nullopt;
   }
-  return Event(std::in_place_index<I>, std::move(event));
 }
 
 template <typename Kind, json::Expected<Kind> (*Read)(const json::Value&, std::string_view)>
@@ -85,24 +76,24 @@ json::Expected<Event> read_kind(const json::Value& line, std::string_view expect
 }
 
 constexpr std::array<ReadKind, kEventKindCount> kReaders = {
-    read_unmodelled<0>,
-    read_unmodelled<1>,
-    read_unmodelled<2>,
-    read_unmodelled<3>,
-    read_unmodelled<4>,
-    read_unmodelled<5>,
-    read_unmodelled<6>,
-    read_unmodelled<7>,
+    read_kind<TournamentStarted, read_tournament_started>,
+    read_kind<RunEnvironmentCaptured, read_run_environment_captured>,
+    read_kind<HumanPlayerRegistered, read_human_player_registered>,
+    read_kind<HumanRoundGenerated, read_human_round_generated>,
+    read_kind<HumanRoundPublished, read_human_round_published>,
+    read_kind<HumanAvailabilityChanged, read_human_availability_changed>,
+    read_kind<HumanResultRecorded, read_human_result_recorded>,
+    read_kind<HumanByeRecorded, read_human_bye_recorded>,
     read_kind<GameStarted, read_game_started>,
     read_kind<MovePlayed, read_move_played>,
     read_kind<GameEnded, read_game_ended>,
     read_kind<EngineError, read_engine_error>,
-    read_unmodelled<12>,
-    read_unmodelled<13>,
-    read_unmodelled<14>,
-    read_unmodelled<15>,
-    read_unmodelled<16>,
-    read_unmodelled<17>,
+    read_kind<PairCompleted, read_pair_completed>,
+    read_kind<SprtUpdate, read_sprt_update>,
+    read_kind<ByeAwarded, read_bye_awarded>,
+    read_kind<OperatorAction, read_operator_action>,
+    read_kind<StandingsSnapshot, read_standings_snapshot>,
+    read_kind<TournamentFinished, read_tournament_finished>,
 };
 
 }  // namespace
@@ -111,7 +102,12 @@ std::string_view event_type_tag(size_t kind) {
   return kTags[kind];
 }
 
-void append_logged_event(std::string& out, const LoggedEvent& e) {
+json::Expected<void> append_logged_event(std::string& out, const LoggedEvent& e) {
+  auto non_finite = std::visit([](const auto& kind) { return first_non_finite(kind); }, e.event);
+  if (non_finite) {
+    return std::unexpected(
+        json::Error{fmt::format("`{}` is not a finite number", *non_finite), {}});
+  }
   json::Writer w(out);
   w.begin_object();
   w.key(kEnvelopeFields[0]).unsigned_integer(e.seq);
@@ -120,11 +116,12 @@ void append_logged_event(std::string& out, const LoggedEvent& e) {
   w.key(kTypeKey).string(event_type_tag(e.event.index()));
   std::visit([&w](const auto& kind) { write_fields(w, kind); }, e.event);
   w.end_object();
+  return {};
 }
 
-std::string serialize_logged_event(const LoggedEvent& e) {
+json::Expected<std::string> serialize_logged_event(const LoggedEvent& e) {
   std::string out;
-  append_logged_event(out, e);
+  if (auto done = append_logged_event(out, e); !done) return std::unexpected(done.error());
   return out;
 }
 

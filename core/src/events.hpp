@@ -8,6 +8,10 @@
 // The line of an event is compact JSON: "seq", "t_ms", "wall_ms", "type" (the kind's tag), then
 // the kind's fields in their fixed order. Reading accepts the members in any order, skips
 // unknown ones and refuses a repeated one; failures use the program's fixed reader texts.
+//
+// A number that is not finite would be written as null, which the reader refuses where a kind
+// expects a number, so an event holding one is refused at encoding instead of leaving a line in
+// the log that can never be read back.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +22,9 @@
 #include <variant>
 
 #include "events/game_events.hpp"
-#include "events/unmodelled_events.hpp"
+#include "events/human_events.hpp"
+#include "events/result_events.hpp"
+#include "events/run_events.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {
@@ -53,9 +59,11 @@ constexpr bool is_durable(size_t kind) {
   return kind < kEventKindCount && ((kDurableMask >> kind) & 1U) != 0;
 }
 
-// The line text without its line end.
-void append_logged_event(std::string& out, const LoggedEvent& e);
-std::string serialize_logged_event(const LoggedEvent& e);
+// The line text without its line end, or the failure "`{}` is not a finite number" naming the
+// first key whose number is NaN or infinite (a rating excepted: it is written as null); nothing
+// is appended then.
+json::Expected<void> append_logged_event(std::string& out, const LoggedEvent& e);
+json::Expected<std::string> serialize_logged_event(const LoggedEvent& e);
 
 // The index of the kind whose tag is exactly `tag`, or the unknown-variant failure listing the
 // 18 tags.

@@ -3,8 +3,12 @@
 #include <array>
 #include <limits>
 
+#include "events/kind_fields.hpp"
+
 namespace vantorelle {
 namespace {
+
+using event_fields::read_record;
 
 constexpr std::array<std::string_view, 8> kGameStartedFields = {
     "game", "round", "pair", "white", "black", "opening", "start_fen", "chess960"};
@@ -13,12 +17,6 @@ constexpr std::array<std::string_view, 10> kMovePlayedFields = {
 constexpr std::array<std::string_view, 8> kGameEndedFields = {
     "game", "round", "pair", "white", "black", "result", "plies", "final_fen"};
 constexpr std::array<std::string_view, 4> kEngineErrorFields = {"game", "engine", "kind", "detail"};
-
-template <typename T>
-json::Expected<T> finished(const json::RecordReader& record, T event) {
-  if (auto done = record.finish(); !done) return std::unexpected(done.error());
-  return event;
-}
 
 // "game", "round", "pair", "white", "black": the first fields of a game's start and of its end.
 template <typename E>
@@ -80,56 +78,50 @@ void write_fields(json::Writer& w, const EngineError& e) {
   w.key("detail").string(e.detail);
 }
 
-// Each reader fills what it can and lets finish() report the first failure or missing field.
-
 json::Expected<GameStarted> read_game_started(const json::Value& v, std::string_view expecting) {
-  auto record = json::RecordReader::open(v, expecting, kGameStartedFields);
-  if (!record) return std::unexpected(record.error());
-  GameStarted e;
-  read_seating(*record, e);
-  e.opening = record->optional(5, read_opening_info);
-  e.start_fen = record->optional(6, json::read_string);
-  e.chess960 = record->defaulted(7, false, json::read_bool);
-  return finished(*record, std::move(e));
+  auto fill = [](json::RecordReader& r, GameStarted& e) {
+    read_seating(r, e);
+    e.opening = r.optional(5, read_opening_info);
+    e.start_fen = r.optional(6, json::read_string);
+    e.chess960 = r.defaulted(7, false, json::read_bool);
+  };
+  return read_record<GameStarted>(v, expecting, kGameStartedFields, fill);
 }
 
 json::Expected<MovePlayed> read_move_played(const json::Value& v, std::string_view expecting) {
-  auto record = json::RecordReader::open(v, expecting, kMovePlayedFields);
-  if (!record) return std::unexpected(record.error());
-  MovePlayed e;
-  e.game = record->required(0, json::read_u64).value_or(0);
-  e.ply = record->required(1, json::read_u32).value_or(0);
-  e.side = record->required(2, read_color).value_or(Color::White);
-  e.uci = record->required(3, json::read_string).value_or("");
-  e.san = record->required(4, json::read_string).value_or("");
-  e.ms_used = record->required(5, json::read_u64).value_or(0);
-  e.clock_ms = record->required(6, json::read_u64).value_or(0);
-  e.eval = record->optional(7, read_eval_info);
-  e.book = record->defaulted(8, false, json::read_bool);
-  e.fen = record->required(9, json::read_string).value_or("");
-  return finished(*record, std::move(e));
+  auto fill = [](json::RecordReader& r, MovePlayed& e) {
+    e.game = r.required(0, json::read_u64).value_or(0);
+    e.ply = r.required(1, json::read_u32).value_or(0);
+    e.side = r.required(2, read_color).value_or(Color::White);
+    e.uci = r.required(3, json::read_string).value_or("");
+    e.san = r.required(4, json::read_string).value_or("");
+    e.ms_used = r.required(5, json::read_u64).value_or(0);
+    e.clock_ms = r.required(6, json::read_u64).value_or(0);
+    e.eval = r.optional(7, read_eval_info);
+    e.book = r.defaulted(8, false, json::read_bool);
+    e.fen = r.required(9, json::read_string).value_or("");
+  };
+  return read_record<MovePlayed>(v, expecting, kMovePlayedFields, fill);
 }
 
 json::Expected<GameEnded> read_game_ended(const json::Value& v, std::string_view expecting) {
-  auto record = json::RecordReader::open(v, expecting, kGameEndedFields);
-  if (!record) return std::unexpected(record.error());
-  GameEnded e;
-  read_seating(*record, e);
-  e.result = record->required(5, read_game_result).value_or(GameResult{});
-  e.plies = record->required(6, json::read_u32).value_or(0);
-  e.final_fen = record->required(7, json::read_string).value_or("");
-  return finished(*record, std::move(e));
+  auto fill = [](json::RecordReader& r, GameEnded& e) {
+    read_seating(r, e);
+    e.result = r.required(5, read_game_result).value_or(GameResult{});
+    e.plies = r.required(6, json::read_u32).value_or(0);
+    e.final_fen = r.required(7, json::read_string).value_or("");
+  };
+  return read_record<GameEnded>(v, expecting, kGameEndedFields, fill);
 }
 
 json::Expected<EngineError> read_engine_error(const json::Value& v, std::string_view expecting) {
-  auto record = json::RecordReader::open(v, expecting, kEngineErrorFields);
-  if (!record) return std::unexpected(record.error());
-  EngineError e;
-  e.game = record->optional(0, json::read_u64);
-  e.engine = record->required(1, json::read_string).value_or("");
-  e.kind = record->required(2, json::read_string).value_or("");
-  e.detail = record->required(3, json::read_string).value_or("");
-  return finished(*record, std::move(e));
+  auto fill = [](json::RecordReader& r, EngineError& e) {
+    e.game = r.optional(0, json::read_u64);
+    e.engine = r.required(1, json::read_string).value_or("");
+    e.kind = r.required(2, json::read_string).value_or("");
+    e.detail = r.required(3, json::read_string).value_or("");
+  };
+  return read_record<EngineError>(v, expecting, kEngineErrorFields, fill);
 }
 
 }  // namespace vantorelle

@@ -23,7 +23,9 @@ std::optional<std::string> write_message(EventSink& sink, PersistenceHealth& hea
                                          StoreMessage& message, std::string& line) {
   const LoggedEvent& e = *message.event;
   line.clear();
-  append_logged_event(line, e);
+  if (auto r = append_logged_event(line, e); !r) {
+    return fmt::format("serializing event {}: {}", e.seq, r.error().message);
+  }
   if (auto r = sink.append_event_line(line); !r) {
     return fmt::format("writing event {}: {}", e.seq, r.error());
   }

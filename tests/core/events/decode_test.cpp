@@ -144,19 +144,14 @@ TEST(EventDecoding, RefusedLinesGiveTheReaderMessage) {
   }
 }
 
-TEST(EventDecoding, KindsWithoutTypedFieldsPassThroughUnchanged) {
-  const std::string line =
-      R"({"seq":41,"t_ms":9000,"wall_ms":1765540999000,"type":"tournament_finished",)"
-      R"("standings":[{"rank":1,"shared_rank":false,"name":"a","points":1.5}],)"
-      R"("stop_cause":"completed","crosstable":{"names":["a","b"],"cells":[]}})";
-  auto event = decode_logged_event(line);
-  ASSERT_TRUE(event.has_value()) << event.error().to_string();
-  EXPECT_TRUE(std::holds_alternative<TournamentFinished>(event->event));
-  EXPECT_EQ(serialize_logged_event(*event), line);
-  auto by_index = decode_logged_event(R"({"type":0,"name":"x","seq":1,"t_ms":2,"wall_ms":3})");
-  ASSERT_TRUE(by_index.has_value());
+TEST(EventDecoding, TypeByIndexReadsTheKindWithThatIndex) {
+  auto by_index = decode_logged_event(
+      R"({"type":0,"name":"x","participants":[],"seed":7,"format":"knockout","seq":1,"t_ms":2,)"
+      R"("wall_ms":3})");
+  ASSERT_TRUE(by_index.has_value()) << by_index.error().to_string();
   EXPECT_EQ(serialize_logged_event(*by_index),
-            R"({"seq":1,"t_ms":2,"wall_ms":3,"type":"tournament_started","name":"x"})");
+            R"({"seq":1,"t_ms":2,"wall_ms":3,"type":"tournament_started","name":"x",)"
+            R"("participants":[],"seed":7,"format":"knockout"})");
 }
 
 }  // namespace

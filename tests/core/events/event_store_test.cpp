@@ -114,7 +114,7 @@ TEST(EventStore, DroppedBeforeTheBusItLetsTheBusGoOnWithoutIt) {
 }
 
 std::string line_of(uint64_t seq) {
-  return serialize_logged_event({seq, 1, 2, move(1)});
+  return serialize_logged_event({seq, 1, 2, move(1)}).value();
 }
 
 TEST(EventStore, AppendsToTheLogAfterEndingItWithACompleteLine) {
@@ -145,7 +145,7 @@ TEST(EventStore, AppendsToTheLogAfterEndingItWithACompleteLine) {
     auto bus = std::make_shared<EventBus>(c.next_seq);
     auto store = attach_event_store(bus, dir, std::make_shared<RunControl>());
     ASSERT_TRUE(store.has_value()) << store.error().display();
-    std::string added = serialize_logged_event(*bus->emit_event(ended())) + "\n";
+    std::string added = serialize_logged_event(*bus->emit_event(ended())).value() + "\n";
     bus.reset();
     EXPECT_FALSE(persistence_failure(*store->join_event_log_writer()).has_value());
     EXPECT_EQ(platform::read_file(dir / "events.jsonl"), c.kept + added);

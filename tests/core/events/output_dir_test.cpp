@@ -118,15 +118,12 @@ TEST(OutputLock, ProcessIdOfALockFileText) {
   for (const Case& c : cases) EXPECT_EQ(parse_lock_pid(c.text), c.pid) << c.text;
 }
 
-std::string logged(Event event) {
-  return serialize_logged_event({0, 0, 0, std::move(event)});
+std::string logged(Event event, uint64_t seq = 0) {
+  return serialize_logged_event({seq, 0, 0, std::move(event)}).value();
 }
 
 std::string finished_line(size_t padding = 0) {
-  return serialize_logged_event(
-      *decode_logged_event(fmt::format(R"({{"seq":9,"t_ms":0,"wall_ms":0,)"
-                                       R"("type":"tournament_finished","stop_cause":"{}"}})",
-                                       std::string(padding, 'x'))));
+  return logged(TournamentFinished{{}, std::string(padding, 'x'), {}}, 9);
 }
 
 TEST(LogState, DecidedByTheKindOfTheLastCompleteRecord) {

@@ -1,0 +1,172 @@
+#include "log/event_log_reader.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "log/event_sink.hpp"
+#include "platform/file_io.hpp"
+#include "util/text_file.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+using Line = platform::IoResult<std::optional<std::string>>;
+
+// The lines of a file, read through a fixed buffer: each without its "\n" and a "\r" before that;
+// the last one needs no "\n". A line that is not UTF-8 fails on its own, and reading goes on with
+// the line after it.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line, nothing at the end of the file, or the failure of reading it.
+  Line next() {
+    std::string line;
+    bool started = false;
+    for (;;) {
+      if (pos_ == len_) {
+        if (auto filled = fill(); !filled) return std::unexpected(filled.error());
+        if (len_ == 0) break;
+      }
+      started = true;
+      std::string_view rest(buffer_.data() + pos_, len_ - pos_);
+      size_t end = rest.find('\n');
+      if (end == std::string_view::npos) {
+        line.append(rest);
+        pos_ = len_;
+        continue;
+      }
+      line.append(rest.substr(0, end));
+      pos_ += end + 1;
+      if (line.ends_with('\r')) line.pop_back();
+      return checked(std::move(line));
+    }
+    if (!started) return std::optional<std::string>{};
+    return checked(std::move(line));
+  }
+
+ private:
+  static Line checked(std::string line) {
+    if (is_valid_utf8(line)) return std::optional<std::string>(std::move(line));
+    return std::unexpected(invalid_utf8_error());
+  }
+
+  platform::IoResult<void> fill() {
+    auto n = platform::read_at(fd_, offset_, buffer_);
+    if (!n) return std::unexpected(n.error());
+    offset_ += *n;
+    pos_ = 0;
+    len_ = *n;
+    return {};
+  }
+
+  int fd_;
+  uint64_t offset_ = 0;
+  std::array<char, 8192> buffer_{};
+  size_t pos_ = 0;
+  size_t len_ = 0;
+};
+
+// Walks the lines of one log, each known to be the last or not, and keeps the invariants.
+class LogWalk {
+ public:
+  LogWalk(std::filesystem::path path, const LogWarningSink& warn)
+      : path_(std::move(path)), warn_(warn) {}
+
+  // Nothing to go on with, or what ends the reading.
+  std::optional<CoreError> take(Line line, bool last) {
+    if (!line) {
+      if (!last) {
+        return fail("{}: unreadable line before the end of the log: {}", line.error().display());
+      }
+      warn_(fmt::format("warning: event log ends with an unreadable line: {}",
+                        line.error().display()));
+      return std::nullopt;
+    }
+    if (trim_white_space(**line).empty()) return std::nullopt;
+    auto event = decode_logged_event(**line);
+    if (!event) {
+      if (last) {
+        warn_(
+            fmt::format("warning: event log ends with a torn line: {}", event.error().to_string()));
+      } else if (!malformed_) {
+        malformed_ = event.error().to_string();
+      }
+      return std::nullopt;
+    }
+    return append(std::move(*event));
+  }
+
+  Result<std::vector<LoggedEvent>> finish() && {
+    if (malformed_) {
+      return std::unexpected(fail(
+          "{}: malformed record before the end of the log: {}. The log is the source of truth, "
+          "so resuming from it would silently drop whatever that record held.",
+          *malformed_));
+    }
+    return std::move(events_);
+  }
+
+ private:
+  std::optional<CoreError> append(LoggedEvent event) {
+    if (event.seq != expected_) {
+      return fail(
+          "{}: event sequence is not contiguous: expected {}, found {}. The log may be "
+          "incomplete, duplicated, or reordered and cannot be replayed safely.",
+          expected_, event.seq);
+    }
+    if (expected_ == std::numeric_limits<uint64_t>::max()) {
+      return fail("{}: event sequence overflowed");
+    }
+    events_.push_back(std::move(event));
+    ++expected_;
+    return std::nullopt;
+  }
+
+  template <typename... Args>
+  CoreError fail(fmt::format_string<std::string, Args...> text, Args&&... args) const {
+    return CoreError::log(fmt::format(text, path_.string(), std::forward<Args>(args)...));
+  }
+
+  std::filesystem::path path_;
+  const LogWarningSink& warn_;
+  uint64_t expected_ = 0;
+  std::optional<std::string> malformed_;  // the reader's message for the first malformed line
+  std::vector<LoggedEvent> events_;
+};
+
+}  // namespace
+
+Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir,
+                                                const LogWarningSink& warn) {
+  std::filesystem::path path = dir / kEventLogFileName;
+  auto fd = platform::open_for_reading(path);
+  if (!fd) return std::unexpected(CoreError(fd.error()));
+  LineReader lines(fd->get());
+  LogWalk walk(path, warn);
+  Line current = lines.next();
+  while (!current || current->has_value()) {
+    Line following = lines.next();
+    bool last = following && !following->has_value();
+    if (auto stop = walk.take(std::move(current), last)) return std::unexpected(std::move(*stop));
+    if (last) break;
+    current = std::move(following);
+  }
+  return std::move(walk).finish();
+}
+
+Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir) {
+  return read_event_log(dir, [](std::string_view warning) {
+    fmt::print(stderr, "{}\n", warning);
+    std::fflush(stderr);
+  });
+}
+
+}  // namespace vantorelle

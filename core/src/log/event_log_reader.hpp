@@ -1,0 +1,34 @@
+// Reading a run's events.jsonl back: the one reader behind resume, backup, backup verification,
+// run comparison and the distributed worker.
+//
+// The log is the source of truth of a run, so the reader repairs nothing and skips nothing that
+// could matter: every line must be one event, the sequence numbers must run 0, 1, 2, ... without
+// gap, repetition or disorder, and only the very last line may be damaged (a process that dies in
+// the middle of an append leaves it torn). Such a last line is dropped with a warning; a damaged
+// line anywhere else refuses the whole log. Blank lines are skipped and take no number.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "events.hpp"
+
+namespace vantorelle {
+
+// Receives a warning line ("warning: ...", without its line end).
+using LogWarningSink = std::function<void(std::string_view)>;
+
+// The events of `dir`'s events.jsonl in file order, which is sequence order: the event at
+// position i has seq i. A missing or unopenable log is the I/O error (callers that treat a missing
+// log as empty test for IoError::Kind::NotFound); a refused log is a log error whose text starts
+// with the log file's path. A damaged last line is reported through `warn`.
+Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir,
+                                                const LogWarningSink& warn);
+
+// The same, writing the warning to standard error.
+Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir);
+
+}  // namespace vantorelle
