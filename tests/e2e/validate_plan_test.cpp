@@ -43,8 +43,8 @@ class ProgramTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the program in the test's own directory, with `stdin_pipe` (a shell command) feeding
-  // nothing; `post` is a shell filter applied to standard output (for the JSON check).
+  // Runs the program in the test's own directory; `post`, when given, is a shell filter that
+  // standard output goes through (for the JSON check).
   Outcome run(const std::vector<std::string>& args, const std::string& post = "") {
     std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(VANTORELLE_BINARY);
     for (const std::string& arg : args) command += " " + quoted(arg);

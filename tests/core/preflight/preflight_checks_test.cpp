@@ -1,0 +1,319 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "config/loader.hpp"
+#include "preflight.hpp"
+#include "preflight_executables.hpp"
+#include "preflight_output.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEngines = R"(
+[each]
+tc = "1+0.01"
+[[engine]]
+name = "alpha"
+cmd = "/bin/sh"
+[[engine]]
+name = "beta"
+cmd = "/bin/sh"
+)";
+
+class PreflightTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("vantorelle-preflight-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  PreflightReport preflight(const std::string& toml) {
+    auto spec = parse_tournament_config(toml);
+    if (!spec) {
+      ADD_FAILURE() << spec.error().display();
+      return {};
+    }
+    return run_preflight(*spec);
+  }
+
+  // The specification's output table with every path below the test directory.
+  std::string output(const std::string& keys) const {
+    return "\n[output]\ndir = \"" + (dir_ / "run").string() + "\"\n" + keys + "\n";
+  }
+
+  void touch(const fs::path& path) const { std::ofstream(path) << "x"; }
+
+  fs::path dir_;
+};
+
+std::vector<std::string> codes(const std::vector<PreflightIssue>& issues) {
+  std::vector<std::string> out;
+  for (const auto& issue : issues) out.push_back(issue.code);
+  return out;
+}
+
+size_t count_checks(const PreflightReport& report, std::string_view kind) {
+  return std::ranges::count(report.resource_checks, kind, &ResourceCheck::kind);
+}
+
+TEST_F(PreflightTest, NewRunDirectoryBelowAWritableDirectory) {
+  PreflightReport report = preflight(kEngines + output(""));
+  EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+  // The run directory, config.toml and events.jsonl all lead to the same existing ancestor.
+  ASSERT_EQ(count_checks(report, "output_parent"), 3u);
+  EXPECT_EQ(report.resource_checks[0].path, dir_);
+  EXPECT_EQ(report.resource_checks[0].detail, "existing ancestor allows creating output files");
+  EXPECT_EQ(count_checks(report, "engine_executable"), 2u);
+  EXPECT_EQ(report.resolved_participants, (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_EQ(report.planned_games, 2u);
+  EXPECT_EQ(report.seed_policy, "generated_at_start");
+  EXPECT_TRUE(report.resource_plan.has_value());
+  EXPECT_EQ(report.artifact_paths.size(), 3u);
+}
+
+TEST_F(PreflightTest, RunDirectoryThatIsAFile) {
+  touch(dir_ / "run");
+  PreflightReport report = preflight(kEngines + output(""));
+  EXPECT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"output.run_directory_not_directory",
+                                      "output.parent_not_directory"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "output.dir");
+  EXPECT_EQ(report.blocking_errors[0].problem,
+            "'" + (dir_ / "run").string() + "' exists but is not a directory");
+  EXPECT_EQ(report.blocking_errors[1].problem,
+            "'" + (dir_ / "run").string() + "' is not a directory");
+}
+
+TEST_F(PreflightTest, ArtifactTargets) {
+  fs::create_directories(dir_ / "games.pgn");
+  touch(dir_ / "live.pgn");
+  fs::create_directories(dir_ / "run");
+  touch(dir_ / "run" / "transcripts");
+  std::string keys = "debug = true\npgn = \"" + (dir_ / "games.pgn").string() +
+                     "\"\nlive-pgn = \"" + (dir_ / "live.pgn").string() + "\"\njsonl = \"-\"";
+  PreflightReport report = preflight(kEngines + output(keys));
+  EXPECT_EQ(
+      codes(report.blocking_errors),
+      (std::vector<std::string>{"output.transcripts_not_directory", "output.target_not_file"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "output.debug");
+  EXPECT_EQ(report.blocking_errors[1].field, "output.pgn");
+  ASSERT_EQ(count_checks(report, "output_target"), 1u);
+  auto target = std::ranges::find(report.resource_checks, "output_target", &ResourceCheck::kind);
+  EXPECT_EQ(target->detail, "existing live_pgn artifact is writable");
+  std::vector<std::string> kinds;
+  for (const auto& artifact : report.artifact_paths) kinds.push_back(artifact.kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"run_directory", "config", "event_log", "transcripts",
+                                             "pgn", "jsonl", "live_pgn"}));
+}
+
+TEST_F(PreflightTest, ReadOnlyTargetsAndParents) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  touch(dir_ / "games.pgn");
+  fs::permissions(dir_ / "games.pgn", fs::perms::owner_read);
+  fs::create_directories(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  std::string spec = kEngines + "\n[output]\ndir = \"" + (dir_ / "locked" / "run").string() +
+                     "\"\npgn = \"" + (dir_ / "games.pgn").string() + "\"\n";
+  PreflightReport report = preflight(spec);
+  EXPECT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"output.parent_read_only", "output.target_read_only"}));
+  EXPECT_EQ(report.blocking_errors[0].problem,
+            "'" + (dir_ / "locked").string() + "' does not allow creating files");
+}
+
+TEST_F(PreflightTest, InvalidSpecificationStopsAfterTheOutputChecks) {
+  PreflightReport report = preflight("[[engine]]\ncmd = \"/bin/sh\"\nst = 1\n" + output(""));
+  ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"config.invalid"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "tournament");
+  EXPECT_EQ(report.blocking_errors[0].problem, "config error: at least two engines are required");
+  EXPECT_EQ(report.blocking_errors[0].remediation,
+            "Correct the named configuration field and run validate again.");
+  EXPECT_TRUE(report.resolved_participants.empty());
+  EXPECT_FALSE(report.resource_plan.has_value());
+  EXPECT_EQ(report.planned_games, std::nullopt);
+  EXPECT_EQ(count_checks(report, "engine_executable"), 0u);
+}
+
+TEST_F(PreflightTest, EngineExecutables) {
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file("/bin/sh", dir_ / "bin" / "tool");
+  touch(dir_ / "bin" / "plain");  // not executable
+  std::string spec = R"(
+[each]
+st = 1
+[[engine]]
+name = "relative"
+cmd = "bin/tool"
+dir = ")" + dir_.string() +
+                     R"("
+[[engine]]
+name = "bare"
+cmd = "sh"
+[[engine]]
+name = "missing"
+cmd = "vantorelle-no-such-engine.exe"
+[[engine]]
+name = "plain"
+cmd = ")" + (dir_ / "bin" / "plain").string() +
+                     "\"\n" + output("");
+  PreflightReport report = preflight("format = \"round-robin\"\n" + spec);
+  EXPECT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"engine.executable_missing", "engine.executable_missing"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "engine[2].cmd");
+  EXPECT_EQ(report.blocking_errors[0].problem,
+            "engine executable 'vantorelle-no-such-engine.exe' cannot be resolved");
+  EXPECT_EQ(report.blocking_errors[1].field, "engine[3].cmd");
+  auto first = std::ranges::find(report.resource_checks, "engine_executable", &ResourceCheck::kind);
+  ASSERT_NE(first, report.resource_checks.end());
+  EXPECT_EQ(first->path, dir_ / "bin" / "tool");
+  EXPECT_EQ(first->detail, "resolved executable for relative");
+  EXPECT_EQ((first + 1)->path.filename(), "sh");
+  EXPECT_EQ(report.planned_games, 12u);  // six pairings, two games each
+}
+
+TEST(PreflightExecutables, BareNamesFollowPath) {
+  const char* saved = std::getenv("PATH");
+  std::string old = saved ? saved : "";
+  ::setenv("PATH", "/nonexistent-dir:/bin", 1);
+  EXPECT_EQ(resolve_executable("sh", std::nullopt), fs::path("/bin/sh"));
+  EXPECT_EQ(resolve_executable("sh", fs::path("/nonexistent-dir")), fs::path("/bin/sh"));
+  ::unsetenv("PATH");
+  EXPECT_EQ(resolve_executable("sh", std::nullopt), std::nullopt);
+  EXPECT_EQ(resolve_executable("/bin/sh", std::nullopt), fs::path("/bin/sh"));
+  EXPECT_EQ(resolve_executable("/bin", std::nullopt), std::nullopt);
+  ::setenv("PATH", old.c_str(), 1);
+}
+
+TEST_F(PreflightTest, ResourceFindings) {
+  PreflightReport warned = preflight(
+      "[resources]\nmax-threads = 100000\nmax-memory-mb = "
+      "1000000000000\n" +
+      std::string(R"(
+[each]
+tc = "1+0.01"
+resource-memory-mb = 16
+[[engine]]
+cmd = "/bin/sh"
+name = "a"
+[[engine]]
+cmd = "/bin/sh"
+name = "b"
+)") + output(""));
+  EXPECT_TRUE(warned.blocking_errors.empty()) << render_preflight_result(warned);
+  EXPECT_EQ(codes(warned.warnings), (std::vector<std::string>{"resources.cpu_oversubscription",
+                                                              "resources.memory_exceeds_host"}));
+  EXPECT_EQ(warned.warnings[0].problem,
+            fmt::format("the thread budget exceeds the host's {} available logical CPUs",
+                        warned.hardware.logical_cpus));
+
+  PreflightReport refused = preflight("[resources]\nmax-threads = 1000\naffinity = \"compact\"\n" +
+                                      kEngines + output(""));
+  ASSERT_EQ(codes(refused.blocking_errors), (std::vector<std::string>{"resources.invalid"}));
+  EXPECT_TRUE(refused.blocking_errors[0].problem.starts_with(
+      "config error: resources.max-threads (1000) exceeds the "));
+  EXPECT_FALSE(refused.resource_plan.has_value());
+  EXPECT_EQ(count_checks(refused, "engine_executable"), 2u) << "the checks go on";
+}
+
+TEST_F(PreflightTest, OpeningSummaryAndGenfens) {
+  PreflightReport plain = preflight("variant = \"chess960\"\n" + kEngines + output(""));
+  EXPECT_EQ(plain.opening_summary.source, "Chess960");
+  EXPECT_EQ(plain.opening_summary.selection, "not_applicable");
+
+  PreflightReport genfens =
+      preflight("[openings]\nfile = \"a.epd\"\ngenfens = \"book.epd\"\n" + kEngines + output(""));
+  EXPECT_EQ(genfens.opening_summary.source, "genfens book.epd");
+  EXPECT_TRUE(genfens.opening_summary.generation_required);
+  EXPECT_EQ(genfens.opening_summary.selection, "generated");
+  EXPECT_EQ(codes(genfens.warnings), (std::vector<std::string>{"openings.generation_at_start"}));
+
+  PreflightReport file = preflight("[openings]\norder = \"random\"\n" + kEngines + output(""));
+  EXPECT_EQ(file.opening_summary.source, "missing opening file");
+  EXPECT_EQ(file.opening_summary.selection, "Random");
+}
+
+TEST_F(PreflightTest, TablebaseDirectories) {
+  PreflightReport report = preflight("[tb]\npath = [\"" + (dir_ / "no-tables").string() + "\"]\n" +
+                                     kEngines + output(""));
+  ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"tablebase.invalid"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "tb.path");
+  EXPECT_EQ(report.blocking_errors[0].remediation,
+            "Choose directories containing readable Syzygy tables.");
+}
+
+TEST_F(PreflightTest, HumanTournament) {
+  std::string players;
+  for (int i = 0; i < 9; ++i) {
+    players += fmt::format("[[player]]\nid = \"p{0}\"\nname = \"Player {0}\"\n", i);
+  }
+  std::string base =
+      "mode = \"human\"\nformat = \"swiss\"\npairing-system = \"fide-dutch-2026\"\n"
+      "games = 1\nrepeat = false\nrounds = 7\n";
+  PreflightReport report =
+      preflight(base + "dutch-backend = \"builtin-preview\"\n" + players + output(""));
+  EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+  EXPECT_EQ(report.planned_games, 28u);
+  EXPECT_EQ(report.resolved_participants.size(), 9u);
+  EXPECT_EQ(report.opening_summary.source, "not applicable");
+  EXPECT_EQ(codes(report.warnings),
+            (std::vector<std::string>{"pairing.preview_backend", "human.fide_endorsement"}));
+  EXPECT_FALSE(report.resource_plan.has_value());
+
+  PreflightReport missing =
+      preflight(base + "pairing-engine = \"/nonexistent/bbp\"\n" + players + output(""));
+  ASSERT_EQ(codes(missing.blocking_errors), (std::vector<std::string>{"pairing.engine_missing"}));
+  EXPECT_EQ(missing.blocking_errors[0].problem,
+            "bbpPairings executable '/nonexistent/bbp' cannot be resolved");
+
+  PreflightReport invalid = preflight("mode = \"human\"\n" + output(""));
+  ASSERT_EQ(codes(invalid.blocking_errors), (std::vector<std::string>{"config.invalid"}));
+  EXPECT_EQ(invalid.blocking_errors[0].remediation,
+            "Correct the named human tournament field and validate again.");
+}
+
+struct GamesCase {
+  std::string toml;
+  uint64_t engines;
+  std::optional<uint64_t> games;
+};
+
+TEST(PlannedGames, FormulaPerFormat) {
+  const std::vector<GamesCase> cases = {
+      {"rounds = 2\ngames = 2", 2, 4},
+      {"rounds = 0\ngames = 0", 2, 1},
+      {"[sprt]\nelo0 = 0\nelo1 = 5\nmax-games = 101", 2, 102},
+      {"[sprt]\nelo0 = 0\nelo1 = 5", 2, 20000},
+      {"[sprt]\nelo0 = 0\nelo1 = 5\nmax-games = 18446744073709551615", 2, std::nullopt},
+      {"format = \"round-robin\"\nrounds = 2\ngames = 2", 5, 40},
+      {"format = \"pyramid\"\ngames = 1", 4, 6},
+      {"format = \"double-round-robin\"\ngames = 2", 4, 24},
+      {"format = \"gauntlet\"\nseeds = 2\ngames = 2", 5, 12},
+      {"format = \"swiss\"\nrounds = 3\ngames = 1", 5, 6},
+      {"format = \"knockout\"", 8, std::nullopt},
+      {"format = \"scheduled\"", 3, std::nullopt},
+      {"format = \"round-robin\"\nrounds = 4294967295\ngames = 4294967295", 10, std::nullopt},
+  };
+  for (const GamesCase& c : cases) {
+    auto spec = parse_tournament_config(c.toml);
+    ASSERT_TRUE(spec.has_value()) << c.toml;
+    EXPECT_EQ(planned_games_by_formula(*spec, c.engines), c.games) << c.toml;
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle
