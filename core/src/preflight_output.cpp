@@ -133,7 +133,7 @@ void check_output_parent(PreflightReport& report, const fs::path& path) {
 }
 
 void check_output_paths(PreflightReport& report) {
-  const std::vector<ArtifactPath> artifacts = report.artifact_paths;
+  const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
   const fs::path& run_dir = artifacts.front().path;
   if (path_exists(run_dir) && !is_directory_path(run_dir)) {
     push_preflight_error(report, "output.run_directory_not_directory", "output.dir",
