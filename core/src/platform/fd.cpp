@@ -34,6 +34,11 @@ IoResult<void> write_all(int fd, std::string_view data) {
       if (errno == EINTR) continue;
       return std::unexpected(IoError::last_os_error());
     }
+    // A write that stores nothing would otherwise be retried forever.
+    if (n == 0) {
+      return std::unexpected(
+          IoError::custom(IoError::Kind::WriteZero, "failed to write whole buffer"));
+    }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};

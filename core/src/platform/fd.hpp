@@ -40,7 +40,8 @@ struct Pipe {
 IoResult<Pipe> make_pipe();
 
 // Writes all of `data`, retrying interrupted and partial writes. A pipe whose reader is gone
-// gives the BrokenPipe error (SIGPIPE must be ignored; see ignore_sigpipe).
+// gives the BrokenPipe error (SIGPIPE must be ignored; see ignore_sigpipe); a write that stores
+// nothing gives WriteZero ("failed to write whole buffer").
 IoResult<void> write_all(int fd, std::string_view data);
 
 // An event that wakes every read_some waiting with it; once signalled it stays signalled.

@@ -1,0 +1,77 @@
+// Opening sources: loading a large PGN suite (the tournament start waits for it) and a Polyglot
+// book probe (done on every book ply of a game).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../tests/core/platform/temp_dir.hpp"
+#include "chess.hpp"
+#include "openings/pgnbook.hpp"
+#include "openings/polyglot.hpp"
+
+namespace vantorelle {
+namespace {
+
+const std::filesystem::path kFixtures = VANTORELLE_SHARED_FIXTURES;
+
+// The Kasparov-Deep Blue match, 89 to 111 plies a game, repeated into one large file.
+std::filesystem::path write_large_pgn_suite(const testing::TempDir& dir, int copies) {
+  std::ifstream in(kFixtures / "pgn/kasparov-deep-blue-1997.pgn");
+  const std::string match((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::filesystem::path path = dir.path() / "suite.pgn";
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < copies; ++i) out << match << '\n';
+  return path;
+}
+
+void BM_ReadPgnSuite(benchmark::State& state) {
+  const testing::TempDir dir;
+  const auto path = write_large_pgn_suite(dir, static_cast<int>(state.range(0)));
+  std::size_t openings = 0;
+  for (auto _ : state) {
+    auto read = read_pgn_book(path, static_cast<std::uint32_t>(state.range(1)));
+    if (!read) state.SkipWithError(read.error().display().c_str());
+    openings = read ? read->size() : 0;
+    benchmark::DoNotOptimize(openings);
+  }
+  state.counters["openings/s"] = benchmark::Counter(
+      static_cast<double>(openings) * state.iterations(), benchmark::Counter::kIsRate);
+}
+// 3000 games: whole games, and cut at 16 plies as opening suites usually are.
+BENCHMARK(BM_ReadPgnSuite)->Args({500, 0})->Args({500, 16})->Unit(benchmark::kMillisecond);
+
+// A probe in a position of the book with several candidate moves, key computation included.
+void BM_PolyglotProbe(benchmark::State& state) {
+  auto book = load_polyglot_book(kFixtures / "polyglot/performance.bin");
+  if (!book) {
+    state.SkipWithError(book.error().display().c_str());
+    return;
+  }
+  ChessGame game = game_from_startpos();
+  for (const char* move : {"e4", "e5", "Nf3", "Nc6"}) (void)apply_move_text(game, move);
+  Rng rng(1);
+  for (auto _ : state) benchmark::DoNotOptimize(probe_polyglot_book(*book, game, rng));
+}
+BENCHMARK(BM_PolyglotProbe);
+
+void BM_PolyglotKey(benchmark::State& state) {
+  ChessGame game = game_from_startpos();
+  for (const char* move : {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"})
+    (void)apply_move_text(game, move);
+  for (auto _ : state) benchmark::DoNotOptimize(polyglot_key(game));
+}
+BENCHMARK(BM_PolyglotKey);
+
+void BM_LoadPolyglotBook(benchmark::State& state) {
+  for (auto _ : state) {
+    auto book = load_polyglot_book(kFixtures / "polyglot/performance.bin");
+    benchmark::DoNotOptimize(book);
+  }
+}
+BENCHMARK(BM_LoadPolyglotBook)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vantorelle

@@ -1,0 +1,22 @@
+// Opening suites read from PGN files: each game's main line, from its start, becomes one opening.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "error.hpp"
+#include "openings/opening.hpp"
+
+namespace vantorelle {
+
+// The openings of a PGN file in file order, each cut after `plies` moves (0: no limit); moves
+// beyond the limit are never checked. A game starts from its FEN tag when it has one (under
+// Chess960 rules when its Variant tag names Chess960) and otherwise from the standard position.
+// A game without moves is dropped unless it has a FEN tag. Failures are Opening errors:
+//   "reading '{}': {}", "{file} game {n}: illegal book move '{token}'",
+//   "{file} game {n}: {chess error}" for a FEN tag that is not a legal position.
+// Games are counted from 1, every game of the file included.
+Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies);
+
+}  // namespace vantorelle

@@ -1,0 +1,53 @@
+// OpeningSuite: the openings of a tournament and the order in which games take them.
+//
+// The scheduler builds one suite per tournament and asks it for the next opening (or for one by
+// number). The visiting order, shuffles included, follows from the seed alone, so a resumed run
+// that rebuilds the suite with its stored seed hands out the same openings again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "config/enums.hpp"
+#include "config/openings_config.hpp"
+#include "error.hpp"
+#include "openings/opening.hpp"
+#include "util/rng.hpp"
+
+namespace vantorelle {
+
+struct OpeningSuite {
+  // In the order the source produced them; never empty.
+  std::vector<Opening> openings{};
+  // A permutation of the positions in `openings`: the visiting order.
+  std::vector<std::size_t> order{};
+  // The next position in `order` to hand out.
+  std::size_t cursor = 0;
+  Rng rng{0};
+  bool random = false;
+  // The wrap warning has been printed.
+  bool warned = false;
+  ExhaustionPolicy exhaustion = ExhaustionPolicy::Wrap;
+};
+
+// The suite of the `openings` table: the file read by `format` (or, without it, by its
+// extension: epd and fen for EPD/FEN, bin for Polyglot, anything else PGN), then ordered.
+// A Polyglot book gives random walks of `plies` plies (12 when 0) seeded from `seed`.
+// Opening errors: "openings.file is required", "no openings found in '{}'", and the readers'.
+Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed);
+
+// `start` is 1-based in the visiting order (0 counts as 1; beyond the end means the last).
+OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::size_t start,
+                               ExhaustionPolicy exhaustion, std::uint64_t seed);
+
+// The next opening; at the end of the order, wrap starts again (warning once on standard
+// error), reshuffle starts again in a new random order, and stop gives nothing from then on.
+std::optional<Opening> next_opening(OpeningSuite& suite);
+
+// The opening at 1-based `number` in the source's order, counted modulo the suite's size;
+// nothing for 0.
+std::optional<Opening> opening_by_index(const OpeningSuite& suite, std::uint64_t number);
+
+}  // namespace vantorelle

@@ -1,0 +1,181 @@
+#include "pgn_writer.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "platform/local_time.hpp"
+#include "record_file.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::size_t kMaxLineLength = 80;
+
+std::string escape_tag_value(std::string_view value) {
+  std::string escaped;
+  for (char c : value) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+void add_tag(std::string& out, std::string_view name, std::string_view value) {
+  fmt::format_to(std::back_inserter(out), "[{} \"{}\"]\n", name, value);
+}
+
+std::optional<std::string_view> termination_tag(Termination reason) {
+  switch (reason) {
+    case Termination::DrawAdjudication:
+    case Termination::ResignAdjudication:
+    case Termination::TbAdjudication:
+    case Termination::MaxMoves:
+    case Termination::OperatorDecision:
+      return "adjudication";
+    case Termination::TimeForfeit:
+      return "time forfeit";
+    case Termination::IllegalMove:
+    case Termination::ProtocolViolation:
+      return "rules infraction";
+    case Termination::EngineCrash:
+    case Termination::EngineStall:
+      return "abandoned";
+    case Termination::Unterminated:
+      return "unterminated";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string today() {
+  platform::LocalDateTime now = platform::local_date_time_now();
+  return fmt::format("{:04}.{:02}.{:02}", now.year, now.month, now.day);
+}
+
+void add_tags(std::string& out, const PgnContext& context, const GameRecord& record) {
+  add_tag(out, "Event", escape_tag_value(context.event));
+  add_tag(out, "Site", escape_tag_value(context.site));
+  add_tag(out, "Date", today());
+  add_tag(out, "Round", fmt::format("{}", record.setup.round));
+  add_tag(out, "White", escape_tag_value(record.white));
+  add_tag(out, "Black", escape_tag_value(record.black));
+  add_tag(out, "Result", pgn_result(record.result.outcome));
+  add_tag(out, "GameNumber", fmt::format("{}", record.setup.game));
+  if (record.chess960) add_tag(out, "Variant", "Fischerandom");
+  if (record.start_fen) {
+    add_tag(out, "SetUp", "1");
+    add_tag(out, "FEN", *record.start_fen);
+  }
+  if (record.white_time_control == record.black_time_control) {
+    add_tag(out, "TimeControl", format_time_control(record.white_time_control));
+  } else {
+    add_tag(out, "WhiteTimeControl", format_time_control(record.white_time_control));
+    add_tag(out, "BlackTimeControl", format_time_control(record.black_time_control));
+  }
+  add_tag(out, "PlyCount", fmt::format("{}", record.moves.size()));
+  if (auto termination = termination_tag(record.result.reason)) {
+    add_tag(out, "Termination", *termination);
+  }
+  const auto& opening = record.setup.opening;
+  if (!record.start_fen && opening && opening->fen) add_tag(out, "OpeningFEN", *opening->fen);
+  out += '\n';
+}
+
+// The sixth FEN field as an unsigned 32-bit number ("+" allowed), else 1.
+std::uint64_t first_move_number(const std::optional<std::string>& start_fen) {
+  if (!start_fen) return 1;
+  std::string_view rest = *start_fen;
+  std::string_view field;
+  for (int i = 0; i < 6; ++i) field = take_word(rest);
+  if (field.starts_with('+')) field.remove_prefix(1);
+  std::uint32_t number = 0;
+  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
+  if (field.empty() || error != std::errc() || end != field.data() + field.size()) return 1;
+  return number;
+}
+
+std::string score_text(const EvalInfo& eval, bool negate) {
+  const std::int64_t sign = negate ? -1 : 1;
+  if (eval.mate) return fmt::format("{:+}M", sign * *eval.mate);
+  if (eval.score_cp)
+    return fmt::format("{:+.2f}", static_cast<double>(sign * *eval.score_cp) / 100);
+  return "?";
+}
+
+std::string move_comment(const PgnContext& context, const MoveRecord& move) {
+  if (move.book) return "{book}";
+  const std::string secs = fmt::format("{:.2f}", static_cast<double>(move.ms_used) / 1000);
+  if (!move.eval) return fmt::format("{{{}s}}", secs);
+  const EvalInfo& eval = *move.eval;
+  const bool negate =
+      move.side == Color::Black && context.white_pov[static_cast<std::size_t>(Color::Black)];
+  std::string score = score_text(eval, negate);
+  if (eval.depth) score += fmt::format("/{}", *eval.depth);
+  std::string pv = context.pgn_pv && eval.pv ? " pv " + *eval.pv : "";
+  return fmt::format("{{{} {}s{}}}", score, secs, pv);
+}
+
+void add_movetext(std::string& out, const PgnContext& context, const GameRecord& record) {
+  std::string line;
+  std::uint64_t number = first_move_number(record.start_fen);
+  bool first = true;
+  for (const MoveRecord& move : record.moves) {
+    std::string piece;
+    if (move.side == Color::White) {
+      piece = fmt::format("{}. ", number);
+    } else if (first) {
+      piece = fmt::format("{}... ", number);
+    }
+    piece += fmt::format("{} {}", move.san, move_comment(context, move));
+    wrap_movetext(out, line, piece);
+    if (move.side == Color::Black) ++number;
+    first = false;
+  }
+  const GameResult& result = record.result;
+  wrap_movetext(out, line,
+                fmt::format("{{{}}} {}", termination_text(result.reason, termination_side(result)),
+                            pgn_result(result.outcome)));
+  if (!line.empty()) out += line + '\n';
+  out += '\n';
+}
+
+}  // namespace
+
+void wrap_movetext(std::string& output, std::string& line, std::string_view piece) {
+  if (piece.size() > kMaxLineLength && piece.find(' ') != std::string_view::npos) {
+    for (std::size_t start = 0;;) {
+      std::size_t space = piece.find(' ', start);
+      wrap_movetext(output, line, piece.substr(start, space - start));
+      if (space == std::string_view::npos) return;
+      start = space + 1;
+    }
+  }
+  if (!line.empty()) {
+    if (line.size() + 1 + piece.size() <= kMaxLineLength) {
+      line += ' ';
+    } else {
+      output += line;
+      output += '\n';
+      line.clear();
+    }
+  }
+  line += piece;
+}
+
+std::string render_pgn_game(const PgnContext& context, const GameRecord& record) {
+  std::string out;
+  add_tags(out, context, record);
+  add_movetext(out, context, record);
+  return out;
+}
+
+Result<void> append_pgn_game(const std::filesystem::path& path, const PgnContext& context,
+                             const GameRecord& record) {
+  return append_record_text(path, render_pgn_game(context, record));
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,16 @@
+// Appending a game record to a PGN or EPD output file.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "error.hpp"
+
+namespace vantorelle {
+
+// Appends `text` whole to the file, creating the file and any missing parent directories.
+// Nothing already in the file is read or rewritten. A failure is the I/O error (a write that
+// stores nothing: "failed to write whole buffer"); the text may then be partly written.
+Result<void> append_record_text(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace vantorelle
