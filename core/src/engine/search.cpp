@@ -72,6 +72,10 @@ SearchDeadline search_deadline(const SearchBudget& budget, Clock::time_point sta
   return {silence, false};
 }
 
+Clock::time_point deadline_after(Clock::time_point from, std::uint64_t ms) {
+  return after(from, ms);
+}
+
 std::uint64_t elapsed_ms(Clock::time_point from, Clock::time_point to) {
   if (to <= from) return 0;
   return static_cast<std::uint64_t>(

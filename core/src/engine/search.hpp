@@ -82,6 +82,11 @@ SearchDeadline search_deadline(const SearchBudget& budget,
                                std::chrono::steady_clock::time_point start,
                                std::chrono::steady_clock::time_point last_line);
 
+// `from` plus `ms` milliseconds, any wait beyond a century taken as a century, so that a huge
+// configured timeout cannot overflow the clock.
+std::chrono::steady_clock::time_point deadline_after(std::chrono::steady_clock::time_point from,
+                                                     std::uint64_t ms);
+
 // `to` − `from` in whole milliseconds, rounded down; 0 when `to` is earlier.
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point from,
                          std::chrono::steady_clock::time_point to);

@@ -168,6 +168,24 @@ std::string_view trim_white_space(std::string_view text) {
   return text;
 }
 
+std::string_view take_word(std::string_view& text) {
+  auto white_at = [&](std::size_t pos) {
+    std::size_t len = length_at(text, pos);
+    return len != 0 && is_white_space(code_point(text, pos, len)) ? len : 0;
+  };
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t len = white_at(start);
+    if (len == 0) break;
+    start += len;
+  }
+  std::size_t end = start;
+  while (end < text.size() && white_at(end) == 0) ++end;
+  auto word = text.substr(start, end - start);
+  text.remove_prefix(end);
+  return word;
+}
+
 std::string to_lower_full(std::string_view text) {
   std::string source = utf8_lossy(text);
   UErrorCode status = U_ZERO_ERROR;

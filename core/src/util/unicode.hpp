@@ -21,6 +21,10 @@ bool is_valid_utf8(std::string_view bytes);
 // `text` without the characters of the Unicode White_Space property at either end.
 std::string_view trim_white_space(std::string_view text);
 
+// The next run of characters that are not White_Space in `text`, which is advanced past it;
+// empty once `text` holds no more words.
+std::string_view take_word(std::string_view& text);
+
 // The full Unicode lower-case mapping, independent of any locale (final sigma included), so one
 // character may become several; ill-formed bytes become U+FFFD first.
 std::string to_lower_full(std::string_view text);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "util/unicode.hpp"
 
@@ -16,6 +18,14 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
   // ZERO WIDTH SPACE and a byte that is no character are not white space.
   EXPECT_EQ(trim_white_space("\u200bx\u200b"), "\u200bx\u200b");
   EXPECT_EQ(trim_white_space(" \xa0x\xe3\x80"), "\xa0x\xe3\x80");
+}
+
+TEST(TakeWord, SplitsAtRunsOfUnicodeWhiteSpace) {
+  std::string_view text = "  info\u3000\u00a0depth\t12 caf\xe9\u200b ";
+  std::vector<std::string_view> words;
+  for (auto word = take_word(text); !word.empty(); word = take_word(text)) words.push_back(word);
+  EXPECT_EQ(words, (std::vector<std::string_view>{"info", "depth", "12", "caf\xe9\u200b"}));
+  EXPECT_EQ(text, "");
 }
 
 TEST(ToLowerFull, UsesTheFullMapping) {

@@ -1,0 +1,91 @@
+// UciEngine: the Engine interface for engines that speak UCI.
+//
+// Every read from the engine has a deadline: the handshake and "isready" the profile's start
+// timeout, a search the silence-and-budget rule of search.hpp, the end of a ponder search 1 s
+// (new game, stop) or the stall timeout but at least 1 s (a ponder miss).
+//
+// UCI answers every "go" with exactly one "bestmove", in order. A reply that comes after we gave
+// up waiting for it (a ponder search that ignored "stop" for a while, a stalled search) is
+// counted as owed, and the next search skips owed replies and the lines before them, so it only
+// ever takes its own reply.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/engine_profile.hpp"
+#include "engine/engine.hpp"
+#include "engine/process.hpp"
+#include "engine/uci_option.hpp"
+
+namespace vantorelle {
+
+class UciEngine final : public Engine {
+ public:
+  // Nothing is started until start(). With a transcript path the whole dialogue is appended to
+  // that file.
+  UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path);
+
+  std::string_view name() const override { return profile_.name; }
+  Result<void> start() override;
+  Result<void> new_game(bool chess960) override;
+  SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
+                       const SearchBudget& budget) override;
+  void stop() override;
+  void quit() override;
+  bool is_alive() override;
+  Result<void> set_affinity(std::span<const std::uint32_t> cpus) override;
+
+  // What the engine declared in its last handshake.
+  const std::vector<UciOption>& options() const { return options_; }
+  const std::optional<std::string>& id_name() const { return id_name_; }
+  // The running process, for the game worker's placement and kill; null before start and after
+  // quit.
+  EngineProcess* process() { return process_ ? &*process_ : nullptr; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  class Search;
+
+  CoreError error(std::string_view detail) const;
+  Result<Clock::time_point> send(std::string_view line);
+  Result<void> handshake(EngineProcess& process);
+  void read_handshake_line(std::string_view line);
+  Result<void> send_options();
+  Result<void> wait_for_ready(std::uint64_t timeout_ms);
+  // Ends a pending ponder search and discards its output up to its reply, waiting at most
+  // `limit_ms`.
+  void stop_pondering(std::uint64_t limit_ms);
+  // Whether `line` is output of an earlier search whose reply is still owed; an owed reply is
+  // settled by it.
+  bool skips_earlier_output(std::string_view line);
+  // Sets the engine thinking: "ponderhit" on a ponder hit, else "position" and "go". Returns
+  // the instant the thinking started.
+  std::expected<Clock::time_point, SearchFailure> begin_search(const SearchPosition& position,
+                                                               const SearchLimits& limits);
+  void start_pondering(const SearchPosition& position, const SearchLimits& limits,
+                       const SearchReply& reply);
+
+  EngineProfile profile_;
+  std::optional<std::filesystem::path> transcript_path_;
+  std::optional<EngineProcess> process_;
+  std::vector<UciOption> options_;
+  std::optional<std::string> id_name_;
+  std::set<std::string, std::less<>> advertised_;
+  std::optional<std::string> ponder_pending_;
+  std::size_t ponder_expected_moves_ = 0;
+  // Replies of earlier searches that have not arrived yet.
+  std::size_t owed_replies_ = 0;
+  // The engine was switched to Chess960 for an earlier game and must be switched back.
+  bool chess960_set_ = false;
+  std::string line_buffer_;
+};
+
+}  // namespace vantorelle

@@ -1,0 +1,165 @@
+// The search of UciEngine: from "go" (or "ponderhit") to "bestmove", under the deadline rule.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "engine/uci.hpp"
+#include "engine/uci_text.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A ponder miss waits this long at least for the abandoned search's reply.
+constexpr std::uint64_t kMinPonderMissDrainMs = 1000;
+
+std::unexpected<SearchFailure> failure(EngineFailureKind kind, std::string detail) {
+  return std::unexpected(SearchFailure{kind, std::move(detail)});
+}
+
+}  // namespace
+
+// Reads one search's lines until its reply or a failure.
+class UciEngine::Search {
+ public:
+  Search(UciEngine& engine, const SearchBudget& budget, Clock::time_point start)
+      : engine_(engine), budget_(budget), start_(start), last_line_(start) {}
+
+  SearchOutcome run() {
+    auto& lines = engine_.process_->lines();
+    for (;;) {
+      auto line = lines.recv_until(deadline());
+      if (!line && line.error() == RecvError::Disconnected) {
+        return failure(EngineFailureKind::Crash,
+                       fmt::format("{}: engine exited mid-search", engine_.name()));
+      }
+      if (line) {
+        last_line_ = line->arrived;
+        if (auto done = read_line(trim_white_space(line->text), line->arrived)) return *done;
+        // A flood of lines never lets the receive time out, so the fixed deadlines are checked
+        // here too.
+        if (!stopped_ && !current().capped) continue;
+        if (Clock::now() < deadline()) continue;
+      }
+      if (auto failed = deadline_passed()) return *failed;
+    }
+  }
+
+ private:
+  SearchDeadline current() const { return search_deadline(budget_, start_, last_line_); }
+  Clock::time_point deadline() const { return stopped_ ? final_deadline_ : current().at; }
+
+  std::optional<SearchOutcome> deadline_passed() {
+    if (stopped_) {
+      ++engine_.owed_replies_;
+      return stall();
+    }
+    if (auto passed = current(); passed.capped) cap_ms_ = elapsed_ms(start_, passed.at);
+    if (!engine_.send("stop")) {
+      return failure(EngineFailureKind::Crash,
+                     fmt::format("{}: pipe closed sending stop", engine_.name()));
+    }
+    stopped_ = true;
+    final_deadline_ = deadline_after(Clock::now(), budget_.grace_ms);
+    return std::nullopt;
+  }
+
+  SearchOutcome stall() const {
+    if (cap_ms_) {
+      return failure(
+          EngineFailureKind::Stall,
+          fmt::format("{}: no bestmove within the hard cap of {} ms", engine_.name(), *cap_ms_));
+    }
+    return failure(EngineFailureKind::Stall,
+                   fmt::format("{}: no bestmove within budget + grace", engine_.name()));
+  }
+
+  std::optional<SearchOutcome> read_line(std::string_view line, Clock::time_point arrived) {
+    if (engine_.skips_earlier_output(line)) return std::nullopt;
+    if (line.starts_with("bestmove")) {
+      if (cap_ms_) return stall();
+      return reply(line.substr(8), arrived);
+    }
+    if (line.starts_with("info string ")) {
+      auto text = trim_white_space(line.substr(12));
+      if (!text.empty()) info_string_ = std::string(text);
+    } else if (line.starts_with("info ")) {
+      eval_.update(line.substr(5));
+    }
+    return std::nullopt;
+  }
+
+  SearchOutcome reply(std::string_view words, Clock::time_point arrived) {
+    auto best = take_word(words);
+    if (best.empty()) return failure(EngineFailureKind::Protocol, "bestmove without a move");
+    SearchReply result;
+    result.best_move = std::string(best);
+    if (take_word(words) == "ponder") {
+      if (auto ponder = take_word(words); !ponder.empty()) result.ponder_move = std::string(ponder);
+    }
+    result.eval = eval_.result();
+    result.info_string = std::move(info_string_);
+    result.elapsed_ms = elapsed_ms(start_, arrived);
+    return result;
+  }
+
+  UciEngine& engine_;
+  const SearchBudget& budget_;
+  Clock::time_point start_;
+  Clock::time_point last_line_;
+  bool stopped_ = false;
+  // Set when the stop was sent at the hard cap (this many ms after the start): the search then
+  // fails whatever the engine answers.
+  std::optional<std::uint64_t> cap_ms_;
+  Clock::time_point final_deadline_;
+  RunningEval eval_;
+  std::optional<std::string> info_string_;
+};
+
+std::expected<Clock::time_point, SearchFailure> UciEngine::begin_search(
+    const SearchPosition& position, const SearchLimits& limits) {
+  auto crash = [](const CoreError& e) { return failure(EngineFailureKind::Crash, e.display()); };
+  if (ponder_pending_) {
+    bool hit = !position.moves.empty() && position.moves.size() == ponder_expected_moves_ &&
+               position.moves.back() == *ponder_pending_;
+    if (hit) {
+      ponder_pending_.reset();
+      auto sent = send("ponderhit");
+      if (!sent) return crash(sent.error());
+      return *sent;
+    }
+    stop_pondering(std::max(profile_.stall_timeout_ms, kMinPonderMissDrainMs));
+  }
+  format_position_line(line_buffer_, position);
+  if (auto sent = send(line_buffer_); !sent) return crash(sent.error());
+  format_go_line(line_buffer_, limits, false);
+  auto sent = send(line_buffer_);
+  if (!sent) return crash(sent.error());
+  return *sent;
+}
+
+SearchOutcome UciEngine::search(const SearchPosition& position, const SearchLimits& limits,
+                                const SearchBudget& budget) {
+  auto started = begin_search(position, limits);
+  if (!started) return std::unexpected(started.error());
+  auto outcome = Search(*this, budget, *started).run();
+  if (outcome) start_pondering(position, limits, *outcome);
+  return outcome;
+}
+
+void UciEngine::start_pondering(const SearchPosition& position, const SearchLimits& limits,
+                                const SearchReply& reply) {
+  if (!profile_.ponder || !reply.ponder_move) return;
+  std::array<std::string_view, 2> expected = {reply.best_move, *reply.ponder_move};
+  format_position_line(line_buffer_, position, expected);
+  if (!send(line_buffer_)) return;
+  format_go_line(line_buffer_, ponder_limits(position, limits, reply.elapsed_ms), true);
+  if (!send(line_buffer_)) return;
+  ponder_pending_ = *reply.ponder_move;
+  ponder_expected_moves_ = position.moves.size() + 2;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,154 @@
+// UciEngine's handshake, option setup and new game against the scripted fake engine.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uci_test_support.hpp"
+
+namespace vantorelle {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::sent_lines;
+using testing::transcript_entries;
+
+using Lines = std::vector<std::string>;
+
+class UciHandshake : public testing::FakeEngineTest {};
+
+TEST_F(UciHandshake, ReadsIdentityAndOptionsThenSetsUpTheEngine) {
+  auto& engine = start({}, [](EngineProfile& p) {
+    p.init = {"debug on"};
+    p.ponder = true;
+    p.options = {{"Threads", std::int64_t{2}},
+                 {"Hash", std::int64_t{64}},
+                 {"Style", std::string("Risky Play")},
+                 {"Own Book", true}};
+  });
+  EXPECT_EQ(engine.id_name(), "Fake Engine");
+  std::vector<std::string> names;
+  for (const auto& option : engine.options()) names.push_back(option.name);
+  EXPECT_EQ(names, (Lines{"Hash", "Threads", "Ponder", "UCI_Chess960"}));
+  EXPECT_EQ(engine.options()[0], (UciOption{"Hash", "spin", "16", 1, 1024, {}}));
+  // Options in byte order of their names, whether the engine declared them or not.
+  EXPECT_EQ(
+      sent_lines(transcript()),
+      (Lines{"debug on", "uci", "setoption name Ponder value true", "setoption name Hash value 64",
+             "setoption name Own Book value true", "setoption name Style value Risky Play",
+             "setoption name Threads value 2", "isready"}));
+  EXPECT_TRUE(engine.is_alive());
+}
+
+TEST_F(UciHandshake, PonderIsOnlySetWhenDeclared) {
+  start({"--no-options"}, [](EngineProfile& p) { p.ponder = true; });
+  EXPECT_EQ(sent_lines(transcript()), (Lines{"uci", "isready"}));
+  start({}, [](EngineProfile& p) { p.ponder = false; });
+  EXPECT_EQ(sent_lines(transcript()),
+            (Lines{"uci", "setoption name Ponder value false", "isready"}));
+}
+
+TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
+  struct Case {
+    std::string what;
+    std::string cmd;
+    std::vector<std::string> args;
+    std::uint64_t start_timeout_ms;
+    std::string error;           // the display text, or its beginning for an OS error
+    bool keeps_process = false;  // failed after "uciok"
+    bool alive = false;
+  };
+  std::vector<Case> cases = {
+      {"no uciok",
+       VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--no-uciok"},
+       200,
+       "engine 'fake': timeout waiting for uciok"},
+      {"slower than the start timeout",
+       VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--start-delay", "1000"},
+       100,
+       "engine 'fake': timeout waiting for uciok"},
+      {"exits at uci",
+       VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--exit-on", "uci"},
+       2000,
+       "engine 'fake': engine exited during handshake"},
+      {"no readyok",
+       VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--no-readyok"},
+       1000,
+       "engine 'fake': timeout waiting for readyok",
+       true,
+       true},
+      {"exits at isready",
+       VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--exit-on", "isready"},
+       2000,
+       "engine 'fake': engine exited before readyok",
+       true,
+       false},
+      {"cannot start",
+       "/nonexistent/engine",
+       {},
+       2000,
+       "engine 'fake': spawn '/nonexistent/engine': "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto profile = testing::fake_profile(c.args);
+    profile.cmd = c.cmd;
+    profile.start_timeout_ms = c.start_timeout_ms;
+    UciEngine engine(profile, std::nullopt);
+    auto started = engine.start();
+    ASSERT_FALSE(started);
+    EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
+    EXPECT_EQ(engine.process() != nullptr, c.keeps_process);
+    EXPECT_TRUE(testing::eventually([&] { return engine.is_alive() == c.alive; }));
+  }
+}
+
+TEST_F(UciHandshake, SlowStartWithinTheTimeoutSucceeds) {
+  auto& engine = start({"--start-delay", "200"});
+  EXPECT_TRUE(engine.is_alive());
+  // A timeout too large for the clock is waited for, not taken as already passed.
+  auto& patient = start({}, [](EngineProfile& p) { p.start_timeout_ms = UINT64_MAX; });
+  EXPECT_TRUE(patient.is_alive());
+}
+
+TEST_F(UciHandshake, TimeoutKillsTheEngineWithItsChildren) {
+  auto profile = testing::fake_profile({"--no-uciok", "--spawn-child"});
+  profile.start_timeout_ms = 1000;
+  UciEngine engine(profile, transcript());
+  ASSERT_FALSE(engine.start());
+  pid_t child = 0;
+  for (const auto& entry : transcript_entries(transcript())) {
+    if (entry.starts_with("<< info string child ")) {
+      std::string_view pid = std::string_view(entry).substr(21);
+      std::from_chars(pid.data(), pid.data() + pid.size(), child);
+    }
+  }
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(child); }));
+}
+
+TEST_F(UciHandshake, NewGameSwitchesChess960OnAndBackOff) {
+  auto& engine = start({});
+  ASSERT_TRUE(engine.new_game(true));
+  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(false));
+  EXPECT_EQ(testing::sent_from(transcript(), "setoption name UCI_Chess960 value true"),
+            (Lines{"setoption name UCI_Chess960 value true", "ucinewgame", "isready",
+                   // An engine left in Chess960 mode reads e1g1 as a king move.
+                   "setoption name UCI_Chess960 value false", "ucinewgame", "isready", "ucinewgame",
+                   "isready"}));
+
+  auto& plain = start({"--no-options"});
+  ASSERT_TRUE(plain.new_game(true));
+  EXPECT_EQ(sent_lines(transcript()), (Lines{"uci", "isready", "ucinewgame", "isready"}));
+}
+
+}  // namespace
+}  // namespace vantorelle

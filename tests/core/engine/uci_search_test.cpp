@@ -1,0 +1,200 @@
+// UciEngine searches against the scripted fake engine: the deadline rule, the hard cap, replies
+// as the engine writes them, and engines that break the protocol.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "uci_test_support.hpp"
+
+namespace vantorelle {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::budget_of;
+using testing::fake_choice;
+using testing::sent_lines;
+using testing::timed_search;
+
+class UciSearch : public testing::FakeEngineTest {
+ protected:
+  bool stop_was_sent() const {
+    auto sent = sent_lines(transcript());
+    return std::find(sent.begin(), sent.end(), "stop") != sent.end();
+  }
+};
+
+TEST_F(UciSearch, DeadlinesFollowSilenceBudgetAndGrace) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    SearchBudget budget;
+    bool stalls;
+    std::chrono::milliseconds at_least;  // elapsed of the reply, or wall time of the stall
+    bool stop_sent;
+  };
+  std::vector<Case> cases = {
+      {"prompt reply", {}, budget_of(1000, 1000), false, 0ms, false},
+      {"reply late but within the budget",
+       {"--delay", "150"},
+       budget_of(300, 100),
+       false,
+       150ms,
+       false},
+      {"silence is stopped at budget + grace",
+       {"--silent"},
+       budget_of(100, 100),
+       false,
+       200ms,
+       true},
+      {"without a budget, after one grace",
+       {"--silent"},
+       budget_of(std::nullopt, 150),
+       false,
+       150ms,
+       true},
+      {"each line extends the silence",
+       {"--silent", "--info-every", "25", "--info-for", "400"},
+       budget_of(50, 250),
+       false,
+       650ms,
+       true},
+      {"no reply to stop: stall one grace later",
+       {"--silent", "--ignore-stop"},
+       budget_of(100, 100),
+       true,
+       300ms,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& engine = start(c.args);
+    std::chrono::milliseconds wall{};
+    auto outcome = timed_search(engine, {}, c.budget, &wall);
+    EXPECT_LT(wall, 10s);
+    EXPECT_EQ(stop_was_sent(), c.stop_sent);
+    if (c.stalls) {
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(outcome.error().kind, EngineFailureKind::Stall);
+      EXPECT_EQ(outcome.error().detail, "fake: no bestmove within budget + grace");
+      EXPECT_GE(wall, c.at_least);
+    } else {
+      ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+      EXPECT_GE(outcome->elapsed_ms, static_cast<std::uint64_t>(c.at_least.count()));
+    }
+  }
+}
+
+TEST_F(UciSearch, HardCapStopsAnEngineThatNeverFallsSilent) {
+  auto& engine = start({"--silent", "--info-every", "5"});
+  std::chrono::milliseconds wall{};
+  auto outcome = timed_search(engine, {}, budget_of(50, 100), &wall);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().kind, EngineFailureKind::Stall);
+  // The cap: the budget and 30 graces.
+  EXPECT_EQ(outcome.error().detail, "fake: no bestmove within the hard cap of 3050 ms");
+  EXPECT_GE(wall, 3050ms);
+  EXPECT_LT(wall, 10s);
+  EXPECT_TRUE(stop_was_sent());
+}
+
+TEST_F(UciSearch, ALateReplyOfAStalledSearchIsNotTakenByTheNext) {
+  auto& engine = start({"--delay", "600", "--ignore-stop"});
+  auto stalled = timed_search(engine, {}, budget_of(std::nullopt, 100));
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.error().kind, EngineFailureKind::Stall);
+  // The first search's reply comes while the second one runs; its lines are skipped.
+  auto next = timed_search(engine, {std::nullopt, {"e2e4"}, false}, budget_of(std::nullopt, 3000));
+  ASSERT_TRUE(next) << failure_debug_form(next.error());
+  EXPECT_EQ(next->info_string, "search 2");
+  EXPECT_EQ(next->best_move, fake_choice({"e2e4"}));
+}
+
+TEST_F(UciSearch, ReplyCarriesTheEngineReport) {
+  auto& engine = start({});
+  auto outcome = timed_search(engine, {std::nullopt, {"e2e4"}, false}, budget_of(1000, 1000));
+  ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+  auto best = fake_choice({"e2e4"});
+  EXPECT_EQ(outcome->best_move, best);
+  EXPECT_EQ(outcome->ponder_move, fake_choice({"e2e4", best}));
+  EXPECT_EQ(outcome->info_string, "search 1");
+  EXPECT_FALSE(outcome->draw_offered);
+  ASSERT_TRUE(outcome->eval);
+  EXPECT_EQ(outcome->eval->score_cp, 13);
+  EXPECT_EQ(outcome->eval->pv, best);
+  auto sent = sent_lines(transcript());
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2], "position startpos moves e2e4");
+  EXPECT_EQ(sent.back(), "go wtime 10000 btime 10000");
+}
+
+TEST_F(UciSearch, MovesAreReturnedAsWrittenAndABareBestmoveIsAProtocolFault) {
+  struct Case {
+    std::string mode;
+    std::optional<std::string> best_move;  // absent: the protocol fault
+  };
+  std::vector<Case> cases = {{"null", "0000"}, {"illegal", "a1a2"}, {"bare", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    auto& engine = start({"--reply", c.mode});
+    auto outcome = timed_search(engine, {}, budget_of(1000, 1000));
+    if (c.best_move) {
+      ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+      EXPECT_EQ(outcome->best_move, *c.best_move);
+    } else {
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(failure_debug_form(outcome.error()), "Protocol(\"bestmove without a move\")");
+    }
+  }
+}
+
+TEST_F(UciSearch, ExitMidSearchIsACrash) {
+  auto& engine = start({"--crash-at", "1"});
+  auto outcome = timed_search(engine, {}, budget_of(1000, 1000));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().kind, EngineFailureKind::Crash);
+  EXPECT_EQ(outcome.error().detail, "fake: engine exited mid-search");
+  EXPECT_TRUE(testing::eventually([&] { return !engine.is_alive(); }));
+}
+
+TEST_F(UciSearch, CrlfGarbageAndBytesThatAreNotUtf8DoNotDisturbTheDialogue) {
+  auto& engine = start({"--crlf", "--garbage", "--non-utf8"});
+  EXPECT_EQ(engine.id_name(), "Fake Engine");
+  EXPECT_EQ(engine.options().size(), 4u);
+  auto outcome = timed_search(engine, {}, budget_of(1000, 1000));
+  ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+  EXPECT_EQ(outcome->best_move, fake_choice({}));
+  EXPECT_EQ(outcome->ponder_move, fake_choice({fake_choice({})}));
+  EXPECT_EQ(outcome->info_string, "caf\ufffd \ufffd\ufffd end");
+  ASSERT_TRUE(outcome->eval);
+  EXPECT_EQ(outcome->eval->score_cp, 13);
+}
+
+TEST(UciEngine, WithoutAProcessSearchFailsAndTheRestIsQuiet) {
+  UciEngine engine(testing::fake_profile(), std::nullopt);
+  auto outcome = engine.search({}, {}, budget_of(100, 100));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(failure_debug_form(outcome.error()), "Crash(\"engine 'fake': process not started\")");
+  std::vector<std::uint32_t> cpus = {0};
+  auto placed = engine.set_affinity(cpus);
+  ASSERT_FALSE(placed);
+  EXPECT_EQ(placed.error().display(), "engine 'fake': process not started");
+  auto renewed = engine.new_game(false);
+  ASSERT_FALSE(renewed);
+  EXPECT_EQ(renewed.error().display(), "engine 'fake': process not started");
+  engine.stop();
+  engine.quit();
+  EXPECT_FALSE(engine.is_alive());
+  EXPECT_EQ(engine.process(), nullptr);
+
+  ASSERT_TRUE(engine.start());
+  EXPECT_TRUE(engine.is_alive());
+  engine.quit();
+  EXPECT_FALSE(engine.is_alive());
+  EXPECT_EQ(engine.name(), "fake");
+  EXPECT_FALSE(engine.search({}, {}, budget_of(100, 100)));
+}
+
+}  // namespace
+}  // namespace vantorelle

@@ -1,0 +1,469 @@
+// A scripted chess engine for tests: it speaks UCI, plays legal moves chosen with our own chess
+// code (the first legal move, with the first legal reply as its ponder move), and misbehaves
+// on request. Every behaviour is one flag:
+//
+//   --name TEXT        the "id name" (default "Fake Engine")
+//   --no-options       declare no options (default: Hash, Threads, Ponder, UCI_Chess960)
+//   --start-delay MS   wait before reading anything
+//   --no-uciok         never end the handshake
+//   --no-readyok       never answer "isready"
+//   --crlf             end every line with "\r\n"
+//   --delay MS         answer each search MS after it starts (default 0)
+//   --silent           answer a search only when told to stop
+//   --stop-delay MS    answer "stop" only after MS
+//   --ignore-stop      never answer "stop"
+//   --crash-at N       exit with status 3 on the Nth "go" instead of searching
+//   --exit-on WORD     exit with status 3 on the first command that starts with WORD
+//   --reply MODE       legal (default), null ("bestmove 0000"), bare ("bestmove"), illegal
+//   --no-info          write no "info" lines of its own accord, only the reply
+//   --info-every MS    write an "info" line every MS while searching (1: a flood)
+//   --info-for MS      ... only during the first MS of each search
+//   --garbage          write lines that mean nothing before each reply
+//   --non-utf8         write an "info string" with bytes that are not UTF-8 before each reply
+//   --ignore-quit      keep running after "quit" and after the end of the input
+//   --spawn-child      start a child process that holds the pipes ("info string child PID")
+//
+// Each search starts with "info string search N" (N counts the "go" lines from 1), so tests can
+// tell which search a line belongs to, and ends with an "info" line with a score and the reply
+// (neither info line with --no-info). Searches run one after another in the order of their
+// "go" lines; "stop" and "ponderhit" act on the one running. "go ponder" and "go infinite" wait
+// for "ponderhit" or "stop".
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "chess.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace vantorelle;
+
+enum class ReplyMode { Legal, Null, Bare, Illegal };
+
+struct Options {
+  std::string name = "Fake Engine";
+  bool declare_options = true;
+  int start_delay_ms = 0;
+  bool uciok = true;
+  bool readyok = true;
+  bool crlf = false;
+  int delay_ms = 0;
+  bool silent = false;
+  int stop_delay_ms = 0;
+  bool ignore_stop = false;
+  int crash_at = 0;  // 0: never
+  std::optional<std::string> exit_on;
+  ReplyMode reply = ReplyMode::Legal;
+  bool info = true;
+  int info_every_ms = 0;  // 0: no periodic info lines
+  std::optional<int> info_for_ms;
+  bool garbage = false;
+  bool non_utf8 = false;
+  bool ignore_quit = false;
+  bool spawn_child = false;
+};
+
+[[noreturn]] void usage(const std::string& problem) {
+  std::fprintf(stderr, "fake_engine: %s\n", problem.c_str());
+  std::exit(2);
+}
+
+ReplyMode parse_reply_mode(const std::string& text) {
+  if (text == "legal") return ReplyMode::Legal;
+  if (text == "null") return ReplyMode::Null;
+  if (text == "bare") return ReplyMode::Bare;
+  if (text == "illegal") return ReplyMode::Illegal;
+  usage("unknown reply mode " + text);
+}
+
+// Hands out the arguments that follow a flag.
+class FlagValues {
+ public:
+  explicit FlagValues(std::vector<std::string> args) : args_(std::move(args)) {}
+
+  bool done() const { return next_ >= args_.size(); }
+  const std::string& take() {
+    if (done()) usage("a flag needs a value");
+    return args_[next_++];
+  }
+  int number() {
+    const auto& text = take();
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) usage("bad number " + text);
+    return value;
+  }
+
+ private:
+  std::vector<std::string> args_;
+  std::size_t next_ = 0;
+};
+
+struct Flag {
+  std::string_view name;
+  void (*apply)(Options&, FlagValues&);
+};
+
+constexpr Flag kFlags[] = {
+    {"--name", [](Options& o, FlagValues& v) { o.name = v.take(); }},
+    {"--no-options", [](Options& o, FlagValues&) { o.declare_options = false; }},
+    {"--start-delay", [](Options& o, FlagValues& v) { o.start_delay_ms = v.number(); }},
+    {"--no-uciok", [](Options& o, FlagValues&) { o.uciok = false; }},
+    {"--no-readyok", [](Options& o, FlagValues&) { o.readyok = false; }},
+    {"--crlf", [](Options& o, FlagValues&) { o.crlf = true; }},
+    {"--delay", [](Options& o, FlagValues& v) { o.delay_ms = v.number(); }},
+    {"--silent", [](Options& o, FlagValues&) { o.silent = true; }},
+    {"--stop-delay", [](Options& o, FlagValues& v) { o.stop_delay_ms = v.number(); }},
+    {"--ignore-stop", [](Options& o, FlagValues&) { o.ignore_stop = true; }},
+    {"--crash-at", [](Options& o, FlagValues& v) { o.crash_at = v.number(); }},
+    {"--exit-on", [](Options& o, FlagValues& v) { o.exit_on = v.take(); }},
+    {"--reply", [](Options& o, FlagValues& v) { o.reply = parse_reply_mode(v.take()); }},
+    {"--no-info", [](Options& o, FlagValues&) { o.info = false; }},
+    {"--info-every", [](Options& o, FlagValues& v) { o.info_every_ms = v.number(); }},
+    {"--info-for", [](Options& o, FlagValues& v) { o.info_for_ms = v.number(); }},
+    {"--garbage", [](Options& o, FlagValues&) { o.garbage = true; }},
+    {"--non-utf8", [](Options& o, FlagValues&) { o.non_utf8 = true; }},
+    {"--ignore-quit", [](Options& o, FlagValues&) { o.ignore_quit = true; }},
+    {"--spawn-child", [](Options& o, FlagValues&) { o.spawn_child = true; }},
+};
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  FlagValues values(std::vector<std::string>(argv + 1, argv + argc));
+  while (!values.done()) {
+    const auto& name = values.take();
+    auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                             [&](const Flag& f) { return f.name == name; });
+    if (flag == std::end(kFlags)) usage("unknown flag " + name);
+    flag->apply(options, values);
+  }
+  return options;
+}
+
+// Standard output shared by the command reader and the searcher.
+class Output {
+ public:
+  explicit Output(bool crlf) : ending_(crlf ? "\r\n" : "\n") {}
+
+  void line(std::string_view text) { lines({std::string(text)}); }
+
+  // In one write, as an engine that answers at once does.
+  void lines(const std::vector<std::string>& texts) {
+    std::string bytes;
+    for (const auto& text : texts) {
+      bytes.append(text);
+      bytes.append(ending_);
+    }
+    std::lock_guard lock(mutex_);
+    for (std::string_view rest = bytes; !rest.empty();) {
+      auto n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+      if (n <= 0) std::_Exit(1);
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  std::string ending_;
+  std::mutex mutex_;
+};
+
+// The position of the current game and the moves this engine chooses in it.
+class Board {
+ public:
+  Board() { choose(); }
+
+  void set_chess960(bool on) {
+    chess960_ = on;
+    spec_.clear();
+  }
+  void reset() {
+    game_ = game_from_startpos();
+    spec_.clear();
+    choose();
+  }
+
+  // "startpos [moves ...]" or "fen FEN [moves ...]"; a move that does not apply ends the list.
+  void set_position(std::string_view spec) {
+    // The same position again (a benchmark's searches) needs no work.
+    if (spec == spec_) return;
+    spec_ = spec;
+    auto moves_at = spec.find(" moves ");
+    auto setup = spec.substr(0, moves_at);
+    if (setup.starts_with("fen ")) {
+      auto game = game_from_fen(setup.substr(4), chess960_);
+      game_ = game ? std::move(*game) : game_from_startpos();
+    } else {
+      game_ = game_from_startpos();
+    }
+    std::string_view moves =
+        moves_at == std::string_view::npos ? std::string_view() : spec.substr(moves_at + 7);
+    while (!moves.empty()) {
+      auto end = moves.find(' ');
+      if (!apply_move_text(game_, moves.substr(0, end))) break;
+      moves = end == std::string_view::npos ? std::string_view() : moves.substr(end + 1);
+    }
+    choose();
+  }
+
+  std::string reply_line(ReplyMode mode) const {
+    switch (mode) {
+      case ReplyMode::Null:
+        return "bestmove 0000";
+      case ReplyMode::Bare:
+        return "bestmove";
+      case ReplyMode::Illegal:
+        return "bestmove " + illegal_move();
+      case ReplyMode::Legal:
+        break;
+    }
+    if (best_.empty()) return "bestmove (none)";
+    return ponder_.empty() ? "bestmove " + best_ : "bestmove " + best_ + " ponder " + ponder_;
+  }
+
+  const std::string& best_move() const { return best_; }
+
+ private:
+  // The first legal move and the first legal reply to it.
+  void choose() {
+    best_.clear();
+    ponder_.clear();
+    auto moves = legal_moves(game_);
+    if (moves.empty()) return;
+    best_ = move_to_uci(game_, moves[0]);
+    ChessGame after = game_;
+    play_move(after, moves[0]);
+    auto replies = legal_moves(after);
+    if (!replies.empty()) ponder_ = move_to_uci(after, replies[0]);
+  }
+
+  // A well-formed move text that is not legal here.
+  std::string illegal_move() const {
+    for (char from_file = 'a'; from_file <= 'h'; ++from_file) {
+      for (char to_rank = '2'; to_rank <= '8'; ++to_rank) {
+        std::string text{from_file, '1', from_file, to_rank};
+        if (!parse_uci_move(game_, text)) return text;
+      }
+    }
+    return "a1a1";
+  }
+
+  ChessGame game_ = game_from_startpos();
+  bool chess960_ = false;
+  std::string spec_;
+  std::string best_;
+  std::string ponder_;
+};
+
+struct PlannedSearch {
+  int number = 0;
+  std::string reply;   // the "bestmove" line
+  std::string pv;      // the move shown in info lines
+  bool waits = false;  // ponder or infinite: answers at "ponderhit" or "stop" only
+};
+
+// Runs the searches in order on its own thread, so that commands keep being read meanwhile.
+class Searcher {
+ public:
+  Searcher(const Options& options, Output& out) : options_(options), out_(out) {
+    thread_ = std::jthread([this] { loop(); });
+  }
+  ~Searcher() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  void go(PlannedSearch search) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(search));
+    if (queue_.size() == 1) begin_front();
+    // A search answered at once leaves nothing for the searcher thread to do.
+    if (!queue_.empty()) wake_.notify_all();
+  }
+
+  void ponderhit() {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty() || !queue_.front().waits) return;
+    queue_.front().waits = false;
+    if (!options_.silent) answer_at_ = Clock::now() + ms(options_.delay_ms);
+    wake_.notify_all();
+  }
+
+  void stop() {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty() || options_.ignore_stop) return;
+    auto at = Clock::now() + ms(options_.stop_delay_ms);
+    if (!answer_at_ || at < *answer_at_) answer_at_ = at;
+    wake_.notify_all();
+  }
+
+ private:
+  static std::chrono::milliseconds ms(int value) { return std::chrono::milliseconds(value); }
+
+  void begin_front() {
+    const auto& search = queue_.front();
+    started_ = Clock::now();
+    next_info_ = started_ + ms(options_.info_every_ms);
+    depth_ = 0;
+    answer_at_.reset();
+    if (!search.waits && !options_.silent) answer_at_ = started_ + ms(options_.delay_ms);
+    std::vector<std::string> header;
+    if (options_.info) header.push_back("info string search " + std::to_string(search.number));
+    if (answer_at_ == started_ && options_.info_every_ms <= 0) {
+      answer(std::move(header));
+    } else if (!header.empty()) {
+      out_.lines(header);
+    }
+  }
+
+  bool info_due() const {
+    if (options_.info_every_ms <= 0) return false;
+    return !options_.info_for_ms || next_info_ <= started_ + ms(*options_.info_for_ms);
+  }
+
+  void loop() {
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+      if (queue_.empty()) {
+        wake_.wait(lock);
+        continue;
+      }
+      auto wake = Clock::time_point::max();
+      if (answer_at_) wake = *answer_at_;
+      if (info_due() && next_info_ < wake) wake = next_info_;
+      if (wake == Clock::time_point::max()) {
+        wake_.wait(lock);
+        continue;
+      }
+      if (wake_.wait_until(lock, wake) == std::cv_status::no_timeout) continue;
+      auto now = Clock::now();
+      if (answer_at_ && now >= *answer_at_) {
+        answer();
+      } else if (info_due() && now >= next_info_) {
+        out_.line(info_line());
+        next_info_ += ms(options_.info_every_ms);
+      }
+    }
+  }
+
+  std::string info_line() {
+    ++depth_;
+    return "info depth " + std::to_string(depth_) + " score cp 13 nodes " +
+           std::to_string(depth_ * 100) + " pv " + queue_.front().pv;
+  }
+
+  // Answers the running search with `lines` in front of the reply, then begins the next one.
+  void answer(std::vector<std::string> lines = {}) {
+    if (options_.garbage) {
+      lines.emplace_back("}}} this is no UCI ### \x01\x02");
+      lines.emplace_back("");
+    }
+    if (options_.non_utf8) lines.emplace_back("info string caf\xe9 \xff\xfe end");
+    if (options_.info) lines.push_back(info_line());
+    lines.push_back(queue_.front().reply);
+    out_.lines(lines);
+    queue_.pop_front();
+    answer_at_.reset();
+    if (!queue_.empty()) begin_front();
+  }
+
+  const Options& options_;
+  Output& out_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<PlannedSearch> queue_;
+  Clock::time_point started_;
+  Clock::time_point next_info_;
+  std::optional<Clock::time_point> answer_at_;
+  int depth_ = 0;
+  bool done_ = false;
+  std::jthread thread_;
+};
+
+void spawn_child(Output& out) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    for (;;) ::pause();
+  }
+  out.line("info string child " + std::to_string(pid));
+}
+
+void send_identity(const Options& options, Output& out) {
+  out.line("id name " + options.name);
+  out.line("id author vantorelle tests");
+  if (options.declare_options) {
+    out.line("option name Hash type spin default 16 min 1 max 1024");
+    out.line("option name Threads type spin default 1 min 1 max 64");
+    out.line("option name Ponder type check default false");
+    out.line("option name UCI_Chess960 type check default false");
+  }
+  if (options.uciok) out.line("uciok");
+}
+
+// The UCI dialogue until "quit" or the end of the input.
+void run_uci(const Options& options, Output& out) {
+  Board board;
+  Searcher searcher(options, out);
+  int searches = 0;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.ends_with('\r')) line.pop_back();
+    std::string_view text = line;
+    if (options.exit_on && text.starts_with(*options.exit_on)) std::_Exit(3);
+    if (text == "uci") {
+      send_identity(options, out);
+    } else if (text == "isready") {
+      if (options.readyok) out.line("readyok");
+    } else if (text == "ucinewgame") {
+      board.reset();
+    } else if (text.starts_with("setoption name UCI_Chess960 value ")) {
+      board.set_chess960(text.ends_with(" true"));
+    } else if (text.starts_with("position ")) {
+      board.set_position(text.substr(9));
+    } else if (text.starts_with("go")) {
+      if (++searches == options.crash_at) std::_Exit(3);
+      bool waits = text.find(" ponder") != std::string_view::npos ||
+                   text.find(" infinite") != std::string_view::npos;
+      searcher.go({searches, board.reply_line(options.reply), board.best_move(), waits});
+    } else if (text == "ponderhit") {
+      searcher.ponderhit();
+    } else if (text == "stop") {
+      searcher.stop();
+    } else if (text == "quit" && !options.ignore_quit) {
+      std::_Exit(0);
+    }
+  }
+  if (options.ignore_quit) {
+    for (;;) ::pause();
+  }
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  auto options = parse_options(argc, argv);
+  Output out(options.crlf);
+  if (options.spawn_child) spawn_child(out);
+  if (options.start_delay_ms > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.start_delay_ms));
+  }
+  run_uci(options, out);
+}
