@@ -1,0 +1,37 @@
+// Pairing a FIDE Dutch round with the outside program bbpPairings.
+//
+// Each round is one run: the tournament state goes into a TRF file in the system's temporary
+// directory ("vantorelle-bbp-{pid}-{n}.trf", n counting the calls of this process from 0), the
+// program is started as `{executable} --dutch {file} -p` without a shell, and its standard
+// output, a count line followed by rows "WhiteTPN BlackTPN" (Black 0: the bye), is read back.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "config/tournament_config.hpp"
+#include "dutch/records.hpp"
+#include "error.hpp"
+
+namespace vantorelle {
+
+// bbpPairings answers within a second even for large fields; a run this long has hung.
+inline constexpr std::chrono::milliseconds kBbpTimeLimit = std::chrono::minutes(5);
+
+// The round paired by `config.pairing_engine` (else "bbpPairings", searched along PATH), with the
+// rules label "FIDE Dutch 2026 via bbpPairings" and boards in the order of the program's rows.
+// Reads `event`, `pairing-engine`, `initial-color`, `rounds` and the `player` list of `config`.
+// Fails with the Io error of writing the TRF file, or a Config error when the program cannot be
+// started, fails, runs past `time_limit` (it is killed then) or prints an unreadable pairing.
+// The TRF file is gone when the call returns.
+Result<DutchRoundOutput> pair_round_with_bbp(const TournamentConfig& config, uint32_t round,
+                                             std::span<const DutchPlayer> players,
+                                             std::chrono::milliseconds time_limit = kBbpTimeLimit);
+
+// bbpPairings' standard output read against the players it was given.
+Result<DutchRoundOutput> read_bbp_pairing(std::string_view output,
+                                          std::span<const DutchPlayer> players);
+
+}  // namespace vantorelle

@@ -1,0 +1,21 @@
+// The built-in FIDE Dutch pairer: one Swiss round from the players' records.
+//
+// It ranks the available players by score and pairing number, gives the pairing-allocated bye
+// (for an odd number) to the first candidate, lowest score first, whose absence leaves a pairable
+// field, then searches depth-first, under a budget of tried opponents, for the complete pairing
+// of least cost in the fixed order of DutchPairingQuality, and orders the pairs into boards. It is
+// a preview: it follows its own fixed rule order (see dutch/rules.hpp), not the candidate sequence
+// of the published system.
+#pragma once
+
+#include "dutch/records.hpp"
+#include "error.hpp"
+
+namespace vantorelle {
+
+// Boards with White and Black by player id in board order, the rules label "FIDE Dutch 2026-02"
+// and the bye's id exactly when the number of available players is odd; or a Config error. Pure:
+// keeps nothing between calls and may run on any thread.
+Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input);
+
+}  // namespace vantorelle

@@ -1,0 +1,70 @@
+// Running a program to its end with both outputs captured and a deadline.
+#include "platform/run_captured.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "process_table.hpp"
+
+namespace vantorelle::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+IoResult<CapturedRun> run_child(std::vector<std::string> args,
+                                std::chrono::milliseconds limit = 30s) {
+  SpawnOptions options;
+  options.program = VANTORELLE_TOOL_PROC_CHILD;
+  options.args = std::move(args);
+  return run_captured(options, ChildProcess::Clock::now() + limit);
+}
+
+TEST(RunCaptured, BothStreamsInFullAndTheExitCode) {
+  // More than a pipe holds on each stream: neither may block the other.
+  std::string chunk(60000, 'o');
+  std::vector<std::string> args;
+  for (int i = 0; i < 4; ++i) {
+    args.push_back("echo " + chunk);
+    args.push_back("err " + chunk);
+  }
+  args.push_back("exit 3");
+  auto run = run_child(args);
+  ASSERT_TRUE(run) << run.error().display();
+  ASSERT_TRUE(run->status);
+  EXPECT_EQ(run->status->code(), 3);
+  EXPECT_EQ(run->out.size(), 4 * (chunk.size() + 1));
+  EXPECT_EQ(run->err.size(), 4 * (chunk.size() + 1));
+}
+
+TEST(RunCaptured, ExitWhileADescendantHoldsThePipes) {
+  auto run = run_child({"hold", "exit 0"});
+  ASSERT_TRUE(run) << run.error().display();
+  ASSERT_TRUE(run->status) << "reported as a timeout";
+  EXPECT_TRUE(run->status->success());
+  ASSERT_TRUE(run->out.starts_with("held "));
+  pid_t held = std::stoi(run->out.substr(5));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(held); }));
+}
+
+TEST(RunCaptured, DeadlineKillsTheProgram) {
+  auto run = run_child({"echo started", "pid", "sleep 600000"}, 200ms);
+  ASSERT_TRUE(run) << run.error().display();
+  EXPECT_FALSE(run->status);
+  EXPECT_TRUE(run->out.starts_with("started\npid "));
+  pid_t pid = std::stoi(run->out.substr(12));
+  EXPECT_FALSE(testing::process_alive(pid));
+}
+
+TEST(RunCaptured, ProgramThatCannotStart) {
+  SpawnOptions options;
+  options.program = "/nonexistent/program";
+  auto run = run_captured(options, ChildProcess::Clock::now() + 1s);
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().kind(), IoError::Kind::NotFound);
+}
+
+}  // namespace
+}  // namespace vantorelle::platform
