@@ -1,0 +1,279 @@
+#include "game_loop.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "chess/material.hpp"
+#include "clock.hpp"
+#include "game_loop/adjudication.hpp"
+#include "game_loop/search_request.hpp"
+#include "util/rng.hpp"
+
+namespace vantorelle {
+
+namespace {
+
+// Seeds each game's book draws from its game number, so a replayed game draws the same moves.
+constexpr std::uint64_t kBookSeedSalt = 0x424F4F4B;  // "BOOK"
+
+constexpr std::size_t kExpectedPlies = 256;
+
+GameResult decided_result(GameStatus status, Color to_move) {
+  GameResult result;
+  result.outcome = GameOutcome::Draw;
+  switch (status) {
+    case GameStatus::Checkmate:
+      result.outcome = to_move == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
+      result.reason = Termination::Checkmate;
+      break;
+    case GameStatus::Stalemate:
+      result.reason = Termination::Stalemate;
+      break;
+    case GameStatus::InsufficientMaterial:
+      result.reason = Termination::InsufficientMaterial;
+      break;
+    case GameStatus::ThreefoldRepetition:
+      result.reason = Termination::Repetition;
+      break;
+    case GameStatus::FiftyMoveRule:
+      result.reason = Termination::FiftyMoveRule;
+      break;
+    case GameStatus::FivefoldRepetition:
+      result.reason = Termination::FivefoldRepetition;
+      break;
+    case GameStatus::SeventyFiveMoveRule:
+      result.reason = Termination::SeventyFiveMoveRule;
+      break;
+    case GameStatus::Ongoing:
+      break;
+  }
+  return result;
+}
+
+Termination failure_reason(EngineFailureKind kind) {
+  switch (kind) {
+    case EngineFailureKind::Stall:
+      return Termination::EngineStall;
+    case EngineFailureKind::Protocol:
+      return Termination::ProtocolViolation;
+    default:
+      return Termination::EngineCrash;
+  }
+}
+
+std::string illegal_move_detail(const SearchReply& reply, const CoreError& error) {
+  std::string detail =
+      reply.best_move == "0000"
+          ? std::string("engine returned the null move (0000): it declined to search")
+          : error.display();
+  if (reply.info_string) {
+    detail += " \u2014 engine said: ";
+    detail += *reply.info_string;
+  }
+  return detail;
+}
+
+class GameLoop {
+ public:
+  GameLoop(const GameSetup& setup, ChessGame game, const GamePlayer& white, const GamePlayer& black,
+           const TablebaseHandle* tablebase, EventBus& bus)
+      : setup_(setup),
+        game_(std::move(game)),
+        players_{&white, &black},
+        tablebase_(tablebase),
+        bus_(bus),
+        clock_(new_game_clock(white.profile.tc, black.profile.tc)),
+        book_rng_(setup.game ^ kBookSeedSalt),
+        adjudicator_(setup.draw, setup.resign) {
+    position_.start_fen = game_.start_fen();
+    position_.chess960 = game_.chess960();
+    position_.moves = game_.moves();
+    moves_.reserve(kExpectedPlies);
+    position_.moves.reserve(kExpectedPlies);
+  }
+
+  GameRecord run() {
+    announce();
+    replay_opening();
+    while (!result_) play_ply();
+    return finish();
+  }
+
+ private:
+  const GamePlayer& player(Color c) const { return *players_[c == Color::White ? 0 : 1]; }
+
+  void announce();
+  void replay_opening();
+  void play_ply();
+  std::optional<GameResult> position_result() const;
+  bool play_book_move(Color mover);
+  void play_engine_move(Color mover);
+  void engine_failed(Color mover, const SearchFailure& failure);
+  void engine_error(Color mover, std::string_view kind, const std::string& detail);
+  void record_move(MoveRecord record, std::string fen);
+  GameRecord finish();
+
+  const GameSetup& setup_;
+  ChessGame game_;
+  std::array<const GamePlayer*, 2> players_;
+  const TablebaseHandle* tablebase_;
+  EventBus& bus_;
+  GameClock clock_;
+  Rng book_rng_;
+  MoveAdjudicator adjudicator_;
+  SearchPosition position_;  // kept in step with the game, so a search copies no move list
+  std::vector<MoveRecord> moves_;
+  std::optional<GameResult> result_;
+};
+
+void GameLoop::announce() {
+  bus_.emit_event(GameStarted{setup_.game, setup_.round, setup_.pair,
+                              player(Color::White).profile.name, player(Color::Black).profile.name,
+                              setup_.opening, game_.start_fen(), game_.chess960()});
+}
+
+// The opening's moves are already on the game; they are played once more on a scratch game
+// only to give each its SAN, FEN and event. A move the scratch game refuses ends the replay.
+void GameLoop::replay_opening() {
+  if (game_.moves().empty()) return;
+  Result<ChessGame> scratch = game_.start_fen()
+                                  ? game_from_fen(*game_.start_fen(), game_.chess960())
+                                  : Result<ChessGame>(game_from_startpos());
+  if (!scratch) return;
+  std::uint32_t ply = 0;
+  for (const std::string& text : game_.moves()) {
+    Result<Move> move = parse_uci_move(*scratch, text);
+    if (!move) return;
+    const Color side = scratch->board().side_to_move();
+    std::string san = play_move(*scratch, *move);
+    record_move(MoveRecord{std::nullopt, text, std::move(san), 0, move_clock_ms(clock_.side(side)),
+                           ++ply, side, true},
+                position_fen(*scratch));
+  }
+}
+
+void GameLoop::play_ply() {
+  if ((result_ = position_result())) return;
+  const Color mover = game_.board().side_to_move();
+  if (play_book_move(mover)) return;
+  play_engine_move(mover);
+}
+
+std::optional<GameResult> GameLoop::position_result() const {
+  const GameStatus status = game_status(game_);
+  if (status != GameStatus::Ongoing) return decided_result(status, game_.board().side_to_move());
+  if (tablebase_) {
+    if (std::optional<GameResult> verdict = probe_tablebase(*tablebase_, game_)) return verdict;
+  }
+  if (setup_.maxmoves && game_.fullmove_number() > *setup_.maxmoves) {
+    return GameResult{GameOutcome::Draw, Termination::MaxMoves, std::nullopt, std::nullopt};
+  }
+  return std::nullopt;
+}
+
+bool GameLoop::play_book_move(Color mover) {
+  const GamePlayer& p = player(mover);
+  if (!p.book || game_.moves().size() / 2 >= p.profile.book_depth) return false;
+  std::optional<std::string> text = probe_polyglot_book(*p.book, game_, book_rng_);
+  if (!text) return false;
+  Result<Move> move = parse_uci_move(game_, *text);
+  if (!move) return false;
+  std::string san = play_move(game_, *move);
+  position_.moves.push_back(game_.moves().back());
+  record_move(MoveRecord{std::nullopt, std::move(*text), std::move(san), 0,
+                         move_clock_ms(clock_.side(mover)),
+                         static_cast<std::uint32_t>(game_.moves().size()), mover, true},
+              position_fen(game_));
+  return true;
+}
+
+void GameLoop::play_engine_move(Color mover) {
+  const GamePlayer& p = player(mover);
+  const SearchRequest request = search_request(clock_, mover, p.profile);
+  SearchOutcome outcome = p.engine.search(position_, request.limits, request.budget);
+  if (!outcome) return engine_failed(mover, outcome.error());
+  SearchReply& reply = *outcome;
+  const MoveCharge charge =
+      charge_move(clock_.side(mover), reply.elapsed_ms, p.profile.timemargin_ms);
+  if (charge.flagged) {
+    const bool drawn = !has_mating_material(game_.board(), opposite(mover));
+    result_ = fault_result(mover, drawn ? Termination::TimeForfeitDraw : Termination::TimeForfeit,
+                           game_, std::nullopt);
+    return;
+  }
+  credit_hourglass(clock_, mover, charge.charged_ms);
+  Result<std::string> san = apply_move_text(game_, reply.best_move);
+  if (!san) {
+    std::string detail = illegal_move_detail(reply, san.error());
+    engine_error(mover, "illegal-move", detail);
+    result_ = fault_result(mover, Termination::IllegalMove, game_, std::move(detail));
+    return;
+  }
+  position_.moves.push_back(game_.moves().back());
+  record_move(MoveRecord{reply.eval, game_.moves().back(), std::move(*san), charge.charged_ms,
+                         move_clock_ms(clock_.side(mover)),
+                         static_cast<std::uint32_t>(game_.moves().size()), mover, false},
+              position_fen(game_));
+  result_ = adjudicator_.judge(mover, reply, p.profile.whitepov, game_.fullmove_number());
+}
+
+void GameLoop::engine_failed(Color mover, const SearchFailure& failure) {
+  if (failure.kind == EngineFailureKind::Resigned) {
+    const GameOutcome outcome =
+        mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
+    result_ = GameResult{outcome, Termination::Resignation, mover, std::nullopt};
+    return;
+  }
+  engine_error(mover, engine_failure_kind_text(failure.kind), failure.detail);
+  result_ = fault_result(mover, failure_reason(failure.kind), game_, failure.detail);
+}
+
+void GameLoop::engine_error(Color mover, std::string_view kind, const std::string& detail) {
+  bus_.emit_event(EngineError{setup_.game, player(mover).profile.name, std::string(kind), detail});
+}
+
+void GameLoop::record_move(MoveRecord record, std::string fen) {
+  bus_.emit_event(MovePlayed{setup_.game, record.ply, record.side, record.uci, record.san,
+                             record.ms_used, record.clock_ms, record.eval, record.book,
+                             std::move(fen)});
+  moves_.push_back(std::move(record));
+}
+
+GameRecord GameLoop::finish() {
+  player(Color::White).engine.stop();
+  player(Color::Black).engine.stop();
+  GameRecord record{setup_,
+                    player(Color::White).profile.name,
+                    player(Color::Black).profile.name,
+                    game_.start_fen(),
+                    game_.chess960(),
+                    std::move(*result_),
+                    std::move(moves_),
+                    position_fen(game_),
+                    player(Color::White).profile.tc,
+                    player(Color::Black).profile.tc};
+  bus_.emit_event(GameEnded{setup_.game, setup_.round, setup_.pair, record.white, record.black,
+                            record.result, static_cast<std::uint32_t>(record.moves.size()),
+                            record.final_fen});
+  return record;
+}
+
+}  // namespace
+
+Result<GameRecord> play_game(const GameSetup& setup, ChessGame game, const GamePlayer& white,
+                             const GamePlayer& black, const TablebaseHandle* tablebase,
+                             EventBus& bus) {
+  if (Result<void> ready = white.engine.new_game(game.chess960()); !ready) {
+    return std::unexpected(ready.error());
+  }
+  if (Result<void> ready = black.engine.new_game(game.chess960()); !ready) {
+    return std::unexpected(ready.error());
+  }
+  return GameLoop(setup, std::move(game), white, black, tablebase, bus).run();
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,37 @@
+// play_game: one whole game between two started engines, from the worker's set-up position to
+// its GameRecord.
+//
+// The game is announced (game_started), its opening moves are replayed as book moves, and then
+// each ply ends the game on a decided position, a tablebase verdict or the move limit, or plays
+// a move from the mover's book or its engine's search, charged to the mover's clock. Engine
+// faults (crash, stall, protocol, illegal move), resignations, flag falls, draw offers and the
+// draw and resign rules end the game with a result; every played move is published
+// (move_played) and recorded, and the end is published (game_ended) after both engines were
+// stopped. The only error returned is a failed new_game, before anything is published.
+#pragma once
+
+#include "chess.hpp"
+#include "config/engine_profile.hpp"
+#include "engine/engine.hpp"
+#include "error.hpp"
+#include "events/event_bus.hpp"
+#include "game_record.hpp"
+#include "openings/polyglot.hpp"
+#include "tablebase.hpp"
+
+namespace vantorelle {
+
+// One side of a game: its profile (time control already scaled), its started engine and its
+// Polyglot book, if any. The loop uses the engine exclusively for the whole game.
+struct GamePlayer {
+  const EngineProfile& profile;
+  Engine& engine;
+  const PolyglotBook* book = nullptr;
+};
+
+// `game` holds the start position and the opening's moves (the position is after them).
+Result<GameRecord> play_game(const GameSetup& setup, ChessGame game, const GamePlayer& white,
+                             const GamePlayer& black, const TablebaseHandle* tablebase,
+                             EventBus& bus);
+
+}  // namespace vantorelle

@@ -1,0 +1,80 @@
+#include "game_loop/adjudication.hpp"
+
+#include <cstdlib>
+
+#include "chess/material.hpp"
+
+namespace vantorelle {
+
+GameResult fault_result(Color at_fault, Termination reason, const ChessGame& game,
+                        std::optional<std::string> detail) {
+  const Color other = opposite(at_fault);
+  GameResult result;
+  result.outcome = !has_mating_material(game.board(), other) ? GameOutcome::Draw
+                   : other == Color::White                   ? GameOutcome::WhiteWins
+                                                             : GameOutcome::BlackWins;
+  result.reason = reason;
+  result.loser_at_fault = at_fault;
+  result.detail = std::move(detail);
+  return result;
+}
+
+namespace {
+
+// A centipawn score the rules can judge: present and not a mate score. Widened so that turning
+// the lowest 32-bit score around, or comparing with a threshold beyond the 32-bit range, cannot
+// wrap.
+std::optional<std::int64_t> usable_score(const std::optional<EvalInfo>& eval) {
+  if (!eval || !eval->score_cp || eval->mate) return std::nullopt;
+  return *eval->score_cp;
+}
+
+GameResult adjudged(GameOutcome outcome, Termination reason, std::optional<Color> at_fault) {
+  GameResult result;
+  result.outcome = outcome;
+  result.reason = reason;
+  result.loser_at_fault = at_fault;
+  return result;
+}
+
+}  // namespace
+
+std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply& reply,
+                                                 bool whitepov, std::uint32_t fullmove_number) {
+  const std::size_t side = index(mover);
+  if (reply.draw_offered) offered_[side] = true;
+  if (offered_[0] && offered_[1]) {
+    return adjudged(GameOutcome::Draw, Termination::DrawAgreement, std::nullopt);
+  }
+  std::optional<std::int64_t> score = usable_score(reply.eval);
+  if (draw_adjudicated(side, score, fullmove_number)) {
+    return adjudged(GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt);
+  }
+  if (score && whitepov && mover == Color::Black) *score = -*score;
+  if (resign_adjudicated(side, score)) {
+    const GameOutcome outcome =
+        mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
+    return adjudged(outcome, Termination::ResignAdjudication, mover);
+  }
+  return std::nullopt;
+}
+
+bool MoveAdjudicator::draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
+                                       std::uint32_t fullmove_number) {
+  if (!draw_) return false;
+  const bool drawish = score && std::abs(*score) <= std::int64_t{draw_->score} &&
+                       fullmove_number > draw_->movenumber;
+  drawn_moves_[side] = drawish ? drawn_moves_[side] + 1 : 0;
+  return drawn_moves_[0] >= draw_->movecount && drawn_moves_[1] >= draw_->movecount;
+}
+
+bool MoveAdjudicator::resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score) {
+  if (!resign_) return false;
+  const std::int64_t threshold = resign_->score;
+  losing_moves_[side] = own_score && *own_score <= -threshold ? losing_moves_[side] + 1 : 0;
+  winning_moves_[side] = own_score && *own_score >= threshold ? winning_moves_[side] + 1 : 0;
+  if (losing_moves_[side] < resign_->movecount) return false;
+  return !resign_->twosided || winning_moves_[1 - side] >= resign_->movecount;
+}
+
+}  // namespace vantorelle

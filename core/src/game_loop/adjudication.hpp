@@ -1,0 +1,51 @@
+// How a game ends by a fault, and the per-side bookkeeping that ends it by the engines' own
+// evaluations and draw offers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "chess.hpp"
+#include "color.hpp"
+#include "engine/search.hpp"
+#include "game_record.hpp"
+#include "game_result.hpp"
+
+namespace vantorelle {
+
+// The result of a fault of `at_fault`: the other side wins when it still has mating material on
+// the position where the fault happened, otherwise the game is drawn; `at_fault` is to blame
+// either way.
+GameResult fault_result(Color at_fault, Termination reason, const ChessGame& game,
+                        std::optional<std::string> detail);
+
+// Draw offers and the draw and resign rules, fed with every engine move of one game.
+class MoveAdjudicator {
+ public:
+  MoveAdjudicator(const std::optional<DrawAdjudication>& draw,
+                  const std::optional<ResignAdjudication>& resign)
+      : draw_(draw), resign_(resign) {}
+
+  // Called after the mover's move was played. `whitepov`: the mover reports its scores from
+  // White's side, so a Black mover's score is turned around before it is judged as its own.
+  // `fullmove_number` is the game's number after the move. A result ends the game.
+  std::optional<GameResult> judge(Color mover, const SearchReply& reply, bool whitepov,
+                                  std::uint32_t fullmove_number);
+
+ private:
+  static std::size_t index(Color c) { return c == Color::White ? 0 : 1; }
+  bool draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
+                        std::uint32_t fullmove_number);
+  bool resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score);
+
+  std::optional<DrawAdjudication> draw_;
+  std::optional<ResignAdjudication> resign_;
+  std::array<bool, 2> offered_{};
+  std::array<std::uint32_t, 2> drawn_moves_{};
+  std::array<std::uint32_t, 2> losing_moves_{};
+  std::array<std::uint32_t, 2> winning_moves_{};
+};
+
+}  // namespace vantorelle

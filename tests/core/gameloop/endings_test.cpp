@@ -1,0 +1,301 @@
+// Games between scripted engines, one per way a game can end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scripted_engine.hpp"
+
+namespace vantorelle {
+namespace {
+
+using testing::cp;
+using testing::GameTable;
+using testing::Step;
+
+std::vector<Step> moves(std::vector<std::string> texts) {
+  std::vector<Step> steps;
+  for (auto& text : texts) steps.push_back(Step{.move = std::move(text)});
+  return steps;
+}
+
+struct PositionCase {
+  const char* name;
+  const char* fen;
+  GameOutcome outcome;
+  Termination reason;
+};
+
+TEST(GameLoopEndings, DecidedPositionsEndBeforeAnySearch) {
+  const PositionCase cases[] = {
+      {"checkmate", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+       GameOutcome::BlackWins, Termination::Checkmate},
+      {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", GameOutcome::Draw, Termination::Stalemate},
+      {"bare kings", "8/8/4k3/8/8/3K4/8/8 w - - 0 1", GameOutcome::Draw,
+       Termination::InsufficientMaterial},
+      {"past the move limit", "4k3/8/8/8/8/8/8/R3K3 w - - 0 51", GameOutcome::Draw,
+       Termination::MaxMoves},
+  };
+  for (const PositionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.setup.maxmoves = 50;
+    const GameRecord record = table.record(testing::position(c.fen));
+    EXPECT_EQ(record.result, (GameResult{c.outcome, c.reason, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(record.moves.empty());
+    EXPECT_EQ(record.final_fen, c.fen);
+    EXPECT_TRUE(table.white.limits_seen.empty());
+    EXPECT_TRUE(table.black.limits_seen.empty());
+    EXPECT_EQ(table.white.stops, 1);
+    EXPECT_EQ(table.black.stops, 1);
+  }
+}
+
+TEST(GameLoopEndings, MaxMovesAllowsTheLastMoveNumber) {
+  GameTable table;
+  table.setup.maxmoves = 51;
+  const GameRecord record = table.record(testing::position("4k3/8/8/8/8/8/8/R3K3 w - - 0 51"));
+  EXPECT_EQ(record.result.reason, Termination::MaxMoves);
+  EXPECT_EQ(record.moves.size(), 2u);
+}
+
+struct PlayedCase {
+  const char* name;
+  const char* fen;  // empty: the initial position
+  std::vector<Step> white;
+  std::vector<Step> black;
+  GameOutcome outcome;
+  Termination reason;
+  std::size_t plies;
+};
+
+TEST(GameLoopEndings, EndingsReachedByPlay) {
+  const std::vector<PlayedCase> cases = {
+      {"checkmate", "", moves({"f2f3", "g2g4"}), moves({"e7e5", "d8h4"}), GameOutcome::BlackWins,
+       Termination::Checkmate, 4},
+      {"stalemate",
+       "7k/4Q3/6K1/8/8/8/8/8 w - - 0 1",
+       moves({"e7f7"}),
+       {},
+       GameOutcome::Draw,
+       Termination::Stalemate,
+       1},
+      {"threefold repetition", "", moves({"g1f3", "f3g1", "g1f3", "f3g1"}),
+       moves({"g8f6", "f6g8", "g8f6", "f6g8"}), GameOutcome::Draw, Termination::Repetition, 8},
+      {"fifty moves",
+       "4k3/8/8/8/8/8/R7/4K3 w - - 99 80",
+       moves({"a2a3"}),
+       {},
+       GameOutcome::Draw,
+       Termination::FiftyMoveRule,
+       1},
+  };
+  for (const PlayedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.white.steps = c.white;
+    table.black.steps = c.black;
+    const GameRecord record =
+        table.record(*c.fen ? testing::position(c.fen) : game_from_startpos());
+    EXPECT_EQ(record.result, (GameResult{c.outcome, c.reason, std::nullopt, std::nullopt}));
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
+struct FaultCase {
+  const char* name;
+  const char* fen;
+  Step white;
+  GameResult result;
+  const char* error_kind;  // empty: no engine_error
+};
+
+TEST(GameLoopEndings, FaultsOfTheMover) {
+  const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::vector<FaultCase> cases = {
+      {"crash",
+       start,
+       Step{.failure = SearchFailure{EngineFailureKind::Crash, "exit status 3"}},
+       {GameOutcome::BlackWins, Termination::EngineCrash, Color::White, "exit status 3"},
+       "crash"},
+      {"stall, king and bishop against king and knight",
+       "4k3/8/8/8/8/8/2b5/4K1N1 w - - 0 1",
+       Step{.failure = SearchFailure{EngineFailureKind::Stall, "no reply"}},
+       {GameOutcome::BlackWins, Termination::EngineStall, Color::White, "no reply"},
+       "stall"},
+      {"protocol",
+       start,
+       Step{.failure = SearchFailure{EngineFailureKind::Protocol, "garbage"}},
+       {GameOutcome::BlackWins, Termination::ProtocolViolation, Color::White, "garbage"},
+       "protocol"},
+      {"resignation",
+       start,
+       Step{.failure = SearchFailure{EngineFailureKind::Resigned, ""}},
+       {GameOutcome::BlackWins, Termination::Resignation, Color::White, std::nullopt},
+       ""},
+      {"illegal move",
+       start,
+       Step{.move = "e2e5"},
+       {GameOutcome::BlackWins, Termination::IllegalMove, Color::White,
+        "chess error: illegal move 'e2e5'"},
+       "illegal-move"},
+      {"null move against a bare king",
+       "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1",
+       Step{.move = "0000", .info = "nothing to say"},
+       {GameOutcome::Draw, Termination::IllegalMove, Color::White,
+        "engine returned the null move (0000): it declined to search \u2014 engine said: nothing "
+        "to say"},
+       "illegal-move"},
+      {"flag fall",
+       start,
+       Step{.elapsed_ms = 61001},
+       {GameOutcome::BlackWins, Termination::TimeForfeit, Color::White, std::nullopt},
+       ""},
+      {"flag fall against king and knight",
+       "4k3/8/8/8/8/8/8/1n1QK3 w - - 0 1",
+       Step{.elapsed_ms = 61001},
+       {GameOutcome::Draw, Termination::TimeForfeitDraw, Color::White, std::nullopt},
+       ""},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.white.steps = {c.white};
+    const testing::PlayedGame played = table.play(testing::position(c.fen));
+    ASSERT_TRUE(played.record);
+    EXPECT_EQ(played.record->result, c.result);
+    EXPECT_TRUE(played.record->moves.empty());
+    EXPECT_EQ(played.record->final_fen, c.fen);
+    const auto errors = testing::events_of<EngineError>(played.events);
+    if (*c.error_kind) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0], (EngineError{7, "White Engine", c.error_kind, *c.result.detail}));
+    } else {
+      EXPECT_TRUE(errors.empty());
+    }
+  }
+}
+
+TEST(GameLoopEndings, MarginKeepsALateMoveOnTheBoard) {
+  GameTable table;
+  table.white_profile.timemargin_ms = 100;
+  table.white.steps = {Step{.elapsed_ms = 60050}};
+  table.setup.maxmoves = 1;
+  const GameRecord record = table.record(game_from_startpos());
+  EXPECT_EQ(record.result.reason, Termination::MaxMoves);
+  EXPECT_EQ(record.moves[0].ms_used, 60050u);
+  EXPECT_EQ(record.moves[0].clock_ms, 950u);  // 50 ms in debt, then the increment
+}
+
+TEST(GameLoopEndings, DrawOffersDoNotExpire) {
+  GameTable table;
+  table.white.steps = {Step{.draw = true}};
+  table.black.steps = {Step{}, Step{}, Step{.draw = true}};
+  const GameRecord record = table.record(game_from_startpos());
+  EXPECT_EQ(record.result, (GameResult{GameOutcome::Draw, Termination::DrawAgreement, std::nullopt,
+                                       std::nullopt}));
+  EXPECT_EQ(record.moves.size(), 6u);
+}
+
+std::vector<Step> scores(std::vector<std::optional<EvalInfo>> evals) {
+  std::vector<Step> steps;
+  for (auto& eval : evals) steps.push_back(Step{.eval = std::move(eval)});
+  return steps;
+}
+
+TEST(GameLoopEndings, DrawAdjudicationCountsConsecutiveQuietScoresAfterTheMoveNumber) {
+  EvalInfo mate = testing::mate_in(3);
+  mate.score_cp = 0;
+  struct Case {
+    const char* name;
+    std::vector<Step> white;
+    std::size_t plies;
+  };
+  const std::vector<Case> cases = {
+      // Black's first two moves end at move numbers 2 and 3, so only its second counts.
+      {"quiet throughout", scores({cp(5), cp(-10), cp(0), cp(3)}), 7},
+      {"a mate score resets", scores({cp(5), cp(5), mate, cp(5), cp(5)}), 9},
+      {"a missing score resets", scores({cp(5), cp(5), std::nullopt, cp(5), cp(5)}), 9},
+      {"a score beyond the limit resets", scores({cp(5), cp(5), cp(-11), cp(5), cp(5)}), 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.setup.draw = DrawAdjudication{.movenumber = 2, .movecount = 2, .score = 10};
+    table.white.steps = c.white;
+    table.black.steps = scores({cp(1), cp(1), cp(1), cp(1), cp(1)});
+    const GameRecord record = table.record(game_from_startpos());
+    EXPECT_EQ(record.result, (GameResult{GameOutcome::Draw, Termination::DrawAdjudication,
+                                         std::nullopt, std::nullopt}));
+    EXPECT_EQ(record.moves.size(), c.plies);
+    EXPECT_EQ(record.moves[0].eval, c.white[0].eval);
+  }
+}
+
+TEST(GameLoopEndings, ResignAdjudication) {
+  struct Case {
+    const char* name;
+    bool twosided;
+    bool black_whitepov;
+    std::vector<Step> white;
+    std::vector<Step> black;
+    GameResult result;
+    std::size_t plies;
+  };
+  const GameResult white_lost{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+                              std::nullopt};
+  const GameResult black_lost{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
+                              std::nullopt};
+  const std::vector<Case> cases = {
+      {"one-sided", false, false, scores({cp(-700), cp(-600), cp(-900)}), {}, white_lost, 5},
+      {"one-sided, a better score resets",
+       false,
+       false,
+       scores({cp(-700), cp(-599), cp(-900), cp(-900), cp(-900)}),
+       {},
+       white_lost,
+       9},
+      {"two-sided waits for the winner's scores", true, false,
+       scores({cp(-700), cp(-700), cp(-700), cp(-700), cp(-700)}),
+       scores({cp(0), cp(700), cp(700), cp(700)}), white_lost, 9},
+      {"a white point of view turns Black's scores around", false, true,
+       scores({cp(0), cp(0), cp(0)}), scores({cp(700), cp(800), cp(650)}), black_lost, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.setup.resign = ResignAdjudication{.movecount = 3, .score = 600, .twosided = c.twosided};
+    table.black_profile.whitepov = c.black_whitepov;
+    table.white.steps = c.white;
+    table.black.steps = c.black;
+    const GameRecord record = table.record(game_from_startpos());
+    EXPECT_EQ(record.result, c.result);
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
+TEST(GameLoopEndings, ResignThresholdBeyondTheScoreRangeNeverAdjudicates) {
+  GameTable table;
+  table.setup.resign = ResignAdjudication{.movecount = 1, .score = 4'000'000'000u};
+  table.setup.maxmoves = 2;
+  table.white.steps = scores({cp(-2'147'483'647 - 1), cp(2'147'483'647)});
+  EXPECT_EQ(table.record(game_from_startpos()).result.reason, Termination::MaxMoves);
+}
+
+TEST(GameLoopEndings, TablebaseVerdictEndsTheGameBeforeTheSearch) {
+  const std::filesystem::path dir = VANTORELLE_SHARED_FIXTURES "/syzygy";
+  Result<TablebaseHandle> tb = init_tablebase(std::span(&dir, 1), std::nullopt);
+  ASSERT_TRUE(tb) << tb.error().display();
+  GameTable table;
+  table.tablebase = &*tb;
+  // Five pieces are beyond the tables; the queen's capture leaves four.
+  table.white.steps = {Step{.move = "d1d5"}};
+  const GameRecord record = table.record(testing::position("7k/8/8/3r4/8/8/6P1/K2Q4 w - - 0 1"));
+  EXPECT_EQ(record.result.outcome, GameOutcome::WhiteWins);
+  EXPECT_EQ(record.result.reason, Termination::TbAdjudication);
+  EXPECT_EQ(record.moves.size(), 1u);
+  EXPECT_TRUE(table.black.limits_seen.empty());
+}
+
+}  // namespace
+}  // namespace vantorelle
