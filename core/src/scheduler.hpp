@@ -1,0 +1,158 @@
+// Scheduler: the schedule of one tournament, for all eight formats.
+//
+// Built once per run from the configuration, the validated participants and the run's seed, it
+// is asked for one batch of games after another, each time with the results of the batch before.
+// It answers with a batch (possibly empty) or with no batch at all; only the absence of a batch
+// ends the schedule. Byes it awards wait in it until the runner takes them after each batch.
+//
+// The schedule is a pure function of the configuration, the seed and the results fed back, in
+// order: a resumed run replays the logged results and receives the same games again. The
+// scheduler is single-threaded and holds no locks; only the thread that built it calls it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bye_record.hpp"
+#include "config/engine_profile.hpp"
+#include "config/tournament_config.hpp"
+#include "dutch/records.hpp"
+#include "error.hpp"
+#include "openings/opening.hpp"
+#include "scheduler/game_job.hpp"
+#include "scheduler/knockout_bracket.hpp"
+#include "scheduler/opening_plan.hpp"
+#include "scheduler/suite_source.hpp"
+
+namespace vantorelle {
+
+// Pairs one FIDE Dutch round from the players' records as they stand; the configuration carries
+// the backend's own settings.
+using DutchRoundPairer = std::function<Result<DutchRoundOutput>(const TournamentConfig& config,
+                                                                const DutchRoundInput& input)>;
+
+// The pairer of the configured `dutch-backend`: the built-in preview pairer or bbpPairings.
+DutchRoundPairer configured_dutch_pairer();
+
+// What the scheduler uses of other subsystems; tests put their own in place.
+struct SchedulerServices {
+  OpeningServices openings = standard_opening_services();
+  DutchRoundPairer pair_dutch_round = configured_dutch_pairer();
+};
+
+class Scheduler {
+ public:
+  // The next games in dispatch order; nothing once the schedule is exhausted (results passed
+  // then are still counted). After an error the scheduler must not be used again.
+  Result<std::optional<Batch>> next_batch(std::span<const RoundResult> results);
+
+  // The byes awarded since the last call, oldest first, leaving none behind.
+  std::vector<ByeRecord> take_pending_byes();
+
+  const TournamentConfig& config() const { return config_; }
+  // Display names; a participant's index is its position here.
+  const std::vector<std::string>& participants() const { return participants_; }
+  std::size_t participant_count() const { return participants_.size(); }
+  // Games per encounter, rounds and seeds as scheduled (a configured 0 counts as 1).
+  std::uint32_t games() const { return games_; }
+  std::uint32_t rounds() const { return rounds_; }
+  std::uint32_t seeds() const { return seeds_; }
+  // The number of openings in the plan; nothing without one.
+  std::optional<std::size_t> opening_count() const;
+  // The FIDE Dutch records; empty unless the tournament is paired by FIDE Dutch.
+  const std::vector<DutchPlayer>& dutch_players() const { return dutch_players_; }
+
+ private:
+  friend Result<Scheduler> build_scheduler(const TournamentConfig& config,
+                                           std::span<const EngineProfile> engines,
+                                           std::uint64_t seed, SchedulerServices services);
+  Scheduler() = default;
+
+  bool uses_dutch() const;
+  Result<void> check_results(std::span<const RoundResult> results) const;
+  void count_results(std::span<const RoundResult> results);
+  Result<std::optional<Batch>> whole_schedule(Result<Batch> batch);
+
+  // Openings and encounters.
+  Result<Opening> next_suite_opening();
+  Result<void> take_opening(std::uint32_t round);
+  Result<void> push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
+                                    std::uint64_t games, JobKind kind, Batch& batch);
+  // A job with the next game and pair numbers already counted.
+  GameJob job_from_current_opening(std::uint64_t white, std::uint64_t black, std::uint32_t round,
+                                   JobKind kind) const;
+
+  // Formats whose whole schedule is one batch.
+  Result<Batch> match_batch();
+  Result<Batch> schedule_round_robin(bool double_round_robin);
+  Result<Batch> gauntlet_batch();
+  Result<Batch> pyramid_batch();
+  Result<Batch> scheduled_batch();
+  Result<std::uint64_t> resolve_pairings_file_engine(std::string_view field,
+                                                     const std::filesystem::path& path,
+                                                     std::size_t line_index) const;
+  Result<std::optional<GameJob>> pairings_file_job(std::string_view line,
+                                                   const std::filesystem::path& path,
+                                                   std::size_t line_index);
+  Result<Opening> pairings_file_opening(std::span<const std::string_view> fields,
+                                        const std::filesystem::path& path, std::size_t line_index);
+
+  // Knockout.
+  Result<std::optional<Batch>> knockout_batch(std::span<const RoundResult> results);
+  Result<Batch> tie_break_batch();
+
+  // Swiss.
+  Result<std::optional<Batch>> swiss_batch();
+  Result<Batch> legacy_swiss_round(std::uint32_t round);
+  Result<void> award_legacy_bye(std::vector<std::uint64_t>& ranking, std::uint32_t round);
+  Result<Batch> dutch_swiss_round(std::uint32_t round);
+  Result<void> record_dutch_results(std::span<const RoundResult> results);
+  Result<std::size_t> dutch_player_index(const std::string& id) const;
+  struct DutchSeating {
+    std::optional<std::uint64_t> bye{};
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> boards{};  // (White, Black)
+  };
+  Result<DutchSeating> seat_dutch_round(const DutchRoundOutput& output) const;
+  void record_dutch_bye(std::size_t index, std::uint32_t round);
+  void award_bye(std::uint64_t participant, std::uint32_t round);
+
+  TournamentConfig config_{};
+  std::vector<std::string> participants_{};
+  std::uint32_t games_ = 1;
+  std::uint32_t rounds_ = 1;
+  std::uint32_t seeds_ = 1;
+  AdvancePolicy advance_policy_ = AdvancePolicy::Default;
+  std::unique_ptr<OpeningSource> suite_{};
+  Opening current_opening_{};
+  std::optional<std::uint32_t> opening_round_{};
+  std::vector<double> scores_{};
+  std::vector<bool> had_bye_or_forfeit_win_{};
+  std::vector<std::int64_t> colour_balance_{};  // White games minus Black games scheduled
+  std::set<ParticipantPair> played_pairs_{};
+  std::vector<ByeRecord> pending_byes_{};
+  std::vector<DutchPlayer> dutch_players_{};
+  DutchRoundPairer pair_dutch_round_{};
+  std::uint64_t game_counter_ = 0;
+  std::uint64_t pair_counter_ = 0;
+  std::uint32_t swiss_round_ = 0;
+  KnockoutBracket knockout_{};
+  bool finished_ = false;
+};
+
+// The scheduler for a validated configuration and its participants in configuration order. Fails
+// with the opening plan's error (the plan is built here), or when `genfens` has no engine to ask.
+Result<Scheduler> build_scheduler(const TournamentConfig& config,
+                                  std::span<const EngineProfile> engines, std::uint64_t seed,
+                                  SchedulerServices services);
+
+}  // namespace vantorelle

@@ -1,0 +1,160 @@
+// FIDE Dutch Swiss rounds: the scheduler keeps one DutchPlayer per participant, extends its
+// history with every result fed back, and hands the records to the configured backend.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "bbp_pairings.hpp"
+#include "dutch.hpp"
+#include "scheduler.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::int32_t kWinHalfPoints = 2;
+
+std::int32_t clamp_to_i32(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(value, kLow, kHigh));
+}
+
+// Half-points stay in range even for nonsense feedback.
+std::int32_t add_half_points(std::int32_t a, std::int32_t b) {
+  return clamp_to_i32(static_cast<double>(a) + static_cast<double>(b));
+}
+
+DutchFloat float_against(std::int32_t own, std::int32_t opponent) {
+  if (own > opponent) return DutchFloat::Down;
+  if (own < opponent) return DutchFloat::Up;
+  return DutchFloat::None;
+}
+
+void record_game(DutchPlayer& player, const DutchPlayer& opponent, std::uint32_t round,
+                 std::int32_t points, Color colour, bool played) {
+  player.history.push_back(DutchHistoryEntry{
+      .opponent = opponent.id,
+      .round = round,
+      .points = points,
+      .played = played,
+      .colour = played ? std::optional(colour) : std::nullopt,
+      .float_direction = float_against(player.score, opponent.score),
+      .kind = DutchEntryKind::Game,
+  });
+}
+
+}  // namespace
+
+DutchRoundPairer configured_dutch_pairer() {
+  return [](const TournamentConfig& config, const DutchRoundInput& input) {
+    if (config.dutch_backend == DutchPairingBackend::BuiltinPreview) return pair_dutch_round(input);
+    return pair_round_with_bbp(config, input.round, input.players);
+  };
+}
+
+Result<void> Scheduler::record_dutch_results(std::span<const RoundResult> results) {
+  const std::size_t n = dutch_players_.size();
+  for (const RoundResult& result : results) {
+    const bool known_winner = !result.forfeit_winner || *result.forfeit_winner < n;
+    if (result.white >= n || result.black >= n || result.white == result.black || !known_winner) {
+      return std::unexpected(
+          CoreError::config("FIDE Dutch feedback contains an invalid participant"));
+    }
+    DutchPlayer& white = dutch_players_[result.white];
+    DutchPlayer& black = dutch_players_[result.black];
+    const std::int32_t white_points = clamp_to_i32(std::round(result.white_score * 2));
+    const std::int32_t black_points =
+        clamp_to_i32(kWinHalfPoints - static_cast<double>(white_points));
+    const bool played = !result.forfeit_winner;
+    record_game(white, black, swiss_round_, white_points, Color::White, played);
+    record_game(black, white, swiss_round_, black_points, Color::Black, played);
+    white.score = add_half_points(white.score, white_points);
+    black.score = add_half_points(black.score, black_points);
+    if (result.forfeit_winner) dutch_players_[*result.forfeit_winner].bye_ineligible = true;
+  }
+  return {};
+}
+
+Result<std::size_t> Scheduler::dutch_player_index(const std::string& id) const {
+  const auto found = std::find_if(dutch_players_.begin(), dutch_players_.end(),
+                                  [&](const DutchPlayer& player) { return player.id == id; });
+  if (found == dutch_players_.end()) {
+    return std::unexpected(
+        CoreError::config(fmt::format("FIDE Dutch pairing returned unknown participant '{}'", id)));
+  }
+  return static_cast<std::size_t>(found - dutch_players_.begin());
+}
+
+// The backend's answer as participant indexes. An outside program's answer is checked before a
+// participant is made to play twice in a round, or against itself.
+Result<Scheduler::DutchSeating> Scheduler::seat_dutch_round(const DutchRoundOutput& output) const {
+  DutchSeating seating;
+  std::vector<bool> seated(dutch_players_.size(), false);
+  auto seat = [&](const std::string& id) -> Result<std::size_t> {
+    auto index = dutch_player_index(id);
+    if (!index) return index;
+    if (seated[*index]) {
+      return std::unexpected(
+          CoreError::config(fmt::format("FIDE Dutch pairing returned participant '{}' twice", id)));
+    }
+    seated[*index] = true;
+    return index;
+  };
+  if (output.bye) {
+    auto bye = seat(*output.bye);
+    if (!bye) return std::unexpected(std::move(bye).error());
+    seating.bye = *bye;
+  }
+  for (const DutchBoard& board : output.boards) {
+    auto white = seat(board.white);
+    if (!white) return std::unexpected(std::move(white).error());
+    auto black = seat(board.black);
+    if (!black) return std::unexpected(std::move(black).error());
+    seating.boards.emplace_back(*white, *black);
+  }
+  return seating;
+}
+
+void Scheduler::record_dutch_bye(std::size_t index, std::uint32_t round) {
+  DutchPlayer& player = dutch_players_[index];
+  player.score = add_half_points(player.score, kWinHalfPoints);
+  player.bye_ineligible = true;
+  player.history.push_back(DutchHistoryEntry{
+      .round = round,
+      .points = kWinHalfPoints,
+      .float_direction = DutchFloat::Down,
+      .kind = DutchEntryKind::PairingAllocatedBye,
+  });
+  award_bye(index, round);
+}
+
+Result<Batch> Scheduler::dutch_swiss_round(std::uint32_t round) {
+  if (!pair_dutch_round_) {
+    return std::unexpected(
+        CoreError::config(fmt::format("FIDE Dutch pairing by `dutch-backend` {} is not available",
+                                      spelling(config_.dutch_backend))));
+  }
+  const DutchRoundInput input{
+      .players = dutch_players_,
+      .round = round,
+      .total_rounds = rounds_,
+      .initial_colour = config_.initial_color,
+  };
+  auto output = pair_dutch_round_(config_, input);
+  if (!output) return std::unexpected(std::move(output).error());
+  auto seating = seat_dutch_round(*output);
+  if (!seating) return std::unexpected(std::move(seating).error());
+  if (seating->bye) record_dutch_bye(*seating->bye, round);
+  Batch batch;
+  for (const auto& [white, black] : seating->boards) {
+    played_pairs_.insert(std::minmax(white, black));
+    auto pushed = push_encounter_games(round, white, black, games_, JobKind::Regular, batch);
+    if (!pushed) return std::unexpected(std::move(pushed).error());
+  }
+  return batch;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,68 @@
+// The games of one encounter: two participants meeting in a round, with colours, openings and game
+// and pair numbers. Every format builds its games through here.
+#include "scheduler.hpp"
+
+namespace vantorelle {
+
+Result<Opening> Scheduler::next_suite_opening() {
+  auto opening = suite_->next_opening();
+  if (!opening) {
+    return std::unexpected(CoreError::opening("opening suite exhausted (policy: stop)"));
+  }
+  return std::move(*opening);
+}
+
+Result<void> Scheduler::take_opening(std::uint32_t round) {
+  opening_round_ = round;
+  if (!suite_) {
+    current_opening_ = Opening{};
+    return {};
+  }
+  auto opening = next_suite_opening();
+  if (!opening) return std::unexpected(std::move(opening).error());
+  current_opening_ = std::move(*opening);
+  return {};
+}
+
+GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t black,
+                                            std::uint32_t round, JobKind kind) const {
+  return GameJob{
+      .opening = current_opening_,
+      .game = game_counter_,
+      .pair = pair_counter_,
+      .white = white,
+      .black = black,
+      .round = round,
+      .kind = kind,
+  };
+}
+
+// With `repeat` the games go in pairs that share an opening and swap colours (unless `noswap`);
+// without it every game is a pair of its own and keeps the first game's colours.
+Result<void> Scheduler::push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
+                                             std::uint64_t games, JobKind kind, Batch& batch) {
+  const bool repeat = config_.repeat;
+  for (std::uint64_t i = 0; i < games; ++i) {
+    ++game_counter_;
+    if (i == 0 || !repeat || i % 2 == 0) {
+      ++pair_counter_;
+      const bool round_opening_current =
+          advance_policy_ == AdvancePolicy::Round && opening_round_ == round;
+      const bool new_opening =
+          i == 0 ? !round_opening_current : advance_policy_ == AdvancePolicy::Default;
+      if (new_opening) {
+        if (auto taken = take_opening(round); !taken) return taken;
+      }
+    }
+    const bool swap = repeat && i % 2 == 1 && !config_.noswap;
+    const bool b_white = swap != config_.reverse;
+    const std::uint64_t white = b_white ? b : a;
+    const std::uint64_t black = b_white ? a : b;
+    ++colour_balance_[white];
+    --colour_balance_[black];
+    batch.push_back(job_from_current_opening(white, black, round, kind));
+  }
+  return {};
+}
+
+}  // namespace vantorelle

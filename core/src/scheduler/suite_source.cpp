@@ -1,0 +1,42 @@
+#include "scheduler/suite_source.hpp"
+
+#include "openings/suite.hpp"
+
+namespace vantorelle {
+namespace {
+
+class SuiteSource final : public OpeningSource {
+ public:
+  explicit SuiteSource(OpeningSuite suite) : suite_(std::move(suite)) {}
+
+  std::optional<Opening> next_opening() override { return vantorelle::next_opening(suite_); }
+  std::optional<Opening> opening_by_index(std::uint64_t number) const override {
+    return vantorelle::opening_by_index(suite_, number);
+  }
+  std::size_t size() const override { return suite_.openings.size(); }
+
+ private:
+  OpeningSuite suite_;
+};
+
+}  // namespace
+
+OpeningServices standard_opening_services() {
+  return OpeningServices{
+      .load_suite = [](const OpeningsConfig& table,
+                       std::uint64_t seed) -> Result<std::unique_ptr<OpeningSource>> {
+        auto suite = load_opening_suite(table, seed);
+        if (!suite) return std::unexpected(std::move(suite).error());
+        return std::make_unique<SuiteSource>(std::move(*suite));
+      },
+      .new_suite = [](std::vector<Opening> openings, bool random, std::size_t start,
+                      ExhaustionPolicy exhaustion,
+                      std::uint64_t seed) -> std::unique_ptr<OpeningSource> {
+        return std::make_unique<SuiteSource>(
+            new_opening_suite(std::move(openings), random, start, exhaustion, seed));
+      },
+      .generate_fens = {},
+  };
+}
+
+}  // namespace vantorelle
