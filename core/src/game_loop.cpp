@@ -214,11 +214,14 @@ void GameLoop::play_engine_move(Color mover) {
     return;
   }
   position_.moves.push_back(game_.moves().back());
-  record_move(MoveRecord{reply.eval, game_.moves().back(), std::move(*san), charge.charged_ms,
-                         move_clock_ms(clock_.side(mover)),
+  // Judged before the record takes the evaluation over; the rules publish nothing themselves.
+  std::optional<GameResult> adjudged =
+      adjudicator_.judge(mover, reply, p.profile.whitepov, game_.fullmove_number());
+  record_move(MoveRecord{std::move(reply.eval), game_.moves().back(), std::move(*san),
+                         charge.charged_ms, move_clock_ms(clock_.side(mover)),
                          static_cast<std::uint32_t>(game_.moves().size()), mover, false},
               position_fen(game_));
-  result_ = adjudicator_.judge(mover, reply, p.profile.whitepov, game_.fullmove_number());
+  result_ = std::move(adjudged);
 }
 
 void GameLoop::engine_failed(Color mover, const SearchFailure& failure) {
