@@ -73,6 +73,20 @@ TEST(GameLoopEvents, SearchesSeeTheWholeMoveListFromTheStartFen) {
   EXPECT_EQ(table.black.limits_seen[0].btime, 60000u);
 }
 
+TEST(GameLoopEvents, TheMoversTimeGoesToAnHourglassOpponent) {
+  GameTable table;
+  table.white_profile.tc = TimeControl::sessions({TimeControlPeriod{std::nullopt, 60000, 0}});
+  table.black_profile.tc = table.white_profile.tc;
+  table.black_profile.tc.session()->hourglass = true;
+  table.white.steps = {Step{.elapsed_ms = 1000}};
+  table.setup.maxmoves = 1;
+  const GameRecord record = table.record(game_from_startpos());
+  EXPECT_EQ(record.moves[0].clock_ms, 59000u);
+  ASSERT_EQ(table.black.limits_seen.size(), 1u);
+  EXPECT_EQ(table.black.limits_seen[0].wtime, 59000u);
+  EXPECT_EQ(table.black.limits_seen[0].btime, 61000u);
+}
+
 TEST(GameLoopEvents, FailedNewGameIsReturnedBeforeAnythingIsPublished) {
   GameTable table;
   table.black.new_game_error = new_engine_error("Black Engine", "no readyok");
