@@ -1,6 +1,6 @@
-// A scripted chess engine for tests: it speaks UCI, plays legal moves chosen with our own chess
-// code (the first legal move, with the first legal reply as its ponder move), and misbehaves
-// on request. Every behaviour is one flag:
+// A scripted chess engine for tests: it speaks UCI (or CECP with --cecp), plays legal moves chosen
+// with our own chess code (the first legal move, with the first legal reply as its ponder move),
+// and misbehaves on request. Every behaviour is one flag:
 //
 //   --name TEXT        the "id name" (default "Fake Engine")
 //   --no-options       declare no options (default: Hash, Threads, Ponder, UCI_Chess960)
@@ -22,6 +22,25 @@
 //   --non-utf8         write an "info string" with bytes that are not UTF-8 before each reply
 //   --ignore-quit      keep running after "quit" and after the end of the input
 //   --spawn-child      start a child process that holds the pipes ("info string child PID")
+//
+// CECP (the xboard protocol) instead of UCI, and its misbehaviour:
+//   --cecp             declare features after "protover 2": myname (the --name), ping=1,
+//                      setboard=1, usermove (see below), the options unless --no-options, done=1
+//   --done MODE        1 (default), 0 ("done=0" and nothing after it) or none (no done pair)
+//   --no-features      write no feature line at all
+//   --no-ping          offer no ping;  --no-pong: offer it but never answer
+//   --no-setboard      offer setboard=0
+//   --usermove         offer usermove=1 and take moves only as "usermove MOVE"
+//   --san              write its moves in SAN
+//   --resign           answer "go" with "resign";  --offer-draw: write "offer draw" before moves
+// In CECP the "?" command acts as UCI's "stop" (--silent, --stop-delay, --ignore-stop), thinking
+// lines are "DEPTH 13 CENTISECONDS NODES PV", and the engine plays its own move on its board.
+//
+// In both protocols "genfens N seed S book B" is answered with N lines "info string genfens FEN"
+// (positions after one move from the start, the first one chosen by S):
+//   --genfens-count K  print K FENs whatever was asked
+//   --genfens-bad-at I the Ith FEN (from 1) has a bad side-to-move field
+//   --genfens-expect TEXT  print nothing when the request line is not exactly TEXT
 //
 // Each search starts with "info string search N" (N counts the "go" lines from 1), so tests can
 // tell which search a line belongs to, and ends with an "info" line with a score and the reply
@@ -53,6 +72,7 @@ using Clock = std::chrono::steady_clock;
 using namespace vantorelle;
 
 enum class ReplyMode { Legal, Null, Bare, Illegal };
+enum class DoneMode { One, Zero, None };
 
 struct Options {
   std::string name = "Fake Engine";
@@ -75,6 +95,19 @@ struct Options {
   bool non_utf8 = false;
   bool ignore_quit = false;
   bool spawn_child = false;
+  bool cecp = false;
+  DoneMode done = DoneMode::One;
+  bool features = true;
+  bool ping = true;
+  bool pong = true;
+  bool setboard = true;
+  bool usermove = false;
+  bool san = false;
+  bool resign = false;
+  bool offer_draw = false;
+  std::optional<int> genfens_count;
+  int genfens_bad_at = 0;  // 0: none
+  std::optional<std::string> genfens_expect;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -88,6 +121,13 @@ ReplyMode parse_reply_mode(const std::string& text) {
   if (text == "bare") return ReplyMode::Bare;
   if (text == "illegal") return ReplyMode::Illegal;
   usage("unknown reply mode " + text);
+}
+
+DoneMode parse_done_mode(const std::string& text) {
+  if (text == "1") return DoneMode::One;
+  if (text == "0") return DoneMode::Zero;
+  if (text == "none") return DoneMode::None;
+  usage("unknown done mode " + text);
 }
 
 // Hands out the arguments that follow a flag.
@@ -139,6 +179,19 @@ constexpr Flag kFlags[] = {
     {"--non-utf8", [](Options& o, FlagValues&) { o.non_utf8 = true; }},
     {"--ignore-quit", [](Options& o, FlagValues&) { o.ignore_quit = true; }},
     {"--spawn-child", [](Options& o, FlagValues&) { o.spawn_child = true; }},
+    {"--cecp", [](Options& o, FlagValues&) { o.cecp = true; }},
+    {"--done", [](Options& o, FlagValues& v) { o.done = parse_done_mode(v.take()); }},
+    {"--no-features", [](Options& o, FlagValues&) { o.features = false; }},
+    {"--no-ping", [](Options& o, FlagValues&) { o.ping = false; }},
+    {"--no-pong", [](Options& o, FlagValues&) { o.pong = false; }},
+    {"--no-setboard", [](Options& o, FlagValues&) { o.setboard = false; }},
+    {"--usermove", [](Options& o, FlagValues&) { o.usermove = true; }},
+    {"--san", [](Options& o, FlagValues&) { o.san = true; }},
+    {"--resign", [](Options& o, FlagValues&) { o.resign = true; }},
+    {"--offer-draw", [](Options& o, FlagValues&) { o.offer_draw = true; }},
+    {"--genfens-count", [](Options& o, FlagValues& v) { o.genfens_count = v.number(); }},
+    {"--genfens-bad-at", [](Options& o, FlagValues& v) { o.genfens_bad_at = v.number(); }},
+    {"--genfens-expect", [](Options& o, FlagValues& v) { o.genfens_expect = v.take(); }},
 };
 
 Options parse_options(int argc, char** argv) {
@@ -220,18 +273,43 @@ class Board {
   }
 
   std::string reply_line(ReplyMode mode) const {
+    auto move = reply_move(mode, false);
+    if (mode != ReplyMode::Legal) return move.empty() ? "bestmove" : "bestmove " + move;
+    if (best_.empty()) return "bestmove (none)";
+    return ponder_.empty() ? "bestmove " + best_ : "bestmove " + best_ + " ponder " + ponder_;
+  }
+
+  // The move text of a reply: the chosen move (in SAN when `san`), or the misbehaviour's text.
+  std::string reply_move(ReplyMode mode, bool san) const {
     switch (mode) {
       case ReplyMode::Null:
-        return "bestmove 0000";
+        return "0000";
       case ReplyMode::Bare:
-        return "bestmove";
+        return "";
       case ReplyMode::Illegal:
-        return "bestmove " + illegal_move();
+        return illegal_move();
       case ReplyMode::Legal:
         break;
     }
-    if (best_.empty()) return "bestmove (none)";
-    return ponder_.empty() ? "bestmove " + best_ : "bestmove " + best_ + " ponder " + ponder_;
+    if (best_.empty() || !san) return best_;
+    auto move = parse_uci_move(game_, best_);
+    return move ? move_to_san(game_, *move) : best_;
+  }
+
+  // CECP: the engine's board follows every move made, its own included.
+  bool play(std::string_view text) {
+    if (!apply_move_text(game_, text)) return false;
+    spec_.clear();
+    choose();
+    return true;
+  }
+  bool set_fen(std::string_view fen) {
+    auto game = game_from_fen(fen, chess960_);
+    if (!game) return false;
+    game_ = std::move(*game);
+    spec_.clear();
+    choose();
+    return true;
   }
 
   const std::string& best_move() const { return best_; }
@@ -364,6 +442,10 @@ class Searcher {
 
   std::string info_line() {
     ++depth_;
+    if (options_.cecp) {
+      return std::to_string(depth_) + " 13 " + std::to_string(depth_ * 10) + " " +
+             std::to_string(depth_ * 100) + " " + queue_.front().pv;
+    }
     return "info depth " + std::to_string(depth_) + " score cp 13 nodes " +
            std::to_string(depth_ * 100) + " pv " + queue_.front().pv;
   }
@@ -416,6 +498,47 @@ void send_identity(const Options& options, Output& out) {
   if (options.uciok) out.line("uciok");
 }
 
+// The answer to "genfens N seed S book B": N positions after one move from the start, the
+// first move chosen by S.
+void answer_genfens(const Options& options, std::string_view request, Output& out) {
+  if (options.genfens_expect && request != *options.genfens_expect) return;
+  std::string_view words = request.substr(8);
+  int asked = 0;
+  std::from_chars(words.data(), words.data() + words.size(), asked);
+  std::uint64_t seed = 0;
+  if (auto at = words.find("seed "); at != std::string_view::npos) {
+    words.remove_prefix(at + 5);
+    std::from_chars(words.data(), words.data() + words.size(), seed);
+  }
+  auto start = game_from_startpos();
+  auto moves = legal_moves(start);
+  std::vector<std::string> lines;
+  int count = options.genfens_count.value_or(asked);
+  for (int i = 0; i < count; ++i) {
+    ChessGame game = start;
+    play_move(game, moves[(seed + static_cast<std::uint64_t>(i)) % moves.size()]);
+    auto fen = position_fen(game);
+    if (i + 1 == options.genfens_bad_at) fen.replace(fen.find(" b "), 3, " x ");
+    lines.push_back("info string genfens " + fen);
+  }
+  if (!lines.empty()) out.lines(lines);
+}
+
+// Whether a CECP line without a command word is a move in coordinate notation: "e2e4", "e7e8q".
+bool is_move_text(std::string_view text) {
+  auto square = [&](std::size_t at) {
+    return text[at] >= 'a' && text[at] <= 'h' && text[at + 1] >= '1' && text[at + 1] <= '8';
+  };
+  return (text.size() == 4 || text.size() == 5) && square(0) && square(2);
+}
+
+[[noreturn]] void finish_input(const Options& options) {
+  if (options.ignore_quit) {
+    for (;;) ::pause();
+  }
+  std::_Exit(0);
+}
+
 // The UCI dialogue until "quit" or the end of the input.
 void run_uci(const Options& options, Output& out) {
   Board board;
@@ -445,14 +568,69 @@ void run_uci(const Options& options, Output& out) {
       searcher.ponderhit();
     } else if (text == "stop") {
       searcher.stop();
+    } else if (text.starts_with("genfens ")) {
+      answer_genfens(options, text, out);
     } else if (text == "quit" && !options.ignore_quit) {
       std::_Exit(0);
     }
   }
-  if (options.ignore_quit) {
-    for (;;) ::pause();
+  finish_input(options);
+}
+
+void send_features(const Options& options, Output& out) {
+  if (!options.features) return;
+  out.line("feature myname=\"" + options.name + "\" ping=" + (options.ping ? "1" : "0") +
+           " setboard=" + (options.setboard ? "1" : "0") +
+           " usermove=" + (options.usermove ? "1" : "0"));
+  if (options.declare_options) {
+    out.line("feature option=\"Hash -spin 16 1 1024\"");
+    out.line("feature option=\"Style -combo *Normal /// Solid\"");
   }
-  std::_Exit(0);
+  if (options.done == DoneMode::One) out.line("feature done=1");
+  if (options.done == DoneMode::Zero) out.line("feature done=0");
+}
+
+// The CECP dialogue until "quit" or the end of the input. Commands it does not act on (time,
+// otim, level, st, sd, post, easy, force, result, accepted, option) are read and ignored.
+void run_cecp(const Options& options, Output& out) {
+  Board board;
+  Searcher searcher(options, out);
+  int searches = 0;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.ends_with('\r')) line.pop_back();
+    std::string_view text = line;
+    if (options.exit_on && text.starts_with(*options.exit_on)) std::_Exit(3);
+    if (text == "protover 2") {
+      send_features(options, out);
+    } else if (text.starts_with("ping ")) {
+      if (options.pong) out.line("pong " + std::string(text.substr(5)));
+    } else if (text == "new") {
+      board.set_chess960(false);
+      board.reset();
+    } else if (text == "variant fischerandom") {
+      board.set_chess960(true);
+    } else if (text.starts_with("setboard ")) {
+      if (!board.set_fen(text.substr(9))) out.line("tellusererror Illegal position");
+    } else if (text == "go") {
+      if (++searches == options.crash_at) std::_Exit(3);
+      if (options.offer_draw) out.line("offer draw");
+      auto move = board.reply_move(options.reply, options.san);
+      auto reply = options.resign ? std::string("resign") : "move " + move;
+      searcher.go({searches, reply, board.best_move(), false});
+      if (!options.resign) board.play(move);
+    } else if (text == "?") {
+      searcher.stop();
+    } else if (text.starts_with("genfens ")) {
+      answer_genfens(options, text, out);
+    } else if (text == "quit" && !options.ignore_quit) {
+      std::_Exit(0);
+    } else if (options.usermove ? text.starts_with("usermove ") : is_move_text(text)) {
+      auto move = options.usermove ? text.substr(9) : text;
+      if (!board.play(move)) out.line("Illegal move: " + std::string(move));
+    }
+  }
+  finish_input(options);
 }
 
 }  // namespace
@@ -465,5 +643,9 @@ int main(int argc, char** argv) {
   if (options.start_delay_ms > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(options.start_delay_ms));
   }
-  run_uci(options, out);
+  if (options.cecp) {
+    run_cecp(options, out);
+  } else {
+    run_uci(options, out);
+  }
 }

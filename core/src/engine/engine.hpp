@@ -15,6 +15,9 @@
 
 namespace vantorelle {
 
+// The error detail of an operation that needs the engine's process before start or after quit.
+inline constexpr std::string_view kProcessNotStarted = "process not started";
+
 class Engine {
  public:
   virtual ~Engine() = default;

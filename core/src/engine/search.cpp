@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "util/text.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -28,6 +29,16 @@ Clock::time_point after(Clock::time_point t, std::uint64_t ms) {
 }
 
 }  // namespace
+
+Color side_to_move(const SearchPosition& position) {
+  Color first = Color::White;
+  if (position.start_fen) {
+    std::string_view fields = *position.start_fen;
+    take_word(fields);
+    if (take_word(fields) == "b") first = Color::Black;
+  }
+  return position.moves.size() % 2 == 0 ? first : opposite(first);
+}
 
 std::string_view engine_failure_kind_text(EngineFailureKind kind) {
   switch (kind) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "color.hpp"
 #include "game_result.hpp"
 
 namespace vantorelle {
@@ -20,6 +21,10 @@ struct SearchPosition {
   std::vector<std::string> moves;        // UCI notation, oldest first, opening moves included
   bool chess960 = false;
 };
+
+// The side to move after the position's moves: White in the initial position, else the side
+// the start FEN's second field names.
+Color side_to_move(const SearchPosition& position);
 
 // What the engine is told about time and size limits; times in milliseconds.
 struct SearchLimits {

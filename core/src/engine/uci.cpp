@@ -11,7 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kNotStarted = "process not started";
 // How long stop() and new_game() wait for an abandoned ponder search's reply.
 constexpr std::uint64_t kPonderDrainMs = 1000;
 
@@ -29,7 +28,7 @@ CoreError UciEngine::error(std::string_view detail) const {
 }
 
 Result<UciEngine::Clock::time_point> UciEngine::send(std::string_view line) {
-  if (!process_) return std::unexpected(error(kNotStarted));
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
   return process_->send_line(line);
 }
 
@@ -156,7 +155,7 @@ bool UciEngine::is_alive() {
 }
 
 Result<void> UciEngine::set_affinity(std::span<const std::uint32_t> cpus) {
-  if (!process_) return std::unexpected(error(kNotStarted));
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
   return apply_cpu_affinity(*process_, cpus);
 }
 

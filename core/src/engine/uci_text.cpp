@@ -4,7 +4,6 @@
 
 #include <iterator>
 
-#include "color.hpp"
 #include "engine/uci_option.hpp"
 #include "util/unicode.hpp"
 
@@ -23,18 +22,6 @@ void append_pv(std::optional<std::string>& pv, std::string_view rest) {
     joined.append(word);
   }
   pv = std::move(joined);
-}
-
-// The side to move after the position's moves: White in the initial position, else the FEN's
-// second field.
-Color side_to_move(const SearchPosition& position) {
-  Color first = Color::White;
-  if (position.start_fen) {
-    std::string_view fields = *position.start_fen;
-    take_word(fields);
-    if (take_word(fields) == "b") first = Color::Black;
-  }
-  return position.moves.size() % 2 == 0 ? first : opposite(first);
 }
 
 }  // namespace

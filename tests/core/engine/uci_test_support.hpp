@@ -1,4 +1,4 @@
-// Engines and transcripts for the UCI adapter's tests.
+// Engines and transcripts for the protocol adapters' tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "../platform/temp_dir.hpp"
 #include "chess.hpp"
 #include "config/engine_profile.hpp"
+#include "engine/cecp.hpp"
 #include "engine/uci.hpp"
 
 namespace vantorelle::testing {
@@ -80,12 +81,13 @@ inline std::vector<std::string> sent_from(const std::filesystem::path& path,
   return {};
 }
 
-// Runs the fake engine with a transcript in a fresh directory.
-class FakeEngineTest : public ::testing::Test {
+// Runs the fake engine with a transcript in a fresh directory, through the adapter `Adapter`.
+template <typename Adapter>
+class FakeEngineTestOf : public ::testing::Test {
  protected:
   // The started engine; `adjust` changes the profile first.
-  UciEngine& start(std::vector<std::string> args,
-                   const std::function<void(EngineProfile&)>& adjust = {}) {
+  Adapter& start(std::vector<std::string> args,
+                 const std::function<void(EngineProfile&)>& adjust = {}) {
     auto profile = fake_profile(std::move(args));
     if (adjust) adjust(profile);
     ++starts_;
@@ -102,7 +104,19 @@ class FakeEngineTest : public ::testing::Test {
 
   TempDir dir_;
   int starts_ = 0;
-  std::optional<UciEngine> engine_;
+  std::optional<Adapter> engine_;
+};
+
+using FakeEngineTest = FakeEngineTestOf<UciEngine>;
+
+// The fake engine speaking CECP; the flags in `args` come after "--cecp".
+class CecpFakeEngineTest : public FakeEngineTestOf<CecpEngine> {
+ protected:
+  CecpEngine& start_cecp(std::vector<std::string> args,
+                         const std::function<void(EngineProfile&)>& adjust = {}) {
+    args.insert(args.begin(), "--cecp");
+    return start(std::move(args), adjust);
+  }
 };
 
 inline SearchBudget budget_of(std::optional<std::uint64_t> budget_ms, std::uint64_t grace_ms) {
@@ -110,7 +124,7 @@ inline SearchBudget budget_of(std::optional<std::uint64_t> budget_ms, std::uint6
 }
 
 // A search of `position` with 10 s on both clocks; also gives its wall time.
-inline SearchOutcome timed_search(UciEngine& engine, const SearchPosition& position,
+inline SearchOutcome timed_search(Engine& engine, const SearchPosition& position,
                                   const SearchBudget& budget,
                                   std::chrono::milliseconds* wall = nullptr) {
   SearchLimits limits;

@@ -1,0 +1,178 @@
+#include "engine/cecp.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/cecp_text.hpp"
+#include "engine/engine_command.hpp"
+#include "engine/placement.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An engine that announces no "done" gets this long to declare its features.
+constexpr std::uint64_t kFeatureWaitMs = 2000;
+
+}  // namespace
+
+CecpEngine::CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path)
+    : profile_(std::move(profile)), transcript_path_(std::move(transcript_path)) {}
+
+CoreError CecpEngine::error(std::string_view detail) const {
+  return new_engine_error(profile_.name, detail);
+}
+
+Result<CecpEngine::Clock::time_point> CecpEngine::send(std::string_view line) {
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  return process_->send_line(line);
+}
+
+Result<void> CecpEngine::start() {
+  auto spawned = spawn_engine_process(engine_command(profile_), transcript_path_);
+  if (!spawned) return std::unexpected(spawned.error());
+  options_.clear();
+  myname_.reset();
+  feature_ping_ = feature_setboard_ = feature_usermove_ = false;
+  // On failure the new process is dropped here, which kills it.
+  if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
+  process_.emplace(std::move(*spawned));
+  moves_sent_ = 0;
+  if (auto sent = send_options(); !sent) return sent;
+  if (auto pinged = ping(profile_.start_timeout_ms); !pinged) return pinged;
+  return apply_process_priority(*process_, profile_.priority);
+}
+
+Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
+  for (const auto& line : profile_.init) {
+    if (auto sent = process.send_line(line); !sent) return std::unexpected(sent.error());
+  }
+  for (std::string_view line : {"xboard", "protover 2"}) {
+    if (auto sent = process.send_line(line); !sent) return std::unexpected(sent.error());
+  }
+  auto now = Clock::now();
+  auto soft = deadline_after(now, kFeatureWaitMs);
+  auto hard = deadline_after(now, std::max(profile_.start_timeout_ms, kFeatureWaitMs));
+  for (;;) {
+    auto line = process.lines().recv_until(std::min(soft, hard));
+    if (!line && line.error() == RecvError::Timeout) return {};
+    if (!line) return std::unexpected(error("engine exited during handshake"));
+    auto text = trim_white_space(line->text);
+    if (!text.starts_with("feature ")) continue;
+    if (read_features(process, text.substr(8), soft, hard)) return {};
+  }
+}
+
+bool CecpEngine::read_features(EngineProcess& process, std::string_view text,
+                               Clock::time_point& soft, Clock::time_point hard) {
+  bool done = false;
+  for (auto& [key, value] : parse_feature_line(text)) {
+    if (key == "ping") {
+      feature_ping_ = value == "1";
+    } else if (key == "setboard") {
+      feature_setboard_ = value == "1";
+    } else if (key == "usermove") {
+      feature_usermove_ = value == "1";
+    } else if (key == "myname") {
+      // The quotes around a name with spaces are gone already.
+      myname_ = value;
+    } else if (key == "option") {
+      if (auto option = parse_option_feature(value)) options_.push_back(std::move(*option));
+    } else if (key == "done") {
+      done = value == "1";
+      if (!done) soft = hard;
+    }
+    (void)process.send_line(fmt::format("accepted {}", key));
+  }
+  return done;
+}
+
+Result<void> CecpEngine::send_options() {
+  for (const auto& [option, value] : profile_.options) {
+    if (auto sent = send(fmt::format("option {}={}", option, fmt_option_value(value))); !sent) {
+      return std::unexpected(sent.error());
+    }
+  }
+  return {};
+}
+
+Result<void> CecpEngine::send_time_control(std::size_t period) {
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  auto command = cecp_time_command(profile_.tc, period);
+  if (!command) return {};
+  if (command->rounded_seconds && !st_warned_) {
+    st_warned_ = true;
+    fmt::print(stderr,
+               "warning: {}: CECP `st` takes whole seconds, so the {} ms per-move control is sent "
+               "as {} s. Give this engine a `tc` instead, or expect time forfeits.\n",
+               profile_.name, profile_.tc.move_time_ms().value_or(0), *command->rounded_seconds);
+    std::fflush(stderr);
+  }
+  if (auto sent = send(command->line); !sent) return std::unexpected(sent.error());
+  return {};
+}
+
+Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
+  if (!feature_ping_) return {};
+  ++ping_counter_;
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  auto expected = fmt::format("pong {}", ping_counter_);
+  if (auto sent = send(fmt::format("ping {}", ping_counter_)); !sent) {
+    return std::unexpected(sent.error());
+  }
+  auto deadline = deadline_after(Clock::now(), timeout_ms);
+  for (;;) {
+    auto line = process_->lines().recv_until(deadline);
+    if (!line && line.error() == RecvError::Timeout) {
+      return std::unexpected(error("timeout waiting for pong"));
+    }
+    if (!line) return std::unexpected(error("engine exited during ping"));
+    if (trim_white_space(line->text) == expected) return {};
+  }
+}
+
+Result<void> CecpEngine::send_game_setup(bool chess960) {
+  for (std::string_view line : {"new", "force", "post", "easy"}) {
+    if (auto sent = send(line); !sent) return std::unexpected(sent.error());
+  }
+  if (chess960) {
+    if (auto sent = send("variant fischerandom"); !sent) return std::unexpected(sent.error());
+  }
+  return {};
+}
+
+Result<void> CecpEngine::new_game(bool chess960) {
+  moves_sent_ = 0;
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  if (auto sent = send_game_setup(chess960); !sent) return sent;
+  if (auto sent = send_time_control(0); !sent) return sent;
+  return ping(profile_.start_timeout_ms);
+}
+
+void CecpEngine::stop() {
+  if (!process_) return;
+  (void)process_->send_line("result *");
+  moves_sent_ = 0;
+}
+
+void CecpEngine::quit() {
+  if (!process_) return;
+  (void)process_->send_line("quit");
+  if (!process_->wait_for_exit(2s)) (void)process_->kill_process_tree();
+  process_.reset();
+}
+
+bool CecpEngine::is_alive() {
+  return process_ && process_->is_running();
+}
+
+Result<void> CecpEngine::set_affinity(std::span<const std::uint32_t> cpus) {
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  return apply_cpu_affinity(*process_, cpus);
+}
+
+}  // namespace vantorelle

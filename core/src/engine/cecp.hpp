@@ -1,0 +1,94 @@
+// CecpEngine: the Engine interface for engines that speak CECP version 2 (the xboard protocol).
+//
+// The engine is kept in force mode between its searches: each search sends the moves it has not
+// seen yet, the clocks and "go", and puts it back into force mode once its move arrived. When
+// the engine offers "ping", the handshake and every new game end with a ping so that the engine
+// has taken in everything before we go on.
+//
+// Every read from the engine has a deadline: the feature negotiation 2 s (the start timeout, at
+// least 2 s, once the engine announced that it needs longer), pings the start timeout, a search
+// the silence-and-budget rule of search.hpp with its hard cap; then "?" and one grace for the
+// move.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/engine_profile.hpp"
+#include "engine/engine.hpp"
+#include "engine/process.hpp"
+#include "engine/uci_option.hpp"
+
+namespace vantorelle {
+
+class CecpEngine final : public Engine {
+ public:
+  // Nothing is started until start(). With a transcript path the whole dialogue is appended to
+  // that file.
+  CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path);
+
+  std::string_view name() const override { return profile_.name; }
+  Result<void> start() override;
+  Result<void> new_game(bool chess960) override;
+  SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
+                       const SearchBudget& budget) override;
+  void stop() override;
+  void quit() override;
+  bool is_alive() override;
+  Result<void> set_affinity(std::span<const std::uint32_t> cpus) override;
+
+  // What the engine declared in its last handshake: its "option" features in order of arrival
+  // and its "myname".
+  const std::vector<UciOption>& options() const { return options_; }
+  const std::optional<std::string>& myname() const { return myname_; }
+  // The running process, for the game worker's placement and kill; null before start and after
+  // quit.
+  EngineProcess* process() { return process_ ? &*process_ : nullptr; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  class Search;
+
+  CoreError error(std::string_view detail) const;
+  Result<Clock::time_point> send(std::string_view line);
+  Result<void> negotiate_features(EngineProcess& process);
+  // Takes in one feature line; true once the engine said "done=1".
+  bool read_features(EngineProcess& process, std::string_view text, Clock::time_point& soft,
+                     Clock::time_point hard);
+  Result<void> send_options();
+  Result<void> send_time_control(std::size_t period);
+  Result<void> ping(std::uint64_t timeout_ms);
+  // "new", "force", "post", "easy" and, for Chess960, "variant fischerandom".
+  Result<void> send_game_setup(bool chess960);
+  // Brings the engine's board to `position` and starts its search; returns the instant of "go".
+  std::expected<Clock::time_point, SearchFailure> begin_search(const SearchPosition& position,
+                                                               const SearchLimits& limits);
+  Result<void> send_position(const SearchPosition& position);
+  // Drops output still queued from before this search, such as the move of a search we gave up
+  // on, so that it cannot be taken for this search's move.
+  void discard_queued_lines();
+
+  EngineProfile profile_;
+  std::optional<std::filesystem::path> transcript_path_;
+  std::optional<EngineProcess> process_;
+  std::vector<UciOption> options_;
+  std::optional<std::string> myname_;
+  // Moves of the current game the engine has on its board: sent to it plus its own.
+  std::size_t moves_sent_ = 0;
+  // The time-control period last announced during searches.
+  std::size_t last_period_ = 0;
+  std::uint32_t ping_counter_ = 0;
+  bool feature_ping_ = false;
+  bool feature_setboard_ = false;
+  bool feature_usermove_ = false;
+  bool st_warned_ = false;
+};
+
+}  // namespace vantorelle

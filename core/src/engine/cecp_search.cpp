@@ -1,0 +1,160 @@
+// The search of CecpEngine: from "go" to the engine's "move", under the deadline rule, then "?"
+// and one more grace.
+#include <fmt/format.h>
+
+#include "engine/cecp.hpp"
+#include "engine/cecp_text.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::unexpected<SearchFailure> failure(EngineFailureKind kind, std::string detail) {
+  return std::unexpected(SearchFailure{kind, std::move(detail)});
+}
+
+}  // namespace
+
+// Reads one search's lines until its move or a failure.
+class CecpEngine::Search {
+ public:
+  Search(CecpEngine& engine, const SearchBudget& budget, Clock::time_point start)
+      : engine_(engine), budget_(budget), start_(start), last_line_(start) {}
+
+  SearchOutcome run() {
+    auto& lines = engine_.process_->lines();
+    for (;;) {
+      auto deadline = search_deadline(budget_, start_, last_line_);
+      auto line = lines.recv_until(deadline.at);
+      if (!line && line.error() == RecvError::Disconnected) {
+        return failure(EngineFailureKind::Crash, fmt::format("{}: engine exited", engine_.name()));
+      }
+      if (line) {
+        last_line_ = line->arrived;
+        if (auto done = read_line(trim_white_space(line->text), line->arrived)) return *done;
+        // A flood of lines never lets the receive time out, so the cap is checked here too.
+        deadline = search_deadline(budget_, start_, last_line_);
+        if (!deadline.capped || Clock::now() < deadline.at) continue;
+      }
+      return ask_for_move(deadline);
+    }
+  }
+
+ private:
+  // The engine overran its time: "?" asks it to move at once. Engines commonly print their last
+  // thinking line before the move, so lines are read as before until one grace has passed.
+  SearchOutcome ask_for_move(const SearchDeadline& passed) {
+    if (!engine_.send("?")) {
+      return failure(EngineFailureKind::Crash, fmt::format("{}: pipe closed", engine_.name()));
+    }
+    auto deadline = deadline_after(Clock::now(), budget_.grace_ms);
+    for (;;) {
+      auto line = engine_.process_->lines().recv_until(deadline);
+      if (!line && line.error() == RecvError::Disconnected) {
+        return failure(EngineFailureKind::Crash,
+                       fmt::format("{}: engine exited mid-search", engine_.name()));
+      }
+      if (!line) break;
+      auto done = read_line(trim_white_space(line->text), line->arrived);
+      if (done && (!passed.capped || !*done)) return *done;
+      if (done) break;
+    }
+    if (passed.capped) {
+      return failure(EngineFailureKind::Stall,
+                     fmt::format("{}: no move within the hard cap of {} ms", engine_.name(),
+                                 elapsed_ms(start_, passed.at)));
+    }
+    return failure(EngineFailureKind::Stall,
+                   fmt::format("{}: no move within budget + grace", engine_.name()));
+  }
+
+  std::optional<SearchOutcome> read_line(std::string_view line, Clock::time_point arrived) {
+    if (line.starts_with("move ")) return reply(line.substr(5), arrived);
+    if (line == "resign") return failure(EngineFailureKind::Resigned, "");
+    if (line == "offer draw") {
+      draw_offered_ = true;
+    } else if (auto eval = parse_thinking_line(line, eval_ ? eval_->pv : std::nullopt)) {
+      eval_ = std::move(eval);
+    }
+    return std::nullopt;
+  }
+
+  SearchOutcome reply(std::string_view move, Clock::time_point arrived) {
+    (void)engine_.send("force");
+    ++engine_.moves_sent_;
+    SearchReply result;
+    result.best_move = std::string(trim_white_space(move));
+    result.eval = std::move(eval_);
+    result.draw_offered = draw_offered_;
+    result.elapsed_ms = elapsed_ms(start_, arrived);
+    return result;
+  }
+
+  CecpEngine& engine_;
+  const SearchBudget& budget_;
+  Clock::time_point start_;
+  Clock::time_point last_line_;
+  std::optional<EvalInfo> eval_;
+  bool draw_offered_ = false;
+};
+
+Result<void> CecpEngine::send_position(const SearchPosition& position) {
+  if (position.moves.size() < moves_sent_) {
+    moves_sent_ = 0;
+    last_period_ = 0;
+    if (auto sent = send_game_setup(position.chess960); !sent) return sent;
+    if (auto sent = send_time_control(0); !sent) return sent;
+  }
+  if (moves_sent_ == 0 && position.start_fen) {
+    if (!feature_setboard_)
+      return std::unexpected(error("engine lacks setboard; cannot start from a FEN"));
+    if (auto sent = send(fmt::format("setboard {}", *position.start_fen)); !sent) {
+      return std::unexpected(sent.error());
+    }
+  }
+  for (; moves_sent_ < position.moves.size(); ++moves_sent_) {
+    const auto& move = position.moves[moves_sent_];
+    auto sent = feature_usermove_ ? send(fmt::format("usermove {}", move)) : send(move);
+    if (!sent) return std::unexpected(sent.error());
+  }
+  return {};
+}
+
+void CecpEngine::discard_queued_lines() {
+  while (process_->lines().try_recv()) {
+  }
+}
+
+std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
+    const SearchPosition& position, const SearchLimits& limits) {
+  auto crash = [](const CoreError& e) { return failure(EngineFailureKind::Crash, e.display()); };
+  if (!process_) return crash(error(kProcessNotStarted));
+  if (auto placed = send_position(position); !placed) return crash(placed.error());
+  if (limits.period != last_period_) {
+    last_period_ = limits.period;
+    if (auto sent = send_time_control(limits.period); !sent) return crash(sent.error());
+  }
+  bool white = side_to_move(position) == Color::White;
+  auto mine = white ? limits.wtime : limits.btime;
+  auto theirs = white ? limits.btime : limits.wtime;
+  if (mine && !send(fmt::format("time {}", *mine / 10))) {
+    return failure(EngineFailureKind::Crash, fmt::format("{}: pipe closed", name()));
+  }
+  if (theirs) (void)send(fmt::format("otim {}", *theirs / 10));
+  if (limits.depth) (void)send(fmt::format("sd {}", *limits.depth));
+  discard_queued_lines();
+  auto sent = send("go");
+  if (!sent) return crash(sent.error());
+  return *sent;
+}
+
+SearchOutcome CecpEngine::search(const SearchPosition& position, const SearchLimits& limits,
+                                 const SearchBudget& budget) {
+  auto started = begin_search(position, limits);
+  if (!started) return std::unexpected(started.error());
+  return Search(*this, budget, *started).run();
+}
+
+}  // namespace vantorelle

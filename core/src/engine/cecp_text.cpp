@@ -1,0 +1,155 @@
+#include "engine/cecp_text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::int64_t kMateScore = 100000;
+constexpr std::int64_t kMateThreshold = 90000;
+
+std::string_view strip_quotes(std::string_view text) {
+  while (text.starts_with('"')) text.remove_prefix(1);
+  while (text.ends_with('"')) text.remove_suffix(1);
+  return text;
+}
+
+// Words joined with single spaces.
+std::string join_words(std::string_view text) {
+  std::string joined;
+  for (auto word = take_word(text); !word.empty(); word = take_word(text)) {
+    if (!joined.empty()) joined.push_back(' ');
+    joined.append(word);
+  }
+  return joined;
+}
+
+std::vector<std::string> combo_choices(std::string_view args) {
+  std::vector<std::string> choices;
+  auto joined = join_words(args);
+  std::string_view rest = joined;
+  for (;;) {
+    auto cut = rest.find("///");
+    auto piece = trim_white_space(rest.substr(0, cut));
+    while (piece.starts_with('*')) piece.remove_prefix(1);
+    if (!piece.empty()) choices.emplace_back(piece);
+    if (cut == std::string_view::npos) return choices;
+    rest.remove_prefix(cut + 3);
+  }
+}
+
+std::string level_base(std::uint64_t ms) {
+  auto minutes = ms / 60000;
+  auto rest = ms % 60000;
+  if (rest < 1000) return fmt::format("{}", minutes);
+  return fmt::format("{}:{:02}", minutes, rest / 1000);
+}
+
+std::uint64_t saturating_times_ten(std::uint64_t value) {
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  return value > kMax / 10 ? kMax : value * 10;
+}
+
+}  // namespace
+
+std::vector<FeaturePair> parse_feature_line(std::string_view text) {
+  std::vector<FeaturePair> pairs;
+  FeaturePair pair;
+  bool in_value = false;
+  bool quoted = false;
+  auto finish = [&] {
+    if (in_value && !pair.key.empty()) pairs.push_back(std::move(pair));
+    pair = {};
+    in_value = false;
+    quoted = false;
+  };
+  for (char c : text) {
+    if (!in_value && c == '=') {
+      in_value = true;
+    } else if (c == ' ' && !quoted) {
+      finish();
+    } else if (in_value && c == '"') {
+      quoted = !quoted;
+    } else {
+      (in_value ? pair.value : pair.key).push_back(c);
+    }
+  }
+  finish();
+  return pairs;
+}
+
+std::optional<UciOption> parse_option_feature(std::string_view value) {
+  value = strip_quotes(value);
+  auto cut = value.find(" -");
+  if (cut == std::string_view::npos) return std::nullopt;
+  UciOption option;
+  option.name = std::string(trim_white_space(value.substr(0, cut)));
+  auto rest = value.substr(cut + 2);
+  auto type = take_word(rest);
+  std::vector<std::string_view> args;
+  for (auto scan = rest, word = take_word(scan); !word.empty(); word = take_word(scan)) {
+    args.push_back(word);
+  }
+  if (!args.empty()) option.default_value = std::string(args[0]);
+  if ((type == "spin" || type == "slider") && args.size() >= 3) {
+    option.min = parse_uci_number<std::int64_t>(args[1]);
+    option.max = parse_uci_number<std::int64_t>(args[2]);
+  }
+  if (type == "combo") option.var = combo_choices(rest);
+  if (type == "slider") {
+    option.type = "spin";
+  } else if (type == "file" || type == "path") {
+    option.type = "string";
+  } else {
+    option.type = std::string(type);
+  }
+  return option;
+}
+
+std::optional<CecpTimeCommand> cecp_time_command(const TimeControl& tc, std::size_t period) {
+  if (auto move_ms = tc.move_time_ms()) {
+    auto seconds = static_cast<std::uint64_t>(std::ceil(static_cast<double>(*move_ms) / 1000.0));
+    CecpTimeCommand command{fmt::format("st {}", seconds), std::nullopt};
+    if (*move_ms % 1000 != 0) command.rounded_seconds = seconds;
+    return command;
+  }
+  const auto* session = tc.session();
+  if (!session) return std::nullopt;
+  const auto& periods = session->periods;
+  const auto& current = periods[std::min(period, periods.size() - 1)];
+  return CecpTimeCommand{
+      fmt::format("level {} {} {}", current.moves.value_or(0), level_base(current.base_ms),
+                  static_cast<double>(current.increment_ms) / 1000.0),
+      std::nullopt};
+}
+
+std::optional<EvalInfo> parse_thinking_line(std::string_view line,
+                                            const std::optional<std::string>& previous_pv) {
+  auto depth = parse_uci_number<std::uint32_t>(take_word(line));
+  auto score = parse_uci_number<std::int32_t>(take_word(line));
+  auto time = parse_uci_number<std::uint64_t>(take_word(line));
+  auto nodes = parse_uci_number<std::uint64_t>(take_word(line));
+  if (!depth || !score || !time || !nodes) return std::nullopt;
+  EvalInfo eval;
+  eval.depth = depth;
+  std::int64_t size = std::abs(static_cast<std::int64_t>(*score));
+  if (size >= kMateThreshold) {
+    auto moves = static_cast<std::int32_t>(std::max<std::int64_t>(1, (kMateScore - size) / 2));
+    eval.mate = *score < 0 ? -moves : moves;
+  } else {
+    eval.score_cp = score;
+  }
+  eval.time_ms = saturating_times_ten(*time);
+  eval.nodes = nodes;
+  auto pv = join_words(line);
+  eval.pv = pv.empty() ? previous_pv : std::optional<std::string>(std::move(pv));
+  return eval;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,50 @@
+// The texts of CECP (the xboard protocol, version 2): the "feature" lines an engine declares
+// itself with, the time-control commands we write, and the thinking output of a search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/uci_option.hpp"
+#include "game_result.hpp"
+#include "time_control.hpp"
+
+namespace vantorelle {
+
+struct FeaturePair {
+  std::string key;
+  std::string value;
+  friend bool operator==(const FeaturePair&, const FeaturePair&) = default;
+};
+
+// Reads the text after "feature ": pairs "key=value" separated by plain spaces. Double quotes in
+// a value are dropped and keep the spaces between them inside the value; an item without "=" or
+// with an empty key is dropped.
+std::vector<FeaturePair> parse_feature_line(std::string_view text);
+
+// Reads the value of an "option" feature ("Name -type args...", quotes at its ends allowed) as
+// the option it declares; nothing without " -". Sliders become "spin", files and paths "string".
+std::optional<UciOption> parse_option_feature(std::string_view value);
+
+// The command that announces a time control to the engine: "st S" for a fixed time per move
+// (seconds rounded up), "level MOVES BASE INC" for the period at `period` (the last one beyond
+// the list), nothing for unlimited time.
+struct CecpTimeCommand {
+  std::string line;
+  // Set when a per-move time that is not a whole number of seconds was rounded up: the seconds
+  // sent.
+  std::optional<std::uint64_t> rounded_seconds;
+};
+std::optional<CecpTimeCommand> cecp_time_command(const TimeControl& tc, std::size_t period);
+
+// Reads a thinking line "DEPTH SCORE CENTISECONDS NODES [PV...]"; nothing when the first four
+// words are not those numbers. Without a PV the line keeps `previous_pv`. Scores of 90 000 and
+// beyond in size are mate scores.
+std::optional<EvalInfo> parse_thinking_line(std::string_view line,
+                                            const std::optional<std::string>& previous_pv);
+
+}  // namespace vantorelle

@@ -1,0 +1,104 @@
+// CecpEngine's feature negotiation, options, pings and new games against the scripted fake
+// engine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "uci_test_support.hpp"
+
+namespace vantorelle {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::sent_lines;
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+class CecpHandshake : public testing::CecpFakeEngineTest {};
+
+TEST_F(CecpHandshake, AcceptsEveryFeatureAndSetsUpTheEngine) {
+  auto& engine = start_cecp({"--name", "Deep Thought 2"}, [](EngineProfile& p) {
+    p.init = {"hard"};
+    p.options = {{"Style", std::string("Solid")}, {"Hash", std::int64_t{64}}, {"Ponder", false}};
+  });
+  EXPECT_EQ(engine.myname(), "Deep Thought 2");
+  ASSERT_EQ(engine.options().size(), 2u);
+  EXPECT_EQ(engine.options()[0], (UciOption{"Hash", "spin", "16", 1, 1024, {}}));
+  EXPECT_EQ(engine.options()[1].var, (Lines{"Normal", "Solid"}));
+  EXPECT_EQ(sent_lines(transcript()),
+            (Lines{"hard", "xboard", "protover 2", "accepted myname", "accepted ping",
+                   "accepted setboard", "accepted usermove", "accepted option", "accepted option",
+                   "accepted done", "option Hash=64", "option Ponder=false", "option Style=Solid",
+                   "ping 1"}));
+  EXPECT_TRUE(engine.is_alive());
+
+  ASSERT_TRUE(engine.new_game(true));
+  ASSERT_TRUE(engine.new_game(false));
+  EXPECT_EQ(testing::sent_from(transcript(), "new"),
+            (Lines{"new", "force", "post", "easy", "variant fischerandom", "ping 2", "new", "force",
+                   "post", "easy", "ping 3"}));
+  engine.quit();
+  EXPECT_FALSE(engine.is_alive());
+  EXPECT_EQ(sent_lines(transcript()).back(), "quit");
+  EXPECT_FALSE(engine.new_game(false));
+}
+
+// Waits out the feature negotiation three times.
+class SlowCecpFeatureWait : public testing::CecpFakeEngineTest {};
+
+TEST_F(SlowCecpFeatureWait, EnginesThatNeverSayDoneAreAcceptedAfterTheirWait) {
+  struct Case {
+    std::vector<std::string> args;
+    std::chrono::milliseconds at_least;
+  };
+  // done=0 extends the wait to the start timeout (3 s); no done at all, or no features, 2 s.
+  const Case cases[] = {
+      {{"--done", "0", "--no-ping"}, 2900ms},
+      {{"--done", "none", "--no-ping"}, 1900ms},
+      {{"--no-features"}, 1900ms},
+  };
+  for (const auto& c : cases) {
+    auto begin = Clock::now();
+    auto& engine = start_cecp(c.args, [](EngineProfile& p) {
+      p.start_timeout_ms = 3000;
+      p.tc = TimeControl::per_move(2000);
+    });
+    EXPECT_GE(Clock::now() - begin, c.at_least);
+    ASSERT_TRUE(engine.new_game(false));
+    // Without a ping feature nothing waits for a pong.
+    EXPECT_EQ(testing::sent_from(transcript(), "new"),
+              (Lines{"new", "force", "post", "easy", "st 2"}));
+  }
+}
+
+TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--cecp", "--exit-on", "protover"}, "engine 'fake': engine exited during handshake"},
+      {{"--cecp", "--no-pong"}, "engine 'fake': timeout waiting for pong"},
+      {{"--cecp", "--exit-on", "ping"}, "engine 'fake': engine exited during ping"},
+  };
+  for (const auto& c : cases) {
+    auto profile = testing::fake_profile(c.args);
+    profile.start_timeout_ms = 300;
+    CecpEngine engine(profile, std::nullopt);
+    auto started = engine.start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().display(), c.error);
+  }
+  auto profile = testing::fake_profile();
+  profile.cmd = "/nonexistent/engine";
+  CecpEngine missing(profile, std::nullopt);
+  auto started = missing.start();
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(started.error().display().starts_with("engine 'fake': spawn '/nonexistent/engine': "))
+      << started.error().display();
+}
+
+}  // namespace
+}  // namespace vantorelle

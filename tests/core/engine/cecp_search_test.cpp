@@ -1,0 +1,154 @@
+// CecpEngine's searches against the scripted fake engine: the lines that set the engine up, its
+// replies, and the ways a search fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "uci_test_support.hpp"
+
+namespace vantorelle {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::budget_of;
+using testing::fake_choice;
+using testing::sent_from;
+using Lines = std::vector<std::string>;
+
+class CecpSearch : public testing::CecpFakeEngineTest {};
+
+SearchLimits clocks(std::uint64_t wtime, std::uint64_t btime) {
+  SearchLimits limits;
+  limits.wtime = wtime;
+  limits.btime = btime;
+  return limits;
+}
+
+TEST_F(CecpSearch, SendsNewMovesAndClocksAndReadsTheMoveWithItsThinking) {
+  auto& engine = start_cecp({}, [](EngineProfile& p) {
+    p.tc = TimeControl::sessions({{40, 5400000, 30000}, {std::nullopt, 900000, 0}});
+  });
+  ASSERT_TRUE(engine.new_game(false));
+  SearchPosition position;
+  auto first = engine.search(position, clocks(95000, 87000), budget_of(10000, 2000));
+  ASSERT_TRUE(first) << failure_debug_form(first.error());
+  EXPECT_EQ(first->best_move, fake_choice({}));
+  EXPECT_EQ(first->eval, (EvalInfo{13, {}, 1, {}, 100, 100, fake_choice({})}));
+  EXPECT_FALSE(first->draw_offered);
+  EXPECT_FALSE(first->ponder_move);
+
+  position.moves = {first->best_move, fake_choice({first->best_move})};
+  auto limits = clocks(95000, 87000);
+  limits.period = 1;
+  limits.depth = 7;
+  auto second = engine.search(position, limits, budget_of(10000, 2000));
+  ASSERT_TRUE(second) << failure_debug_form(second.error());
+  EXPECT_EQ(second->best_move, fake_choice(position.moves));
+  EXPECT_EQ(sent_from(transcript(), "new"),
+            (Lines{"new", "force", "post", "easy", "level 40 90 30", "ping 2", "time 9500",
+                   "otim 8700", "go", "force", position.moves[1], "level 0 15 0", "time 9500",
+                   "otim 8700", "sd 7", "go", "force"}));
+
+  // A position with fewer moves than the engine has is a new game for it.
+  ASSERT_TRUE(
+      engine.search({std::nullopt, {"e2e4"}, false}, clocks(1000, 1000), budget_of(10000, 2000)));
+  EXPECT_EQ(sent_from(transcript(), "new").size(), 17u + 10u);
+  EXPECT_EQ(sent_from(transcript(), "new").back(), "force");
+  EXPECT_EQ(sent_from(transcript(), "new")[17 + 4], "level 40 90 30");
+}
+
+TEST_F(CecpSearch, UsermoveSanAndStartPositions) {
+  auto& engine = start_cecp({"--usermove", "--san"});
+  ASSERT_TRUE(engine.new_game(false));
+  // Black to move in the FEN and one move played: White is to move.
+  const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  auto outcome = engine.search({fen, {"e7e5"}, false}, clocks(5000, 7000), budget_of(10000, 2000));
+  ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+  auto game = *game_from_fen(fen, false);
+  ASSERT_TRUE(apply_move_text(game, "e7e5"));
+  auto san = apply_move_text(game, outcome->best_move);
+  ASSERT_TRUE(san) << outcome->best_move;
+  EXPECT_EQ(*san, outcome->best_move);
+  EXPECT_EQ(sent_from(transcript(), "setboard " + fen),
+            (Lines{"setboard " + fen, "usermove e7e5", "time 500", "otim 700", "go", "force"}));
+
+  auto& plain = start_cecp({"--no-setboard"});
+  auto refused = plain.search({fen, {}, false}, clocks(5000, 7000), budget_of(10000, 2000));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(failure_debug_form(refused.error()),
+            R"(Crash("engine 'fake': engine lacks setboard; cannot start from a FEN"))");
+}
+
+TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
+  struct Case {
+    std::vector<std::string> args;
+    SearchBudget budget;
+    std::string failure;  // empty: a reply
+    std::string move;     // the reply's move, when not the fake engine's choice
+  };
+  const Case cases[] = {
+      {{"--resign"}, budget_of(5000, 1000), "Resigned", ""},
+      {{"--crash-at", "1"}, budget_of(5000, 1000), R"(Crash("fake: engine exited"))", ""},
+      {{"--reply", "illegal"}, budget_of(5000, 1000), "", "a1a2"},
+      {{"--garbage", "--non-utf8"}, budget_of(5000, 1000), "", ""},
+      // Silent until "?", which the engine answers at once.
+      {{"--silent"}, budget_of(50, 100), "", ""},
+      {{"--silent", "--ignore-stop"},
+       budget_of(50, 100),
+       R"(Stall("fake: no move within budget + grace"))",
+       ""},
+      {{"--silent", "--exit-on", "?"},
+       budget_of(50, 100),
+       R"(Crash("fake: engine exited mid-search"))",
+       ""},
+      // Thinking lines every 10 ms never let the silence run out: the cap ends the search.
+      {{"--silent", "--ignore-stop", "--info-every", "10"},
+       budget_of(50, 20),
+       R"(Stall("fake: no move within the hard cap of 650 ms"))",
+       ""},
+  };
+  for (const auto& c : cases) {
+    auto& engine = start_cecp(c.args);
+    ASSERT_TRUE(engine.new_game(false));
+    auto outcome = engine.search({}, clocks(10000, 10000), c.budget);
+    auto label = ::testing::PrintToString(c.args);
+    if (!c.failure.empty()) {
+      ASSERT_FALSE(outcome) << label;
+      EXPECT_EQ(failure_debug_form(outcome.error()), c.failure) << label;
+      continue;
+    }
+    ASSERT_TRUE(outcome) << label << failure_debug_form(outcome.error());
+    EXPECT_EQ(outcome->best_move, c.move.empty() ? fake_choice({}) : c.move) << label;
+  }
+}
+
+TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {
+  auto& offering = start_cecp({"--offer-draw"});
+  ASSERT_TRUE(offering.new_game(false));
+  auto offered = offering.search({}, clocks(10000, 10000), budget_of(5000, 1000));
+  ASSERT_TRUE(offered);
+  EXPECT_TRUE(offered->draw_offered);
+
+  // The move to the first search comes after it failed; the next game's search must not take it.
+  for (bool ping : {true, false}) {
+    std::vector<std::string> args = {"--silent", "--stop-delay", "300"};
+    if (!ping) args.push_back("--no-ping");
+    auto& engine = start_cecp(args);
+    ASSERT_TRUE(engine.new_game(false));
+    auto stalled = engine.search({}, clocks(10000, 10000), budget_of(0, 50));
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(stalled.error().kind, EngineFailureKind::Stall);
+    engine.stop();
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(engine.new_game(false));
+    SearchPosition position{std::nullopt, {"e2e4", "e7e5"}, false};
+    auto next = engine.search(position, clocks(10000, 10000), budget_of(0, 600));
+    ASSERT_TRUE(next) << failure_debug_form(next.error());
+    EXPECT_EQ(next->best_move, fake_choice(position.moves)) << "ping " << ping;
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle

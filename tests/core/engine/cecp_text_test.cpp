@@ -1,0 +1,114 @@
+// The CECP texts: feature lines, option features, time-control commands and thinking lines.
+#include "engine/cecp_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vantorelle {
+namespace {
+
+using Pairs = std::vector<FeaturePair>;
+
+TEST(CecpFeatureLine, SplitsPairsAtUnquotedSpaces) {
+  struct Case {
+    std::string text;
+    Pairs pairs;
+  };
+  const Case cases[] = {
+      {R"(ping=1 myname="Deep Thought 2" done=1)",
+       {{"ping", "1"}, {"myname", "Deep Thought 2"}, {"done", "1"}}},
+      // A further "=" belongs to the value; an item without "=" or key is dropped.
+      {R"(option="Hash -spin 64 1 4096" x=a=b lonely =5 y=)",
+       {{"option", "Hash -spin 64 1 4096"}, {"x", "a=b"}, {"y", ""}}},
+      // Only the plain space separates; quotes anywhere in the value toggle.
+      {"a=1\tb=2  c=x\"y z\"w", {{"a", "1\tb=2"}, {"c", "xy zw"}}},
+      {R"(myname="unterminated quote ping=1)", {{"myname", "unterminated quote ping=1"}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_feature_line(c.text), c.pairs) << c.text;
+}
+
+TEST(CecpOptionFeature, ReadsTypesDefaultsBoundsAndChoices) {
+  struct Case {
+    std::string value;
+    std::optional<UciOption> option;
+  };
+  const Case cases[] = {
+      {"\"Hash -spin 64 1 4096\"", UciOption{"Hash", "spin", "64", 1, 4096, {}}},
+      {"Style -combo *Normal /// Solid",
+       UciOption{"Style", "combo", "*Normal", {}, {}, {"Normal", "Solid"}}},
+      {"Book File -file book.bin", UciOption{"Book File", "string", "book.bin", {}, {}, {}}},
+      {"Dir -path .", UciOption{"Dir", "string", ".", {}, {}, {}}},
+      {"Dummy Slider -slider 20 0 x", UciOption{"Dummy Slider", "spin", "20", 0, {}, {}}},
+      {"Clear Hash -button", UciOption{"Clear Hash", "button", {}, {}, {}, {}}},
+      {"Resign -check 0", UciOption{"Resign", "check", "0", {}, {}, {}}},
+      {"Odd -combo a ///  /// **b  c", UciOption{"Odd", "combo", "a", {}, {}, {"a", "b c"}}},
+      {"NoDash spin 1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_option_feature(c.value), c.option) << c.value;
+}
+
+TEST(CecpTimeCommand, AnnouncesEachFormOfTimeControl) {
+  struct Case {
+    TimeControl tc;
+    std::size_t period;
+    std::optional<std::string> line;
+    std::optional<std::uint64_t> rounded;
+  };
+  using P = TimeControlPeriod;
+  auto two = TimeControl::sessions({P{40, 5400000, 30000}, P{std::nullopt, 150000, 100}});
+  const Case cases[] = {
+      {TimeControl::unlimited(), 0, std::nullopt, std::nullopt},
+      {TimeControl::per_move(2500), 0, "st 3", 3},
+      {TimeControl::per_move(3000), 0, "st 3", std::nullopt},
+      {TimeControl::per_move(1), 0, "st 1", 1},
+      {two, 0, "level 40 90 30", std::nullopt},
+      {two, 1, "level 0 2:30 0.1", std::nullopt},
+      {two, 7, "level 0 2:30 0.1", std::nullopt},
+      {TimeControl::sessions({P{std::nullopt, 61500, 1500}}), 0, "level 0 1:01 1.5", std::nullopt},
+      {TimeControl::sessions({P{std::nullopt, 30000, 2000}}), 0, "level 0 0:30 2", std::nullopt},
+      {TimeControl::sessions({P{std::nullopt, 500, 0}}), 0, "level 0 0 0", std::nullopt},
+      {TimeControl::sessions({P{std::nullopt, 60999, 0}}), 0, "level 0 1 0", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto command = cecp_time_command(c.tc, c.period);
+    ASSERT_EQ(command.has_value(), c.line.has_value());
+    if (!command) continue;
+    EXPECT_EQ(command->line, *c.line);
+    EXPECT_EQ(command->rounded_seconds, c.rounded) << *c.line;
+  }
+}
+
+TEST(CecpThinkingLine, ReadsDepthScoreTimeNodesAndPv) {
+  auto eval = parse_thinking_line("12 +35 150 123456 e2e4 e7e5", std::nullopt);
+  ASSERT_TRUE(eval);
+  EXPECT_EQ(*eval, (EvalInfo{35, {}, 12, {}, 123456, 1500, "e2e4 e7e5"}));
+  struct Case {
+    std::string line;
+    std::optional<std::int32_t> score_cp;
+    std::optional<std::int32_t> mate;
+  };
+  const Case scores[] = {
+      {"20 99994 300 1000", {}, 3},    {"20 -99999 300 1000", {}, -1},
+      {"20 90000 300 1000", {}, 5000}, {"20 89999 300 1000", 89999, {}},
+      {"20 120000 1 1", {}, 1},        {"20 -2147483648 1 1", {}, -1},
+      {"3 -12 0 0", -12, {}},
+  };
+  for (const auto& c : scores) {
+    auto read = parse_thinking_line(c.line, std::nullopt);
+    ASSERT_TRUE(read) << c.line;
+    EXPECT_EQ(read->score_cp, c.score_cp) << c.line;
+    EXPECT_EQ(read->mate, c.mate) << c.line;
+  }
+  // No PV on the line: the previous one stays.
+  EXPECT_EQ(parse_thinking_line("5 1 2 3", "d2d4")->pv, "d2d4");
+  for (std::string refused : {"12 35 150", "-1 35 150 10", "12 35 -150 10", "12 35.5 150 10",
+                              "1-0 {White mates}", "Illegal move: e2e5", "move e2e4"}) {
+    EXPECT_FALSE(parse_thinking_line(refused, std::nullopt)) << refused;
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle
