@@ -1,0 +1,88 @@
+#include "engine/genfens.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "chess.hpp"
+#include "engine/engine_command.hpp"
+#include "engine/placement.hpp"
+#include "engine/process.hpp"
+#include "engine/search.hpp"
+#include "util/text.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::uint64_t kMinWaitMs = 30000;
+constexpr std::string_view kFenPrefix = "info string genfens ";
+
+Result<EngineProcess> start_request(const EngineProfile& profile, std::uint32_t count,
+                                    std::uint64_t seed, const std::optional<std::string>& book) {
+  if (book && book->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return std::unexpected(CoreError::opening(
+        fmt::format("genfens book {} contains a line break", debug_quote(*book))));
+  }
+  auto process = spawn_engine_process(engine_command(profile), std::nullopt);
+  if (!process) return process;
+  if (auto placed = apply_process_priority(*process, profile.priority); !placed) {
+    return std::unexpected(placed.error());
+  }
+  auto request = fmt::format("genfens {} seed {} book {}", count, seed, book.value_or("None"));
+  for (std::string_view line : {std::string_view(request), std::string_view("quit")}) {
+    if (auto sent = process->send_line(line); !sent) return std::unexpected(sent.error());
+  }
+  return process;
+}
+
+// The opening of one "info string genfens" line; nothing for any other line.
+std::optional<Result<Opening>> read_fen_line(std::string_view line, const EngineProfile& profile,
+                                             std::size_t index) {
+  if (!line.starts_with(kFenPrefix)) return std::nullopt;
+  auto fen = trim_white_space(line.substr(kFenPrefix.size()));
+  if (auto game = game_from_fen(fen, false); !game) {
+    return std::unexpected(
+        CoreError::opening(fmt::format("genfens produced bad FEN: {}", game.error().display())));
+  }
+  Opening opening;
+  opening.label = fmt::format("genfens:{}", profile.name);
+  opening.fen = std::string(fen);
+  opening.setup_fen = opening.fen;
+  opening.index = index;
+  return opening;
+}
+
+}  // namespace
+
+Result<std::vector<Opening>> generate_engine_fens(const EngineProfile& profile, std::uint32_t count,
+                                                  std::uint64_t seed,
+                                                  const std::optional<std::string>& book) {
+  auto process = start_request(profile, count, seed, book);
+  if (!process) return std::unexpected(process.error());
+  auto deadline = deadline_after(std::chrono::steady_clock::now(),
+                                 std::max(profile.start_timeout_ms, kMinWaitMs));
+  std::vector<Opening> openings;
+  for (;;) {
+    auto line = process->lines().recv_until(deadline);
+    if (!line && line.error() == RecvError::Timeout) {
+      (void)process->kill_process_tree();
+      return std::unexpected(CoreError::opening(
+          fmt::format("genfens: engine '{}' produced {}/{} FENs before timing out", profile.name,
+                      openings.size(), count)));
+    }
+    if (!line) break;
+    if (auto opening = read_fen_line(trim_white_space(line->text), profile, openings.size())) {
+      if (!*opening) return std::unexpected(opening->error());
+      openings.push_back(std::move(**opening));
+    }
+    if (openings.size() >= count) break;
+  }
+  if (openings.empty()) {
+    return std::unexpected(
+        CoreError::opening(fmt::format("genfens: engine '{}' produced no FENs", profile.name)));
+  }
+  return openings;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,26 @@
+// Opening positions invented by an engine through the genfens extension: the engine is asked
+// once, in a short-lived process of its own, for a number of FENs from a seed and an optional
+// book, and prints each as "info string genfens FEN".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/engine_profile.hpp"
+#include "error.hpp"
+#include "openings/opening.hpp"
+
+namespace vantorelle {
+
+// Runs the profile's engine (no handshake, init lines, options or transcript) and collects up to
+// `count` FENs, each checked as a standard-chess position, in the order printed. The engine gets
+// its start timeout, at least 30 s. Fewer than `count` FENs are accepted when the engine exits by
+// itself, none are not. Failures are Opening errors: a bad FEN, a timeout, no FENs; a book text
+// with a line break, which would reach the engine as a command of its own.
+Result<std::vector<Opening>> generate_engine_fens(const EngineProfile& profile, std::uint32_t count,
+                                                  std::uint64_t seed,
+                                                  const std::optional<std::string>& book);
+
+}  // namespace vantorelle

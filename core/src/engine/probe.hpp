@@ -1,0 +1,31 @@
+// The engine probe: starts an engine with the UCI or the CECP handshake and tells what answered,
+// the engine's own name and the options it declared, then shuts the engine down.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/enums.hpp"
+#include "engine/uci_option.hpp"
+#include "error.hpp"
+
+namespace vantorelle {
+
+struct ProbeReport {
+  std::string name;      // the engine's own name, else the display name taken from the command
+  std::string protocol;  // "uci" or "cecp"
+  std::vector<UciOption> options;
+  friend bool operator==(const ProbeReport&, const ProbeReport&) = default;
+};
+
+// Starts `command` with `args` in `dir` (else the command's own directory when it has one) with
+// 10 s for the handshake. With Proto::Auto, UCI is tried first and CECP after a UCI failure, in
+// a second process. Fails with the error of the last start tried. No process is left running.
+Result<ProbeReport> probe_engine(std::string_view command,
+                                 const std::optional<std::filesystem::path>& dir, Proto protocol,
+                                 const std::vector<std::string>& args);
+
+}  // namespace vantorelle

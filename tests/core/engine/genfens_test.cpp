@@ -1,0 +1,101 @@
+// Engine-generated openings against the scripted fake engine, which answers "genfens N seed S
+// book B" with positions after one move from the start, the first chosen by the seed.
+#include "engine/genfens.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chess.hpp"
+#include "uci_test_support.hpp"
+
+namespace vantorelle {
+namespace {
+
+// The FEN after the `index`th legal move of the initial position.
+std::string fen_after_move(std::size_t index) {
+  auto game = game_from_startpos();
+  auto moves = legal_moves(game);
+  play_move(game, moves[index % moves.size()]);
+  return position_fen(game);
+}
+
+TEST(Genfens, CollectsTheFensInOrderAsOpenings) {
+  auto profile = testing::fake_profile({"--genfens-expect", "genfens 3 seed 42 book None"});
+  auto openings = generate_engine_fens(profile, 3, 42, std::nullopt);
+  ASSERT_TRUE(openings) << openings.error().display();
+  ASSERT_EQ(openings->size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto fen = fen_after_move(42 + i);
+    EXPECT_EQ((*openings)[i], (Opening{"genfens:fake", fen, {}, i, {}, fen, false}));
+  }
+  auto booked = testing::fake_profile({"--genfens-expect", "genfens 1 seed 7 book my.bin"});
+  auto with_book = generate_engine_fens(booked, 1, 7, "my.bin");
+  ASSERT_TRUE(with_book) << with_book.error().display();
+  EXPECT_EQ(with_book->size(), 1u);
+}
+
+TEST(Genfens, CountsBadFensAndEmptyAnswers) {
+  struct Case {
+    std::vector<std::string> args;
+    std::uint32_t count;
+    std::optional<std::string> book;
+    std::size_t got;    // openings returned when `error` is empty
+    std::string error;  // the display text, or its beginning
+  };
+  const Case cases[] = {
+      // Fewer FENs than asked, then the engine exits: accepted.
+      {{"--genfens-count", "5"}, 7, {}, 5, ""},
+      // More than asked: exactly the count.
+      {{"--genfens-count", "9"}, 4, {}, 4, ""},
+      {{"--cecp", "--genfens-count", "2"}, 2, {}, 2, ""},
+      // Count 0 ends at the first line.
+      {{"--genfens-count", "3"}, 0, {}, 1, ""},
+      {{"--genfens-count", "0"},
+       3,
+       {},
+       0,
+       "opening error: genfens: engine 'fake' produced no FENs"},
+      {{"--genfens-bad-at", "2"},
+       3,
+       {},
+       0,
+       "opening error: genfens produced bad FEN: chess error: bad FEN '"},
+      {{},
+       1,
+       "a.bin\nquit",
+       0,
+       "opening error: genfens book \"a.bin\\nquit\" contains a line break"},
+  };
+  for (const auto& c : cases) {
+    auto openings = generate_engine_fens(testing::fake_profile(c.args), c.count, 1, c.book);
+    auto label = ::testing::PrintToString(c.args);
+    if (c.error.empty()) {
+      ASSERT_TRUE(openings) << label << openings.error().display();
+      EXPECT_EQ(openings->size(), c.got) << label;
+      EXPECT_EQ(openings->back().index, c.got - 1) << label;
+    } else {
+      ASSERT_FALSE(openings) << label;
+      EXPECT_EQ(openings.error().kind(), CoreError::Kind::Opening) << label;
+      EXPECT_TRUE(openings.error().display().starts_with(c.error)) << openings.error().display();
+    }
+  }
+  auto missing = testing::fake_profile();
+  missing.cmd = "/nonexistent/engine";
+  auto spawn = generate_engine_fens(missing, 1, 1, std::nullopt);
+  ASSERT_FALSE(spawn);
+  EXPECT_TRUE(spawn.error().display().starts_with("engine 'fake': spawn '/nonexistent/engine': "));
+}
+
+// Waits out the 30 s an engine always has.
+TEST(SlowGenfens, AnEngineThatNeverFinishesTimesOut) {
+  auto profile = testing::fake_profile({"--genfens-count", "2", "--ignore-quit"});
+  auto openings = generate_engine_fens(profile, 5, 1, std::nullopt);
+  ASSERT_FALSE(openings);
+  EXPECT_EQ(openings.error().display(),
+            "opening error: genfens: engine 'fake' produced 2/5 FENs before timing out");
+}
+
+}  // namespace
+}  // namespace vantorelle
