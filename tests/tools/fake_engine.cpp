@@ -524,8 +524,10 @@ void answer_genfens(const Options& options, std::string_view request, Output& ou
   if (!lines.empty()) out.lines(lines);
 }
 
-// Whether a CECP line without a command word is a move in coordinate notation: "e2e4", "e7e8q".
+// Whether a CECP line without a command word is a move: coordinates ("e2e4", "e7e8q") or
+// castling ("O-O", "O-O-O").
 bool is_move_text(std::string_view text) {
+  if (text == "O-O" || text == "O-O-O") return true;
   auto square = [&](std::size_t at) {
     return text[at] >= 'a' && text[at] <= 'h' && text[at + 1] >= '1' && text[at + 1] <= '8';
   };

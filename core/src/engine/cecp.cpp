@@ -41,7 +41,7 @@ Result<void> CecpEngine::start() {
   // On failure the new process is dropped here, which kills it.
   if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
   process_.emplace(std::move(*spawned));
-  moves_sent_ = 0;
+  forget_game();
   if (auto sent = send_options(); !sent) return sent;
   if (auto pinged = ping(profile_.start_timeout_ms); !pinged) return pinged;
   return apply_process_priority(*process_, profile_.priority);
@@ -145,8 +145,13 @@ Result<void> CecpEngine::send_game_setup(bool chess960) {
   return {};
 }
 
-Result<void> CecpEngine::new_game(bool chess960) {
+void CecpEngine::forget_game() {
   moves_sent_ = 0;
+  chess960_board_.reset();
+}
+
+Result<void> CecpEngine::new_game(bool chess960) {
+  forget_game();
   if (!process_) return std::unexpected(error(kProcessNotStarted));
   if (auto sent = send_game_setup(chess960); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
@@ -156,7 +161,7 @@ Result<void> CecpEngine::new_game(bool chess960) {
 void CecpEngine::stop() {
   if (!process_) return;
   (void)process_->send_line("result *");
-  moves_sent_ = 0;
+  forget_game();
 }
 
 void CecpEngine::quit() {

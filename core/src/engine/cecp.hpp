@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chess.hpp"
 #include "config/engine_profile.hpp"
 #include "engine/engine.hpp"
 #include "engine/process.hpp"
@@ -71,6 +72,10 @@ class CecpEngine final : public Engine {
   std::expected<Clock::time_point, SearchFailure> begin_search(const SearchPosition& position,
                                                                const SearchLimits& limits);
   Result<void> send_position(const SearchPosition& position);
+  // The text of the position's move at `index` as the engine takes it.
+  std::string move_text(const SearchPosition& position, std::size_t index);
+  // Forgets the engine's game: the next search sends the position from its start.
+  void forget_game();
   // Drops output still queued from before this search, such as the move of a search we gave up
   // on, so that it cannot be taken for this search's move.
   void discard_queued_lines();
@@ -82,6 +87,9 @@ class CecpEngine final : public Engine {
   std::optional<std::string> myname_;
   // Moves of the current game the engine has on its board: sent to it plus its own.
   std::size_t moves_sent_ = 0;
+  // The current Chess960 game up to the last move sent, made when first needed: xboard engines
+  // take Chess960 castling as "O-O" and "O-O-O", and only the board tells a castling move.
+  std::optional<ChessGame> chess960_board_;
   // The time-control period last announced during searches.
   std::size_t last_period_ = 0;
   std::uint32_t ping_counter_ = 0;

@@ -102,7 +102,7 @@ class CecpEngine::Search {
 
 Result<void> CecpEngine::send_position(const SearchPosition& position) {
   if (position.moves.size() < moves_sent_) {
-    moves_sent_ = 0;
+    forget_game();
     last_period_ = 0;
     if (auto sent = send_game_setup(position.chess960); !sent) return sent;
     if (auto sent = send_time_control(0); !sent) return sent;
@@ -115,11 +115,37 @@ Result<void> CecpEngine::send_position(const SearchPosition& position) {
     }
   }
   for (; moves_sent_ < position.moves.size(); ++moves_sent_) {
-    const auto& move = position.moves[moves_sent_];
+    auto move = move_text(position, moves_sent_);
     auto sent = feature_usermove_ ? send(fmt::format("usermove {}", move)) : send(move);
     if (!sent) return std::unexpected(sent.error());
   }
   return {};
+}
+
+std::string CecpEngine::move_text(const SearchPosition& position, std::size_t index) {
+  const auto& move = position.moves[index];
+  if (!position.chess960) return move;
+  if (!chess960_board_) {
+    auto start = position.start_fen ? game_from_fen(*position.start_fen, true)
+                                    : Result<ChessGame>(game_from_startpos());
+    if (!start) return move;
+    chess960_board_ = std::move(*start);
+  }
+  auto& board = *chess960_board_;
+  // The engine's own moves come back in later positions.
+  while (board.moves().size() < index) {
+    if (!apply_move_text(board, position.moves[board.moves().size()])) break;
+  }
+  auto parsed = parse_uci_move(board, move);
+  if (board.moves().size() != index || !parsed) {
+    // Our record and the board parted: send the text as it is and let the engine judge it.
+    chess960_board_.reset();
+    return move;
+  }
+  auto san = play_move(board, *parsed);
+  if (san.starts_with("O-O-O")) return "O-O-O";
+  if (san.starts_with("O-O")) return "O-O";
+  return move;
 }
 
 void CecpEngine::discard_queued_lines() {

@@ -45,6 +45,19 @@ TEST_F(CecpHandshake, AcceptsEveryFeatureAndSetsUpTheEngine) {
   EXPECT_FALSE(engine.new_game(false));
 }
 
+TEST_F(CecpHandshake, WarnsOnceWhenTheMoveTimeIsNotWholeSeconds) {
+  auto& engine = start_cecp({}, [](EngineProfile& p) { p.tc = TimeControl::per_move(2500); });
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(false));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: fake: CECP `st` takes whole seconds, so the 2500 ms per-move control is "
+            "sent as 3 s. Give this engine a `tc` instead, or expect time forfeits.\n");
+  EXPECT_EQ(testing::sent_from(transcript(), "new"),
+            (Lines{"new", "force", "post", "easy", "st 3", "ping 2", "new", "force", "post", "easy",
+                   "st 3", "ping 3"}));
+}
+
 // Waits out the feature negotiation three times.
 class SlowCecpFeatureWait : public testing::CecpFakeEngineTest {};
 

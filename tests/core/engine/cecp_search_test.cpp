@@ -81,6 +81,26 @@ TEST_F(CecpSearch, UsermoveSanAndStartPositions) {
             R"(Crash("engine 'fake': engine lacks setboard; cannot start from a FEN"))");
 }
 
+TEST_F(CecpSearch, Chess960CastlingIsSentAsXboardEnginesTakeIt) {
+  auto& engine = start_cecp({"--usermove"});
+  ASSERT_TRUE(engine.new_game(true));
+  const std::string fen = "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1";
+  SearchPosition position{fen, {"b1h1", "b8a8"}, true};
+  auto first = engine.search(position, clocks(5000, 5000), budget_of(10000, 2000));
+  ASSERT_TRUE(first) << failure_debug_form(first.error());
+  position.moves.push_back(first->best_move);
+  position.moves.push_back("h7h6");
+  auto second = engine.search(position, clocks(5000, 5000), budget_of(10000, 2000));
+  ASSERT_TRUE(second) << failure_debug_form(second.error());
+  // The engine's board followed: its move is legal in our game.
+  auto game = *game_from_fen(fen, true);
+  for (const auto& move : position.moves) ASSERT_TRUE(apply_move_text(game, move)) << move;
+  EXPECT_TRUE(apply_move_text(game, second->best_move)) << second->best_move;
+  EXPECT_EQ(sent_from(transcript(), "setboard " + fen),
+            (Lines{"setboard " + fen, "usermove O-O", "usermove O-O-O", "time 500", "otim 500",
+                   "go", "force", "usermove h7h6", "time 500", "otim 500", "go", "force"}));
+}
+
 TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
   struct Case {
     std::vector<std::string> args;
