@@ -5,8 +5,10 @@
 #include "config/human_validation.hpp"
 #include "config/validation.hpp"
 #include "hardware_probe.hpp"
+#include "openings/polyglot.hpp"
 #include "preflight_executables.hpp"
 #include "preflight_output.hpp"
+#include "preflight_schedule.hpp"
 #include "resources.hpp"
 #include "tablebase.hpp"
 
@@ -106,6 +108,20 @@ void check_tablebases(PreflightReport& report, const TbConfig& tb) {
   }
 }
 
+void check_engine_books(PreflightReport& report, std::span<const EngineProfile> engines) {
+  for (std::size_t i = 0; i < engines.size(); ++i) {
+    if (!engines[i].book) continue;
+    const fs::path& path = *engines[i].book;
+    if (auto book = load_polyglot_book(path); !book) {
+      push_preflight_error(report, "engine_book.invalid", fmt::format("engine[{}].book", i),
+                           book.error().display(),
+                           "Choose a readable Polyglot book or remove the book setting.");
+    } else {
+      report.resource_checks.push_back({"engine_book", path, true, "Polyglot book loaded"});
+    }
+  }
+}
+
 void check_engine_tournament(PreflightReport& report, const TournamentConfig& config) {
   auto engines = validate_engine_tournament(config);
   if (!engines) {
@@ -120,55 +136,12 @@ void check_engine_tournament(PreflightReport& report, const TournamentConfig& co
     check_pairing_backend(report, config);
   }
   check_engine_executables(report, *engines);
-  report.planned_games = planned_games_by_formula(config, engines->size());
-  if (config.openings && config.openings->genfens) {
-    push_preflight_warning(report, "openings.generation_at_start", "openings.genfens",
-                           "genfens launches the first engine only after preflight commits the run",
-                           "Probe the first engine beforehand if generation support is uncertain.");
-  }
+  check_schedule(report, config, *engines);
   if (config.tb) check_tablebases(report, *config.tb);
-}
-
-// a × b × ..., or nothing when the product does not fit.
-std::optional<std::uint64_t> checked_product(std::initializer_list<std::uint64_t> factors) {
-  std::uint64_t product = 1;
-  for (std::uint64_t factor : factors) {
-    if (__builtin_mul_overflow(product, factor, &product)) return std::nullopt;
-  }
-  return product;
+  check_engine_books(report, *engines);
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> planned_games_by_formula(const TournamentConfig& config,
-                                                      std::uint64_t engines) {
-  auto at_least_one = [](std::uint32_t value) { return std::uint64_t{value == 0 ? 1u : value}; };
-  const std::uint64_t n = engines;
-  const std::uint64_t rounds = at_least_one(config.rounds);
-  const std::uint64_t games = at_least_one(config.games);
-  const std::uint64_t seeds = at_least_one(config.seeds);
-  switch (config.format) {
-    case FormatKind::Match:
-      if (config.sprt) {
-        std::uint64_t max_games = config.sprt->max_games.value_or(20000);
-        return max_games % 2 == 0 ? max_games : checked_product({max_games / 2 + 1, 2});
-      }
-      return checked_product({rounds, games});
-    case FormatKind::RoundRobin:
-    case FormatKind::Pyramid:
-      return checked_product({n * (n - (n > 0)) / 2, rounds, games});
-    case FormatKind::DoubleRoundRobin:
-      return checked_product({n, n - (n > 0), rounds, games});
-    case FormatKind::Gauntlet:
-      return checked_product({seeds, n > seeds ? n - seeds : 0, rounds, games});
-    case FormatKind::Swiss:
-      return checked_product({n / 2, rounds, games});
-    case FormatKind::Knockout:
-    case FormatKind::Scheduled:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
 
 PreflightReport run_preflight(const TournamentConfig& config) {
   PreflightReport report;

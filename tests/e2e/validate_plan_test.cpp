@@ -120,6 +120,65 @@ TEST_F(ProgramTest, BlockingFindingFailsAfterTheReport) {
             "Error: preflight failed\n");
 }
 
+// Relative paths in a specification are taken from the current directory, the test's own.
+TEST_F(ProgramTest, OpeningsPairingsAndEngineBooks) {
+  std::ofstream(dir_ / "suite.epd")
+      << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n"
+         "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1\n"
+         "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq - 0 1\n";
+  std::ofstream(dir_ / "pairings.txt") << "1 alpha beta\n1 beta alpha\n2 alpha beta\n";
+  std::ofstream(dir_ / "torn.bin") << "not a book";
+  const std::string spec =
+      "format = \"scheduled\"\npairings-file = \"pairings.txt\"\n"
+      "[openings]\nfile = \"suite.epd\"\n"
+      "[each]\ntc = \"10+0.1\"\ncmd = \"/bin/sh\"\n"
+      "[[engine]]\nname = \"alpha\"\n[[engine]]\nname = \"beta\"\n";
+  std::ofstream(dir_ / "ready.toml") << spec;
+  std::ofstream(dir_ / "book.toml") << spec << "book = \"torn.bin\"\n";
+
+  Outcome ready = run({"validate", "ready.toml"});
+  EXPECT_EQ(ready.status, 0) << ready.err;
+  EXPECT_EQ(ready.out,
+            "READY\n"
+            "openings: suite.epd (3 loaded; Sequential)\n"
+            "resource output_parent: . — existing ancestor allows creating output files\n"
+            "resource output_parent: . — existing ancestor allows creating output files\n"
+            "resource output_parent: . — existing ancestor allows creating output files\n"
+            "resource engine_executable: /bin/sh — resolved executable for alpha\n"
+            "resource engine_executable: /bin/sh — resolved executable for beta\n"
+            "resource      openings: suite.epd — loaded 3 opening(s)\n");
+  EXPECT_EQ(ready.err, "");
+  const std::string counts =
+      "python3 -c 'import json,sys; d=json.load(sys.stdin); "
+      "print(d[\"planned_games\"], d[\"opening_summary\"][\"count\"])'";
+  EXPECT_EQ(run({"plan", "--json", "ready.toml"}, counts).out, "3 3\n");
+
+  auto expect_refused = [&](const std::string& config, const std::string& finding) {
+    Outcome o = run({"validate", config});
+    EXPECT_EQ(o.status, 1) << config;
+    EXPECT_EQ(o.err, finding + "Error: preflight failed\n");
+  };
+  expect_refused("book.toml",
+                 "[engine_book.invalid] engine[1].book: opening error: 'torn.bin' is not a "
+                 "Polyglot book (size not a multiple of 16)\n"
+                 "  fix: Choose a readable Polyglot book or remove the book setting.\n");
+  std::ofstream(dir_ / "pairings.txt") << "1 alpha beta\n2 alpha gamma\n";
+  expect_refused("ready.toml",
+                 "[pairings.invalid] pairings-file: config error: pairings.txt:2: unknown engine "
+                 "'gamma'\n"
+                 "  fix: Correct the referenced line and validate again.\n");
+
+  std::ofstream(dir_ / "suite.epd") << "no position\n";
+  Outcome openings = run({"plan", "ready.toml"});
+  EXPECT_EQ(openings.status, 1);
+  EXPECT_NE(openings.out.find("\nplanned games: result-dependent\n"), std::string::npos);
+  EXPECT_TRUE(openings.err.starts_with("[openings.invalid] openings: opening error: "))
+      << openings.err;
+  EXPECT_TRUE(openings.err.ends_with(
+      "\n  fix: Fix the resource path or contents and validate again.\nError: preflight failed\n"))
+      << openings.err;
+}
+
 TEST_F(ProgramTest, JsonReportIsOneDocumentWithoutOtherOutput) {
   const std::string check =
       "python3 -c 'import json,sys; d=json.load(sys.stdin); "
@@ -172,7 +231,8 @@ TEST_F(ProgramTest, UsageHelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("  validate  Validate a tournament configuration without writing "
                           "output\n  plan      Show the resolved participants, schedule, "
-                          "resources, and artifacts\n  help      "),
+                          "resources, and artifacts\n  probe     Handshake an engine and print "
+                          "its id and advertised options\n  help      "),
             std::string::npos)
       << help.out;
   EXPECT_EQ(help.out.find("run"), std::string::npos) << "only commands that exist are listed";

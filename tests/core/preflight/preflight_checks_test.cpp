@@ -12,6 +12,7 @@
 #include "preflight.hpp"
 #include "preflight_executables.hpp"
 #include "preflight_output.hpp"
+#include "preflight_schedule.hpp"
 
 namespace vantorelle {
 namespace {
@@ -242,9 +243,172 @@ TEST_F(PreflightTest, OpeningSummaryAndGenfens) {
   EXPECT_EQ(genfens.opening_summary.selection, "generated");
   EXPECT_EQ(codes(genfens.warnings), (std::vector<std::string>{"openings.generation_at_start"}));
 
+  EXPECT_EQ(count_checks(genfens, "openings"), 0u);
+  EXPECT_EQ(genfens.opening_summary.count, std::nullopt);
+  EXPECT_EQ(genfens.planned_games, 2u);
+
   PreflightReport file = preflight("[openings]\norder = \"random\"\n" + kEngines + output(""));
   EXPECT_EQ(file.opening_summary.source, "missing opening file");
   EXPECT_EQ(file.opening_summary.selection, "Random");
+  ASSERT_EQ(codes(file.blocking_errors), (std::vector<std::string>{"openings.invalid"}));
+  EXPECT_EQ(file.blocking_errors[0].problem, "opening error: openings.file is required");
+}
+
+TEST_F(PreflightTest, OpeningFiles) {
+  const fs::path suite = dir_ / "suite.epd";
+  std::ofstream(suite) << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n"
+                          "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1\n"
+                          "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq - 0 1\n";
+  PreflightReport loaded =
+      preflight("[openings]\nfile = \"" + suite.string() + "\"\n" + kEngines + output(""));
+  EXPECT_TRUE(loaded.blocking_errors.empty()) << render_preflight_result(loaded);
+  EXPECT_EQ(loaded.opening_summary.source, suite.string());
+  EXPECT_EQ(loaded.opening_summary.count, 3u);
+  EXPECT_EQ(loaded.opening_summary.selection, "Sequential");
+  auto check = std::ranges::find(loaded.resource_checks, "openings", &ResourceCheck::kind);
+  ASSERT_NE(check, loaded.resource_checks.end());
+  EXPECT_EQ(check->path, suite);
+  EXPECT_EQ(check->detail, "loaded 3 opening(s)");
+
+  const fs::path broken = dir_ / "broken.epd";
+  std::ofstream(broken) << "this is no position\n";
+  for (const fs::path& path : {dir_ / "absent.epd", broken}) {
+    PreflightReport report =
+        preflight("[openings]\nfile = \"" + path.string() + "\"\n" + kEngines + output(""));
+    ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"openings.invalid"}))
+        << path;
+    const PreflightIssue& issue = report.blocking_errors[0];
+    EXPECT_EQ(issue.field, "openings");
+    EXPECT_TRUE(issue.problem.starts_with("opening error: ")) << issue.problem;
+    EXPECT_NE(issue.problem.find(path.filename().string()), std::string::npos) << issue.problem;
+    EXPECT_EQ(issue.remediation, "Fix the resource path or contents and validate again.");
+    EXPECT_EQ(report.planned_games, std::nullopt);
+    EXPECT_EQ(report.opening_summary.count, std::nullopt);
+    EXPECT_EQ(count_checks(report, "openings"), 0u);
+  }
+
+  PreflightReport chess960 = preflight("variant = \"chess960\"\n" + kEngines + output(""));
+  EXPECT_EQ(chess960.opening_summary.count, 960u) << "the generated start positions";
+  EXPECT_EQ(count_checks(chess960, "openings"), 0u) << "no opening file to report";
+  EXPECT_EQ(preflight(kEngines + output("")).opening_summary.count, std::nullopt);
+}
+
+TEST_F(PreflightTest, PairingsFile) {
+  const fs::path pairings = dir_ / "pairings.txt";
+  auto scheduled = [&](const std::string& content) {
+    std::ofstream(pairings, std::ios::trunc) << content;
+    return preflight("format = \"scheduled\"\npairings-file = \"" + pairings.string() + "\"\n" +
+                     kEngines + output(""));
+  };
+  PreflightReport good = scheduled("# round white black\n1 alpha beta\n1 2 1\n\n2 beta alpha\n");
+  EXPECT_TRUE(good.blocking_errors.empty()) << render_preflight_result(good);
+  EXPECT_EQ(good.planned_games, 3u);
+
+  PreflightReport bad = scheduled("1 alpha beta\n2 alpha gamma\n");
+  ASSERT_EQ(codes(bad.blocking_errors), (std::vector<std::string>{"pairings.invalid"}));
+  EXPECT_EQ(bad.blocking_errors[0].field, "pairings-file");
+  EXPECT_EQ(bad.blocking_errors[0].problem,
+            "config error: " + pairings.string() + ":2: unknown engine 'gamma'");
+  EXPECT_EQ(bad.blocking_errors[0].remediation, "Correct the referenced line and validate again.");
+  EXPECT_EQ(bad.planned_games, std::nullopt);
+
+  PreflightReport empty = scheduled("# nothing scheduled yet\n\n");
+  ASSERT_EQ(codes(empty.blocking_errors), (std::vector<std::string>{"pairings.invalid"}));
+  EXPECT_EQ(empty.blocking_errors[0].problem,
+            "config error: no pairings found in '" + pairings.string() + "'");
+  EXPECT_EQ(empty.planned_games, std::nullopt);
+
+  fs::remove(pairings);
+  PreflightReport missing = preflight("format = \"scheduled\"\npairings-file = \"" +
+                                      pairings.string() + "\"\n" + kEngines + output(""));
+  ASSERT_EQ(codes(missing.blocking_errors), (std::vector<std::string>{"pairings.invalid"}));
+  EXPECT_TRUE(missing.blocking_errors[0].problem.starts_with("io error: "));
+  EXPECT_EQ(missing.blocking_errors[0].remediation,
+            "Fix the resource path or contents and validate again.");
+
+  // A broken opening file is the opening file's fault in every format.
+  std::ofstream(pairings) << "1 alpha beta\n";
+  PreflightReport openings =
+      preflight("format = \"scheduled\"\npairings-file = \"" + pairings.string() +
+                "\"\n[openings]\nfile = \"" + (dir_ / "absent.epd").string() + "\"\n" + kEngines +
+                output(""));
+  ASSERT_EQ(codes(openings.blocking_errors), (std::vector<std::string>{"openings.invalid"}));
+  EXPECT_EQ(openings.blocking_errors[0].field, "openings");
+}
+
+TEST_F(PreflightTest, EngineBooks) {
+  const fs::path good = fs::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin";
+  const fs::path torn = dir_ / "torn.bin";
+  std::ofstream(torn) << std::string(17, 'x');
+  const std::string spec =
+      "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n"
+      "[[engine]]\nname = \"a\"\nbook = \"" +
+      good.string() + "\"\n[[engine]]\nname = \"b\"\n[[engine]]\nname = \"c\"\nbook = \"" +
+      torn.string() + "\"\n[[engine]]\nname = \"d\"\nbook = \"" + (dir_ / "absent.bin").string() +
+      "\"\n";
+  PreflightReport report = preflight("format = \"round-robin\"\n" + spec + output(""));
+  ASSERT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"engine_book.invalid", "engine_book.invalid"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "engine[2].book");
+  EXPECT_EQ(
+      report.blocking_errors[0].problem,
+      "opening error: '" + torn.string() + "' is not a Polyglot book (size not a multiple of 16)");
+  EXPECT_EQ(report.blocking_errors[0].remediation,
+            "Choose a readable Polyglot book or remove the book setting.");
+  EXPECT_EQ(report.blocking_errors[1].field, "engine[3].book");
+  EXPECT_TRUE(report.blocking_errors[1].problem.starts_with("opening error: reading '"))
+      << report.blocking_errors[1].problem;
+  ASSERT_EQ(count_checks(report, "engine_book"), 1u);
+  const ResourceCheck& check = report.resource_checks.back();
+  EXPECT_EQ(check.kind, "engine_book");
+  EXPECT_EQ(check.path, good);
+  EXPECT_EQ(check.detail, "Polyglot book loaded");
+}
+
+TEST_F(PreflightTest, PlannedGamesFromTheScheduler) {
+  struct Case {
+    std::string keys;
+    std::optional<uint64_t> games;
+  };
+  const std::vector<Case> cases = {
+      {"format = \"swiss\"\nrounds = 3\ngames = 1", 6},
+      {"format = \"swiss\"\nrounds = 3\ngames = 2", 12},
+      {"format = \"knockout\"", std::nullopt},
+      {"format = \"gauntlet\"\nseeds = 2\ngames = 2", 12},
+      {"format = \"round-robin\"\nrounds = 0\ngames = 0", 10},
+  };
+  std::string engines = "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n";
+  for (char name : std::string("abcde")) {
+    engines += fmt::format("[[engine]]\nname = \"{}\"\n", name);
+  }
+  for (const Case& c : cases) {
+    PreflightReport report = preflight(c.keys + "\n" + engines + output(""));
+    EXPECT_TRUE(report.blocking_errors.empty()) << c.keys << render_preflight_result(report);
+    EXPECT_EQ(report.planned_games, c.games) << c.keys;
+  }
+  PreflightReport sprt =
+      preflight("[sprt]\nelo0 = 0\nelo1 = 5\nmax-games = 101\n" + kEngines + output(""));
+  EXPECT_EQ(sprt.planned_games, 102u) << "whole pairs";
+}
+
+// For the formats whose whole schedule is one batch, the count must be what the scheduler deals.
+TEST(PlannedGames, MatchTheScheduledBatch) {
+  std::vector<EngineProfile> engines;
+  for (const char* name : {"a", "b", "c", "d", "e"}) {
+    engines.push_back(EngineProfile{.name = name, .cmd = "/bin/sh"});
+  }
+  for (const char* keys : {"games = 3\nrounds = 2", "format = \"round-robin\"\nrounds = 2",
+                           "format = \"double-round-robin\"", "format = \"pyramid\"\ngames = 1",
+                           "format = \"gauntlet\"\nseeds = 2\nrounds = 2"}) {
+    auto spec = parse_tournament_config(keys);
+    ASSERT_TRUE(spec.has_value()) << keys;
+    auto scheduler = build_scheduler(*spec, engines, 1, SchedulerServices{});
+    ASSERT_TRUE(scheduler.has_value()) << keys;
+    const auto planned = planned_games_by_scheduler(*scheduler);
+    auto batch = scheduler->next_batch({});
+    ASSERT_TRUE(batch.has_value() && batch->has_value()) << keys;
+    EXPECT_EQ(planned, (*batch)->size()) << keys;
+  }
 }
 
 TEST_F(PreflightTest, TablebaseDirectories) {
