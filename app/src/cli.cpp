@@ -6,6 +6,7 @@
 #include "clock.hpp"
 #include "console.hpp"
 #include "error_chain.hpp"
+#include "probe_command.hpp"
 #include "validate_plan.hpp"
 #include "version.hpp"
 
@@ -21,6 +22,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {validate_command_spec, run_validate},
     {plan_command_spec, run_plan},
+    {probe_command_spec, run_probe},
 };
 
 // Holds the fine timer resolution for as long as main runs, by any way out.

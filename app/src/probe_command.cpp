@@ -1,0 +1,87 @@
+#include "probe_command.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <array>
+#include <iterator>
+#include <utility>
+
+#include "console.hpp"
+#include "engine/probe.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Proto>, 3> kProtocols = {{
+    {"uci", Proto::Uci},
+    {"cecp", Proto::Cecp},
+    {"auto", Proto::Auto},
+}};
+
+AppResult<Proto> read_protocol(std::string_view text) {
+  for (const auto& [name, proto] : kProtocols) {
+    if (text == name) return proto;
+  }
+  return std::unexpected(
+      AppError(fmt::format("unknown protocol '{}' (want uci, cecp, or auto)", text)));
+}
+
+std::string option_description(const UciOption& option) {
+  std::string text = option.type;
+  auto out = std::back_inserter(text);
+  if (option.default_value) fmt::format_to(out, " default {}", *option.default_value);
+  if (option.min && option.max) fmt::format_to(out, " range {}..{}", *option.min, *option.max);
+  if (!option.var.empty()) fmt::format_to(out, " of [{}]", fmt::join(option.var, ", "));
+  return text;
+}
+
+std::string render_probe_report(const ProbeReport& report) {
+  std::string text = fmt::format("engine:   {}\nprotocol: {}\n", report.name, report.protocol);
+  if (report.options.empty()) return text + "options:  (none advertised)\n";
+  text += "options:\n";
+  for (const auto& option : report.options) {
+    fmt::format_to(std::back_inserter(text), "  {:<28} {}\n", option.name,
+                   option_description(option));
+  }
+  return text;
+}
+
+}  // namespace
+
+cli::CommandSpec probe_command_spec() {
+  return {"probe",
+          "Handshake an engine and print its id and advertised options",
+          {{.id = "cmd",
+            .value_name = "CMD",
+            .help = "Engine command (path to executable)",
+            .required = true},
+           {.id = "dir",
+            .long_name = "dir",
+            .value_name = "DIR",
+            .help = "Working directory for the engine",
+            .type = cli::ValueType::Path},
+           {.id = "proto",
+            .long_name = "proto",
+            .value_name = "PROTO",
+            .help = "Protocol to speak: uci, cecp, or auto",
+            .default_value = "auto"},
+           {.id = "args",
+            .long_name = "arg",
+            .value_name = "ARGS",
+            .help = "Argument to pass to the engine; repeat for several",
+            .takes = cli::Takes::SeveralValues}}};
+}
+
+AppResult<void> run_probe(const cli::ArgMatches& matches) {
+  auto proto = read_protocol(*matches.value("proto"));
+  if (!proto) return std::unexpected(std::move(proto.error()));
+  std::optional<std::filesystem::path> dir;
+  if (auto given = matches.value("dir")) dir = *given;
+  auto report = probe_engine(*matches.value("cmd"), dir, *proto, matches.values("args"));
+  if (!report) return std::unexpected(AppError::from_core(report.error()));
+  print_out(render_probe_report(*report));
+  return {};
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,80 @@
+// The probe subcommand of the built program: its report lines and its errors.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/run_captured.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome run_probe(std::vector<std::string> args) {
+  args.insert(args.begin(), "probe");
+  vantorelle::platform::SpawnOptions options;
+  options.program = VANTORELLE_BINARY;
+  options.args = std::move(args);
+  auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 60s);
+  EXPECT_TRUE(run && run->status);
+  if (!run || !run->status) return {};
+  return {run->status->code().value_or(-1), run->out, run->err};
+}
+
+TEST(ProbeCommand, PrintsNameProtocolAndOptions) {
+  const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
+  auto uci = run_probe({fake, "--proto", "uci", "--arg=--name", "--arg", "Z"});
+  EXPECT_EQ(uci.status, 0) << uci.err;
+  EXPECT_EQ(uci.out,
+            "engine:   Z\n"
+            "protocol: uci\n"
+            "options:\n"
+            "  Hash                         spin default 16 range 1..1024\n"
+            "  Threads                      spin default 1 range 1..64\n"
+            "  Ponder                       check default false\n"
+            "  UCI_Chess960                 check default false\n");
+
+  auto cecp = run_probe({fake, "--arg=--cecp", "--arg=--exit-on", "--arg", "uci"});
+  EXPECT_EQ(cecp.status, 0) << cecp.err;
+  EXPECT_EQ(cecp.out,
+            "engine:   Fake Engine\n"
+            "protocol: cecp\n"
+            "options:\n"
+            "  Hash                         spin default 16 range 1..1024\n"
+            "  Style                        combo default *Normal of [Normal, Solid]\n");
+
+  auto bare = run_probe({fake, "--proto", "cecp", "--arg=--cecp", "--arg=--no-options"});
+  EXPECT_EQ(bare.out, "engine:   Fake Engine\nprotocol: cecp\noptions:  (none advertised)\n");
+
+  auto stockfish = run_probe({"/usr/games/stockfish"});
+  EXPECT_EQ(stockfish.status, 0) << stockfish.err;
+  EXPECT_TRUE(stockfish.out.starts_with("engine:   Stockfish")) << stockfish.out;
+  EXPECT_NE(stockfish.out.find("\nprotocol: uci\noptions:\n"), std::string::npos);
+}
+
+TEST(ProbeCommand, RefusesBadProtocolsAndMissingEngines) {
+  auto bad = run_probe({"/nonexistent/engine", "--proto", "UCI"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "Error: unknown protocol 'UCI' (want uci, cecp, or auto)\n");
+
+  // A value that begins with "-" must be written behind "--arg=".
+  auto dashed = run_probe({"/usr/games/stockfish", "--arg", "--name"});
+  EXPECT_EQ(dashed.status, 2);
+  EXPECT_TRUE(dashed.err.starts_with("error: a value is required for '--arg <ARGS>'"))
+      << dashed.err;
+
+  auto missing = run_probe({"/nonexistent/engine.exe"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.starts_with("Error: engine 'engine': spawn '/nonexistent/engine.exe': "))
+      << missing.err;
+}
+
+}  // namespace
