@@ -1,5 +1,6 @@
 #include "scheduler/suite_source.hpp"
 
+#include "engine/genfens.hpp"
 #include "openings/suite.hpp"
 
 namespace vantorelle {
@@ -35,7 +36,7 @@ OpeningServices standard_opening_services() {
         return std::make_unique<SuiteSource>(
             new_opening_suite(std::move(openings), random, start, exhaustion, seed));
       },
-      .generate_fens = {},
+      .generate_fens = generate_engine_fens,
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "scheduler/suite_source.hpp"
 #include "scheduler_support.hpp"
 
 namespace vantorelle {
@@ -172,6 +173,23 @@ TEST(OpeningPlan, GenfensAsksTheFirstEngine) {
   EXPECT_EQ(recording.suite->start, 3u);
   EXPECT_EQ(recording.suite->exhaustion, ExhaustionPolicy::Stop);
   EXPECT_EQ(recording.suite->seed, 77u);
+}
+
+// The standard services ask a real engine: the scripted fake answers "genfens" with positions.
+TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
+  EngineProfile fake;
+  fake.name = "fake";
+  fake.cmd = VANTORELLE_TOOL_FAKE_ENGINE;
+  fake.args = {"--genfens-expect", "genfens 4 seed 9 book None"};
+  fake.start_timeout_ms = 5000;
+  const TournamentConfig config{.openings = OpeningsConfig{.genfens = "4"}};
+  auto plan = build_opening_plan(config, std::span(&fake, 1), 9, standard_opening_services());
+  ASSERT_TRUE(plan.has_value()) << plan.error().display();
+  ASSERT_TRUE(*plan);
+  EXPECT_EQ((*plan)->size(), 4u);
+  auto first = (*plan)->next_opening();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->fen.has_value());
 }
 
 TEST(OpeningPlan, FailuresPassThrough) {
