@@ -95,7 +95,7 @@ void play_games(benchmark::State& state, const EngineProfile& white_profile, Eng
   std::uint64_t moves = 0;
   for (auto _ : state) {
     Result<GameRecord> record = play_game(setup, game_from_startpos(), {white_profile, white},
-                                          {black_profile, black}, nullptr, bus);
+                                          {black_profile, black}, nullptr, nullptr, bus);
     if (!record) {
       state.SkipWithError(record.error().display().c_str());
       break;

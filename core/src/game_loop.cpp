@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "chess/material.hpp"
 #include "clock.hpp"
+#include "control.hpp"
 #include "game_loop/adjudication.hpp"
 #include "game_loop/search_request.hpp"
 #include "util/rng.hpp"
@@ -80,11 +82,12 @@ std::string illegal_move_detail(const SearchReply& reply, const CoreError& error
 class GameLoop {
  public:
   GameLoop(const GameSetup& setup, ChessGame game, const GamePlayer& white, const GamePlayer& black,
-           const TablebaseHandle* tablebase, EventBus& bus)
+           const TablebaseHandle* tablebase, RunControl* control, EventBus& bus)
       : setup_(setup),
         game_(std::move(game)),
         players_{&white, &black},
         tablebase_(tablebase),
+        control_(control),
         bus_(bus),
         clock_(new_game_clock(white.profile.tc, black.profile.tc)),
         book_rng_(setup.game ^ kBookSeedSalt),
@@ -109,6 +112,7 @@ class GameLoop {
   void announce();
   void replay_opening();
   void play_ply();
+  std::optional<GameResult> operator_result();
   std::optional<GameResult> position_result() const;
   bool play_book_move(Color mover);
   void play_engine_move(Color mover);
@@ -121,6 +125,7 @@ class GameLoop {
   ChessGame game_;
   std::array<const GamePlayer*, 2> players_;
   const TablebaseHandle* tablebase_;
+  RunControl* control_;
   EventBus& bus_;
   GameClock clock_;
   Rng book_rng_;
@@ -157,10 +162,27 @@ void GameLoop::replay_opening() {
 }
 
 void GameLoop::play_ply() {
+  if ((result_ = operator_result())) return;
   if ((result_ = position_result())) return;
   const Color mover = game_.board().side_to_move();
   if (play_book_move(mover)) return;
   play_engine_move(mover);
+}
+
+// A void request stays pending: the run loop drops it when the voided game comes back, so the
+// game is not voided again when it is played anew.
+std::optional<GameResult> GameLoop::operator_result() {
+  if (!control_) return std::nullopt;
+  std::optional<GameRequest> request = control_->peek_game_request(setup_.game);
+  if (!request) return std::nullopt;
+  if (auto* voided = std::get_if<GameRequest::Void>(&request->decision)) {
+    return GameResult{GameOutcome::Unterminated, Termination::Voided, std::nullopt,
+                      std::move(voided->reason)};
+  }
+  control_->take_game_request(setup_.game);
+  auto& decided = std::get<GameRequest::Adjudicate>(request->decision);
+  return GameResult{decided.outcome, Termination::OperatorDecision, std::nullopt,
+                    std::move(decided.detail)};
 }
 
 std::optional<GameResult> GameLoop::position_result() const {
@@ -259,6 +281,8 @@ GameRecord GameLoop::finish() {
                     position_fen(game_),
                     player(Color::White).profile.tc,
                     player(Color::Black).profile.tc};
+  // A voided game is played again under its number; its end is not announced.
+  if (record.result.reason == Termination::Voided) return record;
   bus_.emit_event(GameEnded{setup_.game, setup_.round, setup_.pair, record.white, record.black,
                             record.result, static_cast<std::uint32_t>(record.moves.size()),
                             record.final_fen});
@@ -269,14 +293,14 @@ GameRecord GameLoop::finish() {
 
 Result<GameRecord> play_game(const GameSetup& setup, ChessGame game, const GamePlayer& white,
                              const GamePlayer& black, const TablebaseHandle* tablebase,
-                             EventBus& bus) {
+                             RunControl* control, EventBus& bus) {
   if (Result<void> ready = white.engine.new_game(game.chess960()); !ready) {
     return std::unexpected(ready.error());
   }
   if (Result<void> ready = black.engine.new_game(game.chess960()); !ready) {
     return std::unexpected(ready.error());
   }
-  return GameLoop(setup, std::move(game), white, black, tablebase, bus).run();
+  return GameLoop(setup, std::move(game), white, black, tablebase, control, bus).run();
 }
 
 }  // namespace vantorelle

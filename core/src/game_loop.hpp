@@ -8,10 +8,15 @@
 // draw and resign rules end the game with a result; every played move is published
 // (move_played) and recorded, and the end is published (game_ended) after both engines were
 // stopped. The only error returned is a failed new_game, before anything is published.
+//
+// With a run control, the operator's request for the game is looked at before every ply: a
+// decision ends the game with its outcome (and is used up), a void request ends it voided: such
+// a game is played again, so it publishes no game_ended and its request stays pending.
 #pragma once
 
 #include "chess.hpp"
 #include "config/engine_profile.hpp"
+#include "control.hpp"
 #include "engine/engine.hpp"
 #include "error.hpp"
 #include "events/event_bus.hpp"
@@ -32,6 +37,6 @@ struct GamePlayer {
 // `game` holds the start position and the opening's moves (the position is after them).
 Result<GameRecord> play_game(const GameSetup& setup, ChessGame game, const GamePlayer& white,
                              const GamePlayer& black, const TablebaseHandle* tablebase,
-                             EventBus& bus);
+                             RunControl* control, EventBus& bus);
 
 }  // namespace vantorelle

@@ -40,7 +40,7 @@ struct EngineGame {
     EventBus bus;
     Receiver<SharedEvent> events = bus.subscribe_events();
     testing::PlayedGame played{play_game(setup, std::move(game), GamePlayer{white_profile, white},
-                                         GamePlayer{black_profile, black}, nullptr, bus),
+                                         GamePlayer{black_profile, black}, nullptr, nullptr, bus),
                                {}};
     white.quit();
     black.quit();

@@ -123,6 +123,7 @@ struct GameTable {
   const PolyglotBook* white_book = nullptr;
   const PolyglotBook* black_book = nullptr;
   const TablebaseHandle* tablebase = nullptr;
+  RunControl* control = nullptr;
   GameSetup setup{.game = 7, .pair = 3, .round = 2};
 
   PlayedGame play(ChessGame game) {
@@ -130,7 +131,7 @@ struct GameTable {
     Receiver<SharedEvent> events = bus.subscribe_events();
     PlayedGame played{
         play_game(setup, std::move(game), GamePlayer{white_profile, white, white_book},
-                  GamePlayer{black_profile, black, black_book}, tablebase, bus),
+                  GamePlayer{black_profile, black, black_book}, tablebase, control, bus),
         {}};
     while (auto event = events.try_recv()) played.events.push_back((*event)->event);
     return played;
