@@ -1,0 +1,216 @@
+#include "tournament_state.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "tiebreak.hpp"
+#include "util/decimal.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr uint32_t kDefaultRatingInterval = 10;
+
+struct Points {
+  double white = 0.0;
+  double black = 0.0;
+};
+
+Points game_points(GameOutcome outcome, bool armageddon) {
+  switch (outcome) {
+    case GameOutcome::WhiteWins:
+      return {1.0, 0.0};
+    case GameOutcome::BlackWins:
+      return {0.0, 1.0};
+    case GameOutcome::Draw:
+      return armageddon ? Points{0.0, 1.0} : Points{0.5, 0.5};
+    case GameOutcome::Unterminated:
+      break;
+  }
+  return {};
+}
+
+std::optional<uint64_t> participant(const TournamentState& state, std::string_view name) {
+  auto it = state.name_index.find(name);
+  if (it == state.name_index.end()) return std::nullopt;
+  return it->second;
+}
+
+CoreError unknown_participant(const TournamentState& state, const RecordedGameInput& game) {
+  std::string names;
+  for (const StandingRow& row : state.rows) {
+    if (!names.empty()) names += ", ";
+    names += fmt::format("'{}'", row.name);
+  }
+  return CoreError::config(fmt::format(
+      "the event log records a game between '{}' and '{}', but this configuration has {}. The "
+      "engine list changed since the log was written; resume needs the configuration that "
+      "produced it.",
+      game.white, game.black, names));
+}
+
+CrosstableCell& cell(TournamentState& state, uint64_t row, uint64_t col) {
+  auto [it, created] = state.cells.try_emplace(row * state.participant_count + col);
+  if (created) {
+    it->second.row = row;
+    it->second.col = col;
+  }
+  return it->second;
+}
+
+// Adds one game's result to the counters of a participant (a row or a crosstable cell).
+template <typename Counters>
+void count_result(Counters& counters, GameOutcome outcome, bool as_white) {
+  switch (outcome) {
+    case GameOutcome::WhiteWins:
+      ++(as_white ? counters.wins : counters.losses);
+      break;
+    case GameOutcome::BlackWins:
+      ++(as_white ? counters.losses : counters.wins);
+      break;
+    case GameOutcome::Draw:
+      ++counters.draws;
+      break;
+    case GameOutcome::Unterminated:
+      break;
+  }
+}
+
+void count_fault(StandingRow& row, Termination reason) {
+  switch (reason) {
+    case Termination::TimeForfeit:
+    case Termination::TimeForfeitDraw:
+      ++row.time_losses;
+      break;
+    case Termination::IllegalMove:
+    case Termination::ProtocolViolation:
+      ++row.illegal;
+      break;
+    case Termination::EngineCrash:
+    case Termination::EngineStall:
+      ++row.crashes;
+      break;
+    default:
+      break;
+  }
+}
+
+// An unterminated game has no result to fit ratings to, so it stays out of the fit's tables.
+void add_to_fit(TournamentState& state, uint64_t w, uint64_t b, Points points,
+                GameOutcome outcome) {
+  if (outcome == GameOutcome::Unterminated) return;
+  state.scores[w][b] += points.white;
+  state.scores[b][w] += points.black;
+  ++state.games_between[w][b];
+  ++state.games_between[b][w];
+}
+
+void update_standings(TournamentState& state, const RecordedGameInput& game, uint64_t w, uint64_t b,
+                      Points points) {
+  const GameOutcome outcome = game.result.outcome;
+  state.rows[w].points += points.white;
+  state.rows[b].points += points.black;
+  ++state.rows[w].games;
+  ++state.rows[b].games;
+  add_to_fit(state, w, b, points, outcome);
+  CrosstableCell& white_cell = cell(state, w, b);
+  white_cell.points += points.white;
+  count_result(white_cell, outcome, true);
+  CrosstableCell& black_cell = cell(state, b, w);
+  black_cell.points += points.black;
+  count_result(black_cell, outcome, false);
+  count_result(state.rows[w], outcome, true);
+  count_result(state.rows[b], outcome, false);
+  if (const auto at_fault = game.result.loser_at_fault) {
+    count_fault(state.rows[*at_fault == Color::White ? w : b], game.result.reason);
+  }
+}
+
+void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
+  const SprtState sprt = update_sprt(*state.sprt, state.pentanomial);
+  if (fresh) {
+    state.bus->emit_event(SprtUpdate{sprt.llr, sprt.lower, sprt.upper, state.games_recorded});
+  }
+  switch (sprt.decision) {
+    case SprtDecision::AcceptH1:
+      state.stop_cause = "sprt-h1";
+      halt.store(true);
+      break;
+    case SprtDecision::AcceptH0:
+      state.stop_cause = "sprt-h0";
+      halt.store(true);
+      break;
+    case SprtDecision::Continue:
+      break;
+  }
+}
+
+void update_pair(TournamentState& state, const RecordedGameInput& game, uint64_t w, Points points,
+                 std::atomic<bool>& halt) {
+  auto [it, created] = state.game_pairs.try_emplace(game.pair);
+  GamePairRecord& record = it->second;
+  if (created) record.first = state.first_white;
+  record.points += w == record.first ? points.white : points.black;
+  if (++record.games != 2) return;
+  const uint64_t k = saturating_round_u64(record.points * 2.0);
+  if (k < state.pentanomial.counts.size()) ++state.pentanomial.counts[k];
+  if (game.fresh) {
+    state.bus->emit_event(PairCompleted{game.pair, state.rows[record.first].name,
+                                        state.rows[1 - record.first].name, record.points});
+  }
+  if (state.sprt) apply_sprt(state, game.fresh, halt);
+}
+
+}  // namespace
+
+TournamentState new_tournament_state(const TournamentConfig& config,
+                                     std::span<const std::string> names,
+                                     std::shared_ptr<EventBus> bus, PgnContext pgn_header) {
+  const size_t n = names.size();
+  TournamentState state;
+  for (size_t i = 0; i < n; ++i) {
+    state.rows.emplace_back().name = names[i];
+    state.name_index.emplace(names[i], i);
+  }
+  state.pgn_header = std::move(pgn_header);
+  state.scores.assign(n, std::vector<double>(n, 0.0));
+  state.games_between.assign(n, std::vector<uint64_t>(n, 0));
+  state.tie_break_policy = config.tie_breaks.value_or(default_tie_break_criteria(config.format));
+  state.pgn_path = config.output.pgn;
+  state.epd_path = config.output.epd;
+  state.sprt = config.sprt;
+  state.bus = std::move(bus);
+  state.rating_interval =
+      std::max<uint64_t>(config.output.rating_interval.value_or(kDefaultRatingInterval), 1);
+  state.participant_count = n;
+  state.rounds = config.rounds;
+  state.armageddon = config.armageddon;
+  state.track_pairs = n == 2 && config.repeat;
+  state.first_white = config.reverse ? 1 : 0;
+  state.format = config.format;
+  return state;
+}
+
+Result<RoundResult> record_game(TournamentState& state, const RecordedGameInput& game,
+                                std::atomic<bool>& halt) {
+  const auto white = participant(state, game.white);
+  const auto black = participant(state, game.black);
+  if (!white || !black) return std::unexpected(unknown_participant(state, game));
+  const uint64_t w = *white;
+  const uint64_t b = *black;
+  ++state.games_recorded;
+  const GameResult& result = game.result;
+  const Points points = game_points(result.outcome, state.armageddon || game.armageddon);
+  const bool forfeit = game.plies == 0 && result.loser_at_fault.has_value();
+  state.scored_games.push_back(ScoredGame{w, b, points.white, points.black, game.round, forfeit});
+  update_standings(state, game, w, b, points);
+  if (state.track_pairs) update_pair(state, game, w, points, halt);
+
+  RoundResult round_result{.white = w, .black = b, .white_score = points.white};
+  if (forfeit && result.outcome == GameOutcome::WhiteWins) round_result.forfeit_winner = w;
+  if (forfeit && result.outcome == GameOutcome::BlackWins) round_result.forfeit_winner = b;
+  return round_result;
+}
+
+}  // namespace vantorelle

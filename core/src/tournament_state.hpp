@@ -1,0 +1,104 @@
+// TournamentState: the running totals of one tournament run, the recording of each finished game
+// into them, and the finish that turns them into the run's outcome.
+//
+// Only the run loop's thread touches a state. Recording publishes the pair and SPRT events of
+// games played in this run; games taken over from the log of an interrupted run are recorded
+// silently, so that a resumed run rebuilds the whole tournament's totals without logging them
+// twice.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "bye_record.hpp"
+#include "config/sprt_config.hpp"
+#include "config/tie_break_policy.hpp"
+#include "config/tournament_config.hpp"
+#include "error.hpp"
+#include "events/event_bus.hpp"
+#include "game_result.hpp"
+#include "pgn_writer.hpp"
+#include "ratings.hpp"
+#include "scheduler/game_job.hpp"
+#include "standings.hpp"
+
+namespace vantorelle {
+
+// The stop cause of a run whose schedule ran out.
+inline constexpr std::string_view kCompletedStopCause = "completed";
+
+// The games of one game pair recorded so far.
+struct GamePairRecord {
+  uint64_t first = 0;   // the participant with White in the pair's first game
+  double points = 0.0;  // of `first`, over the pair's games so far
+  uint32_t games = 0;
+
+  friend bool operator==(const GamePairRecord&, const GamePairRecord&) = default;
+};
+
+// One finished game as recording takes it.
+struct RecordedGameInput {
+  std::string_view white;  // display names
+  std::string_view black;
+  uint64_t pair = 0;
+  const GameResult& result;
+  uint32_t round = 0;
+  uint32_t plies = 0;       // 0 when no move was played
+  bool fresh = true;        // played in this run (its events are published), not taken from the log
+  bool armageddon = false;  // a draw counts as a Black win
+};
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+struct TournamentState {
+  std::vector<StandingRow> rows;  // participant order
+  PgnContext pgn_header;
+  // The Elo fit's tables: points of i against j, and games between i and j (kept both ways).
+  std::vector<std::vector<double>> scores;
+  std::vector<std::vector<uint64_t>> games_between;
+  std::string stop_cause{kCompletedStopCause};
+  TieBreakPolicy tie_break_policy;
+  std::vector<ScoredGame> scored_games;  // recording order
+  std::vector<ByeRecord> byes;
+  std::optional<std::filesystem::path> pgn_path;
+  std::optional<std::filesystem::path> epd_path;
+  std::optional<SprtConfig> sprt;
+  std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> name_index;
+  std::unordered_map<uint64_t, GamePairRecord> game_pairs;  // by pair number
+  // One cell per ordered pair that has met, keyed by row × participant_count + column.
+  std::unordered_map<uint64_t, CrosstableCell> cells;
+  std::shared_ptr<EventBus> bus;
+  Pentanomial pentanomial;
+  uint64_t rating_interval = 10;  // games between two standings snapshots
+  uint64_t games_recorded = 0;
+  uint64_t participant_count = 0;
+  uint32_t rounds = 1;
+  bool armageddon = false;   // every game of the run is an Armageddon game
+  bool track_pairs = false;  // a two-participant run of colour-swapped pairs
+  uint64_t first_white = 0;  // the reference side of the pair statistics
+  FormatKind format = FormatKind::Match;
+};
+
+// A fresh state for the participants (display names in participant order) of `config`.
+TournamentState new_tournament_state(const TournamentConfig& config,
+                                     std::span<const std::string> names,
+                                     std::shared_ptr<EventBus> bus, PgnContext pgn_header);
+
+// Scores one game into the state and returns what the scheduler is told about it. Sets `halt`
+// when the game decides the SPRT. Fails, leaving the state unchanged, when a name is not a
+// participant's (a log written for another engine list).
+Result<RoundResult> record_game(TournamentState& state, const RecordedGameInput& game,
+                                std::atomic<bool>& halt);
+
+}  // namespace vantorelle

@@ -1,0 +1,39 @@
+// What becomes of a run's state besides recording games: byes, standings snapshots while the run
+// goes on, and the finish that turns the state into the run's outcome.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bye_record.hpp"
+#include "ratings.hpp"
+#include "standings.hpp"
+#include "tournament_state.hpp"
+
+namespace vantorelle {
+
+// What a finished run returns.
+struct TournamentOutcome {
+  std::vector<StandingRow> standings;  // ranked
+  std::string stop_cause;
+  Crosstable crosstable;
+  Pentanomial pentanomial;
+  uint64_t games = 0;  // recorded, games taken over from the log included
+
+  friend bool operator==(const TournamentOutcome&, const TournamentOutcome&) = default;
+};
+
+// Adds a bye's points and keeps the bye for the tie-breaks; publishes `bye_awarded` unless
+// `already_logged` (the interrupted run of a resume published it). A participant index out of
+// range is ignored.
+void award_bye(TournamentState& state, const ByeRecord& bye, bool already_logged);
+
+// Publishes `standings_snapshot` when the games recorded so far are a multiple of the interval.
+void publish_snapshot_if_due(const TournamentState& state);
+
+// The final standings, crosstable and stop cause; publishes `tournament_finished`. A run with an
+// SPRT whose schedule ran out before a decision ends with "max-games".
+TournamentOutcome finish_tournament(TournamentState&& state);
+
+}  // namespace vantorelle

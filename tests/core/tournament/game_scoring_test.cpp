@@ -1,0 +1,175 @@
+// One game's points, counters, crosstable cells, standings game and round result, by how it
+// ended; and the refusal of a game between engines that are not participants.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "recorder.hpp"
+#include "tournament_state/finish.hpp"
+
+namespace vantorelle {
+namespace {
+
+using testing::Recorder;
+using testing::result_of;
+using enum Termination;
+
+// wins, losses, draws, time losses, illegal, crashes
+using Counts = std::array<uint64_t, 6>;
+
+Counts counts(const StandingRow& row) {
+  return {row.wins, row.losses, row.draws, row.time_losses, row.illegal, row.crashes};
+}
+
+struct Case {
+  std::string name;
+  GameResult result;
+  uint32_t plies = 40;
+  bool armageddon_game = false;
+  bool armageddon_run = false;
+  std::array<double, 2> points;
+  Counts white;
+  Counts black;
+  bool unplayed = false;
+  std::optional<uint64_t> forfeit_winner{};
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {.name = "win",
+       .result = result_of(GameOutcome::WhiteWins),
+       .points = {1, 0},
+       .white = {1, 0, 0, 0, 0, 0},
+       .black = {0, 1, 0, 0, 0, 0}},
+      {.name = "draw",
+       .result = result_of(GameOutcome::Draw, Stalemate),
+       .points = {0.5, 0.5},
+       .white = {0, 0, 1, 0, 0, 0},
+       .black = {0, 0, 1, 0, 0, 0}},
+      {.name = "armageddon game draw",
+       .result = result_of(GameOutcome::Draw, Repetition),
+       .armageddon_game = true,
+       .points = {0, 1},
+       .white = {0, 0, 1, 0, 0, 0},
+       .black = {0, 0, 1, 0, 0, 0}},
+      {.name = "armageddon run draw",
+       .result = result_of(GameOutcome::Draw, Repetition),
+       .armageddon_run = true,
+       .points = {0, 1},
+       .white = {0, 0, 1, 0, 0, 0},
+       .black = {0, 0, 1, 0, 0, 0}},
+      {.name = "armageddon win stays a win",
+       .result = result_of(GameOutcome::WhiteWins),
+       .armageddon_run = true,
+       .points = {1, 0},
+       .white = {1, 0, 0, 0, 0, 0},
+       .black = {0, 1, 0, 0, 0, 0}},
+      {.name = "unterminated",
+       .result = result_of(GameOutcome::Unterminated, Termination::Unterminated),
+       .points = {0, 0},
+       .white = {},
+       .black = {}},
+      {.name = "drawn on time",
+       .result = result_of(GameOutcome::Draw, TimeForfeitDraw, Color::Black),
+       .points = {0.5, 0.5},
+       .white = {0, 0, 1, 0, 0, 0},
+       .black = {0, 0, 1, 1, 0, 0}},
+      {.name = "lost on time",
+       .result = result_of(GameOutcome::BlackWins, TimeForfeit, Color::White),
+       .points = {0, 1},
+       .white = {0, 1, 0, 1, 0, 0},
+       .black = {1, 0, 0, 0, 0, 0}},
+      {.name = "protocol violation",
+       .result = result_of(GameOutcome::WhiteWins, ProtocolViolation, Color::Black),
+       .points = {1, 0},
+       .white = {1, 0, 0, 0, 0, 0},
+       .black = {0, 1, 0, 0, 1, 0}},
+      {.name = "withdrawn engine's forfeit",
+       .result = result_of(GameOutcome::WhiteWins, OperatorDecision, Color::Black),
+       .plies = 0,
+       .points = {1, 0},
+       .white = {1, 0, 0, 0, 0, 0},
+       .black = {0, 1, 0, 0, 0, 0},
+       .unplayed = true,
+       .forfeit_winner = 0},
+      {.name = "both engines withdrawn",
+       .result = result_of(GameOutcome::Draw, OperatorDecision),
+       .plies = 0,
+       .points = {0.5, 0.5},
+       .white = {0, 0, 1, 0, 0, 0},
+       .black = {0, 0, 1, 0, 0, 0}},
+      {.name = "crash after moves",
+       .result = result_of(GameOutcome::BlackWins, EngineCrash, Color::White),
+       .points = {0, 1},
+       .white = {0, 1, 0, 0, 0, 1},
+       .black = {1, 0, 0, 0, 0, 0}},
+      {.name = "crash before the first move",
+       .result = result_of(GameOutcome::BlackWins, EngineStall, Color::White),
+       .plies = 0,
+       .points = {0, 1},
+       .white = {0, 1, 0, 0, 0, 1},
+       .black = {1, 0, 0, 0, 0, 0},
+       .unplayed = true,
+       .forfeit_winner = 1},
+  };
+  return all;
+}
+
+TEST(GameScoring, OneGameByHowItEnded) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    TournamentConfig config;
+    config.format = FormatKind::RoundRobin;
+    config.armageddon = c.armageddon_run;
+    Recorder run(config, {"W", "B", "X"});
+    const GameResult result = c.result;
+    auto round_result = record_game(run.state,
+                                    RecordedGameInput{.white = "W",
+                                                      .black = "B",
+                                                      .pair = 1,
+                                                      .result = result,
+                                                      .round = 3,
+                                                      .plies = c.plies,
+                                                      .fresh = true,
+                                                      .armageddon = c.armageddon_game},
+                                    run.halt);
+    ASSERT_TRUE(round_result.has_value());
+    EXPECT_EQ(*round_result, (RoundResult{c.forfeit_winner, 0, 1, c.points[0]}));
+    EXPECT_EQ(run.state.scored_games,
+              (std::vector{ScoredGame{0, 1, c.points[0], c.points[1], 3, c.unplayed}}));
+    const auto& rows = run.state.rows;
+    EXPECT_EQ((std::array{rows[0].points, rows[1].points}), c.points);
+    EXPECT_EQ((std::array{rows[0].games, rows[1].games, rows[2].games}),
+              (std::array<uint64_t, 3>{1, 1, 0}));
+    EXPECT_EQ(counts(rows[0]), c.white);
+    EXPECT_EQ(counts(rows[1]), c.black);
+
+    const TournamentOutcome outcome = finish_tournament(std::move(run.state));
+    const CrosstableCell white_cell{0, 1, c.white[0], c.white[1], c.white[2], c.points[0]};
+    const CrosstableCell black_cell{1, 0, c.black[0], c.black[1], c.black[2], c.points[1]};
+    EXPECT_EQ(outcome.crosstable.cells, (std::vector{white_cell, black_cell}));
+    EXPECT_EQ(outcome.games, 1u);
+  }
+}
+
+TEST(GameScoring, AGameBetweenEnginesThatAreNotParticipantsIsRefused) {
+  Recorder run(testing::match_config(), {"A", "B"});
+  const GameResult result = result_of(GameOutcome::WhiteWins);
+  auto recorded = record_game(
+      run.state, RecordedGameInput{.white = "A", .black = "X", .pair = 1, .result = result},
+      run.halt);
+  ASSERT_FALSE(recorded.has_value());
+  EXPECT_EQ(recorded.error().display(),
+            "config error: the event log records a game between 'A' and 'X', but this "
+            "configuration has 'A', 'B'. The engine list changed since the log was written; "
+            "resume needs the configuration that produced it.");
+  EXPECT_EQ(run.state.games_recorded, 0u);
+  EXPECT_EQ(run.state.rows[0].games, 0u);
+  EXPECT_TRUE(run.state.scored_games.empty());
+  EXPECT_TRUE(run.state.game_pairs.empty());
+}
+
+}  // namespace
+}  // namespace vantorelle

@@ -1,0 +1,69 @@
+// A run state over a bus with one subscriber, for recording games and reading what was published.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/tournament_config.hpp"
+#include "events/event_bus.hpp"
+#include "tournament_state.hpp"
+
+namespace vantorelle::testing {
+
+inline GameResult result_of(GameOutcome outcome, Termination reason = Termination::Checkmate,
+                            std::optional<Color> at_fault = std::nullopt) {
+  return GameResult{outcome, reason, at_fault, std::nullopt};
+}
+
+struct Recorder {
+  std::shared_ptr<EventBus> bus = std::make_shared<EventBus>(0);
+  Receiver<SharedEvent> events = bus->subscribe_events();
+  std::atomic<bool> halt{false};
+  TournamentState state;
+
+  Recorder(const TournamentConfig& config, const std::vector<std::string>& names)
+      : state(new_tournament_state(config, names, bus, PgnContext{})) {}
+
+  // A fresh game with moves played.
+  RoundResult play(std::string_view white, std::string_view black, uint64_t pair,
+                   const GameResult& result, bool fresh = true, uint32_t plies = 40) {
+    auto recorded = record_game(state,
+                                RecordedGameInput{.white = white,
+                                                  .black = black,
+                                                  .pair = pair,
+                                                  .result = result,
+                                                  .round = 1,
+                                                  .plies = plies,
+                                                  .fresh = fresh},
+                                halt);
+    EXPECT_TRUE(recorded.has_value());
+    return recorded.value_or(RoundResult{});
+  }
+
+  // Every event published since the last call.
+  std::vector<Event> published() {
+    std::vector<Event> out;
+    while (auto e = events.try_recv()) out.push_back((*e)->event);
+    return out;
+  }
+
+  template <typename Kind>
+  std::vector<Kind> published_of() {
+    std::vector<Kind> out;
+    for (Event& e : published()) {
+      if (auto* kind = std::get_if<Kind>(&e)) out.push_back(std::move(*kind));
+    }
+    return out;
+  }
+};
+
+inline TournamentConfig match_config() {
+  TournamentConfig config;
+  config.format = FormatKind::Match;
+  config.repeat = true;
+  return config;
+}
+
+}  // namespace vantorelle::testing
