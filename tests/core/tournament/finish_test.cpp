@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +93,28 @@ TEST(Finish, RoundRobinStandingsCrosstableRatingsAndTheFinishEvent) {
   EXPECT_EQ(std::get<TournamentFinished>(events[0]),
             (TournamentFinished{outcome.standings, "completed", outcome.crosstable}));
   EXPECT_EQ(run.bus.use_count(), 1) << "the finished state still holds the bus";
+}
+
+std::vector<double> ratings_of(const TournamentOutcome& outcome) {
+  std::vector<double> ratings(outcome.standings.size());
+  for (const StandingRow& row : outcome.standings) {
+    const auto index = std::ranges::find(outcome.crosstable.names, row.name);
+    ratings[static_cast<size_t>(index - outcome.crosstable.names.begin())] = row.elo.value_or(-1e9);
+  }
+  return ratings;
+}
+
+// A game without a result tells nothing about strength: it must not count as a Black win.
+TEST(Finish, AnUnterminatedGameLeavesTheRatingsAlone) {
+  Recorder with(round_robin(), {"A", "B", "C"});
+  Recorder without(round_robin(), {"A", "B", "C"});
+  play_round_robin(with);
+  play_round_robin(without);
+  with.play("A", "B", 6, result_of(GameOutcome::Unterminated, Termination::Unterminated));
+  const std::vector<double> expected = ratings_of(finish_tournament(std::move(without.state)));
+  const std::vector<double> actual = ratings_of(finish_tournament(std::move(with.state)));
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-9) << i;
 }
 
 TEST(Finish, AConfiguredPolicyReplacesTheFormatsDefault) {
