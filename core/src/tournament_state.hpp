@@ -1,5 +1,6 @@
-// TournamentState: the running totals of one tournament run, the recording of each finished game
-// into them, and the finish that turns them into the run's outcome.
+// TournamentState: the running totals of one tournament run and the recording of each finished
+// game into them. Byes, snapshots and the finish are in tournament_state/finish.hpp, what faults
+// do to the run in tournament_state/fault_rules.hpp.
 //
 // Only the run loop's thread touches a state. Recording publishes the pair and SPRT events of
 // games played in this run; games taken over from the log of an interrupted run are recorded
@@ -56,6 +57,7 @@ struct RecordedGameInput {
   bool armageddon = false;  // a draw counts as a Black win
 };
 
+// Lets the name index be searched with a borrowed name.
 struct TextHash {
   using is_transparent = void;
   size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
