@@ -1,0 +1,229 @@
+#include "game_worker.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <utility>
+
+#include "chess.hpp"
+#include "engine/cecp.hpp"
+#include "engine/uci.hpp"
+#include "engine_transcript.hpp"
+#include "game_loop.hpp"
+#include "platform/thread_name.hpp"
+#include "time_control.hpp"
+#include "withdrawal_forfeit.hpp"
+
+namespace vantorelle {
+namespace {
+
+using EnginePtr = std::unique_ptr<Engine>;
+
+// An engine object whose process still runs when it is released kills its process tree.
+Result<EnginePtr> start_engine(const EngineProfile& profile,
+                               const std::optional<std::filesystem::path>& transcript) {
+  if (profile.proto == Proto::Auto) {
+    auto uci = std::make_unique<UciEngine>(profile, transcript);
+    if (uci->start()) return uci;
+    if (uci->is_alive()) uci->quit();
+  }
+  EnginePtr engine;
+  if (profile.proto == Proto::Uci) {
+    engine = std::make_unique<UciEngine>(profile, transcript);
+  } else {
+    engine = std::make_unique<CecpEngine>(profile, transcript);
+  }
+  if (auto started = engine->start(); !started) return std::unexpected(started.error());
+  return engine;
+}
+
+double time_factor(JobKind kind, Color side) {
+  switch (kind) {
+    case JobKind::SecondTieBreakMatch:
+      return 0.25;
+    case JobKind::Armageddon:
+      return side == Color::White ? 0.25 : 0.6;
+    case JobKind::FirstTieBreakMatch:
+    case JobKind::Regular:
+      break;
+  }
+  return 1.0;
+}
+
+EngineProfile profile_for_job(const EngineProfile& profile, JobKind kind, Color side) {
+  EngineProfile copy = profile;
+  if (kind != JobKind::Regular) copy.tc = scale_time_control(profile.tc, time_factor(kind, side));
+  return copy;
+}
+
+Result<ChessGame> opening_position(const Opening& opening) {
+  ChessGame game = game_from_startpos();
+  if (opening.setup_fen) {
+    auto from_fen = game_from_fen(*opening.setup_fen, opening.chess960);
+    if (!from_fen) return std::unexpected(std::move(from_fen.error()));
+    game = std::move(*from_fen);
+  }
+  for (const std::string& text : opening.moves) {
+    auto move = parse_uci_move(game, text);
+    if (!move) {
+      return std::unexpected(CoreError::opening(
+          fmt::format("applying opening move '{}': {}", text, move.error().display())));
+    }
+    play_move(game, *move);
+  }
+  return game;
+}
+
+GameSetup game_setup(const GameJob& job, const TournamentConfig& config) {
+  GameSetup setup{.game = job.game, .pair = job.pair, .round = job.round};
+  const Opening& opening = job.opening;
+  if (opening.setup_fen || !opening.moves.empty()) {
+    setup.opening = OpeningInfo{opening.index, opening.label, opening.fen, opening.san_line};
+  }
+  setup.maxmoves = config.maxmoves;
+  setup.draw = config.draw;
+  setup.resign = config.resign;
+  return setup;
+}
+
+bool faulted(const GameResult& result, Color side) {
+  const Termination reason = result.reason;
+  return result.loser_at_fault == side &&
+         (reason == Termination::ProtocolViolation || reason == Termination::EngineCrash ||
+          reason == Termination::EngineStall);
+}
+
+class GameWorker {
+ public:
+  explicit GameWorker(WorkerContext context)
+      : c_(std::move(context)),
+        engines_(c_.participants.size()),
+        restart_pending_(c_.participants.size(), false) {}
+  GameWorker(const GameWorker&) = delete;
+  GameWorker& operator=(const GameWorker&) = delete;
+  ~GameWorker() { quit_all(); }
+
+  void run() {
+    while (auto job = c_.jobs.recv()) {
+      if (!pass_gate()) return;
+      auto lease = acquire_resources(c_.pool, demand(job->white), demand(job->black),
+                                     *c_.control.stop_flag());
+      if (!lease || !pass_gate()) return;
+      WorkerOutcome outcome = play(*job, *lease);
+      if (c_.config.resources.max_memory_mb) quit_all();
+      lease.reset();
+      if (!c_.outcomes.send(std::move(outcome))) return;
+    }
+  }
+
+ private:
+  bool pass_gate() {
+    c_.control.wait_while_paused();
+    return !c_.control.stop_requested();
+  }
+
+  EngineDemand demand(std::uint64_t participant) const {
+    const EngineProfile& profile = c_.participants[participant];
+    return EngineDemand{profile.memory_mb, profile.threads};
+  }
+
+  WorkerOutcome play(const GameJob& job, const ResourceLease& lease) {
+    const std::string& white = c_.participants[job.white].name;
+    const std::string& black = c_.participants[job.black].name;
+    auto white_reason = c_.control.withdrawal_reason(white);
+    auto black_reason = c_.control.withdrawal_reason(black);
+    if (white_reason || black_reason) {
+      return FinishedGame{
+          withdrawal_forfeit(job, c_.participants[job.white], c_.participants[job.black],
+                             white_reason, black_reason, *c_.bus),
+          false};
+    }
+    auto record = play_with_engines(job, lease);
+    if (!record) return FailedGame{record.error().display()};
+    return FinishedGame{std::move(*record), job.kind == JobKind::Armageddon};
+  }
+
+  Result<GameRecord> play_with_engines(const GameJob& job, const ResourceLease& lease) {
+    for (std::uint64_t p : {job.white, job.black}) {
+      if (auto ready = ensure_engine(p, job.game); !ready) return std::unexpected(ready.error());
+    }
+    auto position = opening_position(job.opening);
+    if (!position) return std::unexpected(std::move(position.error()));
+    if (auto placed = place_engines(job, lease); !placed) return std::unexpected(placed.error());
+    if (job.white == job.black) {
+      return std::unexpected(CoreError::config("white == black in schedule"));
+    }
+    const EngineProfile white = profile_for_job(c_.participants[job.white], job.kind, Color::White);
+    const EngineProfile black = profile_for_job(c_.participants[job.black], job.kind, Color::Black);
+    auto record = play_game(game_setup(job, c_.config), std::move(*position),
+                            GamePlayer{white, *engines_[job.white], c_.books[job.white].get()},
+                            GamePlayer{black, *engines_[job.black], c_.books[job.black].get()},
+                            c_.tablebase.get(), &c_.control, *c_.bus);
+    if (record) {
+      after_game(job.white, record->result, Color::White);
+      after_game(job.black, record->result, Color::Black);
+    }
+    return record;
+  }
+
+  Result<void> ensure_engine(std::uint64_t p, std::uint64_t game) {
+    if (engines_[p]) return {};
+    const EngineProfile& profile = c_.participants[p];
+    auto engine =
+        start_engine(profile, engine_transcript_path(c_.config.output, profile.name, c_.index));
+    if (!engine) {
+      c_.bus->emit_event(EngineError{game, profile.name, restart_pending_[p] ? "restart" : "start",
+                                     engine.error().display()});
+      return std::unexpected(std::move(engine.error()));
+    }
+    engines_[p] = std::move(*engine);
+    if (restart_pending_[p]) {
+      c_.bus->emit_event(
+          OperatorAction{"automatic-restart", game, profile.name,
+                         fmt::format("{}: restart succeeded before game {}", profile.name, game)});
+      restart_pending_[p] = false;
+    }
+    return {};
+  }
+
+  Result<void> place_engines(const GameJob& job, const ResourceLease& lease) {
+    if (lease.cpus().empty()) return {};
+    if (auto placed = engines_[job.white]->set_affinity(lease.white_cpus()); !placed) {
+      return placed;
+    }
+    if (lease.black_cpus().empty()) return {};
+    return engines_[job.black]->set_affinity(lease.black_cpus());
+  }
+
+  void after_game(std::uint64_t p, const GameResult& result, Color side) {
+    if (!engines_[p]) return;
+    const bool lost = !engines_[p]->is_alive() || faulted(result, side);
+    if (lost) restart_pending_[p] = true;
+    if (lost || c_.participants[p].restart == RestartMode::On) quit_engine(p);
+  }
+
+  void quit_engine(std::uint64_t p) {
+    engines_[p]->quit();
+    engines_[p].reset();
+  }
+
+  void quit_all() {
+    for (std::uint64_t p = 0; p < engines_.size(); ++p) {
+      if (engines_[p]) quit_engine(p);
+    }
+  }
+
+  WorkerContext c_;
+  std::vector<EnginePtr> engines_;
+  std::vector<bool> restart_pending_;
+};
+
+}  // namespace
+
+void game_worker_thread(WorkerContext context) {
+  platform::set_current_thread_name(fmt::format("worker-{}", context.index));
+  GameWorker worker(std::move(context));
+  worker.run();
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,61 @@
+// The game worker: one thread of a run that takes games from the job channel, gets each admitted
+// by the resource pool, plays it with its own engine processes and sends one outcome per game.
+//
+// A worker keeps one engine per participant running from game to game, and quits it only when
+// it died, faulted, its profile restarts it after every game, or a memory budget is set. Engines
+// are started on the worker's thread, which outlives them, so the processes' parent-death signal
+// stays bound to a living thread. A stop seen before a game begins drops that game and ends the
+// worker; a game begun is played to its end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "config/engine_profile.hpp"
+#include "config/tournament_config.hpp"
+#include "control.hpp"
+#include "events/event_bus.hpp"
+#include "game_record.hpp"
+#include "openings/polyglot.hpp"
+#include "resource_pool.hpp"
+#include "scheduler/game_job.hpp"
+#include "tablebase.hpp"
+#include "util/channel.hpp"
+
+namespace vantorelle {
+
+// A game the worker finished: played, or forfeited because of a withdrawal.
+struct FinishedGame {
+  GameRecord record;
+  bool armageddon = false;  // a draw counts as a Black win
+};
+
+// The display text of the error that stopped a job.
+struct FailedGame {
+  std::string text;
+};
+
+using WorkerOutcome = std::variant<FinishedGame, FailedGame>;
+
+// Everything one worker needs; the configuration and profiles are its own copies, the rest is
+// shared.
+struct WorkerContext {
+  TournamentConfig config;
+  std::vector<EngineProfile> participants;
+  Receiver<GameJob> jobs;
+  Sender<WorkerOutcome> outcomes;
+  std::vector<std::shared_ptr<const PolyglotBook>> books;  // per participant, may be empty
+  std::shared_ptr<const TablebaseHandle> tablebase;        // empty without tablebases
+  RunControl control;
+  std::shared_ptr<ResourcePool> pool;
+  std::shared_ptr<EventBus> bus;
+  std::uint64_t index = 0;
+};
+
+// Runs until the job channel is closed and empty, a stop is seen, or the run loop is gone.
+void game_worker_thread(WorkerContext context);
+
+}  // namespace vantorelle

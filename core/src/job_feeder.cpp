@@ -1,0 +1,23 @@
+#include "job_feeder.hpp"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace vantorelle {
+
+std::uint64_t feed_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch,
+                                RunControl control, std::shared_ptr<const std::atomic<bool>> halt,
+                                std::uint64_t wait_ms) {
+  std::uint64_t sent = 0;
+  for (GameJob& job : batch) {
+    control.wait_while_paused();
+    if (halt->load(std::memory_order_acquire) || control.stop_requested()) break;
+    if (!jobs.send(std::move(job))) break;
+    if (wait_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+    ++sent;
+  }
+  return sent;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,22 @@
+// The feeder of one batch: hands the batch's games to the game workers through the bounded job
+// channel, so the batch is handed over while it is being played.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "control.hpp"
+#include "scheduler/game_job.hpp"
+#include "util/channel.hpp"
+
+namespace vantorelle {
+
+// Sends the jobs in order, waiting at the pause gate before each and `wait_ms` after each, until
+// the halt or stop flag is set or no worker is left. Returns the number of jobs sent.
+std::uint64_t feed_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch,
+                                RunControl control, std::shared_ptr<const std::atomic<bool>> halt,
+                                std::uint64_t wait_ms);
+
+}  // namespace vantorelle

@@ -1,0 +1,302 @@
+#include "run_loop.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "epd_writer.hpp"
+#include "game_worker.hpp"
+#include "job_feeder.hpp"
+#include "pgn_writer.hpp"
+#include "run_startup.hpp"
+#include "tournament_state/fault_rules.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr auto kOutcomeWait = std::chrono::milliseconds(100);
+
+enum class BatchEnd { Complete, NoWorkerLeft };
+
+class RunLoop {
+ public:
+  RunLoop(Tournament tournament, RunSetup setup)
+      : t_(std::move(tournament)),
+        scheduler_(std::move(setup.scheduler)),
+        halt_(std::make_shared<std::atomic<bool>>(false)) {
+    const std::size_t workers = t_.config.concurrency == 0 ? 1 : t_.config.concurrency;
+    auto [job_sender, job_receiver] = make_bounded_channel<GameJob>(2 * workers);
+    auto [outcome_sender, outcome_receiver] = make_unbounded_channel<WorkerOutcome>();
+    jobs_ = std::move(job_sender);
+    queued_jobs_ = job_receiver;
+    outcomes_ = std::move(outcome_receiver);
+    worker_count_ = workers;
+    pending_workers_ = WorkerContext{t_.config,
+                                     t_.participants,
+                                     std::move(job_receiver),
+                                     std::move(outcome_sender),
+                                     std::move(setup.books),
+                                     std::move(setup.tablebase),
+                                     t_.control,
+                                     std::move(setup.pool),
+                                     t_.bus,
+                                     0};
+  }
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+  ~RunLoop() { shut_down(); }
+
+  Result<TournamentOutcome> run();
+
+ private:
+  Result<void> start_workers();
+  Result<void> batch_loop();
+  void award_byes();
+  void stop_from_control();
+  Result<void> absorb_logged(Batch& batch);
+  Result<BatchEnd> dispatch(std::vector<GameJob> jobs);
+  Result<BatchEnd> receive_batch(std::future<std::uint64_t>& feeder);
+  Result<bool> handle_outcome(WorkerOutcome outcome);
+  bool replay_voided(const GameRecord& record);
+  Result<void> record_played(const FinishedGame& game);
+  void apply_fault_rules(const RecordedGameInput& input, std::uint64_t game_number);
+  void close_jobs();
+  void shut_down();
+
+  Tournament t_;
+  Scheduler scheduler_;
+  std::optional<TournamentState> state_;
+  std::shared_ptr<std::atomic<bool>> halt_;
+  std::optional<Sender<GameJob>> jobs_;
+  std::optional<Receiver<GameJob>> queued_jobs_;  // for throwing away what was never taken
+  std::optional<Receiver<WorkerOutcome>> outcomes_;
+  std::optional<WorkerContext> pending_workers_;  // the template each worker is copied from
+  std::size_t worker_count_ = 1;
+  std::vector<std::thread> workers_;
+  std::future<std::uint64_t> feeder_;
+  std::vector<RoundResult> results_;
+  std::optional<std::string> failure_;
+  std::unordered_map<std::uint64_t, GameJob> dispatched_;
+};
+
+Result<void> RunLoop::start_workers() {
+  WorkerContext context = std::move(*pending_workers_);
+  pending_workers_.reset();
+  try {
+    for (std::size_t i = 0; i < worker_count_; ++i) {
+      WorkerContext copy = context;
+      copy.index = i;
+      workers_.emplace_back(game_worker_thread, std::move(copy));
+    }
+  } catch (const std::system_error& e) {
+    return std::unexpected(CoreError::from_error_code(e.code()));
+  }
+  // Only the workers hold the job receiver and the outcome sender from here on, so the outcome
+  // channel ends once every worker has ended.
+  return {};
+}
+
+Result<TournamentOutcome> RunLoop::run() {
+  if (auto started = start_workers(); !started) return std::unexpected(started.error());
+  const std::vector<std::string> names = participant_names(t_);
+  state_.emplace(new_tournament_state(t_.config, names, t_.bus, run_pgn_context(t_)));
+  if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
+  shut_down();
+  if (failure_) return std::unexpected(CoreError::engine("worker", *failure_));
+  if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause) {
+    stop_from_control();
+  }
+  return finish_tournament(std::move(*state_));
+}
+
+void RunLoop::stop_from_control() {
+  state_->stop_cause = t_.control.current_stop_cause().value_or("operator");
+}
+
+Result<void> RunLoop::batch_loop() {
+  for (;;) {
+    auto batch = scheduler_.next_batch(results_);
+    if (!batch) return std::unexpected(std::move(batch.error()));
+    if (!*batch) return {};
+    results_.clear();
+    award_byes();
+    if (t_.control.stop_requested()) {
+      stop_from_control();
+      halt_->store(true);
+    }
+    if (halt_->load()) return {};
+    auto absorbed = absorb_logged(**batch);
+    if (!absorbed) return std::unexpected(std::move(absorbed.error()));
+    if (halt_->load()) return {};
+    if ((*batch)->empty()) continue;
+    auto ended = dispatch(std::move(**batch));
+    if (!ended) return std::unexpected(std::move(ended.error()));
+    if (*ended == BatchEnd::NoWorkerLeft) return {};
+  }
+}
+
+void RunLoop::award_byes() {
+  for (const ByeRecord& bye : scheduler_.take_pending_byes()) {
+    bool logged = false;
+    if (bye.participant < t_.participants.size()) {
+      logged = t_.awarded_byes.contains({bye.round, t_.participants[bye.participant].name});
+    }
+    award_bye(*state_, bye, logged);
+  }
+}
+
+// Records the batch's games that the log of an interrupted run shows finished and leaves the
+// others in the batch.
+Result<void> RunLoop::absorb_logged(Batch& batch) {
+  if (t_.finished_games.empty()) return {};
+  Batch to_play;
+  for (GameJob& job : batch) {
+    auto logged = t_.finished_games.find(job.game);
+    if (logged == t_.finished_games.end()) {
+      to_play.push_back(std::move(job));
+      continue;
+    }
+    const LoggedGame& g = logged->second;
+    const RecordedGameInput input{g.white, g.black, g.pair, g.result,
+                                  g.round, g.plies, false,  job.kind == JobKind::Armageddon};
+    auto result = record_game(*state_, input, *halt_);
+    if (!result) return std::unexpected(std::move(result.error()));
+    results_.push_back(*result);
+  }
+  batch = std::move(to_play);
+  return {};
+}
+
+Result<BatchEnd> RunLoop::dispatch(std::vector<GameJob> jobs) {
+  for (const GameJob& job : jobs) dispatched_.emplace(job.game, job);
+  try {
+    feeder_ = std::async(std::launch::async, feed_batch_thread, *jobs_, std::move(jobs), t_.control,
+                         halt_, t_.config.wait);
+  } catch (const std::system_error& e) {
+    return std::unexpected(CoreError::from_error_code(e.code()));
+  }
+  auto ended = receive_batch(feeder_);
+  dispatched_.clear();
+  return ended;
+}
+
+Result<BatchEnd> RunLoop::receive_batch(std::future<std::uint64_t>& feeder) {
+  std::uint64_t received = 0;
+  std::uint64_t expected = 0;
+  std::uint64_t early_replays = 0;
+  bool feeder_joined = false;
+  for (;;) {
+    if (feeder_joined && received >= expected) return BatchEnd::Complete;
+    auto outcome = outcomes_->recv_for(kOutcomeWait);
+    if (!outcome && outcome.error() == RecvError::Disconnected) return BatchEnd::NoWorkerLeft;
+    if (!outcome) {
+      if (!feeder_joined && feeder.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        expected = early_replays + feeder.get();
+        feeder_joined = true;
+        early_replays = 0;
+      } else if (feeder_joined && t_.control.stop_requested()) {
+        // Jobs still queued will never be played and idle workers would wait for more: closing
+        // the channel ends every worker once its game is over, which ends the batch.
+        close_jobs();
+      }
+      continue;
+    }
+    ++received;
+    auto replayed = handle_outcome(std::move(*outcome));
+    if (!replayed) return std::unexpected(std::move(replayed.error()));
+    if (*replayed) ++(feeder_joined ? expected : early_replays);
+  }
+}
+
+// Whether a voided game was sent again.
+Result<bool> RunLoop::handle_outcome(WorkerOutcome outcome) {
+  if (auto* failed = std::get_if<FailedGame>(&outcome)) {
+    if (!failure_) failure_ = std::move(failed->text);
+    halt_->store(true);
+    return false;
+  }
+  const FinishedGame& finished = std::get<FinishedGame>(outcome);
+  if (finished.record.result.reason == Termination::Voided) return replay_voided(finished.record);
+  if (auto recorded = record_played(finished); !recorded) {
+    return std::unexpected(std::move(recorded.error()));
+  }
+  return false;
+}
+
+bool RunLoop::replay_voided(const GameRecord& record) {
+  const std::uint64_t game = record.setup.game;
+  t_.control.take_game_request(game);
+  t_.bus->emit_event(
+      OperatorAction{"void-replay", game, std::nullopt, record.result.detail.value_or("voided")});
+  if (t_.control.stop_requested()) return false;
+  auto job = dispatched_.find(game);
+  return job != dispatched_.end() && jobs_ && jobs_->send(job->second);
+}
+
+Result<void> RunLoop::record_played(const FinishedGame& game) {
+  const GameRecord& record = game.record;
+  const RecordedGameInput input{
+      record.white,  record.black,       record.setup.pair,
+      record.result, record.setup.round, static_cast<std::uint32_t>(record.moves.size()),
+      true,          game.armageddon};
+  auto result = record_game(*state_, input, *halt_);
+  if (!result) return std::unexpected(std::move(result.error()));
+  if (state_->pgn_path) {
+    if (auto written = append_pgn_game(*state_->pgn_path, state_->pgn_header, record); !written) {
+      return written;
+    }
+  }
+  if (state_->epd_path) {
+    if (auto written = epd_result_line(*state_->epd_path, record); !written) return written;
+  }
+  publish_snapshot_if_due(*state_);
+  results_.push_back(*result);
+  apply_fault_rules(input, record.setup.game);
+  return {};
+}
+
+void RunLoop::apply_fault_rules(const RecordedGameInput& input, std::uint64_t game_number) {
+  auto action = fault_limit_action(*state_, input, game_number, t_.config.max_crashes);
+  if (action && action->engine && !t_.control.withdrawal_reason(*action->engine)) {
+    t_.control.withdraw_engine(*action->engine, action->reason);
+    t_.bus->emit_event(std::move(*action));
+  }
+  stop_on_engine_failure(t_.control, *t_.bus, input, game_number, t_.config.recover);
+}
+
+void RunLoop::close_jobs() {
+  if (jobs_) jobs_->close();
+}
+
+// Ends the job channel, throws away what is still queued in it, and waits for the feeder and
+// every worker; a worker finishes the game it is playing and quits its engines.
+void RunLoop::shut_down() {
+  close_jobs();
+  if (queued_jobs_) {
+    while (queued_jobs_->try_recv()) {
+    }
+  }
+  if (feeder_.valid()) feeder_.wait();
+  jobs_.reset();
+  queued_jobs_.reset();
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+  outcomes_.reset();
+}
+
+}  // namespace
+
+Result<TournamentOutcome> run_tournament(Tournament tournament) {
+  auto setup = start_run(tournament);
+  if (!setup) return std::unexpected(std::move(setup.error()));
+  RunLoop loop(std::move(tournament), std::move(*setup));
+  return loop.run();
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,37 @@
+// What a run builds before its first batch: the schedule, the admission pool, the start events,
+// the tablebase and the participants' opening books.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "error.hpp"
+#include "openings/polyglot.hpp"
+#include "pgn_writer.hpp"
+#include "resource_pool.hpp"
+#include "scheduler.hpp"
+#include "tablebase.hpp"
+#include "tournament.hpp"
+
+namespace vantorelle {
+
+struct RunSetup {
+  Scheduler scheduler;
+  std::shared_ptr<ResourcePool> pool;
+  std::vector<std::shared_ptr<const PolyglotBook>> books;  // per participant, may be empty
+  std::shared_ptr<const TablebaseHandle> tablebase;        // empty without a `tb` table
+};
+
+// Builds the scheduler and the resource plan (a failure publishes nothing), publishes
+// tournament_started and run_environment_captured, then loads the tablebase and the books (a
+// failure there leaves the two events in the log).
+Result<RunSetup> start_run(const Tournament& tournament);
+
+// Display names in participant order.
+std::vector<std::string> participant_names(const Tournament& tournament);
+
+// The header context every PGN game of the run is written with.
+PgnContext run_pgn_context(const Tournament& tournament);
+
+}  // namespace vantorelle

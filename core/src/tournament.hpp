@@ -1,0 +1,72 @@
+// Tournament: a validated configuration made ready to run, with what an interrupted run left in
+// its event log carried over (seed, finished games, byes, withdrawn engines).
+//
+// Nothing is published or started while preparing; the caller attaches the event store (and any
+// live consumers) to the bus before handing the tournament to run_tournament, so the run's first
+// event already reaches the log.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "config/engine_profile.hpp"
+#include "config/tournament_config.hpp"
+#include "control.hpp"
+#include "error.hpp"
+#include "events/event_bus.hpp"
+#include "game_result.hpp"
+
+namespace vantorelle {
+
+// One finished game as the log's game_ended shows it.
+struct LoggedGame {
+  std::string white;
+  std::string black;
+  GameResult result;
+  std::uint64_t pair = 0;
+  std::uint32_t round = 0;
+  std::uint32_t plies = 0;
+};
+
+// A bye the log shows as awarded.
+struct LoggedBye {
+  std::uint32_t round = 0;
+  std::string participant;
+  double points = 0.0;
+};
+
+// An engine the log withdrew or disqualified.
+struct LoggedWithdrawal {
+  std::string engine;
+  std::string reason;
+};
+
+struct Tournament {
+  TournamentConfig config;
+  std::vector<EngineProfile> participants;  // configuration order
+  std::shared_ptr<EventBus> bus;
+  std::uint64_t seed = 0;
+  std::unordered_map<std::uint64_t, LoggedGame> finished_games;          // by game number
+  std::map<std::pair<std::uint32_t, std::string>, double> awarded_byes;  // (round, name)
+  RunControl control;
+};
+
+// Validates the configuration and carries over what a resumed run's log holds. The seed is the
+// given one, else the configuration's, else the wall clock in nanoseconds since 1970; the bus
+// numbers its first event `first_seq`.
+Result<Tournament> prepare_tournament(TournamentConfig config, std::optional<std::uint64_t> seed,
+                                      std::unordered_map<std::uint64_t, LoggedGame> finished_games,
+                                      std::vector<LoggedBye> byes,
+                                      std::vector<LoggedWithdrawal> withdrawals,
+                                      std::uint64_t first_seq);
+
+// A tournament with nothing carried over.
+Result<Tournament> prepare_new_tournament(TournamentConfig config);
+
+}  // namespace vantorelle

@@ -1,0 +1,152 @@
+// Whole runs between fake engine processes, logged to a temporary directory and read back.
+#include "run_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/loader.hpp"
+#include "log/event_log_reader.hpp"
+#include "log/event_store.hpp"
+#include "platform/read_file.hpp"
+
+namespace vantorelle {
+namespace {
+
+std::string engine_toml(const std::string& name, const std::string& args) {
+  return "[[engine]]\nname = \"" + name +
+         "\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE "\"\nargs = [" + args + "]\nst = 0.05\n";
+}
+
+class RunLoopTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vantorelle-run-loop-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  Tournament prepare(const std::string& toml) {
+    auto config = parse_tournament_config(toml);
+    EXPECT_TRUE(config) << (config ? "" : config.error().display());
+    auto tournament = prepare_new_tournament(std::move(*config));
+    EXPECT_TRUE(tournament) << (tournament ? "" : tournament.error().display());
+    return std::move(*tournament);
+  }
+
+  // Runs with the event store attached and returns the outcome; the log is then complete.
+  Result<TournamentOutcome> run(Tournament tournament) {
+    auto store =
+        attach_event_store(tournament.bus, dir_, std::make_shared<RunControl>(tournament.control));
+    EXPECT_TRUE(store);
+    auto outcome = run_tournament(std::move(tournament));
+    store->join_event_log_writer();
+    return outcome;
+  }
+
+  std::vector<LoggedEvent> events() {
+    auto log = read_event_log(dir_);
+    EXPECT_TRUE(log) << (log ? "" : log.error().display());
+    return log ? std::move(*log) : std::vector<LoggedEvent>{};
+  }
+
+  template <typename Kind>
+  std::vector<Kind> events_of() {
+    std::vector<Kind> found;
+    for (const LoggedEvent& e : events()) {
+      if (auto* kind = std::get_if<Kind>(&e.event)) found.push_back(*kind);
+    }
+    return found;
+  }
+
+  std::filesystem::path dir_;
+};
+
+std::map<std::string, double> points(const TournamentOutcome& outcome) {
+  std::map<std::string, double> by_name;
+  for (const StandingRow& row : outcome.standings) by_name[row.name] = row.points;
+  return by_name;
+}
+
+TEST_F(RunLoopTest, MatchPlaysBothGamesAndLogsTheWholeRun) {
+  const std::filesystem::path pgn = dir_ / "games.pgn";
+  auto outcome = run(prepare("games = 2\nconcurrency = 2\n" + engine_toml("Mover", "") +
+                             engine_toml("Quitter", "\"--reply\", \"illegal\"") +
+                             "[output]\npgn = \"" + pgn.string() + "\"\n"));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "completed");
+  EXPECT_EQ(outcome->games, 2u);
+  EXPECT_EQ(points(*outcome), (std::map<std::string, double>{{"Mover", 2.0}, {"Quitter", 0.0}}));
+
+  const std::vector<LoggedEvent> log = events();
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(std::holds_alternative<TournamentStarted>(log.front().event));
+  EXPECT_TRUE(std::holds_alternative<RunEnvironmentCaptured>(log[1].event));
+  EXPECT_TRUE(std::holds_alternative<TournamentFinished>(log.back().event));
+  const auto started = events_of<TournamentStarted>();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].participants, (std::vector<std::string>{"Mover", "Quitter"}));
+  EXPECT_EQ(started[0].format, "match");
+  EXPECT_EQ(started[0].planned_games, 2u);
+  const auto ended = events_of<GameEnded>();
+  ASSERT_EQ(ended.size(), 2u);
+  for (const GameEnded& game : ended) {
+    EXPECT_EQ(game.result.reason, Termination::IllegalMove);
+    EXPECT_EQ(game.result.outcome,
+              game.white == "Mover" ? GameOutcome::WhiteWins : GameOutcome::BlackWins);
+  }
+  auto text = platform::read_file(pgn);
+  ASSERT_TRUE(text);
+  std::size_t games = 0;
+  for (std::size_t at = text->find("[White "); at != std::string::npos;
+       at = text->find("[White ", at + 1)) {
+    ++games;
+  }
+  EXPECT_EQ(games, 2u);
+}
+
+TEST_F(RunLoopTest, StopRequestEndsTheRunAfterTheGameInPlay) {
+  Tournament tournament =
+      prepare("games = 10\nconcurrency = 1\nmaxmoves = 30\n" +
+              engine_toml("One", "\"--delay\", \"5\"") + engine_toml("Two", "\"--delay\", \"5\""));
+  RunControl control = tournament.control;
+  Receiver<SharedEvent> watched = tournament.bus->subscribe_events();
+  std::thread stopper([&] {
+    while (auto event = watched.recv()) {
+      if (std::holds_alternative<GameStarted>((*event)->event)) break;
+    }
+    control.request_stop("operator");
+  });
+  auto outcome = run(std::move(tournament));
+  stopper.join();
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "operator");
+  const auto ended = events_of<GameEnded>();
+  EXPECT_GE(ended.size(), 1u);
+  EXPECT_LT(ended.size(), 10u);
+  EXPECT_EQ(outcome->games, ended.size());
+  EXPECT_TRUE(std::holds_alternative<TournamentFinished>(events().back().event));
+}
+
+TEST_F(RunLoopTest, CrashWithoutRecoveryStopsWithEngineFailure) {
+  auto outcome =
+      run(prepare("games = 6\nconcurrency = 1\nrecover = false\n" + engine_toml("Steady", "") +
+                  engine_toml("Fragile", "\"--crash-at\", \"2\"")));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "engine-failure");
+  EXPECT_LT(outcome->games, 6u);
+  const auto actions = events_of<OperatorAction>();
+  ASSERT_FALSE(actions.empty());
+  EXPECT_EQ(actions.back().action, "stop");
+  EXPECT_EQ(actions.back().engine, "Fragile");
+}
+
+}  // namespace
+}  // namespace vantorelle
