@@ -146,14 +146,23 @@ EngineProcess::~EngineProcess() {
 }
 
 Result<EngineProcess::Clock::time_point> EngineProcess::send_line(std::string_view text) {
-  if (transcript_) transcript_->write_line(TranscriptDirection::Sent, text);
-  send_buffer_.assign(text);
-  send_buffer_.push_back('\n');
+  return send_lines(std::span(&text, 1));
+}
+
+Result<EngineProcess::Clock::time_point> EngineProcess::send_lines(
+    std::span<const std::string_view> lines) {
+  send_buffer_.clear();
+  for (std::string_view text : lines) {
+    if (transcript_) transcript_->write_line(TranscriptDirection::Sent, text);
+    send_buffer_.append(text);
+    send_buffer_.push_back('\n');
+  }
   auto written = platform::write_all(stdin_.get(), send_buffer_);
   auto sent = Clock::now();
   if (!written) {
+    std::string_view last = lines.empty() ? std::string_view() : lines.back();
     return std::unexpected(
-        new_engine_error(name_, fmt::format("write '{}': {}", text, written.error().display())));
+        new_engine_error(name_, fmt::format("write '{}': {}", last, written.error().display())));
   }
   return sent;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -56,6 +57,9 @@ class EngineProcess {
   // Writes `text` and "\n"; returns the instant just after the write.
   // Fails with the Engine error "write '{text}': {os error}".
   Result<Clock::time_point> send_line(std::string_view text);
+  // Writes several lines with one write, so the engine wakes once for a command pair such as
+  // "position" and "go"; returns the instant just after the write. A failure names the last line.
+  Result<Clock::time_point> send_lines(std::span<const std::string_view> lines);
 
   // The engine's output lines in order. Disconnected: the output has ended (in practice the
   // engine exited) and every line before the end has been taken.

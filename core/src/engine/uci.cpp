@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 #include "engine/engine_command.hpp"
 #include "engine/placement.hpp"
 #include "util/unicode.hpp"
@@ -30,6 +32,12 @@ CoreError UciEngine::error(std::string_view detail) const {
 Result<UciEngine::Clock::time_point> UciEngine::send(std::string_view line) {
   if (!process_) return std::unexpected(error(kProcessNotStarted));
   return process_->send_line(line);
+}
+
+Result<UciEngine::Clock::time_point> UciEngine::send_position_and_go() {
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  const std::array<std::string_view, 2> lines = {line_buffer_, go_buffer_};
+  return process_->send_lines(lines);
 }
 
 Result<void> UciEngine::start() {

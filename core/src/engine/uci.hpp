@@ -56,6 +56,8 @@ class UciEngine final : public Engine {
 
   CoreError error(std::string_view detail) const;
   Result<Clock::time_point> send(std::string_view line);
+  // "position" in line_buffer_ and "go" in go_buffer_, written together.
+  Result<Clock::time_point> send_position_and_go();
   Result<void> handshake(EngineProcess& process);
   void read_handshake_line(std::string_view line);
   Result<void> send_options();
@@ -86,6 +88,7 @@ class UciEngine final : public Engine {
   // The engine was switched to Chess960 for an earlier game and must be switched back.
   bool chess960_set_ = false;
   std::string line_buffer_;
+  std::string go_buffer_;
 };
 
 }  // namespace vantorelle

@@ -134,9 +134,8 @@ std::expected<Clock::time_point, SearchFailure> UciEngine::begin_search(
     stop_pondering(std::max(profile_.stall_timeout_ms, kMinPonderMissDrainMs));
   }
   format_position_line(line_buffer_, position);
-  if (auto sent = send(line_buffer_); !sent) return crash(sent.error());
-  format_go_line(line_buffer_, limits, false);
-  auto sent = send(line_buffer_);
+  format_go_line(go_buffer_, limits, false);
+  auto sent = send_position_and_go();
   if (!sent) return crash(sent.error());
   return *sent;
 }
@@ -155,9 +154,8 @@ void UciEngine::start_pondering(const SearchPosition& position, const SearchLimi
   if (!profile_.ponder || !reply.ponder_move) return;
   std::array<std::string_view, 2> expected = {reply.best_move, *reply.ponder_move};
   format_position_line(line_buffer_, position, expected);
-  if (!send(line_buffer_)) return;
-  format_go_line(line_buffer_, ponder_limits(position, limits, reply.elapsed_ms), true);
-  if (!send(line_buffer_)) return;
+  format_go_line(go_buffer_, ponder_limits(position, limits, reply.elapsed_ms), true);
+  if (!send_position_and_go()) return;
   ponder_pending_ = *reply.ponder_move;
   ponder_expected_moves_ = position.moves.size() + 2;
 }
