@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,60 @@ TEST_F(RunLoopTest, CrashWithoutRecoveryStopsWithEngineFailure) {
   ASSERT_FALSE(actions.empty());
   EXPECT_EQ(actions.back().action, "stop");
   EXPECT_EQ(actions.back().engine, "Fragile");
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+TEST_F(RunLoopTest, RoundRobinOfThreeWithTwoWorkers) {
+  auto outcome = run(prepare("format = \"round-robin\"\ngames = 2\nconcurrency = 2\n" +
+                             engine_toml("Best", "") + engine_toml("Middle", "") +
+                             engine_toml("Worst", "\"--reply\", \"illegal\"")));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "completed");
+  EXPECT_EQ(outcome->games, 6u);
+  EXPECT_EQ(points(*outcome)["Worst"], 0.0);
+  EXPECT_EQ(points(*outcome)["Best"] + points(*outcome)["Middle"], 6.0);
+  std::set<std::uint64_t> numbers;
+  for (const GameEnded& game : events_of<GameEnded>()) numbers.insert(game.game);
+  EXPECT_EQ(numbers, (std::set<std::uint64_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(events_of<TournamentStarted>().at(0).planned_games, 6u);
+}
+
+TEST_F(RunLoopTest, WithdrawnEngineForfeitsWithoutBeingStarted) {
+  // The withdrawn engine's command does not exist: starting it would fail the run.
+  std::string toml = "games = 2\n" + engine_toml("Present", "");
+  toml += "[[engine]]\nname = \"Gone\"\ncmd = \"/nonexistent/engine\"\nst = 0.05\n";
+  auto config = parse_tournament_config(toml);
+  ASSERT_TRUE(config);
+  auto tournament =
+      prepare_tournament(std::move(*config), 5, {}, {}, {{"Gone", "left the event"}}, 0);
+  ASSERT_TRUE(tournament) << tournament.error().display();
+  auto outcome = run(std::move(*tournament));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(points(*outcome), (std::map<std::string, double>{{"Gone", 0.0}, {"Present", 2.0}}));
+  for (const GameEnded& game : events_of<GameEnded>()) {
+    EXPECT_EQ(game.result.reason, Termination::OperatorDecision);
+    EXPECT_EQ(game.result.detail, "left the event");
+    EXPECT_EQ(game.plies, 0u);
+  }
+}
+
+TEST_F(RunLoopTest, EngineThatCannotStartFailsTheRunAsWorkerFailure) {
+  std::string toml = "games = 2\n" + engine_toml("Present", "");
+  toml += "[[engine]]\nname = \"Missing\"\ncmd = \"/nonexistent/engine\"\nst = 0.05\n";
+  auto outcome = run(prepare(toml));
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(outcome.error().display().starts_with("engine 'worker': "))
+      << outcome.error().display();
+  const auto errors = events_of<EngineError>();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].engine, "Missing");
+  EXPECT_EQ(errors[0].kind, "start");
+  EXPECT_TRUE(events_of<TournamentFinished>().empty());
 }
 
 }  // namespace
