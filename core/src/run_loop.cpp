@@ -49,7 +49,12 @@ class RunLoop {
   }
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;
-  ~RunLoop() { shut_down(); }
+  // Reached with workers still running only when the run failed: a paused gate would keep the
+  // feeder and the workers from ever seeing the closed channel.
+  ~RunLoop() {
+    if (!workers_.empty()) t_.control.open_pause_gate();
+    shut_down();
+  }
 
   Result<TournamentOutcome> run();
 
@@ -284,9 +289,8 @@ void RunLoop::shut_down() {
   if (feeder_.valid()) feeder_.wait();
   jobs_.reset();
   queued_jobs_.reset();
-  for (std::thread& worker : workers_) {
-    if (worker.joinable()) worker.join();
-  }
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
   outcomes_.reset();
 }
 

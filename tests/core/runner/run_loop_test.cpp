@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "config/loader.hpp"
@@ -201,6 +202,52 @@ TEST_F(RunLoopTest, EngineThatCannotStartFailsTheRunAsWorkerFailure) {
   EXPECT_EQ(errors[0].engine, "Missing");
   EXPECT_EQ(errors[0].kind, "start");
   EXPECT_TRUE(events_of<TournamentFinished>().empty());
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+TEST_F(RunLoopTest, ResumedRunRecordsLoggedGamesWithoutPlayingThem) {
+  auto config = parse_tournament_config("games = 2\n" + engine_toml("Mover", "") +
+                                        engine_toml("Quitter", "\"--reply\", \"illegal\""));
+  ASSERT_TRUE(config);
+  GameResult draw{GameOutcome::Draw, Termination::Repetition, std::nullopt, std::nullopt};
+  std::unordered_map<std::uint64_t, LoggedGame> finished;
+  finished.emplace(1, LoggedGame{"Mover", "Quitter", draw, 1, 1, 40});
+  auto tournament = prepare_tournament(std::move(*config), 11, std::move(finished), {}, {}, 0);
+  ASSERT_TRUE(tournament);
+  auto outcome = run(std::move(*tournament));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->games, 2u);
+  EXPECT_EQ(points(*outcome), (std::map<std::string, double>{{"Mover", 1.5}, {"Quitter", 0.5}}));
+  const auto ended = events_of<GameEnded>();
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].game, 2u);
+}
+
+TEST_F(RunLoopTest, SwissByeIsScoredAndPublishedUnlessTheLogHasIt) {
+  const std::string toml = "format = \"swiss\"\nrounds = 1\ngames = 1\nrepeat = false\nseed = 3\n" +
+                           engine_toml("A", "") + engine_toml("B", "") + engine_toml("C", "");
+  auto fresh = run(prepare(toml));
+  ASSERT_TRUE(fresh) << fresh.error().display();
+  const auto byes = events_of<ByeAwarded>();
+  ASSERT_EQ(byes.size(), 1u);
+  EXPECT_EQ(byes[0].round, 1u);
+  EXPECT_EQ(points(*fresh)[byes[0].participant], 1.0);
+
+  std::filesystem::remove_all(dir_);
+  auto config = parse_tournament_config(toml);
+  ASSERT_TRUE(config);
+  auto tournament = prepare_tournament(std::move(*config), std::nullopt, {},
+                                       {{1, byes[0].participant, 1.0}}, {}, 0);
+  ASSERT_TRUE(tournament);
+  auto resumed = run(std::move(*tournament));
+  ASSERT_TRUE(resumed) << resumed.error().display();
+  EXPECT_TRUE(events_of<ByeAwarded>().empty());
+  EXPECT_EQ(points(*resumed)[byes[0].participant], 1.0);
 }
 
 }  // namespace
