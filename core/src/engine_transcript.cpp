@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "preflight_output.hpp"
+
 namespace vantorelle {
 
 std::string sanitize_file_name(std::string_view text) {
@@ -29,8 +31,7 @@ std::optional<std::filesystem::path> engine_transcript_path(const OutputConfig& 
                                                             std::string_view engine_name,
                                                             std::uint64_t worker_index) {
   if (!output.debug) return std::nullopt;
-  const std::filesystem::path dir = output.dir.value_or("vantorelle-out");
-  return dir / "transcripts" /
+  return run_directory_of(output) / "transcripts" /
          fmt::format("{}-worker{}.log", sanitize_file_name(engine_name), worker_index);
 }
 

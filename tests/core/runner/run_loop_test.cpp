@@ -252,3 +252,22 @@ TEST_F(RunLoopTest, SwissByeIsScoredAndPublishedUnlessTheLogHasIt) {
 
 }  // namespace
 }  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+TEST_F(RunLoopTest, DebugWritesOneTranscriptPerEngineAndWorker) {
+  const std::filesystem::path out = dir_ / "out";
+  auto outcome =
+      run(prepare("games = 2\n" + engine_toml("My Engine 2.0", "") + engine_toml("Other", "") +
+                  "[output]\ndebug = true\ndir = \"" + out.string() + "\"\n"));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(out / "transcripts")) {
+    files.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"My_Engine_2_0-worker0.log", "Other-worker0.log"}));
+}
+
+}  // namespace
+}  // namespace vantorelle
