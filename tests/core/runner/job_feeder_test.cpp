@@ -1,0 +1,53 @@
+// The batch feeder: what it sends, and where it stops sending.
+#include "job_feeder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace vantorelle {
+namespace {
+
+std::vector<GameJob> batch_of(std::uint64_t n) {
+  std::vector<GameJob> jobs;
+  for (std::uint64_t game = 1; game <= n; ++game) jobs.push_back(GameJob{.game = game});
+  return jobs;
+}
+
+std::vector<std::uint64_t> drain(Receiver<GameJob>& jobs) {
+  std::vector<std::uint64_t> games;
+  while (auto job = jobs.try_recv()) games.push_back(job->game);
+  return games;
+}
+
+TEST(JobFeeder, SendsTheWholeBatchInOrder) {
+  auto [sender, receiver] = make_bounded_channel<GameJob>(10);
+  auto halt = std::make_shared<std::atomic<bool>>(false);
+  EXPECT_EQ(feed_batch_thread(sender, batch_of(5), new_run_control(), halt, 0), 5u);
+  EXPECT_EQ(drain(receiver), (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(JobFeeder, HaltStopRequestOrNoWorkerSendsNothing) {
+  auto halt = std::make_shared<std::atomic<bool>>(false);
+  {
+    auto [sender, receiver] = make_bounded_channel<GameJob>(10);
+    auto halted = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_EQ(feed_batch_thread(sender, batch_of(4), new_run_control(), halted, 0), 0u);
+    EXPECT_TRUE(drain(receiver).empty());
+  }
+  {
+    auto [sender, receiver] = make_bounded_channel<GameJob>(10);
+    RunControl control = new_run_control();
+    control.request_stop("operator");
+    EXPECT_EQ(feed_batch_thread(sender, batch_of(4), control, halt, 0), 0u);
+    EXPECT_TRUE(drain(receiver).empty());
+  }
+  auto [sender, receiver] = make_bounded_channel<GameJob>(10);
+  { auto gone = std::move(receiver); }
+  EXPECT_EQ(feed_batch_thread(sender, batch_of(4), new_run_control(), halt, 0), 0u);
+}
+
+}  // namespace
+}  // namespace vantorelle
