@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -267,6 +268,43 @@ TEST_F(RunLoopTest, DebugWritesOneTranscriptPerEngineAndWorker) {
     files.insert(entry.path().filename().string());
   }
   EXPECT_EQ(files, (std::set<std::string>{"My_Engine_2_0-worker0.log", "Other-worker0.log"}));
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+TEST_F(RunLoopTest, VoidedGameIsPlayedAgain) {
+  Tournament tournament = prepare("games = 2\n" + engine_toml("Mover", "") +
+                                  engine_toml("Quitter", "\"--reply\", \"illegal\""));
+  tournament.control.file_game_request(1, GameRequest{GameRequest::Void{"wrong opening"}});
+  auto outcome = run(std::move(tournament));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->games, 2u);
+  EXPECT_EQ(points(*outcome), (std::map<std::string, double>{{"Mover", 2.0}, {"Quitter", 0.0}}));
+  const auto actions = events_of<OperatorAction>();
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].action, "void-replay");
+  EXPECT_EQ(actions[0].game, 1u);
+  EXPECT_EQ(actions[0].reason, "wrong opening");
+  std::vector<std::uint64_t> ended;
+  for (const GameEnded& game : events_of<GameEnded>()) ended.push_back(game.game);
+  std::ranges::sort(ended);
+  EXPECT_EQ(ended, (std::vector<std::uint64_t>{1, 2}));
+}
+
+TEST_F(RunLoopTest, EngineReachingTheFaultLimitIsDisqualified) {
+  auto outcome =
+      run(prepare("games = 2\nconcurrency = 1\nmax-crashes = 1\n" + engine_toml("Mover", "") +
+                  engine_toml("Quitter", "\"--reply\", \"illegal\"")));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  const auto actions = events_of<OperatorAction>();
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].action, "disqualify");
+  EXPECT_EQ(actions[0].engine, "Quitter");
+  EXPECT_EQ(actions[0].reason, "withdrawn after 1 engine faults (limit 1)");
 }
 
 }  // namespace
