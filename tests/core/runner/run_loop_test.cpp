@@ -309,3 +309,23 @@ TEST_F(RunLoopTest, EngineReachingTheFaultLimitIsDisqualified) {
 
 }  // namespace
 }  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+TEST_F(RunLoopTest, CrashedEngineIsRestartedForItsNextGame) {
+  auto outcome = run(prepare("games = 2\nconcurrency = 1\n" + engine_toml("Steady", "") +
+                             engine_toml("Fragile", "\"--crash-at\", \"2\"")));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "completed");
+  EXPECT_EQ(outcome->games, 2u);
+  const auto actions = events_of<OperatorAction>();
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].action, "automatic-restart");
+  EXPECT_EQ(actions[0].engine, "Fragile");
+  EXPECT_EQ(actions[0].game, 2u);
+  EXPECT_EQ(actions[0].reason, "Fragile: restart succeeded before game 2");
+}
+
+}  // namespace
+}  // namespace vantorelle
