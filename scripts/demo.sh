@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and takes the bundled example as far as the program goes:
-# the specification is validated and its plan (participants, games, resources, outputs) shown.
+# Installs what is missing, builds, and plays the bundled example: the specification is validated,
+# its plan (participants, games, resources, outputs) shown, and the match run from a fresh log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -10,3 +10,4 @@ cd "$root"
 "$build/app/vantorelle" --version
 "$build/app/vantorelle" validate examples/match.toml
 "$build/app/vantorelle" plan examples/match.toml
+"$build/app/vantorelle" run examples/match.toml --fresh

@@ -7,6 +7,7 @@
 #include "console.hpp"
 #include "error_chain.hpp"
 #include "probe_command.hpp"
+#include "run_command.hpp"
 #include "validate_plan.hpp"
 #include "version.hpp"
 
@@ -20,6 +21,7 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
+    {run_command_spec, run_run},
     {validate_command_spec, run_validate},
     {plan_command_spec, run_plan},
     {probe_command_spec, run_probe},

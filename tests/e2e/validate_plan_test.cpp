@@ -229,13 +229,13 @@ TEST_F(ProgramTest, UsageHelpAndVersion) {
 
   Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("  validate  Validate a tournament configuration without writing "
+  EXPECT_NE(help.out.find("  run       Run a tournament described by a TOML spec\n"
+                          "  validate  Validate a tournament configuration without writing "
                           "output\n  plan      Show the resolved participants, schedule, "
                           "resources, and artifacts\n  probe     Handshake an engine and print "
                           "its id and advertised options\n  help      "),
             std::string::npos)
       << help.out;
-  EXPECT_EQ(help.out.find("run"), std::string::npos) << "only commands that exist are listed";
 
   Outcome sub_help = run({"validate", "--help"});
   EXPECT_EQ(sub_help.status, 0);
@@ -246,7 +246,7 @@ TEST_F(ProgramTest, UsageHelpAndVersion) {
 
   for (const std::vector<std::string>& args : {std::vector<std::string>{"validate"},
                                                {"validate", "a.toml", "--jsn"},
-                                               {"run", "a.toml"},
+                                               {"nosuch", "a.toml"},
                                                {"plan", ""},
                                                {"validate", "a.toml", "--version"}}) {
     Outcome usage = run(args);

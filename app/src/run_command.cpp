@@ -1,0 +1,238 @@
+#include "run_command.hpp"
+
+#include <fmt/format.h>
+
+#include <iterator>
+#include <memory>
+
+#include "config/enums.hpp"
+#include "config/kibitzer.hpp"
+#include "config/loader.hpp"
+#include "config/toml_writer.hpp"
+#include "console.hpp"
+#include "log/event_store.hpp"
+#include "log/output_dir.hpp"
+#include "log/output_lock.hpp"
+#include "platform/fd.hpp"
+#include "platform/file_io.hpp"
+#include "preflight.hpp"
+#include "run_loop.hpp"
+#include "tournament.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::string_view kDefaultOutputDir = "vantorelle-out";
+constexpr uint64_t kArchiveWarningBytes = 268'435'456;
+
+std::vector<cli::ArgSpec> run_command_args() {
+  using cli::Takes;
+  using cli::ValueType;
+  return {
+      {.id = "config",
+       .value_name = "CONFIG",
+       .help = "Path to the tournament TOML file",
+       .type = ValueType::Path,
+       .required = true},
+      {.id = "games",
+       .long_name = "games",
+       .value_name = "GAMES",
+       .help = "Override the number of games per encounter",
+       .type = ValueType::U32},
+      {.id = "concurrency",
+       .long_name = "concurrency",
+       .value_name = "CONCURRENCY",
+       .help = "Override concurrency",
+       .type = ValueType::U64},
+      {.id = "max_threads",
+       .long_name = "max-threads",
+       .value_name = "N",
+       .help = "Cap simultaneously admitted engine search threads",
+       .type = ValueType::U32},
+      {.id = "max_memory_mb",
+       .long_name = "max-memory-mb",
+       .value_name = "MIB",
+       .help = "Cap declared live engine memory in MiB",
+       .type = ValueType::U64},
+      {.id = "affinity",
+       .long_name = "affinity",
+       .value_name = "MODE",
+       .help = "CPU placement: off, compact, or spread"},
+      {.id = "engine_priority",
+       .long_name = "engine-priority",
+       .value_name = "LEVEL",
+       .help = "Engine process priority: idle, below-normal, normal, above-normal, or high"},
+      {.id = "serve",
+       .long_name = "serve",
+       .value_name = "ADDR",
+       .help = "Also serve the local API + web UI on this address (requires the `serve` feature)"},
+      {.id = "token",
+       .long_name = "token",
+       .value_name = "TOKEN",
+       .help = "Bearer token required by the API when serving"},
+      {.id = "fresh",
+       .long_name = "fresh",
+       .help = "Start over even if the output directory holds an unfinished tournament: its log "
+               "is archived aside instead of resumed",
+       .takes = Takes::Flag},
+      {.id = "keep_logs",
+       .long_name = "keep-logs",
+       .value_name = "N",
+       .help = "Keep only the newest N archived event logs in the output directory. Overrides "
+               "`output.keep-logs`",
+       .type = ValueType::U64},
+  };
+}
+
+AppResult<void> apply_overrides(TournamentConfig& config, const cli::ArgMatches& matches) {
+  if (auto games = matches.number("games")) config.games = static_cast<uint32_t>(*games);
+  if (auto concurrency = matches.number("concurrency")) config.concurrency = *concurrency;
+  if (auto threads = matches.number("max_threads")) {
+    config.resources.max_threads = static_cast<uint32_t>(*threads);
+  }
+  if (auto memory = matches.number("max_memory_mb")) config.resources.max_memory_mb = *memory;
+  if (auto text = matches.value("affinity")) {
+    auto mode = enum_from_spelling<AffinityMode>(*text);
+    if (!mode) {
+      return std::unexpected(AppError(
+          fmt::format("unknown affinity mode '{}' (want off, compact, or spread)", *text)));
+    }
+    config.resources.affinity = *mode;
+  }
+  if (auto text = matches.value("engine_priority")) {
+    auto priority = enum_from_spelling<ProcessPriority>(*text);
+    if (!priority) {
+      return std::unexpected(AppError(fmt::format("unknown engine priority '{}'", *text)));
+    }
+    config.resources.priority = *priority;
+  }
+  if (auto keep = matches.number("keep_logs")) config.output.keep_logs = *keep;
+  return {};
+}
+
+// An I/O failure's own text, without the "io error: " of its display.
+std::string message_alone(const CoreError& error) {
+  const IoError* io = error.io_error();
+  return io ? io->display() : error.display();
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  return utf8_lossy(path.native());
+}
+
+AppError preparation_error(const CoreError& error, const std::filesystem::path& dir) {
+  return AppError(
+      fmt::format("{}\n  resume it:      vantorelle resume {}\n"
+                  "  or start over:  add --fresh (the old log is archived, not deleted)\n"
+                  "  or choose another output directory",
+                  error.display(), path_text(dir)));
+}
+
+void report_preparation(const OutputPreparation& prepared, const std::filesystem::path& dir) {
+  if (prepared.archived) {
+    print_out(
+        fmt::format("Archived the previous event log to {}\n", path_text(*prepared.archived)));
+  }
+  for (const auto& pruned : prepared.pruned) {
+    print_out(fmt::format("Pruned old log {}\n", path_text(pruned)));
+  }
+  if (prepared.archive_bytes >= kArchiveWarningBytes) {
+    print_err(fmt::format(
+        "warning: {} holds {:.1f} GB of archived event logs — set `output.keep-logs = N` or run "
+        "`vantorelle prune {}`\n",
+        path_text(dir), static_cast<double>(prepared.archive_bytes) / 1e9, path_text(dir)));
+  }
+}
+
+AppResult<void> write_config_toml(const TournamentConfig& config,
+                                  const std::filesystem::path& dir) {
+  auto text = tournament_config_to_toml(config);
+  if (!text) {
+    return std::unexpected(AppError::from_core(text.error()).with_context("serializing config"));
+  }
+  auto file = platform::open_for_append(dir / "config.toml");
+  if (!file) return std::unexpected(AppError(file.error().display()));
+  auto written = platform::truncate_file(file->get(), 0);
+  if (written) written = platform::write_all(file->get(), *text);
+  if (!written) return std::unexpected(AppError(written.error().display()));
+  return {};
+}
+
+std::string render_standings(const TournamentOutcome& outcome) {
+  std::string text = fmt::format("{:<5} {:<24} {:>7} {:>6} {:>5} {:>5} {:>5}\n", "Rank", "Name",
+                                 "Points", "Games", "W", "L", "D");
+  for (const auto& row : outcome.standings) {
+    fmt::format_to(std::back_inserter(text), "{:<5} {:<24} {:>7.1f} {:>6} {:>5} {:>5} {:>5}\n",
+                   fmt::format("{}{}", row.rank, row.shared_rank ? "=" : ""), row.name, row.points,
+                   row.games, row.wins, row.losses, row.draws);
+  }
+  return text;
+}
+
+// The lock is held until the run's result is known, on every way out.
+AppResult<void> execute_tournament(TournamentConfig config, const std::filesystem::path& dir,
+                                   [[maybe_unused]] OutputLock lock) {
+  // No kibitzer runs without a live PGN, but a bad entry fails the run all the same.
+  if (auto kibitzers = resolve_kibitzers(config); !kibitzers) {
+    return std::unexpected(
+        AppError::from_core(kibitzers.error()).with_context("resolving kibitzers"));
+  }
+  auto tournament = prepare_new_tournament(std::move(config));
+  if (!tournament) {
+    return std::unexpected(
+        AppError::from_core(tournament.error()).with_context("configuring tournament"));
+  }
+  auto store =
+      attach_event_store(tournament->bus, dir, std::make_shared<RunControl>(tournament->control));
+  if (!store) {
+    return std::unexpected(AppError::from_core(store.error()).with_context("opening event log"));
+  }
+  auto outcome = run_tournament(std::move(*tournament));
+  auto health = store->join_event_log_writer();
+  if (auto failure = persistence_failure(*health)) {
+    return std::unexpected(AppError(format_persistence_failure(*failure)));
+  }
+  if (!outcome) return std::unexpected(AppError::from_core(outcome.error()));
+  print_out(render_standings(*outcome));
+  if (outcome->stop_cause != "completed") {
+    print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
+  }
+  return {};
+}
+
+AppResult<void> run_command(TournamentConfig config, bool fresh) {
+  PreflightReport report = run_preflight(config);
+  if (!report.blocking_errors.empty()) {
+    return std::unexpected(AppError(render_preflight_result(report)));
+  }
+  const std::filesystem::path dir = config.output.dir.value_or(kDefaultOutputDir);
+  auto lock = lock_output_dir(dir);
+  if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
+  auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
+  if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir));
+  report_preparation(*prepared, dir);
+  if (auto written = write_config_toml(config, dir); !written) return written;
+  return execute_tournament(std::move(config), dir, std::move(*lock));
+}
+
+}  // namespace
+
+cli::CommandSpec run_command_spec() {
+  return {"run", "Run a tournament described by a TOML spec", run_command_args()};
+}
+
+// `--token` is accepted for the API that `--serve` would start; it has no effect.
+AppResult<void> run_run(const cli::ArgMatches& matches) {
+  const std::filesystem::path path = *matches.value("config");
+  auto config = context_loading_path(load_tournament_config(path), path);
+  if (!config) return std::unexpected(std::move(config.error()));
+  if (auto applied = apply_overrides(*config, matches); !applied) return applied;
+  if (matches.value("serve")) {
+    return std::unexpected(AppError(
+        "this binary was built without the `serve` feature; rebuild with --features serve"));
+  }
+  return run_command(std::move(*config), matches.flag("fresh"));
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,130 @@
+// The run subcommand of the built program: a whole match into an output directory, the refusal of
+// an unfinished log, and the preflight gate.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/run_captured.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string engine_toml(const std::string& name, const std::string& cmd, const std::string& args) {
+  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + cmd + "\"\nargs = [" + args +
+         "]\nst = 0.05\n";
+}
+
+class RunCommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("vantorelle-run-e2e-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program in the test's directory, where the output goes to "vantorelle-out".
+  Outcome run(std::vector<std::string> args) {
+    args.insert(args.begin(), "run");
+    vantorelle::platform::SpawnOptions options;
+    options.program = VANTORELLE_BINARY;
+    options.args = std::move(args);
+    options.dir = dir_;
+    auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 120s);
+    EXPECT_TRUE(run && run->status);
+    if (!run || !run->status) return {};
+    return {run->status->code().value_or(-1), run->out, run->err};
+  }
+
+  void write_spec(const std::string& text) { std::ofstream(dir_ / "spec.toml") << text; }
+
+  fs::path dir_;
+};
+
+const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
+
+TEST_F(RunCommandTest, PlaysMatchAndRefusesUnfinishedLogWithoutFresh) {
+  write_spec("games = 1\n" + engine_toml("Mover", kFake, "") +
+             engine_toml("Quitter", kFake, "\"--reply\", \"illegal\""));
+  Outcome first = run({"spec.toml", "--games", "2"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  EXPECT_NE(first.out.find("Mover"), std::string::npos) << first.out;
+  const fs::path out = dir_ / "vantorelle-out";
+  // The recorded specification is the one after the override.
+  EXPECT_NE(slurp(out / "config.toml").find("games = 2"), std::string::npos);
+  std::string log = slurp(out / "events.jsonl");
+  EXPECT_NE(log.find("\"tournament_finished\""), std::string::npos);
+  EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 2);
+
+  // Dropping the last record leaves a tournament that can still be resumed.
+  log.pop_back();
+  std::ofstream(out / "events.jsonl", std::ios::trunc) << log.substr(0, log.rfind('\n') + 1);
+  Outcome refused = run({"spec.toml"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "Error: config error: vantorelle-out holds an unfinished tournament that can still be "
+            "resumed\n"
+            "  resume it:      vantorelle resume vantorelle-out\n"
+            "  or start over:  add --fresh (the old log is archived, not deleted)\n"
+            "  or choose another output directory\n");
+  EXPECT_TRUE(fs::exists(out / "events.jsonl"));
+
+  Outcome fresh = run({"spec.toml", "--fresh"});
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_TRUE(fresh.out.starts_with("Archived the previous event log to vantorelle-out/"))
+      << fresh.out;
+  EXPECT_NE(slurp(out / "events.jsonl").find("\"tournament_finished\""), std::string::npos);
+}
+
+TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {
+  write_spec(engine_toml("Mover", kFake, "") + engine_toml("Ghost", "/no/such/engine", ""));
+  Outcome blocked = run({"spec.toml"});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_TRUE(blocked.err.starts_with("Error: ")) << blocked.err;
+  EXPECT_NE(blocked.err.find("engine.executable_missing"), std::string::npos) << blocked.err;
+  EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
+}
+
+// Override errors come first, then the refusal to serve; neither touches the output directory.
+TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {
+  write_spec(engine_toml("Mover", kFake, "") + engine_toml("Other", kFake, ""));
+  Outcome affinity = run({"spec.toml", "--affinity", "Compact", "--serve", "127.0.0.1:8080"});
+  EXPECT_EQ(affinity.status, 1);
+  EXPECT_EQ(affinity.err,
+            "Error: unknown affinity mode 'Compact' (want off, compact, or spread)\n");
+  Outcome priority = run({"spec.toml", "--engine-priority", "low"});
+  EXPECT_EQ(priority.err, "Error: unknown engine priority 'low'\n");
+  Outcome serve = run({"spec.toml", "--serve", "127.0.0.1:8080"});
+  EXPECT_EQ(serve.status, 1);
+  EXPECT_EQ(serve.err,
+            "Error: this binary was built without the `serve` feature; rebuild with --features "
+            "serve\n");
+  EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
+}
+
+}  // namespace
