@@ -13,6 +13,7 @@
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"
 #include "log/output_lock.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
 #include "preflight.hpp"
@@ -151,10 +152,17 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
   if (!text) {
     return std::unexpected(AppError::from_core(text.error()).with_context("serializing config"));
   }
-  auto file = platform::open_for_append(dir / "config.toml");
+  // Written aside, synced and moved into place: resume reads this file, so a crash must leave
+  // either the old text or the new one, never a torn one.
+  const std::filesystem::path target = dir / "config.toml";
+  const std::filesystem::path staging = dir / "config.toml.tmp";
+  auto file = platform::open_for_append(staging);
   if (!file) return std::unexpected(AppError(file.error().display()));
   auto written = platform::truncate_file(file->get(), 0);
   if (written) written = platform::write_all(file->get(), *text);
+  if (written) written = platform::sync_file_data(file->get());
+  file->reset();
+  if (written) written = platform::rename_durably(staging, target);
   if (!written) return std::unexpected(AppError(written.error().display()));
   return {};
 }

@@ -77,6 +77,7 @@ TEST_F(RunCommandTest, PlaysMatchAndRefusesUnfinishedLogWithoutFresh) {
   const fs::path out = dir_ / "vantorelle-out";
   // The recorded specification is the one after the override.
   EXPECT_NE(slurp(out / "config.toml").find("games = 2"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out / "config.toml.tmp"));
   std::string log = slurp(out / "events.jsonl");
   EXPECT_NE(log.find("\"tournament_finished\""), std::string::npos);
   EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 2);
