@@ -201,7 +201,10 @@ class InTemporaryDirectory : public ::testing::Test {
   void SetUp() override {
     std::error_code ec;
     previous_ = fs::current_path(ec);
-    dir_ = fs::path(::testing::TempDir()) / "vantorelle-infer-dir";
+    // Each test of the fixture may run at the same time as the others, in its own process.
+    dir_ = fs::path(::testing::TempDir()) /
+           ("vantorelle-infer-dir-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_, ec);
     fs::create_directories(dir_ / "engines");
     dir_ = fs::canonical(dir_);
