@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and plays the bundled example: the specification is validated,
+# Installs what is missing, builds, and plays the bundled example: the tournament specification is validated,
 # its plan (participants, games, resources, outputs) shown, and the match run from a fresh log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

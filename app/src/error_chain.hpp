@@ -38,7 +38,7 @@ std::string format_error_report(const AppError& error);
 // "loading {path}", the path as given (bytes that are not UTF-8 shown as U+FFFD).
 std::string loading_phrase(const std::filesystem::path& path);
 
-// The failure of loading the specification at `path`, under the phrase "loading {path}".
+// The failure of loading the tournament specification at `path`, under the phrase "loading {path}".
 template <typename T>
 AppResult<T> context_loading_path(Result<T> result, const std::filesystem::path& path) {
   if (result) return std::move(*result);

@@ -12,8 +12,9 @@
 
 namespace vantorelle {
 
-// The policy a format ranks by when the specification has no `tie-breaks` table. Every default
-// names each criterion once, uses Koya only for the round robins and Buchholz only for Swiss.
+// The policy a format ranks by when the tournament specification has no `tie-breaks` table. Every
+// default names each criterion once, uses Koya only for the round robins and Buchholz only for
+// Swiss.
 TieBreakPolicy default_tie_break_criteria(FormatKind format);
 
 // The ranked standings. `rows` are in participant order (games and byes refer to them by

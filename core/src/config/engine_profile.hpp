@@ -1,6 +1,6 @@
 // EngineProfile: one engine as the rest of the system starts and drives it, resolved from an
-// entry of the specification. Also the pieces that engine and kibitzer resolution share: the
-// engine's directory inferred from its command, the name taken from the command, the fixed time
+// entry of the tournament specification. Also the pieces that engine and kibitzer resolution share:
+// the engine's directory inferred from its command, the name taken from the command, the fixed time
 // per move and the check that every text reaches the engine intact.
 #pragma once
 

@@ -1,6 +1,6 @@
-// Reading an enum value of the specification: a string holding one of the enum's spellings, or
-// a table with exactly one entry whose key is the spelling and whose value is an empty table or
-// an empty array (`format = { swiss = {} }`).
+// Reading an enum value of the tournament specification: a string holding one of the enum's
+// spellings, or a table with exactly one entry whose key is the spelling and whose value is an
+// empty table or an empty array (`format = { swiss = {} }`).
 #pragma once
 
 #include <cstddef>

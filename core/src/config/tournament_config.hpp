@@ -1,7 +1,7 @@
 // The tournament specification: the root table of a specification document and every table under
 // it. Fields follow the declaration order of the keys, which is also the order of the key list in
-// reading messages and the order in which the specification is written back. Every member of
-// these records has an initializer, so designated initializers may leave any of them out.
+// reading messages and the order in which the tournament specification is written back. Every
+// member of these records has an initializer, so designated initializers may leave any of them out.
 #pragma once
 
 #include <cstddef>

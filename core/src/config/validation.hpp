@@ -14,7 +14,7 @@ namespace vantorelle {
 // entry's resolution; the tie-break policy; the rules of the format (SPRT only in a match of two
 // engines, the Swiss settings and its number of repeat-free rounds, gauntlet seeds, the pairings
 // file of a scheduled tournament); concurrency; the resource limits against every engine's
-// demand. A pure function of the specification: no file is read, no process started.
+// demand. A pure function of the tournament specification: no file is read, no process started.
 Result<std::vector<EngineProfile>> validate_engine_tournament(const TournamentConfig& spec);
 
 }  // namespace vantorelle

@@ -19,7 +19,7 @@ struct MessageCase {
   const char* name;
   Check check;
   std::string toml;
-  std::string message;  // empty: the specification passes
+  std::string message;  // empty: the tournament specification passes
 };
 
 // Two engines that resolve: the base of most engine cases.

@@ -52,7 +52,7 @@ class PreflightTest : public testing::Test {
     return run_preflight(*spec);
   }
 
-  // The specification's output table with every path below the test directory.
+  // The tournament specification's output table with every path below the test directory.
   std::string output(const std::string& keys) const {
     return "\n[output]\ndir = \"" + (dir_ / "run").string() + "\"\n" + keys + "\n";
   }
