@@ -20,8 +20,6 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::string_view kDefaultExecutable = "bbpPairings";
-
 // Shared by every caller in the process, so that no two calls share a file.
 std::atomic<uint64_t> trf_counter{0};
 
@@ -146,7 +144,7 @@ Result<DutchRoundOutput> pair_round_with_bbp(const TournamentConfig& config, uin
                                              std::span<const DutchPlayer> players,
                                              std::chrono::milliseconds time_limit) {
   std::string executable =
-      config.pairing_engine ? config.pairing_engine->string() : std::string(kDefaultExecutable);
+      config.pairing_engine ? config.pairing_engine->string() : std::string(kDefaultBbpExecutable);
   auto trf = next_trf_path();
   if (!trf) return std::unexpected(trf.error());
   if (auto written = platform::write_private_file(*trf, trf_text(config, players)); !written) {

@@ -17,6 +17,9 @@
 
 namespace vantorelle {
 
+// The pairing program run when `pairing-engine` is not set, searched along PATH.
+inline constexpr std::string_view kDefaultBbpExecutable = "bbpPairings";
+
 // bbpPairings answers within a second even for large fields; a run this long has hung.
 inline constexpr std::chrono::milliseconds kBbpTimeLimit = std::chrono::minutes(5);
 

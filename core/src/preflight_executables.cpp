@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "bbp_pairings.hpp"
 #include "platform/access_check.hpp"
 
 namespace vantorelle {
@@ -54,7 +55,7 @@ void check_pairing_backend(PreflightReport& report, const TournamentConfig& conf
         "Use `dutch-backend = \"bbp-pairings\"` for production FIDE Dutch pairings.");
     return;
   }
-  fs::path program = config.pairing_engine.value_or(fs::path("bbpPairings"));
+  fs::path program = config.pairing_engine.value_or(fs::path(kDefaultBbpExecutable));
   auto resolved = resolve_executable(program.native(), std::nullopt);
   if (!resolved) {
     push_preflight_error(
