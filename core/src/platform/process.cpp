@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/access_check.hpp"
 #include "platform/placement.hpp"
 
 extern char** environ;
@@ -132,13 +133,6 @@ int read_child_error(int fd) {
   }
 }
 
-bool is_executable_file(const std::filesystem::path& path, bool& exists) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  exists = true;
-  return ::access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 void ignore_sigpipe() {
@@ -160,7 +154,9 @@ IoResult<std::filesystem::path> resolve_executable(std::string_view program,
     auto colon = path_list.find(':');
     auto entry = path_list.substr(0, colon);
     auto candidate = (entry.empty() ? cwd : cwd / entry) / program;
-    if (is_executable_file(candidate, found_unusable)) return candidate;
+    if (is_executable_file(candidate)) return candidate;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec)) found_unusable = true;
     if (colon == std::string_view::npos) break;
     path_list.remove_prefix(colon + 1);
   }
