@@ -2,7 +2,7 @@
 // (leaf counting through the legal move list), SAN of a move, game_status in a middlegame.
 #include <benchmark/benchmark.h>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 
 namespace vantorelle {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "events.hpp"
+#include "events/events.hpp"
 #include "log/event_log_reader.hpp"
 
 namespace vantorelle {

@@ -15,7 +15,7 @@
 
 #include "engine/uci.hpp"
 #include "events/event_bus.hpp"
-#include "game_loop.hpp"
+#include "game_loop/game_loop.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game_result.hpp"
+#include "records/game_result.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {

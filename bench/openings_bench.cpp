@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../tests/core/platform/temp_dir.hpp"
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "openings/pgnbook.hpp"
 #include "openings/polyglot.hpp"
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "ratings.hpp"
-#include "tiebreak.hpp"
+#include "standings/ratings.hpp"
+#include "standings/tiebreak.hpp"
 #include "util/rng.hpp"
 
 namespace vantorelle {

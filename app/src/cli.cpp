@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <variant>
 
-#include "clock.hpp"
+#include "clock/game_clock.hpp"
+#include "commands/plan.hpp"
+#include "commands/probe.hpp"
+#include "commands/run.hpp"
+#include "commands/validate.hpp"
 #include "console.hpp"
 #include "error_chain.hpp"
-#include "probe_command.hpp"
-#include "run_command.hpp"
-#include "validate_plan.hpp"
 #include "version.hpp"
 
 namespace vantorelle {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "preflight_report.hpp"
+#include "diagnostics/preflight_report.hpp"
 
 namespace vantorelle {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "preflight_report.hpp"
+#include "diagnostics/preflight_report.hpp"
 
 namespace vantorelle {
 namespace {

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "dutch.hpp"
+#include "scheduler/dutch.hpp"
 
 namespace {
 

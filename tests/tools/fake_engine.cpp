@@ -64,7 +64,7 @@
 #include <thread>
 #include <vector>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "probe_command.hpp"
+#include "commands/probe.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,4 +1,4 @@
-#include "run_command.hpp"
+#include "commands/run.hpp"
 
 #include <fmt/format.h>
 
@@ -10,15 +10,15 @@
 #include "config/loader.hpp"
 #include "config/toml_writer.hpp"
 #include "console.hpp"
+#include "diagnostics/preflight.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"
 #include "log/output_lock.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
-#include "preflight.hpp"
-#include "run_loop.hpp"
-#include "tournament.hpp"
+#include "runner/run_loop.hpp"
+#include "runner/tournament.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {

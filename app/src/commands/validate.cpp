@@ -1,12 +1,11 @@
-#include "validate_plan.hpp"
+#include "commands/validate.hpp"
 
 #include "config/loader.hpp"
 #include "console.hpp"
-#include "preflight.hpp"
+#include "diagnostics/preflight.hpp"
 #include "preflight_text.hpp"
 
 namespace vantorelle {
-namespace {
 
 std::vector<cli::ArgSpec> report_command_args() {
   return {{.id = "config",
@@ -20,6 +19,8 @@ std::vector<cli::ArgSpec> report_command_args() {
            .takes = cli::Takes::Flag}};
 }
 
+namespace {
+
 AppResult<void> print_json_report(const PreflightReport& report) {
   std::string text;
   json::Writer writer(text, json::Style::Pretty);
@@ -28,10 +29,6 @@ AppResult<void> print_json_report(const PreflightReport& report) {
   }
   print_out(text + "\n");
   return {};
-}
-
-AppResult<void> run_report_command(const cli::ArgMatches& matches, bool plan) {
-  return validate_or_plan(*matches.value("config"), matches.flag("json"), plan);
 }
 
 }  // namespace
@@ -55,17 +52,8 @@ cli::CommandSpec validate_command_spec() {
           report_command_args()};
 }
 
-cli::CommandSpec plan_command_spec() {
-  return {"plan", "Show the resolved participants, schedule, resources, and artifacts",
-          report_command_args()};
-}
-
 AppResult<void> run_validate(const cli::ArgMatches& matches) {
-  return run_report_command(matches, false);
-}
-
-AppResult<void> run_plan(const cli::ArgMatches& matches) {
-  return run_report_command(matches, true);
+  return validate_or_plan(*matches.value("config"), matches.flag("json"), false);
 }
 
 }  // namespace vantorelle

@@ -1,5 +1,6 @@
-// The `validate` and `plan` subcommands: load a specification, run the preflight and print the
-// report, as text or as one JSON document, without writing anything.
+// The `validate` subcommand: load a specification, run the preflight and print the report, as
+// text or as one JSON document, without writing anything. `plan` prints the same report with the
+// plan sections added.
 #pragma once
 
 #include <filesystem>
@@ -13,9 +14,10 @@ namespace vantorelle {
 // after the report when it holds a blocking finding.
 AppResult<void> validate_or_plan(const std::filesystem::path& config, bool json, bool plan);
 
+// The arguments `validate` and `plan` share: the specification and `--json`.
+std::vector<cli::ArgSpec> report_command_args();
+
 cli::CommandSpec validate_command_spec();
-cli::CommandSpec plan_command_spec();
 AppResult<void> run_validate(const cli::ArgMatches& matches);
-AppResult<void> run_plan(const cli::ArgMatches& matches);
 
 }  // namespace vantorelle

@@ -1,4 +1,4 @@
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 
 #include <fmt/format.h>
 

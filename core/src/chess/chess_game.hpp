@@ -1,7 +1,7 @@
 // ChessGame: the one place where positions are set up, moves checked and played, FEN and move
 // texts written, and the automatic game endings decided.
 //
-// A game wraps a Position of the move generator (core/src/chess/) and adds what the generator
+// A game wraps a Position of the move generator (position.hpp) and adds what the generator
 // does not keep: halfmove clock and fullmove number that saturate instead of wrapping, the
 // positions that count for repetition, the start FEN as given and the moves played as UCI text.
 // In standard chess a castling is written e1g1 in UCI; in Chess960 as the king taking its own

@@ -1,4 +1,4 @@
-#include "clock.hpp"
+#include "clock/game_clock.hpp"
 
 #include <algorithm>
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "clock/time_control.hpp"
 #include "color.hpp"
-#include "time_control.hpp"
 
 namespace vantorelle {
 

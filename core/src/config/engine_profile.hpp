@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "clock/time_control.hpp"
 #include "config/engine_config.hpp"
 #include "config/enums.hpp"
 #include "error.hpp"
-#include "time_control.hpp"
 
 namespace vantorelle {
 

@@ -7,7 +7,7 @@
 
 #include "config/fide_dutch_check.hpp"
 #include "config/tie_break_check.hpp"
-#include "human_players.hpp"
+#include "scheduler/human_players.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {

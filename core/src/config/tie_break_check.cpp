@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
-#include "tiebreak.hpp"
+#include "standings/tiebreak.hpp"
 
 namespace vantorelle {
 namespace {

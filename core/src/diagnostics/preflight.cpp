@@ -1,16 +1,16 @@
-#include "preflight.hpp"
+#include "diagnostics/preflight.hpp"
 
 #include <fmt/format.h>
 
 #include "config/human_validation.hpp"
 #include "config/validation.hpp"
-#include "hardware_probe.hpp"
+#include "diagnostics/preflight_executables.hpp"
+#include "diagnostics/preflight_output.hpp"
+#include "diagnostics/preflight_schedule.hpp"
 #include "openings/polyglot.hpp"
-#include "preflight_executables.hpp"
-#include "preflight_output.hpp"
-#include "preflight_schedule.hpp"
-#include "resources.hpp"
-#include "tablebase.hpp"
+#include "runner/hardware_probe.hpp"
+#include "runner/resources.hpp"
+#include "tablebase/tablebase.hpp"
 
 namespace vantorelle {
 namespace {

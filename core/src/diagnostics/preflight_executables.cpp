@@ -1,12 +1,12 @@
-#include "preflight_executables.hpp"
+#include "diagnostics/preflight_executables.hpp"
 
 #include <fmt/format.h>
 
 #include <cstdlib>
 #include <system_error>
 
-#include "bbp_pairings.hpp"
 #include "platform/access_check.hpp"
+#include "scheduler/bbp_pairings.hpp"
 
 namespace vantorelle {
 namespace {

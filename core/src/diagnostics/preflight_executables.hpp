@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "config/tournament_config.hpp"
-#include "preflight_report.hpp"
+#include "diagnostics/preflight_report.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "preflight_output.hpp"
+#include "diagnostics/preflight_output.hpp"
 
 #include <fmt/format.h>
 

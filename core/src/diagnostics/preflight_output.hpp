@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "config/output_config.hpp"
-#include "preflight_report.hpp"
+#include "diagnostics/preflight_report.hpp"
 
 namespace vantorelle {
 

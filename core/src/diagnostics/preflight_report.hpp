@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "error.hpp"
-#include "hardware_profile.hpp"
-#include "resource_plan.hpp"
+#include "runner/hardware_profile.hpp"
+#include "runner/resource_plan.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {

@@ -1,4 +1,4 @@
-#include "preflight_schedule.hpp"
+#include "diagnostics/preflight_schedule.hpp"
 
 #include <fmt/format.h>
 

@@ -8,8 +8,8 @@
 
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
-#include "preflight_report.hpp"
-#include "scheduler.hpp"
+#include "diagnostics/preflight_report.hpp"
+#include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
 

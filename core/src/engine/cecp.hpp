@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "config/engine_profile.hpp"
 #include "engine/engine.hpp"
 #include "engine/process.hpp"

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "clock/time_control.hpp"
 #include "engine/uci_option.hpp"
-#include "game_result.hpp"
-#include "time_control.hpp"
+#include "records/game_result.hpp"
 
 namespace vantorelle {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "engine/engine_command.hpp"
 #include "engine/placement.hpp"
 #include "engine/process.hpp"

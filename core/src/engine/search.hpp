@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "color.hpp"
-#include "game_result.hpp"
+#include "records/game_result.hpp"
 
 namespace vantorelle {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/search.hpp"
-#include "game_result.hpp"
+#include "records/game_result.hpp"
 
 namespace vantorelle {
 

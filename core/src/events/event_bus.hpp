@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "events.hpp"
+#include "events/events.hpp"
 #include "util/channel.hpp"
 
 namespace vantorelle {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "clock.hpp"
+#include "clock/game_clock.hpp"
 #include "color.hpp"
-#include "game_result.hpp"
+#include "records/game_result.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {

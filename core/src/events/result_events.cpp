@@ -5,7 +5,7 @@
 #include <span>
 
 #include "events/kind_fields.hpp"
-#include "standings_json.hpp"
+#include "standings/standings_json.hpp"
 
 namespace vantorelle {
 namespace {

@@ -2,9 +2,9 @@
 // the SPRT state after it, a standings snapshot, and the final standings of the run.
 //
 // Every field is written on every line, after the envelope, in the order below; the records
-// inside have the JSON forms of standings_json.hpp. On reading, fields may come in any order and
-// unknown ones are skipped; only the crosstable may be missing (it then reads as empty), and no
-// field may be null.
+// inside have the JSON forms of standings/standings_json.hpp. On reading, fields may come in any
+// order and unknown ones are skipped; only the crosstable may be missing (it then reads as empty),
+// and no field may be null.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "standings.hpp"
+#include "standings/standings.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {

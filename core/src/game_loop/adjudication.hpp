@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "color.hpp"
 #include "engine/search.hpp"
-#include "game_record.hpp"
-#include "game_result.hpp"
+#include "records/game_record.hpp"
+#include "records/game_result.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "game_loop.hpp"
+#include "game_loop/game_loop.hpp"
 
 #include <array>
 #include <optional>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "chess/material.hpp"
-#include "clock.hpp"
-#include "control.hpp"
+#include "clock/game_clock.hpp"
 #include "game_loop/adjudication.hpp"
 #include "game_loop/search_request.hpp"
+#include "runner/control.hpp"
 #include "util/rng.hpp"
 
 namespace vantorelle {

@@ -14,15 +14,15 @@
 // a game is played again, so it publishes no game_ended and its request stays pending.
 #pragma once
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "config/engine_profile.hpp"
-#include "control.hpp"
 #include "engine/engine.hpp"
 #include "error.hpp"
 #include "events/event_bus.hpp"
-#include "game_record.hpp"
 #include "openings/polyglot.hpp"
-#include "tablebase.hpp"
+#include "records/game_record.hpp"
+#include "runner/control.hpp"
+#include "tablebase/tablebase.hpp"
 
 namespace vantorelle {
 

@@ -2,7 +2,7 @@
 // mover's profile.
 #pragma once
 
-#include "clock.hpp"
+#include "clock/game_clock.hpp"
 #include "color.hpp"
 #include "config/engine_profile.hpp"
 #include "engine/search.hpp"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "error.hpp"
-#include "events.hpp"
+#include "events/events.hpp"
 
 namespace vantorelle {
 

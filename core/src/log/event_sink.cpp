@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "events.hpp"
+#include "events/events.hpp"
 #include "log/log_tail.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/fd.hpp"

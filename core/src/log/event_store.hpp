@@ -23,10 +23,10 @@
 #include <string>
 #include <thread>
 
-#include "control.hpp"
 #include "error.hpp"
 #include "events/event_bus.hpp"
 #include "log/event_sink.hpp"
+#include "runner/control.hpp"
 
 namespace vantorelle {
 

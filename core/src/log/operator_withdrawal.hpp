@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "events.hpp"
+#include "events/events.hpp"
 
 namespace vantorelle {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "events.hpp"
+#include "events/events.hpp"
 #include "log/archives.hpp"
 #include "log/event_sink.hpp"
 #include "log/log_tail.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "openings/source_file.hpp"
 #include "util/unicode.hpp"
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <string>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "openings/source_file.hpp"
-#include "pgn_reader.hpp"
+#include "records/pgn_reader.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "error.hpp"
 #include "openings/opening.hpp"
 #include "util/rng.hpp"

@@ -1,10 +1,10 @@
-#include "epd_writer.hpp"
+#include "records/epd_writer.hpp"
 
 #include <fmt/format.h>
 
 #include <string_view>
 
-#include "record_file.hpp"
+#include "records/record_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {

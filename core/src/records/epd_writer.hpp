@@ -5,7 +5,7 @@
 #include <string>
 
 #include "error.hpp"
-#include "game_record.hpp"
+#include "records/game_record.hpp"
 
 namespace vantorelle {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "clock/time_control.hpp"
 #include "color.hpp"
 #include "config/adjudication.hpp"
-#include "game_result.hpp"
-#include "time_control.hpp"
+#include "records/game_result.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "pgn_writer.hpp"
+#include "records/pgn_writer.hpp"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/local_time.hpp"
-#include "record_file.hpp"
+#include "records/record_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {

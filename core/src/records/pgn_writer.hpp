@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "error.hpp"
-#include "game_record.hpp"
+#include "records/game_record.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "record_file.hpp"
+#include "records/record_file.hpp"
 
 #include <system_error>
 

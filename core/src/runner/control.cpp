@@ -1,4 +1,4 @@
-#include "control.hpp"
+#include "runner/control.hpp"
 
 #include <utility>
 

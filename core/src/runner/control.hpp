@@ -25,7 +25,7 @@
 #include <unordered_map>
 #include <variant>
 
-#include "game_result.hpp"
+#include "records/game_result.hpp"
 
 namespace vantorelle {
 

@@ -1,10 +1,10 @@
-#include "engine_transcript.hpp"
+#include "runner/engine_transcript.hpp"
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "preflight_output.hpp"
+#include "diagnostics/preflight_output.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "tournament_state/fault_rules.hpp"
+#include "runner/fault_rules.hpp"
 
 #include <fmt/format.h>
 

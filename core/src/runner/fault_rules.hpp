@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "control.hpp"
 #include "events/event_bus.hpp"
-#include "game_result.hpp"
-#include "tournament_state.hpp"
+#include "records/game_result.hpp"
+#include "runner/control.hpp"
+#include "runner/tournament_state.hpp"
 
 namespace vantorelle {
 

@@ -1,18 +1,18 @@
-#include "game_worker.hpp"
+#include "runner/game_worker.hpp"
 
 #include <fmt/format.h>
 
 #include <optional>
 #include <utility>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
+#include "clock/time_control.hpp"
 #include "engine/cecp.hpp"
 #include "engine/uci.hpp"
-#include "engine_transcript.hpp"
-#include "game_loop.hpp"
+#include "game_loop/game_loop.hpp"
 #include "platform/thread_name.hpp"
-#include "time_control.hpp"
-#include "withdrawal_forfeit.hpp"
+#include "runner/engine_transcript.hpp"
+#include "runner/withdrawal_forfeit.hpp"
 
 namespace vantorelle {
 namespace {

@@ -16,13 +16,13 @@
 
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
-#include "control.hpp"
 #include "events/event_bus.hpp"
-#include "game_record.hpp"
 #include "openings/polyglot.hpp"
-#include "resource_pool.hpp"
+#include "records/game_record.hpp"
+#include "runner/control.hpp"
+#include "runner/resource_pool.hpp"
 #include "scheduler/game_job.hpp"
-#include "tablebase.hpp"
+#include "tablebase/tablebase.hpp"
 #include "util/channel.hpp"
 
 namespace vantorelle {

@@ -1,4 +1,4 @@
-#include "hardware_profile.hpp"
+#include "runner/hardware_profile.hpp"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "job_feeder.hpp"
+#include "runner/job_feeder.hpp"
 
 #include <chrono>
 #include <thread>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "control.hpp"
+#include "runner/control.hpp"
 #include "scheduler/game_job.hpp"
 #include "util/channel.hpp"
 

@@ -1,4 +1,4 @@
-#include "resource_plan.hpp"
+#include "runner/resource_plan.hpp"
 
 #include <array>
 #include <span>

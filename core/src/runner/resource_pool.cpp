@@ -1,4 +1,4 @@
-#include "resource_pool.hpp"
+#include "runner/resource_pool.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "config/enums.hpp"
-#include "control.hpp"
-#include "resource_plan.hpp"
+#include "runner/control.hpp"
+#include "runner/resource_plan.hpp"
 
 namespace vantorelle {
 

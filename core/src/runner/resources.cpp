@@ -1,4 +1,4 @@
-#include "resources.hpp"
+#include "runner/resources.hpp"
 
 #include <fmt/format.h>
 

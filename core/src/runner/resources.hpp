@@ -8,8 +8,8 @@
 #include "config/engine_profile.hpp"
 #include "config/resource_policy.hpp"
 #include "error.hpp"
-#include "hardware_profile.hpp"
-#include "resource_plan.hpp"
+#include "runner/hardware_profile.hpp"
+#include "runner/resource_plan.hpp"
 
 namespace vantorelle {
 

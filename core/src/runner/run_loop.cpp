@@ -1,4 +1,4 @@
-#include "run_loop.hpp"
+#include "runner/run_loop.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "epd_writer.hpp"
-#include "game_worker.hpp"
-#include "job_feeder.hpp"
-#include "pgn_writer.hpp"
-#include "run_startup.hpp"
-#include "tournament_state/fault_rules.hpp"
+#include "records/epd_writer.hpp"
+#include "records/pgn_writer.hpp"
+#include "runner/fault_rules.hpp"
+#include "runner/game_worker.hpp"
+#include "runner/job_feeder.hpp"
+#include "runner/run_startup.hpp"
 
 namespace vantorelle {
 namespace {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "error.hpp"
-#include "tournament.hpp"
-#include "tournament_state/finish.hpp"
+#include "runner/tournament.hpp"
+#include "runner/tournament_finish.hpp"
 
 namespace vantorelle {
 

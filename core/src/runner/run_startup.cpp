@@ -1,11 +1,11 @@
-#include "run_startup.hpp"
+#include "runner/run_startup.hpp"
 
 #include <utility>
 
 #include "config/enums.hpp"
-#include "hardware_probe.hpp"
-#include "preflight_schedule.hpp"
-#include "resources.hpp"
+#include "diagnostics/preflight_schedule.hpp"
+#include "runner/hardware_probe.hpp"
+#include "runner/resources.hpp"
 
 namespace vantorelle {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "error.hpp"
 #include "openings/polyglot.hpp"
-#include "pgn_writer.hpp"
-#include "resource_pool.hpp"
-#include "scheduler.hpp"
-#include "tablebase.hpp"
-#include "tournament.hpp"
+#include "records/pgn_writer.hpp"
+#include "runner/resource_pool.hpp"
+#include "runner/tournament.hpp"
+#include "scheduler/scheduler.hpp"
+#include "tablebase/tablebase.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "tournament.hpp"
+#include "runner/tournament.hpp"
 
 #include <fmt/format.h>
 

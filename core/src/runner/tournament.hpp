@@ -17,10 +17,10 @@
 
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
-#include "control.hpp"
 #include "error.hpp"
 #include "events/event_bus.hpp"
-#include "game_result.hpp"
+#include "records/game_result.hpp"
+#include "runner/control.hpp"
 
 namespace vantorelle {
 

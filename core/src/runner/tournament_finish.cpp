@@ -1,9 +1,9 @@
-#include "tournament_state/finish.hpp"
+#include "runner/tournament_finish.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "tiebreak.hpp"
+#include "standings/tiebreak.hpp"
 
 namespace vantorelle {
 namespace {

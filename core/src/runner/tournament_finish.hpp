@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bye_record.hpp"
-#include "ratings.hpp"
-#include "standings.hpp"
-#include "tournament_state.hpp"
+#include "runner/tournament_state.hpp"
+#include "scheduler/bye_record.hpp"
+#include "standings/ratings.hpp"
+#include "standings/standings.hpp"
 
 namespace vantorelle {
 

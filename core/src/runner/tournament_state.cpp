@@ -1,10 +1,10 @@
-#include "tournament_state.hpp"
+#include "runner/tournament_state.hpp"
 
 #include <fmt/format.h>
 
 #include <utility>
 
-#include "tiebreak.hpp"
+#include "standings/tiebreak.hpp"
 #include "util/decimal.hpp"
 
 namespace vantorelle {

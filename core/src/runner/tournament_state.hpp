@@ -1,6 +1,6 @@
 // TournamentState: the running totals of one tournament run and the recording of each finished
-// game into them. Byes, snapshots and the finish are in tournament_state/finish.hpp, what faults
-// do to the run in tournament_state/fault_rules.hpp.
+// game into them. Byes, snapshots and the finish are in tournament_finish.hpp, what faults
+// do to the run in fault_rules.hpp.
 //
 // Only the run loop's thread touches a state. Recording publishes the pair and SPRT events of
 // games played in this run; games taken over from the log of an interrupted run are recorded
@@ -19,17 +19,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bye_record.hpp"
 #include "config/sprt_config.hpp"
 #include "config/tie_break_policy.hpp"
 #include "config/tournament_config.hpp"
 #include "error.hpp"
 #include "events/event_bus.hpp"
-#include "game_result.hpp"
-#include "pgn_writer.hpp"
-#include "ratings.hpp"
+#include "records/game_result.hpp"
+#include "records/pgn_writer.hpp"
+#include "scheduler/bye_record.hpp"
 #include "scheduler/game_job.hpp"
-#include "standings.hpp"
+#include "standings/ratings.hpp"
+#include "standings/standings.hpp"
 
 namespace vantorelle {
 

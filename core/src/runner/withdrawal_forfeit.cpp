@@ -1,8 +1,8 @@
-#include "withdrawal_forfeit.hpp"
+#include "runner/withdrawal_forfeit.hpp"
 
 #include <fmt/format.h>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 
 namespace vantorelle {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "config/engine_profile.hpp"
 #include "events/event_bus.hpp"
-#include "game_record.hpp"
+#include "records/game_record.hpp"
 #include "scheduler/game_job.hpp"
 
 namespace vantorelle {

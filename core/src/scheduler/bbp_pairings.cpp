@@ -1,4 +1,4 @@
-#include "bbp_pairings.hpp"
+#include "scheduler/bbp_pairings.hpp"
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@
 #include "platform/private_file.hpp"
 #include "platform/process_id.hpp"
 #include "platform/run_captured.hpp"
-#include "trf_file.hpp"
+#include "scheduler/trf_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {

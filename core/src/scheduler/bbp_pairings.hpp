@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "config/tournament_config.hpp"
-#include "dutch/records.hpp"
 #include "error.hpp"
+#include "scheduler/dutch_records.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "dutch.hpp"
+#include "scheduler/dutch.hpp"
 
 #include <fmt/format.h>
 
@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dutch/rules.hpp"
+#include "scheduler/dutch_rules.hpp"
 
 namespace vantorelle {
 namespace {

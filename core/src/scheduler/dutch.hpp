@@ -4,12 +4,12 @@
 // (for an odd number) to the first candidate, lowest score first, whose absence leaves a pairable
 // field, then searches depth-first, under a budget of tried opponents, for the complete pairing
 // of least cost in the fixed order of DutchPairingQuality, and orders the pairs into boards. It is
-// a preview: it follows its own fixed rule order (see dutch/rules.hpp), not the candidate sequence
+// a preview: it follows its own fixed rule order (see dutch_rules.hpp), not the candidate sequence
 // of the published system.
 #pragma once
 
-#include "dutch/records.hpp"
 #include "error.hpp"
+#include "scheduler/dutch_records.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "dutch/quality.hpp"
+#include "scheduler/dutch_quality.hpp"
 
 #include <algorithm>
 #include <functional>

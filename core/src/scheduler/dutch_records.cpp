@@ -1,4 +1,4 @@
-#include "dutch/records.hpp"
+#include "scheduler/dutch_records.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "dutch/rules.hpp"
+#include "scheduler/dutch_rules.hpp"
 
 #include <algorithm>
 #include <cstdlib>

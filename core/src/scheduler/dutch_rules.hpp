@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "color.hpp"
-#include "dutch/quality.hpp"
-#include "dutch/records.hpp"
+#include "scheduler/dutch_quality.hpp"
+#include "scheduler/dutch_records.hpp"
 
 namespace vantorelle {
 

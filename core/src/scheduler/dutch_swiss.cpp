@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "bbp_pairings.hpp"
-#include "dutch.hpp"
-#include "scheduler.hpp"
+#include "scheduler/bbp_pairings.hpp"
+#include "scheduler/dutch.hpp"
+#include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
 namespace {

@@ -1,6 +1,6 @@
 // The games of one encounter: two participants meeting in a round, with colours, openings and game
 // and pair numbers. Every format builds its games through here.
-#include "scheduler.hpp"
+#include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "human_players.hpp"
+#include "scheduler/human_players.hpp"
 
 #include <fmt/format.h>
 

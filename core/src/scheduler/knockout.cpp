@@ -1,6 +1,6 @@
 // Knockout batches: one per regular round and one per tie-break stage, each decided from the
 // results of the batch before.
-#include "scheduler.hpp"
+#include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
 

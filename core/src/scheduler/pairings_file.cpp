@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "log/number_text.hpp"
-#include "scheduler.hpp"
+#include "scheduler/scheduler.hpp"
 #include "util/text_file.hpp"
 #include "util/unicode.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "scheduler.hpp"
+#include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
 namespace {

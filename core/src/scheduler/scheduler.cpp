@@ -1,4 +1,4 @@
-#include "scheduler.hpp"
+#include "scheduler/scheduler.hpp"
 
 #include <utility>
 

@@ -23,12 +23,12 @@
 #include <utility>
 #include <vector>
 
-#include "bye_record.hpp"
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
-#include "dutch/records.hpp"
 #include "error.hpp"
 #include "openings/opening.hpp"
+#include "scheduler/bye_record.hpp"
+#include "scheduler/dutch_records.hpp"
 #include "scheduler/game_job.hpp"
 #include "scheduler/knockout_bracket.hpp"
 #include "scheduler/opening_plan.hpp"

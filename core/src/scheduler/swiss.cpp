@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "scheduler.hpp"
 #include "scheduler/repeat_free_pairing.hpp"
+#include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
 

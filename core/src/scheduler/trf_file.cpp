@@ -1,4 +1,4 @@
-#include "trf_file.hpp"
+#include "scheduler/trf_file.hpp"
 
 #include <fmt/format.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "config/tournament_config.hpp"
-#include "dutch/records.hpp"
+#include "scheduler/dutch_records.hpp"
 
 namespace vantorelle {
 

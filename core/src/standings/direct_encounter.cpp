@@ -1,4 +1,4 @@
-#include "direct_encounter.hpp"
+#include "standings/direct_encounter.hpp"
 
 #include <algorithm>
 #include <cstddef>

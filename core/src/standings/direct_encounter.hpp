@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "tiebreak_columns.hpp"
+#include "standings/tiebreak_columns.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "ratings.hpp"
+#include "standings/ratings.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "standings.hpp"
+#include "standings/standings.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "standings_json.hpp"
+#include "standings/standings_json.hpp"
 
 #include <array>
 #include <string_view>

@@ -11,7 +11,7 @@
 // values in field order, as long as every required value is there. A failed read yields nothing.
 #pragma once
 
-#include "standings.hpp"
+#include "standings/standings.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {

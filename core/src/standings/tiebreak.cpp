@@ -1,8 +1,8 @@
-#include "tiebreak.hpp"
+#include "standings/tiebreak.hpp"
 
 #include <algorithm>
 
-#include "tiebreak_columns.hpp"
+#include "standings/tiebreak_columns.hpp"
 
 namespace vantorelle {
 namespace {

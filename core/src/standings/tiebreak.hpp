@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
-#include "bye_record.hpp"
 #include "config/enums.hpp"
 #include "config/tie_break_policy.hpp"
-#include "standings.hpp"
+#include "scheduler/bye_record.hpp"
+#include "standings/standings.hpp"
 
 namespace vantorelle {
 

@@ -1,8 +1,8 @@
-#include "tiebreak_columns.hpp"
+#include "standings/tiebreak_columns.hpp"
 
 #include <algorithm>
 
-#include "direct_encounter.hpp"
+#include "standings/direct_encounter.hpp"
 
 namespace vantorelle {
 namespace {

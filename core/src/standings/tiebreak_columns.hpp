@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "bye_record.hpp"
 #include "config/enums.hpp"
-#include "standings.hpp"
+#include "scheduler/bye_record.hpp"
+#include "standings/standings.hpp"
 
 namespace vantorelle {
 

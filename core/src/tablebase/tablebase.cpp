@@ -1,4 +1,4 @@
-#include "tablebase.hpp"
+#include "tablebase/tablebase.hpp"
 
 #include <fmt/format.h>
 #include <tbprobe.h>

@@ -12,9 +12,9 @@
 #include <span>
 #include <string>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "error.hpp"
-#include "game_result.hpp"
+#include "records/game_result.hpp"
 
 namespace vantorelle {
 

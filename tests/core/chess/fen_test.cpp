@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 
 namespace vantorelle {
 namespace {

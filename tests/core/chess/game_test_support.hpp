@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 
 namespace vantorelle {
 

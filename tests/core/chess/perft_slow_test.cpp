@@ -1,7 +1,7 @@
 // Deeper perft runs: a minute or two in all, labelled slow (test suites named Slow...).
 #include <gtest/gtest.h>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "perft_fixture.hpp"
 
 namespace vantorelle {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "perft_fixture.hpp"
 
 namespace vantorelle {

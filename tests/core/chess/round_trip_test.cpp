@@ -3,7 +3,7 @@
 // back as the same position.
 #include <gtest/gtest.h>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "chess/san.hpp"
 
 namespace vantorelle {

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <set>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "game_test_support.hpp"
 
 namespace vantorelle {

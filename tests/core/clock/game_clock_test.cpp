@@ -1,8 +1,8 @@
+#include "clock/game_clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-
-#include "clock.hpp"
 
 namespace vantorelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "time_control.hpp"
+#include "clock/time_control.hpp"
 
 #include <gtest/gtest.h>
 

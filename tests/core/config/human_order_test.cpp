@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "human_players.hpp"
-#include "tiebreak.hpp"
+#include "scheduler/human_players.hpp"
+#include "standings/tiebreak.hpp"
 
 namespace vantorelle {
 namespace {

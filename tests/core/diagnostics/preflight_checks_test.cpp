@@ -9,10 +9,10 @@
 #include <fstream>
 
 #include "config/loader.hpp"
-#include "preflight.hpp"
-#include "preflight_executables.hpp"
-#include "preflight_output.hpp"
-#include "preflight_schedule.hpp"
+#include "diagnostics/preflight.hpp"
+#include "diagnostics/preflight_executables.hpp"
+#include "diagnostics/preflight_output.hpp"
+#include "diagnostics/preflight_schedule.hpp"
 
 namespace vantorelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "preflight_report.hpp"
+#include "diagnostics/preflight_report.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "uci_test_support.hpp"
 
 namespace vantorelle {

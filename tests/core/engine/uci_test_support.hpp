@@ -15,7 +15,7 @@
 
 #include "../platform/process_table.hpp"
 #include "../platform/temp_dir.hpp"
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "config/engine_profile.hpp"
 #include "engine/cecp.hpp"
 #include "engine/uci.hpp"

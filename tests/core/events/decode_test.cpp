@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "events.hpp"
+#include "events/events.hpp"
 
 namespace vantorelle {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "events.hpp"
+#include "events/events.hpp"
 
 namespace vantorelle::testing {
 

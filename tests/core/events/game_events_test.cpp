@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "clock.hpp"
-#include "events.hpp"
-#include "time_control.hpp"
+#include "clock/game_clock.hpp"
+#include "clock/time_control.hpp"
+#include "events/events.hpp"
 
 namespace vantorelle {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "events.hpp"
+#include "events/events.hpp"
 #include "fake_sink.hpp"
 #include "log/event_store.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control.hpp"
+#include "runner/control.hpp"
 #include "scripted_engine.hpp"
 
 namespace vantorelle {

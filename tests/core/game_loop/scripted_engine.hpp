@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "config/engine_profile.hpp"
 #include "engine/engine.hpp"
 #include "events/event_bus.hpp"
-#include "game_loop.hpp"
+#include "game_loop/game_loop.hpp"
 
 namespace vantorelle::testing {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <future>
 
+#include "../events/fake_sink.hpp"
 #include "../platform/temp_dir.hpp"
-#include "fake_sink.hpp"
 #include "platform/read_file.hpp"
 
 namespace vantorelle {

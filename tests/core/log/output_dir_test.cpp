@@ -9,7 +9,7 @@
 
 #include "../platform/child_io.hpp"
 #include "../platform/temp_dir.hpp"
-#include "events.hpp"
+#include "events/events.hpp"
 #include "log/archives.hpp"
 #include "log/output_lock.hpp"
 #include "platform/process.hpp"

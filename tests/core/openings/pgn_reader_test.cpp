@@ -1,4 +1,4 @@
-#include "pgn_reader.hpp"
+#include "records/pgn_reader.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 #include <charconv>
 #include <string>
 
-#include "chess.hpp"
+#include "chess/chess_game.hpp"
 #include "opening_files.hpp"
 #include "openings/source_file.hpp"
-#include "pgn_reader.hpp"
+#include "records/pgn_reader.hpp"
 
 namespace vantorelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "epd_writer.hpp"
+#include "records/epd_writer.hpp"
 
 #include <gtest/gtest.h>
 

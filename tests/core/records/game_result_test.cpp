@@ -1,4 +1,4 @@
-#include "game_result.hpp"
+#include "records/game_result.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pgn_writer.hpp"
+#include "records/pgn_writer.hpp"
 
 #include <gtest/gtest.h>
 

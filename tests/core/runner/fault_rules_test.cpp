@@ -1,5 +1,5 @@
 // Faults of played games: disqualification at the fault limit and the stop when `recover` is off.
-#include "tournament_state/fault_rules.hpp"
+#include "runner/fault_rules.hpp"
 
 #include <gtest/gtest.h>
 

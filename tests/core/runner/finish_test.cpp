@@ -1,7 +1,5 @@
 // The finish of a round robin: ranked standings with tie-breaks and ratings, the crosstable, and
 // the tournament_finished event that carries them; byes in the standings.
-#include "tournament_state/finish.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "recorder.hpp"
+#include "runner/tournament_finish.hpp"
 
 namespace vantorelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "hardware_probe.hpp"
+#include "runner/hardware_probe.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The batch feeder: what it sends, and where it stops sending.
-#include "job_feeder.hpp"
+#include "runner/job_feeder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recorder.hpp"
-#include "tournament_state/finish.hpp"
+#include "runner/tournament_finish.hpp"
 
 namespace vantorelle {
 namespace {

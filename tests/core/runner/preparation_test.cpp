@@ -4,8 +4,8 @@
 #include <string>
 
 #include "config/loader.hpp"
-#include "engine_transcript.hpp"
-#include "tournament.hpp"
+#include "runner/engine_transcript.hpp"
+#include "runner/tournament.hpp"
 
 namespace vantorelle {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "config/tournament_config.hpp"
 #include "events/event_bus.hpp"
-#include "tournament_state.hpp"
+#include "runner/tournament_state.hpp"
 
 namespace vantorelle::testing {
 

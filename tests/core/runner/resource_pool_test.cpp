@@ -1,7 +1,7 @@
 // Game admission by the resource pool: capacities, waiting and waking, stops, CPU slots and how a
 // lease's CPUs split between White and Black. A wait is shown by an admission that is still
 // pending until a stop ends it with nothing; deadlines only catch hangs.
-#include "resource_pool.hpp"
+#include "runner/resource_pool.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "resources.hpp"
+#include "runner/resources.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "hardware_probe.hpp"
+#include "runner/hardware_probe.hpp"
 
 namespace vantorelle {
 namespace {

@@ -1,5 +1,5 @@
 // Whole runs between fake engine processes, logged to a temporary directory and read back.
-#include "run_loop.hpp"
+#include "runner/run_loop.hpp"
 
 #include <gtest/gtest.h>
 

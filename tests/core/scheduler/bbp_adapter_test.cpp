@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "../platform/temp_dir.hpp"
-#include "bbp_pairings.hpp"
 #include "dutch_builders.hpp"
 #include "platform/read_file.hpp"
-#include "trf_file.hpp"
+#include "scheduler/bbp_pairings.hpp"
+#include "scheduler/trf_file.hpp"
 
 namespace vantorelle {
 namespace {

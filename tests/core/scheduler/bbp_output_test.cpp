@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bbp_pairings.hpp"
 #include "dutch_builders.hpp"
+#include "scheduler/bbp_pairings.hpp"
 
 namespace vantorelle {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dutch.hpp"
+#include "scheduler/dutch.hpp"
 #include "util/rng.hpp"
 
 namespace vantorelle::testing {

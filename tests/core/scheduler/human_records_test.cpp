@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "human_players.hpp"
+#include "scheduler/human_players.hpp"
 
 namespace vantorelle {
 namespace {

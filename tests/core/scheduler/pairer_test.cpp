@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dutch.hpp"
-#include "dutch/rules.hpp"
 #include "dutch_builders.hpp"
+#include "scheduler/dutch.hpp"
+#include "scheduler/dutch_rules.hpp"
 
 namespace vantorelle {
 namespace {

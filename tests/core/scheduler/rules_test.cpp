@@ -1,13 +1,12 @@
 // The Dutch pairing rules: colour preferences, who may meet, colour allocation and its cost, the
 // score-group distance, the candidate order and the quality order.
-#include "dutch/rules.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
 
 #include "dutch_builders.hpp"
+#include "scheduler/dutch_rules.hpp"
 
 namespace vantorelle {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scheduler.hpp"
+#include "scheduler/scheduler.hpp"
 
 namespace vantorelle::testing {
 

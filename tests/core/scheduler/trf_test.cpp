@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dutch_builders.hpp"
-#include "trf_file.hpp"
+#include "scheduler/trf_file.hpp"
 
 namespace vantorelle {
 namespace {

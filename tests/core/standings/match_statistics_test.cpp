@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "ratings.hpp"
+#include "standings/ratings.hpp"
 
 namespace vantorelle {
 namespace {

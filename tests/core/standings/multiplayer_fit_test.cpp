@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "ratings.hpp"
+#include "standings/ratings.hpp"
 
 namespace vantorelle {
 namespace {

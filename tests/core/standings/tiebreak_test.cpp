@@ -1,4 +1,4 @@
-#include "tiebreak.hpp"
+#include "standings/tiebreak.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "../platform/child_io.hpp"
 #include "platform/process.hpp"
-#include "tablebase.hpp"
+#include "tablebase/tablebase.hpp"
 #include "tablebase_support.hpp"
 #include "util/rng.hpp"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../platform/temp_dir.hpp"
-#include "tablebase.hpp"
+#include "tablebase/tablebase.hpp"
 #include "tablebase_support.hpp"
 
 namespace vantorelle {

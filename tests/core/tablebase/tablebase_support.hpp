@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "chess.hpp"
-#include "tablebase.hpp"
+#include "chess/chess_game.hpp"
+#include "tablebase/tablebase.hpp"
 
 namespace vantorelle::testing {
 
