@@ -12,7 +12,7 @@ using Row = std::pair<std::string, std::string>;  // left column, help
 
 std::string positional_form(const ArgSpec& arg) {
   std::string name = fmt::format("<{}>", arg.value_name);
-  if (arg.takes == Takes::SeveralValues) name += "...";
+  if (arg.takes == Takes::SeveralValues || arg.takes == Takes::Trailing) name += "...";
   return arg.required ? name : fmt::format("[{}]", name);
 }
 
@@ -80,7 +80,7 @@ std::string render_command_help(const RootSpec& root, const CommandSpec& command
       options.emplace_back("    " + option_form(arg), option_help(arg));
     }
   }
-  options.emplace_back("-h, --help", "Print help");
+  if (command.help_flag) options.emplace_back("-h, --help", "Print help");
   return fmt::format("{}\n\n{}\n", command.about, render_usage(root, &command)) +
          render_sections({{"Arguments", positionals}, {"Options", options}});
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle::cli {
@@ -42,26 +43,16 @@ std::optional<std::string> conversion_problem(ValueType type, std::string_view t
     case ValueType::U64:
       break;
   }
-  if (text.empty()) return "cannot parse integer from empty string";
-  std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
   if (type == ValueType::U64) {
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec == std::errc::result_out_of_range) return "number too large to fit in target type";
-    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
-      return "invalid digit found in string";
-    }
+    if (auto value = read_unsigned(text, UINT64_MAX); !value) return value.error();
     return std::nullopt;
   }
-  bool negative = digits.starts_with('-') && !text.starts_with('+');
-  std::string_view magnitude = negative ? digits.substr(1) : digits;
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(), value);
-  if (ec == std::errc::result_out_of_range) return "number too large to fit in target type";
-  if (ec != std::errc() || end != magnitude.data() + magnitude.size() || magnitude.empty()) {
-    return "invalid digit found in string";
-  }
-  if ((negative && value != 0) || value > 0xFFFFFFFFull) {
+  // A 32-bit count reads as a signed number first, so "-0" passes and "-1" is out of range.
+  bool negative = text.starts_with('-');
+  if (negative && text.substr(1).starts_with('+')) return "invalid digit found in string";
+  auto value = read_unsigned(negative ? text.substr(1) : text, UINT64_MAX);
+  if (!value) return value.error();
+  if ((negative && *value != 0) || *value > 0xFFFFFFFFull) {
     return fmt::format("{} is not in 0..=4294967295", text);
   }
   return std::nullopt;
@@ -82,17 +73,30 @@ class CommandLineReader {
   Stop read_positional(const std::string& text);
   Stop store(const ArgSpec& arg, std::string value);
   Stop finish();
+  // Whether `text` names one of the command's own options ("--name" or "--name=value").
+  bool names_own_option(std::string_view text) const;
   ParseExit help() const { return {0, render_command_help(root_, command_), false}; }
 
   const RootSpec& root_;
   const CommandSpec& command_;
   ArgMatches::Values values_;
   std::size_t next_positional_ = 0;
+  const ArgSpec* trailing_ = nullptr;
 };
+
+bool CommandLineReader::names_own_option(std::string_view text) const {
+  if (!text.starts_with("--")) return false;
+  std::string_view name = text.substr(2);
+  name = name.substr(0, name.find('='));
+  if (name == "help") return command_.help_flag;
+  return !name.empty() &&
+         std::ranges::find(command_.args, name, &ArgSpec::long_name) != command_.args.end();
+}
 
 CommandLineReader::Stop CommandLineReader::store(const ArgSpec& arg, std::string value) {
   auto& slot = values_[std::string(arg.id)];
-  if (!slot.empty() && arg.takes != Takes::SeveralValues) {
+  bool repeats = arg.takes == Takes::SeveralValues || arg.takes == Takes::Trailing;
+  if (!slot.empty() && !repeats) {
     return UsageError{
         fmt::format("the argument '{}' cannot be used multiple times", arg_display(arg))};
   }
@@ -116,7 +120,7 @@ CommandLineReader::Stop CommandLineReader::read_long_option(std::span<const std:
     inline_value = std::string(name.substr(equals + 1));
     name = name.substr(0, equals);
   }
-  if (name == "help" && !inline_value) return help();
+  if (name == "help" && !inline_value && command_.help_flag) return help();
   auto arg = std::ranges::find(command_.args, name, &ArgSpec::long_name);
   if (name.empty() || arg == command_.args.end()) {
     return UsageError{fmt::format("unexpected argument '{}' found", utf8_lossy(text))};
@@ -129,7 +133,8 @@ CommandLineReader::Stop CommandLineReader::read_long_option(std::span<const std:
     return store(*arg, "true");
   }
   if (!inline_value) {
-    bool next_is_value = i + 1 < args.size() && !args[i + 1].starts_with('-');
+    bool next_is_value =
+        i + 1 < args.size() && (arg->allow_hyphen_values || !args[i + 1].starts_with('-'));
     if (!next_is_value) {
       return UsageError{
           fmt::format("a value is required for '{}' but none was supplied", arg_display(*arg)),
@@ -168,15 +173,20 @@ CommandLineReader::Stop CommandLineReader::finish() {
 }
 
 std::variant<ArgMatches, ParseExit> CommandLineReader::read(std::span<const std::string> args) {
+  auto trailing = std::ranges::find(command_.args, Takes::Trailing, &ArgSpec::takes);
+  if (trailing != command_.args.end()) trailing_ = &*trailing;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& text = args[i];
     Stop stop;
     if (!options_ended && text == "--") {
       options_ended = true;
+    } else if (trailing_ != nullptr && (options_ended || !names_own_option(text))) {
+      // From here on everything belongs to the trailing argument, as it stands.
+      for (; i < args.size() && !stop; ++i) stop = store(*trailing_, args[i]);
     } else if (!options_ended && text.starts_with("--")) {
       stop = read_long_option(args, i);
-    } else if (!options_ended && text == "-h") {
+    } else if (!options_ended && text == "-h" && command_.help_flag) {
       return help();
     } else if (!options_ended && text.size() > 1 && text.starts_with('-')) {
       stop = UsageError{fmt::format("unexpected argument '{}' found", utf8_lossy(text))};
@@ -213,6 +223,11 @@ ParseExit help_request(const RootSpec& root, std::span<const std::string> names)
 }
 
 }  // namespace
+
+std::string render_usage_error(const RootSpec& root, const CommandSpec* command,
+                               std::string_view message) {
+  return usage_error_text(root, command, UsageError{std::string(message)});
+}
 
 bool ArgMatches::flag(std::string_view id) const {
   return values_.contains(id);

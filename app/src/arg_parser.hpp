@@ -2,9 +2,10 @@
 // help pages, a version line and usage errors in the familiar clap wording.
 //
 // A command line is the program name, one subcommand and its arguments. An option's value is the
-// text after "=" or the next argument, which must not begin with '-'. "--" ends option
-// recognition. Values are checked against their type while parsing, so a parsed line holds only
-// values that convert.
+// text after "=" or the next argument, which must not begin with '-' unless the option allows it.
+// "--" ends option recognition. A command with a trailing argument hands it, unchanged, every
+// argument from the first one that is not one of its own options. Values are checked against
+// their type while parsing, so a parsed line holds only values that convert.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,8 @@
 
 namespace vantorelle::cli {
 
-enum class Takes { Flag, OneValue, SeveralValues };
+// Trailing: a positional that takes every remaining argument as it stands, dashes included.
+enum class Takes { Flag, OneValue, SeveralValues, Trailing };
 
 // Text must be UTF-8; a path may be anything but empty; the unsigned types are decimal numbers.
 enum class ValueType { Text, Path, U32, U64 };
@@ -32,12 +34,17 @@ struct ArgSpec {
   ValueType type = ValueType::Text;
   std::optional<std::string_view> default_value{};
   bool required = false;
+  // The next argument is the option's value even when it begins with '-'.
+  bool allow_hyphen_values = false;
 };
 
 struct CommandSpec {
   std::string_view name;
   std::string_view about;
   std::vector<ArgSpec> args;  // declaration order: positionals fill in this order
+  // Without it, -h and --help are arguments like any other (for commands that pass a foreign
+  // command line through).
+  bool help_flag = true;
 };
 
 struct RootSpec {
@@ -77,6 +84,11 @@ struct ParseExit {
 
 std::variant<ArgMatches, ParseExit> parse_command_line(const RootSpec& root,
                                                        std::span<const std::string> args);
+
+// A usage error as the parser prints it: the message, the usage line of `command` (of the root
+// when null) and the pointer to --help.
+std::string render_usage_error(const RootSpec& root, const CommandSpec* command,
+                               std::string_view message);
 
 // "Usage: vantorelle <COMMAND>" for the root (command null), else the command's usage line.
 std::string render_usage(const RootSpec& root, const CommandSpec* command);

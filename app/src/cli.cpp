@@ -4,6 +4,10 @@
 #include <variant>
 
 #include "clock/game_clock.hpp"
+#include "command_reading.hpp"
+#include "commands/cutechess.hpp"
+#include "commands/fastchess.hpp"
+#include "commands/pending.hpp"
 #include "commands/plan.hpp"
 #include "commands/probe.hpp"
 #include "commands/run.hpp"
@@ -25,7 +29,20 @@ constexpr Subcommand kSubcommands[] = {
     {run_command_spec, run_run},
     {validate_command_spec, run_validate},
     {plan_command_spec, run_plan},
+    {resume_command_spec, run_not_built},
+    {backup_command_spec, run_not_built},
+    {verify_backup_command_spec, run_not_built},
+    {prune_command_spec, run_not_built},
+    {cutechess_command_spec, run_cutechess},
+    {fastchess_command_spec, run_fastchess},
     {probe_command_spec, run_probe},
+    {compliance_command_spec, run_not_built},
+    {compare_command_spec, run_not_built},
+    {worker_command_spec, run_not_built},
+    {dispatch_command_spec, run_not_built},
+    {git_test_command_spec, run_not_built},
+    {datagen_command_spec, run_not_built},
+    {spsa_command_spec, run_not_built},
 };
 
 // Holds the fine timer resolution for as long as main runs, by any way out.
@@ -64,10 +81,15 @@ int cli_main(std::span<const std::string> args) {
     (exit->to_stderr ? print_err : print_out)(exit->text);
     return exit->status;
   }
-  const auto& matches = std::get<cli::ArgMatches>(parsed);
-  auto index = std::ranges::find(root.commands, matches.subcommand(), &cli::CommandSpec::name) -
+  auto matches = cli_from_arg_matches(root, std::get<cli::ArgMatches>(std::move(parsed)));
+  if (!matches) {
+    // Rendered with the usage of a tree built afresh, as the parser renders its own errors.
+    print_err(cli::render_usage_error(build_cli_command(), nullptr, matches.error()));
+    return 2;
+  }
+  auto index = std::ranges::find(root.commands, matches->subcommand(), &cli::CommandSpec::name) -
                root.commands.begin();
-  auto result = kSubcommands[index].run(matches);
+  auto result = kSubcommands[index].run(*matches);
   if (result) return 0;
   print_err("Error: " + format_error_report(result.error()) + "\n");
   return 1;

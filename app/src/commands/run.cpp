@@ -209,6 +209,8 @@ AppResult<void> execute_tournament(TournamentConfig config, const std::filesyste
   return {};
 }
 
+}  // namespace
+
 AppResult<void> run_command(TournamentConfig config, bool fresh) {
   PreflightReport report = run_preflight(config);
   if (!report.blocking_errors.empty()) {
@@ -223,8 +225,6 @@ AppResult<void> run_command(TournamentConfig config, bool fresh) {
   if (auto written = write_config_toml(config, dir); !written) return written;
   return execute_tournament(std::move(config), dir, std::move(*lock));
 }
-
-}  // namespace
 
 cli::CommandSpec run_command_spec() {
   return {"run", "Run a tournament described by a TOML spec", run_command_args()};

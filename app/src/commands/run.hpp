@@ -3,11 +3,16 @@
 #pragma once
 
 #include "arg_parser.hpp"
+#include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 
 namespace vantorelle {
 
 cli::CommandSpec run_command_spec();
 AppResult<void> run_run(const cli::ArgMatches& matches);
+
+// Runs a loaded specification behind the preflight gate into its output directory; `fresh`
+// archives an unfinished log instead of refusing it.
+AppResult<void> run_command(TournamentConfig config, bool fresh);
 
 }  // namespace vantorelle

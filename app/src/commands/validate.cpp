@@ -3,6 +3,7 @@
 #include "config/loader.hpp"
 #include "console.hpp"
 #include "diagnostics/preflight.hpp"
+#include "json_report.hpp"
 #include "preflight_text.hpp"
 
 namespace vantorelle {
@@ -19,26 +20,14 @@ std::vector<cli::ArgSpec> report_command_args() {
            .takes = cli::Takes::Flag}};
 }
 
-namespace {
-
-AppResult<void> print_json_report(const PreflightReport& report) {
-  std::string text;
-  json::Writer writer(text, json::Style::Pretty);
-  if (auto written = write_preflight_report_json(writer, report); !written) {
-    return std::unexpected(AppError::from_core(written.error()));
-  }
-  print_out(text + "\n");
-  return {};
-}
-
-}  // namespace
-
 AppResult<void> validate_or_plan(const std::filesystem::path& config, bool json, bool plan) {
   auto spec = context_loading_path(load_tournament_config(config), config);
   if (!spec) return std::unexpected(std::move(spec.error()));
   PreflightReport report = run_preflight(*spec);
   if (json) {
-    if (auto printed = print_json_report(report); !printed) return printed;
+    auto printed = print_json_report(
+        [&report](json::Writer& writer) { return write_preflight_report_json(writer, report); });
+    if (!printed) return printed;
   } else {
     print_out(render_preflight_text(report, plan));
     if (!report.blocking_errors.empty()) print_err(render_preflight_result(report) + "\n");

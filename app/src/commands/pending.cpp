@@ -1,0 +1,273 @@
+#include "commands/pending.hpp"
+
+#include <fmt/format.h>
+
+namespace vantorelle {
+namespace {
+
+using cli::ArgSpec;
+using cli::Takes;
+using cli::ValueType;
+
+ArgSpec json_flag(std::string_view help) {
+  return {.id = "json", .long_name = "json", .help = help, .takes = Takes::Flag};
+}
+
+ArgSpec config_positional(std::string_view help) {
+  return {.id = "config",
+          .value_name = "CONFIG",
+          .help = help,
+          .type = ValueType::Path,
+          .required = true};
+}
+
+ArgSpec dir_positional(std::string_view help) {
+  return {
+      .id = "dir", .value_name = "DIR", .help = help, .type = ValueType::Path, .required = true};
+}
+
+ArgSpec engine_command_positional() {
+  return {.id = "cmd",
+          .value_name = "CMD",
+          .help = "Engine command (path to executable)",
+          .required = true};
+}
+
+ArgSpec working_dir_option() {
+  return {.id = "dir",
+          .long_name = "dir",
+          .value_name = "DIR",
+          .help = "Working directory for the engine",
+          .type = ValueType::Path};
+}
+
+// A required option naming a file or directory.
+ArgSpec path_option(std::string_view id, std::string_view long_name, std::string_view value_name,
+                    std::string_view help) {
+  return {.id = id,
+          .long_name = long_name,
+          .value_name = value_name,
+          .help = help,
+          .type = ValueType::Path,
+          .required = true};
+}
+
+ArgSpec text_option(std::string_view id, std::string_view long_name, std::string_view value_name,
+                    std::string_view help, bool required) {
+  return {.id = id,
+          .long_name = long_name,
+          .value_name = value_name,
+          .help = help,
+          .required = required};
+}
+
+}  // namespace
+
+cli::CommandSpec resume_command_spec() {
+  return {"resume",
+          "Resume an interrupted tournament from its output directory",
+          {dir_positional("The output directory containing config.toml and events.jsonl")}};
+}
+
+cli::CommandSpec backup_command_spec() {
+  return {"backup",
+          "Copy a complete tournament directory with a SHA-256 manifest",
+          {dir_positional("Finished or interrupted tournament directory to copy"),
+           {.id = "destination",
+            .value_name = "DESTINATION",
+            .help = "New backup directory. It must not already exist",
+            .type = ValueType::Path,
+            .required = true}}};
+}
+
+cli::CommandSpec verify_backup_command_spec() {
+  return {"verify-backup",
+          "Verify a tournament backup's manifest and replayable event log",
+          {dir_positional("Backup directory created by `vantorelle backup`")}};
+}
+
+cli::CommandSpec prune_command_spec() {
+  return {"prune",
+          "Compact an output directory's archived event logs",
+          {dir_positional("The output directory to compact"),
+           {.id = "keep",
+            .long_name = "keep",
+            .value_name = "N",
+            .help = "Keep only the newest N archives; delete the rest",
+            .type = ValueType::U64},
+           {.id = "gzip",
+            .long_name = "gzip",
+            .help = "gzip the archives that remain (roughly 7x on real logs)",
+            .takes = Takes::Flag},
+           {.id = "dry_run",
+            .long_name = "dry-run",
+            .help = "List what would change without touching anything",
+            .takes = Takes::Flag}}};
+}
+
+cli::CommandSpec compliance_command_spec() {
+  return {"compliance",
+          "Exercise UCI lifecycle behavior and optionally run an engine benchmark",
+          {engine_command_positional(),
+           working_dir_option(),
+           {.id = "args",
+            .long_name = "arg",
+            .value_name = "ARGS",
+            .help = "Argument to pass to ordinary engine launches; repeat for several",
+            .takes = Takes::SeveralValues,
+            .allow_hyphen_values = true},
+           {.id = "timeout_ms",
+            .long_name = "timeout-ms",
+            .value_name = "MS",
+            .help = "Deadline for each UCI response barrier",
+            .type = ValueType::U64,
+            .default_value = "5000"},
+           {.id = "stop_after_ms",
+            .long_name = "stop-after-ms",
+            .value_name = "MS",
+            .help = "Observe an infinite search for this long before sending stop",
+            .type = ValueType::U64,
+            .default_value = "100"},
+           {.id = "bench",
+            .long_name = "bench",
+            .help = "Run a separate command-line benchmark after protocol checks",
+            .takes = Takes::Flag},
+           {.id = "bench_args",
+            .long_name = "bench-arg",
+            .value_name = "BENCH_ARGS",
+            .help = "Benchmark argument; repeat for several. Defaults to `bench`",
+            .takes = Takes::SeveralValues,
+            .allow_hyphen_values = true},
+           {.id = "bench_timeout_ms",
+            .long_name = "bench-timeout-ms",
+            .value_name = "MS",
+            .help = "Deadline for the optional command-line benchmark",
+            .type = ValueType::U64,
+            .default_value = "30000"},
+           json_flag("Emit the stable versioned report schema as JSON")}};
+}
+
+cli::CommandSpec compare_command_spec() {
+  return {
+      "compare",
+      "Compare two durable runs and fail when a regression crosses its threshold",
+      {{.id = "baseline",
+        .value_name = "BASELINE",
+        .help = "Baseline run directory",
+        .type = ValueType::Path,
+        .required = true},
+       {.id = "current",
+        .value_name = "CURRENT",
+        .help = "Current run directory",
+        .type = ValueType::Path,
+        .required = true},
+       text_option("anchor", "anchor", "ANCHOR",
+                   "Participant whose strength, speed, and reliability should be compared", false),
+       json_flag("Emit the stable versioned report schema as JSON")}};
+}
+
+cli::CommandSpec worker_command_spec() {
+  return {"worker",
+          "Run one controller job from stdin and return one JSON response",
+          {path_option("root", "root", "ROOT",
+                       "Root directory under which this worker confines all job artifacts")}};
+}
+
+cli::CommandSpec dispatch_command_spec() {
+  return {"dispatch",
+          "Shard a fixed two-engine match across explicit worker commands",
+          {config_positional("Tournament configuration to split"),
+           {.id = "worker_specs",
+            .long_name = "worker-spec",
+            .value_name = "WORKER_SPECS",
+            .help = "Worker TOML spec; repeat to use workers in parallel",
+            .takes = Takes::SeveralValues,
+            .type = ValueType::Path,
+            .required = true},
+           text_option("job", "job", "JOB", "Portable job prefix used by every shard", false),
+           json_flag("Emit the stable versioned controller report as JSON")}};
+}
+
+cli::CommandSpec git_test_command_spec() {
+  return {
+      "git-test",
+      "Build exact Git revisions in detached worktrees and optionally test them",
+      {config_positional("Tournament template with explicitly named baseline/candidate engines"),
+       path_option("repo", "repo", "REPO", "Git repository containing the engine source"),
+       text_option("baseline", "baseline", "BASELINE", "Baseline branch, tag, or commit", true),
+       text_option("candidate", "candidate", "CANDIDATE", "Candidate branch, tag, or commit", true),
+       path_option("build_spec", "build-spec", "BUILD_SPEC",
+                   "Shell-free TOML build command and artifact contract"),
+       path_option("cache", "cache", "CACHE",
+                   "Persistent detached-worktree and build-record cache"),
+       path_option("output", "output", "OUTPUT", "Fresh tournament output directory"),
+       {.id = "baseline_engine",
+        .long_name = "baseline-engine",
+        .value_name = "BASELINE_ENGINE",
+        .help = "Explicit engine profile receiving the baseline artifact",
+        .default_value = "Baseline"},
+       {.id = "candidate_engine",
+        .long_name = "candidate-engine",
+        .value_name = "CANDIDATE_ENGINE",
+        .help = "Explicit engine profile receiving the candidate artifact",
+        .default_value = "Candidate"},
+       {.id = "prepare_only",
+        .long_name = "prepare-only",
+        .help = "Resolve and build commits without running the tournament",
+        .takes = Takes::Flag},
+       json_flag("Emit the stable versioned provenance/report schema as JSON")}};
+}
+
+cli::CommandSpec datagen_command_spec() {
+  return {"datagen",
+          "Generate a deterministic, validated opening-position dataset",
+          {config_positional("Config containing the engine profile and its UCI options/resources"),
+           text_option("engine", "engine", "ENGINE",
+                       "Explicit engine profile that implements the genfens extension", true),
+           {.id = "count",
+            .long_name = "count",
+            .value_name = "COUNT",
+            .help = "Number of unique FEN records to write",
+            .type = ValueType::U32,
+            .required = true},
+           {.id = "seed",
+            .long_name = "seed",
+            .value_name = "SEED",
+            .help = "Reproducible base seed",
+            .type = ValueType::U64,
+            .required = true},
+           {.id = "shards",
+            .long_name = "shards",
+            .value_name = "SHARDS",
+            .help = "Parallel engine processes",
+            .type = ValueType::U64,
+            .default_value = "1"},
+           path_option("output", "output", "OUTPUT",
+                       "New output file; existing datasets are never overwritten"),
+           text_option("book", "book", "BOOK",
+                       "Optional book argument passed to the engine's genfens command", false),
+           json_flag("Emit the stable versioned manifest as JSON")}};
+}
+
+cli::CommandSpec spsa_command_spec() {
+  return {
+      "spsa",
+      "Tune numeric UCI parameters with resume-safe paired SPSA iterations",
+      {config_positional("Tournament template containing the target engine profile"),
+       text_option("engine", "engine", "ENGINE",
+                   "Explicit engine profile to clone into plus/minus competitors", true),
+       path_option("spec", "spec", "SPEC", "SPSA gains, iteration count, and parameter bounds"),
+       path_option("output", "output", "OUTPUT", "Dedicated state and per-iteration run directory"),
+       {.id = "resume",
+        .long_name = "resume",
+        .help = "Continue from the matching durable state file",
+        .takes = Takes::Flag},
+       json_flag("Emit the stable final report as JSON")}};
+}
+
+AppResult<void> run_not_built(const cli::ArgMatches& matches) {
+  return std::unexpected(AppError(fmt::format(
+      "the `{}` command is not built in this version of vantorelle", matches.subcommand())));
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,30 @@
+// The options of a foreign command line whose values have a small grammar of their own.
+#pragma once
+
+#include <filesystem>
+
+#include "config/adjudication.hpp"
+#include "config/enums.hpp"
+#include "config/openings_config.hpp"
+#include "config/sprt_config.hpp"
+#include "config/tournament_config.hpp"
+#include "error_chain.hpp"
+#include "foreign/compat_values.hpp"
+
+namespace vantorelle {
+
+// -pgnout FILE or file=FILE; modifiers after it are refused.
+AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option);
+// -tb: every value a path list; the pieces replace `tb.path`, an earlier `tb.pieces` stays.
+AppResult<void> apply_tb(const CompatOption& option, TournamentConfig& config);
+// -repeat: cutechess-cli knows only pairs; for fastchess the number is the games per opening.
+AppResult<void> apply_repeat(const CompatOption& option, TournamentConfig& config);
+AppResult<FormatKind> parse_tournament(const CompatOption& option);
+AppResult<VariantKind> parse_variant(const CompatOption& option);
+// The key=value options; keys not given keep the foreign program's defaults.
+AppResult<DrawAdjudication> parse_draw(const CompatOption& option);
+AppResult<ResignAdjudication> parse_resign(const CompatOption& option);
+AppResult<SprtConfig> parse_sprt(const CompatOption& option);
+AppResult<OpeningsConfig> parse_openings(const CompatOption& option);
+
+}  // namespace vantorelle

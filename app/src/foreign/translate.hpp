@@ -1,0 +1,25 @@
+// Translating a cutechess-cli or fastchess command line into a tournament specification.
+//
+// Only what maps exactly is taken: an option of the foreign program without a faithful
+// equivalent is refused with its reason, and one the foreign program does not have is unknown.
+// The result is not checked; a run's preflight does that.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "config/tournament_config.hpp"
+#include "error_chain.hpp"
+#include "foreign/dialect.hpp"
+
+namespace vantorelle {
+
+AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
+                                                  std::span<const std::string> args);
+
+// With `print_config` the specification is printed as TOML and nothing runs; otherwise it runs as
+// `run` would run it, without --fresh.
+AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::string> args,
+                                   bool print_config);
+
+}  // namespace vantorelle

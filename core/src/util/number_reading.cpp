@@ -1,0 +1,30 @@
+#include "util/number_reading.hpp"
+
+#include <charconv>
+
+#include "util/decimal.hpp"
+
+namespace vantorelle {
+
+std::expected<uint64_t, std::string> read_unsigned(std::string_view text, uint64_t max) {
+  if (text.empty()) return std::unexpected("cannot parse integer from empty string");
+  std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::unexpected("invalid digit found in string");
+  }
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    return std::unexpected("number too large to fit in target type");
+  }
+  if (value > max) return std::unexpected("number too large to fit in target type");
+  return value;
+}
+
+std::expected<double, std::string> read_float(std::string_view text) {
+  if (text.empty()) return std::unexpected("cannot parse float from empty string");
+  if (auto value = parse_f64(text)) return *value;
+  return std::unexpected("invalid float literal");
+}
+
+}  // namespace vantorelle

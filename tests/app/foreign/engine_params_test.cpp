@@ -1,0 +1,117 @@
+#include "foreign/engine_params.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vantorelle {
+namespace {
+
+struct EntryCase {
+  std::string name;
+  std::vector<std::string> items;
+  EngineConfig expected;
+};
+
+TEST(ForeignEngineParams, ItemsSetTheirFields) {
+  const std::vector<EntryCase> cases = {
+      {"no_items_leave_every_field_absent", {}, {}},
+      {"item_without_equals_is_skipped", {"cmd=eng", "ponder"}, {.cmd = "eng"}},
+      {"only_the_first_equals_splits", {"tc=40/60=x"}, {.tc = "40/60=x"}},
+      {"later_name_wins", {"name=a", "name=b"}, {.name = "b"}},
+      {"args_and_init_lines_add_up",
+       {"arg=-x", "arg=", "initstr=a", "initstr=b=c"},
+       {.args = {"-x", ""}, .init = {"a", "b=c"}}},
+      {"numbers_and_paths",
+       {"dir=/e", "st=0.25", "depth=+7", "nodes=18446744073709551615", "timemargin=50",
+        "book=b.bin", "bookdepth=8"},
+       {.dir = "/e",
+        .st = 0.25,
+        .depth = 7,
+        .nodes = 18446744073709551615ull,
+        .timemargin = 50,
+        .book = "b.bin",
+        .book_depth = 8}},
+      {"truth_values_are_exact",
+       {"ponder=TRUE", "whitepov=yes", "trust=on"},
+       {.ponder = false, .whitepov = true, .trust = true}},
+      {"no_is_false", {"ponder=no"}, {.ponder = false}},
+      {"xboard_is_cecp_and_restart_reads",
+       {"proto=xboard", "restart=off"},
+       {.proto = Proto::Cecp, .restart = RestartMode::Off}},
+      {"option_values_are_typed",
+       {"option.Threads=4", "option.Hash=+64", "option.Style=-", "option.UCI_Chess960=true",
+        "option.Book=True", "option.Big=9223372036854775808", "option.Neg=-3",
+        "option.Empty=", "option.=5"},
+       {.option = {{"Threads", int64_t{4}},
+                   {"Hash", int64_t{64}},
+                   {"Style", std::string("-")},
+                   {"UCI_Chess960", true},
+                   {"Book", std::string("True")},
+                   {"Big", std::string("9223372036854775808")},
+                   {"Neg", int64_t{-3}},
+                   {"Empty", std::string("")},
+                   {"", int64_t{5}}}}},
+      {"same_option_replaced",
+       {"option.Hash=1", "option.Hash=2"},
+       {.option = {{"Hash", int64_t{2}}}}},
+  };
+  for (const EntryCase& c : cases) {
+    auto entry = parse_compat_engine_params(CompatDialect::Cutechess, c.items);
+    ASSERT_TRUE(entry) << c.name << ": " << entry.error().chain().front();
+    EXPECT_EQ(*entry, c.expected) << c.name;
+  }
+}
+
+struct FailureCase {
+  std::string name;
+  CompatDialect dialect;
+  std::vector<std::string> items;
+  std::string message;
+};
+
+TEST(ForeignEngineParams, RefusedAndBadItemsEndWithTheirMessage) {
+  const auto cute = CompatDialect::Cutechess;
+  const auto fast = CompatDialect::Fastchess;
+  const std::vector<FailureCase> cases = {
+      {"unknown_key", cute, {"cmd=a", "hash=64"}, "cutechess-cli: unknown engine parameter 'hash'"},
+      {"unknown_key_fastchess", fast, {"Name=a"}, "fastchess: unknown engine parameter 'Name'"},
+      {"conf",
+       cute,
+       {"conf=sf"},
+       "cutechess-cli: engine 'conf=' reads a configuration file, which Vantorelle does not "
+       "support"},
+      {"debug",
+       fast,
+       {"debug=true"},
+       "fastchess: per-engine 'debug=' has no equivalent; use -debug for all engines"},
+      {"stderr",
+       cute,
+       {"stderr=e.txt"},
+       "cutechess-cli: engine 'stderr=' has no equivalent; use output.debug for transcripts"},
+      {"tscale",
+       fast,
+       {"tscale=2"},
+       "fastchess: engine 'tscale=' (per-engine time scaling) has no equivalent in Vantorelle"},
+      {"protocol_case_matters", cute, {"proto=CECP"}, "cutechess-cli: unknown protocol 'CECP'"},
+      {"restart_mode", fast, {"restart=always"}, "fastchess: unknown restart mode 'always'"},
+      {"negative_depth", cute, {"depth=-1"}, "invalid digit found in string"},
+      {"empty_nodes", cute, {"nodes="}, "cannot parse integer from empty string"},
+      {"depth_beyond_32_bits",
+       cute,
+       {"depth=4294967296"},
+       "number too large to fit in target type"},
+      {"empty_st", cute, {"st="}, "cannot parse float from empty string"},
+      {"word_st", cute, {"st=fast"}, "invalid float literal"},
+      {"first_failure_wins", cute, {"depth=x", "conf=a"}, "invalid digit found in string"},
+  };
+  for (const FailureCase& c : cases) {
+    auto entry = parse_compat_engine_params(c.dialect, c.items);
+    ASSERT_FALSE(entry) << c.name;
+    EXPECT_EQ(entry.error().chain(), std::vector<std::string>{c.message}) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foreign/translate.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr auto kCute = CompatDialect::Cutechess;
+constexpr auto kFast = CompatDialect::Fastchess;
+
+struct FailureCase {
+  std::string name;
+  CompatDialect dialect;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+std::string unknown(std::string_view tool, std::string_view option) {
+  return std::string(tool) + ": unknown option '" + std::string(option) +
+         "'. Vantorelle implements a documented subset; run `vantorelle --help` for the native "
+         "interface.";
+}
+
+void expect_failures(const std::vector<FailureCase>& cases) {
+  for (const FailureCase& c : cases) {
+    auto config = translate_compat_args(c.dialect, c.args);
+    ASSERT_FALSE(config) << c.name;
+    EXPECT_EQ(config.error().chain(), std::vector<std::string>{c.message}) << c.name;
+  }
+}
+
+TEST(ForeignTranslation, ArgumentsOutsideTheOptionTablesFail) {
+  expect_failures({
+      {"help_is_no_foreign_option",
+       kCute,
+       {"-engine", "cmd=a", "--help"},
+       unknown("cutechess-cli", "--help")},
+      {"made_up_option", kFast, {"-engine", "cmd=a", "-hash", "64"}, unknown("fastchess", "-hash")},
+      {"option_case_matters", kCute, {"-Engine", "cmd=a"}, unknown("cutechess-cli", "-Engine")},
+      {"fastchess_only_option_in_cutechess",
+       kCute,
+       {"-engine", "cmd=a", "-scoreinterval", "5"},
+       unknown("cutechess-cli", "-scoreinterval")},
+      {"cutechess_only_option_in_fastchess",
+       kFast,
+       {"-engine", "cmd=a", "-bookmode", "ram"},
+       unknown("fastchess", "-bookmode")},
+      {"bare_file_first",
+       kCute,
+       {"games.pgn", "-engine", "cmd=a"},
+       "cutechess-cli: unexpected argument 'games.pgn'"},
+      {"empty_argument_first", kFast, {""}, "fastchess: unexpected argument ''"},
+      {"number_first", kFast, {"-5"}, unknown("fastchess", "-5")},
+      {"nothing_at_all", kCute, {}, "cutechess-cli: no -engine given"},
+      {"no_engine", kFast, {"-games", "4", "-each", "cmd=a"}, "fastchess: no -engine given"},
+  });
+}
+
+TEST(ForeignTranslation, RefusedOptionsGiveTheirReason) {
+  struct Refused {
+    CompatDialect dialect;
+    std::string option;
+    std::string reason;
+  };
+  const std::string own_output = "use Vantorelle's own output settings, or a TOML config";
+  const std::vector<Refused> refused = {
+      {kCute, "-bookmode", "Vantorelle always loads Polyglot books into memory"},
+      {kCute, "-resultformat", "Vantorelle's result output is fixed"},
+      {kCute, "-engines", "engine configuration files are not supported; use -engine"},
+      {kCute, "-conf", "engine configuration files are not supported; use -engine"},
+      {kCute, "-tbignore50", "Vantorelle always applies the fifty-move rule to tablebase results"},
+      {kFast, "-tbignore50", "Vantorelle always applies the fifty-move rule to tablebase results"},
+      {kFast, "-tbadjudicate", "tablebase adjudication is controlled by -tb and -tbpieces"},
+      {kFast, "-log", own_output},
+      {kFast, "-config", own_output},
+      {kFast, "-report", own_output},
+      {kFast, "-output", own_output},
+      {kFast, "-crc32", "no equivalent in Vantorelle"},
+      {kFast, "-quick", "no equivalent in Vantorelle"},
+      {kFast, "-strict", "no equivalent in Vantorelle"},
+      {kFast, "-testEnv", "no equivalent in Vantorelle"},
+      {kFast, "-show-latency", "no equivalent in Vantorelle"},
+      {kFast, "-check-mate-pvs", "no equivalent in Vantorelle"},
+      {kFast, "-autosaveinterval", "no equivalent in Vantorelle"},
+      {kFast, "-force-concurrency", "no equivalent in Vantorelle"},
+  };
+  for (const Refused& r : refused) {
+    // Refused whatever follows, before the missing engine is noticed.
+    auto config = translate_compat_args(r.dialect, std::vector<std::string>{r.option, "x=1", "y"});
+    ASSERT_FALSE(config) << r.option;
+    EXPECT_EQ(config.error().chain().front(),
+              std::string(tool_name(r.dialect)) + ": '" + r.option + "' is not supported — " +
+                  r.reason +
+                  ". Refusing rather than ignoring it, because a silently dropped option changes "
+                  "what the run measures.")
+        << r.option;
+  }
+}
+
+TEST(ForeignTranslation, BadValuesEndTheTranslation) {
+  expect_failures({
+      {"two_values",
+       kCute,
+       {"-engine", "cmd=a", "-games", "10", "20"},
+       "cutechess-cli: '-games' takes exactly one value, got 2"},
+      {"no_value",
+       kFast,
+       {"-engine", "cmd=a", "-concurrency"},
+       "fastchess: '-concurrency' takes exactly one value, got 0"},
+      {"negative_number_joins_and_fails",
+       kCute,
+       {"-engine", "cmd=a", "-games", "-5"},
+       "cutechess-cli: '-games' expects a number, got '-5'"},
+      {"number_beyond_32_bits",
+       kFast,
+       {"-engine", "cmd=a", "-rounds", "4294967296"},
+       "fastchess: '-rounds' expects a number, got '4294967296'"},
+      {"two_events",
+       kCute,
+       {"-engine", "cmd=a", "-event", "a", "b"},
+       "cutechess-cli: '-event' takes exactly one value, got 2"},
+      {"engine_parameter",
+       kFast,
+       {"-engine", "cmd=a", "hash=1"},
+       "fastchess: unknown engine parameter 'hash'"},
+      {"variant",
+       kCute,
+       {"-engine", "cmd=a", "-variant", "atomic"},
+       "cutechess-cli: unsupported variant 'atomic'"},
+      {"repeat_other_than_pairs",
+       kCute,
+       {"-engine", "cmd=a", "-repeat", "4"},
+       "cutechess-cli: '-repeat 4' asks for 4 games per opening; Vantorelle supports paired "
+       "openings only (-repeat 2)"},
+      {"repeat_word",
+       kFast,
+       {"-engine", "cmd=a", "-repeat", "x=y"},
+       "fastchess: '-repeat' expects a number, got 'x=y'"},
+      {"pgnout_without_file",
+       kCute,
+       {"-engine", "cmd=a", "-pgnout"},
+       "cutechess-cli: '-pgnout' needs a file"},
+      {"pgnout_modifiers",
+       kFast,
+       {"-engine", "cmd=a", "-pgnout", "out.pgn", "min", "fi"},
+       "fastchess: '-pgnout' modifiers (min fi) are not supported; Vantorelle always writes "
+       "full PGN"},
+      {"tb_without_path", kCute, {"-engine", "cmd=a", "-tb"}, "cutechess-cli: '-tb' needs a path"},
+      {"tournament_of_the_other_dialect",
+       kFast,
+       {"-engine", "cmd=a", "-tournament", "round-robin"},
+       "fastchess: unsupported tournament type 'round-robin'"},
+      {"swiss",
+       kCute,
+       {"-engine", "cmd=a", "-tournament", "swiss"},
+       "cutechess-cli: unsupported tournament type 'swiss'"},
+      {"draw_key",
+       kCute,
+       {"-engine", "cmd=a", "-draw", "movenumber=1", "moves=3"},
+       "cutechess-cli: unknown -draw parameter 'moves'"},
+      {"draw_number",
+       kFast,
+       {"-engine", "cmd=a", "-draw", "score=-5"},
+       "invalid digit found in string"},
+      {"resign_key",
+       kFast,
+       {"-engine", "cmd=a", "-resign", "twosided=1", "side=2"},
+       "fastchess: unknown -resign parameter 'side'"},
+      {"resign_number",
+       kCute,
+       {"-engine", "cmd=a", "-resign", "score=99999999999"},
+       "number too large to fit in target type"},
+      {"sprt_without_elo1",
+       kCute,
+       {"-engine", "cmd=a", "-sprt", "elo0=0"},
+       "cutechess-cli: -sprt needs elo0= and elo1="},
+      {"sprt_model",
+       kFast,
+       {"-engine", "cmd=a", "-sprt", "elo0=0", "elo1=5", "model=bayes"},
+       "fastchess: unknown sprt model 'bayes'"},
+      {"sprt_key",
+       kCute,
+       {"-engine", "cmd=a", "-sprt", "elo0=0", "elo1=5", "games=9"},
+       "cutechess-cli: unknown -sprt parameter 'games'"},
+      {"sprt_float",
+       kCute,
+       {"-engine", "cmd=a", "-sprt", "elo0=", "elo1=5"},
+       "cannot parse float from empty string"},
+      {"openings_without_file",
+       kCute,
+       {"-engine", "cmd=a", "-openings", "format=pgn"},
+       "cutechess-cli: -openings needs file="},
+      {"openings_start_zero",
+       kFast,
+       {"-engine", "cmd=a", "-openings", "file=b.epd", "start=0"},
+       "fastchess: openings start must be at least 1"},
+      {"openings_format",
+       kCute,
+       {"-engine", "cmd=a", "-openings", "file=b.bin", "format=bin"},
+       "cutechess-cli: unknown openings format 'bin'"},
+      {"openings_order",
+       kFast,
+       {"-engine", "cmd=a", "-openings", "file=b", "order=shuffle"},
+       "fastchess: unknown openings order 'shuffle'"},
+      {"openings_policy_fastchess",
+       kFast,
+       {"-engine", "cmd=a", "-openings", "file=b", "policy=encounter"},
+       "fastchess: unsupported openings policy 'encounter'"},
+      {"openings_key",
+       kCute,
+       {"-engine", "cmd=a", "-openings", "file=b", "depth=3"},
+       "cutechess-cli: unknown -openings parameter 'depth'"},
+      {"openings_plies",
+       kCute,
+       {"-engine", "cmd=a", "-openings", "file=b", "plies=x"},
+       "invalid digit found in string"},
+      {"first_failure_wins",
+       kCute,
+       {"-engine", "cmd=a", "-games", "x", "-bookmode", "ram"},
+       "cutechess-cli: '-games' expects a number, got 'x'"},
+  });
+}
+
+}  // namespace
+}  // namespace vantorelle

@@ -1,0 +1,172 @@
+// Real cutechess-cli and fastchess command lines run end to end with Debian's stockfish at depth 1.
+// Each line is written once and given to both subcommands.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/run_captured.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kStockfish = "/usr/games/stockfish";
+const fs::path kFixtures = fs::path(VANTORELLE_TEST_FIXTURES) / "foreign";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t count_of(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class SlowForeignRun : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kStockfish)) GTEST_SKIP() << "needs " << kStockfish;
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ranges::replace(name, '/', '-');
+    dir_ = fs::temp_directory_path() /
+           ("vantorelle-foreign-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `vantorelle {dialect} LINE` in the test's directory.
+  Outcome run(const std::vector<std::string>& line) {
+    vantorelle::platform::SpawnOptions options;
+    options.program = VANTORELLE_BINARY;
+    options.args = {GetParam()};
+    options.args.insert(options.args.end(), line.begin(), line.end());
+    options.dir = dir_;
+    auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 300s);
+    EXPECT_TRUE(run && run->status);
+    if (!run || !run->status) return {};
+    return {run->status->code().value_or(-1), run->out, run->err};
+  }
+
+  std::string events() const { return slurp(dir_ / "vantorelle-out" / "events.jsonl"); }
+
+  fs::path dir_;
+};
+
+const std::vector<std::string> kEach = {"-each",   "cmd=" + kStockfish, "proto=uci",
+                                        "depth=1", "option.Hash=16",    "option.Threads=1"};
+
+std::vector<std::string> line(std::vector<std::string> head) {
+  head.insert(head.end(), kEach.begin(), kEach.end());
+  return head;
+}
+
+// A full-strength engine against one at the lowest skill level: the SPRT accepts H1 within a few
+// dozen games, long before the rounds run out.
+TEST_P(SlowForeignRun, SprtMatchWithOpeningsAdjudicationAndPgn) {
+  Outcome ran = run(line({"-engine",
+                          "name=SF-A",
+                          "-engine",
+                          "name=SF-B",
+                          "option.Skill Level=0",
+                          "-openings",
+                          "file=" + (kFixtures / "openings.epd").string(),
+                          "format=epd",
+                          "order=random",
+                          "-repeat",
+                          "-recover",
+                          "-concurrency",
+                          "4",
+                          "-games",
+                          "2",
+                          "-rounds",
+                          "500",
+                          "-srand",
+                          "7",
+                          "-pgnout",
+                          "file=games.pgn",
+                          "-draw",
+                          "movenumber=20",
+                          "movecount=4",
+                          "score=10",
+                          "-resign",
+                          "movecount=3",
+                          "score=500",
+                          "-sprt",
+                          "elo0=0",
+                          "elo1=100",
+                          "alpha=0.05",
+                          "beta=0.05"}));
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("stop cause: sprt-h1\n"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.out.find("SF-A"), std::string::npos) << ran.out;
+  const std::string log = events();
+  const size_t played = count_of(log, "\"type\":\"game_ended\"");
+  EXPECT_GE(played, 2u) << log;
+  EXPECT_LT(played, 1000u) << log;
+  EXPECT_GT(count_of(log, "\"reason\":\"resign_adjudication\""), 0u) << log;
+  EXPECT_EQ(count_of(log, "\"type\":\"tournament_finished\""), 1u);
+  const std::string config = slurp(dir_ / "vantorelle-out" / "config.toml");
+  EXPECT_NE(config.find("concurrency = 4"), std::string::npos) << config;
+  EXPECT_NE(config.find("[draw]\nmovenumber = 20\nmovecount = 4\nscore = 10\n"), std::string::npos)
+      << config;
+  // The PGN path is taken from the current directory; every game starts from an opening.
+  const std::string games = slurp(dir_ / "games.pgn");
+  EXPECT_EQ(count_of(games, "[White "), played) << games;
+  EXPECT_EQ(count_of(games, "[FEN "), played) << games;
+}
+
+TEST_P(SlowForeignRun, GauntletOfThree) {
+  Outcome ran = run(line({"-engine", "name=Base", "-engine", "name=B", "-engine", "name=C",
+                          "-tournament", "gauntlet", "-games", "2", "-maxmoves", "40"}));
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const std::string log = events();
+  // The first engine meets each of the others in two games; they never meet each other.
+  EXPECT_EQ(count_of(log, "\"type\":\"game_ended\""), 4u) << log;
+  EXPECT_NE(slurp(dir_ / "vantorelle-out" / "config.toml").find("format = \"gauntlet\""),
+            std::string::npos);
+}
+
+TEST_P(SlowForeignRun, RoundRobinOfThree) {
+  Outcome ran = run(line({"-engine", "name=A", "-engine", "name=B", "-engine", "name=C", "-games",
+                          "2", "-maxmoves", "40", "-concurrency", "2"}));
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(count_of(events(), "\"type\":\"game_ended\""), 6u);
+  EXPECT_NE(slurp(dir_ / "vantorelle-out" / "config.toml").find("format = \"round-robin\""),
+            std::string::npos);
+}
+
+TEST_P(SlowForeignRun, TablebasesAdjudicateAnEnding) {
+  const std::string syzygy = std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy";
+  Outcome ran =
+      run(line({"-engine", "name=A", "-engine", "name=B", "-tb", syzygy, "-tbpieces", "4",
+                "-openings", "file=" + (kFixtures / "queen_ending.epd").string(), "-games", "2"}));
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const std::string log = events();
+  EXPECT_EQ(count_of(log, "\"type\":\"game_ended\""), 2u) << log;
+  EXPECT_EQ(count_of(log, "tb_adjudication"), 2u) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDialects, SlowForeignRun, testing::Values("cutechess", "fastchess"));
+
+}  // namespace
