@@ -3,42 +3,20 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/run_captured.hpp"
+#include "program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using vantorelle::e2e::Outcome;
+using vantorelle::e2e::slurp;
 
 Outcome run_program(std::vector<std::string> args) {
-  vantorelle::platform::SpawnOptions options;
-  options.program = VANTORELLE_BINARY;
-  options.args = std::move(args);
-  options.dir = fs::temp_directory_path();
-  auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 60s);
-  EXPECT_TRUE(run && run->status);
-  if (!run || !run->status) return {};
-  return {run->status->code().value_or(-1), run->out, run->err};
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return vantorelle::e2e::run_program(std::move(args), fs::temp_directory_path());
 }
 
 struct PrintCase {

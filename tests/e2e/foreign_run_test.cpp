@@ -6,33 +6,20 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/run_captured.hpp"
+#include "program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using vantorelle::e2e::Outcome;
+using vantorelle::e2e::slurp;
 
 const std::string kStockfish = "/usr/games/stockfish";
 const fs::path kFixtures = fs::path(VANTORELLE_TEST_FIXTURES) / "foreign";
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 size_t count_of(const std::string& text, const std::string& needle) {
   size_t count = 0;
@@ -57,15 +44,9 @@ class SlowForeignRun : public testing::TestWithParam<std::string> {
 
   // Runs `vantorelle {dialect} LINE` in the test's directory.
   Outcome run(const std::vector<std::string>& line) {
-    vantorelle::platform::SpawnOptions options;
-    options.program = VANTORELLE_BINARY;
-    options.args = {GetParam()};
-    options.args.insert(options.args.end(), line.begin(), line.end());
-    options.dir = dir_;
-    auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 300s);
-    EXPECT_TRUE(run && run->status);
-    if (!run || !run->status) return {};
-    return {run->status->code().value_or(-1), run->out, run->err};
+    std::vector<std::string> args = {GetParam()};
+    args.insert(args.end(), line.begin(), line.end());
+    return vantorelle::e2e::run_program(std::move(args), dir_, 300s);
   }
 
   std::string events() const { return slurp(dir_ / "vantorelle-out" / "events.jsonl"); }

@@ -5,27 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_captured.hpp"
+#include "program.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using vantorelle::e2e::Outcome;
 
 Outcome run_probe(std::vector<std::string> args) {
   args.insert(args.begin(), "probe");
-  vantorelle::platform::SpawnOptions options;
-  options.program = VANTORELLE_BINARY;
-  options.args = std::move(args);
-  auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 60s);
-  EXPECT_TRUE(run && run->status);
-  if (!run || !run->status) return {};
-  return {run->status->code().value_or(-1), run->out, run->err};
+  return vantorelle::e2e::run_program(std::move(args));
 }
 
 TEST(ProbeCommand, PrintsNameProtocolAndOptions) {

@@ -7,29 +7,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/run_captured.hpp"
+#include "program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using vantorelle::e2e::Outcome;
+using vantorelle::e2e::slurp;
 
 std::string engine_toml(const std::string& name, const std::string& cmd, const std::string& args) {
   return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + cmd + "\"\nargs = [" + args +
@@ -50,14 +39,7 @@ class RunCommandTest : public testing::Test {
   // Runs the program in the test's directory, where the output goes to "vantorelle-out".
   Outcome run(std::vector<std::string> args) {
     args.insert(args.begin(), "run");
-    vantorelle::platform::SpawnOptions options;
-    options.program = VANTORELLE_BINARY;
-    options.args = std::move(args);
-    options.dir = dir_;
-    auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 120s);
-    EXPECT_TRUE(run && run->status);
-    if (!run || !run->status) return {};
-    return {run->status->code().value_or(-1), run->out, run->err};
+    return vantorelle::e2e::run_program(std::move(args), dir_, 120s);
   }
 
   void write_spec(const std::string& text) { std::ofstream(dir_ / "spec.toml") << text; }

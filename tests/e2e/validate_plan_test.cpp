@@ -229,11 +229,19 @@ TEST_F(ProgramTest, UsageHelpAndVersion) {
 
   Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("  run       Run a tournament described by a TOML spec\n"
-                          "  validate  Validate a tournament configuration without writing "
-                          "output\n  plan      Show the resolved participants, schedule, "
-                          "resources, and artifacts\n  probe     Handshake an engine and print "
-                          "its id and advertised options\n  help      "),
+  // All seventeen subcommands in their order, then the parser's own help.
+  EXPECT_NE(help.out.find("  run            Run a tournament described by a TOML spec\n"
+                          "  validate       Validate a tournament configuration without writing "
+                          "output\n  plan           Show the resolved participants, schedule, "
+                          "resources, and artifacts\n  resume         "),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("  compare        Compare two durable runs and fail when a regression "
+                          "crosses its threshold\n  worker         "),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("  spsa           Tune numeric UCI parameters with resume-safe paired "
+                          "SPSA iterations\n  help           "),
             std::string::npos)
       << help.out;
 

@@ -1,0 +1,46 @@
+// Running the built program from the end-to-end tests, and reading what it wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/run_captured.hpp"
+
+namespace vantorelle::e2e {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with `args` in `dir` (the test's own directory when given); a program that
+// cannot be started or outlives `limit` fails the test.
+inline Outcome run_program(std::vector<std::string> args,
+                           std::optional<std::filesystem::path> dir = std::nullopt,
+                           std::chrono::seconds limit = std::chrono::seconds(60)) {
+  platform::SpawnOptions options;
+  options.program = VANTORELLE_BINARY;
+  options.args = std::move(args);
+  if (dir) options.dir = *dir;
+  auto run = platform::run_captured(options, std::chrono::steady_clock::now() + limit);
+  EXPECT_TRUE(run && run->status);
+  if (!run || !run->status) return {};
+  return {run->status->code().value_or(-1), run->out, run->err};
+}
+
+inline std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace vantorelle::e2e
