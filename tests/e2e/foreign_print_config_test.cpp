@@ -28,6 +28,8 @@ struct PrintCase {
 TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
   const std::vector<PrintCase> cases = {
       {"two_engines_match", "cutechess", {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "4"}},
+      // Printing checks nothing: an engine without a command is printed as it is.
+      {"engines_without_cmd", "fastchess", {"-engine", "name=A", "-engine", "name=B"}},
       {"three_engines_round_robin",
        "fastchess",
        {"-engine", "cmd=a", "name=A", "-engine", "cmd=b", "name=B", "-engine", "cmd=c", "name=C"}},
