@@ -2,6 +2,7 @@
 // the equivalent TOML, failures reported without running anything, and the command tree around
 // them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -202,6 +203,24 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
     EXPECT_EQ(failed.out, "") << testing::PrintToString(c.args);
     EXPECT_EQ(failed.err, c.err) << testing::PrintToString(c.args);
   }
+}
+
+// Without --print-config the translation runs as `run` would: behind the preflight gate, which
+// refuses an engine without a command before any output directory exists.
+TEST(ForeignPrintConfig, WithoutPrintConfigTheRunPassesThePreflightGate) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("vantorelle-foreign-gate-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Outcome refused =
+      vantorelle::e2e::run_program({"fastchess", "-engine", "name=A", "-engine", "name=B"}, dir);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "Error: [config.invalid] tournament: config error: engine missing `cmd`\n"
+            "  fix: Correct the named configuration field and run validate again.\n");
+  EXPECT_FALSE(fs::exists(dir / "vantorelle-out"));
+  fs::remove_all(dir);
 }
 
 TEST(ForeignPrintConfig, DoubleDashBeforeTheForeignLineIsDropped) {
