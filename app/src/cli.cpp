@@ -5,6 +5,8 @@
 
 #include "clock/game_clock.hpp"
 #include "command_reading.hpp"
+#include "commands/compare.hpp"
+#include "commands/compliance.hpp"
 #include "commands/cutechess.hpp"
 #include "commands/fastchess.hpp"
 #include "commands/pending.hpp"
@@ -36,8 +38,8 @@ constexpr Subcommand kSubcommands[] = {
     {cutechess_command_spec, run_cutechess},
     {fastchess_command_spec, run_fastchess},
     {probe_command_spec, run_probe},
-    {compliance_command_spec, run_not_built},
-    {compare_command_spec, run_not_built},
+    {compliance_command_spec, run_compliance_command},
+    {compare_command_spec, run_compare},
     {worker_command_spec, run_not_built},
     {dispatch_command_spec, run_not_built},
     {git_test_command_spec, run_not_built},

@@ -4,6 +4,9 @@
 //
 //   --name TEXT        the "id name" (default "Fake Engine")
 //   --no-options       declare no options (default: Hash, Threads, Ponder, UCI_Chess960)
+//   --banner TEXT      write TEXT before the identity when asked "uci"
+//   --duplicate-option also declare "hash", the name of Hash in other letter cases
+//   --eager-infinite   answer "go infinite" at once, as if it were a depth-limited search
 //   --start-delay MS   wait before reading anything
 //   --no-uciok         never end the handshake
 //   --no-readyok       never answer "isready"
@@ -77,6 +80,9 @@ enum class DoneMode { One, Zero, None };
 struct Options {
   std::string name = "Fake Engine";
   bool declare_options = true;
+  std::optional<std::string> banner;
+  bool duplicate_option = false;
+  bool eager_infinite = false;
   int start_delay_ms = 0;
   bool uciok = true;
   bool readyok = true;
@@ -161,6 +167,9 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--name", [](Options& o, FlagValues& v) { o.name = v.take(); }},
     {"--no-options", [](Options& o, FlagValues&) { o.declare_options = false; }},
+    {"--banner", [](Options& o, FlagValues& v) { o.banner = v.take(); }},
+    {"--duplicate-option", [](Options& o, FlagValues&) { o.duplicate_option = true; }},
+    {"--eager-infinite", [](Options& o, FlagValues&) { o.eager_infinite = true; }},
     {"--start-delay", [](Options& o, FlagValues& v) { o.start_delay_ms = v.number(); }},
     {"--no-uciok", [](Options& o, FlagValues&) { o.uciok = false; }},
     {"--no-readyok", [](Options& o, FlagValues&) { o.readyok = false; }},
@@ -487,6 +496,7 @@ void spawn_child(Output& out) {
 }
 
 void send_identity(const Options& options, Output& out) {
+  if (options.banner) out.line(*options.banner);
   out.line("id name " + options.name);
   out.line("id author vantorelle tests");
   if (options.declare_options) {
@@ -495,6 +505,7 @@ void send_identity(const Options& options, Output& out) {
     out.line("option name Ponder type check default false");
     out.line("option name UCI_Chess960 type check default false");
   }
+  if (options.duplicate_option) out.line("option name hash type spin default 8 min 1 max 64");
   if (options.uciok) out.line("uciok");
 }
 
@@ -563,8 +574,9 @@ void run_uci(const Options& options, Output& out) {
       board.set_position(text.substr(9));
     } else if (text.starts_with("go")) {
       if (++searches == options.crash_at) std::_Exit(3);
-      bool waits = text.find(" ponder") != std::string_view::npos ||
-                   text.find(" infinite") != std::string_view::npos;
+      bool infinite = text.find(" infinite") != std::string_view::npos;
+      bool waits =
+          text.find(" ponder") != std::string_view::npos || (infinite && !options.eager_infinite);
       searcher.go({searches, board.reply_line(options.reply), board.best_move(), waits});
     } else if (text == "ponderhit") {
       searcher.ponderhit();

@@ -105,67 +105,6 @@ cli::CommandSpec prune_command_spec() {
             .takes = Takes::Flag}}};
 }
 
-cli::CommandSpec compliance_command_spec() {
-  return {"compliance",
-          "Exercise UCI lifecycle behavior and optionally run an engine benchmark",
-          {engine_command_positional(),
-           working_dir_option(),
-           {.id = "args",
-            .long_name = "arg",
-            .value_name = "ARGS",
-            .help = "Argument to pass to ordinary engine launches; repeat for several",
-            .takes = Takes::SeveralValues,
-            .allow_hyphen_values = true},
-           {.id = "timeout_ms",
-            .long_name = "timeout-ms",
-            .value_name = "MS",
-            .help = "Deadline for each UCI response barrier",
-            .type = ValueType::U64,
-            .default_value = "5000"},
-           {.id = "stop_after_ms",
-            .long_name = "stop-after-ms",
-            .value_name = "MS",
-            .help = "Observe an infinite search for this long before sending stop",
-            .type = ValueType::U64,
-            .default_value = "100"},
-           {.id = "bench",
-            .long_name = "bench",
-            .help = "Run a separate command-line benchmark after protocol checks",
-            .takes = Takes::Flag},
-           {.id = "bench_args",
-            .long_name = "bench-arg",
-            .value_name = "BENCH_ARGS",
-            .help = "Benchmark argument; repeat for several. Defaults to `bench`",
-            .takes = Takes::SeveralValues,
-            .allow_hyphen_values = true},
-           {.id = "bench_timeout_ms",
-            .long_name = "bench-timeout-ms",
-            .value_name = "MS",
-            .help = "Deadline for the optional command-line benchmark",
-            .type = ValueType::U64,
-            .default_value = "30000"},
-           json_flag("Emit the stable versioned report schema as JSON")}};
-}
-
-cli::CommandSpec compare_command_spec() {
-  return {
-      "compare",
-      "Compare two durable runs and fail when a regression crosses its threshold",
-      {{.id = "baseline",
-        .value_name = "BASELINE",
-        .help = "Baseline run directory",
-        .type = ValueType::Path,
-        .required = true},
-       {.id = "current",
-        .value_name = "CURRENT",
-        .help = "Current run directory",
-        .type = ValueType::Path,
-        .required = true},
-       text_option("anchor", "anchor", "ANCHOR",
-                   "Participant whose strength, speed, and reliability should be compared", false),
-       json_flag("Emit the stable versioned report schema as JSON")}};
-}
-
 cli::CommandSpec worker_command_spec() {
   return {"worker",
           "Run one controller job from stdin and return one JSON response",

@@ -12,8 +12,6 @@ cli::CommandSpec resume_command_spec();
 cli::CommandSpec backup_command_spec();
 cli::CommandSpec verify_backup_command_spec();
 cli::CommandSpec prune_command_spec();
-cli::CommandSpec compliance_command_spec();
-cli::CommandSpec compare_command_spec();
 cli::CommandSpec worker_command_spec();
 cli::CommandSpec dispatch_command_spec();
 cli::CommandSpec git_test_command_spec();

@@ -77,8 +77,11 @@ class LineReader {
 // Walks the lines of one log, each known to be the last or not, and keeps the invariants.
 class LogWalk {
  public:
-  LogWalk(std::filesystem::path path, const LogWarningSink& warn)
-      : path_(std::move(path)), warn_(warn) {}
+  LogWalk(std::filesystem::path path, const LogWarningSink& warn, const LoggedEventVisitor& visit)
+      : path_(std::move(path)), warn_(warn), visit_(visit) {}
+
+  // Whether the visitor asked to end the reading.
+  bool stopped() const { return stopped_; }
 
   // Nothing to go on with, or what ends the reading.
   std::optional<CoreError> take(Line line, bool last) {
@@ -104,14 +107,14 @@ class LogWalk {
     return append(std::move(*event));
   }
 
-  Result<std::vector<LoggedEvent>> finish() && {
+  Result<void> finish() const {
     if (malformed_) {
       return std::unexpected(fail(
           "{}: malformed record before the end of the log: {}. The log is the source of truth, "
           "so resuming from it would silently drop whatever that record held.",
           *malformed_));
     }
-    return std::move(events_);
+    return {};
   }
 
  private:
@@ -125,8 +128,8 @@ class LogWalk {
     if (expected_ == std::numeric_limits<uint64_t>::max()) {
       return fail("{}: event sequence overflowed");
     }
-    events_.push_back(std::move(event));
     ++expected_;
+    stopped_ = !visit_(event);
     return std::nullopt;
   }
 
@@ -137,29 +140,41 @@ class LogWalk {
 
   std::filesystem::path path_;
   const LogWarningSink& warn_;
+  const LoggedEventVisitor& visit_;
   uint64_t expected_ = 0;
   std::optional<std::string> malformed_;  // the reader's message for the first malformed line
-  std::vector<LoggedEvent> events_;
+  bool stopped_ = false;
 };
 
 }  // namespace
 
-Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir,
-                                                const LogWarningSink& warn) {
+Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWarningSink& warn,
+                                   const LoggedEventVisitor& visit) {
   std::filesystem::path path = dir / kEventLogFileName;
   auto fd = platform::open_for_reading(path);
   if (!fd) return std::unexpected(CoreError(fd.error()));
   LineReader lines(fd->get());
-  LogWalk walk(path, warn);
+  LogWalk walk(path, warn, visit);
   Line current = lines.next();
   while (!current || current->has_value()) {
     Line following = lines.next();
     bool last = following && !following->has_value();
     if (auto stop = walk.take(std::move(current), last)) return std::unexpected(std::move(*stop));
-    if (last) break;
+    if (last || walk.stopped()) break;
     current = std::move(following);
   }
-  return std::move(walk).finish();
+  return walk.finish();
+}
+
+Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir,
+                                                const LogWarningSink& warn) {
+  std::vector<LoggedEvent> events;
+  auto read = for_each_logged_event(dir, warn, [&](LoggedEvent& event) {
+    events.push_back(std::move(event));
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return events;
 }
 
 Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir) {

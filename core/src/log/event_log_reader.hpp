@@ -31,4 +31,14 @@ Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir
 // The same, writing the warning to standard error.
 Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir);
 
+// Receives each event of a log in order and may take it; returns false to end the reading early.
+using LoggedEventVisitor = std::function<bool(LoggedEvent&)>;
+
+// Reads `dir`'s events.jsonl as read_event_log does, handing each event to `visit` as soon as it
+// is read instead of keeping it, so a log of any length is read in constant memory. The events
+// handed on before a failure is found are not taken back: a caller acts on them only once the
+// whole log has read without failure. Ending early is not a failure.
+Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWarningSink& warn,
+                                   const LoggedEventVisitor& visit);
+
 }  // namespace vantorelle

@@ -19,13 +19,9 @@ constexpr double kFitStepLimit = 100.0;
 constexpr double kFitDamping = 0.7;
 constexpr double kFitConvergence = 0.0001;
 
-// The mean score per game and its standard error, from the spread of the pair scores.
-struct ScoreMoments {
-  double score = 0.5;
-  double sigma = 0.0;
-};
+}  // namespace
 
-ScoreMoments score_moments(const Pentanomial& p) {
+MeanScore pentanomial_mean_score(const Pentanomial& p) {
   const auto& c = p.counts;
   uint64_t pairs = p.pairs();
   double score = 0.5;
@@ -41,6 +37,8 @@ ScoreMoments score_moments(const Pentanomial& p) {
   double sigma = 0.5 * std::sqrt(variance / static_cast<double>(std::max<uint64_t>(pairs, 1)));
   return {score, sigma};
 }
+
+namespace {
 
 // Abramowitz and Stegun 7.1.26; absolute error below 1.5e-7.
 double approximate_erf(double z) {
@@ -101,18 +99,26 @@ void write_json(json::Writer& w, const Pentanomial& p) {
 }
 
 EloEstimate pentanomial_elo(const Pentanomial& p) {
-  ScoreMoments m = score_moments(p);
-  double s = std::max(m.score, 1e-9);
-  double elo = s > 0.999999999 ? kEloAtUpperScore : std::log10(1.0 / s - 1.0) * -400.0;
-  double clamped = std::min(std::max(m.score, 1e-6), 0.999999);
-  double error = (400.0 / ((1.0 - clamped) * (clamped * kLn10))) * (kZ95 * m.sigma);
-  return {elo, error};
+  MeanScore m = pentanomial_mean_score(p);
+  return score_elo(m.score, m.sigma);
 }
 
 double pentanomial_los(const Pentanomial& p) {
-  ScoreMoments m = score_moments(p);
+  MeanScore m = pentanomial_mean_score(p);
   if (!(m.sigma > 0.0)) return 0.5;
-  double z = (m.score - 0.5) / m.sigma / kSqrt2;
+  return score_los(m.score, m.sigma);
+}
+
+EloEstimate score_elo(double score, double sigma) {
+  double s = std::max(score, 1e-9);
+  double elo = s > 0.999999999 ? kEloAtUpperScore : std::log10(1.0 / s - 1.0) * -400.0;
+  double clamped = std::min(std::max(score, 1e-6), 0.999999);
+  double error = (400.0 / ((1.0 - clamped) * (clamped * kLn10))) * (kZ95 * sigma);
+  return {elo, error};
+}
+
+double score_los(double score, double sigma) {
+  double z = (score - 0.5) / sigma / kSqrt2;
   return (approximate_erf(z) + 1.0) * 0.5;
 }
 

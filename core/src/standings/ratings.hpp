@@ -40,6 +40,21 @@ EloEstimate pentanomial_elo(const Pentanomial& p);
 // Abramowitz-Stegun 7.1.26 erf, so an even score gives 0.5000000005.
 double pentanomial_los(const Pentanomial& p);
 
+// A mean score per game and its standard error.
+struct MeanScore {
+  double score = 0.5;
+  double sigma = 0.0;
+};
+
+// The reference participant's mean score per game and its standard error from the spread of the
+// pair scores (variance held at 1e-12 at least); 0.5 and 0.5 * sqrt(0.5) without pairs.
+MeanScore pentanomial_mean_score(const Pentanomial& p);
+
+// The same two figures for any mean score per game (0 to 1) with its standard error `sigma`,
+// as for a series of games not played in pairs. The likelihood needs `sigma` above 0.
+EloEstimate score_elo(double score, double sigma);
+double score_los(double score, double sigma);
+
 enum class SprtDecision { AcceptH1, AcceptH0, Continue };
 
 struct SprtState {

@@ -1,0 +1,59 @@
+#include "comparison_text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace vantorelle {
+namespace {
+
+std::string_view verdict_name(ComparisonVerdict verdict) {
+  static constexpr std::array<std::string_view, 3> kNames = {"Pass", "Regression", "Inconclusive"};
+  return kNames[static_cast<size_t>(verdict)];
+}
+
+std::string_view status_name(SignalStatus status) {
+  static constexpr std::array<std::string_view, 4> kNames = {"Improved", "Stable", "Regressed",
+                                                             "Inconclusive"};
+  return kNames[static_cast<size_t>(status)];
+}
+
+// A text as itself, anything else as compact JSON.
+std::string value_text(const std::optional<json::Value>& value) {
+  if (!value) return "(absent)";
+  if (const auto* text = value->as_string()) return *text;
+  return json::to_compact(*value);
+}
+
+// An even score is an Elo of -0.0, which reads as a loss; it is shown as +0.0.
+std::string run_line(std::string_view label, const RunAnalysis& run) {
+  return fmt::format("{} {} games \u00b7 score {:.2f}% \u00b7 Elo {:+.1f} \u00b1{:.1f}\n", label,
+                     run.games, run.score * 100.0, run.elo + 0.0, run.elo_error);
+}
+
+}  // namespace
+
+std::string render_comparison_text(const ComparisonReport& report) {
+  std::string text = fmt::format("{}\nanchor: {}\n", verdict_name(report.verdict), report.anchor);
+  text += run_line("baseline:", report.baseline);
+  text += run_line("current: ", report.current);
+  auto out = std::back_inserter(text);
+  for (const auto& signal : report.signals) {
+    fmt::format_to(out, "[{}] {:<14} {}\n", status_name(signal.status), signal.metric,
+                   signal.detail);
+  }
+  const auto& differences = report.config_differences;
+  fmt::format_to(out, "configuration: {} changed field(s), {} performance-relevant\n",
+                 differences.size(),
+                 std::ranges::count_if(differences, &ConfigDifference::performance_relevant));
+  for (const auto& d : differences) {
+    fmt::format_to(out, "  {}: {} \u2192 {}{}\n", d.path, value_text(d.baseline),
+                   value_text(d.current), d.performance_relevant ? "" : " (metadata/output only)");
+  }
+  for (const auto& warning : report.warnings) fmt::format_to(out, "warning: {}\n", warning);
+  return text;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,39 @@
+#include "compliance_text.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <iterator>
+
+namespace vantorelle {
+namespace {
+
+std::string_view status_name(CheckStatus status) {
+  static constexpr std::array<std::string_view, 3> kNames = {"Pass", "Warning", "Fail"};
+  return kNames[static_cast<size_t>(status)];
+}
+
+std::string figure(const std::optional<uint64_t>& value) {
+  return value ? std::to_string(*value) : "unknown";
+}
+
+}  // namespace
+
+std::string render_compliance_text(const ComplianceReport& report) {
+  std::string text = report.compliant ? "COMPLIANT\n" : "NON-COMPLIANT\n";
+  auto out = std::back_inserter(text);
+  fmt::format_to(out, "engine: {}{}\n", report.engine_name.value_or("(unknown)"),
+                 report.author ? " by " + *report.author : "");
+  fmt::format_to(out, "hardware: {}\n", report.hardware.fingerprint);
+  for (const auto& check : report.checks) {
+    fmt::format_to(out, "[{}] {:<20} {}{}\n", status_name(check.status), check.id, check.summary,
+                   check.detail ? " \u2014 " + *check.detail : "");
+  }
+  if (const auto& bench = report.benchmark) {
+    fmt::format_to(out, "benchmark: {} ms \u00b7 nodes={} \u00b7 nps={}\n", bench->elapsed_ms,
+                   figure(bench->nodes), figure(bench->nps));
+  }
+  return text;
+}
+
+}  // namespace vantorelle

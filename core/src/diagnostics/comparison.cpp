@@ -1,0 +1,161 @@
+#include "diagnostics/comparison.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "config/loader.hpp"
+#include "config/path_text.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::string_view kConfigFileName = "config.toml";
+
+// The first participant the baseline's first tournament_started names; nothing when the log has
+// no such event or it names nobody. The log is read only up to that event.
+Result<std::optional<std::string>> first_announced_participant(const std::filesystem::path& dir) {
+  std::optional<std::string> first;
+  auto read = for_each_logged_event(
+      dir, [](std::string_view) {},
+      [&](LoggedEvent& event) {
+        const auto* started = std::get_if<TournamentStarted>(&event.event);
+        if (started == nullptr) return true;
+        if (!started->participants.empty()) first = started->participants.front();
+        return false;
+      });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return first;
+}
+
+Result<std::string> choose_anchor(const std::optional<std::string>& given,
+                                  const std::filesystem::path& baseline_dir,
+                                  const TournamentConfig& baseline) {
+  if (given) return *given;
+  auto announced = first_announced_participant(baseline_dir);
+  if (!announced) return std::unexpected(std::move(announced.error()));
+  if (*announced) return std::move(**announced);
+  if (!baseline.engine.empty() && baseline.engine.front().name) {
+    return *baseline.engine.front().name;
+  }
+  return std::unexpected(CoreError::config("baseline has no participant to compare"));
+}
+
+Result<RunAnalysis> analyze_run_dir(const std::filesystem::path& dir,
+                                    const TournamentConfig& config, const std::string& anchor,
+                                    const LogWarningSink& warn) {
+  RunAnalyzer analyzer(dir, config, anchor);
+  auto read = for_each_logged_event(dir, warn, [&](LoggedEvent& event) {
+    analyzer.add(event);
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return analyzer.finish();
+}
+
+SameHardware same_hardware(const RunAnalysis& b, const RunAnalysis& c) {
+  if (!b.hardware || !c.hardware) return std::nullopt;
+  return b.hardware->fingerprint == c.hardware->fingerprint;
+}
+
+std::vector<std::string> comparability_warnings(const RunAnalysis& b, const RunAnalysis& c,
+                                                SameHardware hardware) {
+  std::vector<std::string> warnings;
+  if (b.participants != c.participants) {
+    warnings.emplace_back(
+        "participant lists differ; strength changes may include opponent-pool "
+        "effects");
+  }
+  if (b.seed != c.seed) {
+    warnings.emplace_back("tournament seeds differ; opening and pairing samples may differ");
+  }
+  if (!hardware) {
+    warnings.emplace_back(
+        "one or both logs predate hardware capture; search-speed comparison is inconclusive");
+  } else if (!*hardware) {
+    warnings.emplace_back("hardware fingerprints differ; search-speed comparison is inconclusive");
+  }
+  if (!b.finished || !c.finished) {
+    warnings.emplace_back("one or both runs are unfinished; evidence is provisional");
+  }
+  return warnings;
+}
+
+void write_verdict_json(json::Writer& w, ComparisonVerdict verdict) {
+  static constexpr std::array<std::string_view, 3> kNames = {"pass", "regression", "inconclusive"};
+  w.string(kNames[static_cast<size_t>(verdict)]);
+}
+
+}  // namespace
+
+Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
+                                      const std::filesystem::path& current,
+                                      const std::optional<std::string>& anchor,
+                                      const LogWarningSink& warn) {
+  auto b_config = load_tournament_config(baseline / kConfigFileName);
+  if (!b_config) return std::unexpected(std::move(b_config.error()));
+  auto c_config = load_tournament_config(current / kConfigFileName);
+  if (!c_config) return std::unexpected(std::move(c_config.error()));
+  ComparisonReport report;
+  auto chosen = choose_anchor(anchor, baseline, *b_config);
+  if (!chosen) return std::unexpected(std::move(chosen.error()));
+  report.anchor = std::move(*chosen);
+  auto b = analyze_run_dir(baseline, *b_config, report.anchor, warn);
+  if (!b) return std::unexpected(std::move(b.error()));
+  report.baseline = std::move(*b);
+  auto c = analyze_run_dir(current, *c_config, report.anchor, warn);
+  if (!c) return std::unexpected(std::move(c.error()));
+  report.current = std::move(*c);
+  report.same_hardware = same_hardware(report.baseline, report.current);
+  report.warnings = comparability_warnings(report.baseline, report.current, report.same_hardware);
+  auto differences = diff_run_configs(*b_config, *c_config);
+  if (!differences) return std::unexpected(std::move(differences.error()));
+  report.config_differences = std::move(*differences);
+  report.signals =
+      compute_comparison_signals(report.baseline, report.current, report.same_hardware);
+  report.verdict = comparison_verdict(report.signals);
+  return report;
+}
+
+ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signals) {
+  auto has = [&](SignalStatus status) {
+    return [status](const ComparisonSignal& s) { return s.status == status; };
+  };
+  if (std::ranges::any_of(signals, has(SignalStatus::Regressed))) {
+    return ComparisonVerdict::Regression;
+  }
+  if (std::ranges::all_of(signals, has(SignalStatus::Inconclusive))) {
+    return ComparisonVerdict::Inconclusive;
+  }
+  return ComparisonVerdict::Pass;
+}
+
+Result<void> write_comparison_report_json(json::Writer& w, const ComparisonReport& report) {
+  for (const auto* run : {&report.baseline, &report.current}) {
+    if (path_utf8_text(run->run_dir) == nullptr) return std::unexpected(path_not_utf8_error());
+  }
+  w.begin_object();
+  w.key("schema_version").unsigned_integer(report.schema_version);
+  w.key("anchor").string(report.anchor);
+  w.key("baseline");
+  (void)write_run_analysis_json(w, report.baseline);
+  w.key("current");
+  (void)write_run_analysis_json(w, report.current);
+  if (report.same_hardware) w.key("same_hardware").boolean(*report.same_hardware);
+  w.key("config_differences").begin_array();
+  for (const auto& difference : report.config_differences) {
+    write_config_difference_json(w, difference);
+  }
+  w.end_array();
+  w.key("signals").begin_array();
+  for (const auto& signal : report.signals) write_comparison_signal_json(w, signal);
+  w.end_array();
+  w.key("warnings").begin_array();
+  for (const auto& warning : report.warnings) w.string(warning);
+  w.end_array();
+  w.key("verdict");
+  write_verdict_json(w, report.verdict);
+  w.end_object();
+  return {};
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,56 @@
+// The comparison of two runs (a baseline and a current run directory, each with the config.toml
+// and events.jsonl a run writes) from one participant's point of view, ending in a verdict on
+// whether the current run regressed in strength, search speed or reliability.
+//
+// The comparison only reads: no lock, no file written, no engine started. Each event log is
+// streamed, never held whole in memory.
+//
+// JSON form: "schema_version", "anchor", "baseline", "current", "same_hardware" (left out when
+// unknown), "config_differences", "signals", "warnings", "verdict", in this order.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnostics/comparison_signals.hpp"
+#include "diagnostics/config_diff.hpp"
+#include "diagnostics/run_analysis.hpp"
+#include "error.hpp"
+#include "log/event_log_reader.hpp"
+#include "util/json_writer.hpp"
+
+namespace vantorelle {
+
+// In JSON "pass", "regression", "inconclusive".
+enum class ComparisonVerdict { Pass, Regression, Inconclusive };
+
+struct ComparisonReport {
+  uint32_t schema_version = 1;
+  std::string anchor;
+  RunAnalysis baseline;
+  RunAnalysis current;
+  SameHardware same_hardware{};
+  std::vector<ConfigDifference> config_differences{};
+  std::vector<ComparisonSignal> signals{};  // score, nps, failure_rate
+  std::vector<std::string> warnings{};      // how far the runs are comparable
+  ComparisonVerdict verdict = ComparisonVerdict::Inconclusive;
+};
+
+// Compares the runs in two directories. Without `anchor` the participant compared is the first
+// one the baseline's first tournament_started names, else the name of its first `engine` entry;
+// with neither the comparison fails with "baseline has no participant to compare". A damaged last
+// line of a log is reported through `warn` and left out.
+Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
+                                      const std::filesystem::path& current,
+                                      const std::optional<std::string>& anchor,
+                                      const LogWarningSink& warn);
+
+// Regression when a signal regressed, else inconclusive when all are, else pass.
+ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signals);
+
+// Fails, writing nothing, when a run directory is not UTF-8.
+Result<void> write_comparison_report_json(json::Writer& w, const ComparisonReport& report);
+
+}  // namespace vantorelle

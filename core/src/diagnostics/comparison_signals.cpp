@@ -1,0 +1,119 @@
+#include "diagnostics/comparison_signals.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+
+namespace vantorelle {
+namespace {
+
+constexpr double kZ95 = 1.96;
+constexpr double kNpsPracticalFraction = 0.05;
+constexpr double kFailureRateFloor = 0.01;
+constexpr uint64_t kMinSpeedSamples = 10;
+
+constexpr std::string_view kNoGames = "one or both runs contain no completed anchor games";
+
+enum class Better { Higher, Lower };
+
+// Stable within the threshold, else improved or regressed by the direction of the change.
+ComparisonSignal judged(std::string_view metric, double baseline, double current, double threshold,
+                        Better better, std::string detail) {
+  double delta = current - baseline;
+  SignalStatus status = SignalStatus::Stable;
+  if (threshold < std::abs(delta)) {
+    bool higher = delta > 0.0;
+    status =
+        higher == (better == Better::Higher) ? SignalStatus::Improved : SignalStatus::Regressed;
+  }
+  return {std::string(metric), status, baseline, current, delta, threshold, std::move(detail)};
+}
+
+ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c) {
+  if (b.games == 0 || c.games == 0) return inconclusive_signal("score", kNoGames);
+  double eb = anchor_score_error(b);
+  double ec = anchor_score_error(c);
+  double threshold = kZ95 * std::sqrt(eb * eb + ec * ec);
+  return judged("score", b.score, c.score, threshold, Better::Higher,
+                fmt::format("independent-run 95% score-difference threshold is {:.4f}", threshold));
+}
+
+ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
+                            SameHardware same_hardware) {
+  if (same_hardware != true) {
+    return inconclusive_signal("nps", "captured hardware classes do not match");
+  }
+  if (!b.speed.nps || !c.speed.nps) {
+    return inconclusive_signal("nps", "one or both runs lack timed node samples");
+  }
+  if (b.speed.samples < kMinSpeedSamples || c.speed.samples < kMinSpeedSamples) {
+    return inconclusive_signal("nps", "at least 10 timed move samples are required per run");
+  }
+  return judged("nps", *b.speed.nps, *c.speed.nps, kNpsPracticalFraction * std::abs(*b.speed.nps),
+                Better::Higher, "same-hardware aggregate throughput with a 5% practical threshold");
+}
+
+double failure_rate(const RunAnalysis& a) {
+  const auto& f = a.failures;
+  return static_cast<double>(f.time_losses + f.crashes + f.illegal) / static_cast<double>(a.games);
+}
+
+ComparisonSignal failure_rate_signal(const RunAnalysis& b, const RunAnalysis& c) {
+  if (b.games == 0 || c.games == 0) return inconclusive_signal("failure_rate", kNoGames);
+  double rb = failure_rate(b);
+  double rc = failure_rate(c);
+  double spread = rb * (1.0 - rb) / static_cast<double>(b.games) +
+                  rc * (1.0 - rc) / static_cast<double>(c.games);
+  double threshold = std::max(kZ95 * std::sqrt(spread), kFailureRateFloor);
+  return judged("failure_rate", rb, rc, threshold, Better::Lower,
+                "engine-attributable failures with a 95%/one-percentage-point floor");
+}
+
+// Runs of other participants or another format measure something else.
+bool comparable(const RunAnalysis& b, const RunAnalysis& c) {
+  return b.participants == c.participants && b.format == c.format;
+}
+
+}  // namespace
+
+std::vector<ComparisonSignal> compute_comparison_signals(const RunAnalysis& baseline,
+                                                         const RunAnalysis& current,
+                                                         SameHardware same_hardware) {
+  if (!comparable(baseline, current)) {
+    constexpr std::string_view kDetail =
+        "participant list or tournament format differs between runs";
+    return {inconclusive_signal("score", kDetail), inconclusive_signal("nps", kDetail),
+            inconclusive_signal("failure_rate", kDetail)};
+  }
+  return {score_signal(baseline, current), nps_signal(baseline, current, same_hardware),
+          failure_rate_signal(baseline, current)};
+}
+
+ComparisonSignal inconclusive_signal(std::string_view metric, std::string_view detail) {
+  return {std::string(metric), SignalStatus::Inconclusive, {}, {}, {}, {}, std::string(detail)};
+}
+
+void write_signal_status_json(json::Writer& w, SignalStatus status) {
+  static constexpr std::array<std::string_view, 4> kNames = {"improved", "stable", "regressed",
+                                                             "inconclusive"};
+  w.string(kNames[static_cast<size_t>(status)]);
+}
+
+void write_comparison_signal_json(json::Writer& w, const ComparisonSignal& signal) {
+  w.begin_object();
+  w.key("metric").string(signal.metric);
+  w.key("status");
+  write_signal_status_json(w, signal.status);
+  auto number = [&](std::string_view key, const std::optional<double>& value) {
+    if (value) w.key(key).number(*value);
+  };
+  number("baseline", signal.baseline);
+  number("current", signal.current);
+  number("delta", signal.delta);
+  number("threshold", signal.threshold);
+  w.key("detail").string(signal.detail);
+  w.end_object();
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,288 @@
+#include "diagnostics/compliance.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <expected>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "chess/chess_game.hpp"
+#include "config/engine_profile.hpp"
+#include "diagnostics/benchmark.hpp"
+#include "engine/engine_command.hpp"
+#include "runner/hardware_probe.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kReadySummary = "engine answered the readiness barrier";
+constexpr std::string_view kReadyFailedSummary = "engine failed the readiness barrier";
+
+std::string receive_failure_text(RecvError error) {
+  return error == RecvError::Timeout ? "timeout waiting for engine response"
+                                     : "engine process disconnected";
+}
+
+// `line` without the white space at its start; prefixes are tested on this, so that a reply
+// holding only "bestmove " and blanks still counts as a (malformed) reply.
+std::string_view trim_start(std::string_view line) {
+  auto trimmed = trim_white_space(line);
+  if (trimmed.empty()) return {};
+  return line.substr(static_cast<size_t>(trimmed.data() - line.data()));
+}
+
+bool is_bestmove_line(std::string_view line) {
+  return trim_start(line).starts_with("bestmove ");
+}
+
+// Receives lines until one is `wanted`, discarding the others.
+template <typename Wanted>
+std::expected<std::string, RecvError> receive_until(EngineProcess& engine,
+                                                    Clock::time_point deadline, Wanted wanted) {
+  for (;;) {
+    auto line = engine.lines().recv_until(deadline);
+    if (!line) return std::unexpected(line.error());
+    if (wanted(line->text)) return std::move(line->text);
+  }
+}
+
+// Waits up to `timeout` for the reply to a search and judges it: nothing when it is legal.
+std::optional<std::string> await_legal_bestmove(EngineProcess& engine,
+                                                std::chrono::milliseconds timeout) {
+  auto line = receive_until(engine, Clock::now() + timeout, is_bestmove_line);
+  if (!line) return receive_failure_text(line.error());
+  return check_bestmove_legal(*line);
+}
+
+// Sends "position startpos" and a "go" line; the failure text of the write.
+std::optional<std::string> start_search(EngineProcess& engine, std::string_view go) {
+  const std::string_view lines[] = {"position startpos", go};
+  if (auto sent = engine.send_lines(lines); !sent) return sent.error().display();
+  return std::nullopt;
+}
+
+// One run of the test over one engine process.
+class ComplianceRun {
+ public:
+  explicit ComplianceRun(const ComplianceOptions& options) : options_(options) {
+    profile_.name = command_file_stem(options.cmd).value_or(options.cmd);
+    place_engine_command(profile_, options.cmd, options.dir);
+    profile_.args = options.args;
+  }
+
+  ComplianceReport run() && {
+    report_.hardware = capture_hardware_profile();
+    if (launch() && handshake()) {
+      inspect_identity();
+      inspect_options();
+      report_noise();
+      check_readiness_barrier(report_, *engine_, "uci.ready", std::nullopt, options_.timeout);
+      check_readiness_barrier(report_, *engine_, "uci.new_game_ready", "ucinewgame",
+                              options_.timeout);
+      search();
+      stop();
+      quit();
+    }
+    // The benchmark never runs beside the engine of the protocol checks.
+    engine_.reset();
+    run_command_benchmark(report_, options_, profile_.cmd, profile_.dir);
+    report_.compliant = std::ranges::none_of(
+        report_.checks, [](const ComplianceCheck& c) { return c.status == CheckStatus::Fail; });
+    return std::move(report_);
+  }
+
+ private:
+  // Records a check that passes without a detail unless `failure` holds one.
+  void record(std::string_view id, Clock::time_point started, std::optional<std::string> failure,
+              std::string_view pass_summary, std::string_view fail_summary) {
+    auto status = failure ? CheckStatus::Fail : CheckStatus::Pass;
+    record_compliance_check(report_, id, status, failure ? fail_summary : pass_summary,
+                            std::move(failure), Clock::now() - started);
+  }
+
+  // An inspection only looks at what the handshake collected: it takes no time of its own.
+  void record_inspection(std::string_view id, std::optional<std::string> failure,
+                         std::string_view summary) {
+    auto status = failure ? CheckStatus::Fail : CheckStatus::Pass;
+    record_compliance_check(report_, id, status, summary, std::move(failure), {});
+  }
+
+  bool launch() {
+    auto started = Clock::now();
+    auto spawned = spawn_engine_process(engine_command(profile_), std::nullopt);
+    if (!spawned) {
+      record("process.launch", started, spawned.error().display(), "",
+             "engine process could not be launched");
+      return false;
+    }
+    engine_.emplace(std::move(*spawned));
+    record("process.launch", started, std::nullopt, "engine process launched", "");
+    return true;
+  }
+
+  bool handshake() {
+    constexpr std::string_view kId = "uci.handshake";
+    auto started = Clock::now();
+    if (auto sent = engine_->send_line("uci"); !sent) {
+      record(kId, started, sent.error().display(), "", "could not send the uci command");
+      (void)engine_->kill_process_tree();
+      return false;
+    }
+    auto deadline = Clock::now() + options_.timeout;
+    for (;;) {
+      auto line = engine_->lines().recv_until(deadline);
+      if (!line) {
+        record(kId, started,
+               line.error() == RecvError::Timeout ? "timeout waiting for uciok"
+                                                  : "engine exited before uciok",
+               "", "engine did not complete the UCI handshake");
+        (void)engine_->kill_process_tree();
+        return false;
+      }
+      std::string_view text = trim_white_space(line->text);
+      if (text == "uciok") break;
+      take_handshake_line(text);
+    }
+    record_compliance_check(report_, kId, CheckStatus::Pass, "engine completed the UCI handshake",
+                            fmt::format("{} option(s) advertised", report_.options.size()),
+                            Clock::now() - started);
+    return true;
+  }
+
+  void take_handshake_line(std::string_view text) {
+    if (text.empty()) return;
+    if (text.starts_with("id name ")) {
+      report_.engine_name = std::string(trim_white_space(text.substr(8)));
+    } else if (text.starts_with("id author ")) {
+      report_.author = std::string(trim_white_space(text.substr(10)));
+    } else if (text.starts_with("option name ")) {
+      auto option = parse_uci_option(text.substr(12));
+      if (!option) {
+        malformed_.emplace_back(text);
+        return;
+      }
+      if (!seen_.insert(to_lower_full(option->name)).second) duplicates_.push_back(option->name);
+      report_.options.push_back(std::move(*option));
+    } else {
+      noise_.emplace_back(text);
+    }
+  }
+
+  void inspect_identity() {
+    std::vector<std::string_view> missing;
+    auto absent = [](const std::optional<std::string>& v) { return !v || v->empty(); };
+    if (absent(report_.engine_name)) missing.push_back("id name");
+    if (absent(report_.author)) missing.push_back("id author");
+    std::optional<std::string> failure;
+    if (!missing.empty()) failure = fmt::format("missing {}", fmt::join(missing, " and "));
+    record_inspection("uci.identity", std::move(failure), "engine identity fields inspected");
+  }
+
+  void inspect_options() {
+    std::optional<std::string> failure;
+    if (!malformed_.empty() || !duplicates_.empty()) {
+      failure = fmt::format("malformed: {}; duplicate: {}", fmt::join(malformed_, " | "),
+                            fmt::join(duplicates_, ", "));
+    }
+    record_inspection("uci.options", std::move(failure), "option declarations inspected");
+  }
+
+  void report_noise() {
+    if (noise_.empty()) return;
+    record_compliance_check(report_, "uci.handshake_noise", CheckStatus::Warning,
+                            "engine printed non-UCI handshake lines",
+                            fmt::format("{}", fmt::join(noise_, " | ")), {});
+  }
+
+  void search() {
+    auto started = Clock::now();
+    auto failure = start_search(*engine_, "go depth 1");
+    if (!failure) failure = await_legal_bestmove(*engine_, options_.timeout);
+    record("uci.search", started, std::move(failure), "depth-limited search returned a legal move",
+           "depth-limited search did not return a legal move");
+  }
+
+  void stop() {
+    auto started = Clock::now();
+    auto failure = start_search(*engine_, "go infinite");
+    if (!failure) failure = watch_infinite_search();
+    record("uci.stop", started, std::move(failure),
+           "infinite search stopped and returned a legal move",
+           "engine did not obey go infinite / stop");
+  }
+
+  // The infinite search must still run when the watch ends; then it must obey "stop".
+  std::optional<std::string> watch_infinite_search() {
+    auto early = receive_until(*engine_, Clock::now() + options_.stop_after, is_bestmove_line);
+    if (early) return "engine returned bestmove before stop during go infinite";
+    if (early.error() == RecvError::Disconnected) return receive_failure_text(early.error());
+    if (auto sent = engine_->send_line("stop"); !sent) return sent.error().display();
+    return await_legal_bestmove(*engine_, options_.timeout);
+  }
+
+  void quit() {
+    auto started = Clock::now();
+    bool exited =
+        engine_->send_line("quit").has_value() && engine_->wait_for_exit(options_.timeout);
+    if (!exited) (void)engine_->kill_process_tree();
+    record_compliance_check(report_, "uci.quit", exited ? CheckStatus::Pass : CheckStatus::Fail,
+                            exited ? "engine exited cleanly after quit"
+                                   : "engine required forced termination after quit",
+                            std::nullopt, Clock::now() - started);
+  }
+
+  const ComplianceOptions& options_;
+  ComplianceReport report_;
+  EngineProfile profile_;
+  std::optional<EngineProcess> engine_;
+  // What the handshake met besides identity and options.
+  std::vector<std::string> noise_;
+  std::vector<std::string> malformed_;
+  std::vector<std::string> duplicates_;
+  std::unordered_set<std::string> seen_;  // option names, lower-cased
+};
+
+}  // namespace
+
+ComplianceReport run_compliance(const ComplianceOptions& options) {
+  return ComplianceRun(options).run();
+}
+
+void check_readiness_barrier(ComplianceReport& report, EngineProcess& engine, std::string_view id,
+                             std::optional<std::string_view> preceding,
+                             std::chrono::milliseconds timeout) {
+  auto started = Clock::now();
+  std::optional<std::string> failure;
+  std::vector<std::string_view> lines;
+  if (preceding) lines.push_back(*preceding);
+  lines.push_back("isready");
+  if (auto sent = engine.send_lines(lines); !sent) {
+    failure = sent.error().display();
+  } else {
+    auto ready = receive_until(engine, Clock::now() + timeout,
+                               [](std::string_view l) { return trim_white_space(l) == "readyok"; });
+    if (!ready) failure = receive_failure_text(ready.error());
+  }
+  auto status = failure ? CheckStatus::Fail : CheckStatus::Pass;
+  record_compliance_check(report, id, status, failure ? kReadyFailedSummary : kReadySummary,
+                          std::move(failure), Clock::now() - started);
+}
+
+std::optional<std::string> check_bestmove_legal(std::string_view line) {
+  std::string_view rest = line;
+  take_word(rest);
+  std::string_view move = take_word(rest);
+  if (move.empty()) return fmt::format("malformed bestmove line: {}", line);
+  if (!parse_uci_move(game_from_startpos(), move)) {
+    return fmt::format("bestmove is illegal in the supplied start position: {}", move);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,259 @@
+#include "diagnostics/run_analysis.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "config/enums.hpp"
+#include "config/path_text.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::string_view kDefaultEventName = "Tournament";
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  uint64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return std::numeric_limits<uint64_t>::max();
+  return sum;
+}
+
+// The mean score per game of a series of results and its variance (held at 1e-12 at least); an
+// even score with the widest variance when there are none.
+struct ResultMoments {
+  double score = 0.5;
+  double variance = 0.25;
+};
+
+ResultMoments result_moments(const WdlCounts& wdl) {
+  uint64_t games = wdl.wins + wdl.losses + wdl.draws;
+  if (games == 0) return {};
+  auto n = static_cast<double>(games);
+  auto wins = static_cast<double>(wdl.wins);
+  auto draws = static_cast<double>(wdl.draws);
+  double score = (wins + 0.5 * draws) / n;
+  return {score, std::max((wins + 0.25 * draws) / n - score * score, 1e-12)};
+}
+
+double result_score_error(const WdlCounts& wdl) {
+  uint64_t games = wdl.wins + wdl.losses + wdl.draws;
+  return std::sqrt(result_moments(wdl).variance /
+                   static_cast<double>(std::max<uint64_t>(games, 1)));
+}
+
+// The pentanomial slot of the points the anchor made in one pair: twice them, rounded half away
+// from zero, within 0..4; a value that is not a number counts as 0.
+size_t pair_slot(double points) {
+  double twice = std::round(2.0 * points);
+  if (std::isnan(twice)) return 0;
+  return static_cast<size_t>(std::clamp(twice, 0.0, 4.0));
+}
+
+bool is_fault(Termination reason, std::initializer_list<Termination> reasons) {
+  return std::ranges::find(reasons, reason) != reasons.end();
+}
+
+void write_speed(json::Writer& w, const SpeedStats& speed) {
+  w.begin_object();
+  w.key("nodes").unsigned_integer(speed.nodes);
+  w.key("time_ms").unsigned_integer(speed.time_ms);
+  if (speed.nps) w.key("nps").number(*speed.nps);
+  w.key("samples").unsigned_integer(speed.samples);
+  if (speed.average_depth) w.key("average_depth").number(*speed.average_depth);
+  w.end_object();
+}
+
+}  // namespace
+
+RunAnalyzer::RunAnalyzer(std::filesystem::path run_dir, const TournamentConfig& config,
+                         std::string anchor) {
+  analysis_.run_dir = std::move(run_dir);
+  analysis_.event_name = config.event.value_or(std::string(kDefaultEventName));
+  analysis_.format = std::string(spelling(config.format));
+  analysis_.anchor = std::move(anchor);
+  analysis_.seed = config.seed.value_or(0);
+}
+
+void RunAnalyzer::add(const LoggedEvent& event) {
+  if (!analysis_.started_ms) analysis_.started_ms = event.wall_ms;
+  analysis_.updated_ms = event.wall_ms;
+  std::visit(
+      [this](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, RunEnvironmentCaptured>) {
+          analysis_.hardware = e.hardware;
+        } else if constexpr (std::is_same_v<E, TournamentFinished>) {
+          analysis_.stop_cause = e.stop_cause;
+          analysis_.finished = true;
+        } else if constexpr (requires { on(e); }) {
+          on(e);
+        }
+      },
+      event.event);
+}
+
+void RunAnalyzer::on(const TournamentStarted& e) {
+  // A resumed run announces itself again: its participants stay those of the first start.
+  if (!started_seen_) analysis_.participants = e.participants;
+  started_seen_ = true;
+  analysis_.event_name = e.name;
+  analysis_.format = e.format;
+  analysis_.seed = e.seed;
+  analysis_.planned_games = e.planned_games;
+}
+
+void RunAnalyzer::on(const GameStarted& e) {
+  if (e.white == analysis_.anchor) {
+    anchor_games_[e.game] = Color::White;
+  } else if (e.black == analysis_.anchor) {
+    anchor_games_[e.game] = Color::Black;
+  }
+}
+
+void RunAnalyzer::on(const MovePlayed& e) {
+  if (!e.eval) return;
+  auto game = anchor_games_.find(e.game);
+  if (game == anchor_games_.end() || game->second != e.side) return;
+  SpeedStats& speed = analysis_.speed;
+  if (e.eval->nodes && e.eval->time_ms.value_or(0) > 0) {
+    speed.nodes = saturating_add(speed.nodes, *e.eval->nodes);
+    speed.time_ms = saturating_add(speed.time_ms, *e.eval->time_ms);
+    ++speed.samples;
+  }
+  if (e.eval->depth) {
+    depth_sum_ = saturating_add(depth_sum_, *e.eval->depth);
+    ++depth_count_;
+  }
+}
+
+void RunAnalyzer::on(const GameEnded& e) {
+  const GameResult& result = e.result;
+  if (result.reason == Termination::Voided) return;
+  Color anchor;
+  if (e.white == analysis_.anchor) {
+    anchor = Color::White;
+  } else if (e.black == analysis_.anchor) {
+    anchor = Color::Black;
+  } else {
+    return;
+  }
+  WdlCounts& wdl = analysis_.wdl;
+  if (result.outcome == GameOutcome::Draw) {
+    ++wdl.draws;
+  } else if (result.outcome != GameOutcome::Unterminated) {
+    Color winner = result.outcome == GameOutcome::WhiteWins ? Color::White : Color::Black;
+    ++(winner == anchor ? wdl.wins : wdl.losses);
+  }
+  if (result.loser_at_fault == anchor) {
+    FailureCounts& failures = analysis_.failures;
+    if (result.reason == Termination::TimeForfeit) ++failures.time_losses;
+    if (is_fault(result.reason, {Termination::EngineCrash, Termination::EngineStall})) {
+      ++failures.crashes;
+    }
+    if (is_fault(result.reason, {Termination::IllegalMove, Termination::ProtocolViolation})) {
+      ++failures.illegal;
+    }
+  }
+  anchor_games_.erase(e.game);
+}
+
+void RunAnalyzer::on(const PairCompleted& e) {
+  double points;
+  if (e.first_white == analysis_.anchor) {
+    points = e.points_first;
+  } else if (e.other == analysis_.anchor) {
+    points = 2.0 - e.points_first;
+  } else {
+    return;
+  }
+  ++pairs_.counts[pair_slot(points)];
+}
+
+Result<RunAnalysis> RunAnalyzer::finish() const {
+  const auto& participants = analysis_.participants;
+  if (!participants.empty() &&
+      std::ranges::find(participants, analysis_.anchor) == participants.end()) {
+    return std::unexpected(CoreError::config(fmt::format(
+        "anchor '{}' is not present in {}", analysis_.anchor, analysis_.run_dir.string())));
+  }
+  RunAnalysis a = analysis_;
+  a.games = a.wdl.wins + a.wdl.losses + a.wdl.draws;
+  EloEstimate estimate;
+  if (pairs_.pairs() > 0) {
+    a.pentanomial = pairs_;
+    a.score = pentanomial_mean_score(pairs_).score;
+    estimate = pentanomial_elo(pairs_);
+    a.los = pentanomial_los(pairs_);
+  } else {
+    ResultMoments m = result_moments(a.wdl);
+    a.score = m.score;
+    double sigma = result_score_error(a.wdl);
+    estimate = score_elo(m.score, sigma);
+    a.los = score_los(m.score, sigma);
+  }
+  a.elo = estimate.elo;
+  a.elo_error = estimate.error;
+  if (a.speed.time_ms > 0) {
+    a.speed.nps =
+        static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
+  }
+  if (depth_count_ > 0) {
+    a.speed.average_depth = static_cast<double>(depth_sum_) / static_cast<double>(depth_count_);
+  }
+  return a;
+}
+
+double anchor_score_error(const RunAnalysis& analysis) {
+  if (analysis.pentanomial) return pentanomial_mean_score(*analysis.pentanomial).sigma;
+  return result_score_error(analysis.wdl);
+}
+
+Result<void> write_run_analysis_json(json::Writer& w, const RunAnalysis& a) {
+  const std::string* run_dir = path_utf8_text(a.run_dir);
+  if (run_dir == nullptr) return std::unexpected(path_not_utf8_error());
+  w.begin_object();
+  w.key("run_dir").string(*run_dir);
+  w.key("event_name").string(a.event_name);
+  w.key("format").string(a.format);
+  w.key("participants").begin_array();
+  for (const auto& name : a.participants) w.string(name);
+  w.end_array();
+  w.key("anchor").string(a.anchor);
+  w.key("seed").unsigned_integer(a.seed);
+  if (a.planned_games) w.key("planned_games").unsigned_integer(*a.planned_games);
+  w.key("games").unsigned_integer(a.games);
+  w.key("wdl").begin_object();
+  w.key("wins").unsigned_integer(a.wdl.wins);
+  w.key("losses").unsigned_integer(a.wdl.losses);
+  w.key("draws").unsigned_integer(a.wdl.draws);
+  w.end_object();
+  w.key("score").number(a.score);
+  w.key("elo").number(a.elo);
+  w.key("elo_error").number(a.elo_error);
+  w.key("los").number(a.los);
+  if (a.pentanomial) {
+    w.key("pentanomial");
+    write_json(w, *a.pentanomial);
+  }
+  w.key("failures").begin_object();
+  w.key("time_losses").unsigned_integer(a.failures.time_losses);
+  w.key("crashes").unsigned_integer(a.failures.crashes);
+  w.key("illegal").unsigned_integer(a.failures.illegal);
+  w.end_object();
+  w.key("speed");
+  write_speed(w, a.speed);
+  if (a.hardware) {
+    w.key("hardware");
+    write_json(w, *a.hardware);
+  }
+  w.key("finished").boolean(a.finished);
+  if (a.stop_cause) w.key("stop_cause").string(*a.stop_cause);
+  if (a.started_ms) w.key("started_ms").integer(*a.started_ms);
+  if (a.updated_ms) w.key("updated_ms").integer(*a.updated_ms);
+  w.end_object();
+  return {};
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,113 @@
+// One run seen from one participant, the anchor: its results, Elo estimate, pentanomial counts,
+// engine-attributable failures and search speed, with the run's identity (event, format,
+// participants, seed, hardware, whether it finished).
+//
+// A RunAnalyzer takes the run's events one at a time, in log order, and keeps only counters and
+// the colours of the anchor's games in progress, so a log of any length is analysed in one pass
+// without being held in memory.
+//
+// JSON form: the keys in the order of the fields below; "planned_games", "pentanomial",
+// "hardware", "stop_cause", "started_ms" and "updated_ms" are left out when absent, and so are
+// "nps" and "average_depth" inside "speed".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "color.hpp"
+#include "config/tournament_config.hpp"
+#include "error.hpp"
+#include "events/events.hpp"
+#include "runner/hardware_profile.hpp"
+#include "standings/ratings.hpp"
+#include "util/json_writer.hpp"
+
+namespace vantorelle {
+
+struct WdlCounts {
+  uint64_t wins = 0;
+  uint64_t losses = 0;
+  uint64_t draws = 0;
+  friend bool operator==(const WdlCounts&, const WdlCounts&) = default;
+};
+
+// Games the anchor lost by its own fault.
+struct FailureCounts {
+  uint64_t time_losses = 0;
+  uint64_t crashes = 0;  // crashes and stalls
+  uint64_t illegal = 0;  // illegal moves and protocol violations
+  friend bool operator==(const FailureCounts&, const FailureCounts&) = default;
+};
+
+// Over the anchor's own moves that reported nodes and a search time.
+struct SpeedStats {
+  uint64_t nodes = 0;
+  uint64_t time_ms = 0;
+  std::optional<double> nps{};
+  uint64_t samples = 0;
+  std::optional<double> average_depth{};  // over the moves that reported a depth
+  friend bool operator==(const SpeedStats&, const SpeedStats&) = default;
+};
+
+struct RunAnalysis {
+  std::filesystem::path run_dir;
+  std::string event_name;
+  std::string format;
+  std::vector<std::string> participants{};  // of the run's first tournament_started
+  std::string anchor;
+  uint64_t seed = 0;
+  std::optional<uint64_t> planned_games{};
+  uint64_t games = 0;  // wins + losses + draws
+  WdlCounts wdl{};
+  double score = 0.5;  // mean points per game
+  double elo = 0.0;
+  double elo_error = 0.0;  // half-width of the 95 % interval
+  double los = 0.5;
+  std::optional<Pentanomial> pentanomial{};  // when the anchor completed a pair
+  FailureCounts failures{};
+  SpeedStats speed{};
+  std::optional<HardwareProfile> hardware{};
+  bool finished = false;
+  std::optional<std::string> stop_cause{};
+  std::optional<int64_t> started_ms{};  // wall clock of the first and the last event
+  std::optional<int64_t> updated_ms{};
+};
+
+class RunAnalyzer {
+ public:
+  // The configuration gives the event name, format and seed of a log that never announces them.
+  RunAnalyzer(std::filesystem::path run_dir, const TournamentConfig& config, std::string anchor);
+
+  void add(const LoggedEvent& event);
+
+  // The analysis of the events added; fails with "anchor '{}' is not present in {}" when the run
+  // names its participants and the anchor is not one of them.
+  Result<RunAnalysis> finish() const;
+
+ private:
+  void on(const TournamentStarted& e);
+  void on(const GameStarted& e);
+  void on(const MovePlayed& e);
+  void on(const GameEnded& e);
+  void on(const PairCompleted& e);
+
+  RunAnalysis analysis_;
+  bool started_seen_ = false;
+  std::unordered_map<uint64_t, Color> anchor_games_;  // game number -> the anchor's colour
+  Pentanomial pairs_{};
+  uint64_t depth_sum_ = 0;
+  uint64_t depth_count_ = 0;
+};
+
+// The standard error of the anchor's mean score per game: from the pair scores when the anchor
+// completed pairs, else from its game results.
+double anchor_score_error(const RunAnalysis& analysis);
+
+// Fails, writing nothing, when the run directory is not UTF-8.
+Result<void> write_run_analysis_json(json::Writer& w, const RunAnalysis& analysis);
+
+}  // namespace vantorelle

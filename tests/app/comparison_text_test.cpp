@@ -1,0 +1,53 @@
+// The text form of a run comparison.
+#include "comparison_text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vantorelle {
+namespace {
+
+TEST(ComparisonText, PrintsRunsSignalsDifferencesAndWarnings) {
+  ComparisonReport report;
+  report.verdict = ComparisonVerdict::Regression;
+  report.anchor = "sf";
+  report.baseline.games = 40;
+  report.baseline.score = 0.5;
+  report.baseline.elo = -0.0;
+  report.baseline.elo_error = 680.97;
+  report.current.games = 38;
+  report.current.score = 0.4234;
+  report.current.elo = -53.66;
+  report.current.elo_error = 40.04;
+  report.signals = {{"score", SignalStatus::Regressed, 0.5, 0.42, -0.08, 0.05, "judged"},
+                    inconclusive_signal("nps", "no samples")};
+  report.config_differences = {
+      {"/engine/0/option/Threads", "engine", true, json::Value::integer(1),
+       json::Value::integer(4)},
+      {"/event", "metadata", false, json::Value::string("Cup"), std::nullopt},
+      {"/engine/1", "engine", true, std::nullopt,
+       json::parse(R"({"env":{"K":"<redacted>"},"name":"x"})").value()}};
+  report.warnings = {"one or both runs are unfinished; evidence is provisional"};
+  EXPECT_EQ(render_comparison_text(report),
+            "Regression\n"
+            "anchor: sf\n"
+            "baseline: 40 games \u00b7 score 50.00% \u00b7 Elo +0.0 \u00b1681.0\n"
+            "current:  38 games \u00b7 score 42.34% \u00b7 Elo -53.7 \u00b140.0\n"
+            "[Regressed] score          judged\n"
+            "[Inconclusive] nps            no samples\n"
+            "configuration: 3 changed field(s), 2 performance-relevant\n"
+            "  /engine/0/option/Threads: 1 \u2192 4\n"
+            "  /event: Cup \u2192 (absent) (metadata/output only)\n"
+            "  /engine/1: (absent) \u2192 {\"env\":{\"K\":\"<redacted>\"},\"name\":\"x\"}\n"
+            "warning: one or both runs are unfinished; evidence is provisional\n");
+}
+
+TEST(ComparisonText, NoDifferencesStillPrintTheConfigurationLine) {
+  ComparisonReport report;
+  report.verdict = ComparisonVerdict::Pass;
+  EXPECT_NE(render_comparison_text(report).find("configuration: 0 changed field(s), 0 "
+                                                "performance-relevant\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorelle

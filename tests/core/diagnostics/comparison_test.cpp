@@ -1,0 +1,200 @@
+// Comparing two run directories: the anchor, the warnings, the verdict and the report's JSON.
+#include "diagnostics/comparison.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kConfig = R"(
+format = "match"
+seed = 3
+[[engine]]
+name = "A"
+cmd = "a"
+[[engine]]
+name = "B"
+cmd = "b"
+)";
+
+const HardwareProfile kHost{
+    .os = "linux", .arch = "x86_64", .fingerprint = "hw-v1-00000000000000aa"};
+
+class ComparisonTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ =
+        fs::temp_directory_path() / ("vantorelle-compare-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // A run directory with this configuration and these events, numbered in order.
+  fs::path write_run(const std::string& name, const std::string& config,
+                     const std::vector<Event>& events, const std::string& tail = "") {
+    fs::path dir = root_ / name;
+    fs::create_directories(dir);
+    std::ofstream(dir / "config.toml") << config;
+    std::ofstream log(dir / "events.jsonl");
+    uint64_t seq = 0;
+    for (const auto& e : events) {
+      log << *serialize_logged_event({seq, seq, 100 + static_cast<int64_t>(seq), e}) << "\n";
+      ++seq;
+    }
+    log << tail;
+    return dir;
+  }
+
+  Result<ComparisonReport> compare(const fs::path& b, const fs::path& c,
+                                   std::optional<std::string> anchor = std::nullopt) {
+    return compare_runs(b, c, anchor, [this](std::string_view w) { warnings_.emplace_back(w); });
+  }
+
+  fs::path root_;
+  std::vector<std::string> warnings_;
+};
+
+// A finished match of `games` games in which A scores `a_wins` wins and loses the rest.
+std::vector<Event> match(int games, int a_wins, std::vector<std::string> participants = {"A", "B"},
+                         bool hardware = true) {
+  std::vector<Event> events{TournamentStarted{"M", participants, 3, "match", 10}};
+  if (hardware) events.push_back(RunEnvironmentCaptured{kHost, {}});
+  for (int g = 0; g < games; ++g) {
+    auto n = static_cast<uint64_t>(g + 1);
+    auto outcome = g < a_wins ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
+    events.push_back(GameStarted{n, 1, n, "A", "B", {}, {}, false});
+    events.push_back(
+        GameEnded{n, 1, n, "A", "B", {outcome, Termination::Checkmate, {}, {}}, 30, ""});
+  }
+  events.push_back(TournamentFinished{{}, "completed", {}});
+  return events;
+}
+
+TEST_F(ComparisonTest, ARunComparedWithItselfIsNeverARegression) {
+  auto dir = write_run("run", kConfig, match(20, 10));
+  auto report = compare(dir, dir);
+  ASSERT_TRUE(report) << report.error().display();
+  EXPECT_EQ(report->anchor, "A");
+  EXPECT_TRUE(report->config_differences.empty());
+  EXPECT_TRUE(report->warnings.empty());
+  EXPECT_EQ(report->same_hardware, true);
+  EXPECT_NE(report->verdict, ComparisonVerdict::Regression);
+  EXPECT_EQ(report->signals[0].status, SignalStatus::Stable);
+}
+
+TEST_F(ComparisonTest, AClearLossIsARegression) {
+  auto baseline = write_run("baseline", kConfig, match(40, 30));
+  auto current = write_run("current", kConfig, match(40, 8));
+  auto report = compare(baseline, current);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->signals[0].status, SignalStatus::Regressed);
+  EXPECT_EQ(report->verdict, ComparisonVerdict::Regression);
+}
+
+TEST_F(ComparisonTest, TheDefaultAnchorIsTheFirstParticipantOfTheFirstStart) {
+  auto events = match(2, 1, {"B", "A"});
+  events.push_back(TournamentStarted{"M", {"A", "B"}, 3, "match", 10});
+  auto dir = write_run("run", kConfig, events);
+  EXPECT_EQ(compare(dir, dir)->anchor, "B");
+  EXPECT_EQ(compare(dir, dir, "A")->anchor, "A");
+}
+
+TEST_F(ComparisonTest, WithoutAStartTheFirstEngineEntryNamesTheAnchor) {
+  auto named = write_run("named", kConfig, {});
+  EXPECT_EQ(compare(named, named)->anchor, "A");
+
+  auto unnamed = write_run("unnamed", "[[engine]]\ncmd = \"a\"\n[[engine]]\nname = \"B\"\n", {});
+  auto report = compare(unnamed, unnamed);
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().display(), "config error: baseline has no participant to compare");
+}
+
+TEST_F(ComparisonTest, AnAnchorMissingFromTheCurrentRunIsRefused) {
+  auto baseline = write_run("baseline", kConfig, match(2, 1));
+  auto current = write_run("current", kConfig, match(2, 1, {"B", "C"}));
+  auto report = compare(baseline, current);
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().display(),
+            "config error: anchor 'A' is not present in " + current.string());
+}
+
+TEST_F(ComparisonTest, WarningsSayHowFarTheRunsCompare) {
+  auto baseline = write_run("baseline", kConfig, match(4, 2, {"A", "B"}, false));
+  auto events = match(4, 2, {"A", "B", "C"});
+  events.pop_back();  // unfinished
+  std::string reseeded = kConfig;
+  reseeded.replace(reseeded.find("seed = 3"), 8, "seed = 8");
+  auto current = write_run("current", reseeded, events);
+  auto report = compare(baseline, current);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->same_hardware, std::nullopt);
+  EXPECT_EQ(report->warnings,
+            (std::vector<std::string>{
+                "participant lists differ; strength changes may include opponent-pool effects",
+                "one or both logs predate hardware capture; search-speed comparison is "
+                "inconclusive",
+                "one or both runs are unfinished; evidence is provisional"}));
+  EXPECT_EQ(report->verdict, ComparisonVerdict::Inconclusive);
+  ASSERT_EQ(report->config_differences.size(), 1u);
+  EXPECT_EQ(report->config_differences[0].path, "/seed");
+}
+
+TEST_F(ComparisonTest, ATornLastLineIsLeftOutWithAWarning) {
+  auto dir = write_run("run", kConfig, match(2, 1), "{\"seq\":");
+  auto report = compare(dir, dir);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->baseline.games, 2u);
+  ASSERT_EQ(warnings_.size(), 2u);  // once per reading of the log
+  EXPECT_TRUE(warnings_[0].starts_with("warning: event log ends with a torn line: "));
+}
+
+TEST_F(ComparisonTest, MissingOrBrokenFilesAreErrors) {
+  auto good = write_run("good", kConfig, match(2, 1));
+  fs::create_directories(root_ / "empty");
+  auto missing = compare(good, root_ / "empty");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), CoreError::Kind::Io);
+
+  auto gap = write_run("gap", kConfig, {});
+  std::ofstream(gap / "events.jsonl")
+      << *serialize_logged_event({1, 0, 0, TournamentFinished{{}, "completed", {}}}) << "\n";
+  auto refused = compare(good, gap);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().display().find("event sequence is not contiguous"), std::string::npos);
+}
+
+TEST_F(ComparisonTest, TheJsonReportHasItsMembersInOrder) {
+  auto baseline = write_run("baseline", kConfig, match(2, 1, {"A", "B"}, false));
+  auto report = compare(baseline, baseline);
+  std::string text;
+  json::Writer w(text);
+  ASSERT_TRUE(write_comparison_report_json(w, *report));
+  auto parsed = json::parse(text);
+  ASSERT_TRUE(parsed);
+  std::vector<std::string> keys;
+  for (const auto& m : *parsed->as_object()) keys.push_back(m.key);
+  // Unknown hardware leaves "same_hardware" out.
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"schema_version", "anchor", "baseline", "current",
+                                      "config_differences", "signals", "warnings", "verdict"}));
+  std::vector<std::string> run_keys;
+  for (const auto& m : *parsed->find("baseline")->as_object()) run_keys.push_back(m.key);
+  EXPECT_EQ(run_keys,
+            (std::vector<std::string>{"run_dir", "event_name", "format", "participants", "anchor",
+                                      "seed", "planned_games", "games", "wdl", "score", "elo",
+                                      "elo_error", "los", "failures", "speed", "finished",
+                                      "stop_cause", "started_ms", "updated_ms"}));
+  EXPECT_EQ(*parsed->find("verdict")->as_string(), "pass");
+}
+
+}  // namespace
+}  // namespace vantorelle

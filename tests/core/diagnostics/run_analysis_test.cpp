@@ -1,0 +1,240 @@
+// One run seen from its anchor: results, statistics, failures, speed and the run's identity.
+#include "diagnostics/run_analysis.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vantorelle {
+namespace {
+
+// Builds a log the way a run writes it: numbered events with a growing wall clock.
+class Log {
+ public:
+  Log& add(Event e) {
+    events_.push_back({seq_, seq_, 1000 + static_cast<int64_t>(seq_), std::move(e)});
+    ++seq_;
+    return *this;
+  }
+  Log& start(std::vector<std::string> participants, std::string name = "Match") {
+    return add(TournamentStarted{std::move(name), std::move(participants), 9, "match", 20});
+  }
+  Log& game(uint64_t number, std::string white, std::string black, GameOutcome outcome,
+            Termination reason = Termination::Checkmate, std::optional<Color> at_fault = {}) {
+    add(GameStarted{number, 1, number, white, black, {}, {}, false});
+    return add(GameEnded{number, 1, number, white, black, GameResult{outcome, reason, at_fault, {}},
+                         40, ""});
+  }
+  Log& pair(std::string first_white, std::string other, double points_first) {
+    return add(PairCompleted{0, std::move(first_white), std::move(other), points_first});
+  }
+  Log& move(uint64_t game, Color side, std::optional<EvalInfo> eval) {
+    return add(MovePlayed{game, 1, side, "e2e4", "e4", 10, 1000, std::move(eval), false, ""});
+  }
+
+  Result<RunAnalysis> analyze(const std::string& anchor,
+                              const TournamentConfig& config = TournamentConfig{}) const {
+    RunAnalyzer analyzer("runs/a", config, anchor);
+    for (const auto& e : events_) analyzer.add(e);
+    return analyzer.finish();
+  }
+
+ private:
+  std::vector<LoggedEvent> events_;
+  uint64_t seq_ = 0;
+};
+
+EvalInfo timed(uint64_t nodes, uint64_t time_ms, std::optional<uint32_t> depth = {}) {
+  EvalInfo eval;
+  eval.nodes = nodes;
+  eval.time_ms = time_ms;
+  eval.depth = depth;
+  return eval;
+}
+
+TEST(RunAnalysis, NoFinishedGameIsAnEvenScoreWithTheWidestError) {
+  auto a = Log().start({"A", "B"}).analyze("A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->games, 0u);
+  EXPECT_EQ(a->score, 0.5);
+  EXPECT_EQ(a->elo, 0.0);
+  EXPECT_TRUE(std::signbit(a->elo));  // -400 * log10(1)
+  EXPECT_NEAR(a->elo_error, 680.97, 0.01);
+  EXPECT_NEAR(a->los, 0.5, 1e-6);
+  EXPECT_FALSE(a->pentanomial);
+}
+
+TEST(RunAnalysis, TenWinsHitTheScoreCeiling) {
+  Log log;
+  log.start({"A", "B"});
+  for (uint64_t g = 1; g <= 10; ++g) log.game(g, "A", "B", GameOutcome::WhiteWins);
+  auto a = log.analyze("A");
+  EXPECT_EQ(a->score, 1.0);
+  EXPECT_EQ(a->elo, 3599.9999856265263);
+  EXPECT_NEAR(a->elo_error, 107.67, 0.01);
+  EXPECT_NEAR(a->los, 1.0, 1e-9);
+}
+
+TEST(RunAnalysis, CompletedPairsDecideTheStatisticsAndAllGamesTheCounts) {
+  auto a = Log()
+               .start({"A", "B"})
+               .game(1, "A", "B", GameOutcome::WhiteWins)
+               .game(2, "B", "A", GameOutcome::Draw)
+               .pair("A", "B", 1.5)
+               .game(3, "A", "B", GameOutcome::BlackWins)
+               .analyze("A");
+  EXPECT_EQ(a->games, 3u);
+  EXPECT_EQ(a->wdl, (WdlCounts{1, 1, 1}));
+  ASSERT_TRUE(a->pentanomial);
+  EXPECT_EQ(a->pentanomial->counts, (std::array<uint64_t, 5>{0, 0, 0, 1, 0}));
+  EXPECT_EQ(a->score, 0.75);
+  EXPECT_EQ(a->elo, pentanomial_elo(*a->pentanomial).elo);
+}
+
+TEST(RunAnalysis, PairPointsAreTheAnchorsFromEitherSeat) {
+  auto a = Log()
+               .start({"A", "B"})
+               .pair("B", "A", 1.5)  // the anchor made 1/2
+               .pair("A", "B", 2.0)
+               .pair("B", "A", std::nan(""))  // not a number: counts as 0
+               .analyze("A");
+  EXPECT_EQ(a->pentanomial->counts, (std::array<uint64_t, 5>{1, 1, 0, 0, 1}));
+  auto other = Log().start({"A", "B", "C"}).pair("B", "C", 2.0).analyze("A");
+  EXPECT_FALSE(other->pentanomial);
+}
+
+TEST(RunAnalysis, VoidedAndUnterminatedGamesAreNoResults) {
+  auto a = Log()
+               .start({"A", "B"})
+               .game(1, "A", "B", GameOutcome::WhiteWins, Termination::Voided)
+               .game(2, "A", "B", GameOutcome::Unterminated, Termination::Unterminated)
+               .game(3, "C", "D", GameOutcome::WhiteWins)
+               .analyze("A");
+  EXPECT_EQ(a->games, 0u);
+  EXPECT_EQ(a->wdl, WdlCounts{});
+}
+
+struct FaultCase {
+  std::string name;
+  GameOutcome outcome;
+  Termination reason;
+  std::optional<Color> at_fault;
+  WdlCounts wdl;
+  FailureCounts failures;
+};
+
+class RunAnalysisFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(RunAnalysisFaults, CountOnlyTheAnchorsOwn) {
+  const auto& c = GetParam();
+  // The anchor has Black.
+  auto a = Log().start({"A", "B"}).game(1, "B", "A", c.outcome, c.reason, c.at_fault).analyze("A");
+  EXPECT_EQ(a->wdl, c.wdl);
+  EXPECT_EQ(a->failures, c.failures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RunAnalysisFaults,
+                         testing::Values(FaultCase{"TimeForfeit",
+                                                   GameOutcome::WhiteWins,
+                                                   Termination::TimeForfeit,
+                                                   Color::Black,
+                                                   {0, 1, 0},
+                                                   {1, 0, 0}},
+                                         FaultCase{"TimeForfeitDrawIsADraw",
+                                                   GameOutcome::Draw,
+                                                   Termination::TimeForfeitDraw,
+                                                   Color::Black,
+                                                   {0, 0, 1},
+                                                   {}},
+                                         FaultCase{"StallIsACrash",
+                                                   GameOutcome::WhiteWins,
+                                                   Termination::EngineStall,
+                                                   Color::Black,
+                                                   {0, 1, 0},
+                                                   {0, 1, 0}},
+                                         FaultCase{"ProtocolViolationIsIllegal",
+                                                   GameOutcome::WhiteWins,
+                                                   Termination::ProtocolViolation,
+                                                   Color::Black,
+                                                   {0, 1, 0},
+                                                   {0, 0, 1}},
+                                         FaultCase{"OpponentsCrash",
+                                                   GameOutcome::BlackWins,
+                                                   Termination::EngineCrash,
+                                                   Color::White,
+                                                   {1, 0, 0},
+                                                   {}}),
+                         [](const auto& tested) { return tested.param.name; });
+
+TEST(RunAnalysis, SpeedCountsTheAnchorsTimedMovesInItsOwnGames) {
+  auto a = Log()
+               .start({"A", "B", "C"})
+               .add(GameStarted{1, 1, 1, "B", "A", {}, {}, false})
+               .move(1, Color::White, timed(999, 10, 30))  // the opponent's
+               .move(1, Color::Black, timed(1000, 10, 4))
+               .move(1, Color::Black, timed(500, 0, 6))  // depth only
+               .move(1, Color::Black, std::nullopt)
+               .add(GameEnded{
+                   1, 1, 1, "B", "A", {GameOutcome::Draw, Termination::Repetition, {}, {}}, 4, ""})
+               .move(1, Color::Black, timed(7000, 7))  // after the end
+               .add(GameStarted{2, 1, 2, "B", "C", {}, {}, false})
+               .move(2, Color::White, timed(7000, 7))  // not the anchor's game
+               .analyze("A");
+  EXPECT_EQ(a->speed.nodes, 1000u);
+  EXPECT_EQ(a->speed.time_ms, 10u);
+  EXPECT_EQ(a->speed.samples, 1u);
+  EXPECT_EQ(a->speed.nps, 100000.0);
+  EXPECT_EQ(a->speed.average_depth, 5.0);
+  auto silent = Log().start({"A", "B"}).analyze("A");
+  EXPECT_FALSE(silent->speed.nps);
+  EXPECT_FALSE(silent->speed.average_depth);
+}
+
+TEST(RunAnalysis, AResumedRunKeepsItsFirstParticipantsAndTakesTheRestFromTheLast) {
+  HardwareProfile first{.fingerprint = "hw-v1-0000000000000001"};
+  HardwareProfile second{.fingerprint = "hw-v1-0000000000000002"};
+  auto a = Log()
+               .start({"A", "B"}, "First")
+               .add(RunEnvironmentCaptured{first, {}})
+               .add(TournamentFinished{{}, "operator", {}})
+               .add(TournamentStarted{"Second", {"B", "A"}, 11, "gauntlet", std::nullopt})
+               .add(RunEnvironmentCaptured{second, {}})
+               .add(TournamentFinished{{}, "completed", {}})
+               .analyze("A");
+  EXPECT_EQ(a->participants, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(a->event_name, "Second");
+  EXPECT_EQ(a->format, "gauntlet");
+  EXPECT_EQ(a->seed, 11u);
+  EXPECT_FALSE(a->planned_games);
+  EXPECT_EQ(a->hardware, second);
+  EXPECT_TRUE(a->finished);
+  EXPECT_EQ(a->stop_cause, "completed");
+  EXPECT_EQ(a->started_ms, 1000);
+  EXPECT_EQ(a->updated_ms, 1005);
+}
+
+TEST(RunAnalysis, ALogThatNeverStartedTakesItsIdentityFromTheConfiguration) {
+  TournamentConfig config;
+  config.format = FormatKind::RoundRobin;
+  auto a = Log().analyze("anyone", config);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->event_name, "Tournament");
+  EXPECT_EQ(a->format, "round-robin");
+  EXPECT_EQ(a->seed, 0u);
+  EXPECT_TRUE(a->participants.empty());
+  EXPECT_FALSE(a->started_ms);
+  config.event = "Club night";
+  config.seed = 5;
+  EXPECT_EQ(Log().analyze("x", config)->event_name, "Club night");
+  EXPECT_EQ(Log().analyze("x", config)->seed, 5u);
+}
+
+TEST(RunAnalysis, AnAnchorOutsideTheParticipantsIsRefused) {
+  auto a = Log().start({"A", "B"}).analyze("a");
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error().display(), "config error: anchor 'a' is not present in runs/a");
+}
+
+}  // namespace
+}  // namespace vantorelle

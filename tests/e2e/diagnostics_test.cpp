@@ -1,0 +1,186 @@
+// The compliance and compare subcommands of the built program: reports in both forms, exit
+// statuses, and real runs compared.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/run_captured.hpp"
+#include "util/json.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome run_program(std::vector<std::string> args, const std::optional<fs::path>& dir = {}) {
+  vantorelle::platform::SpawnOptions options;
+  options.program = VANTORELLE_BINARY;
+  options.args = std::move(args);
+  options.dir = dir;
+  auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 300s);
+  EXPECT_TRUE(run && run->status);
+  if (!run || !run->status) return {};
+  return {run->status->code().value_or(-1), run->out, run->err};
+}
+
+std::vector<std::string> keys(const vantorelle::json::Value& object) {
+  std::vector<std::string> names;
+  for (const auto& member : *object.as_object()) names.push_back(member.key);
+  return names;
+}
+
+TEST(ComplianceCommand, StockfishIsCompliantInBothForms) {
+  auto text = run_program({"compliance", "/usr/games/stockfish"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(text.out.starts_with("COMPLIANT\nengine: Stockfish")) << text.out;
+  EXPECT_NE(text.out.find("\n[Warning] uci.handshake_noise  engine printed non-UCI handshake "
+                          "lines \u2014 Stockfish"),
+            std::string::npos)
+      << text.out;
+
+  auto json = run_program({"compliance", "/usr/games/stockfish", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(json.out.ends_with("}\n"));
+  auto report = vantorelle::json::parse(json.out);
+  ASSERT_TRUE(report) << json.out;
+  EXPECT_EQ(keys(*report), (std::vector<std::string>{"schema_version", "compliant", "engine_name",
+                                                     "author", "options", "checks", "hardware"}));
+  const auto& checks = *report->find("checks")->as_array();
+  EXPECT_EQ(keys(checks[1]),
+            (std::vector<std::string>{"id", "status", "summary", "detail", "elapsed_ms"}));
+  EXPECT_EQ(*checks[1].find("status")->as_string(), "pass");
+  const auto& hash = (*report->find("options")->as_array())[0];
+  EXPECT_EQ(keys(hash).front(), "name");
+}
+
+TEST(ComplianceCommand, FairymaxFailsTheHandshake) {
+  auto outcome = run_program({"compliance", "/usr/games/fairymax", "--timeout-ms", "1000"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.starts_with("NON-COMPLIANT\n")) << outcome.out;
+  EXPECT_NE(outcome.out.find("[Fail] uci.handshake        engine did not complete the UCI "
+                             "handshake \u2014 timeout waiting for uciok\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_EQ(outcome.err, "Error: engine failed UCI compliance\n");
+}
+
+TEST(ComplianceCommand, EngineAndBenchmarkArgumentsMayBeginWithADash) {
+  // "--bench-arg" alone runs the benchmark; the fake engine refuses the flag and exits with 2.
+  auto outcome = run_program({"compliance", VANTORELLE_TOOL_FAKE_ENGINE, "--arg", "--no-options",
+                              "--bench-arg", "--no-such-flag", "--json"});
+  EXPECT_EQ(outcome.status, 1);
+  auto report = vantorelle::json::parse(outcome.out);
+  ASSERT_TRUE(report) << outcome.out;
+  EXPECT_EQ(report->find("options")->as_array()->size(), 0u);
+  const auto* bench = report->find("benchmark");
+  ASSERT_NE(bench, nullptr);
+  EXPECT_EQ(vantorelle::json::to_compact(*bench->find("arguments")), R"(["--no-such-flag"])");
+  EXPECT_EQ(bench->find("exit_code")->as_i64(), 2);
+  EXPECT_TRUE(bench->find("nodes")->is_null());
+  const auto& checks = *report->find("checks")->as_array();
+  EXPECT_EQ(*checks.back().find("detail")->as_string(), "benchmark exit code: Some(2)");
+}
+
+// A two-engine Stockfish match at depth 1 with the first engine's Threads option.
+std::string depth_one_match(int threads) {
+  return "format = \"match\"\ngames = 2\nseed = 11\nconcurrency = 1\n"
+         "[each]\ntc = \"10+0.1\"\ndepth = 1\n"
+         "[[engine]]\nname = \"sf-a\"\ncmd = \"/usr/games/stockfish\"\n"
+         "option = { Threads = " +
+         std::to_string(threads) +
+         " }\n"
+         "[[engine]]\nname = \"sf-b\"\ncmd = \"/usr/games/stockfish\"\n";
+}
+
+class CompareCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("vantorelle-compare-e2e-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Plays the specification from the directory `name` under the test's directory into its
+  // "run" directory (the same output key for every run, so it is no difference).
+  fs::path play(const std::string& name, const std::string& spec) {
+    fs::create_directories(dir_ / name);
+    std::ofstream(dir_ / name / "match.toml") << spec << "[output]\ndir = \"run\"\n";
+    auto outcome = run_program({"run", "match.toml"}, dir_ / name);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    return dir_ / name / "run";
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CompareCommand, RealRunsDifferOnlyInTheChangedOption) {
+  auto one = play("one", depth_one_match(1));
+  auto two = play("two", depth_one_match(2));
+
+  auto self = run_program({"compare", one.string(), one.string()});
+  EXPECT_EQ(self.status, 0) << self.err;
+  EXPECT_NE(self.out.find("\nanchor: sf-a\n"), std::string::npos) << self.out;
+  EXPECT_NE(self.out.find("\nconfiguration: 0 changed field(s), 0 performance-relevant\n"),
+            std::string::npos)
+      << self.out;
+
+  auto changed = run_program({"compare", one.string(), two.string(), "--json"});
+  auto report = vantorelle::json::parse(changed.out);
+  ASSERT_TRUE(report) << changed.out << changed.err;
+  const auto& differences = *report->find("config_differences")->as_array();
+  ASSERT_EQ(differences.size(), 1u) << changed.out;
+  EXPECT_EQ(*differences[0].find("path")->as_string(), "/engine/0/option/Threads");
+  EXPECT_EQ(differences[0].find("baseline")->as_u64(), 1u);
+  EXPECT_EQ(differences[0].find("current")->as_u64(), 2u);
+  EXPECT_EQ(report->find("same_hardware")->as_bool(), true);
+}
+
+const std::string kFixtures = VANTORELLE_TEST_FIXTURES "/compare/";
+
+TEST(CompareFixtures, AClearLossIsARegressionWithEnvironmentValuesMasked) {
+  auto text = run_program({"compare", kFixtures + "baseline", kFixtures + "current"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_TRUE(text.out.starts_with("Regression\nanchor: A\n")) << text.out;
+  EXPECT_NE(text.out.find("  /engine/0/env/LICENSE_TOKEN: <redacted> \u2192 <redacted>\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.out.find("secret"), std::string::npos);
+  EXPECT_EQ(text.err, "Error: run comparison detected a regression\n");
+
+  auto json = run_program({"compare", kFixtures + "baseline", kFixtures + "current", "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out.find("secret"), std::string::npos);
+  auto report = vantorelle::json::parse(json.out);
+  ASSERT_TRUE(report) << json.out;
+  EXPECT_EQ(*report->find("verdict")->as_string(), "regression");
+}
+
+TEST(CompareFixtures, ARunComparedWithItselfPasses) {
+  auto outcome = run_program({"compare", kFixtures + "current", kFixtures + "current"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(outcome.out.starts_with("Pass\n")) << outcome.out;
+}
+
+TEST(CompareFixtures, ErrorsNameBothRuns) {
+  auto outcome = run_program({"compare", kFixtures + "baseline", "/nonexistent/run"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.err.starts_with("Error: comparing '" + kFixtures +
+                                      "baseline' with '/nonexistent/run'\n\nCaused by:\n"))
+      << outcome.err;
+}
+
+}  // namespace
