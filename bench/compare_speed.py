@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Time and peak memory of `vantorelle compare` over two long synthetic runs.
 
-Writes two run directories whose logs hold EVENTS events each (a million by default, about
-150 MB apiece: the size of a long SPRT test), then runs the comparison pinned to one CPU and
-prints its wall time and the peak resident set size of the comparing process.
+Writes two run directories whose logs hold about EVENTS events each (a million by default, the length of
+a long SPRT test; about 270 MB apiece with these move lines), then runs the comparison pinned to one CPU and
+prints its wall time, its CPU time (which a busy machine inflates less) and the peak resident
+set size of the comparing process.
 
     bench/compare_speed.py build/app/vantorelle [EVENTS] [WORKDIR]
 """
@@ -31,7 +32,7 @@ cmd = "/usr/games/stockfish"
 """
 
 MOVES_PER_GAME = 70
-FEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 2 2"
+FEN = "8/5k2/3p4/8/8/3P4/5K2/8 w - - 0 40"
 WALL_START = 1765540000000
 
 
@@ -71,8 +72,7 @@ def write_run(path, events, seed):
                 add("move_played", {
                     "game": game, "ply": ply, "side": side, "uci": "g1f3", "san": "Nf3",
                     "ms_used": 95, "clock_ms": 9000,
-                    "eval": {"score_cp": 23, "depth": 14, "nodes": nodes, "time_ms": 95,
-                             "pv": "g1f3 b8c6 f1b5"},
+                    "eval": {"score_cp": 23, "depth": 14, "nodes": nodes, "time_ms": 95},
                     "fen": FEN})
             outcome = ("white_wins", "black_wins", "draw")[(game * 31 + seed) % 3]
             add("game_ended", {"game": game, "round": 1, "pair": (game + 1) // 2,
@@ -83,8 +83,6 @@ def write_run(path, events, seed):
             if game % 2 == 0:
                 add("pair_completed", {"pair": game // 2, "first_white": "base", "other": "new",
                                        "points_first": float((game * 13 + seed) % 5) / 2})
-        while seq < events - 1:
-            add("sprt_update", {"llr": 0.5, "lower": -2.94, "upper": 2.94})
         add("tournament_finished", {"standings": [], "stop_cause": "completed",
                                     "crosstable": {"names": [], "cells": []}})
     return os.path.getsize(os.path.join(path, "events.jsonl"))
@@ -105,13 +103,15 @@ def main():
                                os.path.join(work, "baseline"), os.path.join(work, "current")],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         seconds = time.monotonic() - started
-        peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+        peak_kib = usage.ru_maxrss
         if done.returncode not in (0, 1):
             sys.exit(f"compare failed ({done.returncode}):\n{done.stderr}")
-        print(f"logs: 2 x {events} events, {sizes[0] / 1e6:.0f} MB and {sizes[1] / 1e6:.0f} MB")
+        print(f"logs: 2 x ~{events} events, {sizes[0] / 1e6:.0f} MB and {sizes[1] / 1e6:.0f} MB")
         print(f"compare wall time: {seconds:.2f} s (one CPU)")
+        print(f"compare CPU time: {usage.ru_utime + usage.ru_stime:.2f} s")
         print(f"compare peak RSS: {peak_kib / 1024:.1f} MiB")
-        print(done.stdout.splitlines()[0] if done.stdout else "(no report)")
+        print(done.stdout.splitlines()[0] if done.stdout else done.stderr)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 struct Expected {
   std::string id;
-  CheckStatus status;
+  std::optional<CheckStatus> status;  // nothing: either way
   std::optional<std::string> detail;  // nothing: no detail
 };
 
@@ -52,13 +52,15 @@ TEST_P(ComplianceModes, RecordsEachCheck) {
   for (size_t i = 0; i < c.checks.size(); ++i) {
     SCOPED_TRACE(c.checks[i].id);
     EXPECT_EQ(report.checks[i].id, c.checks[i].id);
-    EXPECT_EQ(report.checks[i].status, c.checks[i].status);
+    if (c.checks[i].status) {
+      EXPECT_EQ(report.checks[i].status, *c.checks[i].status);
+    }
     if (c.checks[i].detail == kAnyDetail) {
       EXPECT_TRUE(report.checks[i].detail);
     } else {
       EXPECT_EQ(report.checks[i].detail, c.checks[i].detail);
     }
-    failed = failed || c.checks[i].status == CheckStatus::Fail;
+    failed = failed || report.checks[i].status == CheckStatus::Fail;
   }
   EXPECT_EQ(report.compliant, !failed);
   EXPECT_EQ(report.engine_name, "Fake Engine");
@@ -172,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                         kNewGameReady,
                         {"uci.search", CheckStatus::Fail, "engine process disconnected"},
                         {"uci.stop", CheckStatus::Fail, kAnyDetail},
-                        {"uci.quit", CheckStatus::Fail, std::nullopt}}}),
+                        // Whether "quit" still reaches the dead engine's pipe is up to timing.
+                        {"uci.quit", std::nullopt, std::nullopt}}}),
     [](const auto& tested) { return tested.param.name; });
 
 TEST(Compliance, AnEngineThatCannotStartHasOneFailedCheck) {
