@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_captured.hpp"
+#include "program.hpp"
 #include "util/json.hpp"
 
 namespace {
@@ -17,22 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using vantorelle::e2e::run_program;
 
-Outcome run_program(std::vector<std::string> args, const std::optional<fs::path>& dir = {}) {
-  vantorelle::platform::SpawnOptions options;
-  options.program = VANTORELLE_BINARY;
-  options.args = std::move(args);
-  options.dir = dir;
-  auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 300s);
-  EXPECT_TRUE(run && run->status);
-  if (!run || !run->status) return {};
-  return {run->status->code().value_or(-1), run->out, run->err};
-}
+// Stockfish runs and benchmarks take a while on a busy machine.
+constexpr std::chrono::seconds kLimit{300};
 
 std::vector<std::string> keys(const vantorelle::json::Value& object) {
   std::vector<std::string> names;
@@ -41,7 +29,7 @@ std::vector<std::string> keys(const vantorelle::json::Value& object) {
 }
 
 TEST(ComplianceCommand, StockfishIsCompliantInBothForms) {
-  auto text = run_program({"compliance", "/usr/games/stockfish"});
+  auto text = run_program({"compliance", "/usr/games/stockfish"}, std::nullopt, kLimit);
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_TRUE(text.out.starts_with("COMPLIANT\nengine: Stockfish")) << text.out;
   EXPECT_NE(text.out.find("\n[Warning] uci.handshake_noise  engine printed non-UCI handshake "
@@ -49,7 +37,7 @@ TEST(ComplianceCommand, StockfishIsCompliantInBothForms) {
             std::string::npos)
       << text.out;
 
-  auto json = run_program({"compliance", "/usr/games/stockfish", "--json"});
+  auto json = run_program({"compliance", "/usr/games/stockfish", "--json"}, std::nullopt, kLimit);
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_TRUE(json.out.ends_with("}\n"));
   auto report = vantorelle::json::parse(json.out);
@@ -119,7 +107,7 @@ class CompareCommand : public testing::Test {
   fs::path play(const std::string& name, const std::string& spec) {
     fs::create_directories(dir_ / name);
     std::ofstream(dir_ / name / "match.toml") << spec << "[output]\ndir = \"run\"\n";
-    auto outcome = run_program({"run", "match.toml"}, dir_ / name);
+    auto outcome = run_program({"run", "match.toml"}, dir_ / name, kLimit);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     return dir_ / name / "run";
   }

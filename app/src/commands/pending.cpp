@@ -26,21 +26,6 @@ ArgSpec dir_positional(std::string_view help) {
       .id = "dir", .value_name = "DIR", .help = help, .type = ValueType::Path, .required = true};
 }
 
-ArgSpec engine_command_positional() {
-  return {.id = "cmd",
-          .value_name = "CMD",
-          .help = "Engine command (path to executable)",
-          .required = true};
-}
-
-ArgSpec working_dir_option() {
-  return {.id = "dir",
-          .long_name = "dir",
-          .value_name = "DIR",
-          .help = "Working directory for the engine",
-          .type = ValueType::Path};
-}
-
 // A required option naming a file or directory.
 ArgSpec path_option(std::string_view id, std::string_view long_name, std::string_view value_name,
                     std::string_view help) {
