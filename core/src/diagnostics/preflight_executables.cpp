@@ -55,7 +55,7 @@ void check_pairing_backend(PreflightReport& report, const TournamentConfig& conf
         "Use `dutch-backend = \"bbp-pairings\"` for production FIDE Dutch pairings.");
     return;
   }
-  fs::path program = config.pairing_engine.value_or(fs::path(kDefaultBbpExecutable));
+  fs::path program = config.pairing_engine.value_or(fs::path(default_bbp_executable()));
   auto resolved = resolve_executable(program.native(), std::nullopt);
   if (!resolved) {
     push_preflight_error(

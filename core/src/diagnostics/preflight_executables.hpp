@@ -23,7 +23,7 @@ std::optional<std::filesystem::path> probe_executable_candidate(
     const std::filesystem::path& candidate);
 
 // The builtin preview pairer gets its warning; otherwise the bbpPairings executable
-// (`pairing-engine`, or "bbpPairings" on PATH) must resolve.
+// (`pairing-engine`, or the default program on PATH) must resolve.
 void check_pairing_backend(PreflightReport& report, const TournamentConfig& config);
 
 }  // namespace vantorelle

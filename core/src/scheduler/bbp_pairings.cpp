@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "log/number_text.hpp"
 #include "platform/private_file.hpp"
+#include "platform/process.hpp"
 #include "platform/process_id.hpp"
 #include "platform/run_captured.hpp"
 #include "scheduler/trf_file.hpp"
@@ -140,14 +142,28 @@ Result<DutchRoundOutput> read_bbp_pairing(std::string_view output,
   return result;
 }
 
+std::string default_bbp_executable() {
+  const char* path = std::getenv("PATH");
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  for (std::string_view name : {kDefaultBbpExecutable, kAlternateBbpExecutable}) {
+    if (platform::resolve_executable(name, path ? path : "/usr/bin:/bin", cwd)) {
+      return std::string(name);
+    }
+  }
+  return std::string(kDefaultBbpExecutable);
+}
+
 Result<DutchRoundOutput> pair_round_with_bbp(const TournamentConfig& config, uint32_t round,
                                              std::span<const DutchPlayer> players,
                                              std::chrono::milliseconds time_limit) {
   std::string executable =
-      config.pairing_engine ? config.pairing_engine->string() : std::string(kDefaultBbpExecutable);
+      config.pairing_engine ? config.pairing_engine->string() : default_bbp_executable();
+  auto text = trf_text(config, players);
+  if (!text) return std::unexpected(std::move(text.error()));
   auto trf = next_trf_path();
   if (!trf) return std::unexpected(trf.error());
-  if (auto written = platform::write_private_file(*trf, trf_text(config, players)); !written) {
+  if (auto written = platform::write_private_file(*trf, *text); !written) {
     return std::unexpected(CoreError(written.error()));
   }
   auto output = run_bbp(executable, *trf, round, players, time_limit);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "config/tournament_config.hpp"
@@ -17,13 +18,18 @@
 
 namespace vantorelle {
 
-// The pairing program run when `pairing-engine` is not set, searched along PATH.
-inline constexpr std::string_view kDefaultBbpExecutable = "bbpPairings";
+// The pairing program run when `pairing-engine` is not set, searched along PATH: the name
+// bbpPairings' own build gives it, or, when only that is found, the name without ".exe".
+inline constexpr std::string_view kDefaultBbpExecutable = "bbpPairings.exe";
+inline constexpr std::string_view kAlternateBbpExecutable = "bbpPairings";
+
+// kDefaultBbpExecutable, unless only kAlternateBbpExecutable is found along PATH.
+std::string default_bbp_executable();
 
 // bbpPairings answers within a second even for large fields; a run this long has hung.
 inline constexpr std::chrono::milliseconds kBbpTimeLimit = std::chrono::minutes(5);
 
-// The round paired by `config.pairing_engine` (else "bbpPairings", searched along PATH), with the
+// The round paired by `config.pairing_engine` (else default_bbp_executable()), with the
 // rules label "FIDE Dutch 2026 via bbpPairings" and boards in the order of the program's rows.
 // Reads `event`, `pairing-engine`, `initial-color`, `rounds` and the `player` list of `config`.
 // Fails with the Io error of writing the TRF file, or a Config error when the program cannot be

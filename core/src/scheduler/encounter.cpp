@@ -1,5 +1,7 @@
 // The games of one encounter: two participants meeting in a round, with colours, openings and game
 // and pair numbers. Every format builds its games through here.
+#include <algorithm>
+
 #include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
@@ -41,8 +43,14 @@ GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t b
 // without it every game is a pair of its own and keeps the first game's colours.
 Result<void> Scheduler::push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
                                              std::uint64_t games, JobKind kind, Batch& batch) {
+  return push_encounter_games(round, a, b, games, kind, batch, 0, games);
+}
+
+Result<void> Scheduler::push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
+                                             std::uint64_t games, JobKind kind, Batch& batch,
+                                             std::uint64_t first, std::uint64_t end) {
   const bool repeat = config_.repeat;
-  for (std::uint64_t i = 0; i < games; ++i) {
+  for (std::uint64_t i = first; i < std::min(end, games); ++i) {
     ++game_counter_;
     if (i == 0 || !repeat || i % 2 == 0) {
       ++pair_counter_;

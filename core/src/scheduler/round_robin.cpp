@@ -1,5 +1,6 @@
 // The formats whose whole schedule is known in advance: match, round robin (single and double),
-// gauntlet and pyramid. Each produces every game in its first batch.
+// gauntlet and pyramid. Each produces every game in its first batch, except the match, whose games
+// come in bounded chunks.
 #include <algorithm>
 #include <numeric>
 
@@ -13,26 +14,35 @@ constexpr std::uint64_t kSprtDefaultGames = 20000;
 
 }  // namespace
 
-Result<Batch> Scheduler::match_batch() {
+Result<std::optional<Batch>> Scheduler::match_batch() {
   if (participant_count() < 2) {
+    finished_ = true;
     return std::unexpected(CoreError::config("a match needs two participants"));
   }
+  // An SPRT decides on game pairs, so its budget is rounded up to whole pairs, in one round.
+  const bool sprt = config_.sprt.has_value();
+  const std::uint64_t sprt_games = sprt ? config_.sprt->max_games.value_or(kSprtDefaultGames) : 0;
+  const std::uint64_t round_games = sprt ? sprt_games + sprt_games % 2 : games_;
+  const std::uint32_t rounds = sprt ? 1 : rounds_;
   Batch batch;
-  if (config_.sprt) {
-    // An SPRT decides on game pairs, so the budget is rounded up to whole pairs.
-    const std::uint64_t max_games = config_.sprt->max_games.value_or(kSprtDefaultGames);
-    const std::uint64_t games = max_games + max_games % 2;
-    if (auto pushed = push_encounter_games(1, 0, 1, games, JobKind::Regular, batch); !pushed) {
+  while (match_round_ <= rounds && batch.size() < kMatchChunkGames) {
+    const std::uint64_t end =
+        match_round_games_ +
+        std::min<std::uint64_t>(kMatchChunkGames - batch.size(), round_games - match_round_games_);
+    if (auto pushed = push_encounter_games(match_round_, 0, 1, round_games, JobKind::Regular, batch,
+                                           match_round_games_, end);
+        !pushed) {
+      finished_ = true;
       return std::unexpected(std::move(pushed).error());
     }
-    return batch;
-  }
-  for (std::uint32_t round = 1; round <= rounds_; ++round) {
-    if (auto pushed = push_encounter_games(round, 0, 1, games_, JobKind::Regular, batch); !pushed) {
-      return std::unexpected(std::move(pushed).error());
+    match_round_games_ = end;
+    if (match_round_games_ == round_games) {
+      ++match_round_;
+      match_round_games_ = 0;
     }
   }
-  return batch;
+  if (match_round_ > rounds) finished_ = true;
+  return std::optional<Batch>(std::move(batch));
 }
 
 // The circle method: slot 0 stays put while the others rotate one place per round. An odd field

@@ -66,7 +66,7 @@ Result<std::optional<Batch>> Scheduler::next_batch(std::span<const RoundResult> 
   if (finished_) return std::nullopt;
   switch (config_.format) {
     case FormatKind::Match:
-      return whole_schedule(match_batch());
+      return match_batch();
     case FormatKind::RoundRobin:
       return whole_schedule(schedule_round_robin(false));
     case FormatKind::DoubleRoundRobin:

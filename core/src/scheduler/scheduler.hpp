@@ -50,6 +50,9 @@ struct SchedulerServices {
   DutchRoundPairer pair_dutch_round = configured_dutch_pairer();
 };
 
+// The most games one match batch holds.
+inline constexpr std::uint64_t kMatchChunkGames = 2048;
+
 class Scheduler {
  public:
   // The next games in dispatch order; nothing once the schedule is exhausted (results passed
@@ -88,12 +91,19 @@ class Scheduler {
   Result<void> take_opening(std::uint32_t round);
   Result<void> push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
                                     std::uint64_t games, JobKind kind, Batch& batch);
+  // Games [first, end) of an encounter of `games` games.
+  Result<void> push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
+                                    std::uint64_t games, JobKind kind, Batch& batch,
+                                    std::uint64_t first, std::uint64_t end);
   // A job with the next game and pair numbers already counted.
   GameJob job_from_current_opening(std::uint64_t white, std::uint64_t black, std::uint32_t round,
                                    JobKind kind) const;
 
   // Formats whose whole schedule is one batch.
-  Result<Batch> match_batch();
+  // A match comes in chunks of at most kMatchChunkGames games, so that a long match (or a long
+  // SPRT budget) never holds all of its jobs at once; the games and their order are those of one
+  // whole schedule.
+  Result<std::optional<Batch>> match_batch();
   Result<Batch> schedule_round_robin(bool double_round_robin);
   Result<Batch> gauntlet_batch();
   Result<Batch> pyramid_batch();
@@ -145,6 +155,8 @@ class Scheduler {
   std::uint64_t game_counter_ = 0;
   std::uint64_t pair_counter_ = 0;
   std::uint32_t swiss_round_ = 0;
+  std::uint32_t match_round_ = 1;        // where the next match chunk starts
+  std::uint64_t match_round_games_ = 0;  // games of that round already scheduled
   KnockoutBracket knockout_{};
   bool finished_ = false;
 };

@@ -67,8 +67,22 @@ char colour_letter(const std::optional<Color>& colour) {
   return *colour == Color::White ? 'w' : 'b';
 }
 
-void put_round_blocks(std::string& line, std::span<const DutchPlayer> players,
-                      std::vector<DutchHistoryEntry> history) {
+// A number cut to the width of its field would be another number: the round fails instead.
+Result<void> put_trf_number(std::string& line, size_t column, size_t width, std::string_view text,
+                            std::string_view what, const DutchPlayer& player) {
+  if (text.size() > width) {
+    return std::unexpected(CoreError::config(fmt::format(
+        "cannot write the TRF file for bbpPairings: the {} {} of player {} ('{}') is wider than "
+        "its {} columns",
+        what, text, player.tpn, on_one_line(player.name), width)));
+  }
+  put_trf_field(line, column, width, text);
+  return {};
+}
+
+Result<void> put_round_blocks(std::string& line, std::span<const DutchPlayer> players,
+                              const DutchPlayer& player) {
+  std::vector<DutchHistoryEntry> history = player.history;
   std::ranges::stable_sort(history, {}, &DutchHistoryEntry::round);
   for (size_t k = 0; k < history.size(); ++k) {
     const DutchHistoryEntry& entry = history[k];
@@ -76,29 +90,45 @@ void put_round_blocks(std::string& line, std::span<const DutchPlayer> players,
         entry.opponent ? std::to_string(tpn_of(players, *entry.opponent)) : "0000";
     char colour = entry.opponent ? colour_letter(entry.colour) : '-';
     char result = entry.opponent ? game_result(entry) : bye_result(entry);
-    put_trf_field(line, 92 + 10 * k, 4, opponent);
+    if (auto put = put_trf_number(line, 92 + 10 * k, 4, opponent, "opponent number", player);
+        !put) {
+      return put;
+    }
     put_trf_field(line, 97 + 10 * k, 1, std::string_view(&colour, 1));
     put_trf_field(line, 99 + 10 * k, 1, std::string_view(&result, 1));
   }
+  return {};
 }
 
-std::string player_line(const TournamentConfig& config, std::span<const DutchPlayer> players,
-                        const DutchPlayer& player) {
+Result<std::string> player_line(const TournamentConfig& config,
+                                std::span<const DutchPlayer> players, const DutchPlayer& player) {
   std::string line;
   const HumanPlayerConfig* entry = matching_entry(config, player.id);
   std::string tpn = std::to_string(player.tpn);
   put_trf_field(line, 1, 3, "001");
-  put_trf_field(line, 5, 4, tpn);
+  if (auto put = put_trf_number(line, 5, 4, tpn, "pairing number", player); !put) {
+    return std::unexpected(std::move(put.error()));
+  }
   if (entry && entry->title) put_trf_field(line, 11, 3, spelling(*entry->title));
   put_trf_field(line, 15, 33, on_one_line(player.name));
   uint32_t rating = entry ? entry->rating : player.tpn > kRatingBase ? 0 : kRatingBase - player.tpn;
-  put_trf_field(line, 49, 4, std::to_string(rating));
+  if (auto put = put_trf_number(line, 49, 4, std::to_string(rating), "rating", player); !put) {
+    return std::unexpected(std::move(put.error()));
+  }
   if (entry && entry->federation) put_trf_field(line, 54, 3, on_one_line(*entry->federation));
-  if (entry && entry->fide_id) put_trf_field(line, 58, 11, std::to_string(*entry->fide_id));
+  if (entry && entry->fide_id) {
+    auto put = put_trf_number(line, 58, 11, std::to_string(*entry->fide_id), "FIDE id", player);
+    if (!put) return std::unexpected(std::move(put.error()));
+  }
   if (entry && entry->birth_date) put_trf_field(line, 70, 10, on_one_line(*entry->birth_date));
-  put_trf_field(line, 81, 4, fmt::format("{:.1f}", player.score * 0.5));
+  const std::string points = fmt::format("{:.1f}", player.score * 0.5);
+  if (auto put = put_trf_number(line, 81, 4, points, "score", player); !put) {
+    return std::unexpected(std::move(put.error()));
+  }
   put_trf_field(line, 86, 4, tpn);
-  put_round_blocks(line, players, player.history);
+  if (auto put = put_round_blocks(line, players, player); !put) {
+    return std::unexpected(std::move(put.error()));
+  }
   line.erase(line.find_last_not_of(" \t\v\f") + 1);
   return line;
 }
@@ -131,7 +161,7 @@ void put_trf_field(std::string& line, size_t column, size_t width, std::string_v
   line.replace(start, std::min(width, line.size() - start), field);
 }
 
-std::string trf_text(const TournamentConfig& config, std::span<const DutchPlayer> players) {
+Result<std::string> trf_text(const TournamentConfig& config, std::span<const DutchPlayer> players) {
   std::string text;
   auto add_line = [&](std::string_view line) {
     text.append(line);
@@ -141,7 +171,11 @@ std::string trf_text(const TournamentConfig& config, std::span<const DutchPlayer
   add_line(fmt::format("142 {}", config.rounds));
   add_line("092 FIDE_DUTCH_2026");
   add_line(config.initial_color == InitialColor::White ? "152 W" : "152 B");
-  for (const DutchPlayer& player : players) add_line(player_line(config, players, player));
+  for (const DutchPlayer& player : players) {
+    auto line = player_line(config, players, player);
+    if (!line) return std::unexpected(std::move(line.error()));
+    add_line(*line);
+  }
   return text;
 }
 

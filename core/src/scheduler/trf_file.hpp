@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "config/tournament_config.hpp"
+#include "error.hpp"
 #include "scheduler/dutch_records.hpp"
 
 namespace vantorelle {
@@ -25,7 +26,9 @@ std::string ascii_trf_text(std::string_view text);
 // The file for one round: "012" tournament name (`event`, else "Vantorelle tournament"), "142"
 // rounds, "092 FIDE_DUTCH_2026", "152" initial colour, then the players in the order given. A
 // player takes title, rating, federation, FIDE id and birth date from the first `player` entry
-// of `config` with the same id; without one its rating is 4000 less its pairing number.
-std::string trf_text(const TournamentConfig& config, std::span<const DutchPlayer> players);
+// of `config` with the same id; without one its rating is 4000 less its pairing number. Texts
+// too long for their columns are cut; a number too wide for its columns (a pairing number from
+// 10000, a score from 100, a rating, FIDE id or opponent number) fails with a Config error.
+Result<std::string> trf_text(const TournamentConfig& config, std::span<const DutchPlayer> players);
 
 }  // namespace vantorelle

@@ -137,7 +137,7 @@ TEST_F(BbpAdapter, CommandLineAndTrfFile) {
   }
   std::ranges::sort(counters);
   EXPECT_EQ(counters[1], counters[0] + 1);
-  EXPECT_EQ(platform::read_file(copied[0]).value(), trf_text(config_, players_));
+  EXPECT_EQ(platform::read_file(copied[0]).value(), trf_text(config_, players_).value());
 }
 
 TEST_F(BbpAdapter, FailuresOfTheProgram) {
@@ -186,7 +186,7 @@ TEST_F(BbpAdapter, ProgramThatCannotStart) {
   auto default_name = pair_round_with_bbp(config_, 1, players_);
   ASSERT_FALSE(default_name);
   EXPECT_EQ(default_name.error().display(),
-            "config error: cannot run FIDE Dutch pairing engine bbpPairings: No such file or "
+            "config error: cannot run FIDE Dutch pairing engine bbpPairings.exe: No such file or "
             "directory (os error 2); install bbpPairings or select its executable");
   EXPECT_TRUE(trf_files(tmp_.path()).empty());
 }
@@ -227,6 +227,37 @@ TEST_F(BbpAdapter, PlantedLinkIsReplacedNotFollowed) {
   ASSERT_TRUE(output) << output.error().display();
   EXPECT_EQ(platform::read_file(victim).value(), "precious");
   EXPECT_TRUE(trf_files(tmp_.path()).empty());
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+// Without `pairing-engine` the program is found on PATH as "bbpPairings.exe", the name its own
+// build gives it, or else as "bbpPairings".
+TEST_F(BbpAdapter, DefaultProgramNameOnPath) {
+  const struct {
+    const char* name;
+    std::vector<std::string> on_path;
+    std::string chosen;
+  } cases[] = {
+      {"built name", {"bbpPairings.exe"}, "bbpPairings.exe"},
+      {"plain name", {"bbpPairings"}, "bbpPairings"},
+      {"both", {"bbpPairings", "bbpPairings.exe"}, "bbpPairings.exe"},
+      {"neither", {}, "bbpPairings.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir bin;
+    for (const std::string& name : c.on_path) fs::create_symlink(kFake, bin.path() / name);
+    EnvOverride path("PATH", bin.path().string());
+    EXPECT_EQ(default_bbp_executable(), c.chosen);
+    config_.pairing_engine.reset();
+    auto paired = pair_round_with_bbp(config_, 1, players_);
+    EXPECT_EQ(paired.has_value(), !c.on_path.empty()) << (paired ? "" : paired.error().display());
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Match, round robin, double round robin, gauntlet and pyramid: the whole schedule in one batch,
-// and the rules of one encounter (repeat, noswap, reverse, opening policies).
+// Match, round robin, double round robin, gauntlet and pyramid: the whole schedule in one batch (a
+// long match in bounded ones), and the rules of one encounter (repeat, noswap, reverse, openings).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "scheduler_support.hpp"
@@ -189,6 +191,17 @@ TEST(SchedulerWholeSchedule, RoundRobinOfFiveSeatsEveryoneOutOnce) {
   EXPECT_EQ(met.size(), 10u);
 }
 
+// Every batch up to the end of the schedule, joined.
+Batch every_batch_of(Scheduler& scheduler) {
+  Batch all;
+  for (;;) {
+    auto batch = scheduler.next_batch({});
+    EXPECT_TRUE(batch.has_value()) << batch.error().display();
+    if (!batch || !*batch) return all;
+    std::ranges::move(**batch, std::back_inserter(all));
+  }
+}
+
 TEST(SchedulerWholeSchedule, SprtMatchIsOneEncounterOfWholePairs) {
   const struct {
     std::optional<uint64_t> max_games;
@@ -198,7 +211,7 @@ TEST(SchedulerWholeSchedule, SprtMatchIsOneEncounterOfWholePairs) {
     Scheduler scheduler = make_scheduler(
         {.format = FormatKind::Match, .rounds = 5, .sprt = SprtConfig{.max_games = c.max_games}},
         2);
-    const Batch batch = next_batch_of(scheduler);
+    const Batch batch = every_batch_of(scheduler);
     ASSERT_EQ(batch.size(), c.games);
     EXPECT_EQ(testing::job_line(batch.back()), fmt::format("{}/{} r1 1-0", c.games, c.games / 2));
     EXPECT_EQ(scheduler.games(), 2u) << "the configured games per encounter stay";
@@ -220,6 +233,69 @@ TEST(SchedulerWholeSchedule, ExhaustedSuiteUnderStopFailsTheBatch) {
   auto batch = scheduler.next_batch({});
   ASSERT_FALSE(batch.has_value());
   EXPECT_EQ(batch.error(), CoreError::opening("opening suite exhausted (policy: stop)"));
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+// A long match comes in bounded batches that, joined, are the schedule of one whole batch: games
+// numbered in order, pairs of two with colours swapped, rounds in order.
+TEST(SchedulerMatchChunks, BoundedBatchesKeepTheGamesAndTheirOrder) {
+  const struct {
+    const char* name;
+    TournamentConfig config;
+    std::uint64_t games;
+  } cases[] = {
+      {"rounds across batches", {.format = FormatKind::Match, .rounds = 3, .games = 1500}, 4500},
+      {"odd games per round", {.format = FormatKind::Match, .rounds = 2, .games = 2049}, 4098},
+      {"sprt budget", {.format = FormatKind::Match, .sprt = SprtConfig{.max_games = 4999}}, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scheduler scheduler = make_scheduler(c.config, 2);
+    std::uint64_t game = 0;
+    std::uint32_t round = 1;
+    std::uint64_t in_round = 0;
+    for (;;) {
+      auto batch = scheduler.next_batch({});
+      ASSERT_TRUE(batch.has_value()) << batch.error().display();
+      if (!*batch) break;
+      EXPECT_LE((*batch)->size(), kMatchChunkGames);
+      for (const GameJob& job : **batch) {
+        const std::uint64_t per_round = c.config.sprt ? c.games : c.config.games;
+        if (in_round == per_round) {
+          ++round;
+          in_round = 0;
+        }
+        EXPECT_EQ(job.game, ++game);
+        EXPECT_EQ(job.round, round);
+        // Pairs restart with every round (an odd round leaves a pair of one game).
+        const bool second_of_pair = in_round % 2 == 1;
+        EXPECT_EQ(job.white, second_of_pair ? 1u : 0u) << job.game;
+        ++in_round;
+      }
+    }
+    EXPECT_EQ(game, c.games);
+  }
+}
+
+// The first batch of a budget of billions of games is built without the rest of them.
+TEST(SchedulerMatchChunks, HugeBudgetStartsWithOneChunk) {
+  const TournamentConfig configs[] = {
+      {.format = FormatKind::Match, .games = 4000000000u},
+      {.format = FormatKind::Match, .sprt = SprtConfig{.max_games = 4294967294u}},
+  };
+  for (const TournamentConfig& config : configs) {
+    Scheduler scheduler = make_scheduler(config, 2);
+    const Batch first = next_batch_of(scheduler);
+    ASSERT_EQ(first.size(), kMatchChunkGames);
+    EXPECT_EQ(testing::job_line(first.back()),
+              fmt::format("{}/{} r1 1-0", kMatchChunkGames, kMatchChunkGames / 2));
+    EXPECT_EQ(next_batch_of(scheduler).front().game, kMatchChunkGames + 1);
+  }
 }
 
 }  // namespace
