@@ -81,8 +81,8 @@ Result<void> fill_common_fields(EngineProfile& profile, const EngineConfig& entr
 Result<TimeControl> fixed_move_time(std::string_view role, std::string_view name, double st);
 
 // Engines read one command per line and processes take NUL-terminated strings: a line break or
-// NUL in an option or init line, or a NUL in the command, directory, arguments or environment,
-// is refused naming the entry and the key.
+// NUL in the display name, an option or init line, or a NUL in the command, directory,
+// arguments or environment, is refused naming the entry and the key.
 Result<void> check_engine_texts(std::string_view role, std::string_view name,
                                 const EngineProfile& profile);
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -106,6 +107,15 @@ std::string score_text(const EvalInfo& eval, bool negate) {
   return "?";
 }
 
+// PGN has no escape inside a brace comment: a brace in an engine's text would end the comment
+// early, or open one the reader never sees closed, so each becomes the matching parenthesis.
+std::string comment_text(std::string_view text) {
+  std::string clean(text);
+  std::ranges::replace(clean, '{', '(');
+  std::ranges::replace(clean, '}', ')');
+  return clean;
+}
+
 std::string move_comment(const PgnContext& context, const MoveRecord& move) {
   if (move.book) return "{book}";
   const std::string secs = fmt::format("{:.2f}", static_cast<double>(move.ms_used) / 1000);
@@ -115,7 +125,7 @@ std::string move_comment(const PgnContext& context, const MoveRecord& move) {
       move.side == Color::Black && context.white_pov[static_cast<std::size_t>(Color::Black)];
   std::string score = score_text(eval, negate);
   if (eval.depth) score += fmt::format("/{}", *eval.depth);
-  std::string pv = context.pgn_pv && eval.pv ? " pv " + *eval.pv : "";
+  std::string pv = context.pgn_pv && eval.pv ? " pv " + comment_text(*eval.pv) : "";
   return fmt::format("{{{} {}s{}}}", score, secs, pv);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../platform/temp_dir.hpp"
+#include "records/pgn_reader.hpp"
 
 namespace vantorelle {
 namespace {
@@ -334,6 +335,42 @@ TEST(PgnWriterTest, AppendingCreatesTheDirectoryAndKeepsEarlierGames) {
   auto refused = append_pgn_game(dir.path(), default_context(), first);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), CoreError::Kind::Io);
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+// A brace in an engine's text cannot end or open a comment: the game reads back with its own
+// moves only, and the text keeps its words.
+TEST(PgnWriterTest, BracesInEngineTextStayInsideTheComment) {
+  const struct {
+    const char* name;
+    std::string pv;
+    std::string shown;
+  } cases[] = {
+      {"closing brace", "e2e4 } Qh5 e7e5", "pv e2e4 ) Qh5 e7e5"},
+      {"opening brace", "e2e4 { e7e5", "pv e2e4 ( e7e5"},
+      {"both", "{Nf3} }{", "pv (Nf3) )("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PgnContext context;
+    context.pgn_pv = true;
+    GameRecord record;
+    record.result = result(GameOutcome::Unterminated, Termination::Voided);
+    record.moves = {engine_move("e4", Color::White, 10, eval(20, std::nullopt, 5, c.pv)),
+                    engine_move("e5", Color::Black, 10, eval(-20, std::nullopt, 5, c.pv))};
+    const std::string text = render_pgn_game(context, record);
+    EXPECT_NE(text.find(c.shown + "}"), std::string::npos) << text;
+    PgnReader reader(text);
+    auto game = reader.next();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->moves, (std::vector<std::string>{"e4", "e5"}));
+    EXPECT_FALSE(reader.next());
+  }
 }
 
 }  // namespace
