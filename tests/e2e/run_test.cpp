@@ -110,4 +110,35 @@ TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
 }
 
+// A symbolic link planted in the output directory where the lock or the staging copy of
+// config.toml goes is never written through: its target keeps its content.
+TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
+  const struct {
+    const char* name;
+    const char* planted;
+    int status;
+  } cases[] = {
+      {"lock file", "vantorelle.lock", 1},
+      {"staging file", "config.toml.tmp", 0},
+  };
+  write_spec("games = 1\n" + engine_toml("Mover", kFake, "") +
+             engine_toml("Quitter", kFake, "\"--reply\", \"illegal\""));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir_ / "vantorelle-out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path victim = dir_ / "victim.txt";
+    std::ofstream(victim, std::ios::trunc) << "precious\n";
+    fs::create_symlink(victim, out / c.planted);
+    Outcome outcome = run({"spec.toml"});
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(slurp(victim), "precious\n");
+    if (c.status == 0) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(out / c.planted)));
+      EXPECT_NE(slurp(out / "config.toml").find("games = 1"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <iterator>
 #include <memory>
+#include <system_error>
 
 #include "config/enums.hpp"
 #include "config/kibitzer.hpp"
@@ -156,10 +158,14 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
   // either the old text or the new one, never a torn one.
   const std::filesystem::path target = dir / "config.toml";
   const std::filesystem::path staging = dir / "config.toml.tmp";
-  auto file = platform::open_for_append(staging);
+  // A staging file left by a crash (or a link planted in its place) is removed, not written
+  // through.
+  std::error_code removed;
+  std::filesystem::remove(staging, removed);
+  if (removed) return std::unexpected(AppError(CoreError::from_error_code(removed).display()));
+  auto file = platform::create_new_file(staging);
   if (!file) return std::unexpected(AppError(file.error().display()));
-  auto written = platform::truncate_file(file->get(), 0);
-  if (written) written = platform::write_all(file->get(), *text);
+  auto written = platform::write_all(file->get(), *text);
   if (written) written = platform::sync_file_data(file->get());
   file->reset();
   if (written) written = platform::rename_durably(staging, target);

@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "log/output_lock.hpp"
 #include "platform/access_check.hpp"
 
 namespace vantorelle {
@@ -85,6 +89,66 @@ void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) 
        fmt::format("existing {} artifact is writable", artifact.kind)});
 }
 
+// A path to compare with others: absolute and without "." and ".." steps, so that two spellings
+// of one file compare equal.
+fs::path comparable_path(const fs::path& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  return (ec ? path : absolute).lexically_normal();
+}
+
+// Whether two paths name one file: the same path once normalised, or, where both exist, the same
+// file reached through a link or another spelling.
+bool same_file(const fs::path& a, const fs::path& b) {
+  if (comparable_path(a) == comparable_path(b)) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+// The run's own files that no configured output may share.
+std::vector<ArtifactPath> run_files(const std::vector<ArtifactPath>& artifacts) {
+  std::vector<ArtifactPath> files;
+  for (const ArtifactPath& artifact : artifacts) {
+    if (artifact.kind == "config" || artifact.kind == "event_log") files.push_back(artifact);
+  }
+  files.push_back({"lock", artifacts.front().path / kLockFileName});
+  return files;
+}
+
+bool is_configured_output(const ArtifactPath& artifact) {
+  return artifact.kind == "pgn" || artifact.kind == "epd" || artifact.kind == "jsonl" ||
+         artifact.kind == "live_pgn";
+}
+
+// Two outputs writing one file (or an output writing the log, the recorded specification or the
+// lock) would destroy what the other wrote; "-" would make a file named "-".
+void check_output_collisions(PreflightReport& report) {
+  const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
+  std::vector<ArtifactPath> taken = run_files(artifacts);
+  for (const ArtifactPath& artifact : artifacts) {
+    if (!is_configured_output(artifact)) continue;
+    const std::string field = "output." + artifact.kind;
+    if (artifact.path == "-") {
+      push_preflight_error(report, "output.dash_path", field,
+                           "'-' does not mean standard output here: it would create a file "
+                           "named '-'",
+                           "Choose a file path for this output.");
+      continue;
+    }
+    auto other = std::ranges::find_if(
+        taken, [&](const ArtifactPath& t) { return same_file(t.path, artifact.path); });
+    if (other != taken.end()) {
+      push_preflight_error(
+          report, "output.path_collision", field,
+          fmt::format("'{}' is also the {} file: both would be written into one file",
+                      path_display(artifact.path), other->kind),
+          "Give every output a file of its own.");
+      continue;
+    }
+    taken.push_back(artifact);
+  }
+}
+
 }  // namespace
 
 fs::path run_directory_of(const OutputConfig& output) {
@@ -135,6 +199,11 @@ void check_output_parent(PreflightReport& report, const fs::path& path) {
 void check_output_paths(PreflightReport& report) {
   const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
   const fs::path& run_dir = artifacts.front().path;
+  if (run_dir.empty()) {
+    push_preflight_error(report, "output.dir_empty", "output.dir", "`output.dir` is empty",
+                         "Name the run directory, or leave `output.dir` out to use "
+                         "\"vantorelle-out\".");
+  }
   if (path_exists(run_dir) && !is_directory_path(run_dir)) {
     push_preflight_error(report, "output.run_directory_not_directory", "output.dir",
                          fmt::format("'{}' exists but is not a directory", path_display(run_dir)),
@@ -155,6 +224,7 @@ void check_output_paths(PreflightReport& report) {
     }
     check_output_parent(report, parent_or_dot(artifact.path));
   }
+  check_output_collisions(report);
 }
 
 }  // namespace vantorelle

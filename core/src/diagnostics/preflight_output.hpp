@@ -21,9 +21,10 @@ std::vector<ArtifactPath> planned_artifacts(const OutputConfig& output);
 // check; an empty path means ".".
 void check_output_parent(PreflightReport& report, const std::filesystem::path& path);
 
-// The run directory and every artifact of `report.artifact_paths`: existing paths of the wrong
-// kind or without write access, then the parent walk of each. The path "-" (standard output) is
-// not examined.
+// The run directory and every artifact of `report.artifact_paths`: an empty run directory path,
+// existing paths of the wrong kind or without write access, then the parent walk of each. The
+// path "-" is not examined but refused, and so is a pgn, epd, jsonl or live_pgn path that names
+// the same file as another of them or as the run's config.toml, events.jsonl or lock file.
 void check_output_paths(PreflightReport& report);
 
 }  // namespace vantorelle

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "events/events.hpp"
 #include "log/archives.hpp"
 #include "log/event_sink.hpp"
@@ -74,8 +76,21 @@ Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
   }
   std::vector<ArchivedLog> archives = list_archived_logs(dir);
   if (keep_logs) {
-    auto pruned = prune_archives(archives, *keep_logs, preparation.pruned);
+    // An unfinished log is set aside by --fresh on the promise that it is archived, not
+    // deleted: it could still be resumed. It counts as the newest archive kept, and even a limit
+    // of 0 keeps it.
+    std::optional<ArchivedLog> spared;
+    if (*state == LogState::Unfinished && preparation.archived) {
+      auto it = std::ranges::find(archives, *preparation.archived, &ArchivedLog::path);
+      if (it != archives.end()) {
+        spared = *it;
+        archives.erase(it);
+      }
+    }
+    const size_t keep = spared && *keep_logs > 0 ? *keep_logs - 1 : *keep_logs;
+    auto pruned = prune_archives(archives, keep, preparation.pruned);
     if (!pruned) return std::unexpected(pruned.error());
+    if (spared) archives.push_back(std::move(*spared));
   }
   for (const ArchivedLog& a : archives) preparation.archive_bytes += a.size;
   return preparation;

@@ -32,7 +32,8 @@ struct OutputPreparation {
 // Creates the directory when missing. An unfinished log is refused unless `fresh` (the
 // configuration error "{dir} holds an unfinished tournament that can still be resumed"); an
 // unfinished (with `fresh`) or finished log is archived. With `keep_logs`, the oldest archives
-// beyond that many are deleted (0 deletes them all, the new one included).
+// beyond that many are deleted (0 deletes them all, a finished log archived now included; an
+// unfinished one archived now is always kept).
 Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
                                              std::optional<size_t> keep_logs, bool fresh);
 

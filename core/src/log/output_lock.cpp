@@ -12,8 +12,6 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::string_view kLockFileName = "vantorelle.lock";
-
 CoreError held_elsewhere(const std::filesystem::path& dir, const std::filesystem::path& lock) {
   auto text = platform::read_file(lock);
   auto pid = text ? parse_lock_pid(*text) : std::nullopt;

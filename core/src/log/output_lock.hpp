@@ -15,6 +15,9 @@
 
 namespace vantorelle {
 
+// The lock file's name within an output directory.
+inline constexpr std::string_view kLockFileName = "vantorelle.lock";
+
 class OutputLock {
  public:
   OutputLock(std::filesystem::path path, platform::FileLock file)

@@ -11,7 +11,8 @@
 namespace vantorelle::platform {
 
 IoResult<std::optional<FileLock>> FileLock::try_lock(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  // A symbolic link planted in the lock's place would have us lock, and overwrite, its target.
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd.valid()) return std::unexpected(IoError::last_os_error());
   while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return std::nullopt;

@@ -108,11 +108,13 @@ TEST_F(PreflightTest, ArtifactTargets) {
   std::string keys = "debug = true\npgn = \"" + (dir_ / "games.pgn").string() +
                      "\"\nlive-pgn = \"" + (dir_ / "live.pgn").string() + "\"\njsonl = \"-\"";
   PreflightReport report = preflight(kEngines + output(keys));
-  EXPECT_EQ(
-      codes(report.blocking_errors),
-      (std::vector<std::string>{"output.transcripts_not_directory", "output.target_not_file"}));
+  // "-" gets no target or parent check, but is refused: it would be a file named "-".
+  EXPECT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"output.transcripts_not_directory", "output.target_not_file",
+                                      "output.dash_path"}));
   EXPECT_EQ(report.blocking_errors[0].field, "output.debug");
   EXPECT_EQ(report.blocking_errors[1].field, "output.pgn");
+  EXPECT_EQ(report.blocking_errors[2].field, "output.jsonl");
   ASSERT_EQ(count_checks(report, "output_target"), 1u);
   auto target = std::ranges::find(report.resource_checks, "output_target", &ResourceCheck::kind);
   EXPECT_EQ(target->detail, "existing live_pgn artifact is writable");
@@ -120,6 +122,65 @@ TEST_F(PreflightTest, ArtifactTargets) {
   for (const auto& artifact : report.artifact_paths) kinds.push_back(artifact.kind);
   EXPECT_EQ(kinds, (std::vector<std::string>{"run_directory", "config", "event_log", "transcripts",
                                              "pgn", "jsonl", "live_pgn"}));
+}
+
+// An output that shares its file with another output, or with the run's log, recorded
+// specification or lock, would destroy what the other wrote: refused however the path is spelled.
+TEST_F(PreflightTest, OutputsThatShareAFile) {
+  fs::create_directories(dir_ / "run");
+  touch(dir_ / "real.pgn");
+  fs::create_symlink(dir_ / "real.pgn", dir_ / "link.pgn");
+  const std::string run = (dir_ / "run").string();
+  const std::string here = dir_.string();
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string field;  // of the refused output; empty when nothing is refused
+    std::string problem;
+  } cases[] = {
+      {"pgn is the log", "pgn = \"" + run + "/events.jsonl\"", "output.pgn",
+       "'" + run +
+           "/events.jsonl' is also the event_log file: both would be written into one "
+           "file"},
+      {"epd is the specification", "epd = \"" + run + "/config.toml\"", "output.epd",
+       "'" + run + "/config.toml' is also the config file: both would be written into one file"},
+      {"mirror is the lock", "jsonl = \"" + run + "/vantorelle.lock\"", "output.jsonl",
+       "'" + run + "/vantorelle.lock' is also the lock file: both would be written into one file"},
+      {"live pgn is the log spelled otherwise", "live-pgn = \"" + run + "/x/../events.jsonl\"",
+       "output.live_pgn",
+       "'" + run +
+           "/x/../events.jsonl' is also the event_log file: both would be written into "
+           "one file"},
+      {"epd is the pgn", "pgn = \"" + here + "/g.pgn\"\nepd = \"" + here + "/./g.pgn\"",
+       "output.epd",
+       "'" + here + "/./g.pgn' is also the pgn file: both would be written into one file"},
+      {"live pgn reaches the pgn through a link",
+       "pgn = \"" + here + "/real.pgn\"\nlive-pgn = \"" + here + "/link.pgn\"", "output.live_pgn",
+       "'" + here + "/link.pgn' is also the pgn file: both would be written into one file"},
+      {"every output its own file",
+       "pgn = \"" + here + "/a.pgn\"\nepd = \"" + here + "/a.epd\"\njsonl = \"" + here +
+           "/a.jsonl\"\nlive-pgn = \"" + here + "/live.pgn\"",
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreflightReport report = preflight(kEngines + output(c.keys));
+    if (c.field.empty()) {
+      EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+      continue;
+    }
+    ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"output.path_collision"}))
+        << render_preflight_result(report);
+    EXPECT_EQ(report.blocking_errors[0].field, c.field);
+    EXPECT_EQ(report.blocking_errors[0].problem, c.problem);
+  }
+}
+
+TEST_F(PreflightTest, EmptyOutputDirectoryIsRefused) {
+  PreflightReport report = preflight(kEngines + "\n[output]\ndir = \"\"\n");
+  ASSERT_FALSE(report.blocking_errors.empty());
+  EXPECT_EQ(report.blocking_errors[0].code, "output.dir_empty");
+  EXPECT_EQ(report.blocking_errors[0].field, "output.dir");
 }
 
 TEST_F(PreflightTest, ReadOnlyTargetsAndParents) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "../platform/child_io.hpp"
@@ -265,6 +266,31 @@ TEST(PrepareOutputDir, AFinishedLogIsArchivedAndKeepZeroDeletesEveryArchive) {
   EXPECT_EQ(prepared->pruned.back(), *prepared->archived);
   EXPECT_EQ(prepared->archive_bytes, 0U);
   EXPECT_TRUE(list_archived_logs(tmp.path()).empty());
+}
+
+// A log that could still be resumed and is set aside by --fresh stays archived whatever the keep
+// limit; only the older archives are pruned around it.
+TEST(PrepareOutputDir, AnUnfinishedLogArchivedByFreshIsNeverPruned) {
+  const struct {
+    const char* name;
+    std::size_t keep;
+    std::size_t pruned;  // of the two older archives
+  } cases[] = {{"keep none", 0, 2}, {"keep one", 1, 2}, {"keep two", 2, 1}, {"keep three", 3, 0}};
+  const std::string unfinished = logged(GameStarted{1, 1, 1, "a", "b", {}, {}, false}) + "\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir tmp;
+    write_file(tmp.path() / "events-20200101-000000.jsonl", "old");
+    write_file(tmp.path() / "events-20200102-000000.jsonl", "older");
+    write_file(tmp.path() / "events.jsonl", unfinished);
+    auto prepared = prepare_output_dir(tmp.path(), c.keep, true);
+    ASSERT_TRUE(prepared.has_value()) << prepared.error().display();
+    ASSERT_TRUE(prepared->archived.has_value());
+    EXPECT_EQ(platform::read_file(*prepared->archived), unfinished);
+    EXPECT_EQ(prepared->pruned.size(), c.pruned);
+    EXPECT_EQ(std::ranges::count(prepared->pruned, *prepared->archived), 0);
+    EXPECT_EQ(list_archived_logs(tmp.path()).size(), 3 - c.pruned);
+  }
 }
 
 }  // namespace
