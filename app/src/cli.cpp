@@ -1,6 +1,9 @@
 #include "cli.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <new>
+#include <string>
 #include <variant>
 
 #include "clock/game_clock.hpp"
@@ -94,6 +97,19 @@ int cli_main(std::span<const std::string> args) {
   auto result = kSubcommands[index].run(*matches);
   if (result) return 0;
   print_err("Error: " + format_error_report(result.error()) + "\n");
+  return 1;
+}
+
+int exit_status_of(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    print_err("Error: out of memory\n");
+  } catch (const std::exception& e) {
+    print_err(std::string("Error: ") + e.what() + "\n");
+  } catch (...) {
+    print_err("Error: unexpected internal failure\n");
+  }
   return 1;
 }
 

@@ -16,6 +16,17 @@ EventBus::EventBus(uint64_t first_seq)
     : created_(std::chrono::steady_clock::now()), next_seq_(first_seq) {}
 
 SharedEvent EventBus::emit_event(Event event) {
+  bool stored = false;
+  return publish(std::move(event), stored);
+}
+
+bool EventBus::emit_confirmed_event(Event event) {
+  bool stored = false;
+  publish(std::move(event), stored);
+  return stored;
+}
+
+SharedEvent EventBus::publish(Event event, bool& stored) {
   std::lock_guard publish(publish_mutex_);
   bool durable = is_durable(event.index());
   uint64_t seq = next_seq_.fetch_add(1);
@@ -23,15 +34,16 @@ SharedEvent EventBus::emit_event(Event event) {
   auto t_ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   auto logged = std::make_shared<const LoggedEvent>(LoggedEvent{
       seq, static_cast<uint64_t>(std::max<int64_t>(t_ms, 0)), wall_clock_ms(), std::move(event)});
-  if (feed_store(logged, durable)) fan_out_event(logged);
+  if (feed_store(logged, durable, stored)) fan_out_event(logged);
   return logged;
 }
 
-bool EventBus::feed_store(const SharedEvent& event, bool durable) {
+bool EventBus::feed_store(const SharedEvent& event, bool durable, bool& stored) {
   std::optional<Sender<StoreMessage>> store;
   {
     std::lock_guard slot(store_mutex_);
     store = store_;
+    stored = !store_lost_;
   }
   if (!store) return true;
   std::optional<Receiver<EventAck>> ack;
@@ -44,10 +56,12 @@ bool EventBus::feed_store(const SharedEvent& event, bool durable) {
   if (!store->send(std::move(message))) {
     // The writer has ended after a failure: the bus goes on without a store.
     detach_store();
+    stored = false;
     return !durable;
   }
   // A writer that failed on this event drops the acknowledgement unsent.
-  return !ack || ack->recv().has_value();
+  stored = !ack || ack->recv().has_value();
+  return stored;
 }
 
 void EventBus::fan_out_event(const SharedEvent& event) {
@@ -72,6 +86,7 @@ std::optional<Receiver<StoreMessage>> EventBus::install_store() {
 
 void EventBus::detach_store() {
   std::lock_guard slot(store_mutex_);
+  if (store_) store_lost_ = true;
   store_.reset();
 }
 

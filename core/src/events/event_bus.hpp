@@ -50,6 +50,11 @@ class EventBus {
   // fails.
   SharedEvent emit_event(Event event);
 
+  // Publishes like emit_event and tells whether the event reached the store: false for a durable
+  // event the store could not make durable, and for any event once the store is gone. True
+  // when no store was ever attached.
+  bool emit_confirmed_event(Event event);
+
   // A channel that receives every event whose fan-out begins after this call.
   Receiver<SharedEvent> subscribe_events();
 
@@ -63,8 +68,11 @@ class EventBus {
 
  private:
   // Hands the message to the store, if one is attached; whether the event may then be passed
-  // on to subscribers.
-  bool feed_store(const SharedEvent& event, bool durable);
+  // on to subscribers. `stored`: whether the store took it (true when no store was ever
+  // attached, false once an attached one is gone).
+  bool feed_store(const SharedEvent& event, bool durable, bool& stored);
+  // The whole publication; `stored` tells whether the store took the event.
+  SharedEvent publish(Event event, bool& stored);
   void fan_out_event(const SharedEvent& event);
 
   const std::chrono::steady_clock::time_point created_;
@@ -72,6 +80,7 @@ class EventBus {
   std::vector<Sender<SharedEvent>> subscribers_;
   std::mutex store_mutex_;
   std::optional<Sender<StoreMessage>> store_;
+  bool store_lost_ = false;  // a store was attached and is gone
   std::atomic<uint64_t> next_seq_;
   std::mutex publish_mutex_;
 };

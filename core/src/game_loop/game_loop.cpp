@@ -283,10 +283,22 @@ GameRecord GameLoop::finish() {
                     player(Color::Black).profile.tc};
   // A voided game is played again under its number; its end is not announced.
   if (record.result.reason == Termination::Voided) return record;
-  bus_.emit_event(GameEnded{setup_.game, setup_.round, setup_.pair, record.white, record.black,
-                            record.result, static_cast<std::uint32_t>(record.moves.size()),
-                            record.final_fen});
+  record.logged = bus_.emit_confirmed_event(
+      GameEnded{setup_.game, setup_.round, setup_.pair, record.white, record.black, record.result,
+                static_cast<std::uint32_t>(record.moves.size()), record.final_fen});
   return record;
+}
+
+// An engine that fails while being readied for a game ends the run; the log keeps which engine
+// it was and what it was doing.
+Result<void> new_game(const GameSetup& setup, const GamePlayer& player, bool chess960,
+                      EventBus& bus) {
+  Result<void> ready = player.engine.new_game(chess960);
+  if (ready) return ready;
+  const std::string_view kind = player.engine.is_alive() ? "stall" : "crash";
+  bus.emit_event(EngineError{setup.game, player.profile.name, std::string(kind),
+                             "starting a new game: " + ready.error().display()});
+  return ready;
 }
 
 }  // namespace
@@ -294,11 +306,10 @@ GameRecord GameLoop::finish() {
 Result<GameRecord> play_game(const GameSetup& setup, ChessGame game, const GamePlayer& white,
                              const GamePlayer& black, const TablebaseHandle* tablebase,
                              RunControl* control, EventBus& bus) {
-  if (Result<void> ready = white.engine.new_game(game.chess960()); !ready) {
-    return std::unexpected(ready.error());
-  }
-  if (Result<void> ready = black.engine.new_game(game.chess960()); !ready) {
-    return std::unexpected(ready.error());
+  for (const GamePlayer* player : {&white, &black}) {
+    if (auto ready = new_game(setup, *player, game.chess960(), bus); !ready) {
+      return std::unexpected(std::move(ready.error()));
+    }
   }
   return GameLoop(setup, std::move(game), white, black, tablebase, control, bus).run();
 }

@@ -50,6 +50,9 @@ struct GameRecord {
   std::string final_fen{};
   TimeControl white_time_control{};  // as played
   TimeControl black_time_control{};
+  // Whether its game_ended reached the event log. A game the log lost (its store failed) is
+  // played again on resume, so it gets no PGN or EPD record now.
+  bool logged = true;
   friend bool operator==(const GameRecord&, const GameRecord&) = default;
 };
 

@@ -1,5 +1,6 @@
 #include "runner/control.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace vantorelle {
@@ -7,6 +8,19 @@ namespace vantorelle {
 void wait_while_paused(PauseGate& gate, const StopFlag& stop) {
   std::unique_lock lock(gate.mutex);
   gate.opened.wait(lock, [&] { return !gate.paused || stop.load(std::memory_order_acquire); });
+}
+
+bool wait_unless_stopped(PauseGate& gate, const StopFlag& stop, const std::atomic<bool>& halt,
+                         std::chrono::milliseconds timeout) {
+  std::unique_lock lock(gate.mutex);
+  return gate.opened.wait_for(lock, timeout, [&] {
+    return stop.load(std::memory_order_acquire) || halt.load(std::memory_order_acquire);
+  });
+}
+
+std::chrono::milliseconds saturated_wait(std::uint64_t ms) {
+  constexpr std::uint64_t kMaxMs = 100ULL * 366 * 24 * 60 * 60 * 1000;
+  return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(ms, kMaxMs)));
 }
 
 RunControl::RunControl()
@@ -52,6 +66,12 @@ void RunControl::close_pause_gate() {
 
 void RunControl::wait_while_paused() const {
   vantorelle::wait_while_paused(*gate_, *stop_);
+}
+
+void RunControl::wake_gate_waiters() const {
+  // Taking the lock orders the caller's flag store before a waiter's look at it.
+  { std::lock_guard lock(gate_->mutex); }
+  gate_->opened.notify_all();
 }
 
 void RunControl::file_game_request(std::uint64_t game, GameRequest request) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,15 @@ using StopFlag = std::atomic<bool>;
 
 // Returns once the gate is open or the stop flag is set; the caller then checks the flag itself.
 void wait_while_paused(PauseGate& gate, const StopFlag& stop);
+
+// Waits `timeout` unless the stop flag or `halt` is set first (or meanwhile); true when one is.
+// A setter of `halt` wakes the waiter with RunControl::wake_gate_waiters.
+bool wait_unless_stopped(PauseGate& gate, const StopFlag& stop, const std::atomic<bool>& halt,
+                         std::chrono::milliseconds timeout);
+
+// A wait of `ms` milliseconds, saturated far below where a deadline computed from it could
+// overflow (about a century).
+std::chrono::milliseconds saturated_wait(std::uint64_t ms);
 
 // An operator's decision about one game still being played.
 struct GameRequest {
@@ -90,6 +100,8 @@ class RunControl {
   void open_pause_gate();
   void close_pause_gate();
   void wait_while_paused() const;
+  // Wakes whoever waits at the gate, without opening it, to look at its flags again.
+  void wake_gate_waiters() const;
 
   // What gate waiters and resource admission hold.
   std::shared_ptr<PauseGate> pause_gate() const { return gate_; }

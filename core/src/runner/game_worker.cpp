@@ -109,17 +109,18 @@ class GameWorker {
       auto lease = acquire_resources(c_.pool, demand(job->white), demand(job->black),
                                      *c_.control.stop_flag());
       if (!lease || !pass_gate()) return;
-      WorkerOutcome outcome = play(*job, *lease);
+      std::optional<WorkerOutcome> outcome = play(*job, *lease);
+      if (!outcome) return;
       if (c_.config.resources.max_memory_mb) quit_all();
       lease.reset();
-      if (!c_.outcomes.send(std::move(outcome))) return;
+      if (!c_.outcomes.send(std::move(*outcome))) return;
     }
   }
 
  private:
   bool pass_gate() {
     c_.control.wait_while_paused();
-    return !c_.control.stop_requested();
+    return !c_.control.stop_requested() && !(c_.halt && c_.halt->load(std::memory_order_acquire));
   }
 
   EngineDemand demand(std::uint64_t participant) const {
@@ -127,7 +128,8 @@ class GameWorker {
     return EngineDemand{profile.memory_mb, profile.threads};
   }
 
-  WorkerOutcome play(const GameJob& job, const ResourceLease& lease) {
+  // Nothing when a stop came while the engines were being made ready: the game never began.
+  std::optional<WorkerOutcome> play(const GameJob& job, const ResourceLease& lease) {
     const std::string& white = c_.participants[job.white].name;
     const std::string& black = c_.participants[job.black].name;
     auto white_reason = c_.control.withdrawal_reason(white);
@@ -138,12 +140,18 @@ class GameWorker {
                              white_reason, black_reason, *c_.bus),
           false};
     }
-    auto record = play_with_engines(job, lease);
+    auto position = prepare_game(job, lease);
+    if (!position) return FailedGame{position.error().display()};
+    // Starting engines takes long enough for a stop to arrive meanwhile, and a stopped run
+    // begins no game.
+    if (!pass_gate()) return std::nullopt;
+    auto record = play_with_engines(job, std::move(*position));
     if (!record) return FailedGame{record.error().display()};
     return FinishedGame{std::move(*record), job.kind == JobKind::Armageddon};
   }
 
-  Result<GameRecord> play_with_engines(const GameJob& job, const ResourceLease& lease) {
+  // Starts both engines and places them; returns the position the game starts from.
+  Result<ChessGame> prepare_game(const GameJob& job, const ResourceLease& lease) {
     for (std::uint64_t p : {job.white, job.black}) {
       if (auto ready = ensure_engine(p, job.game); !ready) return std::unexpected(ready.error());
     }
@@ -153,9 +161,13 @@ class GameWorker {
     if (job.white == job.black) {
       return std::unexpected(CoreError::config("white == black in schedule"));
     }
+    return position;
+  }
+
+  Result<GameRecord> play_with_engines(const GameJob& job, ChessGame position) {
     const EngineProfile white = profile_for_job(c_.participants[job.white], job.kind, Color::White);
     const EngineProfile black = profile_for_job(c_.participants[job.black], job.kind, Color::Black);
-    auto record = play_game(game_setup(job, c_.config), std::move(*position),
+    auto record = play_game(game_setup(job, c_.config), std::move(position),
                             GamePlayer{white, *engines_[job.white], c_.books[job.white].get()},
                             GamePlayer{black, *engines_[job.black], c_.books[job.black].get()},
                             c_.tablebase.get(), &c_.control, *c_.bus);

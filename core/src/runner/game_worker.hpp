@@ -4,10 +4,12 @@
 // A worker keeps one engine per participant running from game to game, and quits it only when
 // it died, faulted, its profile restarts it after every game, or a memory budget is set. Engines
 // are started on the worker's thread, which outlives them, so the processes' parent-death signal
-// stays bound to a living thread. A stop seen before a game begins drops that game and ends the
-// worker; a game begun is played to its end.
+// stays bound to a living thread. A stop (or a halt of the run) seen before a game begins, up to
+// the moment its engines are ready, drops that game and ends the worker; a game begun is played
+// to its end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +54,9 @@ struct WorkerContext {
   RunControl control;
   std::shared_ptr<ResourcePool> pool;
   std::shared_ptr<EventBus> bus;
+  // Set by the run loop once the run ends without a stop request (a decided SPRT, a failed
+  // worker): like a stop, no further game begins.
+  std::shared_ptr<const std::atomic<bool>> halt;
   std::uint64_t index = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "runner/job_feeder.hpp"
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 namespace vantorelle {
@@ -14,8 +12,11 @@ std::uint64_t feed_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch
     control.wait_while_paused();
     if (halt->load(std::memory_order_acquire) || control.stop_requested()) break;
     if (!jobs.send(std::move(job))) break;
-    if (wait_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
     ++sent;
+    if (wait_ms > 0 && wait_unless_stopped(*control.pause_gate(), *control.stop_flag(), *halt,
+                                           saturated_wait(wait_ms))) {
+      break;
+    }
   }
   return sent;
 }

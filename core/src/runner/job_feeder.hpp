@@ -13,8 +13,9 @@
 
 namespace vantorelle {
 
-// Sends the jobs in order, waiting at the pause gate before each and `wait_ms` after each, until
-// the halt or stop flag is set or no worker is left. Returns the number of jobs sent.
+// Sends the jobs in order, waiting at the pause gate before each and `wait_ms` after each (cut
+// short by a stop or a halt), until the halt or stop flag is set or no worker is left. Returns
+// the number of jobs sent.
 std::uint64_t feed_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch,
                                 RunControl control, std::shared_ptr<const std::atomic<bool>> halt,
                                 std::uint64_t wait_ms);

@@ -1,5 +1,6 @@
 #include "runner/run_loop.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "diagnostics/preflight_schedule.hpp"
 #include "records/epd_writer.hpp"
 #include "records/pgn_writer.hpp"
 #include "runner/fault_rules.hpp"
@@ -23,13 +25,22 @@ constexpr auto kOutcomeWait = std::chrono::milliseconds(100);
 
 enum class BatchEnd { Complete, NoWorkerLeft };
 
+// No more workers than games the run can play at once: the others would only sit idle.
+std::size_t worker_count(const TournamentConfig& config, const Scheduler& scheduler) {
+  std::uint64_t workers = config.concurrency == 0 ? 1 : config.concurrency;
+  if (auto planned = planned_games_by_scheduler(scheduler)) {
+    workers = std::min(workers, std::max<std::uint64_t>(*planned, 1));
+  }
+  return static_cast<std::size_t>(workers);
+}
+
 class RunLoop {
  public:
   RunLoop(Tournament tournament, RunSetup setup)
       : t_(std::move(tournament)),
         scheduler_(std::move(setup.scheduler)),
         halt_(std::make_shared<std::atomic<bool>>(false)) {
-    const std::size_t workers = t_.config.concurrency == 0 ? 1 : t_.config.concurrency;
+    const std::size_t workers = worker_count(t_.config, scheduler_);
     auto [job_sender, job_receiver] = make_bounded_channel<GameJob>(2 * workers);
     auto [outcome_sender, outcome_receiver] = make_unbounded_channel<WorkerOutcome>();
     jobs_ = std::move(job_sender);
@@ -45,6 +56,7 @@ class RunLoop {
                                      t_.control,
                                      std::move(setup.pool),
                                      t_.bus,
+                                     halt_,
                                      0};
   }
   RunLoop(const RunLoop&) = delete;
@@ -61,6 +73,7 @@ class RunLoop {
  private:
   Result<void> start_workers();
   Result<void> batch_loop();
+  bool halted();
   void award_byes();
   void stop_from_control();
   Result<void> absorb_logged(Batch& batch);
@@ -69,6 +82,8 @@ class RunLoop {
   Result<bool> handle_outcome(WorkerOutcome outcome);
   bool replay_voided(const GameRecord& record);
   Result<void> record_played(const FinishedGame& game);
+  // Whether the engine of that participant reports its scores from White's point of view.
+  bool reports_from_white(std::string_view name) const;
   void apply_fault_rules(const RecordedGameInput& input, std::uint64_t game_number);
   void close_jobs();
   void shut_down();
@@ -125,16 +140,14 @@ void RunLoop::stop_from_control() {
 
 Result<void> RunLoop::batch_loop() {
   for (;;) {
+    // A stopped run plays no further round: building it would award its byes, and a bye of a
+    // round never played would change the standings the run ends with.
+    if (halted()) return {};
     auto batch = scheduler_.next_batch(results_);
     if (!batch) return std::unexpected(std::move(batch.error()));
     if (!*batch) return {};
     results_.clear();
     award_byes();
-    if (t_.control.stop_requested()) {
-      stop_from_control();
-      halt_->store(true);
-    }
-    if (halt_->load()) return {};
     auto absorbed = absorb_logged(**batch);
     if (!absorbed) return std::unexpected(std::move(absorbed.error()));
     if (halt_->load()) return {};
@@ -143,6 +156,14 @@ Result<void> RunLoop::batch_loop() {
     if (!ended) return std::unexpected(std::move(ended.error()));
     if (*ended == BatchEnd::NoWorkerLeft) return {};
   }
+}
+
+bool RunLoop::halted() {
+  if (t_.control.stop_requested()) {
+    stop_from_control();
+    halt_->store(true);
+  }
+  return halt_->load() || failure_.has_value();
 }
 
 void RunLoop::award_byes() {
@@ -204,10 +225,15 @@ Result<BatchEnd> RunLoop::receive_batch(std::future<std::uint64_t>& feeder) {
         expected = early_replays + feeder.get();
         feeder_joined = true;
         early_replays = 0;
-      } else if (feeder_joined && t_.control.stop_requested()) {
+      } else if (t_.control.stop_requested() || halt_->load()) {
         // Jobs still queued will never be played and idle workers would wait for more: closing
-        // the channel ends every worker once its game is over, which ends the batch.
-        close_jobs();
+        // the channel ends every worker once its game is over, which ends the batch. A feeder
+        // still waiting out `wait` is woken first, to see the flags and end.
+        if (feeder_joined) {
+          close_jobs();
+        } else {
+          t_.control.wake_gate_waiters();
+        }
       }
       continue;
     }
@@ -238,7 +264,7 @@ bool RunLoop::replay_voided(const GameRecord& record) {
   t_.control.take_game_request(game);
   t_.bus->emit_event(
       OperatorAction{"void-replay", game, std::nullopt, record.result.detail.value_or("voided")});
-  if (t_.control.stop_requested()) return false;
+  if (t_.control.stop_requested() || halt_->load()) return false;
   auto job = dispatched_.find(game);
   return job != dispatched_.end() && jobs_ && jobs_->send(job->second);
 }
@@ -251,18 +277,25 @@ Result<void> RunLoop::record_played(const FinishedGame& game) {
       true,          game.armageddon};
   auto result = record_game(*state_, input, *halt_);
   if (!result) return std::unexpected(std::move(result.error()));
-  if (state_->pgn_path) {
+  if (state_->pgn_path && record.logged) {
+    state_->pgn_header.white_pov = {reports_from_white(record.white),
+                                    reports_from_white(record.black)};
     if (auto written = append_pgn_game(*state_->pgn_path, state_->pgn_header, record); !written) {
       return written;
     }
   }
-  if (state_->epd_path) {
+  if (state_->epd_path && record.logged) {
     if (auto written = epd_result_line(*state_->epd_path, record); !written) return written;
   }
   publish_snapshot_if_due(*state_);
   results_.push_back(*result);
   apply_fault_rules(input, record.setup.game);
   return {};
+}
+
+bool RunLoop::reports_from_white(std::string_view name) const {
+  auto index = state_->name_index.find(name);
+  return index != state_->name_index.end() && t_.participants[index->second].whitepov;
 }
 
 void RunLoop::apply_fault_rules(const RecordedGameInput& input, std::uint64_t game_number) {
@@ -281,6 +314,8 @@ void RunLoop::close_jobs() {
 // Ends the job channel, throws away what is still queued in it, and waits for the feeder and
 // every worker; a worker finishes the game it is playing and quits its engines.
 void RunLoop::shut_down() {
+  halt_->store(true);
+  t_.control.wake_gate_waiters();  // a feeder waiting out `wait` between two jobs
   close_jobs();
   if (queued_jobs_) {
     while (queued_jobs_->try_recv()) {

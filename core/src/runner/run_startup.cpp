@@ -52,14 +52,10 @@ std::vector<std::string> participant_names(const Tournament& tournament) {
 }
 
 PgnContext run_pgn_context(const Tournament& tournament) {
-  const auto& participants = tournament.participants;
-  PgnContext context{tournament_name(tournament.config),
-                     tournament.config.site.value_or("?"),
-                     {},
-                     tournament.config.output.pgn_pv};
-  context.white_pov[0] = !participants.empty() && participants[0].whitepov;
-  context.white_pov[1] = participants.size() > 1 && participants[1].whitepov;
-  return context;
+  return PgnContext{tournament_name(tournament.config),
+                    tournament.config.site.value_or("?"),
+                    {},
+                    tournament.config.output.pgn_pv};
 }
 
 Result<RunSetup> start_run(const Tournament& t) {

@@ -31,7 +31,8 @@ Result<RunSetup> start_run(const Tournament& tournament);
 // Display names in participant order.
 std::vector<std::string> participant_names(const Tournament& tournament);
 
-// The header context every PGN game of the run is written with.
+// The header context every PGN game of the run is written with; the side's score views are set
+// per game, from the engines that played it.
 PgnContext run_pgn_context(const Tournament& tournament);
 
 }  // namespace vantorelle

@@ -128,6 +128,7 @@ void update_standings(TournamentState& state, const RecordedGameInput& game, uin
 }
 
 void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
+  if (state.sprt_decided) return;
   const SprtState sprt = update_sprt(*state.sprt, state.pentanomial);
   if (fresh) {
     state.bus->emit_event(SprtUpdate{sprt.llr, sprt.lower, sprt.upper, state.games_recorded});
@@ -135,10 +136,12 @@ void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
   switch (sprt.decision) {
     case SprtDecision::AcceptH1:
       state.stop_cause = "sprt-h1";
+      state.sprt_decided = true;
       halt.store(true);
       break;
     case SprtDecision::AcceptH0:
       state.stop_cause = "sprt-h0";
+      state.sprt_decided = true;
       halt.store(true);
       break;
     case SprtDecision::Continue:

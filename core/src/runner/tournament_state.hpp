@@ -76,6 +76,9 @@ struct TournamentState {
   std::optional<std::filesystem::path> pgn_path;
   std::optional<std::filesystem::path> epd_path;
   std::optional<SprtConfig> sprt;
+  // Games still in flight when the test decided are scored, but the verdict and the ratio that
+  // reached it stay the last ones published.
+  bool sprt_decided = false;
   std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> name_index;
   std::unordered_map<uint64_t, GamePairRecord> game_pairs;  // by pair number
   // One cell per ordered pair that has met, keyed by row × participant_count + column.

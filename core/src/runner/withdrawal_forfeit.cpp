@@ -42,8 +42,9 @@ GameRecord withdrawal_forfeit(const GameJob& job, const EngineProfile& white,
   record.black_time_control = black.tc;
   bus.emit_event(GameStarted{job.game, job.round, job.pair, record.white, record.black,
                              std::nullopt, std::nullopt, false});
-  bus.emit_event(GameEnded{job.game, job.round, job.pair, record.white, record.black, record.result,
-                           0, record.final_fen});
+  record.logged =
+      bus.emit_confirmed_event(GameEnded{job.game, job.round, job.pair, record.white, record.black,
+                                         record.result, 0, record.final_fen});
   return record;
 }
 

@@ -87,13 +87,19 @@ TEST(GameLoopEvents, TheMoversTimeGoesToAnHourglassOpponent) {
   EXPECT_EQ(table.black.limits_seen[0].btime, 61000u);
 }
 
-TEST(GameLoopEvents, FailedNewGameIsReturnedBeforeAnythingIsPublished) {
+// The game never starts, but the log keeps which engine failed and what it was doing.
+TEST(GameLoopEvents, FailedNewGameIsReturnedWithItsEngineErrorOnly) {
   GameTable table;
   table.black.new_game_error = new_engine_error("Black Engine", "no readyok");
   const testing::PlayedGame played = table.play(game_from_startpos());
   ASSERT_FALSE(played.record);
   EXPECT_EQ(played.record.error(), new_engine_error("Black Engine", "no readyok"));
-  EXPECT_TRUE(played.events.empty());
+  ASSERT_EQ(played.events.size(), 1u);
+  const auto* error = std::get_if<EngineError>(&played.events[0]);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->engine, "Black Engine");
+  EXPECT_EQ(error->kind, "stall");  // the process still runs
+  EXPECT_EQ(error->detail, "starting a new game: engine 'Black Engine': no readyok");
   EXPECT_TRUE(table.white.limits_seen.empty());
 }
 

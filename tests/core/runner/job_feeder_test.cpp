@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,29 @@ TEST(JobFeeder, HaltStopRequestOrNoWorkerSendsNothing) {
   auto [sender, receiver] = make_bounded_channel<GameJob>(10);
   { auto gone = std::move(receiver); }
   EXPECT_EQ(feed_batch_thread(sender, batch_of(4), new_run_control(), halt, 0), 0u);
+}
+
+// The longest `wait` is a long wait, not none, and a stop or a halt still cuts it short.
+TEST(JobFeeder, LongestWaitHoldsTheNextJobUntilStopOrHalt) {
+  for (const bool by_stop : {true, false}) {
+    SCOPED_TRACE(by_stop ? "stop" : "halt");
+    auto [sender, receiver] = make_bounded_channel<GameJob>(10);
+    auto halt = std::make_shared<std::atomic<bool>>(false);
+    RunControl control = new_run_control();
+    auto feeder = std::async(std::launch::async, feed_batch_thread, sender, batch_of(3), control,
+                             halt, std::numeric_limits<std::uint64_t>::max());
+    auto first = receiver.recv();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->game, 1u);
+    if (by_stop) {
+      control.request_stop("operator");
+    } else {
+      halt->store(true);
+      control.wake_gate_waiters();
+    }
+    EXPECT_EQ(feeder.get(), 1u);
+    EXPECT_TRUE(drain(receiver).empty());
+  }
 }
 
 }  // namespace

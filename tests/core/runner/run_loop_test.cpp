@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "../events/fake_sink.hpp"
 #include "config/loader.hpp"
 #include "log/event_log_reader.hpp"
 #include "log/event_store.hpp"
@@ -26,15 +30,21 @@ std::string engine_toml(const std::string& name, const std::string& args) {
          "\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE "\"\nargs = [" + args + "]\nst = 0.05\n";
 }
 
-class RunLoopTest : public testing::Test {
+class RunLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("vantorelle-run-loop-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("vantorelle-run-loop-" + std::to_string(::getpid()) + "-" + test_name());
     std::filesystem::remove_all(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The test's name as one path component (a parameterised name holds a "/").
+  static std::string test_name() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ranges::replace(name, '/', '_');
+    return name;
+  }
 
   Tournament prepare(const std::string& toml) {
     auto config = parse_tournament_config(toml);
@@ -145,10 +155,13 @@ TEST_F(RunLoopTest, CrashWithoutRecoveryStopsWithEngineFailure) {
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_EQ(outcome->stop_cause, "engine-failure");
   EXPECT_LT(outcome->games, 6u);
+  // A worker that had taken the next game may still restart the crashed engine before it sees
+  // the stop (and then drops that game), so the stop is not always the last action.
   const auto actions = events_of<OperatorAction>();
-  ASSERT_FALSE(actions.empty());
-  EXPECT_EQ(actions.back().action, "stop");
-  EXPECT_EQ(actions.back().engine, "Fragile");
+  auto stop = std::ranges::find(actions, "stop", &OperatorAction::action);
+  ASSERT_NE(stop, actions.end());
+  EXPECT_EQ(stop->engine, "Fragile");
+  EXPECT_EQ(std::ranges::count(actions, "stop", &OperatorAction::action), 1);
 }
 
 }  // namespace
@@ -325,6 +338,314 @@ TEST_F(RunLoopTest, CrashedEngineIsRestartedForItsNextGame) {
   EXPECT_EQ(actions[0].engine, "Fragile");
   EXPECT_EQ(actions[0].game, 2u);
   EXPECT_EQ(actions[0].reason, "Fragile: restart succeeded before game 2");
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+// How a Swiss run is stopped during its first round.
+struct SwissStopCase {
+  std::string name;
+  std::string engine_args;
+  bool recover = true;
+  bool operator_stop = false;
+  std::string stop_cause;
+};
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const SwissStopCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SwissStopTest : public RunLoopTest, public ::testing::WithParamInterface<SwissStopCase> {};
+
+// The round after a stop is never built, so none of its byes is awarded and the standings stay
+// those of the rounds played.
+TEST_P(SwissStopTest, NoByeOfARoundNeverPlayed) {
+  const SwissStopCase& c = GetParam();
+  std::string toml =
+      "format = \"swiss\"\nrounds = 3\ngames = 1\nrepeat = false\nseed = 3\nmaxmoves = 10\n";
+  toml += c.recover ? "recover = true\n" : "recover = false\n";
+  for (const char* name : {"A", "B", "C"}) toml += engine_toml(name, c.engine_args);
+  Tournament tournament = prepare(toml);
+  RunControl control = tournament.control;
+  Receiver<SharedEvent> watched = tournament.bus->subscribe_events();
+  std::jthread stopper;
+  if (c.operator_stop) {
+    stopper = std::jthread([&] {
+      while (auto event = watched.recv()) {
+        if (std::holds_alternative<GameStarted>((*event)->event)) break;
+      }
+      control.request_stop("operator");
+    });
+  }
+  auto outcome = run(std::move(tournament));
+  if (stopper.joinable()) stopper.join();
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, c.stop_cause);
+  const auto byes = events_of<ByeAwarded>();
+  ASSERT_EQ(byes.size(), 1u);
+  EXPECT_EQ(byes[0].round, 1u);
+  ASSERT_EQ(events_of<GameEnded>().size(), 1u);
+  const auto finished = events_of<TournamentFinished>();
+  ASSERT_EQ(finished.size(), 1u);
+  double total = 0.0;
+  for (const StandingRow& row : finished[0].standings) {
+    total += row.points;
+    if (row.name == byes[0].participant) {
+      EXPECT_EQ(row.points, 1.0);
+    }
+  }
+  EXPECT_EQ(total, 2.0);  // the game of round 1 and its bye
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, SwissStopTest,
+    ::testing::Values(SwissStopCase{"CrashWithoutRecovery", "\"--crash-at\", \"1\"", false, false,
+                                    "engine-failure"},
+                      SwissStopCase{"OperatorStop", "\"--delay\", \"50\"", true, true, "operator"}),
+    [](const ::testing::TestParamInfo<SwissStopCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+// The comments of one side's moves in one PGN game ("+0.13/1 ..."), with the players' names.
+struct PgnGameScores {
+  std::string white;
+  std::string black;
+  std::vector<std::string> white_scores;
+  std::vector<std::string> black_scores;
+};
+
+std::string tag_value(const std::string& game, const std::string& tag) {
+  const std::string open = "[" + tag + " \"";
+  const std::size_t at = game.find(open);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + open.size();
+  return game.substr(start, game.find('"', start) - start);
+}
+
+std::vector<PgnGameScores> pgn_scores(const std::string& text) {
+  std::vector<PgnGameScores> games;
+  for (std::size_t at = text.find("[Event "); at != std::string::npos;) {
+    const std::size_t next = text.find("[Event ", at + 1);
+    const std::string game = text.substr(at, next - at);
+    PgnGameScores scores{tag_value(game, "White"), tag_value(game, "Black"), {}, {}};
+    // Comments alternate White, Black from the first move; the last one names the ending.
+    std::vector<std::string> comments;
+    for (std::size_t open = game.find('{'); open != std::string::npos;
+         open = game.find('{', open + 1)) {
+      comments.push_back(game.substr(open + 1, game.find('}', open) - open - 1));
+    }
+    if (!comments.empty()) comments.pop_back();
+    for (std::size_t i = 0; i < comments.size(); ++i) {
+      const std::string score = comments[i].substr(0, comments[i].find(' '));
+      (i % 2 == 0 ? scores.white_scores : scores.black_scores).push_back(score);
+    }
+    games.push_back(std::move(scores));
+    at = next;
+  }
+  return games;
+}
+
+// Only the engine that reports from White's view has its scores turned to its own side's view,
+// and only in the games it plays Black, whichever participant it is.
+TEST_F(RunLoopTest, PgnScoresFollowTheViewOfTheEngineThatMadeTheMove) {
+  const std::filesystem::path pgn = dir_ / "games.pgn";
+  auto outcome = run(prepare("format = \"round-robin\"\ngames = 2\nmaxmoves = 3\n" +
+                             engine_toml("A", "") + engine_toml("B", "") + "whitepov = true\n" +
+                             engine_toml("C", "") + "[output]\npgn = \"" + pgn.string() + "\"\n"));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  auto text = platform::read_file(pgn);
+  ASSERT_TRUE(text);
+  const auto games = pgn_scores(*text);
+  ASSERT_EQ(games.size(), 6u);
+  for (const PgnGameScores& game : games) {
+    SCOPED_TRACE(game.white + " - " + game.black);
+    ASSERT_FALSE(game.black_scores.empty());
+    for (const std::string& score : game.white_scores) EXPECT_EQ(score, "+0.13/1");
+    const std::string black = game.black == "B" ? "-0.13/1" : "+0.13/1";
+    for (const std::string& score : game.black_scores) EXPECT_EQ(score, black);
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+// Once the test decides, no queued game is started: only the games already in flight (at most
+// one per worker) end after the deciding update, and the last update is the deciding one.
+TEST_F(RunLoopTest, DecidedSprtStartsNoQueuedGame) {
+  constexpr std::size_t kConcurrency = 4;
+  auto outcome = run(
+      prepare("games = 2\nconcurrency = 4\n" + engine_toml("Mover", "") +
+              engine_toml("Quitter", "\"--reply\", \"illegal\"") +
+              "[sprt]\nelo0 = 0.0\nelo1 = 10.0\nalpha = 0.05\nbeta = 0.05\nmax-games = 2000\n"));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "sprt-h1");
+  const std::vector<LoggedEvent> log = events();
+  std::optional<std::uint64_t> decided_at;
+  std::vector<double> ratios;
+  std::size_t ended_after = 0;
+  for (const LoggedEvent& e : log) {
+    if (const auto* update = std::get_if<SprtUpdate>(&e.event)) {
+      ratios.push_back(update->llr);
+      if (!decided_at && update->llr >= update->upper) decided_at = e.seq;
+    }
+    if (decided_at && std::holds_alternative<GameEnded>(e.event)) ++ended_after;
+  }
+  ASSERT_TRUE(decided_at);
+  EXPECT_LE(ended_after, kConcurrency);
+  const auto updates = events_of<SprtUpdate>();
+  ASSERT_FALSE(updates.empty());
+  EXPECT_GE(updates.back().llr, updates.back().upper) << "the verdict keeps its ratio";
+  EXPECT_EQ(outcome->games, events_of<GameEnded>().size());
+}
+
+std::size_t worker_threads() {
+  std::size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    auto name = platform::read_file(task.path() / "comm");
+    if (name && name->starts_with("worker-")) ++count;
+  }
+  return count;
+}
+
+// A concurrency far above the games planned starts no idle workers.
+TEST_F(RunLoopTest, NoMoreWorkersThanGames) {
+  Tournament tournament =
+      prepare("games = 2\nconcurrency = 200\n" + engine_toml("One", "\"--delay\", \"20\"") +
+              engine_toml("Two", "\"--delay\", \"20\""));
+  Receiver<SharedEvent> watched = tournament.bus->subscribe_events();
+  std::size_t workers_seen = 0;
+  std::jthread counter([&] {
+    while (auto event = watched.recv()) {
+      if (std::holds_alternative<GameStarted>((*event)->event)) {
+        workers_seen = worker_threads();
+        return;
+      }
+    }
+  });
+  auto outcome = run(std::move(tournament));
+  counter.join();
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->games, 2u);
+  EXPECT_GE(workers_seen, 1u);
+  EXPECT_LE(workers_seen, 2u);
+}
+
+// A stop that comes while a worker is starting its engines keeps the game from beginning. The
+// engine's start is held until the test has asked for the stop.
+TEST_F(RunLoopTest, StopDuringEngineStartBeginsNoGame) {
+  std::filesystem::create_directories(dir_);
+  const std::filesystem::path started = dir_ / "engine-started";
+  const std::filesystem::path hold = dir_ / "hold";
+  { std::ofstream(hold.string()) << "hold\n"; }
+  const std::string held_engine =
+      "[[engine]]\nname = \"Held\"\ncmd = \"/bin/sh\"\nargs = [\"-c\", \"touch '" +
+      started.string() + "'; while [ -e '" + hold.string() +
+      "' ]; do sleep 0.01; done; exec " VANTORELLE_TOOL_FAKE_ENGINE "\"]\nst = 0.05\n";
+  Tournament tournament = prepare("games = 2\nconcurrency = 1\nrecover = false\n" + held_engine +
+                                  engine_toml("Other", ""));
+  RunControl control = tournament.control;
+  std::jthread stopper([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    control.request_stop("engine-failure");
+    std::filesystem::remove(hold);
+  });
+  auto outcome = run(std::move(tournament));
+  stopper.join();
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "engine-failure");
+  EXPECT_EQ(outcome->games, 0u);
+  EXPECT_TRUE(events_of<GameStarted>().empty());
+}
+
+// An engine that fails while being readied for a game fails the run, and the log says which
+// engine it was and what it was doing.
+TEST_F(RunLoopTest, EngineFailingAtNewGameIsLogged) {
+  const struct {
+    const char* name;
+    std::string args;
+    std::string proto;
+  } cases[] = {
+      {"uci", "\"--exit-on\", \"ucinewgame\"", "uci"},
+      {"cecp", "\"--cecp\", \"--exit-on\", \"new\"", "cecp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_);
+    auto outcome = run(prepare("games = 2\nconcurrency = 1\n" + engine_toml("Steady", "") +
+                               engine_toml("Fragile", c.args) + "proto = \"" + c.proto + "\"\n"));
+    ASSERT_FALSE(outcome);
+    // The worker may have taken the next game before the run halted; the first error is the
+    // one that failed the run.
+    const auto errors = events_of<EngineError>();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].engine, "Fragile");
+    EXPECT_EQ(errors[0].game, 1u);
+    EXPECT_TRUE(errors[0].detail.starts_with("starting a new game: engine 'Fragile': "))
+        << errors[0].detail;
+    EXPECT_TRUE(events_of<GameStarted>().empty());
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+std::set<std::uint64_t> pgn_game_numbers(const std::filesystem::path& pgn) {
+  std::set<std::uint64_t> numbers;
+  auto text = platform::read_file(pgn);
+  if (!text) return numbers;
+  const std::string tag = "[GameNumber \"";
+  for (std::size_t at = text->find(tag); at != std::string::npos; at = text->find(tag, at + 1)) {
+    numbers.insert(std::stoull(text->substr(at + tag.size())));
+  }
+  return numbers;
+}
+
+// After the log fails, the games still in flight are played out, but they reach the records only
+// when their game_ended reached the log.
+TEST_F(RunLoopTest, RecordsOnlyGamesTheLogKept) {
+  const std::filesystem::path pgn = dir_ / "games.pgn";
+  Tournament tournament =
+      prepare("games = 6\nconcurrency = 2\nmaxmoves = 10\n" + engine_toml("One", "") +
+              engine_toml("Two", "") + "[output]\npgn = \"" + pgn.string() + "\"\n");
+  std::filesystem::create_directories(dir_);
+  auto sink = std::make_shared<vantorelle::testing::FakeSinkState>();
+  sink->fail_at(vantorelle::testing::SinkStep::Append, 5);
+  auto store =
+      attach_event_store(tournament.bus, std::make_unique<vantorelle::testing::FakeSink>(sink),
+                         dir_ / "events.jsonl", std::make_shared<RunControl>(tournament.control));
+  ASSERT_TRUE(store);
+  ::testing::internal::CaptureStderr();
+  auto outcome = run_tournament(std::move(tournament));
+  store->join_event_log_writer();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "persistence-failure");
+  std::set<std::uint64_t> logged;
+  for (const std::string& line : sink->written()) {
+    if (line.find("\"game_ended\"") == std::string::npos) continue;
+    const std::size_t at = line.find("\"game\":");
+    logged.insert(std::stoull(line.substr(at + 7)));
+  }
+  EXPECT_GE(outcome->games, 1u) << "a game in flight was played out";
+  EXPECT_EQ(pgn_game_numbers(pgn), logged);
 }
 
 }  // namespace
