@@ -64,9 +64,14 @@ std::vector<ArchivedLog> list_archived_logs(const std::filesystem::path& dir) {
     std::string name = file_name_text(it->path());
     if (!name.starts_with(kArchivePrefix)) continue;
     if (!name.ends_with(kLogSuffix) && !name.ends_with(kCompressedSuffix)) continue;
-    std::error_code size_ec;
-    uint64_t size = it->is_regular_file(size_ec) ? it->file_size(size_ec) : 0;
-    archives.push_back(ArchivedLog{it->path(), size_ec ? 0 : size});
+    // Only a regular file is an archive: pruning deletes and compresses what it lists, and a
+    // directory or a link that merely carries such a name is not a log of ours.
+    std::error_code kind_ec;
+    if (!it->is_symlink(kind_ec) && !kind_ec && it->is_regular_file(kind_ec) && !kind_ec) {
+      std::error_code size_ec;
+      uint64_t size = it->file_size(size_ec);
+      archives.push_back(ArchivedLog{it->path(), size_ec ? 0 : size});
+    }
   }
   std::ranges::stable_sort(archives, compare_archive_names, &ArchivedLog::path);
   return archives;

@@ -18,7 +18,7 @@ namespace vantorelle {
 
 struct ArchivedLog {
   std::filesystem::path path;
-  uint64_t size = 0;  // bytes; 0 for an entry that is not a regular file
+  uint64_t size = 0;  // bytes; 0 when the size cannot be read
   friend bool operator==(const ArchivedLog&, const ArchivedLog&) = default;
 };
 
@@ -37,8 +37,9 @@ Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir
 Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir,
                                                 std::string_view stamp);
 
-// The archives of `dir` (names starting "events-" and ending ".jsonl" or ".gz"), oldest first;
-// entries of equal key keep the listing's order. An unreadable directory gives none.
+// The archives of `dir` (regular files, not links, whose names start "events-" and end ".jsonl"
+// or ".gz"), oldest first; entries of equal key keep the listing's order. An unreadable directory
+// gives none.
 std::vector<ArchivedLog> list_archived_logs(const std::filesystem::path& dir);
 
 ArchiveSortKey archive_sort_key(const std::filesystem::path& path);
