@@ -8,15 +8,19 @@
 
 #include "clock/game_clock.hpp"
 #include "command_reading.hpp"
+#include "commands/backup.hpp"
 #include "commands/compare.hpp"
 #include "commands/compliance.hpp"
 #include "commands/cutechess.hpp"
+#include "commands/datagen.hpp"
 #include "commands/fastchess.hpp"
 #include "commands/pending.hpp"
 #include "commands/plan.hpp"
 #include "commands/probe.hpp"
+#include "commands/prune.hpp"
 #include "commands/run.hpp"
 #include "commands/validate.hpp"
+#include "commands/verify_backup.hpp"
 #include "console.hpp"
 #include "error_chain.hpp"
 #include "version.hpp"
@@ -35,9 +39,9 @@ constexpr Subcommand kSubcommands[] = {
     {validate_command_spec, run_validate},
     {plan_command_spec, run_plan},
     {resume_command_spec, run_not_built},
-    {backup_command_spec, run_not_built},
-    {verify_backup_command_spec, run_not_built},
-    {prune_command_spec, run_not_built},
+    {backup_command_spec, run_backup},
+    {verify_backup_command_spec, run_verify_backup},
+    {prune_command_spec, run_prune},
     {cutechess_command_spec, run_cutechess},
     {fastchess_command_spec, run_fastchess},
     {probe_command_spec, run_probe},
@@ -46,7 +50,7 @@ constexpr Subcommand kSubcommands[] = {
     {worker_command_spec, run_not_built},
     {dispatch_command_spec, run_not_built},
     {git_test_command_spec, run_not_built},
-    {datagen_command_spec, run_not_built},
+    {datagen_command_spec, run_datagen},
     {spsa_command_spec, run_not_built},
 };
 

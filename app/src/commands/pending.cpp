@@ -54,42 +54,6 @@ cli::CommandSpec resume_command_spec() {
           {dir_positional("The output directory containing config.toml and events.jsonl")}};
 }
 
-cli::CommandSpec backup_command_spec() {
-  return {"backup",
-          "Copy a complete tournament directory with a SHA-256 manifest",
-          {dir_positional("Finished or interrupted tournament directory to copy"),
-           {.id = "destination",
-            .value_name = "DESTINATION",
-            .help = "New backup directory. It must not already exist",
-            .type = ValueType::Path,
-            .required = true}}};
-}
-
-cli::CommandSpec verify_backup_command_spec() {
-  return {"verify-backup",
-          "Verify a tournament backup's manifest and replayable event log",
-          {dir_positional("Backup directory created by `vantorelle backup`")}};
-}
-
-cli::CommandSpec prune_command_spec() {
-  return {"prune",
-          "Compact an output directory's archived event logs",
-          {dir_positional("The output directory to compact"),
-           {.id = "keep",
-            .long_name = "keep",
-            .value_name = "N",
-            .help = "Keep only the newest N archives; delete the rest",
-            .type = ValueType::U64},
-           {.id = "gzip",
-            .long_name = "gzip",
-            .help = "gzip the archives that remain (roughly 7x on real logs)",
-            .takes = Takes::Flag},
-           {.id = "dry_run",
-            .long_name = "dry-run",
-            .help = "List what would change without touching anything",
-            .takes = Takes::Flag}}};
-}
-
 cli::CommandSpec worker_command_spec() {
   return {"worker",
           "Run one controller job from stdin and return one JSON response",
@@ -140,37 +104,6 @@ cli::CommandSpec git_test_command_spec() {
         .help = "Resolve and build commits without running the tournament",
         .takes = Takes::Flag},
        json_flag("Emit the stable versioned provenance/report schema as JSON")}};
-}
-
-cli::CommandSpec datagen_command_spec() {
-  return {"datagen",
-          "Generate a deterministic, validated opening-position dataset",
-          {config_positional("Config containing the engine profile and its UCI options/resources"),
-           text_option("engine", "engine", "ENGINE",
-                       "Explicit engine profile that implements the genfens extension", true),
-           {.id = "count",
-            .long_name = "count",
-            .value_name = "COUNT",
-            .help = "Number of unique FEN records to write",
-            .type = ValueType::U32,
-            .required = true},
-           {.id = "seed",
-            .long_name = "seed",
-            .value_name = "SEED",
-            .help = "Reproducible base seed",
-            .type = ValueType::U64,
-            .required = true},
-           {.id = "shards",
-            .long_name = "shards",
-            .value_name = "SHARDS",
-            .help = "Parallel engine processes",
-            .type = ValueType::U64,
-            .default_value = "1"},
-           path_option("output", "output", "OUTPUT",
-                       "New output file; existing datasets are never overwritten"),
-           text_option("book", "book", "BOOK",
-                       "Optional book argument passed to the engine's genfens command", false),
-           json_flag("Emit the stable versioned manifest as JSON")}};
 }
 
 cli::CommandSpec spsa_command_spec() {

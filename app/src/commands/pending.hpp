@@ -9,13 +9,9 @@
 namespace vantorelle {
 
 cli::CommandSpec resume_command_spec();
-cli::CommandSpec backup_command_spec();
-cli::CommandSpec verify_backup_command_spec();
-cli::CommandSpec prune_command_spec();
 cli::CommandSpec worker_command_spec();
 cli::CommandSpec dispatch_command_spec();
 cli::CommandSpec git_test_command_spec();
-cli::CommandSpec datagen_command_spec();
 cli::CommandSpec spsa_command_spec();
 
 // "the `{name}` command is not built in this version of vantorelle"

@@ -1,0 +1,159 @@
+#include "commands/backup.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backup/file_walk.hpp"
+#include "backup/stage.hpp"
+#include "backup/verify.hpp"
+#include "backup_failure.hpp"
+#include "console.hpp"
+#include "log/event_log_reader.hpp"
+#include "log/output_lock.hpp"
+#include "platform/file_ops.hpp"
+#include "platform/process_id.hpp"
+#include "util/unicode.hpp"
+#include "version.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shown(const fs::path& path) {
+  return utf8_lossy(path.native());
+}
+
+// Where the backup goes: the parent as written ("." for a bare name) and the final name.
+struct DestinationParts {
+  fs::path parent;
+  std::optional<fs::path> name;  // nothing for a root or a path ending in ".."
+};
+
+DestinationParts split_destination(const fs::path& destination) {
+  std::vector<fs::path> parts;
+  for (const fs::path& part : destination) {
+    if (!part.empty() && part != ".") parts.push_back(part);
+  }
+  DestinationParts split;
+  if (!parts.empty() && parts.back() != ".." && parts.back() != destination.root_path() &&
+      parts.back() != "/") {
+    split.name = parts.back();
+    parts.pop_back();
+  } else if (!parts.empty()) {
+    parts.pop_back();
+  }
+  for (const fs::path& part : parts) split.parent /= part;
+  if (split.parent.empty()) split.parent = ".";
+  return split;
+}
+
+bool lies_inside(const fs::path& path, const fs::path& dir) {
+  auto [dir_end, path_end] = std::ranges::mismatch(dir, path);
+  return dir_end == dir.end();
+}
+
+AppResult<fs::path> resolve(const fs::path& path, std::string phrase) {
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  if (ec)
+    return std::unexpected(
+        AppError(IoError::from_error_code(ec).display()).with_context(std::move(phrase)));
+  return resolved;
+}
+
+AppResult<BackupManifest> stage_and_commit(const fs::path& source, const fs::path& parent,
+                                           const fs::path& name, const fs::path& destination) {
+  const fs::path staging =
+      parent / fmt::format(".{}.partial-{}", shown(name), platform::current_process_id());
+  std::error_code ec;
+  if (fs::exists(staging, ec)) {
+    return std::unexpected(
+        AppError(fmt::format("stale backup staging directory exists: {}", shown(staging))));
+  }
+  if (auto made = platform::create_new_directory(staging); !made) {
+    return std::unexpected(
+        AppError(made.error().display()).with_context(fmt::format("creating {}", shown(staging))));
+  }
+  auto manifest = stage_backup(source, staging, kProgramVersion);
+  if (!manifest) {
+    fs::remove_all(staging, ec);
+    return std::unexpected(backup_failure(manifest.error()));
+  }
+  if (auto committed = platform::rename_no_replace(staging, destination); !committed) {
+    return std::unexpected(
+        AppError(committed.error().display())
+            .with_context(fmt::format("committing backup to {}", shown(destination))));
+  }
+  return std::move(*manifest);
+}
+
+}  // namespace
+
+cli::CommandSpec backup_command_spec() {
+  return {"backup",
+          "Copy a complete tournament directory with a SHA-256 manifest",
+          {{.id = "dir",
+            .value_name = "DIR",
+            .help = "Finished or interrupted tournament directory to copy",
+            .type = cli::ValueType::Path,
+            .required = true},
+           {.id = "destination",
+            .value_name = "DESTINATION",
+            .help = "New backup directory. It must not already exist",
+            .type = cli::ValueType::Path,
+            .required = true}}};
+}
+
+AppResult<void> backup_tournament(const fs::path& source, const fs::path& destination) {
+  if (auto checked = check_tournament_dir(source); !checked) {
+    return std::unexpected(backup_failure(checked.error()));
+  }
+  std::error_code ec;
+  if (fs::exists(destination, ec)) {
+    return std::unexpected(
+        AppError(fmt::format("backup destination already exists: {}", shown(destination))));
+  }
+  auto resolved_source = resolve(source, fmt::format("resolving {}", shown(source)));
+  if (!resolved_source) return std::unexpected(std::move(resolved_source.error()));
+  DestinationParts parts = split_destination(destination);
+  auto parent =
+      resolve(parts.parent, fmt::format("resolving backup parent {}", shown(parts.parent)));
+  if (!parent) return std::unexpected(std::move(parent.error()));
+  if (!parts.name)
+    return std::unexpected(AppError("backup destination must have a directory name"));
+  const fs::path target = *parent / *parts.name;
+  if (lies_inside(target, *resolved_source)) {
+    return std::unexpected(
+        AppError("backup destination cannot be inside the tournament directory"));
+  }
+
+  auto lock = lock_output_dir(*resolved_source);
+  if (!lock) {
+    return std::unexpected(
+        under_phrase(fmt::format("cannot take a consistent backup of {}", shown(*resolved_source)),
+                     lock.error()));
+  }
+  if (auto log = read_event_log(*resolved_source); !log) {
+    return std::unexpected(
+        under_phrase("the source event log is not safely replayable", log.error()));
+  }
+  auto manifest = stage_and_commit(*resolved_source, *parent, *parts.name, target);
+  if (!manifest) return std::unexpected(std::move(manifest.error()));
+  if (auto verified = verify_backup_contents(target, *manifest); !verified) {
+    return std::unexpected(backup_failure(verified.error()));
+  }
+  print_out(
+      fmt::format("Backup verified: {} file(s) -> {}\n", manifest->files.size(), shown(target)));
+  return {};
+}
+
+AppResult<void> run_backup(const cli::ArgMatches& matches) {
+  return backup_tournament(*matches.value("dir"), *matches.value("destination"));
+}
+
+}  // namespace vantorelle

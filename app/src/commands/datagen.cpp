@@ -1,0 +1,282 @@
+#include "commands/datagen.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "config/loader.hpp"
+#include "config/validation.hpp"
+#include "console.hpp"
+#include "datagen/datagen_plan.hpp"
+#include "datagen/dataset_file.hpp"
+#include "platform/process_id.hpp"
+#include "platform/read_file.hpp"
+#include "runner/hardware_probe.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shown(const fs::path& path) {
+  return utf8_lossy(path.native());
+}
+
+bool anything_at(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found &&
+         fs::symlink_status(path, ec).type() != fs::file_type::none;
+}
+
+std::string output_exists(const fs::path& output) {
+  return fmt::format("dataset output {} already exists", shown(output));
+}
+
+std::string manifest_exists(const fs::path& manifest) {
+  return fmt::format("dataset manifest {} already exists", shown(manifest));
+}
+
+template <typename T>
+T saturating_product(uint64_t a, uint64_t b) {
+  constexpr T kMax = std::numeric_limits<T>::max();
+  if (a != 0 && b > kMax / a) return kMax;
+  return static_cast<T>(std::min<uint64_t>(a * b, kMax));
+}
+
+AppResult<void> admit_shards(const TournamentConfig& spec, const EngineProfile& profile,
+                             uint64_t shards) {
+  auto threads = saturating_product<uint32_t>(shards, profile.threads);
+  if (spec.resources.max_threads && threads > *spec.resources.max_threads) {
+    return std::unexpected(AppError(fmt::format(
+        "datagen shards require {} engine threads, above resources.max-threads", threads)));
+  }
+  if (profile.memory_mb && spec.resources.max_memory_mb) {
+    auto memory = saturating_product<uint64_t>(shards, *profile.memory_mb);
+    if (memory > *spec.resources.max_memory_mb) {
+      return std::unexpected(AppError(
+          fmt::format("datagen shards require {} MiB, above resources.max-memory-mb", memory)));
+    }
+  }
+  return {};
+}
+
+// Every shard at once, each on its own thread with its own engine; results in index order. The
+// first shard to fail (by index) decides the error; every thread is joined before returning, and
+// each is bounded by the genfens deadline, so no engine outlives the command.
+AppResult<std::vector<DatagenShardResult>> run_shards(const std::vector<DatagenShardPlan>& plans) {
+  struct Slot {
+    std::optional<Result<DatagenShardResult>> result;
+    bool panicked = false;
+  };
+  std::vector<Slot> slots(plans.size());
+  std::optional<AppError> start_failure;
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+      try {
+        threads.emplace_back([&plan = plans[i], &slot = slots[i]] {
+          try {
+            slot.result = run_datagen_shard(plan);
+          } catch (...) {
+            slot.panicked = true;
+          }
+        });
+      } catch (const std::exception& e) {
+        start_failure = AppError(fmt::format("could not start datagen shard {}: {}", i, e.what()));
+        break;
+      }
+    }
+  }
+  if (start_failure) return std::unexpected(std::move(*start_failure));
+  std::vector<DatagenShardResult> results;
+  results.reserve(slots.size());
+  for (Slot& slot : slots) {
+    if (slot.panicked || !slot.result) return std::unexpected(AppError("a datagen shard panicked"));
+    if (!*slot.result) return std::unexpected(AppError::from_core(slot.result->error()));
+    results.push_back(std::move(**slot.result));
+  }
+  return results;
+}
+
+AppResult<void> create_parent(const fs::path& output) {
+  const fs::path parent = output.parent_path();
+  if (parent.empty()) return {};
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (ec) {
+    return std::unexpected(AppError(IoError::from_error_code(ec).display())
+                               .with_context(fmt::format("creating {}", shown(parent))));
+  }
+  return {};
+}
+
+AppResult<std::string> write_dataset(const fs::path& output, const std::vector<std::string>& fens) {
+  if (auto made = create_parent(output); !made) return std::unexpected(std::move(made.error()));
+  fs::path temporary = output;
+  temporary += fmt::format(".tmp-{}", platform::current_process_id());
+  if (anything_at(temporary)) {
+    return std::unexpected(
+        AppError(fmt::format("temporary dataset path {} already exists", shown(temporary))));
+  }
+  if (auto written = write_new_dataset(output, temporary, fens); !written) {
+    if (written.error().kind() == IoError::Kind::AlreadyExists) {
+      // The output or the temporary name was taken while the engines ran.
+      return std::unexpected(AppError(
+          anything_at(output)
+              ? output_exists(output)
+              : fmt::format("temporary dataset path {} already exists", shown(temporary))));
+    }
+    return std::unexpected(AppError(written.error().display()));
+  }
+  auto bytes = platform::read_file(output);
+  if (!bytes) return std::unexpected(AppError(bytes.error().display()));
+  return dataset_fingerprint(*bytes);
+}
+
+}  // namespace
+
+cli::CommandSpec datagen_command_spec() {
+  return {"datagen",
+          "Generate a deterministic, validated opening-position dataset",
+          {{.id = "config",
+            .value_name = "CONFIG",
+            .help = "Config containing the engine profile and its UCI options/resources",
+            .type = cli::ValueType::Path,
+            .required = true},
+           {.id = "engine",
+            .long_name = "engine",
+            .value_name = "ENGINE",
+            .help = "Explicit engine profile that implements the genfens extension",
+            .required = true},
+           {.id = "count",
+            .long_name = "count",
+            .value_name = "COUNT",
+            .help = "Number of unique FEN records to write",
+            .type = cli::ValueType::U32,
+            .required = true},
+           {.id = "seed",
+            .long_name = "seed",
+            .value_name = "SEED",
+            .help = "Reproducible base seed",
+            .type = cli::ValueType::U64,
+            .required = true},
+           {.id = "shards",
+            .long_name = "shards",
+            .value_name = "SHARDS",
+            .help = "Parallel engine processes",
+            .type = cli::ValueType::U64,
+            .default_value = "1"},
+           {.id = "output",
+            .long_name = "output",
+            .value_name = "OUTPUT",
+            .help = "New output file; existing datasets are never overwritten",
+            .type = cli::ValueType::Path,
+            .required = true},
+           {.id = "book",
+            .long_name = "book",
+            .value_name = "BOOK",
+            .help = "Optional book argument passed to the engine's genfens command"},
+           {.id = "json",
+            .long_name = "json",
+            .help = "Emit the stable versioned manifest as JSON",
+            .takes = cli::Takes::Flag}}};
+}
+
+AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
+  if (request.count == 0) return std::unexpected(AppError("datagen count must be positive"));
+  if (request.shards == 0 || request.shards > request.count) {
+    return std::unexpected(AppError("datagen shards must be between 1 and the requested count"));
+  }
+  if (anything_at(request.output)) return std::unexpected(AppError(output_exists(request.output)));
+  fs::path manifest_path = request.output;
+  manifest_path += ".manifest.json";
+  if (anything_at(manifest_path)) return std::unexpected(AppError(manifest_exists(manifest_path)));
+
+  auto spec = context_loading_path(load_tournament_config(request.config), request.config);
+  if (!spec) return std::unexpected(std::move(spec.error()));
+  auto profiles = validate_engine_tournament(*spec);
+  if (!profiles) return std::unexpected(AppError::from_core(profiles.error()));
+  auto profile = std::ranges::find(*profiles, request.engine, &EngineProfile::name);
+  if (profile == profiles->end()) {
+    return std::unexpected(
+        AppError(fmt::format("engine '{}' is not in the config", request.engine)));
+  }
+  if (auto admitted = admit_shards(*spec, *profile, request.shards); !admitted) {
+    return std::unexpected(std::move(admitted.error()));
+  }
+
+  auto plans =
+      plan_datagen_shards(request.count, request.shards, request.seed, *profile, request.book);
+  auto shards = run_shards(plans);
+  if (!shards) return std::unexpected(std::move(shards.error()));
+  DatagenPool pool = pool_datagen_positions(*shards);
+  const uint64_t distinct = pool.fens.size();
+  if (distinct < request.count) {
+    return std::unexpected(AppError(fmt::format(
+        "engine produced only {} unique positions after requesting {}; choose another seed or "
+        "generate fewer positions",
+        distinct, datagen_request_total(request.count))));
+  }
+  pool.fens.resize(request.count);
+
+  auto fingerprint = write_dataset(request.output, pool.fens);
+  if (!fingerprint) return std::unexpected(std::move(fingerprint.error()));
+  DatagenManifest manifest;
+  manifest.engine = profile->name;
+  manifest.seed = request.seed;
+  manifest.requested = request.count;
+  manifest.generated = request.count;
+  manifest.duplicates_removed = pool.received - distinct;
+  manifest.excess_discarded = distinct - request.count;
+  manifest.output = shown(request.output);
+  manifest.manifest = shown(manifest_path);
+  manifest.dataset_fingerprint = std::move(*fingerprint);
+  manifest.hardware = capture_hardware_profile();
+  for (const DatagenShardResult& shard : *shards) {
+    manifest.shards.push_back(
+        DatagenShard{shard.index, shard.seed, shard.requested, shard.fens.size()});
+  }
+  if (auto written = write_new_file(manifest_path, datagen_manifest_to_json(manifest)); !written) {
+    bool clash = written.error().kind() == IoError::Kind::AlreadyExists;
+    return std::unexpected(
+        AppError(clash ? manifest_exists(manifest_path) : written.error().display()));
+  }
+  return manifest;
+}
+
+std::string render_datagen_text(const DatagenManifest& manifest) {
+  return fmt::format(
+      "Generated {} unique positions with {} shard(s)\ndataset: {}\nmanifest: {}\n"
+      "fingerprint: {}\nduplicates removed: {} \u00b7 excess discarded: {}\n",
+      manifest.generated, manifest.shards.size(), manifest.output, manifest.manifest,
+      manifest.dataset_fingerprint, manifest.duplicates_removed, manifest.excess_discarded);
+}
+
+AppResult<void> run_datagen(const cli::ArgMatches& matches) {
+  DatagenRequest request{*matches.value("config"),
+                         *matches.value("engine"),
+                         static_cast<uint32_t>(*matches.number("count")),
+                         *matches.number("seed"),
+                         *matches.number("shards"),
+                         *matches.value("output"),
+                         matches.value("book")};
+  auto manifest = generate_dataset(request);
+  if (!manifest) return std::unexpected(std::move(manifest.error()));
+  if (matches.flag("json")) {
+    std::string text;
+    json::Writer w(text, json::Style::Pretty);
+    serialize_datagen_manifest(w, *manifest);
+    print_out(text + "\n");
+  } else {
+    print_out(render_datagen_text(*manifest));
+  }
+  return {};
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,149 @@
+#include "backup/prune.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "backup/gzip_stream.hpp"
+#include "log/archives.hpp"
+#include "platform/durable_file.hpp"
+#include "platform/file_io.hpp"
+#include "platform/file_ops.hpp"
+#include "platform/process_id.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+std::string display(const std::filesystem::path& path) {
+  return utf8_lossy(path.native());
+}
+
+std::string name_of(const std::filesystem::path& path) {
+  std::filesystem::path name = path.filename();
+  return display(name.empty() ? path : name);
+}
+
+std::filesystem::path compressed_path(const std::filesystem::path& archive) {
+  std::filesystem::path target = archive;
+  target += ".gz";
+  return target;
+}
+
+// A name that starts with a dot and ends in neither ".jsonl" nor ".gz", so listing never takes it
+// for an archive, even when a crash leaves it behind.
+std::filesystem::path temporary_path(const std::filesystem::path& compressed) {
+  return compressed.parent_path() / fmt::format(".{}.partial-{}", compressed.filename().string(),
+                                                platform::current_process_id());
+}
+
+// The compressed copy, complete and on disk, under `temporary`; returns its size.
+platform::IoResult<uint64_t> write_compressed(const std::filesystem::path& archive,
+                                              const std::filesystem::path& temporary) {
+  auto in = platform::open_for_reading(archive);
+  if (!in) return std::unexpected(in.error());
+  auto out = platform::create_new_file(temporary);
+  if (!out) return std::unexpected(out.error());
+  auto result = [&]() -> platform::IoResult<uint64_t> {
+    if (auto done = gzip_stream(in->get(), out->get()); !done) return std::unexpected(done.error());
+    if (auto synced = platform::sync_file_data(out->get()); !synced) {
+      return std::unexpected(synced.error());
+    }
+    return platform::file_size(out->get());
+  }();
+  if (!result) ::unlink(temporary.c_str());
+  return result;
+}
+
+// Returns the compressed size.
+platform::IoResult<uint64_t> compress_archive(const std::filesystem::path& archive,
+                                              const std::filesystem::path& compressed) {
+  const std::filesystem::path temporary = temporary_path(compressed);
+  auto size = write_compressed(archive, temporary);
+  if (!size) return size;
+  if (auto moved = platform::rename_durably(temporary, compressed); !moved) {
+    ::unlink(temporary.c_str());
+    return std::unexpected(moved.error());
+  }
+  if (auto removed = platform::remove_durably(archive); !removed) {
+    return std::unexpected(removed.error());
+  }
+  return size;
+}
+
+}  // namespace
+
+std::string format_archive_size(uint64_t bytes) {
+  const double value = static_cast<double>(bytes);
+  if (bytes >= 1000000000) return fmt::format("{:.1f} GB", value / 1e9);
+  if (bytes >= 1000000) return fmt::format("{:.1f} MB", value / 1e6);
+  if (bytes >= 1000) return fmt::format("{:.1f} KB", value / 1e3);
+  return fmt::format("{} B", bytes);
+}
+
+BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneRequest& request,
+                                  const PruneLineSink& print) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    return std::unexpected(BackupError{fmt::format("{} is not a directory", display(dir))});
+  }
+  std::vector<ArchivedLog> archives = list_archived_logs(dir);
+  if (archives.empty()) {
+    print(fmt::format("{}: no archived event logs", display(dir)));
+    return {};
+  }
+  uint64_t total = 0;
+  for (const ArchivedLog& archive : archives) total += archive.size;
+
+  uint64_t deleted = 0;
+  if (request.keep && archives.size() > *request.keep) {
+    const auto doomed = static_cast<std::ptrdiff_t>(archives.size() - *request.keep);
+    for (auto it = archives.begin(); it != archives.begin() + doomed; ++it) {
+      print(fmt::format("{}delete  {}  ({})", request.dry_run ? "would " : "", name_of(it->path),
+                        format_archive_size(it->size)));
+      if (!request.dry_run) {
+        if (auto removed = platform::remove_durably(it->path); !removed) {
+          return std::unexpected(
+              BackupError::context(fmt::format("deleting {}", display(it->path)), removed.error()));
+        }
+      }
+      deleted += it->size;
+    }
+    archives.erase(archives.begin(), archives.begin() + doomed);
+  }
+
+  uint64_t saved = 0;
+  if (request.gzip) {
+    for (const ArchivedLog& archive : archives) {
+      if (archive.path.extension() == ".gz") continue;
+      if (request.dry_run) {
+        print(fmt::format("would gzip    {}  ({})", name_of(archive.path),
+                          format_archive_size(archive.size)));
+        continue;
+      }
+      const std::filesystem::path compressed = compressed_path(archive.path);
+      auto size = compress_archive(archive.path, compressed);
+      if (!size) {
+        return std::unexpected(BackupError::context(
+            fmt::format("compressing {}", display(archive.path)), size.error()));
+      }
+      print(fmt::format("gzip    {} -> {}  ({} -> {})", name_of(archive.path), name_of(compressed),
+                        format_archive_size(archive.size), format_archive_size(*size)));
+      if (archive.size > *size) saved += archive.size - *size;
+    }
+  }
+
+  if (request.dry_run) {
+    print(fmt::format("{}: {} archived, {} would be deleted{}", display(dir),
+                      format_archive_size(total), format_archive_size(deleted),
+                      request.gzip ? "; the rest would be compressed" : ""));
+  } else {
+    print(fmt::format("{}: {} archived -> {}", display(dir), format_archive_size(total),
+                      format_archive_size(total - deleted - saved)));
+  }
+  return {};
+}
+
+}  // namespace vantorelle

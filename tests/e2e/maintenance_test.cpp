@@ -1,0 +1,100 @@
+// prune and datagen through the built program: their printed reports and exit status.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/read_file.hpp"
+#include "platform/run_captured.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class MaintenanceCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("vantorelle-maint-e2e-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome run(std::vector<std::string> args) {
+    vantorelle::platform::SpawnOptions options;
+    options.program = VANTORELLE_BINARY;
+    options.args = std::move(args);
+    options.dir = dir_;
+    auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 120s);
+    EXPECT_TRUE(run && run->status);
+    if (!run || !run->status) return {};
+    return {run->status->code().value_or(-1), run->out, run->err};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MaintenanceCommands, PruneReportsEachArchiveAndTheSummary) {
+  fs::create_directory(dir_ / "out");
+  std::ofstream(dir_ / "out" / "events-20260101-000000.jsonl") << std::string(1500, 'a');
+  std::ofstream(dir_ / "out" / "events-20260102-000000.jsonl") << std::string(999, 'b');
+  Outcome dry = run({"prune", "out", "--keep", "1", "--dry-run"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out,
+            "would delete  events-20260101-000000.jsonl  (1.5 KB)\n"
+            "out: 2.5 KB archived, 1.5 KB would be deleted\n");
+  Outcome real = run({"prune", "out", "--keep", "1"});
+  ASSERT_EQ(real.status, 0) << real.err;
+  EXPECT_EQ(real.out,
+            "delete  events-20260101-000000.jsonl  (1.5 KB)\nout: 2.5 KB archived -> 999 B\n");
+  Outcome missing = run({"prune", "nowhere"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "Error: nowhere is not a directory\n");
+  EXPECT_EQ(run({"prune"}).status, 2);
+}
+
+TEST_F(MaintenanceCommands, DatagenJsonIsTheManifestFile) {
+  std::ofstream(dir_ / "spec.toml")
+      << "[each]\nst = 0.1\n[[engine]]\nname = \"Gen\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+         "\"\n[[engine]]\nname = \"Other\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE "\"\n";
+  Outcome json = run({"datagen", "spec.toml", "--engine", "Gen", "--count", "4", "--seed", "9",
+                      "--output", "sets/pos.epd", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  auto manifest = vantorelle::platform::read_file(dir_ / "sets" / "pos.epd.manifest.json");
+  ASSERT_TRUE(manifest.has_value());
+  EXPECT_EQ(json.out, *manifest + "\n");
+  EXPECT_NE(json.out.find("\"manifest\": \"sets/pos.epd.manifest.json\""), std::string::npos);
+
+  Outcome again = run({"datagen", "spec.toml", "--engine", "Gen", "--count", "4", "--seed", "9",
+                       "--output", "sets/pos.epd"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "Error: dataset output sets/pos.epd already exists\n");
+
+  Outcome text = run({"datagen", "spec.toml", "--engine", "Gen", "--count", "4", "--seed", "9",
+                      "--output", "other.epd"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(
+      text.out.starts_with("Generated 4 unique positions with 1 shard(s)\ndataset: "
+                           "other.epd\nmanifest: other.epd.manifest.json\nfingerprint: "
+                           "data-v1-"))
+      << text.out;
+  EXPECT_EQ(run({"datagen", "spec.toml", "--engine", "Gen", "--count", "4294967296", "--seed", "1",
+                 "--output", "x"})
+                .status,
+            2);
+}
+
+}  // namespace
