@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,29 +15,14 @@
 
 #include "log/output_lock.hpp"
 #include "platform/read_file.hpp"
-#include "platform/run_captured.hpp"
+#include "program_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome run_program(const fs::path& dir, std::vector<std::string> args) {
-  vantorelle::platform::SpawnOptions options;
-  options.program = VANTORELLE_BINARY;
-  options.args = std::move(args);
-  options.dir = dir;
-  auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 120s);
-  EXPECT_TRUE(run && run->status) << "the program did not end in time";
-  if (!run || !run->status) return {};
-  return {run->status->code().value_or(-1), run->out, run->err};
-}
+using Outcome = vantorelle::testing::ProgramOutcome;
+using vantorelle::testing::run_program;
 
 std::string slurp(const fs::path& path) {
   return vantorelle::platform::read_file(path).value_or("");

@@ -2,25 +2,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/read_file.hpp"
-#include "platform/run_captured.hpp"
+#include "program_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = vantorelle::testing::ProgramOutcome;
 
 class MaintenanceCommands : public testing::Test {
  protected:
@@ -34,14 +27,7 @@ class MaintenanceCommands : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   Outcome run(std::vector<std::string> args) {
-    vantorelle::platform::SpawnOptions options;
-    options.program = VANTORELLE_BINARY;
-    options.args = std::move(args);
-    options.dir = dir_;
-    auto run = vantorelle::platform::run_captured(options, std::chrono::steady_clock::now() + 120s);
-    EXPECT_TRUE(run && run->status);
-    if (!run || !run->status) return {};
-    return {run->status->code().value_or(-1), run->out, run->err};
+    return vantorelle::testing::run_program(dir_, std::move(args));
   }
 
   fs::path dir_;

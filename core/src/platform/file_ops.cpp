@@ -12,10 +12,11 @@
 
 namespace vantorelle::platform {
 
-IoResult<UniqueFd> create_new_file(const std::filesystem::path& path) {
+IoResult<UniqueFd> create_new_file(const std::filesystem::path& path, unsigned mode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(IoError::last_os_error());
   return UniqueFd(fd);

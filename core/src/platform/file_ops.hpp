@@ -11,9 +11,9 @@
 
 namespace vantorelle::platform {
 
-// A new file for writing (mode 0644 less the umask); fails with AlreadyExists when any entry of
-// that name exists, a dangling link included.
-IoResult<UniqueFd> create_new_file(const std::filesystem::path& path);
+// A new file for writing (`mode` less the umask); fails with AlreadyExists when any entry of that
+// name exists, a dangling link included.
+IoResult<UniqueFd> create_new_file(const std::filesystem::path& path, unsigned mode = 0644);
 
 // A new directory; fails with AlreadyExists when any entry of that name exists.
 IoResult<void> create_new_directory(const std::filesystem::path& path);
