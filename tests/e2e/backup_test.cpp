@@ -287,4 +287,45 @@ TEST_F(SlowBackupCommand, SourcesAndDestinationsThatAreRefused) {
   EXPECT_FALSE(fs::exists(root_ / "while-locked"));
 }
 
+TEST_F(SlowBackupCommand, TheEventLogDecidesWhetherASourceCanBeBackedUp) {
+  // A torn last line is left out with the reader's warning; a gap in the sequence is refused.
+  const fs::path torn = copy_of_pristine("torn-source");
+  std::ofstream(torn / "events.jsonl", std::ios::app) << "{\"seq\": 99, \"ty";
+  Outcome kept = run_program(root_, {"backup", "torn-source", "torn-copy"});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_TRUE(kept.err.starts_with("warning: event log ends with a torn line: ")) << kept.err;
+  EXPECT_EQ(run_program(root_, {"verify-backup", "torn-copy"}).status, 0);
+
+  const fs::path gap = copy_of_pristine("gap-source");
+  replace_in_file(gap / "events.jsonl", "{\"seq\":1,", "{\"seq\":2,");
+  Outcome refused = run_program(root_, {"backup", "gap-source", "gap-copy"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.starts_with(
+      "Error: the source event log is not safely replayable\n\nCaused by:\n    log error: "))
+      << refused.err;
+  EXPECT_FALSE(fs::exists(root_ / "gap-copy"));
+}
+
+TEST_F(SlowBackupCommand, ABackupOfABackupGetsItsOwnManifest) {
+  Outcome made = run_program(root_, {"backup", "pristine", "second"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  // The same files and a fresh manifest; the lock that backing up left in the source is no part.
+  ASSERT_TRUE(fs::exists(root_ / "pristine" / "vantorelle.lock"));
+  EXPECT_EQ(count_files(root_ / "second"), count_files(root_ / "pristine") - 1);
+  EXPECT_EQ(run_program(root_, {"verify-backup", "second"}).status, 0);
+}
+
+TEST_F(SlowBackupCommand, VerificationOfABackupInUseIsRefused) {
+  const fs::path backup = copy_of_pristine("in-use");
+  auto lock = vantorelle::lock_output_dir(backup);
+  ASSERT_TRUE(lock.has_value());
+  Outcome refused = run_program(root_, {"verify-backup", "in-use"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.starts_with(
+      "Error: cannot verify a backup while it is in use: in-use\n\nCaused by:\n    another "
+      "Vantorelle process (PID " +
+      std::to_string(::getpid()) + ")"))
+      << refused.err;
+}
+
 }  // namespace
