@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,18 +15,18 @@
 #include <vector>
 
 #include "log/output_lock.hpp"
-#include "platform/read_file.hpp"
-#include "program_run.hpp"
+#include "program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using Outcome = vantorelle::testing::ProgramOutcome;
-using vantorelle::testing::run_program;
+using vantorelle::e2e::Outcome;
+using vantorelle::e2e::slurp;
 
-std::string slurp(const fs::path& path) {
-  return vantorelle::platform::read_file(path).value_or("");
+// A first match with Stockfish takes longer than the usual limit on a loaded machine.
+Outcome run_in(const fs::path& dir, std::vector<std::string> args) {
+  return vantorelle::e2e::run_program(std::move(args), dir, std::chrono::seconds(120));
 }
 
 void replace_in_file(const fs::path& path, const std::string& from, const std::string& to) {
@@ -59,10 +60,10 @@ class SlowBackupCommand : public testing::Test {
            "[[engine]]\nname = \"A\"\ncmd = \"/usr/games/stockfish\"\n"
            "[[engine]]\nname = \"B\"\ncmd = \"/usr/games/stockfish\"\n"
            "[output]\ndir = \"run\"\npgn = \"run/games.pgn\"\ndebug = true\n";
-    Outcome played = run_program(root_, {"run", "spec.toml"});
+    Outcome played = run_in(root_, {"run", "spec.toml"});
     ASSERT_EQ(played.status, 0) << played.err;
     // A pristine backup that each tampering case copies.
-    Outcome made = run_program(root_, {"backup", "run", "pristine"});
+    Outcome made = run_in(root_, {"backup", "run", "pristine"});
     ASSERT_EQ(made.status, 0) << made.err;
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
@@ -88,7 +89,7 @@ fs::path SlowBackupCommand::root_;
 TEST_F(SlowBackupCommand, BackupThenVerifySucceedWithTheirLines) {
   const fs::path run = root_ / "run";
   ASSERT_TRUE(fs::exists(run / "transcripts"));
-  Outcome made = run_program(root_, {"backup", "run", "fresh"});
+  Outcome made = run_in(root_, {"backup", "run", "fresh"});
   ASSERT_EQ(made.status, 0) << made.err;
   const size_t files = count_files(run) - 1;  // all but the lock file
   EXPECT_EQ(made.out, "Backup verified: " + std::to_string(files) + " file(s) -> " +
@@ -96,7 +97,7 @@ TEST_F(SlowBackupCommand, BackupThenVerifySucceedWithTheirLines) {
   EXPECT_FALSE(fs::exists(root_ / "fresh" / "vantorelle.lock"));
   EXPECT_EQ(count_files(root_ / "fresh"), files + 1);  // and the manifest
 
-  Outcome verified = run_program(root_, {"verify-backup", "fresh"});
+  Outcome verified = run_in(root_, {"verify-backup", "fresh"});
   ASSERT_EQ(verified.status, 0) << verified.err;
   EXPECT_EQ(verified.out, "Backup verified: " + std::to_string(files) + " file(s), " +
                               std::to_string(count_lines(run / "events.jsonl")) +
@@ -185,14 +186,14 @@ TEST_F(SlowBackupCommand, VerificationCatchesEveryTampering) {
     const fs::path outside = root_ / (std::string("outside-") + c.name);
     fs::create_directories(outside);
     c.tamper(backup, outside);
-    Outcome verified = run_program(root_, {"verify-backup", backup.filename().string()});
+    Outcome verified = run_in(root_, {"verify-backup", backup.filename().string()});
     EXPECT_EQ(verified.status, 1) << c.name;
     EXPECT_TRUE(verified.err.starts_with("Error: " + c.error)) << c.name << "\n" << verified.err;
   }
   // A lock file at the top is no content of the backup.
   const fs::path locked = copy_of_pristine("top-lock");
   std::ofstream(locked / "vantorelle.lock") << "1\n";
-  EXPECT_EQ(run_program(root_, {"verify-backup", "top-lock"}).status, 0);
+  EXPECT_EQ(run_in(root_, {"verify-backup", "top-lock"}).status, 0);
 }
 
 TEST_F(SlowBackupCommand, UnsafeManifestPathsAreRefusedBeforeAnyFileIsRead) {
@@ -203,7 +204,7 @@ TEST_F(SlowBackupCommand, UnsafeManifestPathsAreRefusedBeforeAnyFileIsRead) {
     const fs::path backup = copy_of_pristine("unsafe");
     replace_in_file(backup / "vantorelle-backup.json", "\"path\": \"config.toml\"",
                     std::string("\"path\": \"") + path + "\"");
-    Outcome verified = run_program(root_, {"verify-backup", "unsafe"});
+    Outcome verified = run_in(root_, {"verify-backup", "unsafe"});
     EXPECT_EQ(verified.status, 1) << path;
     std::string shown = path;
     if (shown == "a\\\\b") shown = "a\\b";
@@ -214,7 +215,7 @@ TEST_F(SlowBackupCommand, UnsafeManifestPathsAreRefusedBeforeAnyFileIsRead) {
   const fs::path backup = copy_of_pristine("duplicate");
   replace_in_file(backup / "vantorelle-backup.json", "\"path\": \"games.pgn\"",
                   "\"path\": \"config.toml/\"");
-  Outcome duplicate = run_program(root_, {"verify-backup", "duplicate"});
+  Outcome duplicate = run_in(root_, {"verify-backup", "duplicate"});
   EXPECT_TRUE(duplicate.err.starts_with("Error: duplicate backup manifest path: config.toml/\n"))
       << duplicate.err;
 }
@@ -264,7 +265,7 @@ TEST_F(SlowBackupCommand, SourcesAndDestinationsThatAreRefused) {
   };
   for (const Case& c : cases) {
     if (c.prepare) c.prepare(root_);
-    Outcome refused = run_program(root_, c.args);
+    Outcome refused = run_in(root_, c.args);
     if (c.undo) c.undo(root_);
     EXPECT_EQ(refused.status, 1) << c.name;
     EXPECT_TRUE(refused.err.starts_with("Error: " + c.error)) << c.name << "\n" << refused.err;
@@ -277,7 +278,7 @@ TEST_F(SlowBackupCommand, SourcesAndDestinationsThatAreRefused) {
 
   auto lock = vantorelle::lock_output_dir(run);
   ASSERT_TRUE(lock.has_value());
-  Outcome locked = run_program(root_, {"backup", "run", "while-locked"});
+  Outcome locked = run_in(root_, {"backup", "run", "while-locked"});
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.err, "Error: cannot take a consistent backup of " + fs::canonical(run).string() +
                             "\n\nCaused by:\n    another Vantorelle process (PID " +
@@ -291,14 +292,14 @@ TEST_F(SlowBackupCommand, TheEventLogDecidesWhetherASourceCanBeBackedUp) {
   // A torn last line is left out with the reader's warning; a gap in the sequence is refused.
   const fs::path torn = copy_of_pristine("torn-source");
   std::ofstream(torn / "events.jsonl", std::ios::app) << "{\"seq\": 99, \"ty";
-  Outcome kept = run_program(root_, {"backup", "torn-source", "torn-copy"});
+  Outcome kept = run_in(root_, {"backup", "torn-source", "torn-copy"});
   ASSERT_EQ(kept.status, 0) << kept.err;
   EXPECT_TRUE(kept.err.starts_with("warning: event log ends with a torn line: ")) << kept.err;
-  EXPECT_EQ(run_program(root_, {"verify-backup", "torn-copy"}).status, 0);
+  EXPECT_EQ(run_in(root_, {"verify-backup", "torn-copy"}).status, 0);
 
   const fs::path gap = copy_of_pristine("gap-source");
   replace_in_file(gap / "events.jsonl", "{\"seq\":1,", "{\"seq\":2,");
-  Outcome refused = run_program(root_, {"backup", "gap-source", "gap-copy"});
+  Outcome refused = run_in(root_, {"backup", "gap-source", "gap-copy"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(refused.err.starts_with(
       "Error: the source event log is not safely replayable\n\nCaused by:\n    log error: "))
@@ -307,19 +308,19 @@ TEST_F(SlowBackupCommand, TheEventLogDecidesWhetherASourceCanBeBackedUp) {
 }
 
 TEST_F(SlowBackupCommand, ABackupOfABackupGetsItsOwnManifest) {
-  Outcome made = run_program(root_, {"backup", "pristine", "second"});
+  Outcome made = run_in(root_, {"backup", "pristine", "second"});
   ASSERT_EQ(made.status, 0) << made.err;
   // The same files and a fresh manifest; the lock that backing up left in the source is no part.
   ASSERT_TRUE(fs::exists(root_ / "pristine" / "vantorelle.lock"));
   EXPECT_EQ(count_files(root_ / "second"), count_files(root_ / "pristine") - 1);
-  EXPECT_EQ(run_program(root_, {"verify-backup", "second"}).status, 0);
+  EXPECT_EQ(run_in(root_, {"verify-backup", "second"}).status, 0);
 }
 
 TEST_F(SlowBackupCommand, VerificationOfABackupInUseIsRefused) {
   const fs::path backup = copy_of_pristine("in-use");
   auto lock = vantorelle::lock_output_dir(backup);
   ASSERT_TRUE(lock.has_value());
-  Outcome refused = run_program(root_, {"verify-backup", "in-use"});
+  Outcome refused = run_in(root_, {"verify-backup", "in-use"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(refused.err.starts_with(
       "Error: cannot verify a backup while it is in use: in-use\n\nCaused by:\n    another "

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/read_file.hpp"
-#include "program_run.hpp"
+#include "program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Outcome = vantorelle::testing::ProgramOutcome;
+using vantorelle::e2e::Outcome;
 
 class MaintenanceCommands : public testing::Test {
  protected:
@@ -27,7 +27,7 @@ class MaintenanceCommands : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   Outcome run(std::vector<std::string> args) {
-    return vantorelle::testing::run_program(dir_, std::move(args));
+    return vantorelle::e2e::run_program(std::move(args), dir_);
   }
 
   fs::path dir_;
