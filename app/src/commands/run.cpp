@@ -19,6 +19,7 @@
 #include "platform/durable_file.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
+#include "platform/file_ops.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/tournament.hpp"
 #include "util/unicode.hpp"

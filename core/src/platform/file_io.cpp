@@ -28,10 +28,6 @@ IoResult<UniqueFd> open_for_append(const std::filesystem::path& path) {
   return open_file(path, O_RDWR | O_APPEND | O_CREAT);
 }
 
-IoResult<UniqueFd> create_new_file(const std::filesystem::path& path) {
-  return open_file(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-}
-
 IoResult<uint64_t> file_size(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::unexpected(IoError::last_os_error());

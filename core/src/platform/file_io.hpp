@@ -16,10 +16,6 @@ IoResult<UniqueFd> open_for_reading(const std::filesystem::path& path);
 // truncated. Every write lands at the end of the file, whatever was read before.
 IoResult<UniqueFd> open_for_append(const std::filesystem::path& path);
 
-// Created for writing (mode 0644 less the umask); fails when anything is at `path` already, a
-// symbolic link included, so what is written cannot land in another file.
-IoResult<UniqueFd> create_new_file(const std::filesystem::path& path);
-
 IoResult<uint64_t> file_size(int fd);
 
 // Fills `buffer` from `offset`, retrying short reads; fewer bytes only at the end of the file.
