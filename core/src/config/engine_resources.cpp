@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 
+#include "util/saturating.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -24,11 +25,6 @@ std::optional<uint64_t> parse_positive_u64(std::string_view text) {
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc{} || ptr != text.data() + text.size() || n == 0) return std::nullopt;
   return n;
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max()
-                                                      : a + b;
 }
 
 }  // namespace

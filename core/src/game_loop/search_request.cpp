@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "util/saturating.hpp"
+
 namespace vantorelle {
 
 namespace {
 
 std::uint64_t time_left(const ClockSide& side) {
   return static_cast<std::uint64_t>(std::max<std::int64_t>(side.remaining_ms, 0));
-}
-
-std::uint64_t less_overhead(std::uint64_t ms, std::uint64_t overhead_ms) {
-  return ms > overhead_ms ? ms - overhead_ms : 0;
 }
 
 const TimeControlPeriod* current_period(const ClockSide& side) {
@@ -27,7 +25,7 @@ void set_session_times(SearchLimits& limits, const GameClock& clock, Color mover
     const ClockSide& side = clock.side(c);
     if (side.time_control.is_unlimited()) continue;
     const std::uint64_t left =
-        c == mover ? less_overhead(time_left(side), profile.overhead_ms) : time_left(side);
+        c == mover ? saturating_sub(time_left(side), profile.overhead_ms) : time_left(side);
     const TimeControlPeriod* period = current_period(side);
     const std::uint64_t increment = period ? period->increment_ms : 0;
     (c == Color::White ? limits.wtime : limits.btime) = left;
@@ -51,11 +49,11 @@ SearchRequest search_request(const GameClock& clock, Color mover, const EnginePr
   const ClockSide& own = clock.side(mover);
   limits.period = own.period_index;
   if (const std::optional<std::uint64_t> per_move = own.time_control.move_time_ms()) {
-    limits.movetime = less_overhead(*per_move, profile.overhead_ms);
-    request.budget.budget_ms = *per_move + profile.timemargin_ms;
+    limits.movetime = saturating_sub(*per_move, profile.overhead_ms);
+    request.budget.budget_ms = saturating_add(*per_move, profile.timemargin_ms);
   } else if (!own.time_control.is_unlimited()) {
     set_session_times(limits, clock, mover, profile);
-    request.budget.budget_ms = time_left(own) + profile.timemargin_ms;
+    request.budget.budget_ms = saturating_add(time_left(own), profile.timemargin_ms);
   }
   return request;
 }

@@ -5,22 +5,13 @@
 #include <limits>
 #include <utility>
 
+#include "util/saturating.hpp"
+
 namespace vantorelle {
 namespace {
 
 // Long enough not to spin, short enough that a stop, which does not wake the pool, is seen soon.
 constexpr auto kAdmissionWait = std::chrono::milliseconds(100);
-
-template <typename T>
-T saturating_add(T a, T b) {
-  T sum = 0;
-  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<T>::max() : sum;
-}
-
-template <typename T>
-T saturating_sub(T a, T b) {
-  return a > b ? a - b : T{0};
-}
 
 std::vector<std::uint32_t> plan_cpus(const ResourcePlan& plan) {
   std::vector<std::uint32_t> cpus;

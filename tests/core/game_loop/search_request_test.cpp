@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 namespace vantorelle {
 namespace {
 
@@ -77,6 +81,28 @@ TEST(SearchRequest, FixedTimeUnlimitedAndMixedClocks) {
   EXPECT_EQ(mixed.limits.wtime, 9900u);
   EXPECT_EQ(mixed.limits.btime, std::nullopt);
   EXPECT_EQ(mixed.budget.budget_ms, 10050u);
+}
+
+TEST(SearchRequest, HugeTimesAndMarginsSaturateInsteadOfWrapping) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::string what;
+    TimeControl control;
+    std::uint64_t timemargin_ms;
+  };
+  const Case cases[] = {
+      {"largest fixed time per move with a margin", TimeControl::per_move(kMax), 1000},
+      {"fixed time per move with the largest margin", TimeControl::per_move(500), kMax},
+      {"a clock with the largest margin", sessions({{std::nullopt, 60000, 0}}), kMax},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineProfile profile = mover_profile();
+    profile.timemargin_ms = c.timemargin_ms;
+    const SearchRequest request =
+        search_request(new_game_clock(c.control, c.control), Color::White, profile);
+    EXPECT_EQ(request.budget.budget_ms, kMax);
+  }
 }
 
 }  // namespace
