@@ -34,4 +34,8 @@ std::string loading_phrase(const std::filesystem::path& path) {
   return fmt::format("loading {}", utf8_lossy(path.native()));
 }
 
+std::string probing_phrase(std::string_view command) {
+  return fmt::format("probing '{}'", utf8_lossy(command));
+}
+
 }  // namespace vantorelle

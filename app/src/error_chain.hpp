@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error.hpp"
@@ -43,6 +44,16 @@ template <typename T>
 AppResult<T> context_loading_path(Result<T> result, const std::filesystem::path& path) {
   if (result) return std::move(*result);
   return std::unexpected(AppError::from_core(result.error()).with_context(loading_phrase(path)));
+}
+
+// "probing '{command}'", the engine command as given (bytes that are not UTF-8 shown as U+FFFD).
+std::string probing_phrase(std::string_view command);
+
+// The failure of probing the engine started by `command`, under the phrase "probing '{command}'".
+template <typename T>
+AppResult<T> context_probing_engine(Result<T> result, std::string_view command) {
+  if (result) return std::move(*result);
+  return std::unexpected(AppError::from_core(result.error()).with_context(probing_phrase(command)));
 }
 
 }  // namespace vantorelle

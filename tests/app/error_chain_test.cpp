@@ -50,5 +50,19 @@ TEST(ErrorChain, LoadingContextWrapsOnlyFailures) {
   EXPECT_EQ(bad_bytes.error().chain().front(), "loading sp\xEF\xBF\xBD.toml");
 }
 
+TEST(ErrorChain, ProbingContextNamesTheCommandAsGiven) {
+  auto ok = context_probing_engine(Result<int>(7), "engine");
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(*ok, 7);
+
+  auto failed = context_probing_engine(
+      Result<int>(std::unexpected(new_engine_error("eng", "timeout waiting for uciok"))),
+      "./bin/eng\xff");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().chain(),
+            (std::vector<std::string>{"probing './bin/eng\xEF\xBF\xBD'",
+                                      "engine 'eng': timeout waiting for uciok"}));
+}
+
 }  // namespace
 }  // namespace vantorelle

@@ -63,8 +63,20 @@ TEST(ProbeCommand, RefusesBadProtocolsAndMissingEngines) {
 
   auto missing = run_probe({"/nonexistent/engine.exe"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(missing.err.starts_with("Error: engine 'engine': spawn '/nonexistent/engine.exe': "))
+  EXPECT_TRUE(
+      missing.err.starts_with("Error: probing '/nonexistent/engine.exe'\n"
+                              "\n"
+                              "Caused by:\n"
+                              "    engine 'engine': spawn '/nonexistent/engine.exe': "))
       << missing.err;
+
+  // A handshake failure is probed under the same phrase.
+  const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
+  auto silent = run_probe({fake, "--proto", "uci", "--arg=--exit-on", "--arg", "uci"});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.err, "Error: probing '" + fake +
+                            "'\n\nCaused by:\n    engine 'fake_engine': engine exited during "
+                            "handshake\n");
 }
 
 }  // namespace

@@ -78,8 +78,10 @@ AppResult<void> run_probe(const cli::ArgMatches& matches) {
   if (!proto) return std::unexpected(std::move(proto.error()));
   std::optional<std::filesystem::path> dir;
   if (auto given = matches.value("dir")) dir = *given;
-  auto report = probe_engine(*matches.value("cmd"), dir, *proto, matches.values("args"));
-  if (!report) return std::unexpected(AppError::from_core(report.error()));
+  const std::string command = *matches.value("cmd");
+  auto report =
+      context_probing_engine(probe_engine(command, dir, *proto, matches.values("args")), command);
+  if (!report) return std::unexpected(std::move(report.error()));
   print_out(render_probe_report(*report));
   return {};
 }
