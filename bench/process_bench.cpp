@@ -99,7 +99,7 @@ void BM_EngineProcessRoundTrip(benchmark::State& state) {
   if (!process) return state.SkipWithError(process.error().display().c_str());
   for (auto _ : state) {
     if (!process->send_line("echo pong")) return state.SkipWithError("send");
-    auto line = process->lines().recv_for(10s);
+    auto line = process->read_line(std::chrono::steady_clock::now() + 10s);
     if (!line) return state.SkipWithError("no reply");
     benchmark::DoNotOptimize(line->arrived);
   }

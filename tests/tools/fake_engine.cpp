@@ -25,6 +25,8 @@
 //   --non-utf8         write an "info string" with bytes that are not UTF-8 before each reply
 //   --ignore-quit      keep running after "quit" and after the end of the input
 //   --spawn-child      start a child process that holds the pipes ("info string child PID")
+//   --flood-after WORD after the first command that starts with WORD (and its answer), write
+//                      "info string flood" lines as fast as it can, reading nothing more
 //
 // CECP (the xboard protocol) instead of UCI, and its misbehaviour:
 //   --cecp             declare features after "protover 2": myname (the --name), ping=1,
@@ -101,6 +103,7 @@ struct Options {
   bool non_utf8 = false;
   bool ignore_quit = false;
   bool spawn_child = false;
+  std::optional<std::string> flood_after;
   bool cecp = false;
   DoneMode done = DoneMode::One;
   bool features = true;
@@ -188,6 +191,7 @@ constexpr Flag kFlags[] = {
     {"--non-utf8", [](Options& o, FlagValues&) { o.non_utf8 = true; }},
     {"--ignore-quit", [](Options& o, FlagValues&) { o.ignore_quit = true; }},
     {"--spawn-child", [](Options& o, FlagValues&) { o.spawn_child = true; }},
+    {"--flood-after", [](Options& o, FlagValues& v) { o.flood_after = v.take(); }},
     {"--cecp", [](Options& o, FlagValues&) { o.cecp = true; }},
     {"--done", [](Options& o, FlagValues& v) { o.done = parse_done_mode(v.take()); }},
     {"--no-features", [](Options& o, FlagValues&) { o.features = false; }},
@@ -545,6 +549,13 @@ bool is_move_text(std::string_view text) {
   return (text.size() == 4 || text.size() == 5) && square(0) && square(2);
 }
 
+// Writes until the reader goes away.
+void flood_if_due(const Options& options, std::string_view command, Output& out) {
+  if (!options.flood_after || !command.starts_with(*options.flood_after)) return;
+  const std::vector<std::string> lines(512, "info string flood");
+  for (;;) out.lines(lines);
+}
+
 [[noreturn]] void finish_input(const Options& options) {
   if (options.ignore_quit) {
     for (;;) ::pause();
@@ -587,6 +598,7 @@ void run_uci(const Options& options, Output& out) {
     } else if (text == "quit" && !options.ignore_quit) {
       std::_Exit(0);
     }
+    flood_if_due(options, text, out);
   }
   finish_input(options);
 }
@@ -643,6 +655,7 @@ void run_cecp(const Options& options, Output& out) {
       auto move = options.usermove ? text.substr(9) : text;
       if (!board.play(move)) out.line("Illegal move: " + std::string(move));
     }
+    flood_if_due(options, text, out);
   }
   finish_input(options);
 }

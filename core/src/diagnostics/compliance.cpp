@@ -24,9 +24,16 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kReadySummary = "engine answered the readiness barrier";
 constexpr std::string_view kReadyFailedSummary = "engine failed the readiness barrier";
 
-std::string receive_failure_text(RecvError error) {
-  return error == RecvError::Timeout ? "timeout waiting for engine response"
-                                     : "engine process disconnected";
+std::string receive_failure_text(NoLine error) {
+  switch (error) {
+    case NoLine::Timeout:
+      return "timeout waiting for engine response";
+    case NoLine::Ended:
+      return "engine process disconnected";
+    case NoLine::Flooded:
+      return engine_flood_detail();
+  }
+  return "";
 }
 
 // `line` without the white space at its start; prefixes are tested on this, so that a reply
@@ -43,10 +50,10 @@ bool is_bestmove_line(std::string_view line) {
 
 // Receives lines until one is `wanted`, discarding the others.
 template <typename Wanted>
-std::expected<std::string, RecvError> receive_until(EngineProcess& engine,
-                                                    Clock::time_point deadline, Wanted wanted) {
+std::expected<std::string, NoLine> receive_until(EngineProcess& engine, Clock::time_point deadline,
+                                                 Wanted wanted) {
   for (;;) {
-    auto line = engine.lines().recv_until(deadline);
+    auto line = engine.read_line(deadline);
     if (!line) return std::unexpected(line.error());
     if (wanted(line->text)) return std::move(line->text);
   }
@@ -136,11 +143,12 @@ class ComplianceRun {
     }
     auto deadline = Clock::now() + options_.timeout;
     for (;;) {
-      auto line = engine_->lines().recv_until(deadline);
+      auto line = engine_->read_line(deadline);
       if (!line) {
         record(kId, started,
-               line.error() == RecvError::Timeout ? "timeout waiting for uciok"
-                                                  : "engine exited before uciok",
+               line.error() == NoLine::Timeout ? "timeout waiting for uciok"
+               : line.error() == NoLine::Ended ? "engine exited before uciok"
+                                               : engine_flood_detail(),
                "", "engine did not complete the UCI handshake");
         (void)engine_->kill_process_tree();
         return false;
@@ -221,7 +229,7 @@ class ComplianceRun {
   std::optional<std::string> watch_infinite_search() {
     auto early = receive_until(*engine_, Clock::now() + options_.stop_after, is_bestmove_line);
     if (early) return "engine returned bestmove before stop during go infinite";
-    if (early.error() == RecvError::Disconnected) return receive_failure_text(early.error());
+    if (early.error() != NoLine::Timeout) return receive_failure_text(early.error());
     if (auto sent = engine_->send_line("stop"); !sent) return sent.error().display();
     return await_legal_bestmove(*engine_, options_.timeout);
   }

@@ -38,6 +38,7 @@ Result<void> CecpEngine::start() {
   options_.clear();
   myname_.reset();
   feature_ping_ = feature_setboard_ = feature_usermove_ = false;
+  features_settled_ = false;
   // On failure the new process is dropped here, which kills it.
   if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
   process_.emplace(std::move(*spawned));
@@ -58,18 +59,25 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
   auto soft = deadline_after(now, kFeatureWaitMs);
   auto hard = deadline_after(now, std::max(profile_.start_timeout_ms, kFeatureWaitMs));
   for (;;) {
-    auto line = process.lines().recv_until(std::min(soft, hard));
-    if (!line && line.error() == RecvError::Timeout) return {};
+    auto line = process.read_line(std::min(soft, hard));
+    if (!line && line.error() == NoLine::Timeout) return {};
+    if (!line && line.error() == NoLine::Flooded) {
+      return std::unexpected(error(engine_flood_detail()));
+    }
     if (!line) return std::unexpected(error("engine exited during handshake"));
     auto text = trim_white_space(line->text);
     if (!text.starts_with("feature ")) continue;
-    if (read_features(process, text.substr(8), soft, hard)) return {};
+    auto done = read_features(process, text.substr(8));
+    if (done == true) {
+      features_settled_ = true;
+      return {};
+    }
+    if (done == false) soft = hard;
   }
 }
 
-bool CecpEngine::read_features(EngineProcess& process, std::string_view text,
-                               Clock::time_point& soft, Clock::time_point hard) {
-  bool done = false;
+std::optional<bool> CecpEngine::read_features(EngineProcess& process, std::string_view text) {
+  std::optional<bool> done;
   for (auto& [key, value] : parse_feature_line(text)) {
     if (key == "ping") {
       feature_ping_ = value == "1";
@@ -84,11 +92,36 @@ bool CecpEngine::read_features(EngineProcess& process, std::string_view text,
       if (auto option = parse_option_feature(value)) options_.push_back(std::move(*option));
     } else if (key == "done") {
       done = value == "1";
-      if (!done) soft = hard;
     }
     (void)process.send_line(fmt::format("accepted {}", key));
   }
   return done;
+}
+
+Result<void> CecpEngine::settle_features() {
+  features_settled_ = true;
+  ++ping_counter_;
+  auto expected = fmt::format("pong {}", ping_counter_);
+  if (auto sent = send(fmt::format("ping {}", ping_counter_)); !sent) {
+    return std::unexpected(sent.error());
+  }
+  auto deadline = deadline_after(Clock::now(), profile_.start_timeout_ms);
+  for (;;) {
+    auto line = process_->read_line(deadline);
+    if (!line && line.error() == NoLine::Timeout) return {};
+    if (!line && line.error() == NoLine::Flooded) {
+      return std::unexpected(error(engine_flood_detail()));
+    }
+    if (!line) return std::unexpected(error("engine exited during ping"));
+    auto text = trim_white_space(line->text);
+    if (text == expected) return {};
+    if (text.starts_with("feature ")) {
+      // Without ping no pong follows the features.
+      if (read_features(*process_, text.substr(8)) == true && !feature_ping_) return {};
+    } else if (text.starts_with("Error") && text.find("ping") != std::string_view::npos) {
+      return {};
+    }
+  }
 }
 
 Result<void> CecpEngine::send_options() {
@@ -126,9 +159,12 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
   }
   auto deadline = deadline_after(Clock::now(), timeout_ms);
   for (;;) {
-    auto line = process_->lines().recv_until(deadline);
-    if (!line && line.error() == RecvError::Timeout) {
+    auto line = process_->read_line(deadline);
+    if (!line && line.error() == NoLine::Timeout) {
       return std::unexpected(error("timeout waiting for pong"));
+    }
+    if (!line && line.error() == NoLine::Flooded) {
+      return std::unexpected(error(engine_flood_detail()));
     }
     if (!line) return std::unexpected(error("engine exited during ping"));
     if (trim_white_space(line->text) == expected) return {};
@@ -153,6 +189,9 @@ void CecpEngine::forget_game() {
 Result<void> CecpEngine::new_game(bool chess960) {
   forget_game();
   if (!process_) return std::unexpected(error(kProcessNotStarted));
+  if (!features_settled_) {
+    if (auto settled = settle_features(); !settled) return settled;
+  }
   if (auto sent = send_game_setup(chess960); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
   return ping(profile_.start_timeout_ms);

@@ -60,9 +60,13 @@ class CecpEngine final : public Engine {
   CoreError error(std::string_view detail) const;
   Result<Clock::time_point> send(std::string_view line);
   Result<void> negotiate_features(EngineProcess& process);
-  // Takes in one feature line; true once the engine said "done=1".
-  bool read_features(EngineProcess& process, std::string_view text, Clock::time_point& soft,
-                     Clock::time_point hard);
+  // Takes in one feature line; gives whether its "done" pair said 1, when it has one.
+  std::optional<bool> read_features(EngineProcess& process, std::string_view text);
+  // An engine whose feature wait ended without "done=1" may still be declaring its features (a
+  // slow start). It answers a ping after the features it owes, so every feature line read until
+  // the pong is taken in. An engine that knows no ping says so with an error or stays silent
+  // until the start timeout; neither fails.
+  Result<void> settle_features();
   Result<void> send_options();
   Result<void> send_time_control(std::size_t period);
   Result<void> ping(std::uint64_t timeout_ms);
@@ -76,9 +80,6 @@ class CecpEngine final : public Engine {
   std::string move_text(const SearchPosition& position, std::size_t index);
   // Forgets the engine's game: the next search sends the position from its start.
   void forget_game();
-  // Drops output still queued from before this search, such as the move of a search we gave up
-  // on, so that it cannot be taken for this search's move.
-  void discard_queued_lines();
 
   EngineProfile profile_;
   std::optional<std::filesystem::path> transcript_path_;
@@ -96,6 +97,8 @@ class CecpEngine final : public Engine {
   bool feature_ping_ = false;
   bool feature_setboard_ = false;
   bool feature_usermove_ = false;
+  // The engine said "done=1", or its late features were waited for before its first game.
+  bool features_settled_ = false;
   bool st_warned_ = false;
 };
 

@@ -24,19 +24,19 @@ class CecpEngine::Search {
       : engine_(engine), budget_(budget), start_(start), last_line_(start) {}
 
   SearchOutcome run() {
-    auto& lines = engine_.process_->lines();
     for (;;) {
       auto deadline = search_deadline(budget_, start_, last_line_);
-      auto line = lines.recv_until(deadline.at);
-      if (!line && line.error() == RecvError::Disconnected) {
-        return failure(EngineFailureKind::Crash, fmt::format("{}: engine exited", engine_.name()));
-      }
+      auto line = engine_.process_->read_line(deadline.at);
       if (line) {
         last_line_ = line->arrived;
         if (auto done = read_line(trim_white_space(line->text), line->arrived)) return *done;
-        // A flood of lines never lets the receive time out, so the cap is checked here too.
-        deadline = search_deadline(budget_, start_, last_line_);
-        if (!deadline.capped || Clock::now() < deadline.at) continue;
+        continue;
+      }
+      if (line.error() == NoLine::Ended) {
+        return failure(EngineFailureKind::Crash, fmt::format("{}: engine exited", engine_.name()));
+      }
+      if (line.error() == NoLine::Flooded) {
+        return std::unexpected(flooded_search_failure(engine_.name()));
       }
       return ask_for_move(deadline);
     }
@@ -49,16 +49,21 @@ class CecpEngine::Search {
     if (!engine_.send("?")) {
       return failure(EngineFailureKind::Crash, fmt::format("{}: pipe closed", engine_.name()));
     }
+    // A search with a time budget that reached the cap fails whatever the engine answers.
+    bool refuses_move = passed.capped && budget_.budget_ms.has_value();
     auto deadline = deadline_after(Clock::now(), budget_.grace_ms);
     for (;;) {
-      auto line = engine_.process_->lines().recv_until(deadline);
-      if (!line && line.error() == RecvError::Disconnected) {
+      auto line = engine_.process_->read_line(deadline);
+      if (!line && line.error() == NoLine::Ended) {
         return failure(EngineFailureKind::Crash,
                        fmt::format("{}: engine exited mid-search", engine_.name()));
       }
+      if (!line && line.error() == NoLine::Flooded) {
+        return std::unexpected(flooded_search_failure(engine_.name()));
+      }
       if (!line) break;
       auto done = read_line(trim_white_space(line->text), line->arrived);
-      if (done && (!passed.capped || !*done)) return *done;
+      if (done && (!refuses_move || !*done)) return *done;
       if (done) break;
     }
     if (passed.capped) {
@@ -148,11 +153,6 @@ std::string CecpEngine::move_text(const SearchPosition& position, std::size_t in
   return move;
 }
 
-void CecpEngine::discard_queued_lines() {
-  while (process_->lines().try_recv()) {
-  }
-}
-
 std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
     const SearchPosition& position, const SearchLimits& limits) {
   auto crash = [](const CoreError& e) { return failure(EngineFailureKind::Crash, e.display()); };
@@ -170,7 +170,9 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   }
   if (theirs) (void)send(fmt::format("otim {}", *theirs / 10));
   if (limits.depth) (void)send(fmt::format("sd {}", *limits.depth));
-  discard_queued_lines();
+  // Output from before this search, such as the move of a search we gave up on, must not be
+  // taken for this search's move.
+  process_->discard_unread_lines();
   auto sent = send("go");
   if (!sent) return crash(sent.error());
   return *sent;

@@ -64,8 +64,12 @@ Result<std::vector<Opening>> generate_engine_fens(const EngineProfile& profile, 
                                  std::max(profile.start_timeout_ms, kMinWaitMs));
   std::vector<Opening> openings;
   for (;;) {
-    auto line = process->lines().recv_until(deadline);
-    if (!line && line.error() == RecvError::Timeout) {
+    auto line = process->read_line(deadline);
+    if (!line && line.error() == NoLine::Flooded) {
+      return std::unexpected(CoreError::opening(
+          fmt::format("genfens: engine '{}' {}", profile.name, engine_flood_detail())));
+    }
+    if (!line && line.error() == NoLine::Timeout) {
       (void)process->kill_process_tree();
       return std::unexpected(CoreError::opening(
           fmt::format("genfens: engine '{}' produced {}/{} FENs before timing out", profile.name,

@@ -17,50 +17,103 @@ using Clock = std::chrono::steady_clock;
 // because a descendant that escaped the kill could write forever.
 constexpr std::size_t kDrainAfterCancel = 64 * 1024;
 
+// What a line holds of the unread budget: its text and a fixed charge for its bookkeeping, so
+// that a flood of empty lines is bounded too.
+std::size_t line_cost(std::size_t text_bytes) {
+  return text_bytes + 64;
+}
+
 // Turns the byte stream of one output pipe into lines and hands each one on.
 class LineSplitter {
  public:
-  LineSplitter(std::optional<Sender<EngineLine>> sender, std::shared_ptr<Transcript> transcript,
-               TranscriptDirection direction)
-      : sender_(std::move(sender)), transcript_(std::move(transcript)), direction_(direction) {}
+  LineSplitter(std::optional<Sender<EngineLine>> sender, EngineOutputMeter* meter,
+               std::shared_ptr<Transcript> transcript, TranscriptDirection direction)
+      : sender_(std::move(sender)),
+        meter_(meter),
+        transcript_(std::move(transcript)),
+        direction_(direction) {}
 
   // False once nobody receives the lines any more.
   bool feed(std::string_view chunk, Clock::time_point arrived) {
     for (auto newline = chunk.find('\n'); newline != std::string_view::npos;
          newline = chunk.find('\n')) {
-      bool ok = true;
-      if (pending_.empty()) {
-        ok = deliver(chunk.substr(0, newline), arrived);
+      if (cutting_) {
+        cutting_ = false;
+      } else if (pending_.empty() && newline <= kMaxEngineLineBytes) {
+        if (!deliver(chunk.substr(0, newline), arrived)) return false;
       } else {
-        pending_.append(chunk.substr(0, newline));
-        ok = deliver(pending_, arrived);
+        if (append(chunk.substr(0, newline), arrived) && !deliver(pending_, arrived)) {
+          return false;
+        }
         pending_.clear();
+        cutting_ = false;
       }
-      if (!ok) return false;
+      if (receiver_gone_) return false;
       chunk.remove_prefix(newline + 1);
     }
-    pending_.append(chunk);
-    return true;
+    if (!cutting_) append(chunk, arrived);
+    return !receiver_gone_;
   }
 
   // The last line of the stream counts even without its "\n".
   void finish(Clock::time_point arrived) {
-    if (!pending_.empty()) deliver(pending_, arrived);
+    if (!pending_.empty() && !cutting_) deliver(pending_, arrived);
   }
 
  private:
+  // Adds a piece of the current line. False when the line has reached its longest: it is then
+  // handed on cut, and the rest of it up to its "\n" is dropped.
+  bool append(std::string_view piece, Clock::time_point arrived) {
+    if (pending_.size() + piece.size() <= kMaxEngineLineBytes) {
+      pending_.append(piece);
+      return true;
+    }
+    pending_.append(piece.substr(0, kMaxEngineLineBytes - pending_.size()));
+    if (!deliver(pending_, arrived)) receiver_gone_ = true;
+    if (transcript_) {
+      transcript_->write_note(
+          fmt::format("a line longer than {} bytes was cut there", kMaxEngineLineBytes));
+    }
+    pending_.clear();
+    cutting_ = true;
+    return false;
+  }
+
   bool deliver(std::string_view raw, Clock::time_point arrived) {
     if (raw.ends_with('\r')) raw.remove_suffix(1);
     if (!transcript_ && !sender_) return true;
+    if (meter_ && meter_->flooded.load(std::memory_order_relaxed)) return true;
     auto text = utf8_lossy(raw);
+    if (meter_ && !admit(text.size())) return true;
     if (transcript_) transcript_->write_line(direction_, text);
     return !sender_ || sender_->send(EngineLine{std::move(text), arrived});
   }
 
+  // Whether a line of `bytes` fits the unread budget. Once one does not, the engine has flooded:
+  // nothing more is handed on or written to the transcript, but its output is still read so
+  // that it never blocks writing.
+  bool admit(std::size_t bytes) {
+    auto cost = line_cost(bytes);
+    if (meter_->unread.fetch_add(cost, std::memory_order_relaxed) + cost <= kMaxQueuedEngineBytes) {
+      return true;
+    }
+    meter_->unread.fetch_sub(cost, std::memory_order_relaxed);
+    meter_->flooded.store(true, std::memory_order_release);
+    if (transcript_) {
+      transcript_->write_note(fmt::format(
+          "more than {} bytes of output unread: the rest is dropped", kMaxQueuedEngineBytes));
+    }
+    return false;
+  }
+
   std::optional<Sender<EngineLine>> sender_;
+  EngineOutputMeter* meter_;
   std::shared_ptr<Transcript> transcript_;
   TranscriptDirection direction_;
   std::string pending_;
+  // Inside the dropped rest of a cut line.
+  bool cutting_ = false;
+  bool receiver_gone_ = false;
 };
 
 void read_engine_output(platform::UniqueFd pipe, int cancel_fd, LineSplitter splitter) {
@@ -125,10 +178,11 @@ Result<EngineProcess> spawn_engine_process(
   try {
     process.stdout_reader_ =
         start_reader("stdout:" + command.name, std::move(stdout_pipe), cancel_fd,
-                     LineSplitter(std::move(sender), transcript, TranscriptDirection::Stdout));
+                     LineSplitter(std::move(sender), process.meter_.get(), transcript,
+                                  TranscriptDirection::Stdout));
     process.stderr_reader_ =
         start_reader("stderr:" + command.name, std::move(stderr_pipe), cancel_fd,
-                     LineSplitter(std::nullopt, transcript, TranscriptDirection::Stderr));
+                     LineSplitter(std::nullopt, nullptr, transcript, TranscriptDirection::Stderr));
   } catch (const std::system_error& e) {
     // The process is destroyed on the way out, which kills the engine.
     return std::unexpected(
@@ -165,6 +219,37 @@ Result<EngineProcess::Clock::time_point> EngineProcess::send_lines(
         new_engine_error(name_, fmt::format("write '{}': {}", last, written.error().display())));
   }
   return sent;
+}
+
+std::expected<EngineLine, NoLine> EngineProcess::read_line(Clock::time_point deadline) {
+  if (meter_->flooded.load(std::memory_order_acquire)) return std::unexpected(NoLine::Flooded);
+  std::optional<EngineLine> line = std::move(held_);
+  held_.reset();
+  if (!line) {
+    auto received = lines_.recv_until(deadline);
+    if (!received) {
+      return std::unexpected(received.error() == RecvError::Timeout ? NoLine::Timeout
+                                                                    : NoLine::Ended);
+    }
+    meter_->unread.fetch_sub(line_cost(received->text.size()), std::memory_order_relaxed);
+    line.emplace(std::move(*received));
+  }
+  if (line->arrived > deadline) {
+    held_ = std::move(line);
+    return std::unexpected(NoLine::Timeout);
+  }
+  return std::move(*line);
+}
+
+void EngineProcess::discard_unread_lines() {
+  held_.reset();
+  while (auto line = lines_.try_recv()) {
+    meter_->unread.fetch_sub(line_cost(line->text.size()), std::memory_order_relaxed);
+  }
+}
+
+std::string engine_flood_detail() {
+  return fmt::format("flooded its output: more than {} bytes unread", kMaxQueuedEngineBytes);
 }
 
 bool EngineProcess::wait_for_exit(Clock::duration timeout) {

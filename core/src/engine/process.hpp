@@ -5,9 +5,17 @@
 // instant of the reply line, so the reader stamps each line before it does anything else with it.
 // Output that is not valid UTF-8 is decoded lossily (U+FFFD): one bad byte must not end the
 // reading and make a healthy engine look crashed.
+//
+// An engine's output is bounded so that one flooding engine cannot exhaust our memory: a line
+// longer than kMaxEngineLineBytes is cut there (the rest of it is dropped and the cut noted in the
+// transcript), and an engine with more than kMaxQueuedEngineBytes of lines waiting to be read
+// has flooded: its later output is dropped and every read reports the flood.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,6 +38,25 @@ namespace vantorelle {
 struct EngineLine {
   std::string text;
   std::chrono::steady_clock::time_point arrived;
+};
+
+inline constexpr std::size_t kMaxEngineLineBytes = 64 * 1024;
+inline constexpr std::size_t kMaxQueuedEngineBytes = 16 * 1024 * 1024;
+
+// Why a read of the engine's output gave no line.
+enum class NoLine {
+  Timeout,  // the deadline passed first
+  Ended,    // the output has ended (in practice the engine exited) and every line was taken
+  Flooded,  // the engine wrote more than we hold for it unread
+};
+
+// The error detail of an engine that flooded its output.
+std::string engine_flood_detail();
+
+// What the stdout reader and the reading adapter share about the lines between them.
+struct EngineOutputMeter {
+  std::atomic<std::size_t> unread{0};
+  std::atomic<bool> flooded{false};
 };
 
 // What starts an engine: its display name (for errors and thread names) and its command.
@@ -61,9 +88,13 @@ class EngineProcess {
   // "position" and "go"; returns the instant just after the write. A failure names the last line.
   Result<Clock::time_point> send_lines(std::span<const std::string_view> lines);
 
-  // The engine's output lines in order. Disconnected: the output has ended (in practice the
-  // engine exited) and every line before the end has been taken.
-  Receiver<EngineLine>& lines() { return lines_; }
+  // The engine's next output line, if it arrived before `deadline`. A line that arrived later
+  // is kept for the next read, so that a wait ends at its deadline however fast the engine writes.
+  std::expected<EngineLine, NoLine> read_line(Clock::time_point deadline);
+  // Drops every line that has arrived and not been read yet.
+  void discard_unread_lines();
+  // Bytes of output waiting to be read, with a fixed charge per line.
+  std::size_t unread_bytes() const { return meter_->unread.load(std::memory_order_relaxed); }
 
   // True once the child has exited (it is then reaped), false while it still runs at the end of
   // `timeout`. A failure to ask counts as an exit.
@@ -82,6 +113,7 @@ class EngineProcess {
         child_(std::move(child)),
         stdin_(child_.take_stdin()),
         lines_(std::move(lines)),
+        meter_(std::make_unique<EngineOutputMeter>()),
         transcript_(std::move(transcript)),
         cancel_(std::move(cancel)) {}
 
@@ -89,6 +121,10 @@ class EngineProcess {
   platform::ChildProcess child_;
   platform::UniqueFd stdin_;
   Receiver<EngineLine> lines_;
+  // A line that arrived after the deadline of the read that took it.
+  std::optional<EngineLine> held_;
+  // On the heap so that the reader's pointer to it survives a move of this object.
+  std::unique_ptr<EngineOutputMeter> meter_;
   std::shared_ptr<Transcript> transcript_;
   // Wakes the readers once the child is gone, even if a descendant that left its process group
   // still holds the pipes open.

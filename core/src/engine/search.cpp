@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/process.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -70,6 +71,10 @@ std::string failure_debug_form(const SearchFailure& failure) {
       return "Resigned";
   }
   return fmt::format("{}({})", name, debug_quote(failure.detail));
+}
+
+SearchFailure flooded_search_failure(std::string_view engine_name) {
+  return {EngineFailureKind::Protocol, fmt::format("{}: {}", engine_name, engine_flood_detail())};
 }
 
 SearchDeadline search_deadline(const SearchBudget& budget, Clock::time_point start,

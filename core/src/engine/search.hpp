@@ -70,8 +70,13 @@ std::string failure_debug_form(const SearchFailure& failure);
 
 using SearchOutcome = std::expected<SearchReply, SearchFailure>;
 
+// The Protocol failure of a search whose engine flooded its output.
+SearchFailure flooded_search_failure(std::string_view engine_name);
+
 // A search is stopped at the latest this many graces beyond its budget, however often the
 // engine writes: an engine that keeps printing lines would otherwise never be asked to stop.
+// A search with a time budget fails there whatever the engine answers; one without (a depth or
+// node limit) takes the reply that follows the stop within one grace.
 inline constexpr std::uint64_t kSearchCapGraces = 30;
 
 struct SearchDeadline {

@@ -44,10 +44,17 @@ void Transcript::write_header(std::string_view cmd) {
 }
 
 void Transcript::write_line(TranscriptDirection direction, std::string_view text) {
+  write_timed(direction_marker(direction), text);
+}
+
+void Transcript::write_note(std::string_view text) {
+  write_timed("--", text);
+}
+
+void Transcript::write_timed(std::string_view marker, std::string_view text) {
   std::lock_guard lock(mutex_);
   // The time is taken under the lock so that the file reads in time order.
-  auto entry =
-      fmt::format("{} {} {}\n", format_transcript_time(), direction_marker(direction), text);
+  auto entry = fmt::format("{} {} {}\n", format_transcript_time(), marker, text);
   (void)platform::write_all(fd_.get(), entry);
 }
 

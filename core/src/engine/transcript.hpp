@@ -24,11 +24,14 @@ class Transcript {
   // The entry that starts the dialogue of one started process of command `cmd`.
   void write_header(std::string_view cmd);
   void write_line(TranscriptDirection direction, std::string_view text);
+  // An entry of our own about the dialogue, "{time} -- {text}", such as a cut line.
+  void write_note(std::string_view text);
 
  private:
   explicit Transcript(platform::UniqueFd fd) : fd_(std::move(fd)) {}
   // Write failures are ignored: the dialogue must go on without its record.
   void write_entry(const std::string& entry);
+  void write_timed(std::string_view marker, std::string_view text);
 
   std::mutex mutex_;
   platform::UniqueFd fd_;

@@ -64,10 +64,13 @@ Result<void> UciEngine::handshake(EngineProcess& process) {
   if (auto sent = process.send_line("uci"); !sent) return std::unexpected(sent.error());
   auto deadline = deadline_after(Clock::now(), profile_.start_timeout_ms);
   for (;;) {
-    auto line = process.lines().recv_until(deadline);
-    if (!line && line.error() == RecvError::Timeout) {
+    auto line = process.read_line(deadline);
+    if (!line && line.error() == NoLine::Timeout) {
       (void)process.kill_process_tree();
       return std::unexpected(error("timeout waiting for uciok"));
+    }
+    if (!line && line.error() == NoLine::Flooded) {
+      return std::unexpected(error(engine_flood_detail()));
     }
     if (!line) return std::unexpected(error("engine exited during handshake"));
     auto text = trim_white_space(line->text);
@@ -104,9 +107,12 @@ Result<void> UciEngine::wait_for_ready(std::uint64_t timeout_ms) {
   if (auto sent = send("isready"); !sent) return std::unexpected(sent.error());
   auto deadline = deadline_after(Clock::now(), timeout_ms);
   for (;;) {
-    auto line = process_->lines().recv_until(deadline);
-    if (!line && line.error() == RecvError::Timeout) {
+    auto line = process_->read_line(deadline);
+    if (!line && line.error() == NoLine::Timeout) {
       return std::unexpected(error("timeout waiting for readyok"));
+    }
+    if (!line && line.error() == NoLine::Flooded) {
+      return std::unexpected(error(engine_flood_detail()));
     }
     if (!line) return std::unexpected(error("engine exited before readyok"));
     auto text = trim_white_space(line->text);
@@ -127,7 +133,7 @@ void UciEngine::stop_pondering(std::uint64_t limit_ms) {
   ++owed_replies_;
   auto deadline = deadline_after(Clock::now(), limit_ms);
   while (owed_replies_ > 0) {
-    auto line = process_->lines().recv_until(deadline);
+    auto line = process_->read_line(deadline);
     if (!line) return;
     skips_earlier_output(trim_white_space(line->text));
   }

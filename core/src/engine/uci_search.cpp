@@ -29,20 +29,19 @@ class UciEngine::Search {
       : engine_(engine), budget_(budget), start_(start), last_line_(start) {}
 
   SearchOutcome run() {
-    auto& lines = engine_.process_->lines();
     for (;;) {
-      auto line = lines.recv_until(deadline());
-      if (!line && line.error() == RecvError::Disconnected) {
-        return failure(EngineFailureKind::Crash,
-                       fmt::format("{}: engine exited mid-search", engine_.name()));
-      }
+      auto line = engine_.process_->read_line(deadline());
       if (line) {
         last_line_ = line->arrived;
         if (auto done = read_line(trim_white_space(line->text), line->arrived)) return *done;
-        // A flood of lines never lets the receive time out, so the fixed deadlines are checked
-        // here too.
-        if (!stopped_ && !current().capped) continue;
-        if (Clock::now() < deadline()) continue;
+        continue;
+      }
+      if (line.error() == NoLine::Ended) {
+        return failure(EngineFailureKind::Crash,
+                       fmt::format("{}: engine exited mid-search", engine_.name()));
+      }
+      if (line.error() == NoLine::Flooded) {
+        return std::unexpected(flooded_search_failure(engine_.name()));
       }
       if (auto failed = deadline_passed()) return *failed;
     }
@@ -57,7 +56,10 @@ class UciEngine::Search {
       ++engine_.owed_replies_;
       return stall();
     }
-    if (auto passed = current(); passed.capped) cap_ms_ = elapsed_ms(start_, passed.at);
+    if (auto passed = current(); passed.capped) {
+      cap_ms_ = elapsed_ms(start_, passed.at);
+      refuses_reply_ = budget_.budget_ms.has_value();
+    }
     if (!engine_.send("stop")) {
       return failure(EngineFailureKind::Crash,
                      fmt::format("{}: pipe closed sending stop", engine_.name()));
@@ -80,7 +82,7 @@ class UciEngine::Search {
   std::optional<SearchOutcome> read_line(std::string_view line, Clock::time_point arrived) {
     if (engine_.skips_earlier_output(line)) return std::nullopt;
     if (line.starts_with("bestmove")) {
-      if (cap_ms_) return stall();
+      if (refuses_reply_) return stall();
       return reply(line.substr(8), arrived);
     }
     if (line.starts_with("info string ")) {
@@ -111,9 +113,10 @@ class UciEngine::Search {
   Clock::time_point start_;
   Clock::time_point last_line_;
   bool stopped_ = false;
-  // Set when the stop was sent at the hard cap (this many ms after the start): the search then
-  // fails whatever the engine answers.
+  // Set when the stop was sent at the hard cap (this many ms after the start).
   std::optional<std::uint64_t> cap_ms_;
+  // The search overran its time budget by the whole cap: it fails whatever the engine answers.
+  bool refuses_reply_ = false;
   Clock::time_point final_deadline_;
   RunningEval eval_;
   std::optional<std::string> info_string_;

@@ -86,6 +86,33 @@ TEST_F(SlowCecpFeatureWait, EnginesThatNeverSayDoneAreAcceptedAfterTheirWait) {
   }
 }
 
+// Waits for late features up to 2.5 s.
+class SlowCecpLateFeatures : public testing::CecpFakeEngineTest {};
+
+TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheFirstGame) {
+  struct Case {
+    std::string when;
+    std::string start_delay_ms;
+  };
+  const Case cases[] = {
+      {"at once", "0"}, {"just before the wait ends", "1900"}, {"after the wait", "2500"}};
+  const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    auto& engine = start_cecp({"--start-delay", c.start_delay_ms, "--usermove"},
+                              [](EngineProfile& p) { p.start_timeout_ms = 10000; });
+    ASSERT_TRUE(engine.new_game(false));
+    EXPECT_EQ(engine.myname(), "Fake Engine");
+    // Playing from a FEN needs the setboard feature; moves go out as the usermove feature says.
+    auto outcome =
+        testing::timed_search(engine, {fen, {"e8d8"}, false}, testing::budget_of(1000, 1000));
+    ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+    auto sent = sent_lines(transcript());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "setboard " + fen), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "usermove e8d8"), sent.end());
+  }
+}
+
 TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
   struct Case {
     std::vector<std::string> args;

@@ -36,8 +36,8 @@ EngineProcess spawn(const EngineCommand& command,
 }
 
 std::string next_line(EngineProcess& process) {
-  auto line = process.lines().recv_for(10s);
-  EXPECT_TRUE(line) << (line.error() == RecvError::Timeout ? "timeout" : "disconnected");
+  auto line = process.read_line(std::chrono::steady_clock::now() + 10s);
+  EXPECT_TRUE(line) << (line.error() == NoLine::Timeout ? "timeout" : "no line");
   return line ? line->text : "";
 }
 
@@ -45,9 +45,9 @@ std::string next_line(EngineProcess& process) {
 std::vector<std::string> lines_to_end(EngineProcess& process) {
   std::vector<std::string> lines;
   for (;;) {
-    auto line = process.lines().recv_for(10s);
+    auto line = process.read_line(std::chrono::steady_clock::now() + 10s);
     if (!line) {
-      EXPECT_EQ(line.error(), RecvError::Disconnected);
+      EXPECT_EQ(line.error(), NoLine::Ended);
       return lines;
     }
     lines.push_back(line->text);
@@ -148,7 +148,7 @@ TEST(EngineProcess, ArrivalIsStampedBeforeTheLineIsHandedOn) {
   ASSERT_TRUE(eventually([&] { return read_text(path).find("<< stamped") != std::string::npos; }));
   auto seen = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(20ms);
-  auto line = process.lines().recv_for(10s);
+  auto line = process.read_line(std::chrono::steady_clock::now() + 10s);
   ASSERT_TRUE(line);
   EXPECT_LE(line->arrived, seen);
 }

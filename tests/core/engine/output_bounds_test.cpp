@@ -1,0 +1,180 @@
+// An engine that writes without end: every wait on its lines still ends at its deadline, one
+// endless line is cut, and output left unread beyond its bound fails the engine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "uci_test_support.hpp"
+
+namespace vantorelle {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::budget_of;
+
+constexpr std::string_view kYes = "/usr/bin/yes";
+
+EngineProfile flooding_profile(std::vector<std::string> fake_args) {
+  auto profile = testing::fake_profile(std::move(fake_args));
+  profile.start_timeout_ms = 1000;
+  return profile;
+}
+
+EngineProfile yes_profile() {
+  auto profile = flooding_profile({});
+  profile.name = "yes";
+  profile.cmd = std::string(kYes);
+  profile.args = {};
+  return profile;
+}
+
+template <typename Adapter>
+std::string start_outcome(const EngineProfile& profile) {
+  Adapter engine(profile, std::nullopt);
+  auto started = engine.start();
+  return started ? "started" : started.error().display();
+}
+
+template <typename Adapter>
+std::string search_outcome(const EngineProfile& profile) {
+  Adapter engine(profile, std::nullopt);
+  if (auto started = engine.start(); !started) return started.error().display();
+  auto outcome = testing::timed_search(engine, {}, budget_of(100, 300));
+  return outcome ? "reply " + outcome->best_move : failure_debug_form(outcome.error());
+}
+
+TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
+  struct Case {
+    std::string what;
+    std::function<std::string()> run;
+    std::chrono::milliseconds limit;
+    // The wait ends at its deadline, or earlier when the unread output overflows first.
+    std::vector<std::string> outcomes;
+  };
+  const std::string flood = std::string(engine_flood_detail());
+  const std::vector<Case> cases = {
+      {"uciok",
+       [] { return start_outcome<UciEngine>(yes_profile()); },
+       1000ms,
+       {"engine 'yes': timeout waiting for uciok", "engine 'yes': " + flood}},
+      {"readyok",
+       [] {
+         return start_outcome<UciEngine>(flooding_profile({"--flood-after", "uci"}));
+       },
+       1000ms,
+       {"engine 'fake': timeout waiting for readyok", "engine 'fake': " + flood}},
+      {"bestmove after stop",
+       [] {
+         return search_outcome<UciEngine>(
+             flooding_profile({"--silent", "--ignore-stop", "--flood-after", "stop"}));
+       },
+       700ms,
+       {"Stall(\"fake: no bestmove within budget + grace\")", "Protocol(\"fake: " + flood + "\")"}},
+      {"features",
+       [] { return start_outcome<CecpEngine>(yes_profile()); },
+       2000ms,
+       {"started", "engine 'yes': " + flood}},
+      {"pong",
+       [] {
+         return start_outcome<CecpEngine>(
+             flooding_profile({"--cecp", "--flood-after", "protover"}));
+       },
+       1000ms,
+       {"engine 'fake': timeout waiting for pong", "engine 'fake': " + flood}},
+      {"move after ?",
+       [] {
+         return search_outcome<CecpEngine>(
+             flooding_profile({"--cecp", "--silent", "--ignore-stop", "--flood-after", "?"}));
+       },
+       700ms,
+       {"Stall(\"fake: no move within budget + grace\")", "Protocol(\"fake: " + flood + "\")"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto begin = Clock::now();
+    auto outcome = c.run();
+    // Generous: only a wait that runs on while lines keep coming is a fault here.
+    EXPECT_LT(Clock::now() - begin, c.limit + 15s);
+    EXPECT_NE(std::find(c.outcomes.begin(), c.outcomes.end(), outcome), c.outcomes.end())
+        << outcome;
+  }
+}
+
+// Until `process` reports its flood, checking on the way that its unread output stays bounded.
+void expect_flood_within_bounds(EngineProcess& process) {
+  auto give_up = Clock::now() + 60s;
+  for (;;) {
+    ASSERT_LE(process.unread_bytes(), kMaxQueuedEngineBytes);
+    auto line = process.read_line(Clock::time_point::min());
+    if (!line && line.error() == NoLine::Flooded) return;
+    ASSERT_LT(Clock::now(), give_up) << "no flood reported";
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+TEST(EngineOutput, AnEndlessLineIsCutAndTheEngineKeptRunning) {
+  testing::TempDir dir;
+  auto transcript = dir.path() / "zero.log";
+  auto process =
+      spawn_engine_process(EngineCommand{"zero", "/bin/cat", {"/dev/zero"}, {}, {}}, transcript);
+  ASSERT_TRUE(process) << process.error().display();
+  auto line = process->read_line(Clock::now() + 10s);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->text, std::string(kMaxEngineLineBytes, '\0'));
+  // The rest of the line is read and dropped: nothing piles up, and the engine never blocks.
+  EXPECT_EQ(process->read_line(Clock::now() + 300ms).error(), NoLine::Timeout);
+  EXPECT_LE(process->unread_bytes(), kMaxEngineLineBytes);
+  EXPECT_TRUE(process->is_running());
+  auto entries = testing::transcript_entries(transcript);
+  EXPECT_NE(
+      std::find(entries.begin(), entries.end(), "-- a line longer than 65536 bytes was cut there"),
+      entries.end());
+}
+
+TEST(EngineOutput, UnreadOutputBeyondItsBoundIsAFlood) {
+  auto process = spawn_engine_process(EngineCommand{"yes", std::string(kYes), {}, {}, {}}, {});
+  ASSERT_TRUE(process) << process.error().display();
+  expect_flood_within_bounds(*process);
+  // The flood is reported to every later read, queued lines or not.
+  EXPECT_EQ(process->read_line(Clock::now() + 10s).error(), NoLine::Flooded);
+}
+
+TEST(EngineOutput, AnEngineThatFloodsBetweenSearchesFailsItsNextSearchAsAProtocolFault) {
+  struct Case {
+    std::string what;
+    std::function<std::unique_ptr<Engine>()> make;
+  };
+  const Case cases[] = {
+      {"uci",
+       [] {
+         return std::make_unique<UciEngine>(testing::fake_profile({"--flood-after", "isready"}),
+                                            std::nullopt);
+       }},
+      {"cecp",
+       [] {
+         return std::make_unique<CecpEngine>(
+             testing::fake_profile({"--cecp", "--flood-after", "ping"}), std::nullopt);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto engine = c.make();
+    ASSERT_TRUE(engine->start());
+    auto* process = c.what == "uci" ? static_cast<UciEngine&>(*engine).process()
+                                    : static_cast<CecpEngine&>(*engine).process();
+    ASSERT_NE(process, nullptr);
+    expect_flood_within_bounds(*process);
+    auto outcome = testing::timed_search(*engine, {}, budget_of(1000, 1000));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, EngineFailureKind::Protocol);
+    EXPECT_EQ(outcome.error().detail, "fake: flooded its output: more than 16777216 bytes unread");
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle
