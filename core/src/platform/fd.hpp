@@ -26,6 +26,8 @@ class UniqueFd {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   void reset(int fd = -1);
+  // Gives up ownership: the descriptor stays open for good.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/access_check.hpp"
+#include "platform/child_guard.hpp"
 #include "platform/placement.hpp"
 
 extern char** environ;
@@ -212,8 +213,10 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
 
   // Also from here, so that a kill of the group right after spawn cannot miss the child.
   ::setpgid(pid, pid);
+  guard_process_group(pid);
   error_pipe->write_end.reset();
   if (int code = read_child_error(error_pipe->read_end.get()); code != 0) {
+    release_process_group(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -291,6 +294,8 @@ IoResult<ExitStatus> ChildProcess::reap() {
   // The child may have left its group; it is killed on its own as well.
   ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);
+  // While the child is unreaped its number cannot be reused, so the guard drops it now.
+  release_process_group(pid_);
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR) {

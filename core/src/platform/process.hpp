@@ -5,6 +5,9 @@
 // at once. A child is also killed by the kernel when the thread that started it ends (Linux ties
 // PR_SET_PDEATHSIG to the creating thread): start children from a thread that outlives them.
 //
+// Every child's group is also handed to the child guard (child_guard.hpp), which kills it if this
+// program dies first.
+//
 // A ChildProcess is reaped exactly once. Reaping always sweeps the child's process group with
 // SIGKILL first, so descendants left behind by a child that exited are not orphaned, and the
 // group id cannot have been reused yet (the unreaped child still holds it).
