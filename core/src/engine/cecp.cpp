@@ -43,6 +43,9 @@ Result<void> CecpEngine::start() {
   if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
   process_.emplace(std::move(*spawned));
   forget_game();
+  if (!features_settled_) {
+    if (auto settled = settle_features(); !settled) return settled;
+  }
   if (auto sent = send_options(); !sent) return sent;
   if (auto pinged = ping(profile_.start_timeout_ms); !pinged) return pinged;
   return apply_process_priority(*process_, profile_.priority);
@@ -118,7 +121,8 @@ Result<void> CecpEngine::settle_features() {
     if (text.starts_with("feature ")) {
       // Without ping no pong follows the features.
       if (read_features(*process_, text.substr(8)) == true && !feature_ping_) return {};
-    } else if (text.starts_with("Error") && text.find("ping") != std::string_view::npos) {
+    } else if (text.find("ping") != std::string_view::npos) {
+      // "Error (unknown command): ping" and the like.
       return {};
     }
   }
@@ -189,9 +193,6 @@ void CecpEngine::forget_game() {
 Result<void> CecpEngine::new_game(bool chess960) {
   forget_game();
   if (!process_) return std::unexpected(error(kProcessNotStarted));
-  if (!features_settled_) {
-    if (auto settled = settle_features(); !settled) return settled;
-  }
   if (auto sent = send_game_setup(chess960); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
   return ping(profile_.start_timeout_ms);

@@ -6,7 +6,8 @@
 // has taken in everything before we go on.
 //
 // Every read from the engine has a deadline: the feature negotiation 2 s (the start timeout, at
-// least 2 s, once the engine announced that it needs longer), pings the start timeout, a search
+// least 2 s, once the engine announced that it needs longer), then, without "done=1", a ping for
+// the features of a slow starter; pings the start timeout, a search
 // the silence-and-budget rule of search.hpp with its hard cap; then "?" and one grace for the
 // move.
 #pragma once
@@ -63,9 +64,9 @@ class CecpEngine final : public Engine {
   // Takes in one feature line; gives whether its "done" pair said 1, when it has one.
   std::optional<bool> read_features(EngineProcess& process, std::string_view text);
   // An engine whose feature wait ended without "done=1" may still be declaring its features (a
-  // slow start). It answers a ping after the features it owes, so every feature line read until
-  // the pong is taken in. An engine that knows no ping says so with an error or stays silent
-  // until the start timeout; neither fails.
+  // slow start under load). It answers a ping after the features it owes, so every feature line
+  // read until the pong is taken in before the start ends. An engine that knows no ping says so
+  // in a line naming it or stays silent until the start timeout; neither fails.
   Result<void> settle_features();
   Result<void> send_options();
   Result<void> send_time_control(std::size_t period);
@@ -97,7 +98,7 @@ class CecpEngine final : public Engine {
   bool feature_ping_ = false;
   bool feature_setboard_ = false;
   bool feature_usermove_ = false;
-  // The engine said "done=1", or its late features were waited for before its first game.
+  // The engine said "done=1", or its late features were waited for.
   bool features_settled_ = false;
   bool st_warned_ = false;
 };

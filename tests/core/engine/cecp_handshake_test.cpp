@@ -89,7 +89,7 @@ TEST_F(SlowCecpFeatureWait, EnginesThatNeverSayDoneAreAcceptedAfterTheirWait) {
 // Waits for late features up to 2.5 s.
 class SlowCecpLateFeatures : public testing::CecpFakeEngineTest {};
 
-TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheFirstGame) {
+TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheStartEnds) {
   struct Case {
     std::string when;
     std::string start_delay_ms;
@@ -101,8 +101,9 @@ TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheFirstG
     SCOPED_TRACE(c.when);
     auto& engine = start_cecp({"--start-delay", c.start_delay_ms, "--usermove"},
                               [](EngineProfile& p) { p.start_timeout_ms = 10000; });
-    ASSERT_TRUE(engine.new_game(false));
     EXPECT_EQ(engine.myname(), "Fake Engine");
+    EXPECT_EQ(engine.options().size(), 2u);
+    ASSERT_TRUE(engine.new_game(false));
     // Playing from a FEN needs the setboard feature; moves go out as the usermove feature says.
     auto outcome =
         testing::timed_search(engine, {fen, {"e8d8"}, false}, testing::budget_of(1000, 1000));
