@@ -2,9 +2,13 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "platform/interrupts.hpp"
 #include "platform/process.hpp"
 
 int main(int argc, char** argv) {
+  // Before any other thread exists, so every thread inherits the blocked interrupt signals and
+  // only the listener takes them. Without it a run goes on without a Ctrl-C handler (and says so).
+  (void)vantorelle::platform::start_interrupt_listener();
   // A closed output pipe must end in a failed write, not in death by signal.
   vantorelle::platform::ignore_sigpipe();
   return vantorelle::exit_status_of([&] {
