@@ -124,6 +124,15 @@ TEST_F(ResumeFixtureTest, RefusesAFinishedTournamentAndAChangedEngineList) {
   EXPECT_EQ(slurp(out() / "events.jsonl"), log_after_games(2));
 }
 
+TEST_F(RunFrontTest, ResumeOfAMissingDirectoryCreatesItAndFailsToLoadItsSpecification) {
+  Outcome missing = run({"resume", "nowhere"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.starts_with("Error: loading nowhere/config.toml\n\nCaused by:\n"))
+      << missing.err;
+  EXPECT_TRUE(fs::exists(dir_ / "nowhere" / "vantorelle.lock"));
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere" / "events.jsonl"));
+}
+
 TEST_F(ResumeFixtureTest, ALogWithoutRecordsStartsTheTournamentAfresh) {
   play_whole_run();
   for (const std::string& log : {std::string("\n \n\n"), std::string("{\"seq\":0,\"t_")}) {

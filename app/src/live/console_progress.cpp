@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "console.hpp"
+#include "live/burst_receiver.hpp"
 
 namespace vantorelle {
 namespace {
@@ -119,7 +120,8 @@ void ConsoleProgress::print_score() {
 void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings settings,
                              ConsoleStreams streams) {
   ConsoleProgress console(settings, std::move(streams));
-  while (auto event = events.recv()) console.handle((*event)->event);
+  BurstReceiver bursts(std::move(events));
+  while (auto event = bursts.next()) console.handle((*event)->event);
 }
 
 }  // namespace vantorelle

@@ -3,20 +3,26 @@
 #include <string>
 #include <system_error>
 
+#include "live/burst_receiver.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
 
 namespace vantorelle {
 namespace {
 
+constexpr size_t kBufferBytes = 8192;
+
+// The lines of the events queued together are written with one call, before the thread waits
+// again; a line that cannot be rendered is left out.
 void jsonl_mirror_thread(Receiver<SharedEvent> events, platform::UniqueFd file) {
-  std::string line;
-  line.reserve(128);
-  while (auto event = events.recv()) {
-    line.clear();
-    if (!append_logged_event(line, **event)) continue;
-    line.push_back('\n');
-    (void)platform::write_all(file.get(), line);
+  BurstReceiver bursts(std::move(events));
+  std::string lines;
+  lines.reserve(kBufferBytes);
+  while (auto event = bursts.next()) {
+    if (append_logged_event(lines, **event)) lines.push_back('\n');
+    if (bursts.waiting() && lines.size() < kBufferBytes) continue;
+    (void)platform::write_all(file.get(), lines);
+    lines.clear();
   }
 }
 

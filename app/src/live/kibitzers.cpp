@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/uci.hpp"
+#include "live/burst_receiver.hpp"
 #include "platform/process_group.hpp"
 
 namespace vantorelle {
@@ -42,19 +43,10 @@ class Kibitzers {
   Kibitzers& operator=(const Kibitzers&) = delete;
   ~Kibitzers() { shut_down(); }
 
-  void run(Receiver<SharedEvent>& events) {
-    std::optional<SharedEvent> pending;
-    for (;;) {
-      SharedEvent event;
-      if (pending) {
-        event = std::move(*pending);
-        pending.reset();
-      } else if (auto next = events.recv()) {
-        event = std::move(*next);
-      } else {
-        return;
-      }
+  void run(BurstReceiver& events) {
+    while (auto next = events.next()) {
       if (cancel_->cancelled()) return;
+      const SharedEvent event = std::move(*next);
       const Event& e = event->event;
       if (const auto* start = std::get_if<GameStarted>(&e)) {
         games_.insert_or_assign(start->game,
@@ -68,11 +60,7 @@ class Kibitzers {
         }
         if (game == games_.end() || game != games_.begin()) continue;
         // Only the latest position is worth analysing: a waiting event would make it stale.
-        if (auto next = events.try_recv()) {
-          pending = std::move(*next);
-          continue;
-        }
-        analyse_round(game->first, game->second);
+        if (!events.waiting()) analyse_round(game->first, game->second);
       } else if (const auto* ended = std::get_if<GameEnded>(&e)) {
         games_.erase(ended->game);
         board_->remove(ended->game);
@@ -192,7 +180,8 @@ void kibitzer_thread(Receiver<SharedEvent> events, std::vector<EngineProfile> pr
     return;
   }
   Kibitzers kibitzers(std::move(profiles), std::move(board), std::move(cancel), std::move(warn));
-  kibitzers.run(events);
+  BurstReceiver bursts(std::move(events));
+  kibitzers.run(bursts);
 }
 
 }  // namespace vantorelle

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "live/burst_receiver.hpp"
 #include "log/number_text.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
@@ -81,15 +82,19 @@ class LivePgnFollower {
                   std::shared_ptr<const KibitzerBoard> board)
       : path_(std::move(path)), event_name_(std::move(event_name)), board_(std::move(board)) {}
 
-  void run(Receiver<SharedEvent>& events) {
+  // Starts and ends are shown with the burst they came in; moves at most every 200 ms, and a
+  // move left over is shown once the stream has been quiet for 200 ms.
+  void run(BurstReceiver& events) {
     for (;;) {
-      auto event = events.recv_for(kRenderInterval);
+      auto event = events.next_until(Clock::now() + kRenderInterval);
       if (!event && event.error() == RecvError::Disconnected) break;
       if (!event) {
         if (dirty_) render();
         continue;
       }
       handle((*event)->event);
+      if (events.waiting()) continue;
+      if (shape_changed_ || (dirty_ && render_due())) render();
     }
     games_.clear();
     render();
@@ -102,33 +107,35 @@ class LivePgnFollower {
           start->game,
           LiveGame{
               start->white, start->black, {}, start->start_fen, start->round, start->chess960});
-      render();
+      shape_changed_ = true;
     } else if (const auto* move = std::get_if<MovePlayed>(&event)) {
       if (auto game = games_.find(move->game); game != games_.end()) {
         game->second.moves.emplace_back(move->side, move->san);
       }
-      if (!last_render_ || Clock::now() - *last_render_ >= kRenderInterval) {
-        render();
-      } else {
-        dirty_ = true;
-      }
+      dirty_ = true;
     } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
       games_.erase(ended->game);
-      render();
+      shape_changed_ = true;
     }
+  }
+
+  bool render_due() const {
+    return !last_render_ || Clock::now() - *last_render_ >= kRenderInterval;
   }
 
   void render() {
     render_live_pgn(path_, event_name_, games_, *board_);
     last_render_ = Clock::now();
     dirty_ = false;
+    shape_changed_ = false;
   }
 
   std::filesystem::path path_;
   std::string event_name_;
   std::shared_ptr<const KibitzerBoard> board_;
   LiveGames games_;
-  bool dirty_ = false;
+  bool dirty_ = false;          // a move is not shown yet
+  bool shape_changed_ = false;  // a game started or ended since the last render
   std::optional<Clock::time_point> last_render_;
 };
 
@@ -163,7 +170,8 @@ void render_live_pgn(const std::filesystem::path& path, std::string_view event_n
 void live_pgn_thread(Receiver<SharedEvent> events, std::filesystem::path path,
                      std::string event_name, std::shared_ptr<const KibitzerBoard> board) {
   LivePgnFollower follower(std::move(path), std::move(event_name), std::move(board));
-  follower.run(events);
+  BurstReceiver bursts(std::move(events));
+  follower.run(bursts);
 }
 
 }  // namespace vantorelle
