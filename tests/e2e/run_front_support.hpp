@@ -19,25 +19,15 @@
 #include "../core/platform/process_table.hpp"
 #include "events/events.hpp"
 #include "platform/process.hpp"
-#include "platform/run_captured.hpp"
+#include "program.hpp"
 
 namespace vantorelle::testing {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Outcome {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out;
-  std::string err;
-};
-
-inline std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using e2e::Outcome;
+using e2e::slurp;
 
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -109,14 +99,7 @@ class RunFrontTest : public ::testing::Test {
 
   // Runs the program in the test's directory to its end.
   Outcome run(std::vector<std::string> args) {
-    platform::SpawnOptions options;
-    options.program = VANTORELLE_BINARY;
-    options.args = std::move(args);
-    options.dir = dir_;
-    auto done = platform::run_captured(options, std::chrono::steady_clock::now() + 180s);
-    EXPECT_TRUE(done && done->status);
-    if (!done || !done->status) return {};
-    return {status_of(*done->status), done->out, done->err};
+    return e2e::run_program(std::move(args), dir_, 180s);
   }
 
   // Starts the program in the background, leading a process group of its own, with its standard

@@ -96,7 +96,7 @@ TEST_F(RunFrontTest, ASecondCtrlCAbortsAtOnce) {
 
 TEST_F(RunFrontTest, MirrorEqualsTheLogAndTheLivePgnIsReadableMidRunAndEmptyAtTheEnd) {
   write_file("spec.toml",
-             match_spec(12, ", \"--delay\", \"40\"") +
+             match_spec(12, ", \"--delay\", \"150\"") +
                  "[output]\njsonl = \"mirror/deeper/run.jsonl\"\nlive-pgn = \"live/games.pgn\"\n"
                  "[[kibitzer]]\nname = \"Broken\"\ncmd = \"/bin/false\"\n");
   auto child = start({"run", "spec.toml"});
