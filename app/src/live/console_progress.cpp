@@ -7,6 +7,7 @@
 
 #include "console.hpp"
 #include "live/burst_receiver.hpp"
+#include "standings/result_count.hpp"
 
 namespace vantorelle {
 namespace {
@@ -75,20 +76,8 @@ void ConsoleProgress::on_game_ended(const GameEnded& e) {
                            termination_text(e.result.reason, termination_side(e.result))));
   ++finished_;
   if (!is_two_engine(participants_)) return;
-  const bool first_is_white = e.white == participants_[0];
-  switch (e.result.outcome) {
-    case GameOutcome::WhiteWins:
-      ++(first_is_white ? tally_.wins : tally_.losses);
-      break;
-    case GameOutcome::BlackWins:
-      ++(first_is_white ? tally_.losses : tally_.wins);
-      break;
-    case GameOutcome::Draw:
-      ++tally_.draws;
-      break;
-    case GameOutcome::Unterminated:
-      break;
-  }
+  // The first participant is White when the event's White is its name, byte for byte.
+  count_result(tally_, e.result.outcome, e.white == participants_[0]);
   if (settings_.rating_interval != 0 && finished_ % settings_.rating_interval == 0) print_score();
 }
 
