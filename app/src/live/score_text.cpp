@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 
 #include "standings/ratings.hpp"
@@ -59,13 +58,9 @@ std::string match_score_lines(std::span<const std::string> participants, const M
     los = pentanomial_los(counts);
   } else {
     // Before any pair completed, each game is taken on its own.
-    const double per_game = std::max(
-        (static_cast<double>(tally.wins) + 0.25 * static_cast<double>(tally.draws)) / games -
-            score * score,
-        1e-12);
-    const double sigma = std::sqrt(per_game / games);
-    elo = score_elo(score, sigma);
-    los = score_los(score, sigma);
+    const MeanScore games_only = game_mean_score(tally.wins, tally.losses, tally.draws);
+    elo = score_elo(games_only.score, games_only.sigma);
+    los = score_los(games_only.score, games_only.sigma);
   }
   fmt::format_to(std::back_inserter(text),
                  "Elo difference: {:.2f} +/- {:.2f}, LOS: {:.2f} %, DrawRatio: {:.2f} %\n", elo.elo,
