@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev zlib1g-dev libssl-dev libfathom-dev fathom libicu-dev
-  git python3
+  git python3 tmux
   stockfish fairymax
 )
 

@@ -18,6 +18,7 @@
 #include "commands/plan.hpp"
 #include "commands/probe.hpp"
 #include "commands/prune.hpp"
+#include "commands/resume.hpp"
 #include "commands/run.hpp"
 #include "commands/validate.hpp"
 #include "commands/verify_backup.hpp"
@@ -38,7 +39,7 @@ constexpr Subcommand kSubcommands[] = {
     {run_command_spec, run_run},
     {validate_command_spec, run_validate},
     {plan_command_spec, run_plan},
-    {resume_command_spec, run_not_built},
+    {resume_command_spec, run_resume},
     {backup_command_spec, run_backup},
     {verify_backup_command_spec, run_verify_backup},
     {prune_command_spec, run_prune},

@@ -3,14 +3,18 @@
 
 #include "cli.hpp"
 #include "platform/child_guard.hpp"
+#include "platform/interrupts.hpp"
 #include "platform/process.hpp"
 
 int main(int argc, char** argv) {
-  // A closed output pipe must end in a failed write, not in death by signal.
-  vantorelle::platform::ignore_sigpipe();
   // Forks, so it comes before any thread. Without the guard engines still die with us, only not
   // the processes they start; that is no reason to refuse to run.
   (void)vantorelle::platform::start_child_guard();
+  // Before any other thread exists, so every thread inherits the blocked interrupt signals and
+  // only the listener takes them. Without it a run goes on without a Ctrl-C handler (and says so).
+  (void)vantorelle::platform::start_interrupt_listener();
+  // A closed output pipe must end in a failed write, not in death by signal.
+  vantorelle::platform::ignore_sigpipe();
   return vantorelle::exit_status_of([&] {
     std::vector<std::string> args(argv + 1, argv + argc);
     return vantorelle::cli_main(args);

@@ -54,7 +54,11 @@ TEST_F(RunCommandTest, PlaysMatchAndRefusesUnfinishedLogWithoutFresh) {
              engine_toml("Quitter", kFake, "\"--reply\", \"illegal\""));
   Outcome first = run({"spec.toml", "--games", "2"});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(first.err, "");
+  // Standard error carries only the engine warnings of the console.
+  std::istringstream warnings(first.err);
+  for (std::string line; std::getline(warnings, line);) {
+    EXPECT_TRUE(line.starts_with("warning: engine Quitter illegal-move: ")) << line;
+  }
   EXPECT_NE(first.out.find("Mover"), std::string::npos) << first.out;
   const fs::path out = dir_ / "vantorelle-out";
   // The recorded specification is the one after the override.

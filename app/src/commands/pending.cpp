@@ -21,11 +21,6 @@ ArgSpec config_positional(std::string_view help) {
           .required = true};
 }
 
-ArgSpec dir_positional(std::string_view help) {
-  return {
-      .id = "dir", .value_name = "DIR", .help = help, .type = ValueType::Path, .required = true};
-}
-
 // A required option naming a file or directory.
 ArgSpec path_option(std::string_view id, std::string_view long_name, std::string_view value_name,
                     std::string_view help) {
@@ -47,12 +42,6 @@ ArgSpec text_option(std::string_view id, std::string_view long_name, std::string
 }
 
 }  // namespace
-
-cli::CommandSpec resume_command_spec() {
-  return {"resume",
-          "Resume an interrupted tournament from its output directory",
-          {dir_positional("The output directory containing config.toml and events.jsonl")}};
-}
 
 cli::CommandSpec worker_command_spec() {
   return {"worker",

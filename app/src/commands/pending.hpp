@@ -8,7 +8,6 @@
 
 namespace vantorelle {
 
-cli::CommandSpec resume_command_spec();
 cli::CommandSpec worker_command_spec();
 cli::CommandSpec dispatch_command_spec();
 cli::CommandSpec git_test_command_spec();

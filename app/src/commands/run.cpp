@@ -2,32 +2,19 @@
 
 #include <fmt/format.h>
 
-#include <filesystem>
-#include <iterator>
-#include <memory>
-#include <system_error>
-
 #include "config/enums.hpp"
-#include "config/kibitzer.hpp"
 #include "config/loader.hpp"
-#include "config/toml_writer.hpp"
 #include "console.hpp"
-#include "diagnostics/preflight.hpp"
-#include "log/event_store.hpp"
+#include "diagnostics/preflight_output.hpp"
+#include "execution/execute_tournament.hpp"
+#include "execution/run_directory.hpp"
 #include "log/output_dir.hpp"
 #include "log/output_lock.hpp"
-#include "platform/durable_file.hpp"
-#include "platform/fd.hpp"
-#include "platform/file_io.hpp"
-#include "platform/file_ops.hpp"
-#include "runner/run_loop.hpp"
-#include "runner/tournament.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
-constexpr std::string_view kDefaultOutputDir = "vantorelle-out";
 constexpr uint64_t kArchiveWarningBytes = 268'435'456;
 
 std::vector<cli::ArgSpec> run_command_args() {
@@ -115,12 +102,6 @@ AppResult<void> apply_overrides(TournamentConfig& config, const cli::ArgMatches&
   return {};
 }
 
-// An I/O failure's own text, without the "io error: " of its display.
-std::string message_alone(const CoreError& error) {
-  const IoError* io = error.io_error();
-  return io ? io->display() : error.display();
-}
-
 std::string path_text(const std::filesystem::path& path) {
   return utf8_lossy(path.native());
 }
@@ -149,88 +130,18 @@ void report_preparation(const OutputPreparation& prepared, const std::filesystem
   }
 }
 
-AppResult<void> write_config_toml(const TournamentConfig& config,
-                                  const std::filesystem::path& dir) {
-  auto text = tournament_config_to_toml(config);
-  if (!text) {
-    return std::unexpected(AppError::from_core(text.error()).with_context("serializing config"));
-  }
-  // Written aside, synced and moved into place: resume reads this file, so a crash must leave
-  // either the old text or the new one, never a torn one.
-  const std::filesystem::path target = dir / "config.toml";
-  const std::filesystem::path staging = dir / "config.toml.tmp";
-  // A staging file left by a crash (or a link planted in its place) is removed, not written
-  // through.
-  std::error_code removed;
-  std::filesystem::remove(staging, removed);
-  if (removed) return std::unexpected(AppError(CoreError::from_error_code(removed).display()));
-  auto file = platform::create_new_file(staging);
-  if (!file) return std::unexpected(AppError(file.error().display()));
-  auto written = platform::write_all(file->get(), *text);
-  if (written) written = platform::sync_file_data(file->get());
-  file->reset();
-  if (written) written = platform::rename_durably(staging, target);
-  if (!written) return std::unexpected(AppError(written.error().display()));
-  return {};
-}
-
-std::string render_standings(const TournamentOutcome& outcome) {
-  std::string text = fmt::format("{:<5} {:<24} {:>7} {:>6} {:>5} {:>5} {:>5}\n", "Rank", "Name",
-                                 "Points", "Games", "W", "L", "D");
-  for (const auto& row : outcome.standings) {
-    fmt::format_to(std::back_inserter(text), "{:<5} {:<24} {:>7.1f} {:>6} {:>5} {:>5} {:>5}\n",
-                   fmt::format("{}{}", row.rank, row.shared_rank ? "=" : ""), row.name, row.points,
-                   row.games, row.wins, row.losses, row.draws);
-  }
-  return text;
-}
-
-// The lock is held until the run's result is known, on every way out.
-AppResult<void> execute_tournament(TournamentConfig config, const std::filesystem::path& dir,
-                                   [[maybe_unused]] OutputLock lock) {
-  // No kibitzer runs without a live PGN, but a bad entry fails the run all the same.
-  if (auto kibitzers = resolve_kibitzers(config); !kibitzers) {
-    return std::unexpected(
-        AppError::from_core(kibitzers.error()).with_context("resolving kibitzers"));
-  }
-  auto tournament = prepare_new_tournament(std::move(config));
-  if (!tournament) {
-    return std::unexpected(
-        AppError::from_core(tournament.error()).with_context("configuring tournament"));
-  }
-  auto store =
-      attach_event_store(tournament->bus, dir, std::make_shared<RunControl>(tournament->control));
-  if (!store) {
-    return std::unexpected(AppError::from_core(store.error()).with_context("opening event log"));
-  }
-  auto outcome = run_tournament(std::move(*tournament));
-  auto health = store->join_event_log_writer();
-  if (auto failure = persistence_failure(*health)) {
-    return std::unexpected(AppError(format_persistence_failure(*failure)));
-  }
-  if (!outcome) return std::unexpected(AppError::from_core(outcome.error()));
-  print_out(render_standings(*outcome));
-  if (outcome->stop_cause != "completed") {
-    print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
-  }
-  return {};
-}
-
 }  // namespace
 
 AppResult<void> run_command(TournamentConfig config, bool fresh) {
-  PreflightReport report = run_preflight(config);
-  if (!report.blocking_errors.empty()) {
-    return std::unexpected(AppError(render_preflight_result(report)));
-  }
-  const std::filesystem::path dir = config.output.dir.value_or(kDefaultOutputDir);
+  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
+  const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
   auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
   if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir));
   report_preparation(*prepared, dir);
   if (auto written = write_config_toml(config, dir); !written) return written;
-  return execute_tournament(std::move(config), dir, std::move(*lock));
+  return execute_tournament(std::move(config), ResumeState{}, dir, std::move(*lock));
 }
 
 cli::CommandSpec run_command_spec() {

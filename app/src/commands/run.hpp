@@ -11,8 +11,8 @@ namespace vantorelle {
 cli::CommandSpec run_command_spec();
 AppResult<void> run_run(const cli::ArgMatches& matches);
 
-// Runs a loaded specification behind the preflight gate into its output directory; `fresh`
-// archives an unfinished log instead of refusing it.
+// Gates `config` through the preflight, claims and prepares its output directory (an unfinished
+// log only with `fresh`), records config.toml and plays the tournament with console progress.
 AppResult<void> run_command(TournamentConfig config, bool fresh);
 
 }  // namespace vantorelle

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "config/human_validation.hpp"
+#include "config/kibitzer.hpp"
 #include "config/validation.hpp"
 #include "diagnostics/preflight_executables.hpp"
 #include "diagnostics/preflight_output.hpp"
@@ -122,6 +123,15 @@ void check_engine_books(PreflightReport& report, std::span<const EngineProfile> 
   }
 }
 
+// A run refuses a bad kibitzer entry even without a live PGN, after archiving the previous log;
+// the gate must refuse it first. A kibitzer that merely cannot start only warns during the run.
+void check_kibitzers(PreflightReport& report, const TournamentConfig& config) {
+  if (auto kibitzers = resolve_kibitzers(config); !kibitzers) {
+    push_preflight_error(report, "kibitzer.invalid", "kibitzer", kibitzers.error().display(),
+                         "Give every kibitzer entry a `cmd`, or remove the entry.");
+  }
+}
+
 void check_engine_tournament(PreflightReport& report, const TournamentConfig& config) {
   auto engines = validate_engine_tournament(config);
   if (!engines) {
@@ -139,6 +149,7 @@ void check_engine_tournament(PreflightReport& report, const TournamentConfig& co
   check_schedule(report, config, *engines);
   if (config.tb) check_tablebases(report, *config.tb);
   check_engine_books(report, *engines);
+  check_kibitzers(report, config);
 }
 
 }  // namespace

@@ -20,27 +20,8 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
   return sum;
 }
 
-// The mean score per game of a series of results and its variance (held at 1e-12 at least); an
-// even score with the widest variance when there are none.
-struct ResultMoments {
-  double score = 0.5;
-  double variance = 0.25;
-};
-
-ResultMoments result_moments(const WdlCounts& wdl) {
-  uint64_t games = wdl.wins + wdl.losses + wdl.draws;
-  if (games == 0) return {};
-  auto n = static_cast<double>(games);
-  auto wins = static_cast<double>(wdl.wins);
-  auto draws = static_cast<double>(wdl.draws);
-  double score = (wins + 0.5 * draws) / n;
-  return {score, std::max((wins + 0.25 * draws) / n - score * score, 1e-12)};
-}
-
-double result_score_error(const WdlCounts& wdl) {
-  uint64_t games = wdl.wins + wdl.losses + wdl.draws;
-  return std::sqrt(result_moments(wdl).variance /
-                   static_cast<double>(std::max<uint64_t>(games, 1)));
+MeanScore wdl_mean_score(const WdlCounts& wdl) {
+  return game_mean_score(wdl.wins, wdl.losses, wdl.draws);
 }
 
 // The pentanomial slot of the points the anchor made in one pair: twice them, rounded half away
@@ -187,11 +168,10 @@ Result<RunAnalysis> RunAnalyzer::finish() const {
     estimate = pentanomial_elo(pairs_);
     a.los = pentanomial_los(pairs_);
   } else {
-    ResultMoments m = result_moments(a.wdl);
+    MeanScore m = wdl_mean_score(a.wdl);
     a.score = m.score;
-    double sigma = result_score_error(a.wdl);
-    estimate = score_elo(m.score, sigma);
-    a.los = score_los(m.score, sigma);
+    estimate = score_elo(m.score, m.sigma);
+    a.los = score_los(m.score, m.sigma);
   }
   a.elo = estimate.elo;
   a.elo_error = estimate.error;
@@ -207,7 +187,7 @@ Result<RunAnalysis> RunAnalyzer::finish() const {
 
 double anchor_score_error(const RunAnalysis& analysis) {
   if (analysis.pentanomial) return pentanomial_mean_score(*analysis.pentanomial).sigma;
-  return result_score_error(analysis.wdl);
+  return wdl_mean_score(analysis.wdl).sigma;
 }
 
 Result<void> write_run_analysis_json(json::Writer& w, const RunAnalysis& a) {

@@ -177,6 +177,11 @@ Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir
   return events;
 }
 
+bool log_line_is_readable(std::string_view line) {
+  if (!is_valid_utf8(line)) return false;
+  return trim_white_space(line).empty() || decode_logged_event(line).has_value();
+}
+
 Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir) {
   return read_event_log(dir, [](std::string_view warning) {
     fmt::print(stderr, "{}\n", warning);

@@ -28,6 +28,11 @@ using LogWarningSink = std::function<void(std::string_view)>;
 Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir,
                                                 const LogWarningSink& warn);
 
+// Whether the reader takes `line` (a line's text without its "\n") as it stands: a blank line or
+// one event in UTF-8. A last line that fails this is dropped with a warning; any other refuses
+// the log.
+bool log_line_is_readable(std::string_view line);
+
 // The same, writing the warning to standard error.
 Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir);
 

@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "events/events.hpp"
+#include "log/event_log_reader.hpp"
 #include "log/log_tail.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -45,14 +46,27 @@ class FileEventSink final : public EventSink {
   std::string buffer_;
 };
 
+// The reader drops a damaged last line, and an append behind it would make it a damaged line
+// before the end, which refuses the whole log. So the file is cut back to its last line the
+// reader takes, and that line is given its "\n" when it lacks one.
 platform::IoResult<void> end_with_complete_line(int fd) {
   auto size = platform::file_size(fd);
   if (!size) return std::unexpected(size.error());
   if (*size == 0) return {};
   auto last = line_ending_at(fd, *size);
   if (!last) return std::unexpected(last.error());
-  if (last->start == *size) return {};  // the file ends with "\n"
-  if (decode_logged_event(last->text)) return platform::write_all(fd, "\n");
+  if (last->start == *size) {
+    // The file ends with "\n": the last line is the one that "\n" ends.
+    auto ended = line_ending_at(fd, *size - 1);
+    if (!ended) return std::unexpected(ended.error());
+    if (ended->text.ends_with('\r')) ended->text.pop_back();
+    if (log_line_is_readable(ended->text)) return {};
+    return platform::truncate_file(fd, ended->start);
+  }
+  // Blanks after the last "\n" are cut like any remnant: they hold nothing.
+  if (!trim_white_space(last->text).empty() && log_line_is_readable(last->text)) {
+    return platform::write_all(fd, "\n");
+  }
   return platform::truncate_file(fd, last->start);
 }
 

@@ -28,9 +28,11 @@ class EventSink {
 // 8192-byte buffer; the sink flushes what is still buffered when it is destroyed.
 //
 // A process that died in the middle of an append leaves a torn last line, and a new line glued
-// to it would make both unreadable. So the file is first made to end with a complete line: a
-// last line that reads as an event only lacks its "\n" and gets it; anything else after the last
-// "\n" is cut off (readers ignore a torn last line, so nothing readable is lost).
+// to it, or put after it, would make the log unreadable for good. So the file is first made to
+// end with a complete line the reader takes: a last line that reads as an event (or is blank)
+// only lacks its "\n" and gets it; a last line the reader would drop (torn, not an event, not
+// UTF-8) is cut off, whether or not a "\n" ends it. The reader ignores such a line anyway, so
+// nothing readable is lost.
 Result<std::unique_ptr<EventSink>> open_event_log_sink(const std::filesystem::path& path);
 
 }  // namespace vantorelle

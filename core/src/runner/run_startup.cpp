@@ -8,11 +8,12 @@
 #include "runner/resources.hpp"
 
 namespace vantorelle {
-namespace {
 
 std::string tournament_name(const TournamentConfig& config) {
   return config.event.value_or("Vantorelle tournament");
 }
+
+namespace {
 
 void publish_start(const Tournament& t, const Scheduler& scheduler, const HardwareProfile& hardware,
                    const ResourcePlan& plan) {

@@ -16,6 +16,9 @@
 
 namespace vantorelle {
 
+// The configuration's `event`, or "Vantorelle tournament".
+std::string tournament_name(const TournamentConfig& config);
+
 struct RunSetup {
   Scheduler scheduler;
   std::shared_ptr<ResourcePool> pool;

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "standings/result_count.hpp"
 #include "standings/tiebreak.hpp"
 #include "util/decimal.hpp"
 
@@ -57,24 +58,6 @@ CrosstableCell& cell(TournamentState& state, uint64_t row, uint64_t col) {
     it->second.col = col;
   }
   return it->second;
-}
-
-// Adds one game's result to the counters of a participant (a row or a crosstable cell).
-template <typename Counters>
-void count_result(Counters& counters, GameOutcome outcome, bool as_white) {
-  switch (outcome) {
-    case GameOutcome::WhiteWins:
-      ++(as_white ? counters.wins : counters.losses);
-      break;
-    case GameOutcome::BlackWins:
-      ++(as_white ? counters.losses : counters.wins);
-      break;
-    case GameOutcome::Draw:
-      ++counters.draws;
-      break;
-    case GameOutcome::Unterminated:
-      break;
-  }
 }
 
 void count_fault(StandingRow& row, Termination reason) {

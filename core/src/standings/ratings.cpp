@@ -98,6 +98,17 @@ void write_json(json::Writer& w, const Pentanomial& p) {
   w.end_array();
 }
 
+MeanScore game_mean_score(uint64_t wins, uint64_t losses, uint64_t draws) {
+  const uint64_t games = wins + losses + draws;
+  if (games == 0) return {0.5, 0.5};
+  const auto n = static_cast<double>(games);
+  const auto w = static_cast<double>(wins);
+  const auto d = static_cast<double>(draws);
+  const double score = (w + 0.5 * d) / n;
+  const double variance = std::max((w + 0.25 * d) / n - score * score, 1e-12);
+  return {score, std::sqrt(variance / n)};
+}
+
 EloEstimate pentanomial_elo(const Pentanomial& p) {
   MeanScore m = pentanomial_mean_score(p);
   return score_elo(m.score, m.sigma);

@@ -50,6 +50,11 @@ struct MeanScore {
 // pair scores (variance held at 1e-12 at least); 0.5 and 0.5 * sqrt(0.5) without pairs.
 MeanScore pentanomial_mean_score(const Pentanomial& p);
 
+// The mean score per game and its standard error of single games (wins, losses and draws of the
+// reference participant), each game taken on its own (variance held at 1e-12 at least); 0.5 and
+// 0.5 without games.
+MeanScore game_mean_score(uint64_t wins, uint64_t losses, uint64_t draws);
+
 // The same two figures for any mean score per game (0 to 1) with its standard error `sigma`,
 // as for a series of games not played in pairs. The likelihood needs `sigma` above 0.
 EloEstimate score_elo(double score, double sigma);

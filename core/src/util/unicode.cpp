@@ -1,9 +1,13 @@
 #include "util/unicode.hpp"
 
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 
 #include <cstddef>
 #include <memory>
+#include <utility>
+
+#include "util/text_width.hpp"
 
 namespace vantorelle {
 namespace {
@@ -75,6 +79,26 @@ bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
          c == 0x3000;
+}
+
+// Columns a terminal gives the character: 2 for East Asian wide and full-width characters, 0 for
+// combining marks, format characters and controls, 1 for the rest.
+std::size_t columns_of(char32_t c) {
+  const auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
+  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR ||
+      category == U_CONTROL_CHAR) {
+    return 0;
+  }
+  const auto width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+// The length and columns of the character at `pos`: an ill-formed byte counts as one column
+// (it is shown as U+FFFD).
+std::pair<std::size_t, std::size_t> measure_at(std::string_view s, std::size_t pos) {
+  std::size_t len = length_at(s, pos);
+  if (len == 0) return {1, 1};
+  return {len, columns_of(code_point(s, pos, len))};
 }
 
 bool is_continuation(char byte) {
@@ -204,6 +228,39 @@ std::string to_lower_full(std::string_view text) {
   }
   if (U_FAILURE(status)) return source;
   out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+}  // namespace vantorelle
+
+namespace vantorelle {
+
+std::size_t display_width(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    auto [len, width] = measure_at(text, pos);
+    columns += width;
+    pos += len;
+  }
+  return columns;
+}
+
+std::string_view cut_to_width(std::string_view text, std::size_t columns) {
+  std::size_t used = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto [len, width] = measure_at(text, pos);
+    if (used + width > columns) break;
+    used += width;
+    pos += len;
+  }
+  return text.substr(0, pos);
+}
+
+std::string pad_to_width(std::string_view text, std::size_t columns) {
+  std::string out(text);
+  std::size_t width = display_width(text);
+  if (width < columns) out.append(columns - width, ' ');
   return out;
 }
 

@@ -426,6 +426,17 @@ TEST_F(PreflightTest, EngineBooks) {
   EXPECT_EQ(check.detail, "Polyglot book loaded");
 }
 
+// A bad kibitzer entry fails the run even without a live PGN, so the gate refuses it; one whose
+// command cannot be found is only warned about while the run goes on.
+TEST_F(PreflightTest, KibitzerEntries) {
+  PreflightReport missing_cmd = preflight(kEngines + "[[kibitzer]]\nname = \"k\"\n" + output(""));
+  ASSERT_EQ(codes(missing_cmd.blocking_errors), (std::vector<std::string>{"kibitzer.invalid"}));
+  EXPECT_EQ(missing_cmd.blocking_errors[0].problem, "config error: kibitzer missing `cmd`");
+  PreflightReport absent =
+      preflight(kEngines + "[[kibitzer]]\ncmd = \"/no/such/kibitzer\"\n" + output(""));
+  EXPECT_TRUE(absent.blocking_errors.empty());
+}
+
 TEST_F(PreflightTest, PlannedGamesFromTheScheduler) {
   struct Case {
     std::string keys;

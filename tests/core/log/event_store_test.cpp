@@ -133,6 +133,12 @@ TEST(EventStore, AppendsToTheLogAfterEndingItWithACompleteLine) {
       {"readable last line without its line end", line_of(0) + "\n" + line_of(1), 2,
        line_of(0) + "\n" + line_of(1) + "\n"},
       {"readable last line ending in a carriage return", line_of(0) + "\r", 1, line_of(0) + "\r\n"},
+      {"torn last line that ends with its line end", line_of(0) + "\n{\"seq\":1,\"t_\n", 1,
+       line_of(0) + "\n"},
+      {"last line that is no event", line_of(0) + "\r\n[1, 2]\r\n", 1, line_of(0) + "\r\n"},
+      {"last line that is not UTF-8", line_of(0) + "\n" + line_of(1) + "\xff\n", 1,
+       line_of(0) + "\n"},
+      {"blank lines after the last record", line_of(0) + "\n\n \n", 1, line_of(0) + "\n\n \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,133 @@
+#include "execution/execute_tournament.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+#include <thread>
+
+#include "config/kibitzer.hpp"
+#include "console.hpp"
+#include "live/console_progress.hpp"
+#include "live/ctrl_c.hpp"
+#include "live/jsonl_mirror.hpp"
+#include "live/kibitzers.hpp"
+#include "live/live_pgn.hpp"
+#include "log/event_store.hpp"
+#include "runner/run_loop.hpp"
+#include "runner/run_startup.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr uint32_t kDefaultRatingInterval = 10;
+
+ConsoleSettings console_settings(const TournamentConfig& config) {
+  ConsoleSettings settings;
+  if (config.sprt) settings.sprt = SprtBounds{config.sprt->elo0, config.sprt->elo1};
+  settings.rating_interval = config.output.rating_interval.value_or(kDefaultRatingInterval);
+  settings.quiet = config.output.quiet;
+  return settings;
+}
+
+// The consumer threads in the order they are waited for. They end once the run's bus is
+// released, so the tournament must be gone before this is destroyed.
+struct Consumers {
+  std::jthread console;
+  std::jthread mirror;
+  std::jthread live_pgn;
+  std::jthread kibitzer;
+  std::shared_ptr<KibitzerCancel> kibitzer_cancel = std::make_shared<KibitzerCancel>();
+
+  // A kibitzer still searching when the run is over is cut short, so the end of the run never
+  // waits for an analysis nobody will see.
+  void join_in_order() {
+    kibitzer_cancel->cancel();
+    for (std::jthread* thread : {&console, &mirror, &live_pgn, &kibitzer}) {
+      if (thread->joinable()) thread->join();
+    }
+  }
+};
+
+AppResult<std::jthread> start_thread(auto&& body, auto&&... args) {
+  try {
+    return std::jthread(std::forward<decltype(body)>(body), std::forward<decltype(args)>(args)...);
+  } catch (const std::system_error& e) {
+    return std::unexpected(AppError(CoreError::from_error_code(e.code()).display()));
+  }
+}
+
+}  // namespace
+
+AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
+                                   const std::filesystem::path& dir,
+                                   [[maybe_unused]] OutputLock lock) {
+  const ConsoleSettings settings = console_settings(config);
+  // No kibitzer runs without a live PGN, but a bad entry fails the run all the same.
+  auto kibitzers = resolve_kibitzers(config);
+  if (!kibitzers) {
+    return std::unexpected(
+        AppError::from_core(kibitzers.error()).with_context("resolving kibitzers"));
+  }
+  // Declared before the tournament, so that on every way out the tournament (and with it the bus)
+  // goes first and the consumers can end.
+  Consumers consumers;
+  std::optional<Tournament> tournament;
+  {
+    auto prepared =
+        prepare_tournament(std::move(config), resume.seed, std::move(resume.finished),
+                           std::move(resume.byes), std::move(resume.withdrawals), resume.first_seq);
+    if (!prepared) {
+      return std::unexpected(
+          AppError::from_core(prepared.error()).with_context("configuring tournament"));
+    }
+    tournament.emplace(std::move(*prepared));
+  }
+  if (auto installed = install_ctrl_c_handler(tournament->control); !installed) {
+    print_err(fmt::format("warning: could not install Ctrl-C handler: {}\n",
+                          installed.error().display()));
+  }
+  EventBus& bus = *tournament->bus;
+  auto console = start_thread(console_progress_thread, bus.subscribe_events(), settings,
+                              program_console_streams());
+  if (!console) return std::unexpected(std::move(console.error()));
+  consumers.console = std::move(*console);
+  if (const auto& path = tournament->config.output.jsonl) {
+    auto mirror = start_jsonl_mirror(bus.subscribe_events(), *path);
+    if (!mirror) return std::unexpected(std::move(mirror.error()));
+    consumers.mirror = std::move(*mirror);
+  }
+  if (const auto& path = tournament->config.output.live_pgn) {
+    auto board = std::make_shared<KibitzerBoard>();
+    if (!kibitzers->empty()) {
+      auto kibitzer = start_thread(kibitzer_thread, bus.subscribe_events(), std::move(*kibitzers),
+                                   board, consumers.kibitzer_cancel, program_console_streams().err);
+      if (!kibitzer) return std::unexpected(std::move(kibitzer.error()));
+      consumers.kibitzer = std::move(*kibitzer);
+    }
+    auto live = start_thread(live_pgn_thread, bus.subscribe_events(), *path,
+                             tournament_name(tournament->config),
+                             std::shared_ptr<const KibitzerBoard>(board));
+    if (!live) return std::unexpected(std::move(live.error()));
+    consumers.live_pgn = std::move(*live);
+  }
+
+  auto store =
+      attach_event_store(tournament->bus, dir, std::make_shared<RunControl>(tournament->control));
+  if (!store) {
+    return std::unexpected(AppError::from_core(store.error()).with_context("opening event log"));
+  }
+  auto outcome = run_tournament(std::move(*tournament));
+  tournament.reset();
+  consumers.join_in_order();
+  auto health = store->join_event_log_writer();
+  if (auto failure = persistence_failure(*health)) {
+    return std::unexpected(AppError(format_persistence_failure(*failure)));
+  }
+  if (!outcome) return std::unexpected(AppError::from_core(outcome.error()));
+  if (outcome->stop_cause != "completed") {
+    print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
+  }
+  return {};
+}
+
+}  // namespace vantorelle

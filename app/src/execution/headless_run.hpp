@@ -1,0 +1,20 @@
+// The headless run: automation (SPSA iterations, git revision tests, the distributed worker) plays
+// one specification into its output directory and gets the outcome back as a value. The same
+// gate, lock, preparation and config.toml as `run`, then the tournament with only the event log
+// attached: no console, no live outputs, no Ctrl-C handler, and nothing printed.
+#pragma once
+
+#include "config/tournament_config.hpp"
+#include "error_chain.hpp"
+#include "execution/run_directory.hpp"
+#include "runner/tournament_finish.hpp"
+
+namespace vantorelle {
+
+// Plays `config` into its output directory (`output.dir`, else "vantorelle-out"). An unfinished
+// log there is refused unless `fresh`; a finished one is archived silently. Returns the outcome
+// whatever its stop cause; fails on a blocking preflight finding, a directory that cannot be
+// claimed, a run that fails, or a failure of the event store (the outcome is then discarded).
+AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh);
+
+}  // namespace vantorelle

@@ -1,0 +1,26 @@
+// Replaying an interrupted run's event log into what the continued run carries over.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "error_chain.hpp"
+#include "events/events.hpp"
+#include "execution/execute_tournament.hpp"
+
+namespace vantorelle {
+
+struct ReplayedLog {
+  std::vector<std::string> participants;  // of the last tournament_started
+  ResumeState state;
+};
+
+// Reads the records in log order: the seed and participants of the last tournament_started, the
+// last game_ended of each game number that was not voided, the last bye of each round and
+// participant, the last withdrawal reason of each engine, and the number of records. Fails with
+// "this tournament already finished; nothing to resume" at a tournament_finished record, and with
+// "event log has no TournamentStarted record" when none was seen.
+AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records);
+
+}  // namespace vantorelle

@@ -1,0 +1,52 @@
+#include "execution/run_directory.hpp"
+
+#include <system_error>
+
+#include "config/toml_writer.hpp"
+#include "diagnostics/preflight.hpp"
+#include "platform/durable_file.hpp"
+#include "platform/fd.hpp"
+#include "platform/file_io.hpp"
+#include "platform/file_ops.hpp"
+
+namespace vantorelle {
+
+AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config) {
+  PreflightReport report = run_preflight(config);
+  if (!report.blocking_errors.empty()) {
+    return std::unexpected(AppError(render_preflight_result(report)));
+  }
+  return report;
+}
+
+AppResult<void> write_config_toml(const TournamentConfig& config,
+                                  const std::filesystem::path& dir) {
+  auto text = tournament_config_to_toml(config);
+  if (!text) {
+    return std::unexpected(AppError::from_core(text.error()).with_context("serializing config"));
+  }
+  // Written aside, synced and moved into place: resume reads this file, so a crash must leave
+  // either the old text or the new one, never a torn one.
+  const std::filesystem::path target = dir / "config.toml";
+  const std::filesystem::path staging = dir / "config.toml.tmp";
+  // A staging file left by a crash (or a link planted in its place) is removed, not written
+  // through.
+  std::error_code removed;
+  std::filesystem::remove(staging, removed);
+  if (removed) return std::unexpected(AppError(CoreError::from_error_code(removed).display()));
+  auto file = platform::create_new_file(staging);
+  if (!file) return std::unexpected(AppError(file.error().display()));
+  auto written = platform::write_all(file->get(), *text);
+  if (written) written = platform::sync_file_data(file->get());
+  file->reset();
+  if (written) written = platform::rename_durably(staging, target);
+  if (!written) return std::unexpected(AppError(written.error().display()));
+  return {};
+}
+
+std::string message_alone(const CoreError& error) {
+  const IoError* io = error.io_error();
+  return io ? io->display() : error.display();
+}
+
+}  // namespace vantorelle

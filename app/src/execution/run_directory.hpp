@@ -1,0 +1,25 @@
+// The steps `run`, `resume` and the headless run share before a tournament starts: the preflight
+// gate and the specification recorded as the run directory's config.toml.
+#pragma once
+
+#include <filesystem>
+
+#include "config/tournament_config.hpp"
+#include "diagnostics/preflight_report.hpp"
+#include "error.hpp"
+#include "error_chain.hpp"
+
+namespace vantorelle {
+
+// The report when it holds no blocking error; otherwise the error whose message is the rendered
+// findings.
+AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config);
+
+// Writes the specification as `dir`/config.toml, replacing the file atomically. Fails with
+// "serializing config" around the rendering error, or with the file system's text alone.
+AppResult<void> write_config_toml(const TournamentConfig& config, const std::filesystem::path& dir);
+
+// An I/O failure's own text, without the "io error: " of its display; other errors as displayed.
+std::string message_alone(const CoreError& error);
+
+}  // namespace vantorelle

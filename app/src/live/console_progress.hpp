@@ -1,0 +1,62 @@
+// Console progress: what a person watching a run sees. One thread reads the run's events from its
+// own subscription and prints the start of the tournament, each game's start and end, engine
+// warnings (on standard error), and the results: for a two-engine match the score block every
+// `rating interval` finished games and at the end, with the SPRT verdict; for more participants
+// the standings whenever the runner publishes them, and the crosstable at the end.
+//
+// It only reads events and keeps its own tally; the run never waits for it. Every line is written
+// whole, so output of other threads never lands in the middle of one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "events/events.hpp"
+#include "live/score_text.hpp"
+#include "util/channel.hpp"
+
+namespace vantorelle {
+
+struct ConsoleSettings {
+  std::optional<SprtBounds> sprt;  // when the specification has an `sprt` table
+  uint32_t rating_interval = 10;   // 0: the score block only at the end
+  bool quiet = false;              // leaves out the "Started game" lines
+};
+
+// Where the lines go: standard output and standard error of the program, or a test's capture.
+struct ConsoleStreams {
+  std::function<void(std::string_view)> out;
+  std::function<void(std::string_view)> err;
+};
+
+ConsoleStreams program_console_streams();
+
+class ConsoleProgress {
+ public:
+  ConsoleProgress(ConsoleSettings settings, ConsoleStreams streams)
+      : settings_(settings), streams_(std::move(streams)) {}
+
+  void handle(const Event& event);
+
+ private:
+  void on_game_ended(const GameEnded& ended);
+  void on_pair_completed(const PairCompleted& pair);
+  void on_finished(const TournamentFinished& finished);
+  void print_score();
+
+  ConsoleSettings settings_;
+  ConsoleStreams streams_;
+  std::vector<std::string> participants_;
+  uint64_t finished_ = 0;
+  MatchTally tally_;
+};
+
+// The thread body: handles every event until the subscription closes.
+void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings settings,
+                             ConsoleStreams streams);
+
+}  // namespace vantorelle

@@ -1,0 +1,32 @@
+#include "live/ctrl_c.hpp"
+
+#include <memory>
+
+#include "console.hpp"
+#include "platform/interrupts.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr int kAbortStatus = 130;
+
+}  // namespace
+
+bool CtrlCHandler::press() {
+  if (presses_.fetch_add(1) == 0) {
+    err_("\nstopping after in-flight games finish; press Ctrl-C again to abort now\n");
+    control_.request_stop("operator");
+    return false;
+  }
+  err_("\naborting\n");
+  return true;
+}
+
+platform::IoResult<void> install_ctrl_c_handler(const RunControl& control) {
+  auto handler = std::make_shared<CtrlCHandler>(control, print_err);
+  return platform::set_interrupt_handler([handler] {
+    if (handler->press()) platform::exit_immediately(kAbortStatus);
+  });
+}
+
+}  // namespace vantorelle

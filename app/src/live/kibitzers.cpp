@@ -1,0 +1,187 @@
+#include "live/kibitzers.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <map>
+
+#include "engine/uci.hpp"
+#include "live/burst_receiver.hpp"
+#include "platform/process_group.hpp"
+
+namespace vantorelle {
+namespace {
+
+struct KibitzerGame {
+  SearchPosition position;
+  bool black_to_move = false;
+};
+
+bool starts_with_black(const std::optional<std::string>& fen) {
+  if (!fen) return false;
+  std::string_view rest = *fen;
+  auto first = rest.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  rest.remove_prefix(first);
+  auto gap = rest.find_first_of(" \t");
+  if (gap == std::string_view::npos) return false;
+  rest.remove_prefix(gap);
+  auto second = rest.find_first_not_of(" \t");
+  if (second == std::string_view::npos) return false;
+  rest.remove_prefix(second);
+  return rest.substr(0, rest.find_first_of(" \t")) == "b";
+}
+
+class Kibitzers {
+ public:
+  Kibitzers(std::vector<EngineProfile> profiles, std::shared_ptr<KibitzerBoard> board,
+            std::shared_ptr<KibitzerCancel> cancel, std::function<void(std::string_view)> warn)
+      : board_(std::move(board)), cancel_(std::move(cancel)), warn_(std::move(warn)) {
+    for (EngineProfile& profile : profiles) slots_.push_back(Slot{std::move(profile), nullptr});
+  }
+  Kibitzers(const Kibitzers&) = delete;
+  Kibitzers& operator=(const Kibitzers&) = delete;
+  ~Kibitzers() { shut_down(); }
+
+  void run(BurstReceiver& events) {
+    while (auto next = events.next()) {
+      if (cancel_->cancelled()) return;
+      const SharedEvent event = std::move(*next);
+      const Event& e = event->event;
+      if (const auto* start = std::get_if<GameStarted>(&e)) {
+        games_.insert_or_assign(start->game,
+                                KibitzerGame{SearchPosition{start->start_fen, {}, start->chess960},
+                                             starts_with_black(start->start_fen)});
+      } else if (const auto* move = std::get_if<MovePlayed>(&e)) {
+        auto game = games_.find(move->game);
+        if (game != games_.end()) {
+          game->second.position.moves.push_back(move->uci);
+          game->second.black_to_move = !game->second.black_to_move;
+        }
+        if (game == games_.end() || game != games_.begin()) continue;
+        // Only the latest position is worth analysing: a waiting event would make it stale.
+        if (!events.waiting()) analyse_round(game->first, game->second);
+      } else if (const auto* ended = std::get_if<GameEnded>(&e)) {
+        games_.erase(ended->game);
+        board_->remove(ended->game);
+      } else if (std::holds_alternative<TournamentFinished>(e)) {
+        return;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    EngineProfile profile;
+    std::unique_ptr<UciEngine> engine;
+  };
+
+  void analyse_round(uint64_t number, const KibitzerGame& game) {
+    std::vector<KibitzerComment> comments;
+    for (Slot& slot : slots_) {
+      if (auto comment = analyse(slot, game)) comments.push_back(std::move(*comment));
+    }
+    if (!comments.empty()) board_->set(number, std::move(comments));
+  }
+
+  std::optional<KibitzerComment> analyse(Slot& slot, const KibitzerGame& game) {
+    if (!slot.engine && !start(slot, game.position.chess960)) return std::nullopt;
+    const EngineProfile& profile = slot.profile;
+    SearchLimits limits;
+    limits.movetime = profile.tc.move_time_ms();
+    limits.nodes = profile.nodes;
+    limits.depth = profile.depth;
+    const SearchBudget budget{profile.tc.move_time_ms(), profile.stall_timeout_ms};
+    EngineProcess* process = slot.engine->process();
+    if (!process || !cancel_->begin_search(process->pid())) return std::nullopt;
+    SearchOutcome outcome = slot.engine->search(game.position, limits, budget);
+    cancel_->end_search();
+    if (!outcome) {
+      if (!cancel_->cancelled()) {
+        warn_(fmt::format("warning: kibitzer '{}' stopped: {}\n", profile.name,
+                          failure_debug_form(outcome.error())));
+      }
+      slot.engine->quit();
+      slot.engine.reset();
+      return std::nullopt;
+    }
+    if (!outcome->eval) return std::nullopt;
+    auto score = kibitzer_score_text(*outcome->eval, game.black_to_move);
+    if (!score) return std::nullopt;
+    return KibitzerComment{profile.name, std::move(*score), outcome->eval->pv.value_or(""),
+                           outcome->eval->depth};
+  }
+
+  bool start(Slot& slot, bool chess960) {
+    auto engine = std::make_unique<UciEngine>(slot.profile, std::nullopt);
+    if (auto started = engine->start(); !started) {
+      warn_(fmt::format("warning: kibitzer '{}' failed to start: {}\n", slot.profile.name,
+                        started.error().display()));
+      return false;
+    }
+    if (!engine->new_game(chess960)) return false;
+    slot.engine = std::move(engine);
+    return true;
+  }
+
+  void shut_down() {
+    for (Slot& slot : slots_) {
+      if (!slot.engine) continue;
+      slot.engine->quit();
+      slot.engine.reset();
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::shared_ptr<KibitzerBoard> board_;
+  std::shared_ptr<KibitzerCancel> cancel_;
+  std::function<void(std::string_view)> warn_;
+  std::map<uint64_t, KibitzerGame> games_;
+};
+
+}  // namespace
+
+void KibitzerCancel::cancel() {
+  std::lock_guard lock(mutex_);
+  cancelled_ = true;
+  if (searching_) platform::kill_process_group(*searching_);
+}
+
+bool KibitzerCancel::cancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
+bool KibitzerCancel::begin_search(pid_t engine) {
+  std::lock_guard lock(mutex_);
+  if (cancelled_) return false;
+  searching_ = engine;
+  return true;
+}
+
+void KibitzerCancel::end_search() {
+  std::lock_guard lock(mutex_);
+  searching_.reset();
+}
+
+std::optional<std::string> kibitzer_score_text(const EvalInfo& eval, bool black_to_move) {
+  const int sign = black_to_move ? -1 : 1;
+  if (eval.mate) return fmt::format("#{}", sign * *eval.mate);
+  if (eval.score_cp) return fmt::format("{:+.2f}", sign * *eval.score_cp / 100.0);
+  return std::nullopt;
+}
+
+void kibitzer_thread(Receiver<SharedEvent> events, std::vector<EngineProfile> profiles,
+                     std::shared_ptr<KibitzerBoard> board, std::shared_ptr<KibitzerCancel> cancel,
+                     std::function<void(std::string_view)> warn) {
+  if (profiles.empty()) {
+    while (events.recv()) {
+    }
+    return;
+  }
+  Kibitzers kibitzers(std::move(profiles), std::move(board), std::move(cancel), std::move(warn));
+  BurstReceiver bursts(std::move(events));
+  kibitzers.run(bursts);
+}
+
+}  // namespace vantorelle

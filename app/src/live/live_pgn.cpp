@@ -1,0 +1,177 @@
+#include "live/live_pgn.hpp"
+
+#include <fmt/format.h>
+
+#include <iterator>
+#include <system_error>
+
+#include "live/burst_receiver.hpp"
+#include "log/number_text.hpp"
+#include "platform/fd.hpp"
+#include "platform/file_io.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRenderInterval = std::chrono::milliseconds(200);
+
+// A tag value as PGN wants it: backslashes doubled, double quotes escaped.
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The fullmove number of a start FEN (its sixth field), 1 when there is none to read.
+uint32_t first_move_number(const std::optional<std::string>& fen) {
+  if (!fen) return 1;
+  std::string_view rest = *fen;
+  std::string_view field;
+  for (int i = 0; i < 6; ++i) field = take_word(rest);
+  return parse_u32_text(field).value_or(1);
+}
+
+void append_game(std::string& text, uint64_t number, const LiveGame& game,
+                 std::string_view event_name, const KibitzerComments& comments) {
+  auto out = std::back_inserter(text);
+  fmt::format_to(out, "[Event \"{}\"]\n[Round \"{}\"]\n[White \"{}\"]\n[Black \"{}\"]\n",
+                 escaped(event_name), game.round, escaped(game.white), escaped(game.black));
+  fmt::format_to(out, "[Result \"*\"]\n[GameNumber \"{}\"]\n", number);
+  if (game.chess960) text += "[Variant \"Fischerandom\"]\n";
+  if (game.start_fen) fmt::format_to(out, "[SetUp \"1\"]\n[FEN \"{}\"]\n", *game.start_fen);
+  text += '\n';
+  uint32_t move_number = first_move_number(game.start_fen);
+  for (size_t i = 0; i < game.moves.size(); ++i) {
+    const auto& [side, san] = game.moves[i];
+    if (side == Color::White) {
+      fmt::format_to(out, "{}. ", move_number);
+    } else if (i == 0) {
+      fmt::format_to(out, "{}... ", move_number);
+    }
+    text += san;
+    text += ' ';
+    if (side == Color::Black) ++move_number;
+  }
+  if (auto found = comments.find(number); found != comments.end()) {
+    for (const KibitzerComment& c : found->second) {
+      fmt::format_to(out, "{{{} {}", c.kibitzer, c.score);
+      if (c.depth) fmt::format_to(out, "/{}", *c.depth);
+      if (!c.pv.empty()) fmt::format_to(out, " pv {}", c.pv);
+      text += "} ";
+    }
+  }
+  text += "*\n\n";
+}
+
+// The live path with its extension replaced by "pgn.tmp" (added when it has none).
+std::filesystem::path temporary_path(const std::filesystem::path& path) {
+  std::filesystem::path tmp = path;
+  tmp.replace_extension("pgn.tmp");
+  return tmp;
+}
+
+class LivePgnFollower {
+ public:
+  LivePgnFollower(std::filesystem::path path, std::string event_name,
+                  std::shared_ptr<const KibitzerBoard> board)
+      : path_(std::move(path)), event_name_(std::move(event_name)), board_(std::move(board)) {}
+
+  // Starts and ends are shown with the burst they came in; moves at most every 200 ms, and a
+  // move left over is shown once the stream has been quiet for 200 ms.
+  void run(BurstReceiver& events) {
+    for (;;) {
+      auto event = events.next_until(Clock::now() + kRenderInterval);
+      if (!event && event.error() == RecvError::Disconnected) break;
+      if (!event) {
+        if (dirty_) render();
+        continue;
+      }
+      handle((*event)->event);
+      if (events.waiting()) continue;
+      if (shape_changed_ || (dirty_ && render_due())) render();
+    }
+    games_.clear();
+    render();
+  }
+
+ private:
+  void handle(const Event& event) {
+    if (const auto* start = std::get_if<GameStarted>(&event)) {
+      games_.insert_or_assign(
+          start->game,
+          LiveGame{
+              start->white, start->black, {}, start->start_fen, start->round, start->chess960});
+      shape_changed_ = true;
+    } else if (const auto* move = std::get_if<MovePlayed>(&event)) {
+      if (auto game = games_.find(move->game); game != games_.end()) {
+        game->second.moves.emplace_back(move->side, move->san);
+      }
+      dirty_ = true;
+    } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
+      games_.erase(ended->game);
+      shape_changed_ = true;
+    }
+  }
+
+  bool render_due() const {
+    return !last_render_ || Clock::now() - *last_render_ >= kRenderInterval;
+  }
+
+  void render() {
+    render_live_pgn(path_, event_name_, games_, *board_);
+    last_render_ = Clock::now();
+    dirty_ = false;
+    shape_changed_ = false;
+  }
+
+  std::filesystem::path path_;
+  std::string event_name_;
+  std::shared_ptr<const KibitzerBoard> board_;
+  LiveGames games_;
+  bool dirty_ = false;          // a move is not shown yet
+  bool shape_changed_ = false;  // a game started or ended since the last render
+  std::optional<Clock::time_point> last_render_;
+};
+
+}  // namespace
+
+std::string live_pgn_text(const LiveGames& games, std::string_view event_name,
+                          const KibitzerComments& comments) {
+  std::string text;
+  for (const auto& [number, game] : games) append_game(text, number, game, event_name, comments);
+  return text;
+}
+
+void render_live_pgn(const std::filesystem::path& path, std::string_view event_name,
+                     const LiveGames& games, const KibitzerBoard& board) {
+  const KibitzerComments comments = board.snapshot();
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+  }
+  const std::string text = live_pgn_text(games, event_name, comments);
+  const std::filesystem::path tmp = temporary_path(path);
+  auto file = platform::open_for_append(tmp);
+  if (!file) return;
+  auto written = platform::truncate_file(file->get(), 0);
+  if (written) written = platform::write_all(file->get(), text);
+  file->reset();
+  if (!written) return;
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+}
+
+void live_pgn_thread(Receiver<SharedEvent> events, std::filesystem::path path,
+                     std::string event_name, std::shared_ptr<const KibitzerBoard> board) {
+  LivePgnFollower follower(std::move(path), std::move(event_name), std::move(board));
+  BurstReceiver bursts(std::move(events));
+  follower.run(bursts);
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,104 @@
+#include "live/score_text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "standings/ratings.hpp"
+#include "util/text_width.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr size_t kNameColumns = 24;
+constexpr size_t kCrossNameColumns = 20;
+constexpr size_t kCellColumns = 11;
+constexpr std::string_view kEmptyCell = "\u00b7";
+
+std::string centred(std::string_view text, size_t columns) {
+  size_t width = display_width(text);
+  if (width >= columns) return std::string(text);
+  size_t left = (columns - width) / 2;
+  std::string out(left, ' ');
+  out.append(text);
+  out.append(columns - width - left, ' ');
+  return out;
+}
+
+std::string cell_text(const Crosstable& table, size_t row, size_t col) {
+  if (row == col) return std::string(kEmptyCell);
+  auto cell = std::ranges::find_if(
+      table.cells, [&](const CrosstableCell& c) { return c.row == row && c.col == col; });
+  if (cell == table.cells.end()) return std::string(kEmptyCell);
+  return fmt::format("+{} -{} ={}", cell->wins, cell->losses, cell->draws);
+}
+
+bool any_pair(const std::array<uint64_t, 5>& counts) {
+  return std::ranges::any_of(counts, [](uint64_t c) { return c != 0; });
+}
+
+}  // namespace
+
+std::string match_score_lines(std::span<const std::string> participants, const MatchTally& tally,
+                              std::optional<SprtBounds> sprt) {
+  const uint64_t n = tally.wins + tally.losses + tally.draws;
+  if (n == 0 || participants.size() < 2) return {};
+  const double games = static_cast<double>(n);
+  const double score =
+      (static_cast<double>(tally.wins) + 0.5 * static_cast<double>(tally.draws)) / games;
+  std::string text = fmt::format("Score of {} vs {}: {} - {} - {}  [{:.3f}] {}\n", participants[0],
+                                 participants[1], tally.wins, tally.losses, tally.draws, score, n);
+  const bool paired = any_pair(tally.pentanomial);
+  EloEstimate elo;
+  double los = 0.5;
+  if (paired) {
+    const Pentanomial counts{tally.pentanomial};
+    elo = pentanomial_elo(counts);
+    los = pentanomial_los(counts);
+  } else {
+    // Before any pair completed, each game is taken on its own.
+    const MeanScore games_only = game_mean_score(tally.wins, tally.losses, tally.draws);
+    elo = score_elo(games_only.score, games_only.sigma);
+    los = score_los(games_only.score, games_only.sigma);
+  }
+  fmt::format_to(std::back_inserter(text),
+                 "Elo difference: {:.2f} +/- {:.2f}, LOS: {:.2f} %, DrawRatio: {:.2f} %\n", elo.elo,
+                 elo.error, 100.0 * los, 100.0 * static_cast<double>(tally.draws) / games);
+  if (paired) {
+    const auto& p = tally.pentanomial;
+    fmt::format_to(std::back_inserter(text), "Ptnml(0-2): [{}, {}, {}, {}, {}]\n", p[0], p[1], p[2],
+                   p[3], p[4]);
+  }
+  if (tally.sprt && sprt) {
+    fmt::format_to(std::back_inserter(text), "LLR: {:.2f} ({:.2f}, {:.2f}) [{:.2f}, {:.2f}]\n",
+                   tally.sprt->llr, tally.sprt->lower, tally.sprt->upper, sprt->elo0, sprt->elo1);
+  }
+  return text;
+}
+
+std::string standings_row_line(const StandingRow& row) {
+  std::string elo = row.elo ? fmt::format("  elo {:+.1f}", *row.elo) : std::string();
+  return fmt::format("{} {:>6.1f}/{:<5} (+{} -{} ={}){}\n", pad_to_width(row.name, kNameColumns),
+                     row.points, row.games, row.wins, row.losses, row.draws, elo);
+}
+
+std::string crosstable_lines(const Crosstable& table) {
+  const size_t n = table.names.size();
+  if (n < 2 || table.cells.empty()) return {};
+  size_t width = 0;
+  for (const std::string& name : table.names) width = std::max(width, display_width(name));
+  width = std::min(width, kCrossNameColumns);
+  std::string text = "\n" + std::string(width + 1, ' ');
+  for (size_t j = 1; j <= n; ++j) text += centred(fmt::format("({})", j), kCellColumns);
+  text += '\n';
+  for (size_t i = 0; i < n; ++i) {
+    text += pad_to_width(cut_to_width(table.names[i], width), width);
+    text += ' ';
+    for (size_t j = 0; j < n; ++j) text += centred(cell_text(table, i, j), kCellColumns);
+    fmt::format_to(std::back_inserter(text), "  ({})\n", i + 1);
+  }
+  return text;
+}
+
+}  // namespace vantorelle

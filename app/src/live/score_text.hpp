@@ -1,0 +1,52 @@
+// The texts console progress prints about results: the score block of a two-engine match, a
+// standings row and the crosstable. Each function returns whole lines, each ending in "\n".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "standings/standings.hpp"
+
+namespace vantorelle {
+
+// The latest SPRT state a run published.
+struct SprtFigures {
+  double llr = 0.0;
+  double lower = 0.0;
+  double upper = 0.0;
+};
+
+// The tally of a two-engine match from the first participant's side.
+struct MatchTally {
+  uint64_t wins = 0;
+  uint64_t losses = 0;
+  uint64_t draws = 0;
+  std::array<uint64_t, 5> pentanomial{};  // pairs that scored 0, 1/2, 1, 3/2, 2 points
+  std::optional<SprtFigures> sprt;
+};
+
+struct SprtBounds {
+  double elo0 = 0.0;
+  double elo1 = 0.0;
+};
+
+// "Score of A vs B: ...", the Elo line, the pentanomial line once a pair completed, and the LLR
+// line when an SPRT is configured and reported. Empty while no game counts. Elo, error and LOS
+// come from the completed pairs when there are any, else from the single games.
+std::string match_score_lines(std::span<const std::string> participants, const MatchTally& tally,
+                              std::optional<SprtBounds> sprt);
+
+// One standings row: the name left-aligned in 24 columns (a longer name pushes the rest right),
+// points, games, wins, losses, draws and the Elo when the row has one.
+std::string standings_row_line(const StandingRow& row);
+
+// A blank line, the header of column numbers and one line per participant; names cut and padded
+// to the width of the widest (at most 20 columns), as a terminal shows them. Empty for fewer than
+// two names or no cell.
+std::string crosstable_lines(const Crosstable& crosstable);
+
+}  // namespace vantorelle

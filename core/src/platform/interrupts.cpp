@@ -1,0 +1,103 @@
+#include "platform/interrupts.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace vantorelle::platform {
+namespace {
+
+sigset_t interrupt_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+// Lives until the process ends and is never destroyed: the listener may still be waiting while
+// static destructors run at exit.
+struct ListenerState {
+  std::mutex mutex;
+  bool started = false;
+  std::shared_ptr<std::function<void()>> handler;
+};
+
+ListenerState& listener_state() {
+  static auto* state = new ListenerState();
+  return *state;
+}
+
+// The default action of `sig`, taken on this thread: with the default disposition restored and
+// the signal unblocked here, raising it ends the process exactly as an unhandled one would.
+void take_default_action(int sig) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(sig);
+}
+
+void listen_for_interrupts() {
+  const sigset_t set = interrupt_signals();
+  for (;;) {
+    int sig = 0;
+    if (::sigwait(&set, &sig) != 0) continue;
+    std::shared_ptr<std::function<void()>> handler;
+    {
+      std::lock_guard lock(listener_state().mutex);
+      handler = listener_state().handler;
+    }
+    if (handler) {
+      (*handler)();
+    } else {
+      take_default_action(sig);
+    }
+  }
+}
+
+}  // namespace
+
+IoResult<void> start_interrupt_listener() {
+  ListenerState& state = listener_state();
+  std::lock_guard lock(state.mutex);
+  if (state.started) return {};
+  const sigset_t set = interrupt_signals();
+  if (int rc = ::pthread_sigmask(SIG_BLOCK, &set, nullptr); rc != 0) {
+    return std::unexpected(IoError::from_errno(rc));
+  }
+  try {
+    std::thread(listen_for_interrupts).detach();
+  } catch (const std::system_error& e) {
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return std::unexpected(IoError::from_error_code(e.code()));
+  }
+  state.started = true;
+  return {};
+}
+
+IoResult<void> set_interrupt_handler(std::function<void()> handler) {
+  ListenerState& state = listener_state();
+  std::lock_guard lock(state.mutex);
+  if (!state.started) {
+    return std::unexpected(IoError::custom(IoError::Kind::Unsupported,
+                                           "no thread is listening for interrupt signals"));
+  }
+  state.handler = std::make_shared<std::function<void()>>(std::move(handler));
+  return {};
+}
+
+void exit_immediately(int status) {
+  ::_exit(status);
+}
+
+}  // namespace vantorelle::platform

@@ -1,0 +1,229 @@
+// Console progress fed with synthetic event streams: the lines of a two-engine match (score
+// block, pentanomial, LLR, verdict), the rating interval, voided and unterminated games, and the
+// standings and crosstable of three participants.
+#include "live/console_progress.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vantorelle {
+namespace {
+
+struct Captured {
+  std::string out;
+  std::string err;
+  std::vector<std::string> writes;  // every write to standard output, in order
+};
+
+class ConsoleFeed {
+ public:
+  explicit ConsoleFeed(ConsoleSettings settings)
+      : console_(settings,
+                 ConsoleStreams{[this](std::string_view text) {
+                                  captured_.out += text;
+                                  captured_.writes.emplace_back(text);
+                                },
+                                [this](std::string_view text) { captured_.err += text; }}) {}
+
+  ConsoleFeed& operator<<(const Event& event) {
+    console_.handle(event);
+    return *this;
+  }
+  const Captured& captured() const { return captured_; }
+
+ private:
+  Captured captured_;
+  ConsoleProgress console_;
+};
+
+TournamentStarted started(std::vector<std::string> names, std::string format = "match") {
+  return TournamentStarted{"Duel", std::move(names), 7, std::move(format), std::nullopt};
+}
+
+GameStarted game_started(uint64_t game, std::string white, std::string black) {
+  GameStarted e;
+  e.game = game;
+  e.round = 1;
+  e.white = std::move(white);
+  e.black = std::move(black);
+  return e;
+}
+
+GameEnded game_ended(uint64_t game, std::string white, std::string black, GameOutcome outcome,
+                     Termination reason) {
+  GameEnded e;
+  e.game = game;
+  e.white = std::move(white);
+  e.black = std::move(black);
+  e.result = GameResult{outcome, reason, std::nullopt, std::nullopt};
+  return e;
+}
+
+TournamentFinished finished(std::string cause) {
+  TournamentFinished e;
+  e.stop_cause = std::move(cause);
+  return e;
+}
+
+ConsoleSettings settings(uint32_t interval, bool quiet = false,
+                         std::optional<SprtBounds> sprt = std::nullopt) {
+  return ConsoleSettings{sprt, interval, quiet};
+}
+
+// With reversed colours Beta has White in the pair's first game, so the pair's points are Beta's;
+// every figure of the block must still speak for Alpha, the first participant.
+TEST(ConsoleProgress, ScoreBlockSpeaksForTheFirstParticipantWithReversedColours) {
+  ConsoleFeed feed(settings(2, false, SprtBounds{0.0, 5.0}));
+  feed << started({"Alpha", "Beta"}) << game_started(1, "Beta", "Alpha")
+       << game_ended(1, "Beta", "Alpha", GameOutcome::BlackWins, Termination::Checkmate)
+       << game_started(2, "Alpha", "Beta")
+       << game_ended(2, "Alpha", "Beta", GameOutcome::Draw, Termination::Repetition)
+       << PairCompleted{0, "Beta", "Alpha", 0.5} << SprtUpdate{2.951, -2.944, 2.944, 2}
+       << finished("sprt-h1");
+  EXPECT_EQ(feed.captured().out,
+            "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
+            "Started game 1 (Beta vs Alpha)\n"
+            "Finished game 1 (Beta vs Alpha): 0-1 {Black mates}\n"
+            "Started game 2 (Alpha vs Beta)\n"
+            "Finished game 2 (Alpha vs Beta): 1/2-1/2 {Draw by 3-fold repetition}\n"
+            "Score of Alpha vs Beta: 1 - 0 - 1  [0.750] 2\n"
+            "Elo difference: 190.85 +/- 321.01, LOS: 92.14 %, DrawRatio: 50.00 %\n"
+            "Score of Alpha vs Beta: 1 - 0 - 1  [0.750] 2\n"
+            "Elo difference: 190.85 +/- 0.00, LOS: 100.00 %, DrawRatio: 50.00 %\n"
+            "Ptnml(0-2): [0, 0, 0, 1, 0]\n"
+            "LLR: 2.95 (-2.94, 2.94) [0.00, 5.00]\n"
+            "SPRT: H1 accepted\n");
+  EXPECT_EQ(feed.captured().err, "");
+}
+
+TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {
+  ConsoleFeed feed(settings(1, true));
+  feed << started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
+       << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Resignation);
+  EXPECT_EQ(feed.captured().out,
+            "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
+            "Finished game 1 (Alpha vs Beta): 1-0 {Black resigns}\n"
+            "Score of Alpha vs Beta: 1 - 0 - 0  [1.000] 1\n"
+            "Elo difference: 3600.00 +/- 340.49, LOS: 100.00 %, DrawRatio: 0.00 %\n");
+}
+
+// A voided game prints nothing and counts for nothing; an unterminated one prints "*" and counts
+// toward the interval but not toward the score. An even score shows as minus zero.
+TEST(ConsoleProgress, VoidedUnterminatedAndEvenScores) {
+  ConsoleFeed feed(settings(2));
+  feed << started({"Alpha", "Beta"})
+       << game_ended(1, "Alpha", "Beta", GameOutcome::Unterminated, Termination::Unterminated)
+       << game_ended(2, "Beta", "Alpha", GameOutcome::Unterminated, Termination::Voided)
+       << game_ended(3, "Beta", "Alpha", GameOutcome::WhiteWins, Termination::TimeForfeit)
+       << game_ended(4, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Checkmate)
+       << finished("completed");
+  EXPECT_EQ(feed.captured().out,
+            "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
+            "Finished game 1 (Alpha vs Beta): * {Unterminated}\n"
+            "Finished game 3 (Beta vs Alpha): 1-0 {Black loses on time}\n"
+            "Score of Alpha vs Beta: 0 - 1 - 0  [0.000] 1\n"
+            "Elo difference: -3600.00 +/- 340.49, LOS: 0.00 %, DrawRatio: 0.00 %\n"
+            "Finished game 4 (Alpha vs Beta): 1-0 {White mates}\n"
+            "Score of Alpha vs Beta: 1 - 1 - 0  [0.500] 2\n"
+            "Elo difference: -0.00 +/- 481.52, LOS: 50.00 %, DrawRatio: 0.00 %\n");
+}
+
+TEST(ConsoleProgress, RatingIntervalZeroPrintsOnlyTheFinalBlockAndTheVerdict) {
+  struct Case {
+    const char* stop_cause;
+    const char* verdict;
+  };
+  for (const Case& c : {Case{"max-games", "SPRT: reached max games without a decision\n"},
+                        Case{"sprt-h0", "SPRT: H0 accepted\n"}, Case{"operator", ""}}) {
+    SCOPED_TRACE(c.stop_cause);
+    ConsoleFeed feed(settings(0, true));
+    feed << started({"Alpha", "Beta"})
+         << game_ended(1, "Alpha", "Beta", GameOutcome::Draw, Termination::DrawAgreement)
+         << SprtUpdate{0.1, -2.9, 2.9, 1} << finished(c.stop_cause);
+    // No LLR line: an SPRT was reported but none is configured.
+    EXPECT_EQ(feed.captured().out,
+              std::string("Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
+                          "Finished game 1 (Alpha vs Beta): 1/2-1/2 {Draw by agreement}\n"
+                          "Score of Alpha vs Beta: 0 - 0 - 1  [0.500] 1\n"
+                          "Elo difference: -0.00 +/- 0.00, LOS: 50.00 %, DrawRatio: 100.00 %\n") +
+                  c.verdict);
+  }
+}
+
+TEST(ConsoleProgress, EngineWarningsGoToStandardError) {
+  ConsoleFeed feed(settings(10));
+  feed << started({"Alpha", "Beta"}) << EngineError{3, "Beta", "crash", "exit status 11"};
+  EXPECT_EQ(feed.captured().err, "warning: engine Beta crash: exit status 11\n");
+}
+
+StandingRow row(std::string name, double points, uint64_t w, uint64_t l, uint64_t d,
+                std::optional<double> elo) {
+  StandingRow r;
+  r.name = std::move(name);
+  r.points = points;
+  r.games = w + l + d;
+  r.wins = w;
+  r.losses = l;
+  r.draws = d;
+  r.elo = elo;
+  return r;
+}
+
+// Columns line up by what a terminal shows: "Émile" is five columns in six bytes, "李小龍" six
+// columns in nine; a name longer than the field pushes its row and is cut in the crosstable.
+TEST(ConsoleProgress, StandingsAndCrosstableOfThreeAlignByDisplayedWidth) {
+  const std::string long_name = "Stockfish Development Build 17";
+  ConsoleFeed feed(settings(10));
+  TournamentFinished end = finished("completed");
+  end.standings = {row(long_name, 3.0, 3, 0, 1, 120.5), row("Émile", 2.0, 1, 1, 2, -10.34),
+                   row("李小龍", 1.0, 0, 3, 1, std::nullopt)};
+  end.crosstable.names = {long_name, "Émile", "李小龍"};
+  end.crosstable.cells = {{0, 1, 1, 0, 1, 1.5}, {0, 2, 2, 0, 0, 2.0}, {1, 0, 0, 1, 1, 0.5},
+                          {1, 2, 1, 0, 1, 1.5}, {2, 0, 0, 2, 0, 0.0}, {2, 1, 0, 1, 1, 0.5}};
+  feed << started({long_name, "Émile", "李小龍"}, "round-robin")
+       << StandingsSnapshot{{row("Émile", 0.5, 0, 0, 1, std::nullopt)}} << end;
+  EXPECT_EQ(feed.captured().out,
+            "Starting round-robin tournament \"Duel\": Stockfish Development Build 17 vs Émile vs "
+            "李小龍 (seed 7)\n"
+            "Émile                       0.5/1     (+0 -0 =1)\n"
+            "Stockfish Development Build 17    3.0/4     (+3 -0 =1)  elo +120.5\n"
+            "Émile                       2.0/4     (+1 -1 =2)  elo -10.3\n"
+            "李小龍                      1.0/4     (+0 -3 =1)\n"
+            "\n"
+            "                         (1)        (2)        (3)    \n"
+            "Stockfish Developmen      ·      +1 -0 =1   +2 -0 =0    (1)\n"
+            "Émile                 +0 -1 =1       ·      +1 -0 =1    (2)\n"
+            "李小龍                +0 -2 =0   +0 -1 =1       ·       (3)\n");
+}
+
+// With two participants the rows and the crosstable the events carry are not printed; with one the
+// final rows are, but no crosstable.
+TEST(ConsoleProgress, StandingsOnlyForOtherThanTwoParticipants) {
+  TournamentFinished end = finished("completed");
+  end.standings = {row("Solo", 0.0, 0, 0, 0, std::nullopt)};
+  end.crosstable.names = {"Solo"};
+  end.crosstable.cells = {{0, 0, 0, 0, 0, 0.0}};
+  ConsoleFeed one(settings(10));
+  one << started({"Solo"}) << StandingsSnapshot{end.standings} << end;
+  EXPECT_EQ(one.captured().out,
+            "Starting match tournament \"Duel\": Solo (seed 7)\n"
+            "Solo                        0.0/0     (+0 -0 =0)\n");
+  ConsoleFeed two(settings(10));
+  two << started({"Alpha", "Beta"}) << StandingsSnapshot{end.standings} << end;
+  EXPECT_EQ(two.captured().out, "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n");
+}
+
+TEST(ConsoleProgress, EveryLineIsOneWrite) {
+  ConsoleFeed feed(settings(1));
+  feed << started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
+       << game_ended(1, "Alpha", "Beta", GameOutcome::Draw, Termination::Stalemate);
+  for (const std::string& write : feed.captured().writes) {
+    EXPECT_TRUE(write.ends_with('\n')) << write;
+  }
+  EXPECT_EQ(feed.captured().writes.size(), 4u);  // start, started, finished, the score block
+}
+
+}  // namespace
+}  // namespace vantorelle

@@ -1,0 +1,36 @@
+// Kibitzer scores shown from White's side, whoever is to move.
+#include <gtest/gtest.h>
+
+#include "live/kibitzers.hpp"
+
+namespace vantorelle {
+namespace {
+
+TEST(KibitzerScore, FromWhitesSide) {
+  struct Case {
+    const char* name;
+    std::optional<int32_t> cp;
+    std::optional<int32_t> mate;
+    bool black_to_move;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"white to move, ahead", 35, std::nullopt, false, "+0.35"},
+      {"black to move, ahead for black", 35, std::nullopt, true, "-0.35"},
+      {"black to move, mating in 3", std::nullopt, 3, true, "#-3"},
+      {"white to move, mated in 2", std::nullopt, -2, false, "#-2"},
+      {"mate wins over centipawns", 120, 1, false, "#1"},
+      {"level", 0, std::nullopt, true, "+0.00"},
+      {"no score", std::nullopt, std::nullopt, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EvalInfo eval;
+    eval.score_cp = c.cp;
+    eval.mate = c.mate;
+    EXPECT_EQ(kibitzer_score_text(eval, c.black_to_move), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle

@@ -1,0 +1,67 @@
+// Replaying an interrupted run's records into what the continued run carries over.
+#include "execution/resume_replay.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vantorelle {
+namespace {
+
+std::vector<LoggedEvent> numbered(std::vector<Event> events) {
+  std::vector<LoggedEvent> records;
+  for (Event& e : events) records.push_back(LoggedEvent{records.size(), 0, 0, std::move(e)});
+  return records;
+}
+
+GameEnded ended(uint64_t game, std::string white, Termination reason, uint32_t plies) {
+  GameEnded e;
+  e.game = game;
+  e.round = 1;
+  e.pair = game / 2;
+  e.white = std::move(white);
+  e.black = "B";
+  e.result = GameResult{GameOutcome::Draw, reason, std::nullopt, std::nullopt};
+  e.plies = plies;
+  return e;
+}
+
+TEST(ResumeReplay, CarriesTheLastOfEachRecordOver) {
+  auto records = numbered({
+      TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
+      ended(1, "A", Termination::Repetition, 40),
+      ended(2, "B", Termination::Voided, 3),
+      ByeAwarded{1, "A", 1.0},
+      OperatorAction{"withdraw", std::nullopt, "B", "ill"},
+      TournamentStarted{"T", {"A", "B"}, 9, "match", std::nullopt},
+      ended(1, "A", Termination::Stalemate, 50),
+      ByeAwarded{1, "A", 0.5},
+      OperatorAction{"disqualify", std::nullopt, std::nullopt, "B: cheating"},
+      OperatorAction{"void-replay", 3, std::nullopt, "A: not a withdrawal"},
+  });
+  auto replayed = replay_event_log(records);
+  ASSERT_TRUE(replayed.has_value());
+  EXPECT_EQ(replayed->participants, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(replayed->state.seed, 9u);
+  EXPECT_EQ(replayed->state.first_seq, 10u);
+  ASSERT_EQ(replayed->state.finished.size(), 1u);  // the voided game is played again
+  EXPECT_EQ(replayed->state.finished.at(1).result.reason, Termination::Stalemate);
+  EXPECT_EQ(replayed->state.finished.at(1).plies, 50u);
+  ASSERT_EQ(replayed->state.byes.size(), 1u);
+  EXPECT_EQ(replayed->state.byes[0].points, 0.5);
+  ASSERT_EQ(replayed->state.withdrawals.size(), 1u);
+  EXPECT_EQ(replayed->state.withdrawals[0].engine, "B");
+  EXPECT_EQ(replayed->state.withdrawals[0].reason, "cheating");
+}
+
+TEST(ResumeReplay, RefusesAFinishedOrNeverStartedTournament) {
+  auto finished = numbered({TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
+                            TournamentFinished{}, ended(1, "A", Termination::Repetition, 4)});
+  auto refused = replay_event_log(finished);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().chain().front(), "this tournament already finished; nothing to resume");
+  auto unstarted = replay_event_log(numbered({ended(1, "A", Termination::Repetition, 4)}));
+  ASSERT_FALSE(unstarted.has_value());
+  EXPECT_EQ(unstarted.error().chain().front(), "event log has no TournamentStarted record");
+}
+
+}  // namespace
+}  // namespace vantorelle

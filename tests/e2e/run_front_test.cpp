@@ -1,0 +1,210 @@
+// The run front end of the built program: console progress, Ctrl-C, the JSON-lines mirror, the
+// live PGN and kibitzers, with fake engines (and stockfish where a real engine matters).
+#include <gtest/gtest.h>
+
+#include "chess/chess_game.hpp"
+#include "log/event_log_reader.hpp"
+#include "records/pgn_reader.hpp"
+#include "run_front_support.hpp"
+
+namespace vantorelle::testing {
+namespace {
+
+std::string match_spec(int games, const std::string& engine_args, const std::string& extra = "") {
+  return "games = " + std::to_string(games) + "\nconcurrency = 2\nseed = 3\n" + extra +
+         fake_engine_toml("Mover", engine_args) +
+         fake_engine_toml("Quitter", engine_args + ", \"--reply\", \"illegal\"");
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(RunFrontTest, ConsoleShowsTheStartEachGameAndTheScoreQuietDropsTheStarts) {
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+    std::string output = std::string("[output]\nrating-interval = 2\nquiet = ") +
+                         (quiet ? "true" : "false") + "\ndir = \"out-" + (quiet ? "q" : "v") +
+                         "\"\n";
+    write_file("spec.toml", match_spec(4, "") + output);
+    Outcome done = run({"run", "spec.toml"});
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_TRUE(
+        done.out.starts_with("Starting match tournament \"Vantorelle tournament\": Mover "
+                             "vs Quitter (seed 3)\n"))
+        << done.out;
+    EXPECT_EQ(count_of(done.out, "Started game "), quiet ? 0u : 4u) << done.out;
+    EXPECT_EQ(count_of(done.out, "Finished game "), 4u) << done.out;
+    EXPECT_NE(done.out.find("{Black made an illegal move}"), std::string::npos) << done.out;
+    // Every second game and once more at the end.
+    EXPECT_EQ(count_of(done.out, "Score of Mover vs Quitter: "), 3u) << done.out;
+    EXPECT_NE(done.out.find("Score of Mover vs Quitter: 4 - 0 - 0  [1.000] 4\n"),
+              std::string::npos);
+    EXPECT_NE(done.out.find("Ptnml(0-2): [0, 0, 0, 0, 2]\n"), std::string::npos);
+    // Engine warnings go to standard error, each line whole.
+    for (const std::string& line : lines_of(done.err)) {
+      EXPECT_TRUE(line.starts_with("warning: engine Quitter illegal-move: ")) << line;
+    }
+  }
+}
+
+// SIGINT to the whole foreground process group, as a terminal's Ctrl-C sends it. Engines run in
+// groups of their own, so only the manager sees it; the games in flight finish.
+TEST_F(RunFrontTest, OneCtrlCLetsTheGamesInFlightFinish) {
+  const std::string marker = "CtrlOnce" + std::to_string(::getpid());
+  write_file("spec.toml", "games = 20\nconcurrency = 2\n" +
+                              fake_engine_toml(marker + "A", ", \"--delay\", \"30\"") +
+                              fake_engine_toml(marker + "B", ", \"--delay\", \"30\""));
+  auto child = start({"run", "spec.toml"});
+  ASSERT_TRUE(log_reaches("vantorelle-out", "move_played", 2));
+  ASSERT_EQ(::kill(-child.pid(), SIGINT), 0);
+  Outcome done = finish(child);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(count_of(done.err,
+                     "\nstopping after in-flight games finish; press Ctrl-C again to abort now\n"),
+            1u)
+      << done.err;
+  EXPECT_TRUE(done.err.ends_with("stop cause: operator\n")) << done.err;
+  LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  EXPECT_EQ(log.types["game_started"], log.types["game_ended"]);
+  EXPECT_LT(log.types["game_ended"], 40);
+  EXPECT_EQ(log.types["tournament_finished"], 1);
+  EXPECT_TRUE(eventually([&] { return processes_with(marker).empty(); }));
+}
+
+TEST_F(RunFrontTest, ASecondCtrlCAbortsAtOnce) {
+  const std::string marker = "CtrlTwice" + std::to_string(::getpid());
+  write_file("spec.toml", "games = 20\nconcurrency = 2\n" +
+                              fake_engine_toml(marker + "A", ", \"--delay\", \"200\"") +
+                              fake_engine_toml(marker + "B", ", \"--delay\", \"200\""));
+  auto child = start({"run", "spec.toml"});
+  ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
+  ASSERT_EQ(::kill(-child.pid(), SIGINT), 0);
+  ASSERT_TRUE(
+      eventually([&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }));
+  ASSERT_EQ(::kill(-child.pid(), SIGINT), 0);
+  Outcome done = finish(child);
+  EXPECT_EQ(done.status, 130);
+  EXPECT_TRUE(done.err.ends_with("\naborting\n")) << done.err;
+  EXPECT_TRUE(eventually([&] { return processes_with(marker).empty(); }));
+  // Whatever the abort cut short, the log still reads.
+  auto log = read_event_log(dir_ / "vantorelle-out", [](std::string_view) {});
+  EXPECT_TRUE(log.has_value()) << log.error().display();
+}
+
+TEST_F(RunFrontTest, MirrorEqualsTheLogAndTheLivePgnIsReadableMidRunAndEmptyAtTheEnd) {
+  write_file("spec.toml",
+             match_spec(12, ", \"--delay\", \"150\"") +
+                 "[output]\njsonl = \"mirror/deeper/run.jsonl\"\nlive-pgn = \"live/games.pgn\"\n"
+                 "[[kibitzer]]\nname = \"Broken\"\ncmd = \"/bin/false\"\n");
+  auto child = start({"run", "spec.toml"});
+  const fs::path live = dir_ / "live" / "games.pgn";
+  std::string seen;
+  ASSERT_TRUE(eventually(
+      [&] {
+        seen = slurp(live);
+        return seen.find("[GameNumber") != std::string::npos;
+      },
+      120s));
+  // Readable PGN: every game has its tags, and its moves replay from the start position.
+  PgnReader reader(seen);
+  int read = 0;
+  while (auto game = reader.next()) {
+    ++read;
+    ASSERT_NE(game->tag("White"), nullptr) << seen;
+    EXPECT_EQ(*game->tag("Result"), "*");
+    ChessGame board = game_from_startpos();
+    for (const std::string& move : game->moves) {
+      EXPECT_TRUE(apply_move_text(board, move).has_value()) << move << " in\n" << seen;
+    }
+  }
+  EXPECT_GT(read, 0) << seen;
+  Outcome done = finish(child);
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_EQ(fs::file_size(live), 0u);
+  EXPECT_EQ(slurp(dir_ / "mirror" / "deeper" / "run.jsonl"),
+            slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  // The kibitzer that cannot start warns at every round; the run does not notice.
+  EXPECT_NE(done.err.find("warning: kibitzer 'Broken' failed to start: "), std::string::npos)
+      << done.err;
+  EXPECT_NE(done.out.find("Score of Mover vs Quitter: 12 - 0 - 0"), std::string::npos) << done.out;
+}
+
+// Runs `args` of tmux on a server of the test's own, so no user's sessions are touched.
+Outcome tmux(const std::string& server, std::vector<std::string> args) {
+  platform::SpawnOptions options;
+  options.program = "tmux";
+  options.args = {"-L", server};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  auto done = platform::run_captured(options, std::chrono::steady_clock::now() + 30s);
+  if (!done || !done->status) return {};
+  return {status_of(*done->status), done->out, done->err};
+}
+
+std::string stockfish_toml(const std::string& name) {
+  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"/usr/games/stockfish\"\ndepth = 1\n";
+}
+
+// A real match in a real terminal: what the operator sees.
+TEST_F(SlowRunFrontTest, RealMatchShowsItsProgressInATerminal) {
+  if (!fs::exists("/usr/games/stockfish")) GTEST_SKIP();
+  if (tmux("probe", {"-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+  write_file("spec.toml",
+             "games = 2\nseed = 5\n" + stockfish_toml("Fish One") + stockfish_toml("Fish Two"));
+  const std::string server = "vantorelle-test-" + std::to_string(::getpid());
+  const std::string command = "cd '" + dir_.string() +
+                              "' && '" VANTORELLE_BINARY "' run spec.toml; echo EXIT:$?; sleep 600";
+  ASSERT_EQ(
+      tmux(server, {"new-session", "-d", "-s", "run", "-x", "200", "-y", "50", command}).status, 0);
+  std::string screen;
+  bool ended = eventually(
+      [&] {
+        screen = tmux(server, {"capture-pane", "-p", "-t", "run", "-S", "-100"}).out;
+        return screen.find("EXIT:") != std::string::npos;
+      },
+      120s);
+  tmux(server, {"kill-server"});
+  ASSERT_TRUE(ended) << screen;
+  EXPECT_NE(screen.find("Starting match tournament \"Vantorelle tournament\": Fish One vs Fish "
+                        "Two (seed 5)"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Started game 1 (Fish One vs Fish Two)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Finished game 2 (Fish Two vs Fish One): "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Score of Fish One vs Fish Two: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Elo difference: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EXIT:0"), std::string::npos) << screen;
+}
+
+// Stockfish watching slow fake engines leaves its analysis in the live file while games go on.
+TEST_F(SlowRunFrontTest, StockfishKibitzerCommentsInTheLivePgn) {
+  if (!fs::exists("/usr/games/stockfish")) GTEST_SKIP();
+  write_file("spec.toml", "games = 2\n" + fake_engine_toml("Slow A", ", \"--delay\", \"400\"") +
+                              fake_engine_toml("Slow B", ", \"--delay\", \"400\"") +
+                              "[output]\nlive-pgn = \"live.pgn\"\n[[kibitzer]]\nname = "
+                              "\"Watcher\"\ncmd = \"/usr/games/stockfish\"\ndepth = 6\n");
+  auto child = start({"run", "spec.toml"});
+  std::string seen;
+  const bool commented = eventually(
+      [&] {
+        seen = slurp(dir_ / "live.pgn");
+        return seen.find("{Watcher ") != std::string::npos;
+      },
+      60s);
+  ::kill(-child.pid(), SIGINT);
+  eventually([&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; });
+  ::kill(-child.pid(), SIGINT);
+  (void)finish(child);
+  ASSERT_TRUE(commented) << seen;
+  // "{Watcher +0.35/6 pv e7e5 g1f3} ": the score from White's side, the depth and the line.
+  const std::string comment = seen.substr(seen.find("{Watcher "));
+  EXPECT_TRUE(comment[9] == '+' || comment[9] == '-' || comment[9] == '#') << comment;
+  EXPECT_NE(comment.find("/"), std::string::npos) << comment;
+  EXPECT_NE(comment.find(" pv "), std::string::npos) << comment;
+}
+
+}  // namespace
+}  // namespace vantorelle::testing
