@@ -20,6 +20,7 @@
 #include "commands/prune.hpp"
 #include "commands/resume.hpp"
 #include "commands/run.hpp"
+#include "commands/spsa.hpp"
 #include "commands/validate.hpp"
 #include "commands/verify_backup.hpp"
 #include "console.hpp"
@@ -52,7 +53,7 @@ constexpr Subcommand kSubcommands[] = {
     {dispatch_command_spec, run_not_built},
     {git_test_command_spec, run_not_built},
     {datagen_command_spec, run_datagen},
-    {spsa_command_spec, run_not_built},
+    {spsa_command_spec, run_spsa_command},
 };
 
 // Holds the fine timer resolution for as long as main runs, by any way out.

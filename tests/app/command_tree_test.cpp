@@ -209,10 +209,10 @@ TEST(CommandTree, ReadingRefusesMatchesTheTreeDoesNotDescribe) {
 }
 
 TEST(CommandTree, UnbuiltOwnersSaySo) {
-  auto result = run_not_built(ArgMatches("spsa", {}));
+  auto result = run_not_built(ArgMatches("datagen", {}));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().chain(),
-            std::vector<std::string>{"the `spsa` command is not built in this version of "
+            std::vector<std::string>{"the `datagen` command is not built in this version of "
                                      "vantorelle"});
 }
 

@@ -27,6 +27,9 @@
 //   --spawn-child      start a child process that holds the pipes ("info string child PID")
 //   --flood-after WORD after the first command that starts with WORD (and its answer), write
 //                      "info string flood" lines as fast as it can, reading nothing more
+//   --strength-option NAME  declare the spin option NAME (default 0, 0 to 1000); from its move
+//                      number V+1 on (V the option's value) it reports "score cp -1000", so with
+//                      resign adjudication the engine given the higher value lasts longer and wins
 //
 // CECP (the xboard protocol) instead of UCI, and its misbehaviour:
 //   --cecp             declare features after "protover 2": myname (the --name), ping=1,
@@ -104,6 +107,7 @@ struct Options {
   bool ignore_quit = false;
   bool spawn_child = false;
   std::optional<std::string> flood_after;
+  std::optional<std::string> strength_option;
   bool cecp = false;
   DoneMode done = DoneMode::One;
   bool features = true;
@@ -192,6 +196,7 @@ constexpr Flag kFlags[] = {
     {"--ignore-quit", [](Options& o, FlagValues&) { o.ignore_quit = true; }},
     {"--spawn-child", [](Options& o, FlagValues&) { o.spawn_child = true; }},
     {"--flood-after", [](Options& o, FlagValues& v) { o.flood_after = v.take(); }},
+    {"--strength-option", [](Options& o, FlagValues& v) { o.strength_option = v.take(); }},
     {"--cecp", [](Options& o, FlagValues&) { o.cecp = true; }},
     {"--done", [](Options& o, FlagValues& v) { o.done = parse_done_mode(v.take()); }},
     {"--no-features", [](Options& o, FlagValues&) { o.features = false; }},
@@ -275,11 +280,13 @@ class Board {
     } else {
       game_ = game_from_startpos();
     }
+    plies_ = 0;
     std::string_view moves =
         moves_at == std::string_view::npos ? std::string_view() : spec.substr(moves_at + 7);
     while (!moves.empty()) {
       auto end = moves.find(' ');
       if (!apply_move_text(game_, moves.substr(0, end))) break;
+      ++plies_;
       moves = end == std::string_view::npos ? std::string_view() : moves.substr(end + 1);
     }
     choose();
@@ -326,6 +333,8 @@ class Board {
   }
 
   const std::string& best_move() const { return best_; }
+  // This engine's move number in the game, from 1, counted over the moves of "position".
+  int own_move_number() const { return plies_ / 2 + 1; }
 
  private:
   // The first legal move and the first legal reply to it.
@@ -357,6 +366,7 @@ class Board {
   std::string spec_;
   std::string best_;
   std::string ponder_;
+  int plies_ = 0;
 };
 
 struct PlannedSearch {
@@ -364,6 +374,7 @@ struct PlannedSearch {
   std::string reply;   // the "bestmove" line
   std::string pv;      // the move shown in info lines
   bool waits = false;  // ponder or infinite: answers at "ponderhit" or "stop" only
+  int score_cp = 13;   // the score shown in info lines
 };
 
 // Runs the searches in order on its own thread, so that commands keep being read meanwhile.
@@ -459,8 +470,9 @@ class Searcher {
       return std::to_string(depth_) + " 13 " + std::to_string(depth_ * 10) + " " +
              std::to_string(depth_ * 100) + " " + queue_.front().pv;
     }
-    return "info depth " + std::to_string(depth_) + " score cp 13 nodes " +
-           std::to_string(depth_ * 100) + " pv " + queue_.front().pv;
+    return "info depth " + std::to_string(depth_) + " score cp " +
+           std::to_string(queue_.front().score_cp) + " nodes " + std::to_string(depth_ * 100) +
+           " pv " + queue_.front().pv;
   }
 
   // Answers the running search with `lines` in front of the reply, then begins the next one.
@@ -510,6 +522,9 @@ void send_identity(const Options& options, Output& out) {
     out.line("option name UCI_Chess960 type check default false");
   }
   if (options.duplicate_option) out.line("option name hash type spin default 8 min 1 max 64");
+  if (options.strength_option) {
+    out.line("option name " + *options.strength_option + " type spin default 0 min 0 max 1000");
+  }
   if (options.uciok) out.line("uciok");
 }
 
@@ -568,12 +583,18 @@ void run_uci(const Options& options, Output& out) {
   Board board;
   Searcher searcher(options, out);
   int searches = 0;
+  int strength = 0;
+  const std::string strength_prefix =
+      options.strength_option ? "setoption name " + *options.strength_option + " value " : "";
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.ends_with('\r')) line.pop_back();
     std::string_view text = line;
     if (options.exit_on && text.starts_with(*options.exit_on)) std::_Exit(3);
-    if (text == "uci") {
+    if (!strength_prefix.empty() && text.starts_with(strength_prefix)) {
+      auto value = text.substr(strength_prefix.size());
+      std::from_chars(value.data(), value.data() + value.size(), strength);
+    } else if (text == "uci") {
       send_identity(options, out);
     } else if (text == "isready") {
       if (options.readyok) out.line("readyok");
@@ -588,7 +609,8 @@ void run_uci(const Options& options, Output& out) {
       bool infinite = text.find(" infinite") != std::string_view::npos;
       bool waits =
           text.find(" ponder") != std::string_view::npos || (infinite && !options.eager_infinite);
-      searcher.go({searches, board.reply_line(options.reply), board.best_move(), waits});
+      const int score = board.own_move_number() > strength && options.strength_option ? -1000 : 13;
+      searcher.go({searches, board.reply_line(options.reply), board.best_move(), waits, score});
     } else if (text == "ponderhit") {
       searcher.ponderhit();
     } else if (text == "stop") {

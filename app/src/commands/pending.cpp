@@ -95,22 +95,6 @@ cli::CommandSpec git_test_command_spec() {
        json_flag("Emit the stable versioned provenance/report schema as JSON")}};
 }
 
-cli::CommandSpec spsa_command_spec() {
-  return {
-      "spsa",
-      "Tune numeric UCI parameters with resume-safe paired SPSA iterations",
-      {config_positional("Tournament template containing the target engine profile"),
-       text_option("engine", "engine", "ENGINE",
-                   "Explicit engine profile to clone into plus/minus competitors", true),
-       path_option("spec", "spec", "SPEC", "SPSA gains, iteration count, and parameter bounds"),
-       path_option("output", "output", "OUTPUT", "Dedicated state and per-iteration run directory"),
-       {.id = "resume",
-        .long_name = "resume",
-        .help = "Continue from the matching durable state file",
-        .takes = Takes::Flag},
-       json_flag("Emit the stable final report as JSON")}};
-}
-
 AppResult<void> run_not_built(const cli::ArgMatches& matches) {
   return std::unexpected(AppError(fmt::format(
       "the `{}` command is not built in this version of vantorelle", matches.subcommand())));

@@ -1,0 +1,264 @@
+#include "commands/spsa.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "commands/spsa_iteration.hpp"
+#include "config/loader.hpp"
+#include "console.hpp"
+#include "execution/run_directory.hpp"
+#include "json_report.hpp"
+#include "platform/read_file.hpp"
+#include "util/text_file.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::string_view kMismatch =
+    "SPSA resume state does not match this spec, config, and engine";
+
+std::string path_text(const std::filesystem::path& path) {
+  return path.string();
+}
+
+AppResult<SpsaSpec> load_spec(const std::filesystem::path& path) {
+  auto text = read_utf8_file(path);
+  if (!text) {
+    return std::unexpected(
+        AppError(text.error().display()).with_context(fmt::format("reading {}", path_text(path))));
+  }
+  auto spec = parse_spsa_spec(*text);
+  if (!spec) {
+    return std::unexpected(AppError(toml::render_error(*text, spec.error()))
+                               .with_context(fmt::format("parsing {}", path_text(path))));
+  }
+  if (auto checked = check_spsa_spec(*spec); !checked) {
+    return std::unexpected(AppError(std::move(checked.error())));
+  }
+  return std::move(*spec);
+}
+
+AppResult<const EngineConfig*> find_engine(const TournamentConfig& tmpl, const std::string& name) {
+  for (const EngineConfig& entry : tmpl.engine) {
+    if (entry.name && *entry.name == name) return &entry;
+  }
+  return std::unexpected(
+      AppError(fmt::format("engine profile '{}' is not explicitly named in the config", name)));
+}
+
+bool lists_entries(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  return !ec && it != std::filesystem::directory_iterator();
+}
+
+AppResult<SpsaState> resume_state(const std::filesystem::path& path, const std::string& fingerprint,
+                                  const std::string& engine, size_t parameter_count) {
+  auto bytes = platform::read_file(path);
+  if (!bytes) {
+    return std::unexpected(
+        AppError::from_core(CoreError(bytes.error()))
+            .with_context(fmt::format("reading resume state {}", path_text(path))));
+  }
+  auto state = parse_spsa_state(*bytes);
+  if (!state) return std::unexpected(AppError(state.error().to_string()));
+  if (!spsa_state_matches(*state, fingerprint, engine, parameter_count)) {
+    return std::unexpected(AppError(std::string(kMismatch)));
+  }
+  return std::move(*state);
+}
+
+// The score fraction of SPSA+ in the iteration's standings.
+AppResult<double> plus_score(const std::vector<StandingRow>& standings) {
+  for (const StandingRow& row : standings) {
+    if (row.name != "SPSA+") continue;
+    if (row.games == 0) return std::unexpected(AppError("SPSA iteration completed no games"));
+    return row.points / static_cast<double>(row.games);
+  }
+  return std::unexpected(AppError("SPSA iteration has no SPSA+ result row"));
+}
+
+// Gains that make the step divide by zero or overflow would store NaN in the state, which no
+// later run could read back: refused before the iteration touches the disk.
+AppResult<void> check_gains(const SpsaGains& gains, uint32_t n) {
+  if (std::isfinite(gains.a_k) && std::isfinite(gains.c_k) && gains.c_k > 0.0) return {};
+  return std::unexpected(AppError(fmt::format(
+      "SPSA iteration {} has unusable gains (a_k {}, c_k {}); choose a, c, alpha, gamma and "
+      "stability so that both stay finite and c_k above 0",
+      n, gains.a_k, gains.c_k)));
+}
+
+struct Tuning {
+  const SpsaSpec& spec;
+  const TournamentConfig& tmpl;
+  const EngineConfig& entry;
+  std::filesystem::path output;
+  std::filesystem::path state_path;
+};
+
+AppResult<void> run_iteration(const Tuning& tuning, SpsaState& state, uint32_t n) {
+  const SpsaSpec& spec = tuning.spec;
+  const SpsaGains gains = spsa_gains(spec, n);
+  if (auto usable = check_gains(gains, n); !usable) return usable;
+  uint64_t generator = perturbation_seed(spec.seed, n);
+  const std::vector<int8_t> deltas = draw_perturbation_signs(generator, spec.parameter.size());
+  const auto plus =
+      denormalize_theta(perturb_theta_plus(state.theta, deltas, gains.c_k), spec.parameter);
+  const auto minus =
+      denormalize_theta(perturb_theta_minus(state.theta, deltas, gains.c_k), spec.parameter);
+  const std::filesystem::path run_dir = spsa_run_dir(tuning.output, n);
+  TournamentConfig config =
+      spsa_iteration_config(tuning.tmpl, tuning.entry, spec, n, plus, minus, run_dir);
+  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
+  auto standings = play_spsa_match(config);
+  if (!standings) return std::unexpected(std::move(standings.error()));
+  auto score = plus_score(*standings);
+  if (!score) return std::unexpected(std::move(score.error()));
+  apply_spsa_update(state.theta, deltas, gains, *score);
+  state.history.push_back({n, *config.seed, *score, 2.0 * *score - 1.0, gains.a_k, gains.c_k,
+                           deltas, plus, minus, denormalize_theta(state.theta, spec.parameter),
+                           run_dir});
+  state.completed_iterations = n;
+  if (auto saved = save_spsa_state(tuning.state_path, state); !saved) {
+    AppError error = AppError::from_core(saved.error().error);
+    if (saved.error().replacing) error = std::move(error).with_context("replacing SPSA state");
+    return std::unexpected(std::move(error));
+  }
+  return {};
+}
+
+}  // namespace
+
+AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
+  auto spec = load_spec(request.spec);
+  if (!spec) return std::unexpected(std::move(spec.error()));
+  auto tmpl = context_loading_path(
+      [&]() -> Result<TournamentConfig> {
+        auto text = read_utf8_file(request.config);
+        if (!text) return std::unexpected(CoreError(text.error()));
+        return parse_tournament_config(*text);
+      }(),
+      request.config);
+  if (!tmpl) return std::unexpected(std::move(tmpl.error()));
+  auto entry = find_engine(*tmpl, request.engine);
+  if (!entry) return std::unexpected(std::move(entry.error()));
+  auto fingerprint = spsa_fingerprint(*spec, *tmpl, request.engine);
+  if (!fingerprint) return std::unexpected(AppError::from_core(fingerprint.error()));
+  const std::filesystem::path state_path = request.output / kSpsaStateFileName;
+
+  SpsaState state;
+  if (request.resume) {
+    auto stored = resume_state(state_path, *fingerprint, request.engine, spec->parameter.size());
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    state = std::move(*stored);
+  } else {
+    if (lists_entries(request.output)) {
+      return std::unexpected(AppError(fmt::format(
+          "SPSA output {} is not empty; use --resume for its matching state or choose another "
+          "directory",
+          path_text(request.output))));
+    }
+    state.spec_fingerprint = *fingerprint;
+    state.engine = request.engine;
+    state.theta = normalize_initial_values(spec->parameter);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(request.output, ec);
+  if (ec) return std::unexpected(AppError::from_core(CoreError::from_error_code(ec)));
+
+  const Tuning tuning{*spec, *tmpl, **entry, request.output, state_path};
+  for (uint32_t n = state.completed_iterations + 1;
+       n <= spec->iterations && n > state.completed_iterations; ++n) {
+    if (auto done = run_iteration(tuning, state, n); !done) return std::unexpected(done.error());
+  }
+  return SpsaReport{
+      request.engine, state_path, state.completed_iterations,
+      build_spsa_parameter_rows(spec->parameter, denormalize_theta(state.theta, spec->parameter)),
+      std::move(state.history)};
+}
+
+void serialize_spsa_report(json::Writer& out, const SpsaReport& report) {
+  out.begin_object();
+  out.key("schema_version").unsigned_integer(1);
+  out.key("engine").string(report.engine);
+  out.key("state_path").string(report.state_path.string());
+  out.key("completed_iterations").unsigned_integer(report.completed_iterations);
+  out.key("parameters").begin_array();
+  for (const SpsaParameterRow& row : report.parameters) {
+    out.begin_object();
+    out.key("name").string(row.name);
+    out.key("value").number(row.value);
+    out.key("uci_value").string(row.uci_value);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("history").begin_array();
+  for (const SpsaIteration& record : report.history) write_spsa_iteration_json(out, record);
+  out.end_array();
+  out.end_object();
+}
+
+std::string render_spsa_report(const SpsaReport& report) {
+  std::string text = fmt::format("SPSA complete: {} iteration(s) for {}\n",
+                                 report.completed_iterations, report.engine);
+  for (const SpsaParameterRow& row : report.parameters) {
+    fmt::format_to(std::back_inserter(text), "{} = {}\n", row.name, row.uci_value);
+  }
+  fmt::format_to(std::back_inserter(text), "state: {}\n", report.state_path.string());
+  return text;
+}
+
+cli::CommandSpec spsa_command_spec() {
+  auto path_option = [](std::string_view id, std::string_view value_name, std::string_view help) {
+    return cli::ArgSpec{.id = id,
+                        .long_name = id,
+                        .value_name = value_name,
+                        .help = help,
+                        .type = cli::ValueType::Path,
+                        .required = true};
+  };
+  return {"spsa",
+          "Tune numeric UCI parameters with resume-safe paired SPSA iterations",
+          {{.id = "config",
+            .value_name = "CONFIG",
+            .help = "Tournament template containing the target engine profile",
+            .type = cli::ValueType::Path,
+            .required = true},
+           {.id = "engine",
+            .long_name = "engine",
+            .value_name = "ENGINE",
+            .help = "Explicit engine profile to clone into plus/minus competitors",
+            .required = true},
+           path_option("spec", "SPEC", "SPSA gains, iteration count, and parameter bounds"),
+           path_option("output", "OUTPUT", "Dedicated state and per-iteration run directory"),
+           {.id = "resume",
+            .long_name = "resume",
+            .help = "Continue from the matching durable state file",
+            .takes = cli::Takes::Flag},
+           {.id = "json",
+            .long_name = "json",
+            .help = "Emit the stable final report as JSON",
+            .takes = cli::Takes::Flag}}};
+}
+
+AppResult<void> run_spsa_command(const cli::ArgMatches& matches) {
+  const SpsaRequest request{*matches.value("config"), *matches.value("engine"),
+                            *matches.value("spec"), *matches.value("output"),
+                            matches.flag("resume")};
+  auto report = run_spsa(request);
+  if (!report) return std::unexpected(std::move(report.error()));
+  if (matches.flag("json")) {
+    return print_json_report([&](json::Writer& out) -> Result<void> {
+      serialize_spsa_report(out, *report);
+      return {};
+    });
+  }
+  print_out(render_spsa_report(*report));
+  return {};
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,154 @@
+#include "commands/spsa_iteration.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "config/json_writer.hpp"
+#include "config/toml_writer.hpp"
+#include "execution/headless_run.hpp"
+#include "execution/run_directory.hpp"
+#include "log/event_log_reader.hpp"
+#include "log/output_lock.hpp"
+#include "platform/durable_file.hpp"
+#include "util/fnv.hpp"
+#include "util/json_writer.hpp"
+#include "util/text_file.hpp"
+
+namespace vantorelle {
+namespace {
+
+void write_spec_values(json::Writer& out, const SpsaSpec& spec) {
+  out.begin_object();
+  out.key("iterations").unsigned_integer(spec.iterations);
+  out.key("games_per_iteration").unsigned_integer(spec.games_per_iteration);
+  out.key("seed").unsigned_integer(spec.seed);
+  out.key("a").number(spec.a);
+  out.key("c").number(spec.c);
+  out.key("alpha").number(spec.alpha);
+  out.key("gamma").number(spec.gamma);
+  out.key("stability").number(spec.stability);
+  out.key("parameter").begin_array();
+  for (const SpsaParameter& p : spec.parameter) {
+    out.begin_object();
+    out.key("name").string(p.name);
+    out.key("initial").number(p.initial);
+    out.key("min").number(p.min);
+    out.key("max").number(p.max);
+    out.key("integer").boolean(p.integer);
+    out.end_object();
+  }
+  out.end_array();
+  out.end_object();
+}
+
+EngineConfig clone_entry(const EngineConfig& entry, std::string name, const SpsaSpec& spec,
+                         std::span<const double> values) {
+  EngineConfig clone = entry;
+  clone.name = std::move(name);
+  for (size_t i = 0; i < spec.parameter.size() && i < values.size(); ++i) {
+    const SpsaParameter& p = spec.parameter[i];
+    clone.option.insert_or_assign(p.name, spsa_option_value(values[i], p));
+  }
+  return clone;
+}
+
+bool holds_entries(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  return !ec && it != std::filesystem::directory_iterator();
+}
+
+// The standings of a finished match that `config` itself played in its run directory.
+std::optional<std::vector<StandingRow>> finished_standings(const TournamentConfig& config,
+                                                           const std::filesystem::path& dir) {
+  auto recorded = read_utf8_file(dir / "config.toml");
+  auto expected = tournament_config_to_toml(config);
+  if (!recorded || !expected || *recorded != *expected) return std::nullopt;
+  auto events = read_event_log(dir, [](std::string_view) {});
+  if (!events) return std::nullopt;
+  for (const LoggedEvent& record : *events) {
+    if (const auto* finished = std::get_if<TournamentFinished>(&record.event)) {
+      return finished->standings;
+    }
+  }
+  return std::nullopt;
+}
+
+// Moves `dir` to the first free "{dir}.aside-{k}", under its lock so a match still playing
+// there is never pulled away.
+AppResult<void> move_aside(const std::filesystem::path& dir) {
+  auto lock = lock_output_dir(dir);
+  if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
+  std::filesystem::path aside;
+  std::error_code ec;
+  for (int k = 1;; ++k) {
+    aside = dir;
+    aside += fmt::format(".aside-{}", k);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) break;
+  }
+  if (auto moved = platform::rename_durably(dir, aside); !moved) {
+    return std::unexpected(AppError(moved.error().display()));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> spsa_fingerprint(const SpsaSpec& spec, const TournamentConfig& tmpl,
+                                     std::string_view engine) {
+  std::string document = "[";
+  json::Writer spec_writer(document);
+  write_spec_values(spec_writer, spec);
+  document += ",";
+  if (auto written = tournament_config_to_json(tmpl, document); !written) {
+    return std::unexpected(written.error());
+  }
+  document += ",";
+  json::append_string(document, engine);
+  document += "]";
+  return fnv_fingerprint("spsa-v1-", document);
+}
+
+std::filesystem::path spsa_run_dir(const std::filesystem::path& output, uint32_t n) {
+  return output / fmt::format("iteration-{:04}", n);
+}
+
+TournamentConfig spsa_iteration_config(const TournamentConfig& tmpl, const EngineConfig& entry,
+                                       const SpsaSpec& spec, uint32_t n,
+                                       std::span<const double> plus, std::span<const double> minus,
+                                       const std::filesystem::path& run_dir) {
+  TournamentConfig config = tmpl;
+  config.engine = {clone_entry(entry, "SPSA+", spec, plus),
+                   clone_entry(entry, "SPSA-", spec, minus)};
+  config.format = FormatKind::Match;
+  config.rounds = 1;
+  config.games = spec.games_per_iteration;
+  config.repeat = true;
+  config.sprt.reset();
+  config.seed = spsa_tournament_seed(spec.seed, n);
+  config.event = fmt::format("SPSA iteration {}", n);
+  config.output.dir = run_dir;
+  config.output.pgn = run_dir / "games.pgn";
+  config.output.epd.reset();
+  config.output.jsonl.reset();
+  config.output.live_pgn.reset();
+  config.output.keep_logs = 0;
+  config.output.quiet = true;
+  return config;
+}
+
+AppResult<std::vector<StandingRow>> play_spsa_match(const TournamentConfig& config) {
+  const std::filesystem::path& dir = *config.output.dir;
+  if (holds_entries(dir)) {
+    if (auto standings = finished_standings(config, dir)) return std::move(*standings);
+    if (auto moved = move_aside(dir); !moved) return std::unexpected(std::move(moved.error()));
+  }
+  auto outcome = run_tournament_in_dir(config, false);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return std::move(outcome->standings);
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,38 @@
+// One SPSA iteration's match: the tournament it plays, where it plays it, and its SPSA+ row.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config/tournament_config.hpp"
+#include "error_chain.hpp"
+#include "spsa/spsa_algorithm.hpp"
+#include "spsa/spsa_spec.hpp"
+#include "standings/standings.hpp"
+
+namespace vantorelle {
+
+// "spsa-v1-" and the FNV-1a hash of [spec values, template as JSON, engine name] in compact JSON.
+Result<std::string> spsa_fingerprint(const SpsaSpec& spec, const TournamentConfig& tmpl,
+                                     std::string_view engine);
+
+// `output`/iteration-NNNN, at least four digits.
+std::filesystem::path spsa_run_dir(const std::filesystem::path& output, uint32_t n);
+
+// The template as a two-engine match of SPSA+ (the `plus` values) against SPSA- (the `minus`
+// values), both cloned from `entry`, playing into `run_dir` with iteration n's seed.
+TournamentConfig spsa_iteration_config(const TournamentConfig& tmpl, const EngineConfig& entry,
+                                       const SpsaSpec& spec, uint32_t n,
+                                       std::span<const double> plus, std::span<const double> minus,
+                                       const std::filesystem::path& run_dir);
+
+// The final standings of the iteration's match. A run directory left by an earlier invocation
+// whose match finished with this very configuration gives its recorded standings without playing
+// again; any other leftover there is moved aside whole first, so one directory never mixes two
+// matches.
+AppResult<std::vector<StandingRow>> play_spsa_match(const TournamentConfig& config);
+
+}  // namespace vantorelle

@@ -1,0 +1,171 @@
+#include "spsa/spsa_state.hpp"
+
+#include <array>
+#include <system_error>
+
+#include "platform/durable_file.hpp"
+#include "platform/fd.hpp"
+#include "platform/file_io.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr auto kStateFields = std::to_array<std::string_view>(
+    {"schema_version", "spec_fingerprint", "engine", "completed_iterations", "theta", "history"});
+
+constexpr auto kIterationFields =
+    std::to_array<std::string_view>({"iteration", "seed", "plus_score", "result_difference", "a_k",
+                                     "c_k", "deltas", "plus", "minus", "updated", "run_dir"});
+
+void write_numbers(json::Writer& out, const std::vector<double>& values) {
+  out.begin_array();
+  for (double v : values) out.number(v);
+  out.end_array();
+}
+
+json::Expected<int8_t> read_sign(const json::Value& v) {
+  auto n = json::read_i64(v);
+  if (!n) return std::unexpected(n.error());
+  if (*n < -128 || *n > 127) return std::unexpected(json::invalid_value(v, "i8"));
+  return static_cast<int8_t>(*n);
+}
+
+json::Expected<std::vector<double>> read_numbers(const json::Value& v) {
+  return json::read_sequence(v, json::read_f64);
+}
+
+json::Expected<SpsaIteration> read_iteration(const json::Value& v) {
+  auto reader = json::RecordReader::open(v, "struct SpsaIteration", kIterationFields);
+  if (!reader) return std::unexpected(reader.error());
+  auto iteration = reader->required(0, json::read_u32);
+  auto seed = reader->required(1, json::read_u64);
+  auto plus_score = reader->required(2, json::read_f64);
+  auto result_difference = reader->required(3, json::read_f64);
+  auto a_k = reader->required(4, json::read_f64);
+  auto c_k = reader->required(5, json::read_f64);
+  auto deltas =
+      reader->required(6, [](const json::Value& x) { return json::read_sequence(x, read_sign); });
+  auto plus = reader->required(7, read_numbers);
+  auto minus = reader->required(8, read_numbers);
+  auto updated = reader->required(9, read_numbers);
+  auto run_dir = reader->required(10, json::read_string);
+  if (auto done = reader->finish(); !done) return std::unexpected(done.error());
+  return SpsaIteration{*iteration,
+                       *seed,
+                       *plus_score,
+                       *result_difference,
+                       *a_k,
+                       *c_k,
+                       std::move(*deltas),
+                       std::move(*plus),
+                       std::move(*minus),
+                       std::move(*updated),
+                       std::filesystem::path(std::move(*run_dir))};
+}
+
+std::filesystem::path sibling(const std::filesystem::path& path, std::string_view extension) {
+  std::filesystem::path out = path;
+  out.replace_extension(extension);
+  return out;
+}
+
+// Written whole and synced before anything is renamed, so a crash leaves the old state intact.
+Result<void> write_synced(const std::filesystem::path& path, std::string_view text) {
+  auto file = platform::open_for_append(path);
+  if (!file) return std::unexpected(CoreError(file.error()));
+  auto written = platform::truncate_file(file->get(), 0);
+  if (written) written = platform::write_all(file->get(), text);
+  if (written) written = platform::sync_file_data(file->get());
+  if (!written) return std::unexpected(CoreError(written.error()));
+  return {};
+}
+
+}  // namespace
+
+void write_spsa_iteration_json(json::Writer& out, const SpsaIteration& record) {
+  out.begin_object();
+  out.key("iteration").unsigned_integer(record.iteration);
+  out.key("seed").unsigned_integer(record.seed);
+  out.key("plus_score").number(record.plus_score);
+  out.key("result_difference").number(record.result_difference);
+  out.key("a_k").number(record.a_k);
+  out.key("c_k").number(record.c_k);
+  out.key("deltas").begin_array();
+  for (int8_t d : record.deltas) out.integer(d);
+  out.end_array();
+  out.key("plus");
+  write_numbers(out, record.plus);
+  out.key("minus");
+  write_numbers(out, record.minus);
+  out.key("updated");
+  write_numbers(out, record.updated);
+  out.key("run_dir").string(record.run_dir.string());
+  out.end_object();
+}
+
+std::string render_spsa_state(const SpsaState& state) {
+  std::string text;
+  json::Writer out(text, json::Style::Pretty);
+  out.begin_object();
+  out.key("schema_version").unsigned_integer(state.schema_version);
+  out.key("spec_fingerprint").string(state.spec_fingerprint);
+  out.key("engine").string(state.engine);
+  out.key("completed_iterations").unsigned_integer(state.completed_iterations);
+  out.key("theta");
+  write_numbers(out, state.theta);
+  out.key("history").begin_array();
+  for (const SpsaIteration& record : state.history) write_spsa_iteration_json(out, record);
+  out.end_array();
+  out.end_object();
+  return text;
+}
+
+json::Expected<SpsaState> parse_spsa_state(std::string_view text) {
+  auto document = json::parse(text);
+  if (!document) return std::unexpected(document.error());
+  auto reader = json::RecordReader::open(*document, "struct SpsaState", kStateFields);
+  if (!reader) return std::unexpected(reader.error());
+  auto schema_version = reader->required(0, json::read_u32);
+  auto fingerprint = reader->required(1, json::read_string);
+  auto engine = reader->required(2, json::read_string);
+  auto completed = reader->required(3, json::read_u32);
+  auto theta = reader->required(4, read_numbers);
+  auto history = reader->required(
+      5, [](const json::Value& v) { return json::read_sequence(v, read_iteration); });
+  if (auto done = reader->finish(); !done) return std::unexpected(done.error());
+  return SpsaState{*schema_version, std::move(*fingerprint), std::move(*engine),
+                   *completed,      std::move(*theta),       std::move(*history)};
+}
+
+bool spsa_state_matches(const SpsaState& state, std::string_view fingerprint,
+                        std::string_view engine, size_t parameter_count) {
+  return state.schema_version == 1 && state.spec_fingerprint == fingerprint &&
+         state.engine == engine && state.theta.size() == parameter_count;
+}
+
+SpsaSaveResult save_spsa_state(const std::filesystem::path& path, const SpsaState& state) {
+  auto fail = [](const IoError& error, bool replacing = false) -> SpsaSaveResult {
+    return std::unexpected(SpsaSaveError{CoreError(error), replacing});
+  };
+  const std::filesystem::path staging = sibling(path, "json.tmp");
+  const std::filesystem::path backup = sibling(path, "json.bak");
+  if (auto written = write_synced(staging, render_spsa_state(state)); !written) {
+    return std::unexpected(SpsaSaveError{std::move(written).error(), false});
+  }
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    if (auto moved = platform::rename_durably(staging, path); !moved) return fail(moved.error());
+    return {};
+  }
+  std::filesystem::remove(backup, ec);
+  if (auto aside = platform::rename_durably(path, backup); !aside) return fail(aside.error());
+  if (auto moved = platform::rename_durably(staging, path); !moved) {
+    // Best effort: put the previous state back under the name a resume reads.
+    (void)platform::rename_durably(backup, path);
+    return fail(moved.error(), true);
+  }
+  return {};
+}
+
+}  // namespace vantorelle

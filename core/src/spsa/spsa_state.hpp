@@ -1,0 +1,68 @@
+// The state file of a tuning run, "spsa-state.json": the fingerprint that binds it to its
+// specification, template and engine, the finished iterations and the tuned vector.
+//
+// It is replaced after every finished iteration through a ".json.tmp" sibling (written and synced
+// first) and a ".json.bak" sibling that keeps the previous state, so a crash at any moment leaves
+// a complete state on disk under one of the three names.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "util/json.hpp"
+
+namespace vantorelle {
+
+struct SpsaIteration {
+  uint32_t iteration = 0;
+  uint64_t seed = 0;  // the match seed, not the perturbation seed
+  double plus_score = 0.0;
+  double result_difference = 0.0;
+  double a_k = 0.0;
+  double c_k = 0.0;
+  std::vector<int8_t> deltas;
+  std::vector<double> plus;     // denormalised values given to SPSA+
+  std::vector<double> minus;    // ... and to SPSA-
+  std::vector<double> updated;  // denormalised theta after the update
+  std::filesystem::path run_dir;
+};
+
+struct SpsaState {
+  uint32_t schema_version = 1;
+  std::string spec_fingerprint;
+  std::string engine;
+  uint32_t completed_iterations = 0;
+  std::vector<double> theta;
+  std::vector<SpsaIteration> history;
+};
+
+inline constexpr std::string_view kSpsaStateFileName = "spsa-state.json";
+
+void write_spsa_iteration_json(json::Writer& out, const SpsaIteration& record);
+
+// The two-space pretty document, without a final line break.
+std::string render_spsa_state(const SpsaState& state);
+
+// The state in `text`; keys it does not know are ignored, every known key is required.
+json::Expected<SpsaState> parse_spsa_state(std::string_view text);
+
+// Whether a stored state may be continued by a run with this fingerprint, engine and number of
+// parameters.
+bool spsa_state_matches(const SpsaState& state, std::string_view fingerprint,
+                        std::string_view engine, size_t parameter_count);
+
+struct SpsaSaveError {
+  CoreError error;
+  bool replacing = false;  // the new state could not be moved into place after the old one was
+};
+using SpsaSaveResult = std::expected<void, SpsaSaveError>;
+
+// Replaces the file at `path` with `state`, keeping the previous state as its ".json.bak".
+SpsaSaveResult save_spsa_state(const std::filesystem::path& path, const SpsaState& state);
+
+}  // namespace vantorelle

@@ -1,0 +1,233 @@
+// SPSA tuning end to end with the fake engine: each iteration a real two-engine match in its own
+// run directory, the state saved after it, and --resume continuing where a run stopped.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "commands/spsa.hpp"
+#include "platform/read_file.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fake engine reports a lost position from its move Strength + 1 on, and resign adjudication
+// ends the game there: the side given the higher Strength wins every game.
+std::string template_toml(const std::string& engine_name) {
+  return "games = 2\nmaxmoves = 60\n[resign]\nmovecount = 1\nscore = 500\n[[engine]]\nname = \"" +
+         engine_name + "\"\ncmd = \"" + VANTORELLE_TOOL_FAKE_ENGINE +
+         "\"\nargs = [\"--strength-option\", \"Strength\"]\nst = 5\n"
+         "[[engine]]\nname = \"other\"\ncmd = \"" +
+         VANTORELLE_TOOL_FAKE_ENGINE + "\"\nst = 5\n";
+}
+
+constexpr const char* kSpec =
+    "iterations = 3\ngames_per_iteration = 2\nseed = 42\na = 0.15\n"
+    "[[parameter]]\nname = 'Strength'\ninitial = 4\nmin = 2\nmax = 12\ninteger = true\n";
+
+class SpsaCommandTest : public testing::Test {
+ public:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("vantorelle-spsa-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    write("template.toml", template_toml("candidate"));
+    write("spec.toml", kSpec);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::trunc) << text;
+  }
+
+  SpsaRequest request(const std::string& output, bool resume = false) const {
+    return {dir_ / "template.toml", "candidate", dir_ / "spec.toml", dir_ / output, resume};
+  }
+
+  static std::string error_text(const AppResult<SpsaReport>& result) {
+    return result ? "success" : format_error_report(result.error());
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SpsaCommandTest, IterationsMoveTheStrengthOptionUpward) {
+  auto report = run_spsa(request("tune"));
+  ASSERT_TRUE(report) << error_text(report);
+  EXPECT_EQ(report->completed_iterations, 3u);
+  ASSERT_EQ(report->history.size(), 3u);
+  double previous = 4.0;
+  for (const SpsaIteration& record : report->history) {
+    // The clone given the higher value wins both games, whichever side the signs favour.
+    EXPECT_EQ(record.plus_score, record.deltas[0] > 0 ? 1.0 : 0.0) << record.iteration;
+    EXPECT_GT(record.updated[0], previous) << record.iteration;
+    previous = record.updated[0];
+    EXPECT_TRUE(fs::exists(record.run_dir / "events.jsonl"));
+    EXPECT_TRUE(fs::exists(record.run_dir / "games.pgn"));
+  }
+  EXPECT_EQ(report->history[0].run_dir, dir_ / "tune" / "iteration-0001");
+  ASSERT_EQ(report->parameters.size(), 1u);
+  EXPECT_EQ(report->parameters[0].value, previous);
+  EXPECT_EQ(report->state_path, dir_ / "tune" / "spsa-state.json");
+  EXPECT_TRUE(fs::exists(dir_ / "tune" / "spsa-state.json.bak"));
+}
+
+TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
+  auto whole = run_spsa(request("whole"));
+  ASSERT_TRUE(whole) << error_text(whole);
+
+  // The backup is the state after iteration 2. Killed then, before iteration 3 started; or
+  // after iteration 3 finished but before its state was saved, leaving its run directory.
+  for (const bool keep_finished_match : {false, true}) {
+    const std::string name = keep_finished_match ? "unsaved" : "between";
+    ASSERT_TRUE(run_spsa(request(name)));
+    const fs::path out = dir_ / name;
+    fs::rename(out / "spsa-state.json.bak", out / "spsa-state.json");
+    if (!keep_finished_match) fs::remove_all(out / "iteration-0003");
+    auto resumed = run_spsa(request(name, true));
+    ASSERT_TRUE(resumed) << name << ": " << error_text(resumed);
+    ASSERT_EQ(resumed->history.size(), whole->history.size()) << name;
+    for (size_t i = 0; i < whole->history.size(); ++i) {
+      const SpsaIteration& a = whole->history[i];
+      const SpsaIteration& b = resumed->history[i];
+      EXPECT_EQ(b.seed, a.seed) << name;
+      EXPECT_EQ(b.deltas, a.deltas) << name;
+      EXPECT_EQ(b.plus_score, a.plus_score) << name;
+      EXPECT_EQ(b.updated, a.updated) << name;
+      EXPECT_EQ(b.run_dir.filename(), a.run_dir.filename()) << name;
+    }
+    EXPECT_EQ(resumed->parameters[0].uci_value, whole->parameters[0].uci_value) << name;
+    // The finished match was reused, not played again into the same directory.
+    EXPECT_FALSE(fs::exists(out / "iteration-0003.aside-1")) << name;
+    auto pgn = platform::read_file(out / "iteration-0003" / "games.pgn");
+    ASSERT_TRUE(pgn) << name;
+    size_t games = 0;
+    for (size_t at = pgn->find("[Event "); at != std::string::npos;
+         at = pgn->find("[Event ", at + 1)) {
+      ++games;
+    }
+    EXPECT_EQ(games, 2u) << name;
+  }
+}
+
+TEST_F(SpsaCommandTest, AFinishedRunResumedAgainChangesNothing) {
+  ASSERT_TRUE(run_spsa(request("tune")));
+  const auto before = platform::read_file(dir_ / "tune" / "spsa-state.json");
+  auto again = run_spsa(request("tune", true));
+  ASSERT_TRUE(again) << error_text(again);
+  EXPECT_EQ(again->completed_iterations, 3u);
+  EXPECT_EQ(platform::read_file(dir_ / "tune" / "spsa-state.json"), before);
+  EXPECT_FALSE(fs::exists(dir_ / "tune" / "iteration-0004"));
+}
+
+TEST_F(SpsaCommandTest, RefusalsBeforeAnyMatch) {
+  const std::string mismatch = "SPSA resume state does not match this spec, config, and engine";
+  write("tiny.toml",
+        "iterations = 1\ngames_per_iteration = 2\nseed = 42\na = 1.0\n"
+        "[[parameter]]\nname = 'Strength'\ninitial = 6\nmin = 2\nmax = 18\n"
+        "integer = true\n");
+  SpsaRequest tiny = request("tune");
+  tiny.spec = dir_ / "tiny.toml";
+  ASSERT_TRUE(run_spsa(tiny));
+
+  struct Case {
+    const char* label;
+    void (*change)(SpsaCommandTest&, SpsaRequest&);
+    std::string message;
+  };
+  const Case cases[] = {
+      {"not empty without --resume", [](SpsaCommandTest&, SpsaRequest&) {},
+       "SPSA output " + (dir_ / "tune").string() +
+           " is not empty; use --resume for its matching state or choose another directory"},
+      {"other engine",
+       [](SpsaCommandTest& t, SpsaRequest& r) {
+         t.write("other.toml", template_toml("baseline"));
+         r.config = t.dir_ / "other.toml";
+         r.engine = "baseline";
+         r.resume = true;
+       },
+       mismatch},
+      {"changed template",
+       [](SpsaCommandTest& t, SpsaRequest& r) {
+         t.write("changed.toml", template_toml("candidate") + "[output]\nrating-interval = 7\n");
+         r.config = t.dir_ / "changed.toml";
+         r.resume = true;
+       },
+       mismatch},
+      {"one more parameter",
+       [](SpsaCommandTest& t, SpsaRequest& r) {
+         t.write("more.toml",
+                 "iterations = 1\ngames_per_iteration = 2\nseed = 42\na = 1.0\n"
+                 "parameter = [['Strength', 6, 2, 18, true], ['Hash', 16, 1, 64]]\n");
+         r.spec = t.dir_ / "more.toml";
+         r.resume = true;
+       },
+       mismatch},
+      {"unnamed engine", [](SpsaCommandTest&, SpsaRequest& r) { r.engine = "nobody"; },
+       "engine profile 'nobody' is not explicitly named in the config"},
+  };
+  for (const Case& c : cases) {
+    SpsaRequest r = tiny;
+    c.change(*this, r);
+    EXPECT_EQ(error_text(run_spsa(r)), c.message) << c.label;
+  }
+  // Writing a default gain out changes nothing the fingerprint sees.
+  write("explicit.toml",
+        "iterations = 1\ngames_per_iteration = 2\nseed = 42\na = 1.0\n"
+        "c = 0.1\nstability = 10\n[[parameter]]\nname = 'Strength'\n"
+        "initial = 6\nmin = 2\nmax = 18\ninteger = true\n");
+  SpsaRequest explicit_defaults = tiny;
+  explicit_defaults.spec = dir_ / "explicit.toml";
+  explicit_defaults.resume = true;
+  EXPECT_EQ(error_text(run_spsa(explicit_defaults)), "success");
+}
+
+TEST_F(SpsaCommandTest, SpecificationFailuresCarryTheirContext) {
+  write("bad.toml",
+        "iterations = 1\ngames_per_iteration = 3\nseed = 1\n"
+        "parameter = [['x', 0, 0, 1]]\n");
+  SpsaRequest r = request("tune");
+  r.spec = dir_ / "bad.toml";
+  EXPECT_EQ(error_text(run_spsa(r)), "SPSA games-per-iteration must be a positive even number");
+  r.spec = dir_ / "missing.toml";
+  EXPECT_EQ(
+      error_text(run_spsa(r)),
+      "reading " + r.spec.string() + "\n\nCaused by:\n    No such file or directory (os error 2)");
+  write("syntax.toml", "iterations = \n");
+  r.spec = dir_ / "syntax.toml";
+  EXPECT_TRUE(error_text(run_spsa(r))
+                  .starts_with("parsing " + r.spec.string() +
+                               "\n\nCaused by:\n    TOML parse error at line 1"));
+  EXPECT_FALSE(fs::exists(dir_ / "tune"));
+}
+
+TEST(SpsaReportPrinting, TextAndJsonForms) {
+  SpsaReport report{"candidate",
+                    "tune/spsa-state.json",
+                    3,
+                    {{"Hash", 64.0, "64"}, {"Contempt", 12.5, "12.5"}},
+                    {}};
+  EXPECT_EQ(render_spsa_report(report),
+            "SPSA complete: 3 iteration(s) for candidate\nHash = 64\nContempt = 12.5\n"
+            "state: tune/spsa-state.json\n");
+  std::string text;
+  json::Writer out(text, json::Style::Pretty);
+  serialize_spsa_report(out, report);
+  EXPECT_EQ(text,
+            "{\n  \"schema_version\": 1,\n  \"engine\": \"candidate\",\n"
+            "  \"state_path\": \"tune/spsa-state.json\",\n  \"completed_iterations\": 3,\n"
+            "  \"parameters\": [\n"
+            "    {\n      \"name\": \"Hash\",\n      \"value\": 64.0,\n      \"uci_value\": "
+            "\"64\"\n    },\n"
+            "    {\n      \"name\": \"Contempt\",\n      \"value\": 12.5,\n"
+            "      \"uci_value\": \"12.5\"\n    }\n  ],\n  \"history\": []\n}");
+}
+
+}  // namespace
+}  // namespace vantorelle

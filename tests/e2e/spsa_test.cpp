@@ -1,0 +1,75 @@
+// The spsa command as users run it: one real iteration with Debian's stockfish tuning its Hash.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "program.hpp"
+#include "util/json_reader.hpp"
+
+namespace vantorelle::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SpsaProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("vantorelle-spsa-e2e-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "template.toml")
+        << "games = 8\n[[engine]]\nname = \"sf\"\ncmd = \"/usr/games/stockfish\"\ndepth = 1\n"
+           "tc = \"10+0.1\"\n[[engine]]\nname = \"sf2\"\ncmd = \"/usr/games/stockfish\"\n"
+           "depth = 1\ntc = \"10+0.1\"\n[sprt]\nelo0 = 0\nelo1 = 5\n";
+    std::ofstream(dir_ / "spec.toml")
+        << "iterations = 1\ngames_per_iteration = 2\nseed = 7\n"
+           "[[parameter]]\nname = 'Hash'\ninitial = 16\nmin = 1\nmax = 64\ninteger = true\n";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+TEST_F(SpsaProgram, OneStockfishIterationWithTheJsonReport) {
+  auto run = run_program({"spsa", "template.toml", "--engine", "sf", "--spec", "spec.toml",
+                          "--output", "tune", "--json"},
+                         dir_, std::chrono::seconds(120));
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto report = json::parse(run.out);
+  ASSERT_TRUE(report) << run.out;
+  EXPECT_EQ(report->find("completed_iterations")->as_u64(), 1u);
+  EXPECT_EQ(*report->find("state_path")->as_string(), "tune/spsa-state.json");
+  const auto& rows = *report->find("parameters")->as_array();
+  ASSERT_EQ(rows.size(), 1u);
+  const auto value = rows[0].find("value")->as_f64();
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*rows[0].find("uci_value")->as_string(), std::to_string(static_cast<int>(*value)));
+  const auto& history = *report->find("history")->as_array();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].find("seed")->as_u64(), 7u);
+  EXPECT_EQ(*history[0].find("run_dir")->as_string(), "tune/iteration-0001");
+  EXPECT_TRUE(run.out.ends_with("}\n"));
+
+  // Two games, played by the two clones, with the template's sprt left out.
+  const std::string events = slurp(dir_ / "tune" / "iteration-0001" / "events.jsonl");
+  EXPECT_NE(events.find("\"SPSA+\""), std::string::npos);
+  EXPECT_NE(events.find("\"SPSA-\""), std::string::npos);
+  EXPECT_EQ(events.find("sprt_update"), std::string::npos);
+  const std::string config = slurp(dir_ / "tune" / "iteration-0001" / "config.toml");
+  EXPECT_NE(config.find("event = \"SPSA iteration 1\""), std::string::npos) << config;
+  EXPECT_EQ(slurp(dir_ / "tune" / "spsa-state.json").back(), '}');
+
+  auto again = run_program({"spsa", "template.toml", "--engine", "sf", "--spec", "spec.toml",
+                            "--output", "tune", "--resume"},
+                           dir_);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(again.out.starts_with("SPSA complete: 1 iteration(s) for sf\nHash = ")) << again.out;
+  EXPECT_TRUE(again.out.ends_with("\nstate: tune/spsa-state.json\n")) << again.out;
+}
+
+}  // namespace
+}  // namespace vantorelle::e2e
