@@ -82,14 +82,27 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
   auto whole = run_spsa(request("whole"));
   ASSERT_TRUE(whole) << error_text(whole);
 
-  // The backup is the state after iteration 2. Killed then, before iteration 3 started; or
-  // after iteration 3 finished but before its state was saved, leaving its run directory.
-  for (const bool keep_finished_match : {false, true}) {
-    const std::string name = keep_finished_match ? "unsaved" : "between";
+  // The backup is the state after iteration 2. The process was killed then, before iteration 3
+  // started; or after iteration 3 finished but before its state was saved, leaving its finished
+  // match; or while iteration 3 played, leaving an unfinished log.
+  enum class Stop { Between, Unsaved, Unfinished };
+  struct Case {
+    const char* name;
+    Stop stop;
+  };
+  for (const Case& c : {Case{"between", Stop::Between}, Case{"unsaved", Stop::Unsaved},
+                        Case{"unfinished", Stop::Unfinished}}) {
+    const std::string name = c.name;
     ASSERT_TRUE(run_spsa(request(name)));
     const fs::path out = dir_ / name;
+    const fs::path third = out / "iteration-0003";
     fs::rename(out / "spsa-state.json.bak", out / "spsa-state.json");
-    if (!keep_finished_match) fs::remove_all(out / "iteration-0003");
+    if (c.stop == Stop::Between) fs::remove_all(third);
+    if (c.stop == Stop::Unfinished) {
+      std::string log = *platform::read_file(third / "events.jsonl");
+      log.erase(log.rfind('\n', log.find("tournament_finished")) + 1);
+      write(fs::relative(third / "events.jsonl", dir_).string(), log);
+    }
     auto resumed = run_spsa(request(name, true));
     ASSERT_TRUE(resumed) << name << ": " << error_text(resumed);
     ASSERT_EQ(resumed->history.size(), whole->history.size()) << name;
@@ -103,9 +116,10 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
       EXPECT_EQ(b.run_dir.filename(), a.run_dir.filename()) << name;
     }
     EXPECT_EQ(resumed->parameters[0].uci_value, whole->parameters[0].uci_value) << name;
-    // The finished match was reused, not played again into the same directory.
-    EXPECT_FALSE(fs::exists(out / "iteration-0003.aside-1")) << name;
-    auto pgn = platform::read_file(out / "iteration-0003" / "games.pgn");
+    // A finished match is reused; an unfinished one is moved aside whole and played again, so
+    // the directory never holds two matches.
+    EXPECT_EQ(fs::exists(out / "iteration-0003.aside-1"), c.stop == Stop::Unfinished) << name;
+    auto pgn = platform::read_file(third / "games.pgn");
     ASSERT_TRUE(pgn) << name;
     size_t games = 0;
     for (size_t at = pgn->find("[Event "); at != std::string::npos;
