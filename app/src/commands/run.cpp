@@ -115,17 +115,25 @@ AppResult<void> apply_overrides(TournamentConfig& config, const cli::ArgMatches&
   return {};
 }
 
-// An I/O failure's own text, without the "io error: " of its display.
-std::string message_alone(const CoreError& error) {
+// An I/O failure's own text, without the "io error: " of its display, under the phrases that
+// name what was being done.
+AppError message_alone(const CoreError& error) {
   const IoError* io = error.io_error();
-  return io ? io->display() : error.display();
+  AppError app(io ? io->display() : error.display());
+  for (auto phrase = error.contexts().rbegin(); phrase != error.contexts().rend(); ++phrase) {
+    app = std::move(app).with_context(*phrase);
+  }
+  return app;
 }
 
 std::string path_text(const std::filesystem::path& path) {
   return utf8_lossy(path.native());
 }
 
+// Only an unfinished log comes with the ways forward; any other failure is a file-system error
+// that names its path.
 AppError preparation_error(const CoreError& error, const std::filesystem::path& dir) {
+  if (error.kind() != CoreError::Kind::Config) return AppError::from_core(error);
   return AppError(
       fmt::format("{}\n  resume it:      vantorelle resume {}\n"
                   "  or start over:  add --fresh (the old log is archived, not deleted)\n"
@@ -159,18 +167,22 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
   // either the old text or the new one, never a torn one.
   const std::filesystem::path target = dir / "config.toml";
   const std::filesystem::path staging = dir / "config.toml.tmp";
+  const auto failed = [&](const IoError& error) {
+    return std::unexpected(
+        AppError(error.display()).with_context(fmt::format("writing {}", path_text(target))));
+  };
   // A staging file left by a crash (or a link planted in its place) is removed, not written
   // through.
   std::error_code removed;
   std::filesystem::remove(staging, removed);
-  if (removed) return std::unexpected(AppError(CoreError::from_error_code(removed).display()));
+  if (removed) return failed(IoError::from_error_code(removed));
   auto file = platform::create_new_file(staging);
-  if (!file) return std::unexpected(AppError(file.error().display()));
+  if (!file) return failed(file.error());
   auto written = platform::write_all(file->get(), *text);
   if (written) written = platform::sync_file_data(file->get());
   file->reset();
   if (written) written = platform::rename_durably(staging, target);
-  if (!written) return std::unexpected(AppError(written.error().display()));
+  if (!written) return failed(written.error());
   return {};
 }
 
@@ -225,7 +237,7 @@ AppResult<void> run_command(TournamentConfig config, bool fresh) {
   }
   const std::filesystem::path dir = config.output.dir.value_or(kDefaultOutputDir);
   auto lock = lock_output_dir(dir);
-  if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
+  if (!lock) return std::unexpected(message_alone(lock.error()));
   auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
   if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir));
   report_preparation(*prepared, dir);

@@ -98,7 +98,13 @@ Result<EngineProcess> spawn_engine_process(
   std::shared_ptr<Transcript> transcript;
   if (transcript_path) {
     auto opened = Transcript::open(*transcript_path);
-    if (!opened) return std::unexpected(opened.error());
+    if (!opened) {
+      // Stored as the text of the engine's failure, so the path goes into that text.
+      return std::unexpected(new_engine_error(
+          command.name,
+          fmt::format("opening transcript {}: {}", utf8_lossy(transcript_path->native()),
+                      opened.error().display())));
+    }
     transcript = std::move(*opened);
   }
   auto cancel = platform::CancelEvent::create();
