@@ -1,12 +1,10 @@
 // The run subcommand of the built program: a whole match into an output directory, the refusal of
 // an unfinished log, and the preflight gate.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -186,11 +184,7 @@ TEST_F(RunCommandTest, ClosedOutputStreamsWriteNothingIntoTheRunFiles) {
   std::ofstream(dir_ / "one.epd") << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
   write_spec("games = 4\n" + engine_toml("Mover", kFake, "") + engine_toml("Other", kFake, "") +
              "[openings]\nfile = \"one.epd\"\nformat = \"epd\"\nexhaustion = \"wrap\"\n");
-  const std::string command =
-      "cd '" + dir_.string() + "' && '" + VANTORELLE_BINARY + "' run spec.toml >&- 2>&-";
-  int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(run({"spec.toml"}, "exec >&- 2>&-").status, 0);
   const fs::path out = dir_ / "vantorelle-out";
   std::string lock = slurp(out / "vantorelle.lock");
   EXPECT_TRUE(!lock.empty() && lock.find_first_not_of("0123456789") == lock.size() - 1 &&
