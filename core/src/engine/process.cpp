@@ -99,11 +99,9 @@ Result<EngineProcess> spawn_engine_process(
   if (transcript_path) {
     auto opened = Transcript::open(*transcript_path);
     if (!opened) {
-      // Stored as the text of the engine's failure, so the path goes into that text.
-      return std::unexpected(new_engine_error(
-          command.name,
-          fmt::format("opening transcript {}: {}", utf8_lossy(transcript_path->native()),
-                      opened.error().display())));
+      return std::unexpected(std::move(opened.error())
+                                 .with_context(fmt::format("opening transcript {}",
+                                                           utf8_lossy(transcript_path->native()))));
     }
     transcript = std::move(*opened);
   }
