@@ -1,5 +1,7 @@
 #include "cli.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -84,8 +86,9 @@ cli::RootSpec build_cli_command() {
   return root;
 }
 
-int cli_main(std::span<const std::string> args) {
-  TimerResolutionScope timer;
+namespace {
+
+int dispatch(std::span<const std::string> args) {
   const cli::RootSpec root = build_cli_command();
   auto parsed = cli::parse_command_line(root, args);
   if (const auto* exit = std::get_if<cli::ParseExit>(&parsed)) {
@@ -104,6 +107,24 @@ int cli_main(std::span<const std::string> args) {
   if (result) return 0;
   print_err("Error: " + format_error_report(result.error()) + "\n");
   return 1;
+}
+
+// Text the user asked for and did not get is a failure, whatever the command did.
+int status_after_output(int status) {
+  flush_console();
+  auto lost = lost_console_output();
+  if (!lost || status != 0) return status;
+  AppError error =
+      AppError(lost->error.display()).with_context(fmt::format("writing to {}", lost->stream));
+  print_err("Error: " + format_error_report(error) + "\n");
+  return 1;
+}
+
+}  // namespace
+
+int cli_main(std::span<const std::string> args) {
+  TimerResolutionScope timer;
+  return status_after_output(dispatch(args));
 }
 
 int exit_status_of(const std::function<int()>& body) {

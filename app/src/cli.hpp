@@ -14,7 +14,8 @@ namespace vantorelle {
 cli::RootSpec build_cli_command();
 
 // Runs the program with argv[1..] and returns the exit status: 0 on success (and after help or
-// version), 1 after printing "Error: " and the cause chain, 2 for a usage error.
+// version), 1 after printing "Error: " and the cause chain, 2 for a usage error. Output that
+// could not be written turns a success into 1.
 int cli_main(std::span<const std::string> args);
 
 // Runs `body` and returns its status. An exception that escapes it (a library call that ran out

@@ -10,6 +10,7 @@ namespace vantorelle {
 AppError AppError::from_core(const CoreError& error) {
   AppError app(error.display());
   if (const IoError* source = error.source()) app.chain_.push_back(source->display());
+  app.chain_.insert(app.chain_.begin(), error.contexts().begin(), error.contexts().end());
   return app;
 }
 

@@ -5,8 +5,12 @@
 #include "platform/child_guard.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/process.hpp"
+#include "platform/standard_streams.hpp"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard stream must not lend its number to a file (the
+  // guard's pipe included).
+  if (!vantorelle::platform::open_closed_standard_streams()) return 1;
   // Forks, so it comes before any thread. Without the guard engines still die with us, only not
   // the processes they start; that is no reason to refuse to run.
   (void)vantorelle::platform::start_child_guard();

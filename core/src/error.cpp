@@ -116,6 +116,11 @@ const std::string& CoreError::engine_name() const {
   return kEmpty;
 }
 
+CoreError CoreError::with_context(std::string phrase) && {
+  contexts_.insert(contexts_.begin(), std::move(phrase));
+  return std::move(*this);
+}
+
 std::string CoreError::display() const {
   switch (kind_) {
     case Kind::Config: return fmt::format("config error: {}", text());

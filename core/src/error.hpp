@@ -2,7 +2,11 @@
 //
 // Every fallible core operation returns std::expected<T, CoreError>. The display text of each
 // variant is fixed because it reaches users unchanged; only Io carries a cause (the I/O error).
+// Phrases naming what was being done, and on which file, may be added on the way up; they are
+// shown above the error in its chain and leave its display text alone.
 #pragma once
+
+#include <fmt/format.h>
 
 #include <expected>
 #include <optional>
@@ -10,8 +14,7 @@
 #include <string_view>
 #include <system_error>
 #include <variant>
-
-#include <fmt/format.h>
+#include <vector>
 
 namespace vantorelle {
 
@@ -46,7 +49,8 @@ class IoError {
   Kind kind() const { return kind_; }
   // "No such file or directory (os error 2)" or the custom message.
   std::string display() const;
-  // Structural form: Os { code: 2, kind: NotFound, message: "..." } or Custom { kind: .., error: ".." }.
+  // Structural form: Os { code: 2, kind: NotFound, message: "..." } or Custom { kind: .., error:
+  // ".." }.
   std::string debug(bool pretty = false) const;
 
   friend bool operator==(const IoError&, const IoError&) = default;
@@ -89,6 +93,12 @@ class CoreError {
   // The cause in an error chain: the I/O error for Io, nothing for every other variant.
   const IoError* source() const { return io_error(); }
 
+  // This error under `phrase` ("creating output directory out"), which becomes the outermost
+  // of its contexts.
+  CoreError with_context(std::string phrase) &&;
+  // The phrases added on the way up, outermost first.
+  const std::vector<std::string>& contexts() const { return contexts_; }
+
   std::string display() const;
   std::string debug(bool pretty = false) const;
 
@@ -104,6 +114,7 @@ class CoreError {
 
   Kind kind_ = Kind::Io;
   std::variant<std::string, IoError, EnginePayload> payload_;
+  std::vector<std::string> contexts_;
 };
 
 // An Engine error holding copies of the engine's name and the failure's text.

@@ -32,6 +32,21 @@ TEST(ErrorChain, PrintsCausesAloneIndentedAndSeveralNumbered) {
             "    2: No such file or directory (os error 2)");
 }
 
+// What the core was doing, and on which file, stands above the error it met.
+TEST(ErrorChain, CoreContextsComeBeforeTheErrorAndItsCause) {
+  CoreError full = CoreError::from_errno(ENOSPC)
+                       .with_context("appending to games.pgn")
+                       .with_context("recording game 3");
+  EXPECT_EQ(full.display(), "io error: No space left on device (os error 28)");
+  EXPECT_EQ(AppError::from_core(full).with_context("running").chain(),
+            (std::vector<std::string>{"running", "recording game 3", "appending to games.pgn",
+                                      "io error: No space left on device (os error 28)",
+                                      "No space left on device (os error 28)"}));
+  EXPECT_EQ(
+      AppError::from_core(CoreError::log("torn").with_context("reading out/events.jsonl")).chain(),
+      (std::vector<std::string>{"reading out/events.jsonl", "log error: torn"}));
+}
+
 TEST(ErrorChain, LoadingContextWrapsOnlyFailures) {
   auto ok = context_loading_path(Result<int>(7), "spec.toml");
   ASSERT_TRUE(ok.has_value());

@@ -148,6 +148,7 @@ TEST_P(SlowForeignRun, TablebasesAdjudicateAnEnding) {
   EXPECT_EQ(count_of(log, "tb_adjudication"), 2u) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDialects, SlowForeignRun, testing::Values("cutechess", "fastchess"));
+INSTANTIATE_TEST_SUITE_P(BothDialects, SlowForeignRun, testing::Values("cutechess", "fastchess"),
+                         [](const auto& tested) { return std::string(tested.param); });
 
 }  // namespace

@@ -22,12 +22,18 @@ struct Outcome {
 };
 
 // Runs the program with `args` in `dir` (the test's own directory when given); a program that
-// cannot be started or outlives `limit` fails the test.
+// cannot be started or outlives `limit` fails the test. `setup`, when given, is shell commands
+// (ulimit, trap) run first by a shell that then becomes the program.
 inline Outcome run_program(std::vector<std::string> args,
                            std::optional<std::filesystem::path> dir = std::nullopt,
-                           std::chrono::seconds limit = std::chrono::seconds(60)) {
+                           std::chrono::seconds limit = std::chrono::seconds(60),
+                           const std::string& setup = "") {
   platform::SpawnOptions options;
   options.program = VANTORELLE_BINARY;
+  if (!setup.empty()) {
+    args.insert(args.begin(), {"-c", setup + "; exec \"$0\" \"$@\"", VANTORELLE_BINARY});
+    options.program = "/bin/sh";
+  }
   options.args = std::move(args);
   if (dir) options.dir = *dir;
   auto run = platform::run_captured(options, std::chrono::steady_clock::now() + limit);

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "events/events.hpp"
 #include "program.hpp"
 
 namespace {
@@ -36,10 +38,11 @@ class RunCommandTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the program in the test's directory, where the output goes to "vantorelle-out".
-  Outcome run(std::vector<std::string> args) {
+  // Runs the program in the test's directory, where the output goes to "vantorelle-out";
+  // `limits`, when given, are shell commands (ulimit, trap) run before it.
+  Outcome run(std::vector<std::string> args, const std::string& limits = "") {
     args.insert(args.begin(), "run");
-    return vantorelle::e2e::run_program(std::move(args), dir_, 120s);
+    return vantorelle::e2e::run_program(std::move(args), dir_, 120s, limits);
   }
 
   void write_spec(const std::string& text) { std::ofstream(dir_ / "spec.toml") << text; }
@@ -143,6 +146,60 @@ TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
       EXPECT_NE(slurp(out / "config.toml").find("games = 1"), std::string::npos);
     }
   }
+}
+
+struct FileFailureCase {
+  std::string name;
+  std::string output;  // the [output] table
+  std::string limits;
+  std::string err;
+};
+
+// A file-system failure says what was being done and on which path.
+TEST_F(RunCommandTest, FileSystemFailuresNameTheirPath) {
+  fs::create_directory_symlink("/nonexistent/vantorelle-target", dir_ / "dangling");
+  const std::string no_room = "\n\nCaused by:\n    File too large (os error 27)\n";
+  const std::vector<FileFailureCase> cases = {
+      {"output directory is a dangling link", "dir = \"dangling\"\n", "",
+       "Error: creating output directory dangling\n\nCaused by:\n    File exists (os error 17)\n"},
+      {"no room for the lock file", "", "ulimit -f 0; trap '' XFSZ",
+       "Error: locking vantorelle-out/vantorelle.lock" + no_room},
+      {"no room for config.toml", "", "ulimit -f 1; trap '' XFSZ",
+       "Error: writing vantorelle-out/config.toml" + no_room},
+      {"no room in the PGN file", "pgn = \"/dev/full\"\n", "",
+       "Error: appending to /dev/full\n\nCaused by:\n"
+       "    0: io error: No space left on device (os error 28)\n"
+       "    1: No space left on device (os error 28)\n"},
+  };
+  for (const FileFailureCase& c : cases) {
+    fs::remove_all(dir_ / "vantorelle-out");
+    write_spec("games = 2\n" + engine_toml("Mover", kFake, "") + engine_toml("Other", kFake, "") +
+               "[output]\n" + c.output);
+    Outcome failed = run({"spec.toml"}, c.limits);
+    EXPECT_EQ(failed.status, 1) << c.name;
+    EXPECT_EQ(failed.err, c.err) << c.name;
+  }
+}
+
+// Service managers may start the program with its output streams closed. The files it opens
+// must not take their numbers: the standings and the warning of a wrapped opening suite would
+// land in the lock file and in the middle of the event log.
+TEST_F(RunCommandTest, ClosedOutputStreamsWriteNothingIntoTheRunFiles) {
+  std::ofstream(dir_ / "one.epd") << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
+  write_spec("games = 4\n" + engine_toml("Mover", kFake, "") + engine_toml("Other", kFake, "") +
+             "[openings]\nfile = \"one.epd\"\nformat = \"epd\"\nexhaustion = \"wrap\"\n");
+  EXPECT_EQ(run({"spec.toml"}, "exec >&- 2>&-").status, 0);
+  const fs::path out = dir_ / "vantorelle-out";
+  std::string lock = slurp(out / "vantorelle.lock");
+  EXPECT_TRUE(!lock.empty() && lock.find_first_not_of("0123456789") == lock.size() - 1 &&
+              lock.back() == '\n')
+      << lock;
+  std::istringstream log(slurp(out / "events.jsonl"));
+  int records = 0;
+  for (std::string line; std::getline(log, line); ++records) {
+    EXPECT_TRUE(vantorelle::decode_logged_event(line)) << "line " << records + 1 << ": " << line;
+  }
+  EXPECT_GT(records, 4);
 }
 
 }  // namespace

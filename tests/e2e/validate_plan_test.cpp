@@ -46,12 +46,20 @@ class ProgramTest : public testing::Test {
   // Runs the program in the test's own directory; `post`, when given, is a shell filter that
   // standard output goes through (for the JSON check).
   Outcome run(const std::vector<std::string>& args, const std::string& post = "") {
+    std::string redirects = " 2>" + quoted((dir_ / "err").string());
+    redirects += post.empty() ? " >" + quoted((dir_ / "out").string())
+                              : " | " + post + " >" + quoted((dir_ / "out").string());
+    return run_redirected(args, redirects);
+  }
+
+  // Runs the program with the shell's redirections `redirects` after its arguments; whatever
+  // they send to the files "out" and "err" of the test's directory is returned.
+  Outcome run_redirected(const std::vector<std::string>& args, const std::string& redirects) {
+    fs::remove(dir_ / "out");
+    fs::remove(dir_ / "err");
     std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(VANTORELLE_BINARY);
     for (const std::string& arg : args) command += " " + quoted(arg);
-    command += " 2>" + quoted((dir_ / "err").string());
-    command += post.empty() ? " >" + quoted((dir_ / "out").string())
-                            : " | " + post + " >" + quoted((dir_ / "out").string());
-    int raw = std::system(command.c_str());
+    int raw = std::system((command + redirects).c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out"), slurp(dir_ / "err")};
   }
 
@@ -261,6 +269,48 @@ TEST_F(ProgramTest, UsageHelpAndVersion) {
     EXPECT_EQ(usage.status, 2) << testing::PrintToString(args);
     EXPECT_TRUE(usage.err.starts_with("error: ")) << usage.err;
     EXPECT_TRUE(usage.err.ends_with("For more information, try '--help'.\n")) << usage.err;
+  }
+}
+
+struct LostOutputCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string redirects;
+  int status;
+  std::string err;
+};
+
+// Text that cannot be written is a failure: a report sent to a full disk must not look like a
+// success to the script that asked for it. A failing command keeps its own status.
+TEST_F(ProgramTest, OutputThatCannotBeWrittenFailsTheCommand) {
+  const std::string lost_stdout =
+      "Error: writing to standard output\n\nCaused by:\n"
+      "    No space left on device (os error 28)\n";
+  const std::vector<LostOutputCase> cases = {
+      {"text report", {"validate", fixture("ready.toml")}, " >/dev/full 2>err", 1, lost_stdout},
+      {"json report",
+       {"plan", "--json", fixture("ready.toml")},
+       " >/dev/full 2>err",
+       1,
+       lost_stdout},
+      {"help", {"--help"}, " >/dev/full 2>err", 1, lost_stdout},
+      {"version", {"--version"}, " >/dev/full 2>err", 1, lost_stdout},
+      {"both streams lost", {"validate", fixture("ready.toml")}, " >/dev/full 2>/dev/full", 1, ""},
+      {"blocking finding",
+       {"validate", fixture("missing_engine.toml")},
+       " >/dev/full 2>err",
+       1,
+       "[engine.executable_missing] engine[0].cmd: engine executable "
+       "'/nonexistent/vantorelle-ghost-engine' cannot be resolved\n"
+       "  fix: Choose an existing executable or use a command available on PATH.\n"
+       "Error: preflight failed\n"},
+      {"usage error", {"validate"}, " >out 2>/dev/full", 2, ""},
+      {"nothing lost", {"validate", fixture("ready.toml")}, " >/dev/null 2>err", 0, ""},
+  };
+  for (const LostOutputCase& c : cases) {
+    Outcome o = run_redirected(c.args, c.redirects);
+    EXPECT_EQ(o.status, c.status) << c.name;
+    EXPECT_EQ(o.err, c.err) << c.name;
   }
 }
 

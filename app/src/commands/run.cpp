@@ -106,7 +106,10 @@ std::string path_text(const std::filesystem::path& path) {
   return utf8_lossy(path.native());
 }
 
+// Only an unfinished log comes with the ways forward; any other failure is a file-system error
+// that names its path.
 AppError preparation_error(const CoreError& error, const std::filesystem::path& dir) {
+  if (error.kind() != CoreError::Kind::Config) return AppError::from_core(error);
   return AppError(
       fmt::format("{}\n  resume it:      vantorelle resume {}\n"
                   "  or start over:  add --fresh (the old log is archived, not deleted)\n"
@@ -136,7 +139,7 @@ AppResult<void> run_command(TournamentConfig config, bool fresh) {
   if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
-  if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
+  if (!lock) return std::unexpected(message_alone(lock.error()));
   auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
   if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir));
   report_preparation(*prepared, dir);

@@ -1,5 +1,7 @@
 #include "execution/run_directory.hpp"
 
+#include <fmt/format.h>
+
 #include <system_error>
 
 #include "config/toml_writer.hpp"
@@ -8,6 +10,7 @@
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 
@@ -29,24 +32,32 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
   // either the old text or the new one, never a torn one.
   const std::filesystem::path target = dir / "config.toml";
   const std::filesystem::path staging = dir / "config.toml.tmp";
+  const auto failed = [&](const IoError& error) {
+    return std::unexpected(AppError(error.display())
+                               .with_context(fmt::format("writing {}", utf8_lossy(target.native()))));
+  };
   // A staging file left by a crash (or a link planted in its place) is removed, not written
   // through.
   std::error_code removed;
   std::filesystem::remove(staging, removed);
-  if (removed) return std::unexpected(AppError(CoreError::from_error_code(removed).display()));
+  if (removed) return failed(IoError::from_error_code(removed));
   auto file = platform::create_new_file(staging);
-  if (!file) return std::unexpected(AppError(file.error().display()));
+  if (!file) return failed(file.error());
   auto written = platform::write_all(file->get(), *text);
   if (written) written = platform::sync_file_data(file->get());
   file->reset();
   if (written) written = platform::rename_durably(staging, target);
-  if (!written) return std::unexpected(AppError(written.error().display()));
+  if (!written) return failed(written.error());
   return {};
 }
 
-std::string message_alone(const CoreError& error) {
+AppError message_alone(const CoreError& error) {
   const IoError* io = error.io_error();
-  return io ? io->display() : error.display();
+  AppError app(io ? io->display() : error.display());
+  for (auto phrase = error.contexts().rbegin(); phrase != error.contexts().rend(); ++phrase) {
+    app = std::move(app).with_context(*phrase);
+  }
+  return app;
 }
 
 }  // namespace vantorelle

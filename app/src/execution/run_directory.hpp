@@ -16,10 +16,12 @@ namespace vantorelle {
 AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config);
 
 // Writes the specification as `dir`/config.toml, replacing the file atomically. Fails with
-// "serializing config" around the rendering error, or with the file system's text alone.
+// "serializing config" around the rendering error, or with the file system's text under
+// "writing {path}".
 AppResult<void> write_config_toml(const TournamentConfig& config, const std::filesystem::path& dir);
 
-// An I/O failure's own text, without the "io error: " of its display; other errors as displayed.
-std::string message_alone(const CoreError& error);
+// An I/O failure's own text, without the "io error: " of its display (other errors as
+// displayed), under the phrases that name what was being done.
+AppError message_alone(const CoreError& error);
 
 }  // namespace vantorelle

@@ -151,7 +151,11 @@ Result<EngineProcess> spawn_engine_process(
   std::shared_ptr<Transcript> transcript;
   if (transcript_path) {
     auto opened = Transcript::open(*transcript_path);
-    if (!opened) return std::unexpected(opened.error());
+    if (!opened) {
+      return std::unexpected(std::move(opened.error())
+                                 .with_context(fmt::format("opening transcript {}",
+                                                           utf8_lossy(transcript_path->native()))));
+    }
     transcript = std::move(*opened);
   }
   auto cancel = platform::CancelEvent::create();

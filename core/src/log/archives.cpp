@@ -49,8 +49,14 @@ Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir
   for (uint32_t n = 2; name_taken(target); ++n) {
     target = dir / fmt::format("{}{}-{}{}", kArchivePrefix, stamp, n, kLogSuffix);
   }
-  auto moved = platform::rename_durably(dir / kEventLogFileName, target);
-  if (!moved) return std::unexpected(moved.error());
+  const std::filesystem::path live = dir / kEventLogFileName;
+  auto moved = platform::rename_durably(live, target);
+  if (!moved) {
+    return std::unexpected(
+        CoreError(moved.error())
+            .with_context(fmt::format("archiving {} as {}", utf8_lossy(live.native()),
+                                      utf8_lossy(target.native()))));
+  }
   return target;
 }
 

@@ -152,7 +152,10 @@ Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWa
                                    const LoggedEventVisitor& visit) {
   std::filesystem::path path = dir / kEventLogFileName;
   auto fd = platform::open_for_reading(path);
-  if (!fd) return std::unexpected(CoreError(fd.error()));
+  if (!fd) {
+    return std::unexpected(
+        CoreError(fd.error()).with_context(fmt::format("reading {}", utf8_lossy(path.native()))));
+  }
   LineReader lines(fd->get());
   LogWalk walk(path, warn, visit);
   Line current = lines.next();

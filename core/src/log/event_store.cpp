@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "log/output_dir.hpp"
 #include "platform/thread_name.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -99,12 +101,14 @@ std::shared_ptr<const PersistenceHealth> EventStore::join_event_log_writer() {
 Result<EventStore> attach_event_store(const std::shared_ptr<EventBus>& bus,
                                       const std::filesystem::path& dir,
                                       std::shared_ptr<RunControl> control) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  if (auto created = create_output_dir(dir); !created) return std::unexpected(created.error());
   std::filesystem::path log_path = dir / kEventLogFileName;
   auto sink = open_event_log_sink(log_path);
-  if (!sink) return std::unexpected(sink.error());
+  if (!sink) {
+    return std::unexpected(
+        std::move(sink.error())
+            .with_context(fmt::format("opening {}", utf8_lossy(log_path.native()))));
+  }
   return attach_event_store(bus, std::move(*sink), std::move(log_path), std::move(control));
 }
 

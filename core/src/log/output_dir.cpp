@@ -35,7 +35,9 @@ Result<void> prune_archives(std::vector<ArchivedLog>& archives, size_t keep,
   size_t surplus = archives.size() > keep ? archives.size() - keep : 0;
   for (size_t i = 0; i < surplus; ++i) {
     if (auto removed = platform::remove_durably(archives[i].path); !removed) {
-      return std::unexpected(removed.error());
+      return std::unexpected(CoreError(removed.error())
+                                 .with_context(fmt::format("removing old log {}",
+                                                           utf8_lossy(archives[i].path.native()))));
     }
     pruned.push_back(archives[i].path);
   }
@@ -50,18 +52,25 @@ Result<LogState> event_log_state(const std::filesystem::path& dir) {
   std::error_code ec;
   uint64_t size = std::filesystem::file_size(path, ec);
   if (ec || size == 0) return LogState::Absent;
+  const auto reading = [&] { return fmt::format("reading {}", utf8_lossy(path.native())); };
   auto fd = platform::open_for_reading(path);
-  if (!fd) return std::unexpected(fd.error());
+  if (!fd) return std::unexpected(CoreError(fd.error()).with_context(reading()));
   auto finished = last_event_is_finish(fd->get(), size);
-  if (!finished) return std::unexpected(finished.error());
+  if (!finished) return std::unexpected(std::move(finished.error()).with_context(reading()));
   return *finished ? LogState::Finished : LogState::Unfinished;
+}
+
+Result<void> create_output_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!ec) return {};
+  return std::unexpected(CoreError::from_error_code(ec).with_context(
+      fmt::format("creating output directory {}", utf8_lossy(dir.native()))));
 }
 
 Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
                                              std::optional<size_t> keep_logs, bool fresh) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  if (auto created = create_output_dir(dir); !created) return std::unexpected(created.error());
   auto state = event_log_state(dir);
   if (!state) return std::unexpected(state.error());
   OutputPreparation preparation;

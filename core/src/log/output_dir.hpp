@@ -29,11 +29,15 @@ struct OutputPreparation {
   uint64_t archive_bytes = 0;                     // size of the archives that remain
 };
 
+// Creates the directory and its missing parents; a failure names the directory.
+Result<void> create_output_dir(const std::filesystem::path& dir);
+
 // Creates the directory when missing. An unfinished log is refused unless `fresh` (the
 // configuration error "{dir} holds an unfinished tournament that can still be resumed"); an
 // unfinished (with `fresh`) or finished log is archived. With `keep_logs`, the oldest archives
 // beyond that many are deleted (0 deletes them all, a finished log archived now included; an
-// unfinished one archived now is always kept).
+// unfinished one archived now is always kept). The refusal of an unfinished log is the only
+// configuration error; every other failure is a file-system one.
 Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
                                              std::optional<size_t> keep_logs, bool fresh);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "log/number_text.hpp"
+#include "log/output_dir.hpp"
 #include "platform/process_id.hpp"
 #include "platform/read_file.hpp"
 #include "util/unicode.hpp"
@@ -26,15 +27,14 @@ CoreError held_elsewhere(const std::filesystem::path& dir, const std::filesystem
 }  // namespace
 
 Result<OutputLock> lock_output_dir(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  if (auto created = create_output_dir(dir); !created) return std::unexpected(created.error());
   std::filesystem::path path = dir / kLockFileName;
+  const auto locking = [&] { return fmt::format("locking {}", utf8_lossy(path.native())); };
   auto file = platform::FileLock::try_lock(path);
-  if (!file) return std::unexpected(file.error());
+  if (!file) return std::unexpected(CoreError(file.error()).with_context(locking()));
   if (!*file) return std::unexpected(held_elsewhere(dir, path));
   auto written = (*file)->replace_content(fmt::format("{}\n", platform::current_process_id()));
-  if (!written) return std::unexpected(written.error());
+  if (!written) return std::unexpected(CoreError(written.error()).with_context(locking()));
   return OutputLock(std::move(path), std::move(**file));
 }
 

@@ -1,9 +1,12 @@
 #include "records/record_file.hpp"
 
+#include <fmt/format.h>
+
 #include <system_error>
 
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 
@@ -11,12 +14,18 @@ Result<void> append_record_text(const std::filesystem::path& path, std::string_v
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(CoreError::from_error_code(ec));
+    if (ec) {
+      return std::unexpected(CoreError::from_error_code(ec).with_context(
+          fmt::format("creating directory {}", utf8_lossy(path.parent_path().native()))));
+    }
   }
+  const auto appending = [&] { return fmt::format("appending to {}", utf8_lossy(path.native())); };
   auto file = platform::open_for_append(path);
-  if (!file) return std::unexpected(CoreError(std::move(file).error()));
+  if (!file) return std::unexpected(CoreError(std::move(file).error()).with_context(appending()));
   auto written = platform::write_all(file->get(), text);
-  if (!written) return std::unexpected(CoreError(std::move(written).error()));
+  if (!written) {
+    return std::unexpected(CoreError(std::move(written).error()).with_context(appending()));
+  }
   return {};
 }
 

@@ -10,7 +10,8 @@ namespace vantorelle {
 
 // Appends `text` whole to the file, creating the file and any missing parent directories.
 // Nothing already in the file is read or rewritten. A failure is the I/O error (a write that
-// stores nothing: "failed to write whole buffer"); the text may then be partly written.
+// stores nothing: "failed to write whole buffer") under a phrase naming the file or directory;
+// the text may then be partly written.
 Result<void> append_record_text(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace vantorelle

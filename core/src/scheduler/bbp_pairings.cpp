@@ -164,7 +164,8 @@ Result<DutchRoundOutput> pair_round_with_bbp(const TournamentConfig& config, uin
   auto trf = next_trf_path();
   if (!trf) return std::unexpected(trf.error());
   if (auto written = platform::write_private_file(*trf, *text); !written) {
-    return std::unexpected(CoreError(written.error()));
+    return std::unexpected(CoreError(written.error())
+                               .with_context(fmt::format("writing {}", utf8_lossy(trf->native()))));
   }
   auto output = run_bbp(executable, *trf, round, players, time_limit);
   std::error_code ignored;

@@ -93,7 +93,10 @@ Result<Batch> Scheduler::scheduled_batch() {
   }
   const std::filesystem::path& path = *config_.pairings_file;
   auto text = read_utf8_file(path);
-  if (!text) return std::unexpected(CoreError(std::move(text).error()));
+  if (!text) {
+    return std::unexpected(CoreError(std::move(text).error())
+                               .with_context(fmt::format("reading {}", utf8_lossy(path.native()))));
+  }
   Batch batch;
   std::string_view rest = *text;
   for (std::size_t line_index = 0; !rest.empty(); ++line_index) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "config/human_validation.hpp"
@@ -21,6 +22,11 @@ struct MessageCase {
   std::string toml;
   std::string message;  // empty: the tournament specification passes
 };
+
+// GoogleTest shows a case by this name, in place of its bytes.
+void PrintTo(const MessageCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // Two engines that resolve: the base of most engine cases.
 const std::string kTwo = R"(

@@ -337,6 +337,32 @@ TEST(PgnWriterTest, AppendingCreatesTheDirectoryAndKeepsEarlierGames) {
   EXPECT_EQ(refused.error().kind(), CoreError::Kind::Io);
 }
 
+// A failed append says which file or directory it was working on, above the system's error.
+TEST(PgnWriterTest, FailedAppendNamesItsPath) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "plain") << "not a directory";
+  const std::string root = dir.path().string();
+  struct Case {
+    std::string name;
+    std::filesystem::path path;
+    std::string context;
+    std::string os_error;
+  };
+  const std::vector<Case> cases = {
+      {"disk full", "/dev/full", "appending to /dev/full", "No space left on device (os error 28)"},
+      {"a directory", dir.path(), "appending to " + root, "Is a directory (os error 21)"},
+      {"parent is a file", dir.path() / "plain" / "run.pgn",
+       "creating directory " + root + "/plain", "Not a directory (os error 20)"},
+  };
+  for (const Case& c : cases) {
+    auto failed = append_pgn_game(c.path, default_context(), GameRecord{});
+    ASSERT_FALSE(failed) << c.name;
+    EXPECT_EQ(failed.error().contexts(), std::vector<std::string>{c.context}) << c.name;
+    ASSERT_NE(failed.error().io_error(), nullptr) << c.name;
+    EXPECT_EQ(failed.error().io_error()->display(), c.os_error) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle
 

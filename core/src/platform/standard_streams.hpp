@@ -1,0 +1,14 @@
+// The three standard descriptors of the process.
+#pragma once
+
+#include "platform/io_result.hpp"
+
+namespace vantorelle::platform {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. A program started with a
+// standard stream closed would otherwise hand that number to the next file it opens (the lock
+// file, the event log), and text meant for the console would be written into that file. Call
+// it first thing in main, before any file is opened and before any thread starts.
+IoResult<void> open_closed_standard_streams();
+
+}  // namespace vantorelle::platform
