@@ -28,6 +28,12 @@ IoResult<UniqueFd> open_for_append(const std::filesystem::path& path) {
   return open_file(path, O_RDWR | O_APPEND | O_CREAT);
 }
 
+IoResult<void> write_whole_file(const std::filesystem::path& path, std::string_view data) {
+  auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!file) return std::unexpected(file.error());
+  return write_all(file->get(), data);
+}
+
 IoResult<uint64_t> file_size(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::unexpected(IoError::last_os_error());

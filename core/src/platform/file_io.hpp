@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "platform/fd.hpp"
 #include "platform/io_result.hpp"
@@ -15,6 +16,9 @@ IoResult<UniqueFd> open_for_reading(const std::filesystem::path& path);
 // Opened for reading and appending: created (mode 0644 less the umask) when missing, never
 // truncated. Every write lands at the end of the file, whatever was read before.
 IoResult<UniqueFd> open_for_append(const std::filesystem::path& path);
+
+// Creates `path` or truncates the file there, and writes `data` into it.
+IoResult<void> write_whole_file(const std::filesystem::path& path, std::string_view data);
 
 IoResult<uint64_t> file_size(int fd);
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -45,11 +46,20 @@ class CStringList {
   std::vector<char*> pointers_;
 };
 
-CStringList build_environment(const std::vector<std::pair<std::string, std::string>>& overrides) {
+bool removed(std::string_view entry, const SpawnOptions& options) {
+  std::string_view name = entry.substr(0, entry.find('='));
+  return std::ranges::find(options.env_remove, name) != options.env_remove.end() ||
+         std::ranges::any_of(options.env_remove_prefixes,
+                             [&](const std::string& prefix) { return name.starts_with(prefix); });
+}
+
+CStringList build_environment(const SpawnOptions& options) {
   CStringList env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) env.add(*entry);
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (!removed(*entry, options)) env.add(*entry);
+  }
   auto& entries = env.storage();
-  for (const auto& [key, value] : overrides) {
+  for (const auto& [key, value] : options.env) {
     auto prefix = key + "=";
     std::erase_if(entries, [&](const std::string& e) { return e.starts_with(prefix); });
     entries.push_back(prefix + value);
@@ -187,7 +197,7 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   CStringList argv;
   argv.add(options.program);
   for (const auto& arg : options.args) argv.add(arg);
-  auto env = build_environment(options.env);
+  auto env = build_environment(options);
   auto dir = options.dir ? std::optional(options.dir->string()) : std::nullopt;
 
   auto in = make_stream(options.stdin_mode, true);

@@ -38,6 +38,9 @@ struct SpawnOptions {
   std::vector<std::string> args;
   // Set on top of the inherited environment, in this order (a later entry wins).
   std::vector<std::pair<std::string, std::string>> env;
+  // Inherited variables left out: these names, and every name beginning with one of the prefixes.
+  std::vector<std::string> env_remove;
+  std::vector<std::string> env_remove_prefixes;
   // The child's working directory; this program's when absent.
   std::optional<std::filesystem::path> dir;
   Stdio stdin_mode = Stdio::Pipe;

@@ -1,0 +1,76 @@
+#include "gittest/build_record.hpp"
+
+#include <array>
+
+#include "util/json_decode.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::array<std::string_view, 11> kFields = {
+    "requested_ref",    "commit", "worktree",   "artifact",    "command",    "args",
+    "environment_keys", "cached", "elapsed_ms", "stdout_tail", "stderr_tail"};
+
+void write_strings(json::Writer& w, const std::vector<std::string>& items) {
+  w.begin_array();
+  for (const auto& item : items) w.string(item);
+  w.end_array();
+}
+
+json::Expected<std::vector<std::string>> read_strings(const json::Value& v) {
+  return json::read_sequence(v, json::read_string);
+}
+
+}  // namespace
+
+void serialize_git_build_record(json::Writer& w, const GitBuildRecord& record) {
+  w.begin_object()
+      .key("requested_ref")
+      .string(record.requested_ref)
+      .key("commit")
+      .string(record.commit)
+      .key("worktree")
+      .string(utf8_lossy(record.worktree.native()))
+      .key("artifact")
+      .string(utf8_lossy(record.artifact.native()))
+      .key("command")
+      .string(record.command)
+      .key("args");
+  write_strings(w, record.args);
+  w.key("environment_keys");
+  write_strings(w, record.environment_keys);
+  w.key("cached")
+      .boolean(record.cached)
+      .key("elapsed_ms")
+      .unsigned_integer(record.elapsed_ms)
+      .key("stdout_tail")
+      .string(record.stdout_tail)
+      .key("stderr_tail")
+      .string(record.stderr_tail)
+      .end_object();
+}
+
+json::Expected<GitBuildRecord> read_git_build_record(std::string_view bytes) {
+  auto value = json::parse(bytes);
+  if (!value) return std::unexpected(std::move(value.error()));
+  auto reader = json::RecordReader::open(*value, "struct GitBuildRecord", kFields);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  GitBuildRecord record;
+  auto requested_ref = reader->required(0, json::read_string);
+  auto commit = reader->required(1, json::read_string);
+  auto worktree = reader->required(2, json::read_string);
+  auto artifact = reader->required(3, json::read_string);
+  auto command = reader->required(4, json::read_string);
+  auto args = reader->required(5, read_strings);
+  auto environment_keys = reader->required(6, read_strings);
+  auto cached = reader->required(7, json::read_bool);
+  auto elapsed_ms = reader->required(8, json::read_u64);
+  auto stdout_tail = reader->required(9, json::read_string);
+  auto stderr_tail = reader->required(10, json::read_string);
+  if (auto done = reader->finish(); !done) return std::unexpected(std::move(done.error()));
+  return GitBuildRecord{*requested_ref,    *commit, *worktree,   *artifact,    *command,    *args,
+                        *environment_keys, *cached, *elapsed_ms, *stdout_tail, *stderr_tail};
+}
+
+}  // namespace vantorelle

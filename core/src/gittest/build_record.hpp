@@ -1,0 +1,38 @@
+// The record of one successful build of one commit under one build spec, kept in the build cache
+// and copied into the git-test report.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/json_reader.hpp"
+#include "util/json_writer.hpp"
+
+namespace vantorelle {
+
+struct GitBuildRecord {
+  std::string requested_ref;
+  std::string commit;
+  std::filesystem::path worktree;
+  std::filesystem::path artifact;
+  std::string command;
+  std::vector<std::string> args;
+  std::vector<std::string> environment_keys;  // names only, ascending
+  bool cached = false;
+  uint64_t elapsed_ms = 0;
+  std::string stdout_tail;
+  std::string stderr_tail;
+
+  friend bool operator==(const GitBuildRecord&, const GitBuildRecord&) = default;
+};
+
+// The eleven members in declaration order, as one object.
+void serialize_git_build_record(json::Writer& w, const GitBuildRecord& record);
+
+// Every member required, none null; unknown members are skipped.
+json::Expected<GitBuildRecord> read_git_build_record(std::string_view bytes);
+
+}  // namespace vantorelle
