@@ -1,0 +1,234 @@
+#include "gittest/revision_builder.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "gittest/git_runner.hpp"
+#include "platform/file_io.hpp"
+#include "platform/process.hpp"
+#include "platform/read_file.hpp"
+#include "platform/run_captured.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kTailBytes = 65536;
+// A build's descendants that left its process group may hold its pipes open after it ended; the
+// tails are then taken as they stand.
+constexpr std::chrono::seconds kReaderGrace{5};
+
+std::string display(const fs::path& path) {
+  return utf8_lossy(path.native());
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// The artifact is a regular file (links followed) whose canonical path lies inside the canonical
+// worktree.
+bool confined(const fs::path& artifact, const fs::path& worktree) {
+  auto [w, a] = std::ranges::mismatch(worktree, artifact);
+  std::error_code ec;
+  return w == worktree.end() && fs::is_regular_file(artifact, ec);
+}
+
+GitResult<void> ensure_worktree(const RevisionRequest& request, const fs::path& worktree) {
+  std::error_code ec;
+  auto metadata = fs::symlink_status(worktree, ec);
+  if (!ec && metadata.type() != fs::file_type::not_found) {
+    auto head = run_git(worktree, {"rev-parse", "HEAD"});
+    if (!head) return std::unexpected(std::move(head.error()));
+    std::string_view found = trim_white_space(*head);
+    if (!equal_ignoring_case(found, request.commit)) {
+      return std::unexpected(ChainedError::message(
+          fmt::format("cached worktree {} contains {}, expected {}; move it aside and retry",
+                      display(worktree), found, request.commit)));
+    }
+    return {};
+  }
+  auto run = platform::run_captured(
+      git_spawn_options(request.repository,
+                        {"worktree", "add", "--detach", format_git_path(worktree), request.commit}),
+      Clock::now() + kGitCallLimit);
+  if (!run)
+    return std::unexpected(ChainedError::context("launching git worktree add", run.error()));
+  if (!run->status) {
+    return std::unexpected(ChainedError::message(
+        fmt::format("git worktree add did not finish within {} s", kGitCallLimit.count())));
+  }
+  if (!run->status->success()) {
+    return std::unexpected(ChainedError::message(
+        fmt::format("git worktree add failed: {}", trim_white_space(utf8_lossy(run->err)))));
+  }
+  return {};
+}
+
+// A stored record is reused only for the same commit and only while its artifact passes the same
+// check as a fresh build's: a record edited to point elsewhere is not run.
+std::optional<GitBuildRecord> reusable_record(const fs::path& path, const RevisionRequest& request,
+                                              const fs::path& worktree) {
+  auto bytes = platform::read_file(path);
+  if (!bytes) return std::nullopt;
+  auto record = read_git_build_record(*bytes);
+  if (!record || record->commit != request.commit) return std::nullopt;
+  std::error_code ec;
+  fs::path canonical_worktree = fs::canonical(worktree, ec);
+  if (ec || record->worktree != canonical_worktree) return std::nullopt;
+  fs::path artifact = fs::canonical(record->artifact, ec);
+  if (ec || artifact != record->artifact || !confined(artifact, canonical_worktree)) {
+    return std::nullopt;
+  }
+  record->requested_ref = request.requested_ref;
+  record->cached = true;
+  return std::move(*record);
+}
+
+struct BuildRun {
+  enum class Outcome { Success, Failed, TimedOut } outcome;
+  std::string stdout_tail;
+  std::string stderr_tail;
+};
+
+GitResult<BuildRun> run_build(const BuildSpec& spec, const fs::path& worktree) {
+  platform::SpawnOptions options;
+  options.program = spec.cmd;
+  options.args = spec.args;
+  options.env.assign(spec.env.begin(), spec.env.end());
+  options.dir = worktree;
+  // The build leads a process group of its own, away from the terminal's foreground group: a
+  // read from the terminal would stop it, so it reads nothing.
+  options.stdin_mode = platform::Stdio::Null;
+  auto child = platform::ChildProcess::spawn(options);
+  if (!child) {
+    return std::unexpected(ChainedError::context(
+        fmt::format("launching build command '{}'", spec.cmd), child.error()));
+  }
+  auto cancel = platform::CancelEvent::create();
+  if (!cancel) return std::unexpected(ChainedError::io(cancel.error()));
+  BuildRun run{};
+  std::atomic<int> readers_done = 0;
+  {
+    auto read = [&](platform::UniqueFd pipe, std::string& tail) {
+      tail = read_output_tail(std::move(pipe), cancel->fd());
+      readers_done.fetch_add(1);
+    };
+    std::jthread out_reader(read, child->take_stdout(), std::ref(run.stdout_tail));
+    std::jthread err_reader(read, child->take_stderr(), std::ref(run.stderr_tail));
+
+    auto timeout = std::chrono::seconds(
+        std::max<uint64_t>(std::min<uint64_t>(spec.timeout_seconds, 100ull * 365 * 24 * 3600), 1));
+    auto status = child->wait_until(Clock::now() + timeout);
+    std::optional<IoError> wait_error;
+    if (!status) {
+      wait_error = status.error();
+    } else if (!*status) {
+      // The whole group goes: compilers and make's children hold the pipes and write into the
+      // worktree.
+      (void)child->kill_tree();
+      run.outcome = BuildRun::Outcome::TimedOut;
+    } else {
+      run.outcome = (*status)->success() ? BuildRun::Outcome::Success : BuildRun::Outcome::Failed;
+    }
+    if (wait_error) (void)child->kill_tree();
+    auto give_up = Clock::now() + kReaderGrace;
+    while (readers_done.load() < 2 && Clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    cancel->signal();
+    if (wait_error) {
+      return std::unexpected(ChainedError::context("waiting for build command", *wait_error));
+    }
+  }
+  return run;
+}
+
+}  // namespace
+
+std::string read_output_tail(platform::UniqueFd pipe, int cancel_fd) {
+  std::string buffer;
+  std::array<char, 4096> chunk;
+  for (;;) {
+    auto got = platform::read_some(pipe.get(), chunk, cancel_fd);
+    if (!got || got->bytes == 0) break;
+    buffer.append(chunk.data(), got->bytes);
+    if (buffer.size() > kTailBytes) buffer.erase(0, buffer.size() - kTailBytes);
+    if (got->cancelled) break;
+  }
+  pipe.reset();
+  return utf8_lossy(buffer);
+}
+
+GitResult<GitBuildRecord> build_revision(const RevisionRequest& request, const BuildSpec& spec) {
+  std::error_code ec;
+  for (const char* dir : {"worktrees", "records"}) {
+    fs::create_directories(request.cache / dir, ec);
+    if (ec) return std::unexpected(ChainedError::io(IoError::from_error_code(ec)));
+  }
+  const std::string short_commit = shorten_commit(request.commit);
+  const fs::path worktree = request.cache / "worktrees" / short_commit;
+  if (auto ready = ensure_worktree(request, worktree); !ready) {
+    return std::unexpected(std::move(ready.error()));
+  }
+  const fs::path record_path =
+      request.cache / "records" / fmt::format("{}-{}.json", short_commit, build_spec_key(spec));
+  if (auto stored = reusable_record(record_path, request, worktree)) return std::move(*stored);
+
+  const auto start = Clock::now();
+  auto run = run_build(spec, worktree);
+  if (!run) return std::unexpected(std::move(run.error()));
+  if (run->outcome != BuildRun::Outcome::Success) {
+    return std::unexpected(ChainedError::message(fmt::format(
+        "build for {} ({}) {}\nstdout tail:\n{}\nstderr tail:\n{}", request.requested_ref,
+        short_commit, run->outcome == BuildRun::Outcome::Failed ? "failed" : "timed out",
+        run->stdout_tail, run->stderr_tail)));
+  }
+  const fs::path joined = worktree / spec.artifact;
+  fs::path artifact = fs::canonical(joined, ec);
+  if (ec) {
+    return std::unexpected(ChainedError::context(
+        fmt::format("resolving built artifact {}", display(joined)), IoError::from_error_code(ec)));
+  }
+  fs::path canonical_worktree = fs::canonical(worktree, ec);
+  if (ec) return std::unexpected(ChainedError::io(IoError::from_error_code(ec)));
+  if (!confined(artifact, canonical_worktree)) {
+    return std::unexpected(ChainedError::message(fmt::format(
+        "build artifact {} must be a file inside its detached worktree", display(artifact))));
+  }
+  std::vector<std::string> keys;
+  for (const auto& [name, value] : spec.env) keys.push_back(name);
+  GitBuildRecord record{
+      request.requested_ref,
+      request.commit,
+      canonical_worktree,
+      artifact,
+      spec.cmd,
+      spec.args,
+      std::move(keys),
+      false,
+      static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
+      std::move(run->stdout_tail),
+      std::move(run->stderr_tail)};
+  std::string text;
+  json::Writer w(text, json::Style::Pretty);
+  serialize_git_build_record(w, record);
+  if (auto written = platform::write_whole_file(record_path, text); !written) {
+    return std::unexpected(ChainedError::io(written.error()));
+  }
+  return record;
+}
+
+}  // namespace vantorelle

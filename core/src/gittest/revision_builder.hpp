@@ -1,0 +1,31 @@
+// Turns one resolved commit into one built engine: a detached worktree per commit in the build
+// cache, a build record per commit and spec, and the build command run shell-free under its
+// timeout.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "gittest/build_record.hpp"
+#include "gittest/build_spec.hpp"
+#include "gittest/chained_error.hpp"
+#include "platform/fd.hpp"
+
+namespace vantorelle {
+
+struct RevisionRequest {
+  std::filesystem::path repository;  // canonical work tree
+  std::string requested_ref;
+  std::string commit;           // 40 lower-case hexadecimal digits
+  std::filesystem::path cache;  // canonical
+};
+
+// The record of the build, run now (`cached` false) or reused from the cache (`cached` true).
+GitResult<GitBuildRecord> build_revision(const RevisionRequest& request, const BuildSpec& spec);
+
+// Reads `pipe` to its end (or until `cancel_fd` fires) and returns its last 65,536 bytes as text,
+// invalid UTF-8 replaced.
+std::string read_output_tail(platform::UniqueFd pipe, int cancel_fd = -1);
+
+}  // namespace vantorelle

@@ -1,0 +1,146 @@
+#include "gittest/revision_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/read_file.hpp"
+#include "scratch_repo.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchRepo;
+
+BuildSpec spec_of(const std::string& text) {
+  auto spec = parse_build_spec(text);
+  EXPECT_TRUE(spec) << spec.error();
+  return spec.value_or(BuildSpec{});
+}
+
+class RevisionBuilder : public ::testing::Test {
+ protected:
+  RevisionBuilder() : repo_("revision-builder"), cache_(repo_.root / "cache") {}
+  RevisionRequest request(const std::string& ref, const std::string& commit) const {
+    fs::create_directories(cache_);
+    return {repo_.repo, ref, commit, fs::canonical(cache_)};
+  }
+  ScratchRepo repo_;
+  fs::path cache_;
+};
+
+TEST_F(RevisionBuilder, BuildsOnceAndThenReusesTheRecord) {
+  BuildSpec spec = spec_of(testing::kCompileSpec);
+  auto built = build_revision(request("main", repo_.second), spec);
+  ASSERT_TRUE(built) << built.error().chain.front();
+  EXPECT_FALSE(built->cached);
+  fs::path worktree = fs::canonical(cache_) / "worktrees" / repo_.second.substr(0, 12);
+  EXPECT_EQ(built->worktree, worktree);
+  EXPECT_EQ(built->artifact, worktree / "engine");
+
+  auto again = build_revision(request("other-name", repo_.second), spec);
+  ASSERT_TRUE(again) << again.error().chain.front();
+  EXPECT_TRUE(again->cached);
+  EXPECT_EQ(again->requested_ref, "other-name");
+  EXPECT_EQ(again->elapsed_ms, built->elapsed_ms);
+}
+
+TEST_F(RevisionBuilder, RebuildsWhenTheStoredRecordPointsOutsideItsWorktree) {
+  BuildSpec spec = spec_of(testing::kCompileSpec);
+  auto built = build_revision(request("main", repo_.second), spec);
+  ASSERT_TRUE(built);
+  fs::path outside = repo_.root / "planted";
+  testing::write_text(outside, "#!/bin/sh\n");
+  fs::path record_file = fs::canonical(cache_) / "records" /
+                         (repo_.second.substr(0, 12) + "-" + build_spec_key(spec) + ".json");
+  auto text = platform::read_file(record_file);
+  ASSERT_TRUE(text);
+  std::string edited = *text;
+  auto at = edited.find(built->artifact.string());
+  edited.replace(at, built->artifact.string().size(), outside.string());
+  testing::write_text(record_file, edited);
+
+  auto again = build_revision(request("main", repo_.second), spec);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->cached);
+  EXPECT_EQ(again->artifact, built->artifact);
+}
+
+struct FailureCase {
+  const char* name;
+  const char* spec;
+  const char* message_start;  // of the outermost message, after the placeholders
+};
+
+class RevisionBuilderFailure : public RevisionBuilder,
+                               public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(RevisionBuilderFailure, EndsWithAClearError) {
+  auto built = build_revision(request("main", repo_.second), spec_of(GetParam().spec));
+  ASSERT_FALSE(built);
+  const std::string& message = built.error().chain.front();
+  std::string expected = GetParam().message_start;
+  auto short_commit = repo_.second.substr(0, 12);
+  if (auto at = expected.find("SHORT"); at != std::string::npos)
+    expected.replace(at, 5, short_commit);
+  EXPECT_TRUE(message.starts_with(expected)) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RevisionBuilderFailure,
+    ::testing::Values(
+        FailureCase{
+            "artifact_leaving_worktree",
+            "cmd = \"c++\"\nargs = [\"-o\", \"../x\", \"engine.cpp\"]\nartifact = \"../x\"\n",
+            "build artifact "},
+        FailureCase{"absolute_artifact_elsewhere", "cmd = \"true\"\nartifact = \"/bin/sh\"\n",
+                    "build artifact /"},
+        FailureCase{"directory_artifact", "cmd = \"true\"\nartifact = \".\"\n", "build artifact /"},
+        FailureCase{"missing_artifact", "cmd = \"true\"\nartifact = \"nothing\"\n",
+                    "resolving built artifact /"},
+        FailureCase{"unknown_program", "cmd = \"no-such-build-tool\"\nartifact = \"e\"\n",
+                    "launching build command 'no-such-build-tool'"},
+        FailureCase{"failing_build",
+                    "cmd = \"/bin/sh\"\nargs = [\"-c\", \"echo out; echo err >&2; exit 2\"]\n"
+                    "artifact = \"e\"\n",
+                    "build for main (SHORT) failed\nstdout tail:\nout\n\nstderr tail:\nerr\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(RevisionBuilder, TimeoutEndsTheBuildsWholeProcessGroup) {
+  BuildSpec spec = spec_of(
+      "cmd = \"/bin/sh\"\nargs = [\"-c\", \"sleep 30 & echo started; sleep 30\"]\n"
+      "artifact = \"e\"\ntimeout_seconds = 1\n");
+  auto start = std::chrono::steady_clock::now();
+  auto built = build_revision(request("main", repo_.second), spec);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(built);
+  EXPECT_TRUE(built.error().chain.front().starts_with(
+      "build for main (" + repo_.second.substr(0, 12) + ") timed out\nstdout tail:\nstarted\n"))
+      << built.error().chain.front();
+  EXPECT_LT(took, std::chrono::seconds(20));
+}
+
+TEST_F(RevisionBuilder, ABuildThatLeavesAChildBehindReturnsAtItsExit) {
+  BuildSpec spec = spec_of(
+      "cmd = \"/bin/sh\"\nargs = [\"-c\", \"sleep 30 & exit 0\"]\nartifact = \"engine.cpp\"\n");
+  auto start = std::chrono::steady_clock::now();
+  auto built = build_revision(request("main", repo_.second), spec);
+  EXPECT_TRUE(built);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(RevisionBuilder, RefusesAWorktreeHoldingAnotherCommit) {
+  BuildSpec spec = spec_of(testing::kCompileSpec);
+  ASSERT_TRUE(build_revision(request("main", repo_.second), spec));
+  fs::path worktree = fs::canonical(cache_) / "worktrees" / repo_.second.substr(0, 12);
+  testing::git(worktree, {"checkout", "-q", "--detach", repo_.first});
+  auto built = build_revision(request("main", repo_.second), spec);
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().chain.front(), "cached worktree " + worktree.string() + " contains " +
+                                             repo_.first + ", expected " + repo_.second +
+                                             "; move it aside and retry");
+}
+
+}  // namespace
+}  // namespace vantorelle
