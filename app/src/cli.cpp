@@ -16,6 +16,7 @@
 #include "commands/cutechess.hpp"
 #include "commands/datagen.hpp"
 #include "commands/fastchess.hpp"
+#include "commands/git_test.hpp"
 #include "commands/pending.hpp"
 #include "commands/plan.hpp"
 #include "commands/probe.hpp"
@@ -53,7 +54,7 @@ constexpr Subcommand kSubcommands[] = {
     {compare_command_spec, run_compare},
     {worker_command_spec, run_not_built},
     {dispatch_command_spec, run_not_built},
-    {git_test_command_spec, run_not_built},
+    {git_test_command_spec, run_git_test_command},
     {datagen_command_spec, run_datagen},
     {spsa_command_spec, run_spsa_command},
 };

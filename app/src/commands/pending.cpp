@@ -65,36 +65,6 @@ cli::CommandSpec dispatch_command_spec() {
            json_flag("Emit the stable versioned controller report as JSON")}};
 }
 
-cli::CommandSpec git_test_command_spec() {
-  return {
-      "git-test",
-      "Build exact Git revisions in detached worktrees and optionally test them",
-      {config_positional("Tournament template with explicitly named baseline/candidate engines"),
-       path_option("repo", "repo", "REPO", "Git repository containing the engine source"),
-       text_option("baseline", "baseline", "BASELINE", "Baseline branch, tag, or commit", true),
-       text_option("candidate", "candidate", "CANDIDATE", "Candidate branch, tag, or commit", true),
-       path_option("build_spec", "build-spec", "BUILD_SPEC",
-                   "Shell-free TOML build command and artifact contract"),
-       path_option("cache", "cache", "CACHE",
-                   "Persistent detached-worktree and build-record cache"),
-       path_option("output", "output", "OUTPUT", "Fresh tournament output directory"),
-       {.id = "baseline_engine",
-        .long_name = "baseline-engine",
-        .value_name = "BASELINE_ENGINE",
-        .help = "Explicit engine profile receiving the baseline artifact",
-        .default_value = "Baseline"},
-       {.id = "candidate_engine",
-        .long_name = "candidate-engine",
-        .value_name = "CANDIDATE_ENGINE",
-        .help = "Explicit engine profile receiving the candidate artifact",
-        .default_value = "Candidate"},
-       {.id = "prepare_only",
-        .long_name = "prepare-only",
-        .help = "Resolve and build commits without running the tournament",
-        .takes = Takes::Flag},
-       json_flag("Emit the stable versioned provenance/report schema as JSON")}};
-}
-
 AppResult<void> run_not_built(const cli::ArgMatches& matches) {
   return std::unexpected(AppError(fmt::format(
       "the `{}` command is not built in this version of vantorelle", matches.subcommand())));

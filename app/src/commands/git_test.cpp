@@ -1,0 +1,343 @@
+#include "commands/git_test.hpp"
+
+#include <fmt/format.h>
+
+#include "config/loader.hpp"
+#include "console.hpp"
+#include "execution/headless_run.hpp"
+#include "gittest/build_spec.hpp"
+#include "gittest/git_runner.hpp"
+#include "gittest/revision_builder.hpp"
+#include "json_report.hpp"
+#include "platform/file_io.hpp"
+#include "standings/standings_json.hpp"
+#include "util/fnv.hpp"
+#include "util/text_file.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string display(const fs::path& path) {
+  return utf8_lossy(path.native());
+}
+
+AppError from_chain(ChainedError error) {
+  AppError app(std::move(error.chain.back()));
+  for (auto it = error.chain.rbegin() + 1; it != error.chain.rend(); ++it) {
+    app = std::move(app).with_context(std::move(*it));
+  }
+  return app;
+}
+
+AppError os_error(const std::error_code& ec) {
+  return AppError::from_core(CoreError::from_error_code(ec));
+}
+
+template <typename T>
+AppResult<T> lift(GitResult<T> result) {
+  if (result) {
+    if constexpr (std::is_void_v<T>) {
+      return {};
+    } else {
+      return std::move(*result);
+    }
+  }
+  return std::unexpected(from_chain(std::move(result.error())));
+}
+
+AppResult<BuildSpec> load_build_spec(const fs::path& path) {
+  auto text = read_utf8_file(path);
+  if (!text) {
+    return std::unexpected(AppError::from_core(CoreError(text.error()))
+                               .with_context(fmt::format("reading {}", display(path))));
+  }
+  auto spec = parse_build_spec(*text);
+  if (!spec) {
+    return std::unexpected(
+        AppError(std::move(spec.error())).with_context(fmt::format("parsing {}", display(path))));
+  }
+  return std::move(*spec);
+}
+
+AppResult<fs::path> prepare_cache(const fs::path& cache) {
+  std::error_code ec;
+  fs::create_directories(cache, ec);
+  if (ec) {
+    return std::unexpected(
+        os_error(ec).with_context(fmt::format("creating build cache {}", display(cache))));
+  }
+  fs::path canonical = fs::canonical(cache, ec);
+  if (ec) {
+    return std::unexpected(
+        os_error(ec).with_context(fmt::format("resolving build cache {}", display(cache))));
+  }
+  return canonical;
+}
+
+void adjust_output(TournamentConfig& config, const fs::path& output) {
+  config.output.dir = output;
+  config.output.pgn = output / "games.pgn";
+  config.output.jsonl.reset();
+  config.output.live_pgn.reset();
+  config.output.quiet = true;
+}
+
+void serialize_run_summary(json::Writer& w, const RunSummary& run) {
+  w.begin_object()
+      .key("games")
+      .unsigned_integer(run.games)
+      .key("stop_cause")
+      .string(run.stop_cause);
+  w.key("standings").begin_array();
+  for (const auto& row : run.standings) write_json(w, row);
+  w.end_array().end_object();
+}
+
+std::string render_report(const GitTestReport& report) {
+  std::string text;
+  json::Writer w(text, json::Style::Pretty);
+  serialize_git_test_report(w, report);
+  return text;
+}
+
+std::string describe_build(std::string_view label, const GitBuildRecord& record) {
+  return fmt::format("{}: {} ({}){}\n", label, record.requested_ref, shorten_commit(record.commit),
+                     record.cached ? " [cached]" : "");
+}
+
+}  // namespace
+
+cli::CommandSpec git_test_command_spec() {
+  using cli::ArgSpec;
+  auto path_option = [](std::string_view id, std::string_view long_name,
+                        std::string_view value_name, std::string_view help) {
+    return ArgSpec{.id = id,
+                   .long_name = long_name,
+                   .value_name = value_name,
+                   .help = help,
+                   .type = cli::ValueType::Path,
+                   .required = true};
+  };
+  auto text_option = [](std::string_view id, std::string_view help) {
+    std::string_view upper = id == "baseline" ? "BASELINE" : "CANDIDATE";
+    return ArgSpec{.id = id, .long_name = id, .value_name = upper, .help = help, .required = true};
+  };
+  return {"git-test",
+          "Build exact Git revisions in detached worktrees and optionally test them",
+          {{.id = "config",
+            .value_name = "CONFIG",
+            .help = "Tournament template with explicitly named baseline/candidate engines",
+            .type = cli::ValueType::Path,
+            .required = true},
+           path_option("repo", "repo", "REPO", "Git repository containing the engine source"),
+           text_option("baseline", "Baseline branch, tag, or commit"),
+           text_option("candidate", "Candidate branch, tag, or commit"),
+           path_option("build_spec", "build-spec", "BUILD_SPEC",
+                       "Shell-free TOML build command and artifact contract"),
+           path_option("cache", "cache", "CACHE",
+                       "Persistent detached-worktree and build-record cache"),
+           path_option("output", "output", "OUTPUT", "Fresh tournament output directory"),
+           {.id = "baseline_engine",
+            .long_name = "baseline-engine",
+            .value_name = "BASELINE_ENGINE",
+            .help = "Explicit engine profile receiving the baseline artifact",
+            .default_value = "Baseline"},
+           {.id = "candidate_engine",
+            .long_name = "candidate-engine",
+            .value_name = "CANDIDATE_ENGINE",
+            .help = "Explicit engine profile receiving the candidate artifact",
+            .default_value = "Candidate"},
+           {.id = "prepare_only",
+            .long_name = "prepare-only",
+            .help = "Resolve and build commits without running the tournament",
+            .takes = cli::Takes::Flag},
+           {.id = "json",
+            .long_name = "json",
+            .help = "Emit the stable versioned provenance/report schema as JSON",
+            .takes = cli::Takes::Flag}}};
+}
+
+AppResult<void> assign_engine_artifact(std::vector<EngineConfig>& engines, std::string_view profile,
+                                       const fs::path& artifact, std::string_view label) {
+  for (EngineConfig& engine : engines) {
+    if (engine.name && *engine.name == profile) {
+      engine.cmd = display(artifact);
+      engine.dir = artifact.parent_path();
+      return {};
+    }
+  }
+  return std::unexpected(AppError(
+      fmt::format("{} engine profile '{}' is not explicitly named in the config", label, profile)));
+}
+
+void derive_git_test_seed(std::optional<uint64_t>& seed, std::string_view baseline_commit,
+                          std::string_view candidate_commit) {
+  if (seed) return;
+  std::string joined(baseline_commit);
+  joined.push_back('\0');
+  joined += candidate_commit;
+  seed = fnv1a_64(joined);
+}
+
+void serialize_git_test_report(json::Writer& w, const GitTestReport& report) {
+  w.begin_object()
+      .key("schema_version")
+      .unsigned_integer(1)
+      .key("success")
+      .boolean(true)
+      .key("repository")
+      .string(display(report.repository))
+      .key("baseline");
+  serialize_git_build_record(w, report.baseline);
+  w.key("candidate");
+  serialize_git_build_record(w, report.candidate);
+  w.key("diff_stat")
+      .string(report.diff_stat)
+      .key("config")
+      .string(display(report.config))
+      .key("output_dir")
+      .string(display(report.output_dir))
+      .key("provenance_path")
+      .string(display(report.provenance_path))
+      .key("prepared_only")
+      .boolean(report.prepared_only)
+      .key("run");
+  if (report.run) {
+    serialize_run_summary(w, *report.run);
+  } else {
+    w.null_value();
+  }
+  w.end_object();
+}
+
+std::string render_git_test_text(const GitTestReport& report) {
+  std::string text = describe_build("baseline", report.baseline) +
+                     describe_build("candidate", report.candidate) +
+                     fmt::format("provenance: {}\n", display(report.provenance_path));
+  if (report.run) {
+    text += fmt::format("test complete: {} games \u00b7 {}\n", report.run->games,
+                        report.run->stop_cause);
+  } else {
+    text += "builds prepared; tournament not started\n";
+  }
+  if (!trim_white_space(report.diff_stat).empty()) {
+    std::string_view stat = report.diff_stat;
+    while (!stat.empty() && trim_white_space(stat.substr(stat.size() - 1)).empty()) {
+      stat.remove_suffix(1);
+    }
+    text += fmt::format("changes:\n{}\n", stat);
+  }
+  return text;
+}
+
+AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
+  std::error_code ec;
+  fs::path repository = fs::canonical(request.repository, ec);
+  if (ec) {
+    return std::unexpected(os_error(ec).with_context(
+        fmt::format("resolving repository {}", display(request.repository))));
+  }
+  if (auto probed = lift(probe_work_tree(repository)); !probed) {
+    return std::unexpected(std::move(probed.error()));
+  }
+  auto baseline_commit = lift(resolve_commit(repository, request.baseline_ref));
+  if (!baseline_commit) return std::unexpected(std::move(baseline_commit.error()));
+  auto candidate_commit = lift(resolve_commit(repository, request.candidate_ref));
+  if (!candidate_commit) return std::unexpected(std::move(candidate_commit.error()));
+  auto spec = load_build_spec(request.build_spec);
+  if (!spec) return std::unexpected(std::move(spec.error()));
+  auto cache = prepare_cache(request.cache);
+  if (!cache) return std::unexpected(std::move(cache.error()));
+
+  GitTestReport report;
+  report.repository = repository;
+  auto baseline =
+      lift(build_revision({repository, request.baseline_ref, *baseline_commit, *cache}, *spec));
+  if (!baseline) return std::unexpected(std::move(baseline.error()));
+  report.baseline = std::move(*baseline);
+  if (*candidate_commit == *baseline_commit) {
+    report.candidate = report.baseline;
+    report.candidate.requested_ref = request.candidate_ref;
+    report.candidate.cached = true;
+  } else {
+    auto candidate =
+        lift(build_revision({repository, request.candidate_ref, *candidate_commit, *cache}, *spec));
+    if (!candidate) return std::unexpected(std::move(candidate.error()));
+    report.candidate = std::move(*candidate);
+  }
+  auto diff = lift(
+      run_git(repository, {"diff", "--stat", "--no-renames", *baseline_commit, *candidate_commit}));
+  if (!diff) return std::unexpected(std::move(diff.error()));
+  report.diff_stat = std::move(*diff);
+
+  auto config = context_loading_path(load_tournament_config(request.config), request.config);
+  if (!config) return std::unexpected(std::move(config.error()));
+  if (auto assigned = assign_engine_artifact(config->engine, request.baseline_engine,
+                                             report.baseline.artifact, "baseline");
+      !assigned) {
+    return std::unexpected(std::move(assigned.error()));
+  }
+  if (auto assigned = assign_engine_artifact(config->engine, request.candidate_engine,
+                                             report.candidate.artifact, "candidate");
+      !assigned) {
+    return std::unexpected(std::move(assigned.error()));
+  }
+  derive_git_test_seed(config->seed, *baseline_commit, *candidate_commit);
+  config->event = fmt::format("{} \u00b7 git {}..{}", config->event.value_or("Engine test"),
+                              shorten_commit(*baseline_commit), shorten_commit(*candidate_commit));
+  adjust_output(*config, request.output);
+
+  fs::create_directories(*cache / "provenance", ec);
+  if (ec) return std::unexpected(os_error(ec));
+  report.provenance_path = request.prepare_only
+                               ? *cache / "provenance" /
+                                     fmt::format("{}-{}.json", shorten_commit(*baseline_commit),
+                                                 shorten_commit(*candidate_commit))
+                               : request.output / "git-provenance.json";
+  report.config = request.config;
+  report.output_dir = request.output;
+  report.prepared_only = request.prepare_only;
+
+  if (!request.prepare_only) {
+    auto outcome = run_tournament_in_dir(std::move(*config), false);
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    report.run = RunSummary{outcome->games, outcome->stop_cause, std::move(outcome->standings)};
+  }
+  if (report.provenance_path.has_parent_path()) {
+    fs::create_directories(report.provenance_path.parent_path(), ec);
+    if (ec) return std::unexpected(os_error(ec));
+  }
+  if (auto written = platform::write_whole_file(report.provenance_path, render_report(report));
+      !written) {
+    return std::unexpected(
+        AppError::from_core(CoreError(written.error()))
+            .with_context(fmt::format("writing {}", display(report.provenance_path))));
+  }
+  return report;
+}
+
+AppResult<void> run_git_test_command(const cli::ArgMatches& matches) {
+  GitTestRequest request{.config = *matches.value("config"),
+                         .repository = *matches.value("repo"),
+                         .baseline_ref = std::string(*matches.value("baseline")),
+                         .candidate_ref = std::string(*matches.value("candidate")),
+                         .build_spec = *matches.value("build_spec"),
+                         .cache = *matches.value("cache"),
+                         .output = *matches.value("output"),
+                         .baseline_engine = std::string(*matches.value("baseline_engine")),
+                         .candidate_engine = std::string(*matches.value("candidate_engine")),
+                         .prepare_only = matches.flag("prepare_only")};
+  auto report = run_git_test(request);
+  if (!report) return std::unexpected(std::move(report.error()));
+  if (matches.flag("json")) {
+    print_out(render_report(*report) + "\n");
+  } else {
+    print_out(render_git_test_text(*report));
+  }
+  return {};
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,68 @@
+// `git-test`: builds two Git revisions of an engine in cached detached worktrees and plays the
+// tournament template between the two artifacts, writing a provenance report.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "arg_parser.hpp"
+#include "config/tournament_config.hpp"
+#include "error_chain.hpp"
+#include "gittest/build_record.hpp"
+#include "standings/standings.hpp"
+
+namespace vantorelle {
+
+struct GitTestRequest {
+  std::filesystem::path config;
+  std::filesystem::path repository;
+  std::string baseline_ref;
+  std::string candidate_ref;
+  std::filesystem::path build_spec;
+  std::filesystem::path cache;
+  std::filesystem::path output;
+  std::string baseline_engine = "Baseline";
+  std::string candidate_engine = "Candidate";
+  bool prepare_only = false;
+};
+
+struct RunSummary {
+  uint64_t games = 0;
+  std::string stop_cause;
+  std::vector<StandingRow> standings;
+};
+
+struct GitTestReport {
+  std::filesystem::path repository;
+  GitBuildRecord baseline;
+  GitBuildRecord candidate;
+  std::string diff_stat;
+  std::filesystem::path config;
+  std::filesystem::path output_dir;
+  std::filesystem::path provenance_path;
+  bool prepared_only = false;
+  std::optional<RunSummary> run;
+};
+
+cli::CommandSpec git_test_command_spec();
+AppResult<void> run_git_test_command(const cli::ArgMatches& matches);
+
+AppResult<GitTestReport> run_git_test(const GitTestRequest& request);
+
+// Points the first engine entry named `profile` at `artifact`; `label` is "baseline" or
+// "candidate".
+AppResult<void> assign_engine_artifact(std::vector<EngineConfig>& engines, std::string_view profile,
+                                       const std::filesystem::path& artifact,
+                                       std::string_view label);
+
+// Fills an absent seed from the two commits, so the same pair always plays the same games.
+void derive_git_test_seed(std::optional<uint64_t>& seed, std::string_view baseline_commit,
+                          std::string_view candidate_commit);
+
+void serialize_git_test_report(json::Writer& w, const GitTestReport& report);
+std::string render_git_test_text(const GitTestReport& report);
+
+}  // namespace vantorelle
