@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace vantorelle {
 namespace {
 
@@ -43,6 +45,7 @@ struct RefusedCase {
   const char* name;
   const char* from;
   const char* to;
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GitBuildRecordRefused : public ::testing::TestWithParam<RefusedCase> {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace vantorelle {
 namespace {
 
@@ -37,6 +39,7 @@ struct RefusedCase {
   const char* name;
   const char* text;
   const char* names;  // what the message must mention
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BuildSpecRefused : public ::testing::TestWithParam<RefusedCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "scratch_repo.hpp"
 
@@ -15,6 +16,7 @@ struct PathCase {
   const char* name;
   const char* path;
   const char* expected;
+  friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FormatGitPath : public ::testing::TestWithParam<PathCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 
 #include "platform/read_file.hpp"
 #include "scratch_repo.hpp"
@@ -71,6 +72,7 @@ struct FailureCase {
   const char* name;
   const char* spec;
   const char* message_start;  // of the outermost message, after the placeholders
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RevisionBuilderFailure : public RevisionBuilder,
