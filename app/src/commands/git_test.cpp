@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "config/loader.hpp"
+#include "config/path_text.hpp"
 #include "console.hpp"
 #include "execution/headless_run.hpp"
 #include "gittest/build_spec.hpp"
@@ -96,10 +97,18 @@ void serialize_run_summary(json::Writer& w, const RunSummary& run) {
   w.end_array().end_object();
 }
 
-std::string render_report(const GitTestReport& report) {
+AppResult<std::string> render_report(const GitTestReport& report) {
   std::string text;
   json::Writer w(text, json::Style::Pretty);
-  serialize_git_test_report(w, report);
+  if (auto rendered = serialize_git_test_report(w, report); !rendered) {
+    return std::unexpected(AppError::from_core(rendered.error()));
+  }
+  return text;
+}
+
+const std::string* path_text(const fs::path& path, bool& valid) {
+  const std::string* text = path_utf8_text(path);
+  valid = valid && text != nullptr;
   return text;
 }
 
@@ -182,26 +191,32 @@ void derive_git_test_seed(std::optional<uint64_t>& seed, std::string_view baseli
   seed = fnv1a_64(joined);
 }
 
-void serialize_git_test_report(json::Writer& w, const GitTestReport& report) {
+Result<void> serialize_git_test_report(json::Writer& w, const GitTestReport& report) {
+  bool valid = true;
+  const std::string* repository = path_text(report.repository, valid);
+  const std::string* config = path_text(report.config, valid);
+  const std::string* output_dir = path_text(report.output_dir, valid);
+  const std::string* provenance = path_text(report.provenance_path, valid);
+  if (!valid) return std::unexpected(path_not_utf8_error());
   w.begin_object()
       .key("schema_version")
       .unsigned_integer(1)
       .key("success")
       .boolean(true)
       .key("repository")
-      .string(display(report.repository))
+      .string(*repository)
       .key("baseline");
-  serialize_git_build_record(w, report.baseline);
+  if (auto written = serialize_git_build_record(w, report.baseline); !written) return written;
   w.key("candidate");
-  serialize_git_build_record(w, report.candidate);
+  if (auto written = serialize_git_build_record(w, report.candidate); !written) return written;
   w.key("diff_stat")
       .string(report.diff_stat)
       .key("config")
-      .string(display(report.config))
+      .string(*config)
       .key("output_dir")
-      .string(display(report.output_dir))
+      .string(*output_dir)
       .key("provenance_path")
-      .string(display(report.provenance_path))
+      .string(*provenance)
       .key("prepared_only")
       .boolean(report.prepared_only)
       .key("run");
@@ -211,6 +226,7 @@ void serialize_git_test_report(json::Writer& w, const GitTestReport& report) {
     w.null_value();
   }
   w.end_object();
+  return {};
 }
 
 std::string render_git_test_text(const GitTestReport& report) {
@@ -310,8 +326,9 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
     fs::create_directories(report.provenance_path.parent_path(), ec);
     if (ec) return std::unexpected(os_error(ec));
   }
-  if (auto written = platform::write_whole_file(report.provenance_path, render_report(report));
-      !written) {
+  auto text = render_report(report);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (auto written = platform::write_whole_file(report.provenance_path, *text); !written) {
     return std::unexpected(
         AppError::from_core(CoreError(written.error()))
             .with_context(fmt::format("writing {}", display(report.provenance_path))));
@@ -333,7 +350,9 @@ AppResult<void> run_git_test_command(const cli::ArgMatches& matches) {
   auto report = run_git_test(request);
   if (!report) return std::unexpected(std::move(report.error()));
   if (matches.flag("json")) {
-    print_out(render_report(*report) + "\n");
+    auto text = render_report(*report);
+    if (!text) return std::unexpected(std::move(text.error()));
+    print_out(*text + "\n");
   } else {
     print_out(render_git_test_text(*report));
   }

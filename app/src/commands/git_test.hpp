@@ -62,7 +62,8 @@ AppResult<void> assign_engine_artifact(std::vector<EngineConfig>& engines, std::
 void derive_git_test_seed(std::optional<uint64_t>& seed, std::string_view baseline_commit,
                           std::string_view candidate_commit);
 
-void serialize_git_test_report(json::Writer& w, const GitTestReport& report);
+// Fails when a path is not UTF-8.
+Result<void> serialize_git_test_report(json::Writer& w, const GitTestReport& report);
 std::string render_git_test_text(const GitTestReport& report);
 
 }  // namespace vantorelle

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "config/path_text.hpp"
 #include "util/json_decode.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -24,16 +24,19 @@ json::Expected<std::vector<std::string>> read_strings(const json::Value& v) {
 
 }  // namespace
 
-void serialize_git_build_record(json::Writer& w, const GitBuildRecord& record) {
+Result<void> serialize_git_build_record(json::Writer& w, const GitBuildRecord& record) {
+  const std::string* worktree = path_utf8_text(record.worktree);
+  const std::string* artifact = path_utf8_text(record.artifact);
+  if (worktree == nullptr || artifact == nullptr) return std::unexpected(path_not_utf8_error());
   w.begin_object()
       .key("requested_ref")
       .string(record.requested_ref)
       .key("commit")
       .string(record.commit)
       .key("worktree")
-      .string(utf8_lossy(record.worktree.native()))
+      .string(*worktree)
       .key("artifact")
-      .string(utf8_lossy(record.artifact.native()))
+      .string(*artifact)
       .key("command")
       .string(record.command)
       .key("args");
@@ -49,6 +52,7 @@ void serialize_git_build_record(json::Writer& w, const GitBuildRecord& record) {
       .key("stderr_tail")
       .string(record.stderr_tail)
       .end_object();
+  return {};
 }
 
 json::Expected<GitBuildRecord> read_git_build_record(std::string_view bytes) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "error.hpp"
 #include "util/json_reader.hpp"
 #include "util/json_writer.hpp"
 
@@ -29,8 +30,8 @@ struct GitBuildRecord {
   friend bool operator==(const GitBuildRecord&, const GitBuildRecord&) = default;
 };
 
-// The eleven members in declaration order, as one object.
-void serialize_git_build_record(json::Writer& w, const GitBuildRecord& record);
+// The eleven members in declaration order, as one object. Fails when a path is not UTF-8.
+Result<void> serialize_git_build_record(json::Writer& w, const GitBuildRecord& record);
 
 // Every member required, none null; unknown members are skipped.
 json::Expected<GitBuildRecord> read_git_build_record(std::string_view bytes);

@@ -224,7 +224,9 @@ GitResult<GitBuildRecord> build_revision(const RevisionRequest& request, const B
       std::move(run->stderr_tail)};
   std::string text;
   json::Writer w(text, json::Style::Pretty);
-  serialize_git_build_record(w, record);
+  if (auto rendered = serialize_git_build_record(w, record); !rendered) {
+    return std::unexpected(ChainedError::message(rendered.error().display()));
+  }
   if (auto written = platform::write_whole_file(record_path, text); !written) {
     return std::unexpected(ChainedError::io(written.error()));
   }

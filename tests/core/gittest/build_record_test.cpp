@@ -24,7 +24,7 @@ GitBuildRecord sample() {
 std::string pretty(const GitBuildRecord& record) {
   std::string text;
   json::Writer w(text, json::Style::Pretty);
-  serialize_git_build_record(w, record);
+  EXPECT_TRUE(serialize_git_build_record(w, record));
   return text;
 }
 
@@ -39,6 +39,16 @@ TEST(GitBuildRecord, SkipsUnknownMembers) {
   std::string text = pretty(sample());
   text.insert(1, "\"extra\": {\"a\": [1, 2]},");
   EXPECT_EQ(read_git_build_record(text), sample());
+}
+
+TEST(GitBuildRecord, RefusesToWriteAPathThatIsNotUtf8) {
+  GitBuildRecord record = sample();
+  record.artifact = "/cache/\xff/engine";
+  std::string text;
+  json::Writer w(text);
+  auto written = serialize_git_build_record(w, record);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().text(), "path contains invalid UTF-8 characters");
 }
 
 struct RefusedCase {
