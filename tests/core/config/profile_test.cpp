@@ -69,7 +69,7 @@ const NumberingCase kNumberingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(All, DisplayNameNumbering, ::testing::ValuesIn(kNumberingCases),
-                         [](const auto& info) { return info.param.label; });
+                         [](const auto& param_info) { return param_info.param.label; });
 
 TEST(DisplayNames, ComeFromTheCommandsFileStem) {
   auto profiles = profiles_of(R"(

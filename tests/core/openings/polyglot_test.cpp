@@ -269,7 +269,7 @@ const CycleCase kCycleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(All, PolyglotCycleTest, ::testing::ValuesIn(kCycleCases),
-                         [](const auto& info) { return info.param.label; });
+                         [](const auto& param_info) { return param_info.param.label; });
 
 TEST(PolyglotWalkTest, WalksOfARealBookAreDistinctBoundedAndFixedByTheSeed) {
   auto book = load_polyglot_book(shared_fixture("polyglot/performance.bin"));
