@@ -2,11 +2,13 @@
 // book probe (done on every book ply of a game).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "../tests/core/openings/polyglot_bits.hpp"
 #include "../tests/core/platform/temp_dir.hpp"
 #include "chess/chess_game.hpp"
 #include "openings/pgnbook.hpp"
@@ -72,6 +74,20 @@ void BM_LoadPolyglotBook(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadPolyglotBook)->Unit(benchmark::kMillisecond);
+
+// Random-walk openings of a four-entry book whose moves return to the start position (Nf3 Nf6
+// Ng1 Ng8), with a large ply limit: the walks end at the repetition, not at the limit.
+void BM_PolyglotCyclingWalks(benchmark::State& state) {
+  PolyglotBook book{.label = "cycle.bin"};
+  ChessGame game = game_from_startpos();
+  for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8"}) {
+    book.entries.push_back({polyglot_key(game), testing::polyglot_move(move), 1});
+    (void)apply_move_text(game, move);
+  }
+  std::ranges::stable_sort(book.entries, {}, &PolyglotEntry::key);
+  for (auto _ : state) benchmark::DoNotOptimize(polyglot_random_openings(book, 100000, 1));
+}
+BENCHMARK(BM_PolyglotCyclingWalks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantorelle

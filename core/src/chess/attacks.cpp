@@ -49,24 +49,33 @@ constexpr SquareTable build_square_table(F f) {
   return t;
 }
 
-// Squares strictly between a and b along the rays in dirs, when b lies on one of them.
-constexpr Bitboard between_along(Square a, Square b, const int (*dirs)[2]) {
-  return ray_attacks(a, square_bb(b), dirs) & ray_attacks(b, square_bb(a), dirs);
-}
+constexpr int kQueenDirs[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                  {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
+// Walks each of the eight directions from every square once, so that the tables stay within a
+// compiler's default budget for constant evaluation: every square b met on a walk from a gets
+// the squares passed before it (between) or the whole line through both (line).
 template <bool kWholeLine>
 constexpr PairTable build_pair_table() {
   PairTable t{};
   for (int a = 0; a < kSquareCount; ++a) {
-    for (int b = 0; b < kSquareCount; ++b) {
-      if (a == b) continue;
-      const Square sa = static_cast<Square>(a);
-      const Square sb = static_cast<Square>(b);
-      const Bitboard ends = square_bb(sa) | square_bb(sb);
-      for (const auto* dirs : {kRookDirs, kBishopDirs}) {
-        if (!(ray_attacks(sa, 0, dirs) & square_bb(sb))) continue;
-        t[a][b] = kWholeLine ? (ray_attacks(sa, 0, dirs) & ray_attacks(sb, 0, dirs)) | ends
-                             : between_along(sa, sb, dirs);
+    const Square sa = static_cast<Square>(a);
+    for (const auto& dir : kQueenDirs) {
+      const int df = dir[0];
+      const int dr = dir[1];
+      Bitboard line = square_bb(sa);
+      for (int sign : {1, -1}) {
+        for (int f = square_file(sa) + sign * df, r = square_rank(sa) + sign * dr;
+             f >= 0 && f < 8 && r >= 0 && r < 8; f += sign * df, r += sign * dr) {
+          line |= square_bb(square_at(f, r));
+        }
+      }
+      Bitboard passed = 0;
+      for (int f = square_file(sa) + df, r = square_rank(sa) + dr;
+           f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+        const Square sb = square_at(f, r);
+        t[a][sb] = kWholeLine ? line : passed;
+        passed |= square_bb(sb);
       }
     }
   }

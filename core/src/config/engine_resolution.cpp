@@ -16,14 +16,6 @@ std::unexpected<CoreError> engine_error(std::string_view name, std::string_view 
   return std::unexpected(CoreError::config(fmt::format("{} '{}': {}", kRole, name, problem)));
 }
 
-std::string unique_name(const std::string& base, const std::vector<std::string>& given) {
-  std::string candidate = base;
-  for (uint64_t n = 2; std::ranges::find(given, candidate) != given.end(); ++n) {
-    candidate = fmt::format("{}#{}", base, n);
-  }
-  return candidate;
-}
-
 // A session control takes its delay and hourglass flag from the entry; the other forms refuse
 // them, and an unlimited one needs something else to end each search or the game.
 Result<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e,
@@ -70,6 +62,15 @@ Result<TimeControl> resolve_time_control(const EngineConfig& e, std::string_view
 
 }  // namespace
 
+std::string DisplayNames::first_free(const std::string& base) {
+  if (!taken_.contains(base)) return base;
+  // Names are only ever added, so a suffix found taken stays taken.
+  std::uint64_t& n = next_suffix_.try_emplace(base, 2).first->second;
+  std::string candidate = fmt::format("{}#{}", base, n);
+  while (taken_.contains(candidate)) candidate = fmt::format("{}#{}", base, ++n);
+  return candidate;
+}
+
 EngineConfig overlay_each(const EngineConfig& entry, const std::optional<EngineConfig>& each) {
   if (!each) return entry;
   EngineConfig out = entry;
@@ -91,12 +92,12 @@ EngineConfig overlay_each(const EngineConfig& entry, const std::optional<EngineC
 
 Result<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
                                              const TournamentConfig& spec,
-                                             std::vector<std::string>& names_given) {
+                                             DisplayNames& names_given) {
   EngineConfig e = overlay_each(entry, spec.each);
   if (!e.cmd) return std::unexpected(CoreError::config("engine missing `cmd`"));
   EngineProfile profile;
   profile.name =
-      unique_name(e.name ? *e.name : command_file_stem(*e.cmd).value_or(*e.cmd), names_given);
+      names_given.first_free(e.name ? *e.name : command_file_stem(*e.cmd).value_or(*e.cmd));
   auto tc = resolve_time_control(e, profile.name, spec);
   if (!tc) return std::unexpected(std::move(tc).error());
   profile.tc = std::move(*tc);
@@ -113,7 +114,7 @@ Result<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
   if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {
     return std::unexpected(std::move(texts).error());
   }
-  names_given.push_back(profile.name);
+  names_given.add(profile.name);
   return profile;
 }
 

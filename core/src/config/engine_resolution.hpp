@@ -3,8 +3,11 @@
 // working directory and the resource demand.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "config/engine_config.hpp"
@@ -19,11 +22,26 @@ namespace vantorelle {
 // `each` they lack (compared exactly). `name` never comes from `each`.
 EngineConfig overlay_each(const EngineConfig& entry, const std::optional<EngineConfig>& each);
 
+// The display names given so far. A repeated name gets the first of "#2", "#3"... that is free;
+// the search for each name resumes where the last one ended, so that many entries sharing a name
+// cost time in proportion to their number.
+class DisplayNames {
+ public:
+  // The name itself when it is free, else the name with the first free suffix.
+  std::string first_free(const std::string& base);
+  void add(std::string name) { taken_.insert(std::move(name)); }
+
+ private:
+  std::unordered_set<std::string> taken_;
+  // Per name, a suffix below which every suffixed form is taken.
+  std::unordered_map<std::string, std::uint64_t> next_suffix_;
+};
+
 // One entry of `spec.engine`. `names_given` holds the display names of the earlier entries; the
-// new one is added to it. A repeated name gets "#2", "#3"... appended. Every failure is a Config
-// error; messages about the entry name it by its display name.
+// new one is added to it. Every failure is a Config error; messages about the entry name it by
+// its display name.
 Result<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
                                              const TournamentConfig& spec,
-                                             std::vector<std::string>& names_given);
+                                             DisplayNames& names_given);
 
 }  // namespace vantorelle

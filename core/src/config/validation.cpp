@@ -98,7 +98,7 @@ Result<void> check_resource_limits(const ResourcePolicy& limits,
 
 Result<std::vector<EngineProfile>> resolve_engines(const TournamentConfig& spec) {
   std::vector<EngineProfile> profiles;
-  std::vector<std::string> names;
+  DisplayNames names;
   for (const EngineConfig& entry : spec.engine) {
     auto profile = resolve_engine_profile(entry, spec, names);
     if (!profile) return std::unexpected(std::move(profile).error());

@@ -36,9 +36,10 @@ Result<EngineProcess> start_request(const EngineProfile& profile, std::uint32_t 
   return process;
 }
 
-// The opening of one "info string genfens" line; nothing for any other line.
-std::optional<Result<Opening>> read_fen_line(std::string_view line, const EngineProfile& profile,
-                                             std::size_t index) {
+}  // namespace
+
+std::optional<Result<Opening>> read_genfens_line(std::string_view line,
+                                                 const EngineProfile& profile, std::size_t index) {
   if (!line.starts_with(kFenPrefix)) return std::nullopt;
   auto fen = trim_white_space(line.substr(kFenPrefix.size()));
   if (auto game = game_from_fen(fen, false); !game) {
@@ -52,8 +53,6 @@ std::optional<Result<Opening>> read_fen_line(std::string_view line, const Engine
   opening.index = index;
   return opening;
 }
-
-}  // namespace
 
 Result<std::vector<Opening>> generate_engine_fens(const EngineProfile& profile, std::uint32_t count,
                                                   std::uint64_t seed,
@@ -76,7 +75,7 @@ Result<std::vector<Opening>> generate_engine_fens(const EngineProfile& profile, 
                       openings.size(), count)));
     }
     if (!line) break;
-    if (auto opening = read_fen_line(trim_white_space(line->text), profile, openings.size())) {
+    if (auto opening = read_genfens_line(trim_white_space(line->text), profile, openings.size())) {
       if (!*opening) return std::unexpected(opening->error());
       openings.push_back(std::move(**opening));
     }

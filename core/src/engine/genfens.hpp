@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/engine_profile.hpp"
@@ -13,6 +14,11 @@
 #include "openings/opening.hpp"
 
 namespace vantorelle {
+
+// The opening of one line of the engine's answer: nothing for a line that is not
+// "info string genfens FEN", else the FEN (numbered `index`) or the failure of a bad one.
+std::optional<Result<Opening>> read_genfens_line(std::string_view line,
+                                                 const EngineProfile& profile, std::size_t index);
 
 // Runs the profile's engine (no handshake, init lines, options or transcript) and collects up to
 // `count` FENs, each checked as a standard-chess position, in the order printed. The engine gets

@@ -77,6 +77,12 @@ std::uint64_t en_passant_key(const Position& position) {
   return kPolyglotRandom64[kPolyglotEnPassantOffset + square_file(*target)];
 }
 
+std::uint64_t position_key(const Position& position) {
+  std::uint64_t key = piece_keys(position) ^ castling_keys(position) ^ en_passant_key(position);
+  if (position.side_to_move() == Color::White) key ^= kPolyglotRandom64[kPolyglotTurnOffset];
+  return key;
+}
+
 const PolyglotEntry& choose_entry(std::span<const PolyglotEntry> run, Rng& rng) {
   std::uint64_t total = 0;
   for (const PolyglotEntry& entry : run) total += entry.weight;
@@ -115,15 +121,21 @@ struct Walk {
   std::vector<std::string> sans;
 };
 
+// A walk stops before a move that would bring back a position it has passed through: a book
+// whose moves lead in a circle would otherwise be walked round it up to `plies` times over.
 Walk random_walk(const PolyglotBook& book, std::uint32_t plies, std::uint64_t seed) {
   Rng rng(seed);
   ChessGame game = game_from_startpos();
   Walk walk;
+  std::unordered_set<std::uint64_t> passed{position_key(game.board())};
   for (std::uint32_t ply = 0; ply < plies; ++ply) {
     auto text = probe_polyglot_book(book, game, rng);
     if (!text) break;
     auto move = parse_uci_move(game, *text);
     if (!move) break;
+    Position next = game.board();
+    next.make_move(*move);
+    if (!passed.insert(position_key(next)).second) break;
     walk.sans.push_back(play_move(game, *move));
   }
   walk.moves = game.moves();
@@ -150,10 +162,7 @@ Result<PolyglotBook> load_polyglot_book(const std::filesystem::path& path) {
 }
 
 std::uint64_t polyglot_key(const ChessGame& game) {
-  const Position& position = game.board();
-  std::uint64_t key = piece_keys(position) ^ castling_keys(position) ^ en_passant_key(position);
-  if (position.side_to_move() == Color::White) key ^= kPolyglotRandom64[kPolyglotTurnOffset];
-  return key;
+  return position_key(game.board());
 }
 
 std::optional<std::string> probe_polyglot_book(const PolyglotBook& book, const ChessGame& game,

@@ -48,7 +48,8 @@ std::optional<std::string> probe_polyglot_book(const PolyglotBook& book, const C
                                                Rng& rng);
 
 // Openings made by up to 1024 random walks from the standard position, each of at most `plies`
-// book moves, walk i drawing from a generator seeded with seed + i. A walk's line is kept when
+// book moves, walk i drawing from a generator seeded with seed + i. A walk also ends before a
+// move that would bring back a position of its own line. A walk's line is kept when
 // it has moves and no earlier walk had the same line, until 256 are kept. Opening error when
 // none is kept: "book '{}' has no moves from the start position".
 Result<std::vector<Opening>> polyglot_random_openings(const PolyglotBook& book, std::uint32_t plies,

@@ -30,6 +30,14 @@ Value Value::number(double x) {
 Value Value::string(std::string text) {
   return Value(Data(std::move(text)));
 }
+Value Value::array() {
+  return array(Elements{});
+}
+
+Value Value::object() {
+  return object(Members{});
+}
+
 Value Value::array(Elements items) {
   return Value(Data(std::move(items)));
 }

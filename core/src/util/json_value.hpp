@@ -50,8 +50,11 @@ class Value {
   static Value unsigned_integer(uint64_t n);
   static Value number(double x);
   static Value string(std::string text);
-  static Value array(Elements items = {});
-  static Value object(Members members = {});
+  // Overloads rather than default arguments: a default `{}` would need Member complete here.
+  static Value array();
+  static Value array(Elements items);
+  static Value object();
+  static Value object(Members members);
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_null() const { return kind() == Kind::Null; }
@@ -88,12 +91,12 @@ class Value {
   }
 
   // Equal kind and content; places are not compared.
-  friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+  friend bool operator==(const Value& a, const Value& b);
 
  private:
   using Data =
       std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, Elements, Members>;
-  explicit Value(Data data) : data_(std::move(data)) {}
+  explicit Value(Data data);
 
   Data data_;
   Position start_;
@@ -108,5 +111,11 @@ struct Member {
     return a.key == b.key && a.value == b.value;
   }
 };
+
+// Defined once Member is complete: both need the whole variant, vector of Member included.
+inline Value::Value(Data data) : data_(std::move(data)) {}
+inline bool operator==(const Value& a, const Value& b) {
+  return a.data_ == b.data_;
+}
 
 }  // namespace vantorelle::json

@@ -46,6 +46,31 @@ TEST(DisplayNames, RepeatedNamesAreNumberedInEntryOrder) {
             (std::vector<std::string>{"sf", "SF", "Sf"}));
 }
 
+struct NumberingCase {
+  std::string label;
+  std::vector<std::string> given;
+  std::vector<std::string> expected;
+};
+
+class DisplayNameNumbering : public ::testing::TestWithParam<NumberingCase> {};
+
+TEST_P(DisplayNameNumbering, TakesTheFirstFreeSuffix) {
+  EXPECT_EQ(names_of(profiles_of(named(GetParam().given))), GetParam().expected);
+}
+
+const NumberingCase kNumberingCases[] = {
+    {"SuffixNamedAfterItsUse", {"sf", "sf", "sf#3", "sf"}, {"sf", "sf#2", "sf#3", "sf#4"}},
+    {"SuffixNamedBeforeTheName", {"sf#2", "sf", "sf"}, {"sf#2", "sf", "sf#3"}},
+    {"SuffixedNameRepeated", {"sf", "sf", "sf#2"}, {"sf", "sf#2", "sf#2#2"}},
+    {"TwoNamesInterleaved", {"a", "b", "a", "b", "a"}, {"a", "b", "a#2", "b#2", "a#3"}},
+    {"GapLeftByAnEarlierSuffix",
+     {"sf#3", "sf", "sf", "sf", "sf"},
+     {"sf#3", "sf", "sf#2", "sf#4", "sf#5"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, DisplayNameNumbering, ::testing::ValuesIn(kNumberingCases),
+                         [](const auto& param_info) { return param_info.param.label; });
+
 TEST(DisplayNames, ComeFromTheCommandsFileStem) {
   auto profiles = profiles_of(R"(
 [[engine]]

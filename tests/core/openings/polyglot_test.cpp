@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "opening_files.hpp"
+#include "polyglot_bits.hpp"
 
 namespace vantorelle {
 namespace {
 
+using testing::polyglot_move;
 using testing::shared_fixture;
 using testing::TempDir;
 using testing::write_file;
@@ -28,12 +30,6 @@ ChessGame after(std::initializer_list<std::string_view> moves) {
   ChessGame game = game_from_startpos();
   for (std::string_view move : moves) EXPECT_TRUE(apply_move_text(game, move)) << move;
   return game;
-}
-
-// Polyglot move bits of a UCI text, with an explicit promotion value.
-std::uint16_t encode(std::string_view uci, int promotion = 0) {
-  return static_cast<std::uint16_t>((uci[3] - '1') << 3 | (uci[2] - 'a') | (uci[0] - 'a') << 6 |
-                                    (uci[1] - '1') << 9 | promotion << 12);
 }
 
 std::string book_bytes(const std::vector<PolyglotEntry>& entries) {
@@ -138,10 +134,11 @@ TEST(PolyglotBookTest, LaskerTrapBookAnswersEveryBlackMoveOfTheTrap) {
 
 TEST(PolyglotBookTest, WeightsDecideTheChoice) {
   const std::uint64_t start = polyglot_key(game_from_startpos());
-  auto only_weighted = make_book(
-      {{start, encode("e2e4"), 0}, {start, encode("d2d4"), 0}, {start, encode("c2c4"), 5}});
-  auto all_zero = make_book({{start, encode("e2e4"), 0}, {start, encode("d2d4"), 0}});
-  auto split = make_book({{start, encode("e2e4"), 1}, {start, encode("d2d4"), 3}});
+  auto only_weighted = make_book({{start, polyglot_move("e2e4"), 0},
+                                  {start, polyglot_move("d2d4"), 0},
+                                  {start, polyglot_move("c2c4"), 5}});
+  auto all_zero = make_book({{start, polyglot_move("e2e4"), 0}, {start, polyglot_move("d2d4"), 0}});
+  auto split = make_book({{start, polyglot_move("e2e4"), 1}, {start, polyglot_move("d2d4"), 3}});
   Rng rng(3);
   std::multiset<std::string> zero_choices, split_choices;
   for (int i = 0; i < 400; ++i) {
@@ -165,22 +162,22 @@ TEST(PolyglotBookTest, ChosenEntryBecomesALegalUciMoveOrNothing) {
     PolyglotEntry entry;
     std::optional<std::string> move;
   } cases[] = {
-      {&castle, {polyglot_key(castle), encode("e1h1"), 1}, "e1g1"},
-      {&castle, {polyglot_key(castle), encode("e1a1"), 1}, "e1c1"},
-      {&black_castle, {polyglot_key(black_castle), encode("e8a8"), 1}, "e8c8"},
-      {&promote, {polyglot_key(promote), encode("b7b8", 2), 1}, "b7b8b"},
-      {&promote, {polyglot_key(promote), encode("b7b8", 6), 1}, std::nullopt},
-      {&promote, {polyglot_key(promote), encode("b7b8"), 1}, std::nullopt},
-      {&castle, {polyglot_key(castle), encode("e1e3"), 1}, std::nullopt},
+      {&castle, {polyglot_key(castle), polyglot_move("e1h1"), 1}, "e1g1"},
+      {&castle, {polyglot_key(castle), polyglot_move("e1a1"), 1}, "e1c1"},
+      {&black_castle, {polyglot_key(black_castle), polyglot_move("e8a8"), 1}, "e8c8"},
+      {&promote, {polyglot_key(promote), polyglot_move("b7b8", 2), 1}, "b7b8b"},
+      {&promote, {polyglot_key(promote), polyglot_move("b7b8", 6), 1}, std::nullopt},
+      {&promote, {polyglot_key(promote), polyglot_move("b7b8"), 1}, std::nullopt},
+      {&castle, {polyglot_key(castle), polyglot_move("e1e3"), 1}, std::nullopt},
   };
   for (const auto& c : cases) {
     Rng rng(5);
     EXPECT_EQ(probe_polyglot_book(make_book({c.entry}), *c.game, rng), c.move) << c.entry.move;
   }
   // Only the chosen entry is tried: an unusable one with all the weight gives nothing.
-  auto unusable_first = make_book({{polyglot_key(promote), encode("b7b8", 6), 9},
-                                   {polyglot_key(promote), encode("b7b8", 4), 0},
-                                   {start, encode("e2e4"), 1}});
+  auto unusable_first = make_book({{polyglot_key(promote), polyglot_move("b7b8", 6), 9},
+                                   {polyglot_key(promote), polyglot_move("b7b8", 4), 0},
+                                   {start, polyglot_move("e2e4"), 1}});
   Rng rng(5);
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(probe_polyglot_book(unusable_first, promote, rng));
 }
@@ -189,10 +186,11 @@ TEST(PolyglotBookTest, FileSizeAndOrder) {
   TempDir dir;
   const std::uint64_t start = polyglot_key(game_from_startpos());
   auto two = load_polyglot_book(write_file(
-      dir, "two.bin", book_bytes({{start + 1, encode("d2d4"), 1}, {start, encode("e2e4"), 2}})));
+      dir, "two.bin",
+      book_bytes({{start + 1, polyglot_move("d2d4"), 1}, {start, polyglot_move("e2e4"), 2}})));
   ASSERT_TRUE(two);
-  EXPECT_EQ(two->entries, (std::vector<PolyglotEntry>{{start, encode("e2e4"), 2},
-                                                      {start + 1, encode("d2d4"), 1}}));
+  EXPECT_EQ(two->entries, (std::vector<PolyglotEntry>{{start, polyglot_move("e2e4"), 2},
+                                                      {start + 1, polyglot_move("d2d4"), 1}}));
   auto same_key = make_book({{9, 3, 0}, {5, 1, 0}, {9, 2, 0}, {5, 4, 0}, {9, 1, 0}});
   std::vector<std::uint16_t> moves;
   for (const PolyglotEntry& entry : same_key.entries) moves.push_back(entry.move);
@@ -217,13 +215,19 @@ TEST(PolyglotBookTest, FileSizeAndOrder) {
             "opening error: book 'empty.bin' has no moves from the start position");
 }
 
-TEST(PolyglotWalkTest, OneLineBookGivesOneOpening) {
+// A book holding one entry for each move of the line, played from the start position.
+std::vector<PolyglotEntry> line_entries(const std::vector<std::string_view>& moves) {
   ChessGame game = game_from_startpos();
   std::vector<PolyglotEntry> entries;
-  for (std::string_view move : {"e2e4", "e7e5", "g1f3"}) {
-    entries.push_back({polyglot_key(game), encode(move), 1});
-    ASSERT_TRUE(apply_move_text(game, move));
+  for (std::string_view move : moves) {
+    entries.push_back({polyglot_key(game), polyglot_move(move), 1});
+    EXPECT_TRUE(apply_move_text(game, move)) << move;
   }
+  return entries;
+}
+
+TEST(PolyglotWalkTest, OneLineBookGivesOneOpening) {
+  const auto entries = line_entries({"e2e4", "e7e5", "g1f3"});
   auto openings = polyglot_random_openings(make_book(entries), 12, 99);
   ASSERT_TRUE(openings) << openings.error().display();
   ASSERT_EQ(openings->size(), 1u);
@@ -240,6 +244,32 @@ TEST(PolyglotWalkTest, OneLineBookGivesOneOpening) {
   ASSERT_TRUE(two_plies);
   EXPECT_EQ((*two_plies)[0].san_line, "e4 e5");
 }
+
+struct CycleCase {
+  std::string label;
+  std::vector<std::string_view> book_line;
+  std::string san_line;
+};
+
+class PolyglotCycleTest : public ::testing::TestWithParam<CycleCase> {};
+
+// However many plies are asked for, a walk ends before the move that returns to a position it
+// has passed through.
+TEST_P(PolyglotCycleTest, WalkStopsBeforeRepeatingAPosition) {
+  auto openings =
+      polyglot_random_openings(make_book(line_entries(GetParam().book_line)), 100000, 7);
+  ASSERT_TRUE(openings) << openings.error().display();
+  ASSERT_EQ(openings->size(), 1u);
+  EXPECT_EQ((*openings)[0].san_line, GetParam().san_line);
+}
+
+const CycleCase kCycleCases[] = {
+    {"BackToTheStart", {"g1f3", "g8f6", "f3g1", "f6g8"}, "Nf3 Nf6 Ng1"},
+    {"BackToALaterPosition", {"e2e4", "e7e5", "g1f3", "g8f6", "f3g1", "f6g8"}, "e4 e5 Nf3 Nf6 Ng1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, PolyglotCycleTest, ::testing::ValuesIn(kCycleCases),
+                         [](const auto& param_info) { return param_info.param.label; });
 
 TEST(PolyglotWalkTest, WalksOfARealBookAreDistinctBoundedAndFixedByTheSeed) {
   auto book = load_polyglot_book(shared_fixture("polyglot/performance.bin"));

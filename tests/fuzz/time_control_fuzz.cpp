@@ -1,0 +1,17 @@
+// `tc` texts. A session control written as its PGN value is itself a `tc` text that reads back
+// to the same periods.
+#include "clock/time_control.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vantorelle;
+  auto tc = parse_time_control(fuzz::as_text(data, size));
+  if (!tc) return 0;
+  const std::string text = format_time_control(*tc);
+  (void)scale_time_control(*tc, 0.5);
+  if (!tc->session()) return 0;
+  auto again = parse_time_control(text);
+  fuzz::require(again.has_value(), "a written session control reads back");
+  fuzz::require(*again == *tc, "a written session control reads back equal");
+  return 0;
+}
