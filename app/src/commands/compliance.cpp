@@ -3,6 +3,7 @@
 #include "compliance_text.hpp"
 #include "console.hpp"
 #include "diagnostics/compliance.hpp"
+#include "engine_args.hpp"
 #include "json_report.hpp"
 
 namespace vantorelle {
@@ -37,15 +38,8 @@ ComplianceOptions compliance_options(const cli::ArgMatches& matches) {
 cli::CommandSpec compliance_command_spec() {
   return {"compliance",
           "Exercise UCI lifecycle behavior and optionally run an engine benchmark",
-          {{.id = "cmd",
-            .value_name = "CMD",
-            .help = "Engine command (path to executable)",
-            .required = true},
-           {.id = "dir",
-            .long_name = "dir",
-            .value_name = "DIR",
-            .help = "Working directory for the engine",
-            .type = cli::ValueType::Path},
+          {engine_command_arg(),
+           engine_dir_arg(),
            {.id = "args",
             .long_name = "arg",
             .value_name = "ARGS",

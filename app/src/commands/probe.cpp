@@ -9,6 +9,7 @@
 
 #include "console.hpp"
 #include "engine/probe.hpp"
+#include "engine_args.hpp"
 
 namespace vantorelle {
 namespace {
@@ -52,15 +53,8 @@ std::string render_probe_report(const ProbeReport& report) {
 cli::CommandSpec probe_command_spec() {
   return {"probe",
           "Handshake an engine and print its id and advertised options",
-          {{.id = "cmd",
-            .value_name = "CMD",
-            .help = "Engine command (path to executable)",
-            .required = true},
-           {.id = "dir",
-            .long_name = "dir",
-            .value_name = "DIR",
-            .help = "Working directory for the engine",
-            .type = cli::ValueType::Path},
+          {engine_command_arg(),
+           engine_dir_arg(),
            {.id = "proto",
             .long_name = "proto",
             .value_name = "PROTO",
