@@ -1,5 +1,6 @@
 #include "platform/run_captured.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,13 +15,20 @@ namespace {
 
 using Clock = ChildProcess::Clock;
 
-// While both streams are quiet the child is looked at this often: a child that exited may have
+// While every stream is quiet the child is looked at this often: a child that exited may have
 // left a descendant holding its pipes, which its reaping kills.
 constexpr std::chrono::milliseconds kExitCheck{50};
 
 struct Stream {
   UniqueFd fd;
   std::string* text;
+};
+
+// What is left to write to the child's standard input.
+struct Input {
+  UniqueFd fd;
+  std::string_view rest;
+  std::optional<IoError> error;
 };
 
 // Appends what `stream` has ready; closes it at its end.
@@ -36,17 +44,38 @@ IoResult<void> drain(Stream& stream) {
   return {};
 }
 
-// Reads both streams to their ends; false when the deadline came first.
-IoResult<bool> collect(ChildProcess& child, std::array<Stream, 2>& streams,
+// Writes what the pipe takes without blocking; closes it when all is written or writing fails.
+void feed(Input& input) {
+  while (!input.rest.empty()) {
+    ssize_t n = ::write(input.fd.get(), input.rest.data(), input.rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      input.error = n < 0
+                        ? IoError::last_os_error()
+                        : IoError::custom(IoError::Kind::WriteZero, "failed to write whole buffer");
+      break;
+    }
+    input.rest.remove_prefix(static_cast<size_t>(n));
+  }
+  input.fd.reset();
+}
+
+// Reads both streams to their ends while feeding the input; false when the deadline came first
+// or the input could not be written.
+IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>& streams,
                        Clock::time_point deadline) {
   bool reaped = false;
   for (;;) {
-    std::array<pollfd, 2> fds{};
+    if (input.error) return false;
+    std::array<pollfd, 3> fds{};
     nfds_t count = 0;
     for (const Stream& s : streams) {
       if (s.fd.valid()) fds[count++] = pollfd{s.fd.get(), POLLIN, 0};
     }
-    if (count == 0) return true;
+    const nfds_t streams_polled = count;
+    if (input.fd.valid()) fds[count++] = pollfd{input.fd.get(), POLLOUT, 0};
+    if (streams_polled == 0 && !input.fd.valid()) return true;
     auto now = Clock::now();
     if (now >= deadline) return false;
     auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(deadline - now), kExitCheck);
@@ -57,7 +86,8 @@ IoResult<bool> collect(ChildProcess& child, std::array<Stream, 2>& streams,
       if (!status) return std::unexpected(status.error());
       reaped = status->has_value();
     }
-    std::span<const pollfd> polled(fds.data(), count);
+    if (input.fd.valid() && fds[streams_polled].revents != 0) feed(input);
+    std::span<const pollfd> polled(fds.data(), streams_polled);
     for (Stream& s : streams) {
       auto match = std::ranges::find(polled, s.fd.get(), &pollfd::fd);
       if (!s.fd.valid() || match == polled.end() || match->revents == 0) continue;
@@ -66,7 +96,39 @@ IoResult<bool> collect(ChildProcess& child, std::array<Stream, 2>& streams,
   }
 }
 
+IoResult<void> set_nonblocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  return {};
+}
+
 }  // namespace
+
+IoResult<CapturedRun> capture_child(ChildProcess& child, std::string_view input_text,
+                                    Clock::time_point deadline) {
+  CapturedRun run;
+  Input input{child.take_stdin(), input_text, std::nullopt};
+  if (input.fd.valid()) {
+    if (auto made = set_nonblocking(input.fd.get()); !made) return std::unexpected(made.error());
+    if (input.rest.empty()) input.fd.reset();
+  }
+  std::array<Stream, 2> streams{Stream{child.take_stdout(), &run.out},
+                                Stream{child.take_stderr(), &run.err}};
+  auto complete = collect(child, input, streams, deadline);
+  if (!complete) return std::unexpected(complete.error());
+  run.input_error = std::move(input.error);
+  if (*complete) {
+    auto status = child.wait_until(deadline);
+    if (!status) return std::unexpected(status.error());
+    run.status = *status;
+  }
+  if (!run.status) {
+    if (auto killed = child.kill_tree(); !killed) return std::unexpected(killed.error());
+  }
+  return run;
+}
 
 IoResult<CapturedRun> run_captured(const SpawnOptions& options, Clock::time_point deadline) {
   SpawnOptions piped = options;
@@ -75,20 +137,7 @@ IoResult<CapturedRun> run_captured(const SpawnOptions& options, Clock::time_poin
   piped.stderr_mode = Stdio::Pipe;
   auto child = ChildProcess::spawn(piped);
   if (!child) return std::unexpected(child.error());
-  CapturedRun run;
-  std::array<Stream, 2> streams{Stream{child->take_stdout(), &run.out},
-                                Stream{child->take_stderr(), &run.err}};
-  auto complete = collect(*child, streams, deadline);
-  if (!complete) return std::unexpected(complete.error());
-  if (*complete) {
-    auto status = child->wait_until(deadline);
-    if (!status) return std::unexpected(status.error());
-    run.status = *status;
-  }
-  if (!run.status) {
-    if (auto killed = child->kill_tree(); !killed) return std::unexpected(killed.error());
-  }
-  return run;
+  return capture_child(*child, {}, deadline);
 }
 
 }  // namespace vantorelle::platform

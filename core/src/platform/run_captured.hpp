@@ -1,9 +1,11 @@
 // Running a program to its end and keeping everything it printed: for outside tools that answer
-// on their standard output and then exit.
+// on their standard output and then exit, and for programs that take one request on their
+// standard input before they answer.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/io_result.hpp"
 #include "platform/process.hpp"
@@ -11,10 +13,14 @@
 namespace vantorelle::platform {
 
 struct CapturedRun {
-  // Nothing when the deadline passed first; the program's process group was killed then.
+  // Nothing when the deadline passed first, or when `input_error` is set; the program's process
+  // group was killed then.
   std::optional<ExitStatus> status;
   std::string out;
   std::string err;
+  // The input could not be written whole (the program closed its standard input early); what
+  // was collected of the outputs up to then is incomplete.
+  std::optional<IoError> input_error;
 };
 
 // Starts `options` with an empty standard input and both output streams piped (whatever
@@ -22,5 +28,13 @@ struct CapturedRun {
 // exit, all before `deadline`. Fails only when the program cannot be started or watched.
 IoResult<CapturedRun> run_captured(const SpawnOptions& options,
                                    ChildProcess::Clock::time_point deadline);
+
+// For a `child` started with all three streams piped: writes `input` to its standard input and
+// closes it, while collecting both outputs until they end, and waits for the exit, all before
+// `deadline`. The three pipes are served by one loop, so a child that writes a lot before it has
+// read all of its input blocks neither itself nor us. Fails only when the child cannot be
+// watched.
+IoResult<CapturedRun> capture_child(ChildProcess& child, std::string_view input,
+                                    ChildProcess::Clock::time_point deadline);
 
 }  // namespace vantorelle::platform

@@ -68,3 +68,56 @@ TEST(RunCaptured, ProgramThatCannotStart) {
 
 }  // namespace
 }  // namespace vantorelle::platform
+
+namespace vantorelle::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+IoResult<CapturedRun> feed_shell(const std::string& script, std::string_view input,
+                                 std::chrono::milliseconds limit = 60s) {
+  SpawnOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", script};
+  auto child = ChildProcess::spawn(options);
+  if (!child) return std::unexpected(child.error());
+  return capture_child(*child, input, ChildProcess::Clock::now() + limit);
+}
+
+TEST(CaptureChild, ChildThatWritesMuchBeforeReadingItsInputBlocksNobody) {
+  // Far more than a pipe holds, in every direction at once.
+  std::string input(1 << 20, 'i');
+  auto run = feed_shell("head -c 1048576 /dev/zero >&2; cat", input);
+  ASSERT_TRUE(run) << run.error().display();
+  ASSERT_TRUE(run->status);
+  EXPECT_TRUE(run->status->success());
+  EXPECT_FALSE(run->input_error);
+  EXPECT_EQ(run->err.size(), 1u << 20);
+  EXPECT_EQ(run->out, input);
+}
+
+TEST(CaptureChild, InputClosedAfterTheLastByte) {
+  auto run = feed_shell("wc -c", "12345");
+  ASSERT_TRUE(run) << run.error().display();
+  ASSERT_TRUE(run->status);
+  EXPECT_EQ(run->out.find_first_not_of(' '), run->out.find('5'));
+  EXPECT_EQ(run->out.substr(run->out.find('5')), "5\n");
+}
+
+TEST(CaptureChild, ChildThatNeverReadsMakesTheWriteFail) {
+  auto run = feed_shell("exec 0<&-; sleep 0.2", std::string(1 << 20, 'i'));
+  ASSERT_TRUE(run) << run.error().display();
+  ASSERT_TRUE(run->input_error);
+  EXPECT_EQ(run->input_error->kind(), IoError::Kind::BrokenPipe);
+  EXPECT_FALSE(run->status);
+}
+
+TEST(CaptureChild, DeadlineKillsAChildThatNeverEnds) {
+  auto run = feed_shell("cat >/dev/null; echo $$; exec sleep 600", "x", 300ms);
+  ASSERT_TRUE(run) << run.error().display();
+  EXPECT_FALSE(run->status);
+  EXPECT_FALSE(testing::process_alive(std::stoi(run->out)));
+}
+
+}  // namespace
+}  // namespace vantorelle::platform

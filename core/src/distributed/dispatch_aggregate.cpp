@@ -1,0 +1,37 @@
+#include "distributed/dispatch_aggregate.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorelle {
+
+void add_anchor_row(DispatchAggregate& aggregate, const std::vector<StandingRow>& standings) {
+  auto row = std::ranges::find(standings, aggregate.anchor, &StandingRow::name);
+  if (row == standings.end()) return;
+  aggregate.games += row->games;
+  aggregate.wins += row->wins;
+  aggregate.losses += row->losses;
+  aggregate.draws += row->draws;
+  aggregate.time_losses += row->time_losses;
+  aggregate.crashes += row->crashes;
+  aggregate.illegal += row->illegal;
+}
+
+void finish_aggregate(DispatchAggregate& a) {
+  constexpr double kLn10 = 2.302585092994046;
+  const double wins = static_cast<double>(a.wins);
+  const double draws = static_cast<double>(a.draws);
+  const double n = wins + static_cast<double>(a.losses) + draws;
+  double variance = 0.25;
+  a.score = 0.5;
+  if (n > 0) {
+    a.score = (wins + 0.5 * draws) / n;
+    variance = std::max((wins + 0.25 * draws) / n - a.score * a.score, 1e-12);
+  }
+  const double s = std::clamp(a.score, 1e-9, 0.999999999);
+  a.elo = -400.0 * std::log10(1.0 / s - 1.0);
+  const double t = std::clamp(a.score, 1e-6, 0.999999);
+  a.elo_error = 1.96 * std::sqrt(variance / std::max(n, 1.0)) * 400.0 / (t * kLn10 * (1.0 - t));
+}
+
+}  // namespace vantorelle

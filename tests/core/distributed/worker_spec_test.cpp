@@ -1,0 +1,98 @@
+#include "distributed/worker_spec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+
+#include "../platform/temp_dir.hpp"
+
+namespace vantorelle {
+namespace {
+
+TEST(WorkerSpec, OnlyNameAndCmdGiveTheDefaults) {
+  auto spec = parse_worker_spec("name = \"w\"\ncmd = \"vantorelle\"\n");
+  ASSERT_TRUE(spec) << spec.error();
+  EXPECT_EQ(spec->name, "w");
+  EXPECT_EQ(spec->cmd, "vantorelle");
+  EXPECT_TRUE(spec->args.empty());
+  EXPECT_FALSE(spec->dir);
+  EXPECT_EQ(spec->retries, 1u);
+  EXPECT_EQ(spec->retry_delay_ms, 250u);
+  EXPECT_FALSE(spec->timeout_seconds);
+}
+
+TEST(WorkerSpec, EveryKeyReadAsWritten) {
+  auto spec = parse_worker_spec(
+      "name = \"\"\ncmd = \"ssh\"\nargs = [\"-o\", \"BatchMode=yes\", \"host\", \"a b\"]\n"
+      "dir = \"/no/such/dir\"\nretries = 4294967295\nretry_delay_ms = 0\ntimeout_seconds = 60\n");
+  ASSERT_TRUE(spec) << spec.error();
+  EXPECT_EQ(spec->name, "");
+  EXPECT_EQ(spec->args, (std::vector<std::string>{"-o", "BatchMode=yes", "host", "a b"}));
+  EXPECT_EQ(spec->dir, std::filesystem::path("/no/such/dir"));
+  EXPECT_EQ(spec->retries, 4294967295u);
+  EXPECT_EQ(spec->retry_delay_ms, 0u);
+  EXPECT_EQ(spec->timeout_seconds, 60u);
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* text;
+  const char* names;  // what the message must mention
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WorkerSpecRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(WorkerSpecRefused, NamesTheFirstFault) {
+  auto spec = parse_worker_spec(GetParam().text);
+  ASSERT_FALSE(spec);
+  EXPECT_NE(spec.error().find(GetParam().names), std::string::npos) << spec.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WorkerSpecRefused,
+    ::testing::Values(
+        RefusedCase{"empty_file", "", "missing field `name`"},
+        RefusedCase{"no_cmd", "name = \"w\"\n", "missing field `cmd`"},
+        RefusedCase{"env_key", "name = \"w\"\ncmd = \"c\"\nenv = {}\n", "unknown field `env`"},
+        RefusedCase{"timeout_key", "name = \"w\"\ncmd = \"c\"\ntimeout = 5\n",
+                    "unknown field `timeout`"},
+        RefusedCase{"capital_name", "Name = \"w\"\ncmd = \"c\"\n", "unknown field `Name`"},
+        RefusedCase{"section", "name = \"w\"\ncmd = \"c\"\n[w]\nx = 1\n", "unknown field `w`"},
+        RefusedCase{"negative_retries", "name = \"w\"\ncmd = \"c\"\nretries = -1\n", "retries"},
+        RefusedCase{"retries_too_big", "name = \"w\"\ncmd = \"c\"\nretries = 4294967296\n",
+                    "retries"},
+        RefusedCase{"fractional_delay", "name = \"w\"\ncmd = \"c\"\nretry_delay_ms = 1.5\n",
+                    "retry_delay_ms"},
+        RefusedCase{"args_as_string", "name = \"w\"\ncmd = \"c\"\nargs = \"x\"\n", "args"},
+        RefusedCase{"args_with_number", "name = \"w\"\ncmd = \"c\"\nargs = [\"x\", 1]\n", "args"},
+        RefusedCase{"name_number", "name = 1\ncmd = \"c\"\n", "name"},
+        RefusedCase{"twice", "name = \"w\"\nname = \"v\"\ncmd = \"c\"\n", "name"},
+        RefusedCase{"not_toml", "name = \n", "line 1"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(WorkerSpecFile, ReadingAndParsingFailuresNameThePath) {
+  testing::TempDir dir;
+  const auto missing = dir.path() / "missing.toml";
+  auto absent = load_worker_spec_file(missing);
+  ASSERT_FALSE(absent);
+  ASSERT_EQ(absent.error().chain.size(), 2u);
+  EXPECT_EQ(absent.error().chain[0], "reading " + missing.string());
+
+  const auto bad = dir.path() / "bad.toml";
+  std::ofstream(bad) << "name = \"w\"\n";
+  auto unparsable = load_worker_spec_file(bad);
+  ASSERT_FALSE(unparsable);
+  EXPECT_EQ(unparsable.error().chain[0], "parsing " + bad.string());
+  EXPECT_NE(unparsable.error().chain[1].find("missing field `cmd`"), std::string::npos);
+
+  const auto latin1 = dir.path() / "latin1.toml";
+  std::ofstream(latin1) << "name = \"caf\xe9\"\ncmd = \"c\"\n";
+  auto not_utf8 = load_worker_spec_file(latin1);
+  ASSERT_FALSE(not_utf8);
+  EXPECT_EQ(not_utf8.error().chain[0], "reading " + latin1.string());
+}
+
+}  // namespace
+}  // namespace vantorelle
