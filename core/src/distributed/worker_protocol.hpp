@@ -1,0 +1,67 @@
+// The two documents a dispatcher and a worker exchange over the worker's standard streams: one
+// request in (read to end of file), one response line out. The worker also keeps the request it
+// accepted as "worker-request.json" in the job directory, to recognise a job it already ran.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "standings/standings.hpp"
+#include "util/json_reader.hpp"
+#include "util/json_writer.hpp"
+
+namespace vantorelle {
+
+// The only protocol version: requests must carry it, responses always do.
+inline constexpr uint32_t kWorkerSchemaVersion = 1;
+
+struct WorkerRequest {
+  uint32_t schema_version = kWorkerSchemaVersion;
+  std::string job_id;
+  std::string config_toml;
+
+  // Two requests are the same job when all three fields are equal byte for byte; nothing is
+  // normalised first.
+  friend bool operator==(const WorkerRequest&, const WorkerRequest&) = default;
+};
+
+struct WorkerResponse {
+  uint32_t schema_version = kWorkerSchemaVersion;
+  std::string job_id;
+  bool success = false;
+  std::filesystem::path run_dir;
+  uint64_t games = 0;
+  std::optional<std::string> stop_cause;
+  std::vector<StandingRow> standings;
+  std::optional<std::string> error;
+
+  friend bool operator==(const WorkerResponse&, const WorkerResponse&) = default;
+};
+
+// A job id names a direct child of the worker's root: 1 to 96 bytes, each an ASCII letter,
+// digit, '-' or '_'. The reader does not apply it; the worker does.
+bool is_valid_job_id(std::string_view job_id);
+
+// One JSON document (whitespace around it allowed), an object with the three fields (unknown
+// keys skipped, a repeated key refused) or an array of them in order. The failure is the JSON
+// reader's text.
+json::Expected<WorkerRequest> parse_worker_request(std::string_view text);
+
+// As the request; `stop_cause` and `error` may be missing or null. Checks types only.
+json::Expected<WorkerResponse> parse_worker_response(std::string_view text);
+
+// The eight fields in order, absent ones as null. Fails when `run_dir` is not UTF-8.
+Result<void> serialize_worker_response(json::Writer& w, const WorkerResponse& response);
+
+// The response as one compact line ending in "\n".
+Result<std::string> worker_response_line(const WorkerResponse& response);
+
+// The stored form of a request: pretty JSON, the three fields in order, no final line feed.
+std::string worker_request_to_pretty_json(const WorkerRequest& request);
+
+}  // namespace vantorelle
