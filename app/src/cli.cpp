@@ -15,6 +15,7 @@
 #include "commands/compliance.hpp"
 #include "commands/cutechess.hpp"
 #include "commands/datagen.hpp"
+#include "commands/dispatch.hpp"
 #include "commands/fastchess.hpp"
 #include "commands/git_test.hpp"
 #include "commands/pending.hpp"
@@ -53,7 +54,7 @@ constexpr Subcommand kSubcommands[] = {
     {compliance_command_spec, run_compliance_command},
     {compare_command_spec, run_compare},
     {worker_command_spec, run_not_built},
-    {dispatch_command_spec, run_not_built},
+    {dispatch_command_spec, run_dispatch_command},
     {git_test_command_spec, run_git_test_command},
     {datagen_command_spec, run_datagen},
     {spsa_command_spec, run_spsa_command},

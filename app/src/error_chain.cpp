@@ -14,6 +14,14 @@ AppError AppError::from_core(const CoreError& error) {
   return app;
 }
 
+AppError AppError::from_chain(ChainedError error) {
+  AppError app(std::move(error.chain.back()));
+  for (auto it = error.chain.rbegin() + 1; it != error.chain.rend(); ++it) {
+    app = std::move(app).with_context(std::move(*it));
+  }
+  return app;
+}
+
 AppError AppError::with_context(std::string phrase) && {
   chain_.insert(chain_.begin(), std::move(phrase));
   return std::move(*this);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chained_failure.hpp"
 #include "error.hpp"
 
 namespace vantorelle {
@@ -17,6 +18,7 @@ class AppError {
  public:
   explicit AppError(std::string message) : chain_{std::move(message)} {}
   static AppError from_core(const CoreError& error);
+  static AppError from_chain(ChainedError error);
 
   // This error as the cause of a new outermost message.
   AppError with_context(std::string phrase) &&;

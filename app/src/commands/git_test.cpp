@@ -25,14 +25,6 @@ std::string display(const fs::path& path) {
   return utf8_lossy(path.native());
 }
 
-AppError from_chain(ChainedError error) {
-  AppError app(std::move(error.chain.back()));
-  for (auto it = error.chain.rbegin() + 1; it != error.chain.rend(); ++it) {
-    app = std::move(app).with_context(std::move(*it));
-  }
-  return app;
-}
-
 AppError os_error(const std::error_code& ec) {
   return AppError::from_core(CoreError::from_error_code(ec));
 }
@@ -46,7 +38,7 @@ AppResult<T> lift(GitResult<T> result) {
       return std::move(*result);
     }
   }
-  return std::unexpected(from_chain(std::move(result.error())));
+  return std::unexpected(AppError::from_chain(std::move(result.error())));
 }
 
 AppResult<BuildSpec> load_build_spec(const fs::path& path) {

@@ -9,7 +9,6 @@
 namespace vantorelle {
 
 cli::CommandSpec worker_command_spec();
-cli::CommandSpec dispatch_command_spec();
 
 // "the `{name}` command is not built in this version of vantorelle"
 AppResult<void> run_not_built(const cli::ArgMatches& matches);

@@ -17,13 +17,13 @@ namespace vantorelle {
 struct WorkerSpec {
   std::string name;
   std::string cmd;
-  std::vector<std::string> args;
-  std::optional<std::filesystem::path> dir;
+  std::vector<std::string> args{};
+  std::optional<std::filesystem::path> dir{};
   uint32_t retries = 1;
   uint64_t retry_delay_ms = 250;
   // The longest one attempt may take, from launch to exit; the worker's process group is killed
   // when it passes. Absent: no limit, since a shard of a long match may rightly run for days.
-  std::optional<uint64_t> timeout_seconds;
+  std::optional<uint64_t> timeout_seconds{};
 };
 
 // The spec, or the TOML reader's rendered message (with the line and column of the fault).

@@ -1,0 +1,199 @@
+#include "commands/dispatch.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "config/loader.hpp"
+#include "config/toml_writer.hpp"
+#include "config/validation.hpp"
+#include "console.hpp"
+#include "distributed/dispatch_plan.hpp"
+#include "distributed/shard_runner.hpp"
+#include "json_report.hpp"
+#include "platform/process_id.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+uint64_t unix_nanos() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  return nanos < 0 ? 0 : static_cast<uint64_t>(nanos);
+}
+
+struct LoadedMatch {
+  TournamentConfig spec;
+  std::string anchor;
+  std::vector<WorkerSpec> workers;
+};
+
+AppResult<LoadedMatch> load_match(const DispatchRequest& request) {
+  if (request.worker_specs.empty()) {
+    return std::unexpected(AppError("dispatch needs at least one --worker-spec"));
+  }
+  auto spec = context_loading_path(load_tournament_config(request.config), request.config);
+  if (!spec) return std::unexpected(std::move(spec.error()));
+  if (auto checked = check_dispatchable(*spec); !checked) {
+    return std::unexpected(AppError(std::move(checked.error())));
+  }
+  auto profiles = validate_engine_tournament(*spec);
+  if (!profiles) return std::unexpected(AppError::from_core(profiles.error()));
+  LoadedMatch match{std::move(*spec), profiles->front().name, {}};
+  for (const auto& path : request.worker_specs) {
+    auto worker = load_worker_spec_file(path);
+    if (!worker) return std::unexpected(AppError::from_chain(std::move(worker.error())));
+    match.workers.push_back(std::move(*worker));
+  }
+  return match;
+}
+
+// One shard's thread and what it hands back.
+struct ShardSlot {
+  std::optional<ShardRun> run;
+  bool panicked = false;
+  std::jthread thread;
+};
+
+void start_shard(ShardSlot& slot, WorkerSpec worker, WorkerRequest request) {
+  slot.thread = std::jthread([&slot, worker = std::move(worker), request = std::move(request)] {
+    try {
+      slot.run = run_shard_on_worker(worker, request);
+    } catch (...) {
+      slot.panicked = true;
+    }
+  });
+}
+
+}  // namespace
+
+cli::CommandSpec dispatch_command_spec() {
+  return {"dispatch",
+          "Shard a fixed two-engine match across explicit worker commands",
+          {{.id = "config",
+            .value_name = "CONFIG",
+            .help = "Tournament configuration to split",
+            .type = cli::ValueType::Path,
+            .required = true},
+           {.id = "worker_specs",
+            .long_name = "worker-spec",
+            .value_name = "WORKER_SPECS",
+            .help = "Worker TOML spec; repeat to use workers in parallel",
+            .takes = cli::Takes::SeveralValues,
+            .type = cli::ValueType::Path,
+            .required = true},
+           {.id = "job",
+            .long_name = "job",
+            .value_name = "JOB",
+            .help = "Portable job prefix used by every shard"},
+           {.id = "json",
+            .long_name = "json",
+            .help = "Emit the stable versioned controller report as JSON",
+            .takes = cli::Takes::Flag}}};
+}
+
+AppResult<DispatchReport> run_dispatch(const DispatchRequest& request) {
+  auto match = load_match(request);
+  if (!match) return std::unexpected(std::move(match.error()));
+  const uint32_t pid = platform::current_process_id();
+  const uint64_t base_seed = dispatch_base_seed(match->spec.seed, unix_nanos(), pid);
+  std::string job;
+  if (request.job) {
+    auto prefix = job_prefix_from_option(*request.job);
+    if (!prefix) return std::unexpected(AppError(std::move(prefix.error())));
+    job = std::move(*prefix);
+  } else {
+    job = default_job_prefix(unix_nanos(), pid);
+  }
+  auto plans = plan_shards(match->spec, match->workers.size(), base_seed, job);
+  if (!plans) return std::unexpected(AppError(std::move(plans.error())));
+
+  // Shards start as soon as their request is ready; leaving this scope joins every thread, also
+  // after a failure to prepare a later shard.
+  std::vector<ShardSlot> slots(plans->size());
+  for (size_t i = 0; i < plans->size(); ++i) {
+    auto toml = tournament_config_to_toml(shard_config(match->spec, (*plans)[i]));
+    if (!toml) return std::unexpected(AppError::from_core(toml.error()));
+    try {
+      start_shard(slots[i], match->workers[i],
+                  WorkerRequest{kWorkerSchemaVersion, (*plans)[i].job_id, std::move(*toml)});
+    } catch (const std::exception& e) {
+      return std::unexpected(AppError(fmt::format("could not start a shard thread: {}", e.what())));
+    }
+  }
+
+  DispatchReport report{.job = std::move(job), .base_seed = base_seed};
+  report.aggregate.anchor = match->anchor;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    slots[i].thread.join();
+    if (slots[i].panicked || !slots[i].run) {
+      return std::unexpected(AppError("a controller worker thread panicked"));
+    }
+    ShardRun& run = *slots[i].run;
+    ShardRecord record{.worker = match->workers[i].name,
+                       .job_id = (*plans)[i].job_id,
+                       .games_requested = (*plans)[i].games,
+                       .seed = (*plans)[i].seed,
+                       .attempts = run.attempts};
+    if (run.result) {
+      record.response = std::move(*run.result);
+    } else {
+      record.transport_error = run.result.error().one_line();
+    }
+    report.shards.push_back(std::move(record));
+  }
+  summarise_shards(report);
+  return report;
+}
+
+std::string render_dispatch_text(const DispatchReport& report) {
+  std::string text = report.success ? "DISTRIBUTED RUN COMPLETE\n" : "DISTRIBUTED RUN INCOMPLETE\n";
+  text += fmt::format("job: {} \u00b7 base seed: {}\n", report.job, report.base_seed);
+  for (const ShardRecord& shard : report.shards) {
+    if (!shard.response) {
+      text += fmt::format("{}: transport failure after {} attempt(s) \u00b7 {}\n", shard.worker,
+                          shard.attempts, shard.transport_error.value_or("unknown error"));
+      continue;
+    }
+    const WorkerResponse& response = *shard.response;
+    std::string detail;
+    if (response.error) {
+      detail = *response.error;
+    } else if (is_valid_utf8(response.run_dir.native())) {
+      detail = response.run_dir.native();
+    } else {
+      detail = "run recorded";
+    }
+    text += fmt::format("{}: {} \u00b7 {}/{} games \u00b7 {} attempt(s) \u00b7 {}\n", shard.worker,
+                        response.success ? "complete" : "failed", response.games,
+                        shard.games_requested, shard.attempts, detail);
+  }
+  const DispatchAggregate& a = report.aggregate;
+  text +=
+      fmt::format("aggregate {}: {}-{}-{} \u00b7 score {:.2f}% \u00b7 Elo {:+.1f} \u00b1{:.1f}\n",
+                  a.anchor, a.wins, a.losses, a.draws, a.score * 100, a.elo, a.elo_error);
+  return text;
+}
+
+AppResult<void> run_dispatch_command(const cli::ArgMatches& matches) {
+  DispatchRequest request{.config = *matches.value("config"), .job = matches.value("job")};
+  for (const std::string& path : matches.values("worker_specs")) {
+    request.worker_specs.emplace_back(path);
+  }
+  auto report = run_dispatch(request);
+  if (!report) return std::unexpected(std::move(report.error()));
+  if (matches.flag("json")) {
+    auto printed =
+        print_json_report([&](json::Writer& w) { return serialize_dispatch_report(w, *report); });
+    if (!printed) return printed;
+  } else {
+    print_out(render_dispatch_text(*report));
+  }
+  if (!report->success) return std::unexpected(AppError("one or more distributed shards failed"));
+  return {};
+}
+
+}  // namespace vantorelle

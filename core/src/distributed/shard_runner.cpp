@@ -1,0 +1,118 @@
+#include "distributed/shard_runner.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/run_captured.hpp"
+#include "util/json_writer.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+using Clock = platform::ChildProcess::Clock;
+using Attempt = std::expected<WorkerResponse, ChainedError>;
+
+// Output shown in a message: decoded (invalid bytes as U+FFFD) and trimmed.
+std::string shown_output(std::string_view bytes) {
+  return std::string(trim_white_space(utf8_lossy(bytes)));
+}
+
+std::string exit_text(const platform::ExitStatus& status) {
+  if (auto code = status.code()) {
+    auto value = static_cast<uint32_t>(*code);
+    if (value & 0x80000000u) return fmt::format("exit code: 0x{:x}", value);
+    return fmt::format("exit code: {}", value);
+  }
+  return fmt::format("signal: {}", status.signal().value_or(0));
+}
+
+Clock::time_point attempt_deadline(const WorkerSpec& spec) {
+  if (!spec.timeout_seconds) return Clock::time_point::max();
+  const auto now = Clock::now();
+  const auto limit = std::chrono::seconds(std::min<uint64_t>(
+      *spec.timeout_seconds,
+      std::chrono::duration_cast<std::chrono::seconds>(Clock::time_point::max() - now).count()));
+  return now + limit;
+}
+
+Attempt judge(const WorkerSpec& spec, const WorkerRequest& request,
+              const platform::CapturedRun& run) {
+  if (!run.status) {
+    return std::unexpected(
+        ChainedError::message(fmt::format("worker '{}' did not answer within {} s and was stopped",
+                                          spec.name, spec.timeout_seconds.value_or(0))));
+  }
+  if (!run.status->success()) {
+    return std::unexpected(
+        ChainedError::message(fmt::format("worker '{}' exited with {}: {}", spec.name,
+                                          exit_text(*run.status), shown_output(run.err))));
+  }
+  auto response = parse_worker_response(run.out);
+  if (!response) {
+    return std::unexpected(ChainedError{
+        {fmt::format("worker '{}' returned invalid JSON: {}", spec.name, shown_output(run.out)),
+         response.error().to_string()}});
+  }
+  if (response->schema_version != kWorkerSchemaVersion || response->job_id != request.job_id) {
+    return std::unexpected(ChainedError::message(
+        fmt::format("worker '{}' returned a mismatched protocol response", spec.name)));
+  }
+  return std::move(*response);
+}
+
+Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
+                     const std::string& request_json) {
+  platform::SpawnOptions options;
+  options.program = spec.cmd;
+  options.args = spec.args;
+  options.dir = spec.dir;
+  auto child = platform::ChildProcess::spawn(options);
+  if (!child) {
+    return std::unexpected(
+        ChainedError::context(fmt::format("launching worker '{}'", spec.name), child.error()));
+  }
+  auto run = platform::capture_child(*child, request_json, attempt_deadline(spec));
+  if (!run) {
+    return std::unexpected(
+        ChainedError::context(fmt::format("waiting for worker '{}'", spec.name), run.error()));
+  }
+  if (run->input_error) {
+    return std::unexpected(ChainedError::context(
+        fmt::format("sending job to worker '{}'", spec.name), *run->input_error));
+  }
+  return judge(spec, request, *run);
+}
+
+}  // namespace
+
+std::string worker_request_to_compact_json(const WorkerRequest& request) {
+  std::string text;
+  json::Writer w(text);
+  w.begin_object()
+      .key("schema_version")
+      .unsigned_integer(request.schema_version)
+      .key("job_id")
+      .string(request.job_id)
+      .key("config_toml")
+      .string(request.config_toml)
+      .end_object();
+  return text;
+}
+
+ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request) {
+  const std::string request_json = worker_request_to_compact_json(request);
+  ShardRun shard{0, std::unexpected(ChainedError::message("unknown error"))};
+  for (;;) {
+    if (shard.attempts > 0 && spec.retry_delay_ms > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(spec.retry_delay_ms));
+    }
+    shard.result = attempt_once(spec, request, request_json);
+    ++shard.attempts;
+    if (shard.result || shard.attempts > spec.retries) return shard;
+  }
+}
+
+}  // namespace vantorelle

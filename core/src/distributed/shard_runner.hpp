@@ -1,0 +1,30 @@
+// Carrying one shard of a dispatch to its worker command: start the command, hand it the request
+// on its standard input, collect its answer, judge the exchange, and try again after a pause as
+// often as the worker spec allows.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+
+#include "chained_failure.hpp"
+#include "distributed/worker_protocol.hpp"
+#include "distributed/worker_spec.hpp"
+
+namespace vantorelle {
+
+struct ShardRun {
+  // Launches tried, a launch that failed included.
+  uint32_t attempts = 0;
+  // The accepted response (which may report a failed job), or the failure of the last attempt.
+  std::expected<WorkerResponse, ChainedError> result;
+};
+
+// Blocks until a response is accepted or the attempts are spent. Writes nothing to the console:
+// the worker's standard error only ever appears inside a failure message. With `timeout_seconds`
+// in the spec an attempt that runs longer is ended (its whole process group killed) and fails.
+ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request);
+
+// The request as the worker receives it: compact JSON, no line feed after it.
+std::string worker_request_to_compact_json(const WorkerRequest& request);
+
+}  // namespace vantorelle
