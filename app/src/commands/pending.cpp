@@ -21,17 +21,6 @@ ArgSpec config_positional(std::string_view help) {
           .required = true};
 }
 
-// A required option naming a file or directory.
-ArgSpec path_option(std::string_view id, std::string_view long_name, std::string_view value_name,
-                    std::string_view help) {
-  return {.id = id,
-          .long_name = long_name,
-          .value_name = value_name,
-          .help = help,
-          .type = ValueType::Path,
-          .required = true};
-}
-
 ArgSpec text_option(std::string_view id, std::string_view long_name, std::string_view value_name,
                     std::string_view help, bool required) {
   return {.id = id,
@@ -42,13 +31,6 @@ ArgSpec text_option(std::string_view id, std::string_view long_name, std::string
 }
 
 }  // namespace
-
-cli::CommandSpec worker_command_spec() {
-  return {"worker",
-          "Run one controller job from stdin and return one JSON response",
-          {path_option("root", "root", "ROOT",
-                       "Root directory under which this worker confines all job artifacts")}};
-}
 
 cli::CommandSpec dispatch_command_spec() {
   return {"dispatch",

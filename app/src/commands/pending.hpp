@@ -8,7 +8,6 @@
 
 namespace vantorelle {
 
-cli::CommandSpec worker_command_spec();
 cli::CommandSpec dispatch_command_spec();
 
 // "the `{name}` command is not built in this version of vantorelle"
