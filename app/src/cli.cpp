@@ -18,7 +18,6 @@
 #include "commands/dispatch.hpp"
 #include "commands/fastchess.hpp"
 #include "commands/git_test.hpp"
-#include "commands/pending.hpp"
 #include "commands/plan.hpp"
 #include "commands/probe.hpp"
 #include "commands/prune.hpp"
@@ -27,6 +26,7 @@
 #include "commands/spsa.hpp"
 #include "commands/validate.hpp"
 #include "commands/verify_backup.hpp"
+#include "commands/worker.hpp"
 #include "console.hpp"
 #include "error_chain.hpp"
 #include "version.hpp"
@@ -53,7 +53,7 @@ constexpr Subcommand kSubcommands[] = {
     {probe_command_spec, run_probe},
     {compliance_command_spec, run_compliance_command},
     {compare_command_spec, run_compare},
-    {worker_command_spec, run_not_built},
+    {worker_command_spec, run_worker_command},
     {dispatch_command_spec, run_dispatch_command},
     {git_test_command_spec, run_git_test_command},
     {datagen_command_spec, run_datagen},

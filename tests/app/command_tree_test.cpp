@@ -8,7 +8,6 @@
 
 #include "cli.hpp"
 #include "command_reading.hpp"
-#include "commands/pending.hpp"
 
 namespace vantorelle {
 namespace {
@@ -206,14 +205,6 @@ TEST(CommandTree, ReadingRefusesMatchesTheTreeDoesNotDescribe) {
   }
   auto dispatch = cli_from_arg_matches(root, ArgMatches("dispatch", {{"config", {"c"}}}));
   EXPECT_TRUE(dispatch) << "a list may be empty when read";
-}
-
-TEST(CommandTree, UnbuiltOwnersSaySo) {
-  auto result = run_not_built(ArgMatches("datagen", {}));
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().chain(),
-            std::vector<std::string>{"the `datagen` command is not built in this version of "
-                                     "vantorelle"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //   --duplicate-option also declare "hash", the name of Hash in other letter cases
 //   --eager-infinite   answer "go infinite" at once, as if it were a depth-limited search
 //   --start-delay MS   wait before reading anything
+//   --wait-for PATH    wait before reading anything until PATH exists (a gate a test opens)
 //   --no-uciok         never end the handshake
 //   --no-readyok       never answer "isready"
 //   --crlf             end every line with "\r\n"
@@ -64,6 +65,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -89,6 +91,7 @@ struct Options {
   bool duplicate_option = false;
   bool eager_infinite = false;
   int start_delay_ms = 0;
+  std::optional<std::string> wait_for;
   bool uciok = true;
   bool readyok = true;
   bool crlf = false;
@@ -178,6 +181,7 @@ constexpr Flag kFlags[] = {
     {"--duplicate-option", [](Options& o, FlagValues&) { o.duplicate_option = true; }},
     {"--eager-infinite", [](Options& o, FlagValues&) { o.eager_infinite = true; }},
     {"--start-delay", [](Options& o, FlagValues& v) { o.start_delay_ms = v.number(); }},
+    {"--wait-for", [](Options& o, FlagValues& v) { o.wait_for = v.take(); }},
     {"--no-uciok", [](Options& o, FlagValues&) { o.uciok = false; }},
     {"--no-readyok", [](Options& o, FlagValues&) { o.readyok = false; }},
     {"--crlf", [](Options& o, FlagValues&) { o.crlf = true; }},
@@ -691,6 +695,9 @@ int main(int argc, char** argv) {
   if (options.spawn_child) spawn_child(out);
   if (options.start_delay_ms > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(options.start_delay_ms));
+  }
+  while (options.wait_for && !std::filesystem::exists(*options.wait_for)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (options.cecp) {
     run_cecp(options, out);

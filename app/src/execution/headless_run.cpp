@@ -11,13 +11,18 @@
 
 namespace vantorelle {
 
-AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh) {
+AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh,
+                                                   const ClaimedDirStep& on_claimed) {
   if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
   auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
   if (!prepared) return std::unexpected(AppError::from_core(prepared.error()));
+  if (on_claimed) {
+    if (auto claimed = on_claimed(dir); !claimed)
+      return std::unexpected(std::move(claimed.error()));
+  }
   if (auto written = write_config_toml(config, dir); !written) {
     return std::unexpected(std::move(written.error()));
   }

@@ -4,6 +4,9 @@
 // attached: no console, no live outputs, no Ctrl-C handler, and nothing printed.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "execution/run_directory.hpp"
@@ -11,10 +14,15 @@
 
 namespace vantorelle {
 
+// A step of the caller's own, taken once the output directory is locked and prepared and before
+// config.toml is written; its failure ends the run with that error.
+using ClaimedDirStep = std::function<AppResult<void>(const std::filesystem::path& dir)>;
+
 // Plays `config` into its output directory (`output.dir`, else "vantorelle-out"). An unfinished
 // log there is refused unless `fresh`; a finished one is archived silently. Returns the outcome
 // whatever its stop cause; fails on a blocking preflight finding, a directory that cannot be
 // claimed, a run that fails, or a failure of the event store (the outcome is then discarded).
-AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh);
+AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh,
+                                                   const ClaimedDirStep& on_claimed = {});
 
 }  // namespace vantorelle

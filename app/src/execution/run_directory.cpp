@@ -31,23 +31,12 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
   // Written aside, synced and moved into place: resume reads this file, so a crash must leave
   // either the old text or the new one, never a torn one.
   const std::filesystem::path target = dir / "config.toml";
-  const std::filesystem::path staging = dir / "config.toml.tmp";
-  const auto failed = [&](const IoError& error) {
-    return std::unexpected(AppError(error.display())
-                               .with_context(fmt::format("writing {}", utf8_lossy(target.native()))));
-  };
-  // A staging file left by a crash (or a link planted in its place) is removed, not written
-  // through.
-  std::error_code removed;
-  std::filesystem::remove(staging, removed);
-  if (removed) return failed(IoError::from_error_code(removed));
-  auto file = platform::create_new_file(staging);
-  if (!file) return failed(file.error());
-  auto written = platform::write_all(file->get(), *text);
-  if (written) written = platform::sync_file_data(file->get());
-  file->reset();
-  if (written) written = platform::rename_durably(staging, target);
-  if (!written) return failed(written.error());
+  if (auto written = platform::replace_file_durably(target, dir / "config.toml.tmp", *text);
+      !written) {
+    return std::unexpected(
+        AppError(written.error().display())
+            .with_context(fmt::format("writing {}", utf8_lossy(target.native()))));
+  }
   return {};
 }
 

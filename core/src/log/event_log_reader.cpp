@@ -185,11 +185,13 @@ bool log_line_is_readable(std::string_view line) {
   return trim_white_space(line).empty() || decode_logged_event(line).has_value();
 }
 
+void warn_on_stderr(std::string_view warning) {
+  fmt::print(stderr, "{}\n", warning);
+  std::fflush(stderr);
+}
+
 Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir) {
-  return read_event_log(dir, [](std::string_view warning) {
-    fmt::print(stderr, "{}\n", warning);
-    std::fflush(stderr);
-  });
+  return read_event_log(dir, warn_on_stderr);
 }
 
 }  // namespace vantorelle

@@ -33,6 +33,9 @@ Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir
 // the log.
 bool log_line_is_readable(std::string_view line);
 
+// Writes each warning as one line on standard error.
+void warn_on_stderr(std::string_view warning);
+
 // The same, writing the warning to standard error.
 Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir);
 

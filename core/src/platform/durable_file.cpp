@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/fd.hpp"
+#include "platform/file_ops.hpp"
 
 namespace vantorelle::platform {
 namespace {
@@ -37,6 +38,20 @@ IoResult<void> sync_directory(const std::filesystem::path& dir) {
 IoResult<void> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError::last_os_error());
   return sync_directory(parent_or_current(to));
+}
+
+IoResult<void> replace_file_durably(const std::filesystem::path& target,
+                                    const std::filesystem::path& staging, std::string_view data) {
+  if (::unlink(staging.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  auto file = create_new_file(staging);
+  if (!file) return std::unexpected(std::move(file.error()));
+  auto written = write_all(file->get(), data);
+  if (written) written = sync_file_data(file->get());
+  file->reset();
+  if (written) written = rename_durably(staging, target);
+  return written;
 }
 
 IoResult<void> remove_durably(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "platform/io_result.hpp"
 
@@ -19,6 +20,13 @@ IoResult<void> sync_directory(const std::filesystem::path& dir);
 
 // rename(2), then a sync of the directory that holds `to`.
 IoResult<void> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Replaces the file at `target` with `data` so that a crash leaves either the old content or the
+// new, never a torn file: written to `staging` (a sibling in the same directory), synced, then
+// renamed over `target`. Whatever was at `staging` before, a crash's leftover or a planted link,
+// is removed first rather than written through.
+IoResult<void> replace_file_durably(const std::filesystem::path& target,
+                                    const std::filesystem::path& staging, std::string_view data);
 
 // Removes a file or an empty directory, then syncs the directory that held it.
 IoResult<void> remove_durably(const std::filesystem::path& path);

@@ -13,10 +13,14 @@ namespace vantorelle::platform {
 IoResult<std::string> read_file(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(IoError::last_os_error());
+  return read_to_end(fd.get());
+}
+
+IoResult<std::string> read_to_end(int fd) {
   std::string content;
   std::array<char, 65536> buffer;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n == 0) return content;
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -12,4 +12,7 @@ namespace vantorelle::platform {
 // rather than reading as empty).
 IoResult<std::string> read_file(const std::filesystem::path& path);
 
+// Everything the open descriptor (a pipe or a file) yields up to its end.
+IoResult<std::string> read_to_end(int fd);
+
 }  // namespace vantorelle::platform

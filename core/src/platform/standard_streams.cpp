@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace vantorelle::platform {
 
@@ -15,6 +16,16 @@ IoResult<void> open_closed_standard_streams() {
     if (::open("/dev/null", O_RDWR) < 0) return std::unexpected(IoError::last_os_error());
   }
   return {};
+}
+
+IoResult<UniqueFd> set_aside_standard_output() {
+  std::fflush(stdout);
+  UniqueFd original(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+  if (!original.valid()) return std::unexpected(IoError::last_os_error());
+  while (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
+  }
+  return original;
 }
 
 }  // namespace vantorelle::platform

@@ -1,6 +1,7 @@
 // The three standard descriptors of the process.
 #pragma once
 
+#include "platform/fd.hpp"
 #include "platform/io_result.hpp"
 
 namespace vantorelle::platform {
@@ -10,5 +11,11 @@ namespace vantorelle::platform {
 // file, the event log), and text meant for the console would be written into that file. Call
 // it first thing in main, before any file is opened and before any thread starts.
 IoResult<void> open_closed_standard_streams();
+
+// Keeps standard output for one writer: descriptor 1 is pointed at standard error, so text that
+// any part of the program (or a library) prints there lands on standard error, and the returned
+// descriptor (close-on-exec) still leads to the original standard output. Pending C stdio output
+// is flushed first.
+IoResult<UniqueFd> set_aside_standard_output();
 
 }  // namespace vantorelle::platform

@@ -1,0 +1,25 @@
+#include "distributed/finished_job.hpp"
+
+#include <variant>
+
+#include "log/event_log_reader.hpp"
+
+namespace vantorelle {
+
+Result<std::optional<FinishedJob>> read_finished_job(const std::filesystem::path& dir) {
+  uint64_t games = 0;
+  std::optional<TournamentFinished> last_finish;
+  auto read = for_each_logged_event(dir, warn_on_stderr, [&](LoggedEvent& logged) {
+    if (const auto* ended = std::get_if<GameEnded>(&logged.event)) {
+      if (ended->result.reason != Termination::Voided) ++games;
+    } else if (auto* finished = std::get_if<TournamentFinished>(&logged.event)) {
+      last_finish = std::move(*finished);
+    }
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (!last_finish) return std::nullopt;
+  return FinishedJob{games, std::move(last_finish->stop_cause), std::move(last_finish->standings)};
+}
+
+}  // namespace vantorelle

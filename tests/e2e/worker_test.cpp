@@ -1,0 +1,284 @@
+// The worker subcommand of the built program, fed requests on its standard input: a job played
+// with the fake engine, the same job answered again from its log, the refusals, and two workers
+// on one job.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "distributed/worker_protocol.hpp"
+#include "program.hpp"
+#include "util/json.hpp"
+
+namespace vantorelle::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
+
+std::string engine_toml(const std::string& name, const std::string& args) {
+  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + kFake + "\"\nargs = [" + args +
+         "]\nst = 0.05\n";
+}
+
+// Two games; the second engine's illegal reply ends each game at its first move.
+std::string two_game_spec(const std::string& mover_args = "") {
+  return "games = 2\n" + engine_toml("Mover", mover_args) +
+         engine_toml("Quitter", "\"--reply\", \"illegal\"");
+}
+
+std::string request_json(const std::string& job_id, const std::string& config_toml,
+                         uint32_t schema_version = 1) {
+  std::string text;
+  json::Writer(text)
+      .begin_object()
+      .key("schema_version")
+      .unsigned_integer(schema_version)
+      .key("job_id")
+      .string(job_id)
+      .key("config_toml")
+      .string(config_toml)
+      .end_object();
+  return text;
+}
+
+std::vector<std::string> keys_of(const json::Value& object) {
+  std::vector<std::string> keys;
+  for (const auto& member : *object.as_object()) keys.push_back(member.key);
+  return keys;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class WorkerProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("vantorelle-worker-e2e-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `worker --root ROOT` in the test's directory with `input` as its standard input.
+  Outcome worker(const std::string& input, const std::string& root = "root",
+                 const std::string& input_name = "request.json") {
+    std::ofstream(dir_ / input_name, std::ios::binary) << input;
+    return run_program({"worker", "--root", root}, dir_, 120s, "exec <" + input_name);
+  }
+
+  // The one response line of a worker that answered, read back.
+  static WorkerResponse response_of(const Outcome& run) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with("}\n")) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    auto response = parse_worker_response(run.out);
+    EXPECT_TRUE(response) << run.out;
+    return response.value_or(WorkerResponse{});
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(WorkerProgram, PlaysOneJobAndAnswersTheSameRequestAgainFromItsLog) {
+  const std::string spec = two_game_spec() +
+                           "[output]\ndir = \"elsewhere\"\nepd = \"elsewhere.epd\"\n"
+                           "live-pgn = \"live.pgn\"\njsonl = \"mirror.jsonl\"\nkeep-logs = 5\n";
+  const std::string request = request_json("job-1_a", spec);
+  const Outcome first = worker(request);
+  const WorkerResponse played = response_of(first);
+  const fs::path job_dir = fs::canonical(dir_ / "root") / "job-1_a";
+  EXPECT_TRUE(played.success) << first.out;
+  EXPECT_EQ(played.job_id, "job-1_a");
+  EXPECT_EQ(played.run_dir, job_dir);
+  EXPECT_EQ(played.games, 2u);
+  EXPECT_EQ(played.stop_cause, "completed");
+  ASSERT_EQ(played.standings.size(), 2u);
+  EXPECT_EQ(played.standings[0].name, "Mover");
+  EXPECT_EQ(played.standings[0].wins, 2u);
+  EXPECT_FALSE(played.error);
+  EXPECT_EQ(keys_of(*json::parse(first.out)),
+            (std::vector<std::string>{"schema_version", "job_id", "success", "run_dir", "games",
+                                      "stop_cause", "standings", "error"}));
+  EXPECT_TRUE(first.out.ends_with(",\"error\":null}\n")) << first.out;
+
+  // Everything stays inside the job directory, without live outputs.
+  EXPECT_EQ(slurp(job_dir / "worker-request.json"),
+            worker_request_to_pretty_json(*parse_worker_request(request)));
+  EXPECT_TRUE(fs::exists(job_dir / "games.pgn"));
+  EXPECT_TRUE(fs::exists(job_dir / "final.epd"));
+  EXPECT_FALSE(fs::exists(job_dir / "worker-request.json.tmp"));
+  for (const char* outside : {"elsewhere", "elsewhere.epd", "live.pgn", "mirror.jsonl"}) {
+    EXPECT_FALSE(fs::exists(dir_ / outside)) << outside;
+  }
+  const std::string config = slurp(job_dir / "config.toml");
+  EXPECT_NE(config.find("keep-logs = 0"), std::string::npos) << config;
+  EXPECT_NE(config.find("quiet = true"), std::string::npos) << config;
+  EXPECT_EQ(config.find("live-pgn"), std::string::npos) << config;
+  EXPECT_EQ(config.find("jsonl"), std::string::npos) << config;
+  const std::string log = slurp(job_dir / "events.jsonl");
+  EXPECT_EQ(count_of(log, "\"type\":\"game_ended\""), 2u);
+
+  // The same request again: answered from the log, nothing played or written.
+  const Outcome again = worker(request);
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_EQ(slurp(job_dir / "events.jsonl"), log);
+
+  // The same job id with another specification: refused, the directory left as it was.
+  const Outcome other = worker(request_json("job-1_a", two_game_spec() + "rounds = 1\n"));
+  const WorkerResponse refused = response_of(other);
+  EXPECT_FALSE(refused.success);
+  EXPECT_EQ(refused.error, "job 'job-1_a' already exists with a different request");
+  EXPECT_EQ(refused.run_dir, fs::path("root/job-1_a"));
+  EXPECT_EQ(refused.games, 0u);
+  EXPECT_FALSE(refused.stop_cause);
+  EXPECT_TRUE(refused.standings.empty());
+  EXPECT_EQ(slurp(job_dir / "events.jsonl"), log);
+  EXPECT_EQ(slurp(job_dir / "worker-request.json"),
+            worker_request_to_pretty_json(*parse_worker_request(request)));
+}
+
+// A job whose run never got as far as its log (a crash, or a start that failed) runs again when
+// asked again, rather than being refused for good.
+TEST_F(WorkerProgram, StoredRequestWithoutLogRunsAgain) {
+  const std::string request = request_json("j", two_game_spec());
+  ASSERT_TRUE(response_of(worker(request)).success);
+  const fs::path job_dir = dir_ / "root" / "j";
+  fs::remove(job_dir / "events.jsonl");
+  const WorkerResponse again = response_of(worker(request));
+  EXPECT_TRUE(again.success) << again.error.value_or("");
+  EXPECT_EQ(again.games, 2u);
+  EXPECT_EQ(count_of(slurp(job_dir / "events.jsonl"), "\"type\":\"game_ended\""), 2u);
+}
+
+TEST_F(WorkerProgram, BlockingFindingsAnswerTheirTextAndStoreNoRequest) {
+  const std::string spec =
+      "[[engine]]\nname = \"A\"\ncmd = \"/no/such/a\"\nst = 0.05\n"
+      "[[engine]]\nname = \"B\"\ncmd = \"/no/such/b\"\nst = 0.05\n";
+  const WorkerResponse response = response_of(worker(request_json("j", spec)));
+  EXPECT_FALSE(response.success);
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(count_of(*response.error, "\n"), 3u) << *response.error;
+  EXPECT_EQ(count_of(*response.error, "  fix: "), 2u) << *response.error;
+  EXPECT_TRUE(fs::is_directory(dir_ / "root"));
+  EXPECT_FALSE(fs::exists(dir_ / "root" / "j" / "worker-request.json"));
+}
+
+struct RefusedJob {
+  const char* name;
+  uint32_t schema_version;
+  std::string job_id;
+  std::string run_dir;
+  std::string error;
+  friend void PrintTo(const RefusedJob& c, std::ostream* os) { *os << c.name; }
+};
+
+class WorkerRefusedJob : public WorkerProgram, public testing::WithParamInterface<RefusedJob> {};
+
+// Refused before anything is created: not even the root.
+TEST_P(WorkerRefusedJob, AnswersFailureAndCreatesNothing) {
+  const RefusedJob& job = GetParam();
+  const WorkerResponse response = response_of(
+      worker(request_json(job.job_id, two_game_spec(), job.schema_version), "new/root"));
+  EXPECT_EQ(response.schema_version, 1u);
+  EXPECT_EQ(response.job_id, job.job_id);
+  EXPECT_FALSE(response.success);
+  EXPECT_EQ(response.run_dir, fs::path(job.run_dir));
+  EXPECT_EQ(response.error, job.error);
+  EXPECT_EQ(response.games, 0u);
+  EXPECT_FALSE(fs::exists(dir_ / "new"));
+}
+
+const std::string kBadId = "job_id must contain only ASCII letters, digits, '-' and '_'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkerRefusedJob,
+    testing::Values(RefusedJob{"schema_2", 2, "j", "new/root/j",
+                               "unsupported worker request schema 2 (want 1)"},
+                    RefusedJob{"empty_id", 1, "", "new/root/invalid-job", kBadId},
+                    RefusedJob{"parent", 1, "..", "new/root/invalid-job", kBadId},
+                    RefusedJob{"slash", 1, "a/b", "new/root/invalid-job", kBadId},
+                    RefusedJob{"absolute", 1, "/tmp", "new/root/invalid-job", kBadId},
+                    RefusedJob{"dot", 1, "a.b", "new/root/invalid-job", kBadId},
+                    RefusedJob{"space", 1, "a b", "new/root/invalid-job", kBadId},
+                    RefusedJob{"non_ascii", 1, "caf\xc3\xa9", "new/root/invalid-job", kBadId},
+                    RefusedJob{"bytes_97", 1, std::string(97, 'a'), "new/root/invalid-job",
+                               kBadId}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct UnreadableRequest {
+  const char* name;
+  std::string input;
+  std::string error_start;
+  friend void PrintTo(const UnreadableRequest& c, std::ostream* os) { *os << c.name; }
+};
+
+class WorkerUnreadableRequest : public WorkerProgram,
+                                public testing::WithParamInterface<UnreadableRequest> {};
+
+TEST_P(WorkerUnreadableRequest, WritesNoResponseAndFails) {
+  const Outcome run = worker(GetParam().input);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with(GetParam().error_start)) << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "root"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkerUnreadableRequest,
+    testing::Values(
+        UnreadableRequest{"empty", "", "Error: parsing worker request JSON\n"},
+        UnreadableRequest{"two_documents", request_json("j", "") + "\n" + request_json("k", ""),
+                          "Error: parsing worker request JSON\n"},
+        UnreadableRequest{"missing_field", R"({"schema_version":1,"job_id":"j"})",
+                          "Error: parsing worker request JSON\n"},
+        UnreadableRequest{"not_utf8", "{\"job_id\":\"\xff\"}", "Error: reading worker request\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A second worker on a job that another worker is running is refused by the job directory's
+// lock; the first goes on to finish. The first one's engine waits at a gate the test opens only
+// after the second has answered, so the two always overlap.
+TEST_F(WorkerProgram, SecondWorkerOnARunningJobIsRefusedByTheLock) {
+  const fs::path gate = dir_ / "gate";
+  // The gate holds the engine's handshake: its deadline must outlast the second worker.
+  const std::string request =
+      request_json("shared", two_game_spec("\"--wait-for\", \"" + gate.string() + "\"") +
+                                 "[each]\nstart-timeout = 300000\n");
+  Outcome first_run;
+  std::jthread first([&] { first_run = worker(request, "root", "first.json"); });
+  const fs::path stored = dir_ / "root" / "shared" / "worker-request.json";
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(stored) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(fs::exists(stored)) << "the first worker never claimed its job";
+
+  const WorkerResponse second = response_of(worker(request, "root", "second.json"));
+  std::ofstream(gate) << "open\n";
+  first.join();
+  EXPECT_FALSE(second.success);
+  ASSERT_TRUE(second.error);
+  EXPECT_NE(second.error->find("another Vantorelle process (PID "), std::string::npos)
+      << *second.error;
+  EXPECT_EQ(second.run_dir, fs::path("root/shared"));
+  const WorkerResponse finished = response_of(first_run);
+  EXPECT_TRUE(finished.success) << finished.error.value_or("");
+  EXPECT_EQ(finished.games, 2u);
+}
+
+}  // namespace
+}  // namespace vantorelle::e2e
