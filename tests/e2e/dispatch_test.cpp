@@ -1,0 +1,157 @@
+// dispatch as users run it, with local `vantorelle worker` commands and the fake engine.
+#include <gtest/gtest.h>
+
+#include "dispatch_support.hpp"
+
+namespace vantorelle::e2e {
+namespace {
+
+const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
+
+std::string fake_match(int games) {
+  return "games = " + std::to_string(games) +
+         "\nseed = 42\n[each]\nst = 0.05\n"
+         "[[engine]]\nname = \"Alpha\"\ncmd = \"" +
+         kFake + "\"\n[[engine]]\nname = \"Beta\"\ncmd = \"" + kFake + "\"\n";
+}
+
+uint64_t u64(const json::Value& v, const char* key) {
+  return v.find(key)->as_u64().value_or(~0ULL);
+}
+
+class DispatchCommand : public DispatchDir {};
+
+TEST_F(DispatchCommand, TenPairedGamesOverThreeWorkersAddUpToTheMatch) {
+  write("match.toml", fake_match(10));
+  auto spec = worker_spec("local.toml", "local", local_worker("jobs"));
+  auto run = dispatch({"match.toml", "--worker-spec", spec, "--worker-spec", spec, "--worker-spec",
+                       spec, "--job", "ten", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto report = json::parse(run.out);
+  ASSERT_TRUE(report) << run.out;
+  EXPECT_EQ(report->find("success")->as_bool(), true);
+  EXPECT_EQ(*report->find("job")->as_string(), "ten");
+  EXPECT_EQ(u64(*report, "base_seed"), 42u);
+
+  const auto& shards = *report->find("shards")->as_array();
+  ASSERT_EQ(shards.size(), 3u);
+  const uint64_t expected_games[] = {4, 4, 2};
+  uint64_t wins = 0, losses = 0, draws = 0, games = 0;
+  for (size_t i = 0; i < shards.size(); ++i) {
+    const json::Value& shard = shards[i];
+    EXPECT_EQ(*shard.find("job_id")->as_string(), "ten-00" + std::to_string(i + 1));
+    EXPECT_EQ(u64(shard, "games_requested"), expected_games[i]);
+    EXPECT_EQ(u64(shard, "attempts"), 1u);
+    EXPECT_TRUE(shard.find("transport_error")->is_null());
+    const json::Value& response = *shard.find("response");
+    EXPECT_EQ(u64(response, "games"), expected_games[i]);
+    EXPECT_EQ(*response.find("stop_cause")->as_string(), "completed");
+    for (const json::Value& row : *response.find("standings")->as_array()) {
+      if (*row.find("name")->as_string() != "Alpha") continue;
+      wins += u64(row, "wins");
+      losses += u64(row, "losses");
+      draws += u64(row, "draws");
+      games += u64(row, "games");
+    }
+  }
+  const json::Value& aggregate = *report->find("aggregate");
+  EXPECT_EQ(*aggregate.find("anchor")->as_string(), "Alpha");
+  EXPECT_EQ(games, 10u);
+  EXPECT_EQ(u64(aggregate, "games"), games);
+  EXPECT_EQ(u64(aggregate, "wins"), wins);
+  EXPECT_EQ(u64(aggregate, "losses"), losses);
+  EXPECT_EQ(u64(aggregate, "draws"), draws);
+  EXPECT_TRUE(run.out.ends_with("}\n"));
+
+  // The same jobs again: every worker answers from its log, and the text form says so.
+  auto again = dispatch({"match.toml", "--worker-spec", spec, "--worker-spec", spec,
+                         "--worker-spec", spec, "--job", "ten"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string root = (dir_ / "jobs").string();
+  const std::string expected_start =
+      "DISTRIBUTED RUN COMPLETE\njob: ten \u00b7 base seed: 42\n"
+      "local: complete \u00b7 4/4 games \u00b7 1 attempt(s) \u00b7 " +
+      root + "/ten-001\nlocal: complete \u00b7 4/4 games \u00b7 1 attempt(s) \u00b7 " + root +
+      "/ten-002\nlocal: complete \u00b7 2/2 games \u00b7 1 attempt(s) \u00b7 " + root +
+      "/ten-003\naggregate Alpha: " + std::to_string(wins) + "-" + std::to_string(losses) + "-" +
+      std::to_string(draws) + " \u00b7 score ";
+  EXPECT_TRUE(again.out.starts_with(expected_start)) << again.out;
+}
+
+TEST_F(DispatchCommand, FailedShardsAreReportedAndFailTheCommand) {
+  write("match.toml", fake_match(6));
+  write("not-a-dir", "");
+  auto good = worker_spec("good.toml", "good", local_worker("jobs"));
+  auto gone = worker_spec("gone.toml", "gone", {(dir_ / "no-such-program").string()});
+  auto refused = worker_spec("refused.toml", "refused",
+                             {VANTORELLE_BINARY, "worker", "--root", "not-a-dir/jobs"});
+  auto run = dispatch({"match.toml", "--worker-spec", good, "--worker-spec", gone, "--worker-spec",
+                       refused, "--job", "mixed"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error: one or more distributed shards failed\n");
+  EXPECT_TRUE(run.out.starts_with("DISTRIBUTED RUN INCOMPLETE\n")) << run.out;
+  EXPECT_NE(run.out.find("\ngone: transport failure after 1 attempt(s) \u00b7 launching worker "
+                         "'gone': No such file or directory (os error 2)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nrefused: failed \u00b7 0/2 games \u00b7 1 attempt(s) \u00b7 "),
+            std::string::npos)
+      << run.out;
+
+  // Only the good shard counts.
+  auto json_run = dispatch({"match.toml", "--worker-spec", good, "--worker-spec", gone,
+                            "--worker-spec", refused, "--job", "mixed", "--json"});
+  EXPECT_EQ(json_run.status, 1);
+  auto report = json::parse(json_run.out);
+  ASSERT_TRUE(report) << json_run.out;
+  EXPECT_EQ(report->find("success")->as_bool(), false);
+  EXPECT_EQ(u64(*report->find("aggregate"), "games"), 2u);
+  const auto& shards = *report->find("shards")->as_array();
+  EXPECT_TRUE(shards[1].find("response")->is_null());
+  EXPECT_EQ(shards[2].find("response")->find("success")->as_bool(), false);
+  EXPECT_TRUE(shards[2].find("transport_error")->is_null());
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string err_start;
+};
+
+TEST_F(DispatchCommand, RefusedBeforeAnyWorkerStarts) {
+  write("match.toml", fake_match(2));
+  write("odd.toml", fake_match(3));
+  write("bad-spec.toml", "name = \"w\"\n");
+  auto spec = worker_spec("local.toml", "local", local_worker("jobs"));
+  const RefusedCase cases[] = {
+      {"no_worker_spec", {"match.toml"}, 2, "error: "},
+      {"odd_paired_games",
+       {"odd.toml", "--worker-spec", spec},
+       1,
+       "Error: paired distributed matches need an even games count\n"},
+      {"more_workers_than_pairs",
+       {"match.toml", "--worker-spec", spec, "--worker-spec", spec},
+       1,
+       "Error: 2 worker(s) cannot share 1 game pair(s): each worker needs at least one\n"},
+      {"unparsable_spec",
+       {"match.toml", "--worker-spec", "bad-spec.toml"},
+       1,
+       "Error: parsing bad-spec.toml\n\nCaused by:\n    "},
+      {"missing_config", {"absent.toml", "--worker-spec", spec}, 1, "Error: loading absent.toml\n"},
+      {"job_without_permitted_characters",
+       {"match.toml", "--worker-spec", spec, "--job", "./"},
+       1,
+       "Error: --job must contain at least one ASCII letter, digit, '-' or '_'\n"},
+  };
+  for (const RefusedCase& c : cases) {
+    auto run = dispatch(c.args);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.err_start)) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "jobs"));
+}
+
+}  // namespace
+}  // namespace vantorelle::e2e
