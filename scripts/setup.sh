@@ -9,6 +9,7 @@ packages=(
   libfmt-dev zlib1g-dev libssl-dev libfathom-dev fathom libicu-dev
   git python3 tmux
   stockfish fairymax
+  openssh-server slurm-wlm munge
 )
 
 missing=()
