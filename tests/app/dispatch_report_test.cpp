@@ -1,0 +1,113 @@
+// The dispatch report as text and as JSON.
+#include <gtest/gtest.h>
+
+#include "commands/dispatch.hpp"
+#include "util/json_writer.hpp"
+
+namespace vantorelle {
+namespace {
+
+WorkerResponse response(bool success) {
+  WorkerResponse r;
+  r.job_id = "n-001";
+  r.success = success;
+  r.run_dir = "/srv/jobs/n-001";
+  if (success) {
+    r.games = 10;
+    r.stop_cause = "completed";
+    StandingRow anchor;
+    anchor.name = "A";
+    anchor.games = 10;
+    anchor.wins = 6;
+    anchor.losses = 2;
+    anchor.draws = 2;
+    r.standings = {anchor};
+  } else {
+    r.error = "engine 'A': failed to start";
+  }
+  return r;
+}
+
+DispatchReport report_of(std::vector<ShardRecord> shards) {
+  DispatchReport report{.job = "n", .base_seed = 42, .shards = std::move(shards)};
+  report.aggregate.anchor = "A";
+  summarise_shards(report);
+  return report;
+}
+
+TEST(DispatchText, EveryKindOfShardLine) {
+  ShardRecord ok{.worker = "w1",
+                 .job_id = "n-001",
+                 .games_requested = 10,
+                 .attempts = 1,
+                 .response = response(true)};
+  ShardRecord failed{.worker = "w2",
+                     .job_id = "n-002",
+                     .games_requested = 10,
+                     .attempts = 1,
+                     .response = response(false)};
+  ShardRecord lost{.worker = "w3",
+                   .job_id = "n-003",
+                   .games_requested = 10,
+                   .attempts = 2,
+                   .transport_error =
+                       "launching worker 'w3': No such file or directory (os "
+                       "error 2)"};
+  ShardRecord silent{.worker = "w4", .job_id = "n-004", .games_requested = 10, .attempts = 3};
+  ShardRecord odd_dir = ok;
+  odd_dir.worker = "w5";
+  odd_dir.response->run_dir = std::string("/srv/\xff");
+  EXPECT_EQ(render_dispatch_text(report_of({ok, failed, lost, silent, odd_dir})),
+            "DISTRIBUTED RUN INCOMPLETE\n"
+            "job: n \u00b7 base seed: 42\n"
+            "w1: complete \u00b7 10/10 games \u00b7 1 attempt(s) \u00b7 /srv/jobs/n-001\n"
+            "w2: failed \u00b7 0/10 games \u00b7 1 attempt(s) \u00b7 engine 'A': failed to start\n"
+            "w3: transport failure after 2 attempt(s) \u00b7 launching worker 'w3': No such file "
+            "or directory (os error 2)\n"
+            "w4: transport failure after 3 attempt(s) \u00b7 unknown error\n"
+            "w5: complete \u00b7 10/10 games \u00b7 1 attempt(s) \u00b7 run recorded\n"
+            "aggregate A: 12-4-4 \u00b7 score 70.00% \u00b7 Elo +147.2 \u00b1145.0\n");
+}
+
+TEST(DispatchText, NothingCountedShowsANegativeZeroElo) {
+  const std::string text = render_dispatch_text(report_of({}));
+  EXPECT_TRUE(text.starts_with("DISTRIBUTED RUN COMPLETE\n")) << text;
+  EXPECT_TRUE(
+      text.ends_with("aggregate A: 0-0-0 \u00b7 score 50.00% \u00b7 Elo -0.0 \u00b1681.0\n"))
+      << text;
+}
+
+TEST(DispatchJson, FieldsInOrderWithNulls) {
+  ShardRecord lost{.worker = "w",
+                   .job_id = "n-001",
+                   .games_requested = 2,
+                   .seed = 42,
+                   .attempts = 1,
+                   .transport_error = "worker 'w' exited with exit code: 1: "};
+  std::string text;
+  json::Writer w(text);
+  ASSERT_TRUE(serialize_dispatch_report(w, report_of({lost})));
+  EXPECT_EQ(text,
+            "{\"schema_version\":1,\"success\":false,\"job\":\"n\",\"base_seed\":42,\"shards\":[{"
+            "\"worker\":\"w\",\"job_id\":\"n-001\",\"games_requested\":2,\"seed\":42,"
+            "\"attempts\":1,\"response\":null,\"transport_error\":\"worker 'w' exited with exit "
+            "code: 1: \"}],\"aggregate\":{\"anchor\":\"A\",\"games\":0,\"wins\":0,\"losses\":0,"
+            "\"draws\":0,\"score\":0.5,\"elo\":-0.0,\"elo_error\":680.9737476242988,"
+            "\"time_losses\":0,\"crashes\":0,\"illegal\":0}}");
+
+  ShardRecord ok{.worker = "w",
+                 .job_id = "n-001",
+                 .games_requested = 10,
+                 .attempts = 1,
+                 .response = response(true)};
+  std::string with_response;
+  json::Writer pretty(with_response, json::Style::Pretty);
+  ASSERT_TRUE(serialize_dispatch_report(pretty, report_of({ok})));
+  EXPECT_NE(with_response.find("\"response\": {\n        \"schema_version\": 1,\n"),
+            std::string::npos)
+      << with_response;
+  EXPECT_NE(with_response.find("\"transport_error\": null"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorelle
