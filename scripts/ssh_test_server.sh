@@ -16,16 +16,10 @@ action=$1
 dir=$(realpath -m "$2")
 sshd=/usr/sbin/sshd
 
+. "$(dirname "$0")/daemon_helpers.sh"
+
 stop() {
-  [ -s "$dir/sshd.pid" ] || return 0
-  local pid
-  pid=$(cat "$dir/sshd.pid")
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null || true
+  stop_pidfile "$dir/sshd.pid"
 }
 
 start() {
@@ -41,7 +35,7 @@ start() {
   # sshd drops privileges into this empty directory; Debian's service creates it at boot.
   if [ "$(id -u)" -eq 0 ] && [ ! -d /run/sshd ]; then mkdir -p -m 755 /run/sshd; fi
   local port
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=$(free_port)
   cat >"$dir/sshd_config" <<CONF
 ListenAddress 127.0.0.1
 Port $port

@@ -91,14 +91,7 @@ Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
 std::string worker_request_to_compact_json(const WorkerRequest& request) {
   std::string text;
   json::Writer w(text);
-  w.begin_object()
-      .key("schema_version")
-      .unsigned_integer(request.schema_version)
-      .key("job_id")
-      .string(request.job_id)
-      .key("config_toml")
-      .string(request.config_toml)
-      .end_object();
+  write_worker_request(w, request);
   return text;
 }
 

@@ -114,10 +114,8 @@ Result<std::string> worker_response_line(const WorkerResponse& response) {
   return line;
 }
 
-std::string worker_request_to_pretty_json(const WorkerRequest& request) {
-  std::string text;
-  json::Writer(text, json::Style::Pretty)
-      .begin_object()
+void write_worker_request(json::Writer& w, const WorkerRequest& request) {
+  w.begin_object()
       .key("schema_version")
       .unsigned_integer(request.schema_version)
       .key("job_id")
@@ -125,6 +123,12 @@ std::string worker_request_to_pretty_json(const WorkerRequest& request) {
       .key("config_toml")
       .string(request.config_toml)
       .end_object();
+}
+
+std::string worker_request_to_pretty_json(const WorkerRequest& request) {
+  std::string text;
+  json::Writer w(text, json::Style::Pretty);
+  write_worker_request(w, request);
   return text;
 }
 

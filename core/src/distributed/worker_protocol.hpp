@@ -61,6 +61,9 @@ Result<void> serialize_worker_response(json::Writer& w, const WorkerResponse& re
 // The response as one compact line ending in "\n".
 Result<std::string> worker_response_line(const WorkerResponse& response);
 
+// The request's three fields in order, as one object (the dispatcher sends it compact).
+void write_worker_request(json::Writer& w, const WorkerRequest& request);
+
 // The stored form of a request: pretty JSON, the three fields in order, no final line feed.
 std::string worker_request_to_pretty_json(const WorkerRequest& request);
 
