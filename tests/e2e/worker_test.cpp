@@ -158,6 +158,7 @@ TEST_F(WorkerProgram, StoredRequestWithoutLogRunsAgain) {
   const std::string request = request_json("j", two_game_spec());
   ASSERT_TRUE(response_of(worker(request)).success);
   const fs::path job_dir = dir_ / "root" / "j";
+  EXPECT_FALSE(fs::exists(job_dir / "final.epd"));  // the specification asks for no EPD record
   fs::remove(job_dir / "events.jsonl");
   const WorkerResponse again = response_of(worker(request));
   EXPECT_TRUE(again.success) << again.error.value_or("");
