@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -100,7 +101,10 @@ ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& reques
   ShardRun shard{0, std::unexpected(ChainedError::message("unknown error"))};
   for (;;) {
     if (shard.attempts > 0 && spec.retry_delay_ms > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(spec.retry_delay_ms));
+      // Clamped so that converting the pause to the clock's nanoseconds cannot overflow.
+      constexpr uint64_t kLongestPause = uint64_t{1} << 42;  // about 139 years
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::min(spec.retry_delay_ms, kLongestPause)));
     }
     shard.result = attempt_once(spec, request, request_json);
     ++shard.attempts;
