@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "util/read_messages.hpp"
 
@@ -96,6 +97,24 @@ constexpr std::array<ReadKind, kEventKindCount> kReaders = {
     read_kind<TournamentFinished, read_tournament_finished>,
 };
 
+// Scans the rest of a line into the kind with index I, when the kind has a plain-form reader.
+template <size_t I>
+bool scan_kind(json::PlainScanner& s, Event& out) {
+  auto& kind = out.emplace<I>();
+  if constexpr (requires { scan_fields(s, kind); }) {
+    return scan_fields(s, kind);
+  } else {
+    return false;
+  }
+}
+
+using ScanKind = bool (*)(json::PlainScanner&, Event&);
+
+constexpr auto kScanners = []<size_t... I>(std::index_sequence<I...>) {
+  return std::array<ScanKind, kEventKindCount>{scan_kind<I>...};
+}
+(std::make_index_sequence<kEventKindCount>{});
+
 }  // namespace
 
 std::string_view event_type_tag(size_t kind) {
@@ -145,7 +164,37 @@ json::Expected<size_t> visit_event_variant_index(const json::Value& type) {
   return std::unexpected(json::invalid_type(type, "variant identifier"));
 }
 
-json::Expected<LoggedEvent> decode_logged_event(std::string_view line) {
+std::optional<LoggedEvent> scan_logged_event(std::string_view line) {
+  json::PlainScanner s(line);
+  s.begin_object();
+  LoggedEvent e;
+  // The envelope, each key once, then the tag; the kind's fields follow it.
+  uint32_t seen = 0;
+  constexpr uint32_t kWholeEnvelope = 0b111;
+  while (seen != kWholeEnvelope) {
+    auto key = s.next_key();
+    if (!key) return std::nullopt;
+    size_t field = json::PlainScanner::index_of(kEnvelopeFields, *key);
+    if (field == kEnvelopeFields.size() || ((seen >> field) & 1U) != 0) return std::nullopt;
+    seen |= 1U << field;
+    if (field == 0) {
+      e.seq = s.u64();
+    } else if (field == 1) {
+      e.t_ms = s.u64();
+    } else {
+      e.wall_ms = s.i64();
+    }
+  }
+  auto key = s.next_key();
+  if (!key || *key != kTypeKey) return std::nullopt;
+  size_t kind = s.name_of(kTags);
+  if (!s.ok() || !kScanners[kind](s, e.event)) return std::nullopt;
+  s.end();
+  if (!s.ok()) return std::nullopt;
+  return e;
+}
+
+json::Expected<LoggedEvent> decode_logged_event_via_tree(std::string_view line) {
   auto v = json::parse(line);
   if (!v) return std::unexpected(std::move(v.error()));
   if (v->as_object() == nullptr)
@@ -161,6 +210,11 @@ json::Expected<LoggedEvent> decode_logged_event(std::string_view line) {
   auto event = kReaders[*kind](*v, fmt::format("struct variant Event::{}", kVariantNames[*kind]));
   if (!event) return std::unexpected(std::move(event.error()));
   return LoggedEvent{*seq, *t_ms, *wall_ms, std::move(*event)};
+}
+
+json::Expected<LoggedEvent> decode_logged_event(std::string_view line) {
+  if (auto e = scan_logged_event(line)) return std::move(*e);
+  return decode_logged_event_via_tree(line);
 }
 
 }  // namespace vantorelle

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -73,6 +74,13 @@ json::Expected<size_t> match_event_type_tag(std::string_view tag);
 json::Expected<size_t> visit_event_variant_index(const json::Value& type);
 
 // One line (surrounding blanks and a trailing "\r" allowed) read back into an event.
+//
+// Lines in the form the program writes take the plain scanner (scan_logged_event), which builds
+// no value tree; any other line, malformed ones included, goes through the full reader
+// (decode_logged_event_via_tree), which alone decides what to refuse and with which text. The
+// two agree on every line the scanner takes.
 json::Expected<LoggedEvent> decode_logged_event(std::string_view line);
+std::optional<LoggedEvent> scan_logged_event(std::string_view line);
+json::Expected<LoggedEvent> decode_logged_event_via_tree(std::string_view line);
 
 }  // namespace vantorelle

@@ -37,6 +37,32 @@ void read_seating(json::RecordReader& record, E& e) {
   e.black = record.required(4, json::read_string).value_or("");
 }
 
+// The seating fields when `field` is one of them; whether it was.
+template <typename E>
+bool scan_seating(json::PlainScanner& s, size_t field, E& e) {
+  switch (field) {
+    case 0:
+      e.game = s.u64();
+      return true;
+    case 1:
+      e.round = s.u32();
+      return true;
+    case 2:
+      e.pair = s.u64();
+      return true;
+    case 3:
+      e.white = s.string();
+      return true;
+    case 4:
+      e.black = s.string();
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr uint32_t kSeatingFields = 0b11111;
+
 }  // namespace
 
 uint64_t move_clock_ms(const ClockSide& mover) {
@@ -124,4 +150,83 @@ json::Expected<EngineError> read_engine_error(const json::Value& v, std::string_
   return read_record<EngineError>(v, expecting, kEngineErrorFields, fill);
 }
 
+bool scan_fields(json::PlainScanner& s, GameStarted& e) {
+  return s.members(kGameStartedFields, kSeatingFields, [&](size_t field) {
+    if (scan_seating(s, field, e)) return;
+    if (field == 5) {
+      s.nullable(e.opening, [&] { return scan_opening_info(s); });
+    } else if (field == 6) {
+      s.nullable(e.start_fen, [&] { return std::string(s.string()); });
+    } else {
+      e.chess960 = s.boolean();
+    }
+  });
+}
+
+bool scan_fields(json::PlainScanner& s, MovePlayed& e) {
+  return s.members(kMovePlayedFields, 0b1001111111, [&](size_t field) {
+    switch (field) {
+      case 0:
+        e.game = s.u64();
+        break;
+      case 1:
+        e.ply = s.u32();
+        break;
+      case 2:
+        e.side = scan_color(s).value_or(Color::White);
+        break;
+      case 3:
+        e.uci = s.string();
+        break;
+      case 4:
+        e.san = s.string();
+        break;
+      case 5:
+        e.ms_used = s.u64();
+        break;
+      case 6:
+        e.clock_ms = s.u64();
+        break;
+      case 7:
+        s.nullable(e.eval, [&] { return scan_eval_info(s); });
+        break;
+      case 8:
+        e.book = s.boolean();
+        break;
+      default:
+        e.fen = s.string();
+    }
+  });
+}
+
+bool scan_fields(json::PlainScanner& s, GameEnded& e) {
+  return s.members(kGameEndedFields, 0xff, [&](size_t field) {
+    if (scan_seating(s, field, e)) return;
+    if (field == 5) {
+      e.result = scan_game_result(s).value_or(GameResult{});
+    } else if (field == 6) {
+      e.plies = s.u32();
+    } else {
+      e.final_fen = s.string();
+    }
+  });
+}
+
+bool scan_fields(json::PlainScanner& s, EngineError& e) {
+  return s.members(kEngineErrorFields, 0b1110, [&](size_t field) {
+    switch (field) {
+      case 0:
+        s.nullable(e.game, [&] { return s.u64(); });
+        break;
+      case 1:
+        e.engine = s.string();
+        break;
+      case 2:
+        e.kind = s.string();
+        break;
+      default:
+        e.detail = s.string();
+    }
+  });
+}
 }  // namespace vantorelle

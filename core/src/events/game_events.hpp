@@ -79,4 +79,11 @@ json::Expected<MovePlayed> read_move_played(const json::Value& v, std::string_vi
 json::Expected<GameEnded> read_game_ended(const json::Value& v, std::string_view expecting);
 json::Expected<EngineError> read_engine_error(const json::Value& v, std::string_view expecting);
 
+// The same in the plain form only (see json_scan.hpp): each reads the members left in the line's
+// object, the envelope read; false when the scanner declines.
+bool scan_fields(json::PlainScanner& s, GameStarted& e);
+bool scan_fields(json::PlainScanner& s, MovePlayed& e);
+bool scan_fields(json::PlainScanner& s, GameEnded& e);
+bool scan_fields(json::PlainScanner& s, EngineError& e);
+
 }  // namespace vantorelle

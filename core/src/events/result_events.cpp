@@ -130,4 +130,39 @@ json::Expected<TournamentFinished> read_tournament_finished(const json::Value& v
   return read_record<TournamentFinished>(v, expecting, kTournamentFinishedFields, fill);
 }
 
+bool scan_fields(json::PlainScanner& s, PairCompleted& e) {
+  return s.members(kPairCompletedFields, 0b1111, [&](size_t field) {
+    switch (field) {
+      case 0:
+        e.pair = s.u64();
+        break;
+      case 1:
+        e.first_white = s.string();
+        break;
+      case 2:
+        e.other = s.string();
+        break;
+      default:
+        e.points_first = s.f64();
+    }
+  });
+}
+
+bool scan_fields(json::PlainScanner& s, SprtUpdate& e) {
+  return s.members(kSprtUpdateFields, 0b1111, [&](size_t field) {
+    switch (field) {
+      case 0:
+        e.llr = s.f64();
+        break;
+      case 1:
+        e.lower = s.f64();
+        break;
+      case 2:
+        e.upper = s.f64();
+        break;
+      default:
+        e.games = s.u64();
+    }
+  });
+}
 }  // namespace vantorelle

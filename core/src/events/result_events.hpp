@@ -67,4 +67,9 @@ json::Expected<StandingsSnapshot> read_standings_snapshot(const json::Value& v,
 json::Expected<TournamentFinished> read_tournament_finished(const json::Value& v,
                                                             std::string_view expecting);
 
+// The same in the plain form only (see json_scan.hpp), for the kinds a long run repeats: each
+// reads the members left in the line's object; false when the scanner declines.
+bool scan_fields(json::PlainScanner& s, PairCompleted& e);
+bool scan_fields(json::PlainScanner& s, SprtUpdate& e);
+
 }  // namespace vantorelle

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "util/json_scan.hpp"
+
 namespace vantorelle {
 namespace {
 
@@ -222,6 +224,87 @@ json::Expected<OpeningInfo> read_opening_info(const json::Value& v) {
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
   opening.index = *index;
   opening.source = std::move(*source);
+  return opening;
+}
+
+std::optional<Color> scan_color(json::PlainScanner& s) {
+  size_t index = s.name_of(kColorNames);
+  if (!s.ok()) return std::nullopt;
+  return static_cast<Color>(index);
+}
+
+std::optional<GameResult> scan_game_result(json::PlainScanner& s) {
+  GameResult result;
+  s.begin_object();
+  bool read = s.members(kResultFields, 0b0011, [&](size_t field) {
+    switch (field) {
+      case 0:
+        result.outcome = static_cast<GameOutcome>(s.name_of(kOutcomeNames));
+        break;
+      case 1:
+        result.reason = static_cast<Termination>(s.name_of(kTerminationNames));
+        break;
+      case 2:
+        s.nullable(result.loser_at_fault, [&] { return scan_color(s); });
+        break;
+      default:
+        s.nullable(result.detail, [&] { return std::string(s.string()); });
+    }
+  });
+  if (!read) return std::nullopt;
+  return result;
+}
+
+std::optional<EvalInfo> scan_eval_info(json::PlainScanner& s) {
+  EvalInfo eval;
+  s.begin_object();
+  bool read = s.members(kEvalFields, 0, [&](size_t field) {
+    switch (field) {
+      case 0:
+        s.nullable(eval.score_cp, [&] { return s.i32(); });
+        break;
+      case 1:
+        s.nullable(eval.mate, [&] { return s.i32(); });
+        break;
+      case 2:
+        s.nullable(eval.depth, [&] { return s.u32(); });
+        break;
+      case 3:
+        s.nullable(eval.seldepth, [&] { return s.u32(); });
+        break;
+      case 4:
+        s.nullable(eval.nodes, [&] { return s.u64(); });
+        break;
+      case 5:
+        s.nullable(eval.time_ms, [&] { return s.u64(); });
+        break;
+      default:
+        s.nullable(eval.pv, [&] { return std::string(s.string()); });
+    }
+  });
+  if (!read) return std::nullopt;
+  return eval;
+}
+
+std::optional<OpeningInfo> scan_opening_info(json::PlainScanner& s) {
+  OpeningInfo opening;
+  s.begin_object();
+  bool read = s.members(kOpeningFields, 0b0011, [&](size_t field) {
+    switch (field) {
+      case 0:
+        opening.index = s.u64();
+        break;
+      case 1:
+        opening.source = s.string();
+        break;
+      case 2:
+        s.nullable(opening.fen, [&] { return std::string(s.string()); });
+        break;
+      default:
+        s.nullable(opening.san_line, [&] { return std::string(s.string()); });
+    }
+  });
+  if (!read) return std::nullopt;
   return opening;
 }
 
