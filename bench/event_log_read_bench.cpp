@@ -1,11 +1,13 @@
 // Reading a whole event log back, as resume, backup and comparison do: events per second and
-// bytes per second for a log of finished games with their moves and standings snapshots.
+// bytes per second for a log of finished games with their moves and standings snapshots; and the
+// lines of one game decoded alone, by the log reader's decoder and through the value tree.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "events/events.hpp"
 #include "log/event_log_reader.hpp"
@@ -72,6 +74,28 @@ void BM_ReadEventLog(benchmark::State& state) {
   std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_ReadEventLog)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One game's lines decoded as the log reader does (0) and through the value tree alone (1).
+void BM_DecodeGameLines(benchmark::State& state) {
+  std::string log;
+  uint64_t seq = 0;
+  append_game(log, 1, seq);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end = 0; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(log.substr(at, end - at));
+  }
+  bool tree = state.range(0) == 1;
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      auto event = tree ? decode_logged_event_via_tree(line) : decode_logged_event(line);
+      if (!event) state.SkipWithError("line did not decode");
+      benchmark::DoNotOptimize(event);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(log.size()));
+}
+BENCHMARK(BM_DecodeGameLines)->ArgName("tree")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace vantorelle

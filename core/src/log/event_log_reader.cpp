@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,7 +18,12 @@
 namespace vantorelle {
 namespace {
 
-using Line = platform::IoResult<std::optional<std::string>>;
+// One line of a log: its text, or the end of the file (no text), or the failure of reading it.
+// The text's buffer is kept from line to line.
+struct Line {
+  std::string text;
+  platform::IoResult<bool> present = false;
+};
 
 // The lines of a file, read through a fixed buffer: each without its "\n" and a "\r" before that;
 // the last one needs no "\n". A line that is not UTF-8 fails on its own, and reading goes on with
@@ -26,36 +32,45 @@ class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
 
-  // The next line, nothing at the end of the file, or the failure of reading it.
-  Line next() {
-    std::string line;
+  // Reads the next line into `line`.
+  void next(Line& line) {
+    line.text.clear();
     bool started = false;
     for (;;) {
       if (pos_ == len_) {
-        if (auto filled = fill(); !filled) return std::unexpected(filled.error());
+        if (auto filled = fill(); !filled) {
+          line.present = std::unexpected(filled.error());
+          return;
+        }
         if (len_ == 0) break;
       }
       started = true;
       std::string_view rest(buffer_.data() + pos_, len_ - pos_);
       size_t end = rest.find('\n');
       if (end == std::string_view::npos) {
-        line.append(rest);
+        line.text.append(rest);
         pos_ = len_;
         continue;
       }
-      line.append(rest.substr(0, end));
+      line.text.append(rest.substr(0, end));
       pos_ += end + 1;
-      if (line.ends_with('\r')) line.pop_back();
-      return checked(std::move(line));
+      if (line.text.ends_with('\r')) line.text.pop_back();
+      return check(line);
     }
-    if (!started) return std::optional<std::string>{};
-    return checked(std::move(line));
+    if (!started) {
+      line.present = false;
+      return;
+    }
+    check(line);
   }
 
  private:
-  static Line checked(std::string line) {
-    if (is_valid_utf8(line)) return std::optional<std::string>(std::move(line));
-    return std::unexpected(invalid_utf8_error());
+  static void check(Line& line) {
+    if (is_valid_utf8(line.text)) {
+      line.present = true;
+    } else {
+      line.present = std::unexpected(invalid_utf8_error());
+    }
   }
 
   platform::IoResult<void> fill() {
@@ -69,7 +84,7 @@ class LineReader {
 
   int fd_;
   uint64_t offset_ = 0;
-  std::array<char, 8192> buffer_{};
+  std::array<char, 65536> buffer_{};
   size_t pos_ = 0;
   size_t len_ = 0;
 };
@@ -84,17 +99,18 @@ class LogWalk {
   bool stopped() const { return stopped_; }
 
   // Nothing to go on with, or what ends the reading.
-  std::optional<CoreError> take(Line line, bool last) {
-    if (!line) {
+  std::optional<CoreError> take(const Line& line, bool last) {
+    if (!line.present) {
       if (!last) {
-        return fail("{}: unreadable line before the end of the log: {}", line.error().display());
+        return fail("{}: unreadable line before the end of the log: {}",
+                    line.present.error().display());
       }
       warn_(fmt::format("warning: event log ends with an unreadable line: {}",
-                        line.error().display()));
+                        line.present.error().display()));
       return std::nullopt;
     }
-    if (trim_white_space(**line).empty()) return std::nullopt;
-    auto event = decode_logged_event(**line);
+    if (trim_white_space(line.text).empty()) return std::nullopt;
+    auto event = decode_logged_event(line.text);
     if (!event) {
       if (last) {
         warn_(
@@ -104,7 +120,7 @@ class LogWalk {
       }
       return std::nullopt;
     }
-    return append(std::move(*event));
+    return append(*event);
   }
 
   Result<void> finish() const {
@@ -118,7 +134,7 @@ class LogWalk {
   }
 
  private:
-  std::optional<CoreError> append(LoggedEvent event) {
+  std::optional<CoreError> append(LoggedEvent& event) {
     if (event.seq != expected_) {
       return fail(
           "{}: event sequence is not contiguous: expected {}, found {}. The log may be "
@@ -156,15 +172,18 @@ Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWa
     return std::unexpected(
         CoreError(fd.error()).with_context(fmt::format("reading {}", utf8_lossy(path.native()))));
   }
-  LineReader lines(fd->get());
+  // The reader is large (its buffer): it lives on the heap, not on the caller's stack.
+  auto lines = std::make_unique<LineReader>(fd->get());
   LogWalk walk(path, warn, visit);
-  Line current = lines.next();
-  while (!current || current->has_value()) {
-    Line following = lines.next();
-    bool last = following && !following->has_value();
-    if (auto stop = walk.take(std::move(current), last)) return std::unexpected(std::move(*stop));
+  Line current;
+  Line following;
+  lines->next(current);
+  while (!current.present || *current.present) {
+    lines->next(following);
+    bool last = following.present && !*following.present;
+    if (auto stop = walk.take(current, last)) return std::unexpected(std::move(*stop));
     if (last || walk.stopped()) break;
-    current = std::move(following);
+    std::swap(current, following);
   }
   return walk.finish();
 }
