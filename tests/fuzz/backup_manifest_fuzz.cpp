@@ -43,16 +43,9 @@ void check_path(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto manifest = read_backup_manifest(fuzz::as_text(data, size));
-  if (!manifest) {
-    (void)manifest.error().to_string();
-    return 0;
-  }
-  const std::string written = render_backup_manifest(*manifest);
-  auto again = read_backup_manifest(written);
-  fuzz::require(again.has_value(), "a written manifest reads back");
-  fuzz::require(*again == *manifest, "a written manifest reads back equal");
-  fuzz::require(render_backup_manifest(*again) == written, "writing is stable");
+  auto manifest = fuzz::read_round_trip(fuzz::as_text(data, size), read_backup_manifest,
+                                        render_backup_manifest);
+  if (!manifest) return 0;
 
   for (const BackupFile& file : manifest->files) check_path(file.path);
 

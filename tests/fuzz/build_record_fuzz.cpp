@@ -5,19 +5,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vantorelle;
-  auto record = read_git_build_record(fuzz::as_text(data, size));
-  if (!record) {
-    (void)record.error().to_string();
-    return 0;
-  }
   for (json::Style style : {json::Style::Compact, json::Style::Pretty}) {
-    std::string written;
-    json::Writer w(written, style);
-    // Every path read from JSON text is UTF-8, so it can always be written.
-    fuzz::require(serialize_git_build_record(w, *record).has_value(), "a read record is written");
-    auto again = read_git_build_record(written);
-    fuzz::require(again.has_value(), "a written record reads back");
-    fuzz::require(*again == *record, "a written record reads back equal");
+    auto write = [style](const GitBuildRecord& record) {
+      std::string written;
+      json::Writer w(written, style);
+      // Every path read from JSON text is UTF-8, so it can always be written.
+      fuzz::require(serialize_git_build_record(w, record).has_value(), "a read record is written");
+      return written;
+    };
+    if (!fuzz::read_round_trip(fuzz::as_text(data, size), read_git_build_record, write)) break;
   }
   return 0;
 }

@@ -5,15 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vantorelle;
-  auto state = parse_spsa_state(fuzz::as_text(data, size));
-  if (!state) {
-    (void)state.error().to_string();
-    return 0;
-  }
-  const std::string written = render_spsa_state(*state);
-  auto again = parse_spsa_state(written);
-  fuzz::require(again.has_value(), "a written state reads back");
-  fuzz::require(*again == *state, "a written state reads back equal");
-  fuzz::require(render_spsa_state(*again) == written, "writing is stable");
+  (void)fuzz::read_round_trip(fuzz::as_text(data, size), parse_spsa_state, render_spsa_state);
   return 0;
 }
