@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "../core/platform/temp_dir.hpp"
 
@@ -33,6 +37,24 @@ void for_each_line(std::string_view text, F f) {
     f(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
+}
+
+// For a reader with a writer: what `read` takes from `text`, written by `write` and read again, is
+// equal, and writing it again gives the same text. Returns what was read, if anything.
+template <typename Read, typename Write>
+auto read_round_trip(std::string_view text, Read read, Write write)
+    -> std::optional<typename std::invoke_result_t<Read, std::string_view>::value_type> {
+  auto value = read(text);
+  if (!value) {
+    (void)value.error().to_string();
+    return std::nullopt;
+  }
+  const std::string written = write(*value);
+  auto again = read(written);
+  require(again.has_value(), "what was written reads back");
+  require(*again == *value, "what was written reads back equal");
+  require(write(*again) == written, "writing is stable");
+  return std::move(*value);
 }
 
 // One directory for the whole run, removed at exit; each input overwrites the same files.

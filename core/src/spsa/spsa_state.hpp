@@ -30,6 +30,8 @@ struct SpsaIteration {
   std::vector<double> minus;    // ... and to SPSA-
   std::vector<double> updated;  // denormalised theta after the update
   std::filesystem::path run_dir;
+
+  friend bool operator==(const SpsaIteration&, const SpsaIteration&) = default;
 };
 
 struct SpsaState {
@@ -39,6 +41,8 @@ struct SpsaState {
   uint32_t completed_iterations = 0;
   std::vector<double> theta;
   std::vector<SpsaIteration> history;
+
+  friend bool operator==(const SpsaState&, const SpsaState&) = default;
 };
 
 inline constexpr std::string_view kSpsaStateFileName = "spsa-state.json";
