@@ -39,28 +39,21 @@ SharedEvent EventBus::publish(Event event, bool& stored) {
 }
 
 bool EventBus::feed_store(const SharedEvent& event, bool durable, bool& stored) {
-  std::optional<Sender<StoreMessage>> store;
+  std::shared_ptr<StoreLink> store;
   {
     std::lock_guard slot(store_mutex_);
     store = store_;
     stored = !store_lost_;
   }
   if (!store) return true;
-  std::optional<Receiver<EventAck>> ack;
-  StoreMessage message{event, std::nullopt};
-  if (durable) {
-    auto [ack_sender, ack_receiver] = make_bounded_channel<EventAck>(1);
-    message.ack = std::move(ack_sender);
-    ack = std::move(ack_receiver);
-  }
-  if (!store->send(std::move(message))) {
+  if (!store->queue->push(event, durable)) {
     // The writer has ended after a failure: the bus goes on without a store.
     detach_store();
     stored = false;
     return !durable;
   }
-  // A writer that failed on this event drops the acknowledgement unsent.
-  stored = !ack || ack->recv().has_value();
+  // A writer that failed on this event never confirms it.
+  stored = !durable || store->queue->wait_synced(event->seq);
   return stored;
 }
 
@@ -76,12 +69,12 @@ Receiver<SharedEvent> EventBus::subscribe_events() {
   return std::move(receiver);
 }
 
-std::optional<Receiver<StoreMessage>> EventBus::install_store() {
+std::shared_ptr<StoreQueue> EventBus::install_store() {
   std::lock_guard slot(store_mutex_);
-  if (store_) return std::nullopt;
-  auto [sender, receiver] = make_bounded_channel<StoreMessage>(kStoreCapacity);
-  store_ = std::move(sender);
-  return std::move(receiver);
+  if (store_) return nullptr;
+  auto queue = std::make_shared<StoreQueue>();
+  store_ = std::make_shared<StoreLink>(queue);
+  return queue;
 }
 
 void EventBus::detach_store() {

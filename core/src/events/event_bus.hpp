@@ -3,44 +3,34 @@
 // Publishing numbers and stamps an event, hands it to the attached event store, and then to
 // every subscriber. One lock covers the whole publication, so the log file and every subscriber
 // see the events in the same order, and a durable event reaches no subscriber before the store
-// has put it on disk. The store's pace therefore limits every publisher: while the store channel
+// has put it on disk. The store's pace therefore limits every publisher: while the store queue
 // is full, or while a durable event waits for its acknowledgement, all publishers wait.
 //
 // Lock order: the publish lock first; inside it the store-slot lock and then the subscriber lock,
 // each taken and released in turn, never both at once.
 //
 // The bus is shared (std::shared_ptr) by the run loop, the game workers and the game loop. When
-// the last holder lets go, the store channel and every subscriber channel end after the events
+// the last holder lets go, the store queue and every subscriber channel end after the events
 // already queued on them.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <optional>
-#include <variant>
 #include <vector>
 
 #include "events/events.hpp"
+#include "events/store_queue.hpp"
 #include "util/channel.hpp"
 
 namespace vantorelle {
 
-// The acknowledgement of a durable event: sent once the event is synced to disk.
-using EventAck = std::monostate;
-
-// One item of the store channel. The acknowledgement sender is present exactly for durable
-// kinds; the store drops it unsent when writing fails.
-struct StoreMessage {
-  SharedEvent event;
-  std::optional<Sender<EventAck>> ack;
-};
-
 class EventBus {
  public:
-  // How many messages the store channel holds before publishers wait.
-  static constexpr size_t kStoreCapacity = 4096;
+  // How many events wait for the store, beyond the one it is writing, before publishers wait.
+  static constexpr size_t kStoreCapacity = StoreQueue::kCapacity;
 
   // `first_seq` is 0 for a new log and the number of events already logged for a run that
   // appends to one, so that one file holds one unbroken sequence.
@@ -58,12 +48,11 @@ class EventBus {
   // A channel that receives every event whose fan-out begins after this call.
   Receiver<SharedEvent> subscribe_events();
 
-  // Creates the store channel and installs its sender; nothing when a store is already
-  // attached.
-  std::optional<Receiver<StoreMessage>> install_store();
+  // Creates the store queue and installs it; nothing when a store is already attached.
+  std::shared_ptr<StoreQueue> install_store();
 
-  // Empties the store slot, so the store's channel ends once no publication holds it. For a
-  // store that is dropped while the bus lives on.
+  // Empties the store slot, so the store's queue ends once no publication holds it. For a store
+  // that is dropped while the bus lives on.
   void detach_store();
 
  private:
@@ -78,8 +67,17 @@ class EventBus {
   const std::chrono::steady_clock::time_point created_;
   std::mutex subscribers_mutex_;
   std::vector<Sender<SharedEvent>> subscribers_;
+  // Closes the queue once the bus and every publication that holds it have let go.
+  struct StoreLink {
+    std::shared_ptr<StoreQueue> queue;
+    explicit StoreLink(std::shared_ptr<StoreQueue> q) : queue(std::move(q)) {}
+    StoreLink(const StoreLink&) = delete;
+    StoreLink& operator=(const StoreLink&) = delete;
+    ~StoreLink() { queue->close(); }
+  };
+
   std::mutex store_mutex_;
-  std::optional<Sender<StoreMessage>> store_;
+  std::shared_ptr<StoreLink> store_;
   bool store_lost_ = false;  // a store was attached and is gone
   std::atomic<uint64_t> next_seq_;
   std::mutex publish_mutex_;

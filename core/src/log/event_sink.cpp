@@ -41,6 +41,8 @@ class FileEventSink final : public EventSink {
     return platform::sync_file_data(fd_.get());
   }
 
+  bool flushes_per_batch() const override { return true; }
+
  private:
   platform::UniqueFd fd_;
   std::string buffer_;

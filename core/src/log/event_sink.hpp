@@ -14,7 +14,8 @@ namespace vantorelle {
 inline constexpr std::string_view kEventLogFileName = "events.jsonl";
 
 // Three steps per event, in this order: append the line, flush it to the operating system, and
-// for durable events sync it to disk.
+// for durable events sync it to disk. A sink that flushes per batch is flushed once after the
+// events the writer took together (and before each sync) instead of after every line.
 class EventSink {
  public:
   virtual ~EventSink() = default;
@@ -22,6 +23,8 @@ class EventSink {
   virtual platform::IoResult<void> append_event_line(std::string_view text) = 0;
   virtual platform::IoResult<void> flush_event_sink() = 0;
   virtual platform::IoResult<void> sync_event_sink() = 0;
+  // Whether one flush may cover several lines: true where a flush is a system call.
+  virtual bool flushes_per_batch() const { return false; }
 };
 
 // Opens the log at `path` for appending (created when missing, never truncated) behind an

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "log/output_dir.hpp"
 #include "platform/thread_name.hpp"
@@ -13,52 +14,77 @@ namespace vantorelle {
 namespace {
 
 struct WriterContext {
-  Receiver<StoreMessage> messages;
+  std::shared_ptr<StoreQueue> queue;
   std::unique_ptr<EventSink> sink;
   std::filesystem::path log_path;
   std::shared_ptr<PersistenceHealth> health;
   std::shared_ptr<RunControl> control;
 };
 
-// Writes one message; the failure text when a step fails.
-std::optional<std::string> write_message(EventSink& sink, PersistenceHealth& health,
-                                         StoreMessage& message, std::string& line) {
-  const LoggedEvent& e = *message.event;
-  line.clear();
-  if (auto r = append_logged_event(line, e); !r) {
-    return fmt::format("serializing event {}: {}", e.seq, r.error().message);
+struct WriteFailure {
+  std::string text;
+  uint64_t seq = 0;
+};
+
+// Writes the events the writer took together, in order, confirming each durable one once it is
+// synced; the first failure, naming its event, when a step fails.
+std::optional<WriteFailure> write_batch(EventSink& sink, PersistenceHealth& health,
+                                        StoreQueue& queue, const std::vector<StoreItem>& batch,
+                                        std::string& line) {
+  const bool per_batch = sink.flushes_per_batch();
+  // The first event appended and not yet flushed, when there is one.
+  bool pending = false;
+  uint64_t unflushed = 0;
+  auto flush = [&](uint64_t seq) -> std::optional<WriteFailure> {
+    pending = false;
+    if (auto r = sink.flush_event_sink(); !r) {
+      return WriteFailure{fmt::format("flushing event {}: {}", seq, r.error()), seq};
+    }
+    return std::nullopt;
+  };
+  for (const StoreItem& item : batch) {
+    const LoggedEvent& e = *item.event;
+    line.clear();
+    if (auto r = append_logged_event(line, e); !r) {
+      return WriteFailure{fmt::format("serializing event {}: {}", e.seq, r.error().message), e.seq};
+    }
+    if (auto r = sink.append_event_line(line); !r) {
+      return WriteFailure{fmt::format("writing event {}: {}", e.seq, r.error()), e.seq};
+    }
+    if (!pending) unflushed = e.seq;
+    pending = true;
+    if (per_batch && !item.durable) continue;
+    if (auto failed = flush(unflushed)) return failed;
+    if (!item.durable) continue;
+    if (auto r = sink.sync_event_sink(); !r) {
+      return WriteFailure{fmt::format("syncing event {}: {}", e.seq, r.error()), e.seq};
+    }
+    health.record_durable(e.seq);
+    queue.synced(e.seq);
   }
-  if (auto r = sink.append_event_line(line); !r) {
-    return fmt::format("writing event {}: {}", e.seq, r.error());
-  }
-  if (auto r = sink.flush_event_sink(); !r) {
-    return fmt::format("flushing event {}: {}", e.seq, r.error());
-  }
-  if (!message.ack) return std::nullopt;
-  if (auto r = sink.sync_event_sink(); !r) {
-    return fmt::format("syncing event {}: {}", e.seq, r.error());
-  }
-  health.record_durable(e.seq);
-  message.ack->send(EventAck{});
+  if (pending) return flush(unflushed);
   return std::nullopt;
 }
 
 void run_event_log_writer(WriterContext context) {
   platform::set_current_thread_name("event-log");
   std::string line;
-  line.reserve(128);
-  while (auto message = context.messages.recv()) {
-    auto failure = write_message(*context.sink, *context.health, *message, line);
-    if (!failure) continue;
-    uint64_t seq = message->event->seq;
-    context.health->record_failure(context.log_path, *failure, seq);
+  line.reserve(256);
+  std::vector<StoreItem> batch;
+  while (context.queue->take(batch)) {
+    auto failure = write_batch(*context.sink, *context.health, *context.queue, batch, line);
+    if (!failure) {
+      context.queue->written();
+      continue;
+    }
+    context.health->record_failure(context.log_path, failure->text, failure->seq);
     fmt::print(stderr, "error: event-store failure at {} sequence {}: {}; stopping safely\n",
-               context.log_path.string(), seq, *failure);
+               context.log_path.string(), failure->seq, failure->text);
     std::fflush(stderr);
     context.control->request_stop(kPersistenceFailureCause);
-    // The channel is closed (dropping whatever is still queued) before this message's
-    // acknowledgement goes unsent, so the publisher it wakes already finds the writer gone.
-    { Receiver<StoreMessage> closing = std::move(context.messages); }
+    // Publishers learn of the failure only now, after the report, and what is still queued is
+    // dropped.
+    context.queue->fail();
     return;
   }
 }
@@ -116,10 +142,10 @@ Result<EventStore> attach_event_store(const std::shared_ptr<EventBus>& bus,
                                       std::unique_ptr<EventSink> sink,
                                       std::filesystem::path log_path,
                                       std::shared_ptr<RunControl> control) {
-  auto messages = bus->install_store();
-  if (!messages) return std::unexpected(CoreError::config("an event store is already attached"));
+  auto queue = bus->install_store();
+  if (!queue) return std::unexpected(CoreError::config("an event store is already attached"));
   auto health = std::make_shared<PersistenceHealth>();
-  WriterContext context{std::move(*messages), std::move(sink), std::move(log_path), health,
+  WriterContext context{std::move(queue), std::move(sink), std::move(log_path), health,
                         std::move(control)};
   try {
     std::jthread writer(run_event_log_writer, std::move(context));

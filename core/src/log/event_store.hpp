@@ -1,12 +1,12 @@
 // EventStore: makes a run's events durable.
 //
-// Attached once to the run's bus, it receives every published event through the bus's bounded
-// store channel on one thread, "event-log", which appends the event's line to events.jsonl and
-// flushes it; durable kinds are also synced to disk and then acknowledged to their waiting
-// publisher. The first failure is recorded, reported on standard error and turned into a stop
-// of the run with the cause "persistence-failure"; the writer then ends, and what was still
-// queued is dropped (durable publishers get no acknowledgement, so those events never reach a
-// live consumer).
+// Attached once to the run's bus, it receives every published event through the bus's store
+// queue on one thread, "event-log", which takes the events gathered since its last wake-up,
+// appends their lines to events.jsonl in order and flushes them; a durable kind is synced to disk
+// (with every line before it) and then acknowledged to its waiting publisher at once. The first
+// failure is recorded, reported on standard error and turned into a stop of the run with the cause
+// "persistence-failure"; the writer then ends, and what was still queued is dropped (durable
+// publishers get no acknowledgement, so those events never reach a live consumer).
 //
 // Order of a run: subscribe the live consumers, attach the store, run, release the bus (the
 // writer drains what is queued and ends), join the consumers, join_event_log_writer, and fail the
