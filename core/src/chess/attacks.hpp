@@ -1,8 +1,9 @@
 // Attack sets of every piece kind.
 //
 // Leaper attacks, rays and the between/line tables are computed by the compiler. Sliding attacks
-// use magic bitboards: the magic numbers are searched for once, on first use, with a fixed seed
-// (about 15 ms), so no table of numbers has to be carried in the source.
+// use magic bitboards whose tables are filled once, on first use: bishop magics are searched for
+// with a fixed seed, rook magics are checked from the numbers that search found (a search of its
+// own would take about 0.2 s at the tables' smallest size).
 #pragma once
 
 #include <array>
@@ -37,7 +38,7 @@ struct Magic {
   std::size_t index(Bitboard occupied) const { return ((occupied & mask) * magic) >> shift; }
 };
 
-inline constexpr std::size_t kRookTableSize = 2 * 102400;
+inline constexpr std::size_t kRookTableSize = 102400;
 inline constexpr std::size_t kBishopTableSize = 5248;
 
 struct SliderTables {
