@@ -76,7 +76,7 @@ Result<ChessGame> opening_position(const Opening& opening) {
 
 GameSetup game_setup(const GameJob& job, const TournamentConfig& config) {
   GameSetup setup{.game = job.game, .pair = job.pair, .round = job.round};
-  const Opening& opening = job.opening;
+  const Opening& opening = *job.opening;
   if (opening.setup_fen || !opening.moves.empty()) {
     setup.opening = OpeningInfo{opening.index, opening.label, opening.fen, opening.san_line};
   }
@@ -155,7 +155,7 @@ class GameWorker {
     for (std::uint64_t p : {job.white, job.black}) {
       if (auto ready = ensure_engine(p, job.game); !ready) return std::unexpected(ready.error());
     }
-    auto position = opening_position(job.opening);
+    auto position = opening_position(*job.opening);
     if (!position) return std::unexpected(std::move(position.error()));
     if (auto placed = place_engines(job, lease); !placed) return std::unexpected(placed.error());
     if (job.white == job.black) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/control.hpp"
+#include "runner/in_flight_jobs.hpp"
 #include "scheduler/game_job.hpp"
 #include "util/channel.hpp"
 
@@ -19,5 +20,13 @@ namespace vantorelle {
 std::uint64_t feed_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch,
                                 RunControl control, std::shared_ptr<const std::atomic<bool>> halt,
                                 std::uint64_t wait_ms);
+
+// The same, adding each job to `in_flight` before it is sent (and taking it out again when the
+// send fails).
+std::uint64_t feed_tracked_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch,
+                                        RunControl control,
+                                        std::shared_ptr<const std::atomic<bool>> halt,
+                                        std::uint64_t wait_ms,
+                                        std::shared_ptr<InFlightJobs> in_flight);
 
 }  // namespace vantorelle

@@ -6,7 +6,6 @@
 #include <future>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "records/pgn_writer.hpp"
 #include "runner/fault_rules.hpp"
 #include "runner/game_worker.hpp"
+#include "runner/in_flight_jobs.hpp"
 #include "runner/job_feeder.hpp"
 #include "runner/run_startup.hpp"
 
@@ -101,7 +101,7 @@ class RunLoop {
   std::future<std::uint64_t> feeder_;
   std::vector<RoundResult> results_;
   std::optional<std::string> failure_;
-  std::unordered_map<std::uint64_t, GameJob> dispatched_;
+  std::shared_ptr<InFlightJobs> in_flight_ = std::make_shared<InFlightJobs>();
 };
 
 Result<void> RunLoop::start_workers() {
@@ -199,15 +199,14 @@ Result<void> RunLoop::absorb_logged(Batch& batch) {
 }
 
 Result<BatchEnd> RunLoop::dispatch(std::vector<GameJob> jobs) {
-  for (const GameJob& job : jobs) dispatched_.emplace(job.game, job);
   try {
-    feeder_ = std::async(std::launch::async, feed_batch_thread, *jobs_, std::move(jobs), t_.control,
-                         halt_, t_.config.wait);
+    feeder_ = std::async(std::launch::async, feed_tracked_batch_thread, *jobs_, std::move(jobs),
+                         t_.control, halt_, t_.config.wait, in_flight_);
   } catch (const std::system_error& e) {
     return std::unexpected(CoreError::from_error_code(e.code()));
   }
   auto ended = receive_batch(feeder_);
-  dispatched_.clear();
+  in_flight_->clear();
   return ended;
 }
 
@@ -253,6 +252,7 @@ Result<bool> RunLoop::handle_outcome(WorkerOutcome outcome) {
   }
   const FinishedGame& finished = std::get<FinishedGame>(outcome);
   if (finished.record.result.reason == Termination::Voided) return replay_voided(finished.record);
+  in_flight_->forget(finished.record.setup.game);
   if (auto recorded = record_played(finished); !recorded) {
     return std::unexpected(std::move(recorded.error()));
   }
@@ -264,9 +264,13 @@ bool RunLoop::replay_voided(const GameRecord& record) {
   t_.control.take_game_request(game);
   t_.bus->emit_event(
       OperatorAction{"void-replay", game, std::nullopt, record.result.detail.value_or("voided")});
+  auto job = in_flight_->take(game);
   if (t_.control.stop_requested() || halt_->load()) return false;
-  auto job = dispatched_.find(game);
-  return job != dispatched_.end() && jobs_ && jobs_->send(job->second);
+  if (!job || !jobs_) return false;
+  in_flight_->add(*job);
+  if (jobs_->send(*job)) return true;
+  in_flight_->forget(game);
+  return false;
 }
 
 Result<void> RunLoop::record_played(const FinishedGame& game) {

@@ -139,11 +139,16 @@ void update_pair(TournamentState& state, const RecordedGameInput& game, uint64_t
   if (created) record.first = state.first_white;
   record.points += w == record.first ? points.white : points.black;
   if (++record.games != 2) return;
-  const uint64_t k = saturating_round_u64(record.points * 2.0);
+  // A pair has two games: once both are in, only its pentanomial count is kept, so the table
+  // holds the pairs in progress, however long the run.
+  const double pair_points = record.points;
+  const uint64_t first = record.first;
+  state.game_pairs.erase(it);
+  const uint64_t k = saturating_round_u64(pair_points * 2.0);
   if (k < state.pentanomial.counts.size()) ++state.pentanomial.counts[k];
   if (game.fresh) {
-    state.bus->emit_event(PairCompleted{game.pair, state.rows[record.first].name,
-                                        state.rows[1 - record.first].name, record.points});
+    state.bus->emit_event(
+        PairCompleted{game.pair, state.rows[first].name, state.rows[1 - first].name, pair_points});
   }
   if (state.sprt) apply_sprt(state, game.fresh, halt);
 }

@@ -80,7 +80,7 @@ struct TournamentState {
   // reached it stay the last ones published.
   bool sprt_decided = false;
   std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> name_index;
-  std::unordered_map<uint64_t, GamePairRecord> game_pairs;  // by pair number
+  std::unordered_map<uint64_t, GamePairRecord> game_pairs;  // pairs in progress, by pair number
   // One cell per ordered pair that has met, keyed by row × participant_count + column.
   std::unordered_map<uint64_t, CrosstableCell> cells;
   std::shared_ptr<EventBus> bus;

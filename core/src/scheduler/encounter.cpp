@@ -17,12 +17,12 @@ Result<Opening> Scheduler::next_suite_opening() {
 Result<void> Scheduler::take_opening(std::uint32_t round) {
   opening_round_ = round;
   if (!suite_) {
-    current_opening_ = Opening{};
+    current_opening_ = SharedOpening{};
     return {};
   }
   auto opening = next_suite_opening();
   if (!opening) return std::unexpected(std::move(opening).error());
-  current_opening_ = std::move(*opening);
+  current_opening_ = SharedOpening(std::move(*opening));
   return {};
 }
 

@@ -77,7 +77,7 @@ Result<std::optional<GameJob>> Scheduler::pairings_file_job(std::string_view lin
   ++game_counter_;
   ++pair_counter_;
   return GameJob{
-      .opening = std::move(*opening),
+      .opening = SharedOpening(std::move(*opening)),
       .game = game_counter_,
       .pair = pair_counter_,
       .white = *white,

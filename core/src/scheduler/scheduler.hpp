@@ -143,7 +143,7 @@ class Scheduler {
   std::uint32_t seeds_ = 1;
   AdvancePolicy advance_policy_ = AdvancePolicy::Default;
   std::unique_ptr<OpeningSource> suite_{};
-  Opening current_opening_{};
+  SharedOpening current_opening_{};
   std::optional<std::uint32_t> opening_round_{};
   std::vector<double> scores_{};
   std::vector<bool> had_bye_or_forfeit_win_{};

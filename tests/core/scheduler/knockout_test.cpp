@@ -173,7 +173,7 @@ TEST(Knockout, TieBreakOpenings) {
     Lines labels;
     Batch batch = next_batch_of(scheduler);
     for (int stage = 0; stage < 4; ++stage) {
-      for (const GameJob& job : batch) labels.push_back(job.opening.label);
+      for (const GameJob& job : batch) labels.push_back(job.opening->label);
       if (stage < 3) batch = next_batch_of(scheduler, winners(batch, {}));
     }
     EXPECT_EQ(labels, c.labels) << spelling(c.policy);

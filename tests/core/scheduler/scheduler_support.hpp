@@ -59,7 +59,7 @@ inline std::string job_line(const GameJob& job) {
   static constexpr const char* kKinds[] = {" T1", " T2", " A", ""};
   std::string line = fmt::format("{}/{} r{} {}-{}{}", job.game, job.pair, job.round, job.white,
                                  job.black, kKinds[static_cast<int>(job.kind)]);
-  if (!job.opening.label.empty()) line += " " + job.opening.label;
+  if (!job.opening->label.empty()) line += " " + job.opening->label;
   return line;
 }
 
