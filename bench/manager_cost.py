@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""The manager's own cost per move, its memory, its threads and its reaction time.
+
+Plays one match of Debian's stockfish against itself (depth 1, concurrency 8 by default) and
+prints, from that one run:
+
+- CPU per move: the manager's own user + system time from /proc/PID/stat (its engines are not
+  counted), read once it has exited and before it is reaped, divided by the moves in its log;
+- peak RSS: VmHWM from /proc/PID/status, sampled while it runs (the last sample);
+- threads: the most seen in /proc/PID/status while it runs;
+- reaction time, median and p99: from a "bestmove" handed to the manager to the next "go" it
+  writes for the position that move leads to. The manager's transcripts stamp lines to the
+  millisecond only, so every engine runs behind bench/reaction_probe.py, which stamps both with
+  CLOCK_MONOTONIC: the figure includes two pipe wake-ups besides the manager's own work (the
+  probes are children, so their CPU is not counted above).
+
+    bench/manager_cost.py BUILD/app/vantorelle [--baseline OTHER/app/vantorelle]
+                          [--games 400|4000|40000] [--concurrency 8] [--depth 1] [--tc TC]
+                          [--no-probe]
+
+The openings are generated for the run: 8-ply random walks from the start position, legal moves
+listed by stockfish itself ("go perft 1"), with a fixed seed, 250 of them, played in order as
+colour-swapped pairs. Run times on an 8-core machine (depth 1, concurrency 8): 400 games about
+half a minute, 4,000 games about five minutes, 40,000 games about fifty minutes; `--tc 1+0.01`
+with `--depth 1` changes little, since depth 1 ends the search long before the clock matters.
+"""
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ENGINE = "/usr/games/stockfish"
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reaction_probe.py")
+OPENING_PLIES = 8
+OPENINGS = 250
+
+
+def generate_openings(path, count, seed):
+    rng = random.Random(seed)
+    sf = subprocess.Popen([ENGINE], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                          bufsize=1)
+
+    def ask(command, until):
+        sf.stdin.write(command + "\n")
+        lines = []
+        while True:
+            line = sf.stdout.readline()
+            if not line:
+                sys.exit("stockfish ended while generating openings")
+            lines.append(line.strip())
+            if line.startswith(until):
+                return lines
+
+    ask("uci", "uciok")
+    fens = set()
+    while len(fens) < count:
+        moves = []
+        for _ in range(OPENING_PLIES):
+            sf.stdin.write(f"position startpos moves {' '.join(moves)}\n")
+            legal = [l.split(":")[0] for l in ask("go perft 1", "Nodes searched") if ": " in l]
+            if not legal:
+                break
+            moves.append(rng.choice(sorted(legal)))
+        sf.stdin.write(f"position startpos moves {' '.join(moves)}\n")
+        fen = next(l[5:] for l in ask("d", "Checkers") if l.startswith("Fen: "))
+        fens.add(fen)
+    sf.stdin.write("quit\n")
+    sf.wait()
+    with open(path, "w") as f:
+        f.write("".join(fen + "\n" for fen in sorted(fens)))
+
+
+def spec(args, directory, probe):
+    text = f"games = {args.games}\nconcurrency = {args.concurrency}\nseed = 1\n"
+    text += f'[openings]\nfile = "{directory}/openings.epd"\nformat = "epd"\n'
+    for name in ("Fish A", "Fish B"):
+        text += f'[[engine]]\nname = "{name}"\n'
+        if probe:
+            text += f'cmd = "{sys.executable}"\nargs = ["{PROBE}", "{directory}/probe.log", "{ENGINE}"]\n'
+        else:
+            text += f'cmd = "{ENGINE}"\n'
+        text += f"depth = {args.depth}\n"
+        if args.tc:
+            text += f'tc = "{args.tc}"\n'
+    text += '[output]\ndir = "out"\nquiet = true\n'
+    return text
+
+
+def read_stat_cpu(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime, stime
+
+
+def read_status(pid):
+    values = {}
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            key, _, value = line.partition(":")
+            if key in ("VmHWM", "Threads"):
+                values[key] = int(value.split()[0])
+    return values
+
+
+def run_manager(binary, directory):
+    with open(os.path.join(directory, "console.txt"), "w") as console:
+        proc = subprocess.Popen([binary, "run", "spec.toml"], cwd=directory, stdout=console,
+                                stderr=subprocess.STDOUT)
+    hwm_kib, threads = 0, 0
+    started = time.monotonic()
+    while True:
+        # A child that has exited stays a zombie until it is waited for: its final CPU times
+        # can still be read then.
+        exited = os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+        if exited is not None:
+            break
+        try:
+            status = read_status(proc.pid)
+            hwm_kib = max(hwm_kib, status.get("VmHWM", 0))
+            threads = max(threads, status.get("Threads", 0))
+        except OSError:
+            pass
+        time.sleep(0.02)
+    cpu = read_stat_cpu(proc.pid)
+    proc.wait()
+    elapsed = time.monotonic() - started
+    if proc.returncode != 0:
+        sys.exit(f"{binary}: the run failed with status {proc.returncode} (see {directory})")
+    return cpu, hwm_kib, threads, elapsed
+
+
+def count_moves(directory):
+    moves = 0
+    with open(os.path.join(directory, "out", "events.jsonl")) as log:
+        for line in log:
+            if '"type":"move_played"' in line:
+                moves += 1
+    return moves
+
+
+def reaction_times_us(directory):
+    """Pairs each bestmove with the first later go for the position it leads to. Games of one
+    opening can pass through the same positions, so a probe's go must come from the probe its
+    engine plays against: the one whose go most often follows it (a game worker keeps its two
+    engines from game to game)."""
+    path = os.path.join(directory, "probe.log")
+    if not os.path.exists(path):
+        return []
+    bestmoves, gos = [], {}
+    with open(path) as log:
+        for line in log:
+            stamp, pid, kind, rest = line.rstrip("\n").split(" ", 3)
+            if kind == "go":
+                gos.setdefault(rest, []).append((int(stamp), pid))
+            else:
+                position, _, move = rest.rpartition(" | ")
+                following = position + (" " if " moves " in position else " moves ") + move
+                bestmoves.append((int(stamp), pid, following))
+    for stamps in gos.values():
+        stamps.sort()
+
+    def first_go(stamp, following, partner=None):
+        for go_stamp, go_pid in gos.get(following, []):
+            if go_stamp >= stamp and (partner is None or go_pid == partner):
+                return go_stamp, go_pid
+        return None
+
+    followers = {}
+    for stamp, pid, following in bestmoves:
+        found = first_go(stamp, following)
+        if found:
+            counts = followers.setdefault(pid, {})
+            counts[found[1]] = counts.get(found[1], 0) + 1
+    partners = {pid: max(counts, key=counts.get) for pid, counts in followers.items()}
+    delays = []
+    for stamp, pid, following in bestmoves:
+        found = first_go(stamp, following, partners.get(pid))
+        if found and pid in partners:
+            delays.append((found[0] - stamp) / 1000)
+    return delays
+
+
+def measure(binary, args, openings):
+    with tempfile.TemporaryDirectory(prefix="manager-cost-") as directory:
+        shutil.copy(openings, os.path.join(directory, "openings.epd"))
+        with open(os.path.join(directory, "spec.toml"), "w") as f:
+            f.write(spec(args, directory, not args.no_probe))
+        cpu, hwm_kib, threads, elapsed = run_manager(binary, directory)
+        moves = count_moves(directory)
+        delays = sorted(reaction_times_us(directory))
+    figures = {
+        "binary": binary,
+        "moves": moves,
+        "cpu_s": cpu,
+        "cpu_per_move_us": 1e6 * cpu / moves if moves else float("nan"),
+        "peak_rss_mib": hwm_kib / 1024,
+        "threads": threads,
+        "elapsed_s": elapsed,
+        "reactions": len(delays),
+    }
+    if delays:
+        figures["reaction_median_us"] = statistics.median(delays)
+        figures["reaction_p99_us"] = delays[min(len(delays) - 1, int(0.99 * len(delays)))]
+    return figures
+
+
+def show(label, f):
+    print(f"{label}: {f['binary']}")
+    print(f"  games played in {f['elapsed_s']:.1f} s, {f['moves']} moves")
+    print(f"  manager CPU: {f['cpu_s']:.2f} s, {f['cpu_per_move_us']:.1f} us per move")
+    print(f"  peak RSS (VmHWM): {f['peak_rss_mib']:.2f} MiB")
+    print(f"  threads (most seen): {f['threads']}")
+    if "reaction_median_us" in f:
+        print(f"  reaction bestmove -> next go ({f['reactions']} moves): median "
+              f"{f['reaction_median_us']:.0f} us, p99 {f['reaction_p99_us']:.0f} us")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("binary")
+    parser.add_argument("--baseline", help="a second build's binary, measured the same way")
+    parser.add_argument("--games", type=int, default=400)
+    parser.add_argument("--concurrency", type=int, default=8)
+    parser.add_argument("--depth", type=int, default=1)
+    parser.add_argument("--tc", help="a time control for both engines, such as 1+0.01")
+    parser.add_argument("--no-probe", action="store_true",
+                        help="engines without the probe: no reaction times")
+    args = parser.parse_args()
+    if not os.path.exists(ENGINE):
+        sys.exit(f"{ENGINE} is missing (Debian package stockfish)")
+    with tempfile.TemporaryDirectory(prefix="manager-cost-openings-") as directory:
+        openings = os.path.join(directory, "openings.epd")
+        generate_openings(openings, OPENINGS, 20261212)
+        runs = [("build", os.path.abspath(args.binary))]
+        if args.baseline:
+            runs.append(("baseline", os.path.abspath(args.baseline)))
+        results = {}
+        for label, binary in runs:
+            results[label] = measure(binary, args, openings)
+            show(label, results[label])
+    if "baseline" in results:
+        b, a = results["baseline"], results["build"]
+        print(f"CPU per move, build / baseline: {a['cpu_per_move_us'] / b['cpu_per_move_us']:.2f}")
+
+
+if __name__ == "__main__":
+    main()
