@@ -71,7 +71,7 @@ struct TournamentState {
   std::vector<std::vector<uint64_t>> games_between;
   std::string stop_cause{kCompletedStopCause};
   TieBreakPolicy tie_break_policy;
-  std::vector<ScoredGame> scored_games;  // recording order
+  std::vector<ScoredGame> scored_games;  // recording order; alike games of two participants merged
   std::vector<ByeRecord> byes;
   std::optional<std::filesystem::path> pgn_path;
   std::optional<std::filesystem::path> epd_path;

@@ -16,17 +16,19 @@ class GroupResults {
  public:
   explicit GroupResults(size_t size) : size_(size), points_(size * size), met_(size * size) {}
 
-  void add(size_t a, size_t b, double points_of_a) {
-    points_[a * size_ + b] += points_of_a;
-    ++met_[a * size_ + b];
+  void add(size_t a, size_t b, double points_of_a, uint64_t games) {
+    points_[a * size_ + b] += points_of_a * static_cast<double>(games);
+    met_[a * size_ + b] += games;
   }
   bool met(size_t a, size_t b) const { return met_[a * size_ + b] != 0; }
-  double average(size_t a, size_t b) const { return points_[a * size_ + b] / met_[a * size_ + b]; }
+  double average(size_t a, size_t b) const {
+    return points_[a * size_ + b] / static_cast<double>(met_[a * size_ + b]);
+  }
 
  private:
   size_t size_;
   std::vector<double> points_;
-  std::vector<uint32_t> met_;
+  std::vector<uint64_t> met_;
 };
 
 // Where each row stands among the tied groups of two or more members.
@@ -49,8 +51,8 @@ std::vector<GroupResults> results_within_groups(const TieBreakInputs& in,
     GroupPlace white = places[game.white];
     GroupPlace black = places[game.black];
     if (white.group == kUntied || white.group != black.group) continue;
-    results[white.group].add(white.position, black.position, game.white_points);
-    results[white.group].add(black.position, white.position, game.black_points);
+    results[white.group].add(white.position, black.position, game.white_points, game.count);
+    results[white.group].add(black.position, white.position, game.black_points, game.count);
   }
   return results;
 }

@@ -65,7 +65,7 @@ struct Crosstable {
   friend bool operator==(const Crosstable&, const Crosstable&) = default;
 };
 
-// One recorded game as the standings see it.
+// One recorded game as the standings see it, or `count` games alike in every other field.
 struct ScoredGame {
   uint64_t white = 0;  // participant indexes
   uint64_t black = 0;
@@ -74,6 +74,7 @@ struct ScoredGame {
   uint32_t round = 0;  // from 1
   // Decided without play: no move was made and a side was at fault.
   bool unplayed = false;
+  uint64_t count = 1;
 
   friend bool operator==(const ScoredGame&, const ScoredGame&) = default;
 };

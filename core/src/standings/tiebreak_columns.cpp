@@ -14,6 +14,11 @@ struct BuchholzEntry {
 
 using Column = std::vector<double>;
 
+// How many games a record stands for, as a factor.
+double times(const ScoredGame& g) {
+  return static_cast<double>(g.count);
+}
+
 // Unplayed games and byes count as draws, so a forfeit neither inflates nor deflates what the
 // participant's opponents get from having met it.
 Column adjusted_points(const TieBreakInputs& in) {
@@ -21,8 +26,8 @@ Column adjusted_points(const TieBreakInputs& in) {
   for (size_t i = 0; i < in.rows.size(); ++i) adjusted[i] = in.rows[i].points;
   for (const ScoredGame& g : in.games) {
     if (!g.unplayed) continue;
-    adjusted[g.white] += 0.5 - g.white_points;
-    adjusted[g.black] += 0.5 - g.black_points;
+    adjusted[g.white] += (0.5 - g.white_points) * times(g);
+    adjusted[g.black] += (0.5 - g.black_points) * times(g);
   }
   for (const ByeRecord& bye : in.byes) adjusted[bye.participant] += 0.5 - bye.points;
   return adjusted;
@@ -49,10 +54,12 @@ std::vector<std::vector<BuchholzEntry>> buchholz_entries(const TieBreakInputs& i
   std::vector<std::vector<BuchholzEntry>> entries(in.rows.size());
   for (const ScoredGame& g : in.games) {
     bool forfeit_game = in.swiss && g.unplayed;
-    entries[g.white].push_back({opponent_value(in, adjusted, g, g.white, g.black),
-                                forfeit_game && g.black_points > g.white_points + kScoreTolerance});
-    entries[g.black].push_back({opponent_value(in, adjusted, g, g.black, g.white),
-                                forfeit_game && g.white_points > g.black_points + kScoreTolerance});
+    const BuchholzEntry white{opponent_value(in, adjusted, g, g.white, g.black),
+                              forfeit_game && g.black_points > g.white_points + kScoreTolerance};
+    const BuchholzEntry black{opponent_value(in, adjusted, g, g.black, g.white),
+                              forfeit_game && g.white_points > g.black_points + kScoreTolerance};
+    entries[g.white].insert(entries[g.white].end(), g.count, white);
+    entries[g.black].insert(entries[g.black].end(), g.count, black);
   }
   for (const ByeRecord& bye : in.byes) entries[bye.participant].push_back({bye_value(in, bye)});
   return entries;
@@ -94,8 +101,10 @@ Column sonneborn_berger(const TieBreakInputs& in) {
   Column adjusted = adjusted_points(in);
   Column column(in.rows.size(), 0.0);
   for (const ScoredGame& g : in.games) {
-    column[g.white] += opponent_value(in, adjusted, g, g.white, g.black) * g.white_points;
-    column[g.black] += opponent_value(in, adjusted, g, g.black, g.white) * g.black_points;
+    column[g.white] +=
+        opponent_value(in, adjusted, g, g.white, g.black) * g.white_points * times(g);
+    column[g.black] +=
+        opponent_value(in, adjusted, g, g.black, g.white) * g.black_points * times(g);
   }
   for (const ByeRecord& bye : in.byes) column[bye.participant] += bye_value(in, bye) * bye.points;
   return column;
@@ -108,8 +117,8 @@ bool is_win(double points) {
 Column wins(const TieBreakInputs& in) {
   Column column(in.rows.size(), 0.0);
   for (const ScoredGame& g : in.games) {
-    if (is_win(g.white_points)) column[g.white] += 1.0;
-    if (is_win(g.black_points)) column[g.black] += 1.0;
+    if (is_win(g.white_points)) column[g.white] += times(g);
+    if (is_win(g.black_points)) column[g.black] += times(g);
   }
   for (const ByeRecord& bye : in.byes) {
     if (is_win(bye.points)) column[bye.participant] += 1.0;
@@ -120,7 +129,7 @@ Column wins(const TieBreakInputs& in) {
 Column black_wins(const TieBreakInputs& in) {
   Column column(in.rows.size(), 0.0);
   for (const ScoredGame& g : in.games) {
-    if (!g.unplayed && is_win(g.black_points)) column[g.black] += 1.0;
+    if (!g.unplayed && is_win(g.black_points)) column[g.black] += times(g);
   }
   return column;
 }
@@ -133,8 +142,8 @@ Column koya(const TieBreakInputs& in) {
   auto qualifies = [&](uint64_t i) { return in.rows[i].points + kScoreTolerance >= threshold; };
   Column column(in.rows.size(), 0.0);
   for (const ScoredGame& g : in.games) {
-    if (qualifies(g.black)) column[g.white] += g.white_points;
-    if (qualifies(g.white)) column[g.black] += g.black_points;
+    if (qualifies(g.black)) column[g.white] += g.white_points * times(g);
+    if (qualifies(g.white)) column[g.black] += g.black_points * times(g);
   }
   return column;
 }
@@ -169,8 +178,8 @@ Column progressive_scores(const TieBreakInputs& in) {
   uint64_t last_round = in.rounds;
   std::vector<std::vector<RoundPoints>> results(in.rows.size());
   for (const ScoredGame& g : in.games) {
-    results[g.white].push_back({g.round, g.white_points});
-    results[g.black].push_back({g.round, g.black_points});
+    results[g.white].push_back({g.round, g.white_points * times(g)});
+    results[g.black].push_back({g.round, g.black_points * times(g)});
     last_round = std::max<uint64_t>(last_round, g.round);
   }
   for (const ByeRecord& bye : in.byes) {
