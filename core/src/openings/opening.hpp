@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,31 @@ struct Opening {
   bool chess960 = false;
 
   friend bool operator==(const Opening&, const Opening&) = default;
+};
+
+// An opening that jobs share instead of each holding a copy: the games of a pair, a job and its
+// replay. It never changes once made; two compare equal when their openings do.
+class SharedOpening {
+ public:
+  // The empty opening; one for the whole program, so an empty job allocates nothing.
+  SharedOpening() : opening_(empty()) {}
+  explicit SharedOpening(Opening opening)
+      : opening_(std::make_shared<const Opening>(std::move(opening))) {}
+
+  const Opening& operator*() const { return *opening_; }
+  const Opening* operator->() const { return opening_.get(); }
+
+  friend bool operator==(const SharedOpening& a, const SharedOpening& b) {
+    return a.opening_ == b.opening_ || *a.opening_ == *b.opening_;
+  }
+
+ private:
+  static const std::shared_ptr<const Opening>& empty() {
+    static const std::shared_ptr<const Opening> none = std::make_shared<const Opening>();
+    return none;
+  }
+
+  std::shared_ptr<const Opening> opening_;
 };
 
 }  // namespace vantorelle

@@ -76,6 +76,12 @@ OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::
 }
 
 std::optional<Opening> next_opening(OpeningSuite& suite) {
+  auto position = next_opening_position(suite);
+  if (!position) return std::nullopt;
+  return suite.openings[*position];
+}
+
+std::optional<std::size_t> next_opening_position(OpeningSuite& suite) {
   const std::size_t n = suite.order.size();
   if (n == 0) return std::nullopt;
   if (suite.cursor >= n) {
@@ -94,7 +100,7 @@ std::optional<Opening> next_opening(OpeningSuite& suite) {
     }
     suite.cursor = 0;
   }
-  return suite.openings[suite.order[suite.cursor++]];
+  return suite.order[suite.cursor++];
 }
 
 std::optional<Opening> opening_by_index(const OpeningSuite& suite, std::uint64_t number) {

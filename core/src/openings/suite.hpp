@@ -46,6 +46,9 @@ OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::
 // error), reshuffle starts again in a new random order, and stop gives nothing from then on.
 std::optional<Opening> next_opening(OpeningSuite& suite);
 
+// The same, as the opening's position in `suite.openings`.
+std::optional<std::size_t> next_opening_position(OpeningSuite& suite);
+
 // The opening at 1-based `number` in the source's order, counted modulo the suite's size;
 // nothing for 0.
 std::optional<Opening> opening_by_index(const OpeningSuite& suite, std::uint64_t number);

@@ -5,12 +5,17 @@
 #include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
+namespace {
+
+CoreError exhausted_suite() {
+  return CoreError::opening("opening suite exhausted (policy: stop)");
+}
+
+}  // namespace
 
 Result<Opening> Scheduler::next_suite_opening() {
   auto opening = suite_->next_opening();
-  if (!opening) {
-    return std::unexpected(CoreError::opening("opening suite exhausted (policy: stop)"));
-  }
+  if (!opening) return std::unexpected(exhausted_suite());
   return std::move(*opening);
 }
 
@@ -20,9 +25,9 @@ Result<void> Scheduler::take_opening(std::uint32_t round) {
     current_opening_ = SharedOpening{};
     return {};
   }
-  auto opening = next_suite_opening();
-  if (!opening) return std::unexpected(std::move(opening).error());
-  current_opening_ = SharedOpening(std::move(*opening));
+  auto opening = suite_->next_shared_opening();
+  if (!opening) return std::unexpected(exhausted_suite());
+  current_opening_ = std::move(*opening);
   return {};
 }
 

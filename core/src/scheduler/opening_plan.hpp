@@ -33,6 +33,14 @@ class OpeningSource {
   // The next opening in visiting order; nothing once the suite is used up under the stop policy.
   virtual std::optional<Opening> next_opening() = 0;
 
+  // The same opening as next_opening, for jobs to share. A suite that keeps its openings hands
+  // out one shared copy of each; this one makes a new copy every time.
+  virtual std::optional<SharedOpening> next_shared_opening() {
+    auto opening = next_opening();
+    if (!opening) return std::nullopt;
+    return SharedOpening(std::move(*opening));
+  }
+
   // The opening at 1-based `number`, counted modulo the size in the order the openings were
   // loaded; nothing for 0. Leaves the visiting order where it is.
   virtual std::optional<Opening> opening_by_index(std::uint64_t number) const = 0;

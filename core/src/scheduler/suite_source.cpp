@@ -8,9 +8,18 @@ namespace {
 
 class SuiteSource final : public OpeningSource {
  public:
-  explicit SuiteSource(OpeningSuite suite) : suite_(std::move(suite)) {}
+  explicit SuiteSource(OpeningSuite suite)
+      : suite_(std::move(suite)), shared_(suite_.openings.size()) {}
 
   std::optional<Opening> next_opening() override { return vantorelle::next_opening(suite_); }
+  // Each opening is copied once, on its first use, whatever the number of games played.
+  std::optional<SharedOpening> next_shared_opening() override {
+    auto position = next_opening_position(suite_);
+    if (!position) return std::nullopt;
+    std::optional<SharedOpening>& shared = shared_[*position];
+    if (!shared) shared = SharedOpening(suite_.openings[*position]);
+    return *shared;
+  }
   std::optional<Opening> opening_by_index(std::uint64_t number) const override {
     return vantorelle::opening_by_index(suite_, number);
   }
@@ -18,6 +27,7 @@ class SuiteSource final : public OpeningSource {
 
  private:
   OpeningSuite suite_;
+  std::vector<std::optional<SharedOpening>> shared_;  // by position in the suite
 };
 
 }  // namespace

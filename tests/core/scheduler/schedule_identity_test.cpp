@@ -82,6 +82,14 @@ TEST(ScheduleIdentity, TheGamesOfAPairShareTheirOpening) {
     EXPECT_EQ(batch[i].opening->label, fmt::format("o{}", i / 2 + 1));
   }
   EXPECT_NE(&*batch[0].opening, &*batch[2].opening);
+  // A suite copies each opening once: after wrapping, the first opening is the same object again.
+  TournamentConfig wrapping{.format = FormatKind::Match, .games = 10};
+  wrapping.openings = OpeningsConfig{.file = "book.epd"};
+  Scheduler small = make_scheduler(wrapping, 2, {.openings = list_suite_services(4)});
+  const Batch wrapped = next_batch_of(small);
+  ASSERT_EQ(wrapped.size(), 10U);
+  EXPECT_EQ(wrapped[8].opening->label, "o1");
+  EXPECT_EQ(&*wrapped[0].opening, &*wrapped[8].opening);
   // Without a plan every job has the one empty opening.
   Scheduler plain = make_scheduler({.format = FormatKind::Match, .games = 4}, 2);
   const Batch unplanned = next_batch_of(plain);
