@@ -20,9 +20,10 @@ prints, from that one run:
 
 The openings are generated for the run: 8-ply random walks from the start position, legal moves
 listed by stockfish itself ("go perft 1"), with a fixed seed, 250 of them, played in order as
-colour-swapped pairs. Run times on an 8-core machine (depth 1, concurrency 8): 400 games about
-half a minute, 4,000 games about five minutes, 40,000 games about fifty minutes; `--tc 1+0.01`
-with `--depth 1` changes little, since depth 1 ends the search long before the clock matters.
+colour-swapped pairs. Run times on a busy 8-core machine (depth 1, concurrency 8): 400 games
+about 25 s with the probes and 6 s without (`--no-probe`), 4,000 games about a minute without,
+40,000 games about ten minutes without. `--tc` adds a clock to depth 1, which still ends each
+search long before it matters; `--depth` lowers or raises the engine's cost.
 """
 import argparse
 import os
