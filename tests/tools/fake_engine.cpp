@@ -28,6 +28,11 @@
 //   --spawn-child      start a child process that holds the pipes ("info string child PID")
 //   --flood-after WORD after the first command that starts with WORD (and its answer), write
 //                      "info string flood" lines as fast as it can, reading nothing more
+//   --chatter-to PATH  after each reply, while idle, write 256 KiB of "info string chatter"
+//                      lines on standard output and as much on standard error, then append a
+//                      line to the file PATH (so it exists once an idle engine's output got out)
+//   --await PATH       before each reply, wait up to 30 s for the file PATH to exist, then
+//                      write "info string awaited" (or "info string await gave up")
 //   --strength-option NAME  declare the spin option NAME (default 0, 0 to 1000); from its move
 //                      number V+1 on (V the option's value) it reports "score cp -1000", so with
 //                      resign adjudication the engine given the higher value lasts longer and wins
@@ -110,6 +115,8 @@ struct Options {
   bool ignore_quit = false;
   bool spawn_child = false;
   std::optional<std::string> flood_after;
+  std::optional<std::string> chatter_to;
+  std::optional<std::string> await_path;
   std::optional<std::string> strength_option;
   bool cecp = false;
   DoneMode done = DoneMode::One;
@@ -200,6 +207,8 @@ constexpr Flag kFlags[] = {
     {"--ignore-quit", [](Options& o, FlagValues&) { o.ignore_quit = true; }},
     {"--spawn-child", [](Options& o, FlagValues&) { o.spawn_child = true; }},
     {"--flood-after", [](Options& o, FlagValues& v) { o.flood_after = v.take(); }},
+    {"--chatter-to", [](Options& o, FlagValues& v) { o.chatter_to = v.take(); }},
+    {"--await", [](Options& o, FlagValues& v) { o.await_path = v.take(); }},
     {"--strength-option", [](Options& o, FlagValues& v) { o.strength_option = v.take(); }},
     {"--cecp", [](Options& o, FlagValues&) { o.cecp = true; }},
     {"--done", [](Options& o, FlagValues& v) { o.done = parse_done_mode(v.take()); }},
@@ -237,7 +246,7 @@ class Output {
   void line(std::string_view text) { lines({std::string(text)}); }
 
   // In one write, as an engine that answers at once does.
-  void lines(const std::vector<std::string>& texts) {
+  void lines(const std::vector<std::string>& texts, int fd = STDOUT_FILENO) {
     std::string bytes;
     for (const auto& text : texts) {
       bytes.append(text);
@@ -245,7 +254,7 @@ class Output {
     }
     std::lock_guard lock(mutex_);
     for (std::string_view rest = bytes; !rest.empty();) {
-      auto n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+      auto n = ::write(fd, rest.data(), rest.size());
       if (n <= 0) std::_Exit(1);
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -481,6 +490,7 @@ class Searcher {
 
   // Answers the running search with `lines` in front of the reply, then begins the next one.
   void answer(std::vector<std::string> lines = {}) {
+    if (options_.await_path) lines.push_back(await_file(*options_.await_path));
     if (options_.garbage) {
       lines.emplace_back("}}} this is no UCI ### \x01\x02");
       lines.emplace_back("");
@@ -489,9 +499,31 @@ class Searcher {
     if (options_.info) lines.push_back(info_line());
     lines.push_back(queue_.front().reply);
     out_.lines(lines);
+    if (options_.chatter_to) chatter(*options_.chatter_to);
     queue_.pop_front();
     answer_at_.reset();
     if (!queue_.empty()) begin_front();
+  }
+
+  static std::string await_file(const std::string& path) {
+    auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (::access(path.c_str(), F_OK) != 0) {
+      if (Clock::now() >= give_up) return "info string await gave up";
+      std::this_thread::sleep_for(ms(2));
+    }
+    return "info string awaited";
+  }
+
+  // Far more than a pipe holds, so that it only gets out if someone reads while the engine idles.
+  void chatter(const std::string& path) {
+    const std::vector<std::string> lines(256 * 1024 / 64,
+                                         "info string chatter " + std::string(43, '.'));
+    out_.lines(lines);
+    out_.lines(lines, STDERR_FILENO);
+    if (FILE* mark = std::fopen(path.c_str(), "a")) {
+      std::fputs("chattered\n", mark);
+      std::fclose(mark);
+    }
   }
 
   const Options& options_;

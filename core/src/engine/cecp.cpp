@@ -20,8 +20,11 @@ constexpr std::uint64_t kFeatureWaitMs = 2000;
 
 }  // namespace
 
-CecpEngine::CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path)
-    : profile_(std::move(profile)), transcript_path_(std::move(transcript_path)) {}
+CecpEngine::CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
+                       std::shared_ptr<EngineWaitSet> waits)
+    : profile_(std::move(profile)),
+      transcript_path_(std::move(transcript_path)),
+      waits_(std::move(waits)) {}
 
 CoreError CecpEngine::error(std::string_view detail) const {
   return new_engine_error(profile_.name, detail);
@@ -33,7 +36,7 @@ Result<CecpEngine::Clock::time_point> CecpEngine::send(std::string_view line) {
 }
 
 Result<void> CecpEngine::start() {
-  auto spawned = spawn_engine_process(engine_command(profile_), transcript_path_);
+  auto spawned = spawn_engine_process(engine_command(profile_), transcript_path_, waits_);
   if (!spawned) return std::unexpected(spawned.error());
   options_.clear();
   myname_.reset();

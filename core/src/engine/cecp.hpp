@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,10 @@ class CecpEngine final : public Engine {
  public:
   // Nothing is started until start(). With a transcript path the whole dialogue is appended to
   // that file.
-  CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path);
+  // The engine joins `waits` (a wait set of its own when null): the thread that drives several
+  // engines gives them one set, so that waiting for one reads the output of all.
+  CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
+             std::shared_ptr<EngineWaitSet> waits = nullptr);
 
   std::string_view name() const override { return profile_.name; }
   Result<void> start() override;
@@ -84,6 +88,7 @@ class CecpEngine final : public Engine {
 
   EngineProfile profile_;
   std::optional<std::filesystem::path> transcript_path_;
+  std::shared_ptr<EngineWaitSet> waits_;
   std::optional<EngineProcess> process_;
   std::vector<UciOption> options_;
   std::optional<std::string> myname_;

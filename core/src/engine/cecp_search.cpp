@@ -26,7 +26,7 @@ class CecpEngine::Search {
   SearchOutcome run() {
     for (;;) {
       auto deadline = search_deadline(budget_, start_, last_line_);
-      auto line = engine_.process_->read_line(deadline.at);
+      auto line = engine_.process_->next_line(deadline.at);
       if (line) {
         last_line_ = line->arrived;
         if (auto done = read_line(trim_white_space(line->text), line->arrived)) return *done;
@@ -53,7 +53,7 @@ class CecpEngine::Search {
     bool refuses_move = passed.capped && budget_.budget_ms.has_value();
     auto deadline = deadline_after(Clock::now(), budget_.grace_ms);
     for (;;) {
-      auto line = engine_.process_->read_line(deadline);
+      auto line = engine_.process_->next_line(deadline);
       if (!line && line.error() == NoLine::Ended) {
         return failure(EngineFailureKind::Crash,
                        fmt::format("{}: engine exited mid-search", engine_.name()));

@@ -1,18 +1,17 @@
-// A running chess-engine child process: its piped standard streams, the two threads that read
-// them, the channel of its output lines stamped with their arrival, and its optional transcript.
+// A running chess-engine child process: its piped standard streams, the lines of its output
+// stamped with their arrival, and its optional transcript.
 //
-// The engine's thinking time is charged between the instant send_line returns and the arrival
-// instant of the reply line, so the reader stamps each line before it does anything else with it.
-// Output that is not valid UTF-8 is decoded lossily (U+FFFD): one bad byte must not end the
-// reading and make a healthy engine look crashed.
+// No thread of its own reads the engine: the thread that drives it reads its pipes while it
+// waits for a line, together with the pipes of every other engine of the same EngineWaitSet
+// (see engine_wait_set.hpp). The engine's thinking time is charged between the instant
+// send_line returns and the arrival instant of the reply line, which is taken as the line is
+// read, before anything else is done with it. Without a transcript the engine's standard error
+// goes to /dev/null.
 //
-// An engine's output is bounded so that one flooding engine cannot exhaust our memory: a line
-// longer than kMaxEngineLineBytes is cut there (the rest of it is dropped and the cut noted in the
-// transcript), and an engine with more than kMaxQueuedEngineBytes of lines waiting to be read
-// has flooded: its later output is dropped and every read reports the flood.
+// Output is bounded as output_lines.hpp says: an engine that floods it has every later read
+// report the flood.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -22,15 +21,15 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/engine_wait_set.hpp"
+#include "engine/output_lines.hpp"
 #include "engine/transcript.hpp"
 #include "error.hpp"
 #include "platform/fd.hpp"
 #include "platform/process.hpp"
-#include "util/channel.hpp"
 
 namespace vantorelle {
 
@@ -39,9 +38,6 @@ struct EngineLine {
   std::string text;
   std::chrono::steady_clock::time_point arrived;
 };
-
-inline constexpr std::size_t kMaxEngineLineBytes = 64 * 1024;
-inline constexpr std::size_t kMaxQueuedEngineBytes = 16 * 1024 * 1024;
 
 // Why a read of the engine's output gave no line.
 enum class NoLine {
@@ -52,12 +48,6 @@ enum class NoLine {
 
 // The error detail of an engine that flooded its output.
 std::string engine_flood_detail();
-
-// What the stdout reader and the reading adapter share about the lines between them.
-struct EngineOutputMeter {
-  std::atomic<std::size_t> unread{0};
-  std::atomic<bool> flooded{false};
-};
 
 // What starts an engine: its display name (for errors and thread names) and its command.
 struct EngineCommand {
@@ -75,7 +65,8 @@ class EngineProcess {
 
   EngineProcess(EngineProcess&&) noexcept = default;
   EngineProcess& operator=(EngineProcess&&) = delete;
-  // Kills the process tree of a child that still runs, then ends the reader threads.
+  // Kills the process tree of a child that still runs, then reads what its pipes still hold for
+  // the transcript.
   ~EngineProcess();
 
   const std::string& name() const { return name_; }
@@ -91,13 +82,16 @@ class EngineProcess {
   // The engine's next output line, if it arrived before `deadline`. A line that arrived later
   // is kept for the next read, so that a wait ends at its deadline however fast the engine writes.
   std::expected<EngineLine, NoLine> read_line(Clock::time_point deadline);
+  // The same line without a copy: its text stays valid until the next read (or discard) on any
+  // engine of the same wait set.
+  std::expected<EngineLineView, NoLine> next_line(Clock::time_point deadline);
   // Drops every line that has arrived and not been read yet.
   void discard_unread_lines();
   // Bytes of output waiting to be read, with a fixed charge per line.
-  std::size_t unread_bytes() const { return meter_->unread.load(std::memory_order_relaxed); }
+  std::size_t unread_bytes() const { return out_->unread_bytes(); }
 
   // True once the child has exited (it is then reaped), false while it still runs at the end of
-  // `timeout`. A failure to ask counts as an exit.
+  // `timeout`; its output is read meanwhile. A failure to ask counts as an exit.
   bool wait_for_exit(Clock::duration timeout);
   // Whether the child still runs.
   bool is_running();
@@ -106,38 +100,28 @@ class EngineProcess {
 
  private:
   friend Result<EngineProcess> spawn_engine_process(const EngineCommand&,
-                                                    const std::optional<std::filesystem::path>&);
-  EngineProcess(std::string name, platform::ChildProcess child, Receiver<EngineLine> lines,
-                std::shared_ptr<Transcript> transcript, platform::CancelEvent cancel)
-      : name_(std::move(name)),
-        child_(std::move(child)),
-        stdin_(child_.take_stdin()),
-        lines_(std::move(lines)),
-        meter_(std::make_unique<EngineOutputMeter>()),
-        transcript_(std::move(transcript)),
-        cancel_(std::move(cancel)) {}
+                                                    const std::optional<std::filesystem::path>&,
+                                                    std::shared_ptr<EngineWaitSet>);
+  EngineProcess(std::string name, platform::ChildProcess child,
+                std::shared_ptr<Transcript> transcript, std::shared_ptr<EngineWaitSet> waits);
 
   std::string name_;
   platform::ChildProcess child_;
   platform::UniqueFd stdin_;
-  Receiver<EngineLine> lines_;
-  // A line that arrived after the deadline of the read that took it.
-  std::optional<EngineLine> held_;
-  // On the heap so that the reader's pointer to it survives a move of this object.
-  std::unique_ptr<EngineOutputMeter> meter_;
   std::shared_ptr<Transcript> transcript_;
-  // Wakes the readers once the child is gone, even if a descendant that left its process group
-  // still holds the pipes open.
-  platform::CancelEvent cancel_;
-  std::jthread stdout_reader_;
-  std::jthread stderr_reader_;
+  std::shared_ptr<EngineWaitSet> waits_;
+  // On the heap so that the wait set's pointers to them survive a move of this object.
+  std::unique_ptr<OutputLines> out_;
+  std::unique_ptr<OutputLines> err_;  // only with a transcript
   std::string send_buffer_;
 };
 
 // Starts the engine with piped standard streams. With a transcript path the transcript is opened
 // (its directories created) before the engine starts, so a failure there leaves nothing running.
-// A start failure is the Engine error "spawn '{cmd}': {os error}".
+// A start failure is the Engine error "spawn '{cmd}': {os error}". The engine joins `waits`, or a
+// wait set of its own when none is given.
 Result<EngineProcess> spawn_engine_process(const EngineCommand& command,
-                                           const std::optional<std::filesystem::path>& transcript);
+                                           const std::optional<std::filesystem::path>& transcript,
+                                           std::shared_ptr<EngineWaitSet> waits = nullptr);
 
 }  // namespace vantorelle

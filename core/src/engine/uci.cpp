@@ -22,8 +22,11 @@ std::string setoption_line(std::string_view name, std::string_view value) {
 
 }  // namespace
 
-UciEngine::UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path)
-    : profile_(std::move(profile)), transcript_path_(std::move(transcript_path)) {}
+UciEngine::UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
+                     std::shared_ptr<EngineWaitSet> waits)
+    : profile_(std::move(profile)),
+      transcript_path_(std::move(transcript_path)),
+      waits_(std::move(waits)) {}
 
 CoreError UciEngine::error(std::string_view detail) const {
   return new_engine_error(profile_.name, detail);
@@ -41,7 +44,7 @@ Result<UciEngine::Clock::time_point> UciEngine::send_position_and_go() {
 }
 
 Result<void> UciEngine::start() {
-  auto spawned = spawn_engine_process(engine_command(profile_), transcript_path_);
+  auto spawned = spawn_engine_process(engine_command(profile_), transcript_path_, waits_);
   if (!spawned) return std::unexpected(spawned.error());
   options_.clear();
   advertised_.clear();
@@ -107,7 +110,7 @@ Result<void> UciEngine::wait_for_ready(std::uint64_t timeout_ms) {
   if (auto sent = send("isready"); !sent) return std::unexpected(sent.error());
   auto deadline = deadline_after(Clock::now(), timeout_ms);
   for (;;) {
-    auto line = process_->read_line(deadline);
+    auto line = process_->next_line(deadline);
     if (!line && line.error() == NoLine::Timeout) {
       return std::unexpected(error("timeout waiting for readyok"));
     }
@@ -133,7 +136,7 @@ void UciEngine::stop_pondering(std::uint64_t limit_ms) {
   ++owed_replies_;
   auto deadline = deadline_after(Clock::now(), limit_ms);
   while (owed_replies_ > 0) {
-    auto line = process_->read_line(deadline);
+    auto line = process_->next_line(deadline);
     if (!line) return;
     skips_earlier_output(trim_white_space(line->text));
   }

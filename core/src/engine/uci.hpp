@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,7 +32,10 @@ class UciEngine final : public Engine {
  public:
   // Nothing is started until start(). With a transcript path the whole dialogue is appended to
   // that file.
-  UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path);
+  // The engine joins `waits` (a wait set of its own when null): the thread that drives several
+  // engines gives them one set, so that waiting for one reads the output of all.
+  UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
+            std::shared_ptr<EngineWaitSet> waits = nullptr);
 
   std::string_view name() const override { return profile_.name; }
   Result<void> start() override;
@@ -77,6 +81,7 @@ class UciEngine final : public Engine {
 
   EngineProfile profile_;
   std::optional<std::filesystem::path> transcript_path_;
+  std::shared_ptr<EngineWaitSet> waits_;
   std::optional<EngineProcess> process_;
   std::vector<UciOption> options_;
   std::optional<std::string> id_name_;

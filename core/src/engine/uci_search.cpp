@@ -30,7 +30,7 @@ class UciEngine::Search {
 
   SearchOutcome run() {
     for (;;) {
-      auto line = engine_.process_->read_line(deadline());
+      auto line = engine_.process_->next_line(deadline());
       if (line) {
         last_line_ = line->arrived;
         if (auto done = read_line(trim_white_space(line->text), line->arrived)) return *done;

@@ -56,6 +56,23 @@ void CancelEvent::signal() const {
   [[maybe_unused]] auto n = ::write(fd_.get(), &one, sizeof one);
 }
 
+IoResult<void> set_nonblocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  return {};
+}
+
+IoResult<AvailableRead> read_available(int fd, std::span<char> buffer) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n >= 0) return AvailableRead{static_cast<std::size_t>(n), false};
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return AvailableRead{0, true};
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
+  }
+}
+
 IoResult<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
   nfds_t count = cancel_fd >= 0 ? 2 : 1;

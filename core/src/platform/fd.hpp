@@ -65,6 +65,19 @@ struct ReadResult {
   bool cancelled = false;
 };
 
+// Makes reads of `fd` return at once when it holds nothing.
+IoResult<void> set_nonblocking(int fd);
+
+struct AvailableRead {
+  // 0 with `would_block` false means end of stream.
+  std::size_t bytes = 0;
+  // Nothing was there yet.
+  bool would_block = false;
+};
+
+// Reads what the non-blocking `fd` holds now, without waiting. Interrupted reads are retried.
+IoResult<AvailableRead> read_available(int fd, std::span<char> buffer);
+
 // Blocks until `fd` has data or reaches its end, or until `cancel_fd` (-1: none) fires; then
 // reads what is there. Interrupted waits and reads are retried.
 IoResult<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd = -1);

@@ -96,14 +96,6 @@ IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>&
   }
 }
 
-IoResult<void> set_nonblocking(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-    return std::unexpected(IoError::last_os_error());
-  }
-  return {};
-}
-
 }  // namespace
 
 IoResult<CapturedRun> capture_child(ChildProcess& child, std::string_view input_text,

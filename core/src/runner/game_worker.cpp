@@ -21,17 +21,18 @@ using EnginePtr = std::unique_ptr<Engine>;
 
 // An engine object whose process still runs when it is released kills its process tree.
 Result<EnginePtr> start_engine(const EngineProfile& profile,
-                               const std::optional<std::filesystem::path>& transcript) {
+                               const std::optional<std::filesystem::path>& transcript,
+                               const std::shared_ptr<EngineWaitSet>& waits) {
   if (profile.proto == Proto::Auto) {
-    auto uci = std::make_unique<UciEngine>(profile, transcript);
+    auto uci = std::make_unique<UciEngine>(profile, transcript, waits);
     if (uci->start()) return uci;
     if (uci->is_alive()) uci->quit();
   }
   EnginePtr engine;
   if (profile.proto == Proto::Uci) {
-    engine = std::make_unique<UciEngine>(profile, transcript);
+    engine = std::make_unique<UciEngine>(profile, transcript, waits);
   } else {
-    engine = std::make_unique<CecpEngine>(profile, transcript);
+    engine = std::make_unique<CecpEngine>(profile, transcript, waits);
   }
   if (auto started = engine->start(); !started) return std::unexpected(started.error());
   return engine;
@@ -181,8 +182,8 @@ class GameWorker {
   Result<void> ensure_engine(std::uint64_t p, std::uint64_t game) {
     if (engines_[p]) return {};
     const EngineProfile& profile = c_.participants[p];
-    auto engine =
-        start_engine(profile, engine_transcript_path(c_.config.output, profile.name, c_.index));
+    auto engine = start_engine(
+        profile, engine_transcript_path(c_.config.output, profile.name, c_.index), waits_);
     if (!engine) {
       c_.bus->emit_event(EngineError{game, profile.name, restart_pending_[p] ? "restart" : "start",
                                      engine.error().display()});
@@ -226,6 +227,8 @@ class GameWorker {
   }
 
   WorkerContext c_;
+  // Every engine of this worker: waiting for the one that is to move reads the others' output.
+  std::shared_ptr<EngineWaitSet> waits_ = EngineWaitSet::create();
   std::vector<EnginePtr> engines_;
   std::vector<bool> restart_pending_;
 };

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -142,14 +143,15 @@ TEST(EngineProcess, TranscriptRecordsTheDialogueAndAppendsPerStart) {
 TEST(EngineProcess, ArrivalIsStampedBeforeTheLineIsHandedOn) {
   TempDir dir;
   auto path = dir.path() / "t.log";
-  auto process = spawn(child_command({}), path);
-  ASSERT_TRUE(process.send_line("echo stamped"));
-  // The transcript entry is written after the stamp and before the line enters the channel.
-  ASSERT_TRUE(eventually([&] { return read_text(path).find("<< stamped") != std::string::npos; }));
+  // "one\ntwo\n" in one write: both lines are read, stamped and transcribed together.
+  auto process = spawn(child_command({"raw 6f6e650a74776f0a"}), path);
+  EXPECT_EQ(next_line(process), "one");
+  EXPECT_NE(read_text(path).find("<< two"), std::string::npos);
   auto seen = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(20ms);
   auto line = process.read_line(std::chrono::steady_clock::now() + 10s);
   ASSERT_TRUE(line);
+  EXPECT_EQ(line->text, "two");
   EXPECT_LE(line->arrived, seen);
 }
 
@@ -211,15 +213,14 @@ TEST(EngineProcess, TreeKillEndsDescendantsThatHoldThePipes) {
 TEST(EngineProcess, DestructionKillsTheEngineAndEndsItsReaders) {
   pid_t pid = 0;
   {
-    auto process = spawn(child_command({"ignore SIGTERM"}, "averyverylongname"));
+    auto process = spawn(child_command({"ignore SIGTERM", "echo up"}, "averyverylongname"));
     pid = process.pid();
-    // Each reader names itself once it runs.
-    EXPECT_TRUE(eventually([] { return has_thread("stdout:averyver"); }));
-    EXPECT_TRUE(eventually([] { return has_thread("stderr:averyver"); }));
+    EXPECT_EQ(next_line(process), "up");
+    // The thread that reads a line reads the pipes: the engine has no reader of its own.
+    EXPECT_FALSE(has_thread("stdout:averyver"));
+    EXPECT_FALSE(has_thread("stderr:averyver"));
   }
   EXPECT_FALSE(process_alive(pid));
-  EXPECT_FALSE(has_thread("stdout:averyver"));
-  EXPECT_FALSE(has_thread("stderr:averyver"));
 }
 
 TEST(EngineProcess, DestructionDoesNotHangOnADescendantThatEscapedTheGroup) {

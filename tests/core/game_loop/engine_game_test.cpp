@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../platform/temp_dir.hpp"
+#include "engine/engine_wait_set.hpp"
 #include "engine/uci.hpp"
 #include "scripted_engine.hpp"
 
@@ -31,10 +33,12 @@ struct EngineGame {
   EngineProfile white_profile;
   EngineProfile black_profile;
   GameSetup setup{.game = 1, .pair = 1, .round = 1};
+  // Both engines in one wait set, as a game worker starts them; each in its own when null.
+  std::shared_ptr<EngineWaitSet> waits = nullptr;
 
   testing::PlayedGame play(ChessGame game) {
-    UciEngine white(white_profile, std::nullopt);
-    UciEngine black(black_profile, std::nullopt);
+    UciEngine white(white_profile, std::nullopt, waits);
+    UciEngine black(black_profile, std::nullopt, waits);
     EXPECT_TRUE(white.start());
     EXPECT_TRUE(black.start());
     EventBus bus;
@@ -138,6 +142,26 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
     }
     EXPECT_EQ(testing::events_of<GameEnded>(played.events).size(), 1u);
   }
+}
+
+TEST(GameLoopWithEngines, AnIdleEngineThatWritesMoreThanAPipeHoldsDoesNotStallTheGame) {
+  testing::TempDir dir;
+  const std::string mark = (dir.path() / "chattered").string();
+  // White chatters after each move; Black answers only once White's chatter got out, and
+  // otherwise overruns its time by far.
+  EngineGame table{
+      engine_profile("White Fake", VANTORELLE_TOOL_FAKE_ENGINE, {"--chatter-to", mark}),
+      engine_profile("Black Fake", VANTORELLE_TOOL_FAKE_ENGINE, {"--await", mark})};
+  table.waits = EngineWaitSet::create();
+  table.white_profile.tc = TimeControl::per_move(5000);
+  table.black_profile.tc = TimeControl::per_move(5000);
+  table.setup.maxmoves = 3;
+  const testing::PlayedGame played = table.play(game_from_startpos());
+  ASSERT_TRUE(played.record);
+  EXPECT_EQ(played.record->result.reason, Termination::MaxMoves)
+      << termination_name(played.record->result.reason);
+  EXPECT_EQ(played.record->moves.size(), 6u);
+  EXPECT_TRUE(testing::events_of<EngineError>(played.events).empty());
 }
 
 // Replays the record on a fresh game: every move legal, the SANs and the final position agree.
