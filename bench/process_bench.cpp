@@ -1,10 +1,10 @@
 // The round trip of one line to a child process and its reply: over a bare pipe pair between
-// two processes, and through EngineProcess (writer, reader thread, line channel) to proc_child.
-// The difference is what the engine layer adds to every move.
+// two processes, and through EngineProcess (its write, the wait on its pipes, the line split and
+// stamp) to proc_child. The difference is what the engine layer adds to every move; the CPU time
+// is the whole process's, so any thread the engine layer used would be counted.
 //
-// Argument 1 runs everything on one CPU. Unpinned, the reader thread adds a wake-up of a third
-// thread per round trip, whose cost depends mostly on how fast an idle CPU wakes (slow in
-// virtual machines); pinned, what remains is the software's own overhead.
+// Argument 1 runs everything on one CPU: unpinned, the cost depends mostly on how fast an idle
+// CPU wakes (slow in virtual machines); pinned, what remains is the software's own overhead.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -88,7 +88,7 @@ void BM_RawPipeRoundTrip(benchmark::State& state) {
   to_child->write_end.reset();
   ::waitpid(pid, nullptr, 0);
 }
-BENCHMARK(BM_RawPipeRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_RawPipeRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime();
 
 // proc_child is built with the tests.
 #ifdef VANTORELLE_TOOL_PROC_CHILD
@@ -104,7 +104,7 @@ void BM_EngineProcessRoundTrip(benchmark::State& state) {
     benchmark::DoNotOptimize(line->arrived);
   }
 }
-BENCHMARK(BM_EngineProcessRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_EngineProcessRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime();
 #endif
 
 }  // namespace

@@ -113,7 +113,7 @@ class Kibitzers {
   }
 
   bool start(Slot& slot, bool chess960) {
-    auto engine = std::make_unique<UciEngine>(slot.profile, std::nullopt);
+    auto engine = std::make_unique<UciEngine>(slot.profile, std::nullopt, waits_);
     if (auto started = engine->start(); !started) {
       warn_(fmt::format("warning: kibitzer '{}' failed to start: {}\n", slot.profile.name,
                         started.error().display()));
@@ -133,6 +133,8 @@ class Kibitzers {
   }
 
   std::vector<Slot> slots_;
+  // The kibitzers' engines: the one analysing reads the others' output too.
+  std::shared_ptr<EngineWaitSet> waits_ = EngineWaitSet::create();
   std::shared_ptr<KibitzerBoard> board_;
   std::shared_ptr<KibitzerCancel> cancel_;
   std::function<void(std::string_view)> warn_;
