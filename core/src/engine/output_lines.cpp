@@ -25,31 +25,30 @@ OutputLines::OutputLines(platform::UniqueFd pipe, std::shared_ptr<Transcript> tr
 void OutputLines::read_available(std::span<char> buffer) {
   if (ended_) return;
   recycle();
-  auto read = platform::read_available(pipe_.get(), buffer);
-  // Stamped first: this instant is what the engine's clock is charged by.
-  auto arrived = Clock::now();
-  if (read && read->would_block) return;
-  if (!read || read->bytes == 0) {
-    finish(arrived);
-    return;
-  }
-  feed(std::string_view(buffer.data(), read->bytes), arrived);
+  read_once(buffer);
 }
 
 void OutputLines::drain(std::span<char> buffer, std::size_t limit) {
   while (!ended_ && limit > 0) {
-    auto read = platform::read_available(pipe_.get(), buffer.first(std::min(limit, buffer.size())));
-    auto arrived = Clock::now();
-    if (read && read->would_block) break;
-    if (!read || read->bytes == 0) {
-      finish(arrived);
-      return;
-    }
-    feed(std::string_view(buffer.data(), read->bytes), arrived);
-    limit -= read->bytes;
+    std::size_t bytes = read_once(buffer.first(std::min(limit, buffer.size())));
+    if (bytes == 0) break;
+    limit -= bytes;
   }
   if (!ended_ && !pending_.empty() && !cutting_) deliver(pending_, Clock::now());
   pending_.clear();
+}
+
+std::size_t OutputLines::read_once(std::span<char> buffer) {
+  auto read = platform::read_available(pipe_.get(), buffer);
+  // Stamped first: this instant is what the engine's clock is charged by.
+  auto arrived = Clock::now();
+  if (read && read->would_block) return 0;
+  if (!read || read->bytes == 0) {
+    finish(arrived);
+    return 0;
+  }
+  feed(std::string_view(buffer.data(), read->bytes), arrived);
+  return read->bytes;
 }
 
 EngineLineView OutputLines::take() {

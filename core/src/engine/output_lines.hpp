@@ -67,6 +67,8 @@ class OutputLines {
     Clock::time_point arrived;
   };
 
+  // Reads once what the pipe holds; the bytes read (0 when nothing was there or it ended).
+  std::size_t read_once(std::span<char> buffer);
   void feed(std::string_view chunk, Clock::time_point arrived);
   void finish(Clock::time_point arrived);
   bool append(std::string_view piece, Clock::time_point arrived);
