@@ -123,10 +123,11 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
        budget_of(50, 100),
        R"(Crash("fake: engine exited mid-search"))",
        ""},
-      // Thinking lines every 10 ms never let the silence run out: the cap ends the search.
-      {{"--silent", "--ignore-stop", "--info-every", "10"},
-       budget_of(50, 20),
-       R"(Stall("fake: no move within the hard cap of 650 ms"))",
+      // Thinking lines every 5 ms never let the silence run out (a grace forty times as long,
+      // so a busy machine does not open one): the cap ends the search.
+      {{"--silent", "--ignore-stop", "--info-every", "5"},
+       budget_of(50, 200),
+       R"(Stall("fake: no move within the hard cap of 6050 ms"))",
        ""},
   };
   for (const auto& c : cases) {

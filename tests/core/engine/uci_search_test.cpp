@@ -87,15 +87,16 @@ TEST_F(UciSearch, DeadlinesFollowSilenceBudgetAndGrace) {
 }
 
 TEST_F(UciSearch, HardCapStopsAnEngineThatNeverFallsSilent) {
+  // A grace forty times the line interval: a busy machine must not open a silence.
   auto& engine = start({"--silent", "--info-every", "5"});
   std::chrono::milliseconds wall{};
-  auto outcome = timed_search(engine, {}, budget_of(50, 100), &wall);
+  auto outcome = timed_search(engine, {}, budget_of(50, 200), &wall);
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().kind, EngineFailureKind::Stall);
   // The cap: the budget and 30 graces.
-  EXPECT_EQ(outcome.error().detail, "fake: no bestmove within the hard cap of 3050 ms");
-  EXPECT_GE(wall, 3050ms);
-  EXPECT_LT(wall, 10s);
+  EXPECT_EQ(outcome.error().detail, "fake: no bestmove within the hard cap of 6050 ms");
+  EXPECT_GE(wall, 6050ms);
+  EXPECT_LT(wall, 15s);
   EXPECT_TRUE(stop_was_sent());
 }
 
