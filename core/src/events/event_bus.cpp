@@ -27,34 +27,67 @@ bool EventBus::emit_confirmed_event(Event event) {
 }
 
 SharedEvent EventBus::publish(Event event, bool& stored) {
-  std::lock_guard publish(publish_mutex_);
+  std::unique_lock lock(publish_mutex_);
   bool durable = is_durable(event.index());
   uint64_t seq = next_seq_.fetch_add(1);
   auto elapsed = std::chrono::steady_clock::now() - created_;
   auto t_ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   auto logged = std::make_shared<const LoggedEvent>(LoggedEvent{
       seq, static_cast<uint64_t>(std::max<int64_t>(t_ms, 0)), wall_clock_ms(), std::move(event)});
-  if (feed_store(logged, durable, stored)) fan_out_event(logged);
-  return logged;
-}
-
-bool EventBus::feed_store(const SharedEvent& event, bool durable, bool& stored) {
-  std::shared_ptr<StoreLink> store;
-  {
-    std::lock_guard slot(store_mutex_);
-    store = store_;
-    stored = !store_lost_;
+  std::shared_ptr<StoreLink> store = current_store(stored);
+  if (!store) {
+    pass_on(logged);
+    return logged;
   }
-  if (!store) return true;
-  if (!store->queue->push(event, durable)) {
+  if (!store->queue->push(logged, durable)) {
     // The writer has ended after a failure: the bus goes on without a store.
     detach_store();
     stored = false;
-    return !durable;
+    if (!durable) pass_on(logged);
+    return logged;
   }
+  if (!durable) {
+    pass_on(logged);
+    return logged;
+  }
+  // The sync is waited for without the publish lock, so the other publishers go on meanwhile;
+  // what they publish is held back until this event has been passed on.
+  held_.push_back(Held{logged, HeldState::Syncing});
+  lock.unlock();
   // A writer that failed on this event never confirms it.
-  stored = !durable || store->queue->wait_synced(event->seq);
-  return stored;
+  stored = store->queue->wait_synced(seq);
+  lock.lock();
+  for (Held& held : held_) {
+    if (held.event->seq == seq) held.state = stored ? HeldState::Ready : HeldState::Withheld;
+  }
+  release_held();
+  // An earlier durable event still syncing holds this one back; its publisher passes both on.
+  passed_on_.wait(lock, [&] { return held_.empty() || held_.front().event->seq > seq; });
+  return logged;
+}
+
+std::shared_ptr<EventBus::StoreLink> EventBus::current_store(bool& stored) {
+  std::lock_guard slot(store_mutex_);
+  stored = !store_lost_;
+  return store_;
+}
+
+void EventBus::pass_on(const SharedEvent& event) {
+  if (held_.empty()) {
+    fan_out_event(event);
+  } else {
+    held_.push_back(Held{event, HeldState::Ready});
+  }
+}
+
+void EventBus::release_held() {
+  bool released = false;
+  while (!held_.empty() && held_.front().state != HeldState::Syncing) {
+    if (held_.front().state == HeldState::Ready) fan_out_event(held_.front().event);
+    held_.pop_front();
+    released = true;
+  }
+  if (released) passed_on_.notify_all();
 }
 
 void EventBus::fan_out_event(const SharedEvent& event) {

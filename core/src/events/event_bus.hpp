@@ -1,10 +1,12 @@
 // EventBus: the one publisher of a run.
 //
 // Publishing numbers and stamps an event, hands it to the attached event store, and then to
-// every subscriber. One lock covers the whole publication, so the log file and every subscriber
-// see the events in the same order, and a durable event reaches no subscriber before the store
-// has put it on disk. The store's pace therefore limits every publisher: while the store queue
-// is full, or while a durable event waits for its acknowledgement, all publishers wait.
+// every subscriber. The publish lock covers the numbering, the hand-over to the store and the
+// hand-over to subscribers, so the log file and every subscriber see the events in the same
+// order. A durable event reaches no subscriber before the store has put it on disk: its
+// publisher waits for that without the lock, and the events published meanwhile are held back
+// (their publishers do not wait) until it has been passed on. While the store queue is full, all
+// publishers wait.
 //
 // Lock order: the publish lock first; inside it the store-slot lock and then the subscriber lock,
 // each taken and released in turn, never both at once.
@@ -16,7 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -56,12 +60,16 @@ class EventBus {
   void detach_store();
 
  private:
-  // Hands the message to the store, if one is attached; whether the event may then be passed
-  // on to subscribers. `stored`: whether the store took it (true when no store was ever
-  // attached, false once an attached one is gone).
-  bool feed_store(const SharedEvent& event, bool durable, bool& stored);
+  struct StoreLink;
   // The whole publication; `stored` tells whether the store took the event.
   SharedEvent publish(Event event, bool& stored);
+  // The attached store, if any; `stored` set to whether an event can still reach one (true
+  // when no store was ever attached, false once an attached one is gone).
+  std::shared_ptr<StoreLink> current_store(bool& stored);
+  // Under the publish lock: to every subscriber now, or after the held events.
+  void pass_on(const SharedEvent& event);
+  // Under the publish lock: passes on the held events up to the first durable one still syncing.
+  void release_held();
   void fan_out_event(const SharedEvent& event);
 
   const std::chrono::steady_clock::time_point created_;
@@ -81,6 +89,15 @@ class EventBus {
   bool store_lost_ = false;  // a store was attached and is gone
   std::atomic<uint64_t> next_seq_;
   std::mutex publish_mutex_;
+  // Events waiting to be passed on behind a durable event that is still syncing, in order of
+  // publication; guarded by the publish lock.
+  enum class HeldState { Syncing, Ready, Withheld };
+  struct Held {
+    SharedEvent event;
+    HeldState state;
+  };
+  std::deque<Held> held_;
+  std::condition_variable passed_on_;
 };
 
 }  // namespace vantorelle

@@ -102,6 +102,31 @@ TEST(EventBus, OnlyDurableEventsWaitForTheDisk) {
   EXPECT_FALSE(persistence_failure(*health).has_value());
 }
 
+TEST(EventBus, EventsPublishedWhileADurableOneSyncsDoNotWaitButFollowIt) {
+  Attached run;
+  auto subscriber = run.bus->subscribe_events();
+  run.sink->hold_at(SinkStep::Sync);
+  auto ending = std::async(std::launch::async, [&] { return run.bus->emit_event(ended(1)); });
+  EXPECT_TRUE(run.sink->wait_until_held(SinkStep::Sync));
+
+  // Other games go on while the game end is synced; nobody sees their moves before it.
+  finishes([&] { return run.bus->emit_event(move(2, 1)); });
+  finishes([&] { return run.bus->emit_event(move(3, 1)); });
+  EXPECT_TRUE(seqs_received(subscriber).empty());
+
+  run.sink->release();
+  ASSERT_EQ(ending.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(seqs_received(subscriber), (std::vector<uint64_t>{0, 1, 2}));
+  // Once nothing syncs, a move is passed on at once again.
+  finishes([&] { return run.bus->emit_event(move(2, 2)); });
+  EXPECT_EQ(seqs_received(subscriber), std::vector<uint64_t>{3});
+
+  run.bus.reset();
+  auto health = run.store->join_event_log_writer();
+  EXPECT_EQ(health->last_durable_seq(), 0U);
+  EXPECT_EQ(run.sink->written().size(), 4U);
+}
+
 TEST(EventBus, FullStoreChannelHoldsThePublisherBack) {
   Attached run;
   run.sink->hold_at(SinkStep::Append);
