@@ -4,6 +4,8 @@
 #   scripts/slurm_cluster.sh start DIR   # starts munged, slurmctld and slurmd; prints SLURM_CONF=...
 #   scripts/slurm_cluster.sh stop DIR    # stops them (by the process ids they wrote under DIR)
 #
+# Exit status 3: Slurm or munge is not installed; 4: not root.
+#
 # Everything lives under DIR: munge's own key and socket, slurm.conf with this node's real host
 # name and CPU count, state, spool, logs and pid files, and ports of its own (so it never meets a
 # cluster the machine may already run). No systemd is needed; it runs as root (slurmd must).
@@ -36,6 +38,10 @@ start() {
     command -v "$program" >/dev/null 2>&1 || PATH=$PATH:/usr/sbin
     command -v "$program" >/dev/null 2>&1 || { echo "slurm_cluster: $program is missing" >&2; exit 3; }
   done
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "slurm_cluster: slurmd must run as root to start jobs; not root here" >&2
+    exit 4
+  fi
   mkdir -p "$dir/munge" "$dir/state" "$dir/spool"
   chmod 700 "$dir/munge"
   mungekey --create --force --keyfile="$dir/munge/munge.key" >/dev/null

@@ -107,6 +107,7 @@ TEST_F(TransportDispatch, OverSlurmTheReportEqualsTheLocalOne) {
   int status = 0;
   auto slurm = run_script("slurm_cluster.sh", "start", cluster, status);
   if (status == 3) GTEST_SKIP() << "Slurm or munge is not installed (slurm-wlm, munge); skipping";
+  if (status == 4) GTEST_SKIP() << "slurmd must run as root and this test does not; skipping";
   ASSERT_EQ(status, 0);
   // srun finds the throw-away cluster through SLURM_CONF; env sets it for this command alone.
   std::vector<std::string> command = {"/usr/bin/env",
