@@ -1,5 +1,5 @@
 // The steps `run`, `resume` and the headless run share before a tournament starts: the preflight
-// gate and the specification recorded as the run directory's config.toml.
+// gate and the tournament specification recorded as the run directory's config.toml.
 #pragma once
 
 #include <filesystem>
@@ -15,8 +15,8 @@ namespace vantorelle {
 // findings.
 AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config);
 
-// Writes the specification as `dir`/config.toml, replacing the file atomically. Fails with
-// "serializing config" around the rendering error, or with the file system's text under
+// Writes the tournament specification as `dir`/config.toml, replacing the file atomically. Fails
+// with "serializing config" around the rendering error, or with the file system's text under
 // "writing {path}".
 AppResult<void> write_config_toml(const TournamentConfig& config, const std::filesystem::path& dir);
 

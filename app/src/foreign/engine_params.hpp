@@ -23,8 +23,8 @@ std::optional<KeyValue> split_key_value(std::string_view text);
 // The items that have "=", in order; the others are skipped without a word.
 std::vector<KeyValue> key_value_pairs(std::span<const std::string> values);
 
-// Every field no key sets stays absent, so the specification's defaults and `each` apply later.
-// A refused or unknown key, or a value that does not read, ends with its message.
+// Every field no key sets stays absent, so the tournament specification's defaults and `each` apply
+// later. A refused or unknown key, or a value that does not read, ends with its message.
 AppResult<EngineConfig> parse_compat_engine_params(CompatDialect dialect,
                                                    std::span<const std::string> values);
 

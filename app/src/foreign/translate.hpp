@@ -17,8 +17,8 @@ namespace vantorelle {
 AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
                                                   std::span<const std::string> args);
 
-// With `print_config` the specification is printed as TOML and nothing runs; otherwise it runs as
-// `run` would run it, without --fresh.
+// With `print_config` the tournament specification is printed as TOML and nothing runs; otherwise
+// it runs as `run` would run it, without --fresh.
 AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::string> args,
                                    bool print_config);
 

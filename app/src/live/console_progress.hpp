@@ -22,7 +22,7 @@
 namespace vantorelle {
 
 struct ConsoleSettings {
-  std::optional<SprtBounds> sprt;  // when the specification has an `sprt` table
+  std::optional<SprtBounds> sprt;  // when the tournament has an `sprt` table
   uint32_t rating_interval = 10;   // 0: the score block only at the end
   bool quiet = false;              // leaves out the "Started game" lines
 };

@@ -3,8 +3,8 @@
 // "/engine/0/options/Hash".
 //
 // Differences come out depth first: object members in ascending byte order of their keys, array
-// elements in index order. Each carries a category (the part of the specification it belongs
-// to) and whether it can change playing strength or speed.
+// elements in index order. Each carries a category (the part of the tournament specification it
+// belongs to) and whether it can change playing strength or speed.
 //
 // Engine environments may hold licence keys or tokens, so no value of one is ever shown: inside
 // the `env` table of an engine, kibitzer or `each` entry every value is replaced by "<redacted>",

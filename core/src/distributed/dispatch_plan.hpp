@@ -41,7 +41,8 @@ std::string default_job_prefix(uint64_t unix_nanos, uint32_t pid);
 uint64_t dispatch_base_seed(const std::optional<uint64_t>& configured, uint64_t unix_nanos,
                             uint32_t pid);
 
-// The shard's copy of the specification: its games, seed and event replaced, nothing else.
+// The shard's copy of the tournament specification: its games, seed and event replaced, nothing
+// else.
 TournamentConfig shard_config(const TournamentConfig& spec, const ShardPlan& plan);
 
 }  // namespace vantorelle

@@ -21,7 +21,8 @@ struct ShardRun {
 
 // Blocks until a response is accepted or the attempts are spent. Writes nothing to the console:
 // the worker's standard error only ever appears inside a failure message. With `timeout_seconds`
-// in the spec an attempt that runs longer is ended (its whole process group killed) and fails.
+// in the worker spec an attempt that runs longer is ended (its whole process group killed) and
+// fails.
 ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request);
 
 // The request as the worker receives it: compact JSON, no line feed after it.

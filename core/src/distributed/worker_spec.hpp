@@ -26,11 +26,11 @@ struct WorkerSpec {
   std::optional<uint64_t> timeout_seconds{};
 };
 
-// The spec, or the TOML reader's rendered message (with the line and column of the fault).
+// The worker spec, or the TOML reader's rendered message (with the line and column of the fault).
 // Values are not judged here: a bad `cmd` or `dir` shows up as a launch failure.
 std::expected<WorkerSpec, std::string> parse_worker_spec(std::string_view text);
 
-// The spec in the file at `path`; failures under "reading {}" or "parsing {}" with the path.
+// The worker spec in the file at `path`; failures under "reading {}" or "parsing {}" with the path.
 std::expected<WorkerSpec, ChainedError> load_worker_spec_file(const std::filesystem::path& path);
 
 }  // namespace vantorelle

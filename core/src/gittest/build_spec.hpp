@@ -20,7 +20,7 @@ struct BuildSpec {
   uint64_t timeout_seconds = 1800;
 };
 
-// The spec, or the TOML reader's rendered message. Values are not judged here: their
+// The build spec, or the TOML reader's rendered message. Values are not judged here: their
 // consequences arise in the build.
 std::expected<BuildSpec, std::string> parse_build_spec(std::string_view text);
 
