@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "chained_failure.hpp"
 #include "config/loader.hpp"
 #include "distributed/finished_job.hpp"
 #include "execution/headless_run.hpp"
@@ -26,12 +27,7 @@ constexpr std::string_view kStoredRequestName = "worker-request.json";
 using JobResult = std::expected<void, std::string>;
 
 std::string one_line(const AppError& error) {
-  std::string text;
-  for (const std::string& part : error.chain()) {
-    if (!text.empty()) text += ": ";
-    text += part;
-  }
-  return text;
+  return ChainedError{error.chain()}.one_line();
 }
 
 std::string one_line(const CoreError& error) {
