@@ -6,7 +6,9 @@ prints, from that one run:
 
 - CPU per move: the manager's own user + system time from /proc/PID/stat (its engines are not
   counted), read once it has exited and before it is reaped, divided by the moves in its log;
-- peak RSS: VmHWM from /proc/PID/status, sampled while it runs (the last sample);
+- peak RSS: VmHWM from /proc/PID/status, sampled while it runs (the last sample), and the most
+  seen of its anonymous part (RssAnon: heap, stacks, tables), the rest being pages of the program
+  and its shared libraries mapped from files;
 - threads: the most seen in /proc/PID/status while it runs;
 - reaction time, median and p99: from a "bestmove" handed to the manager to the next "go" it
   writes for the position that move leads to. The manager's transcripts stamp lines to the
@@ -103,7 +105,7 @@ def read_status(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
             key, _, value = line.partition(":")
-            if key in ("VmHWM", "Threads"):
+            if key in ("VmHWM", "RssAnon", "Threads"):
                 values[key] = int(value.split()[0])
     return values
 
@@ -112,7 +114,7 @@ def run_manager(binary, directory):
     with open(os.path.join(directory, "console.txt"), "w") as console:
         proc = subprocess.Popen([binary, "run", "spec.toml"], cwd=directory, stdout=console,
                                 stderr=subprocess.STDOUT)
-    hwm_kib, threads = 0, 0
+    hwm_kib, anon_kib, threads = 0, 0, 0
     started = time.monotonic()
     while True:
         # A child that has exited stays a zombie until it is waited for: its final CPU times
@@ -123,6 +125,7 @@ def run_manager(binary, directory):
         try:
             status = read_status(proc.pid)
             hwm_kib = max(hwm_kib, status.get("VmHWM", 0))
+            anon_kib = max(anon_kib, status.get("RssAnon", 0))
             threads = max(threads, status.get("Threads", 0))
         except OSError:
             pass
@@ -132,7 +135,7 @@ def run_manager(binary, directory):
     elapsed = time.monotonic() - started
     if proc.returncode != 0:
         sys.exit(f"{binary}: the run failed with status {proc.returncode} (see {directory})")
-    return cpu, hwm_kib, threads, elapsed
+    return cpu, hwm_kib, anon_kib, threads, elapsed
 
 
 def count_moves(directory):
@@ -191,7 +194,7 @@ def measure(binary, args, openings):
         shutil.copy(openings, os.path.join(directory, "openings.epd"))
         with open(os.path.join(directory, "spec.toml"), "w") as f:
             f.write(spec(args, directory, not args.no_probe))
-        cpu, hwm_kib, threads, elapsed = run_manager(binary, directory)
+        cpu, hwm_kib, anon_kib, threads, elapsed = run_manager(binary, directory)
         moves = count_moves(directory)
         delays = sorted(reaction_times_us(directory))
     figures = {
@@ -200,6 +203,7 @@ def measure(binary, args, openings):
         "cpu_s": cpu,
         "cpu_per_move_us": 1e6 * cpu / moves if moves else float("nan"),
         "peak_rss_mib": hwm_kib / 1024,
+        "peak_anon_mib": anon_kib / 1024,
         "threads": threads,
         "elapsed_s": elapsed,
         "reactions": len(delays),
@@ -214,7 +218,8 @@ def show(label, f):
     print(f"{label}: {f['binary']}")
     print(f"  games played in {f['elapsed_s']:.1f} s, {f['moves']} moves")
     print(f"  manager CPU: {f['cpu_s']:.2f} s, {f['cpu_per_move_us']:.1f} us per move")
-    print(f"  peak RSS (VmHWM): {f['peak_rss_mib']:.2f} MiB")
+    print(f"  peak RSS (VmHWM): {f['peak_rss_mib']:.2f} MiB, of it anonymous (RssAnon) "
+          f"{f['peak_anon_mib']:.2f} MiB")
     print(f"  threads (most seen): {f['threads']}")
     if "reaction_median_us" in f:
         print(f"  reaction bestmove -> next go ({f['reactions']} moves): median "

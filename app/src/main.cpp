@@ -2,12 +2,14 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "platform/allocator.hpp"
 #include "platform/child_guard.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/process.hpp"
 #include "platform/standard_streams.hpp"
 
 int main(int argc, char** argv) {
+  vantorelle::platform::share_allocator_arena();
   // Before anything is opened: a closed standard stream must not lend its number to a file (the
   // guard's pipe included).
   if (!vantorelle::platform::open_closed_standard_streams()) return 1;

@@ -1,6 +1,5 @@
 #include "chess/attacks.hpp"
 
-#include <span>
 #include <vector>
 
 namespace vantorelle::attack_detail {
@@ -102,6 +101,45 @@ constinit const PairTable kLine = build_pair_table<true>();
 
 namespace {
 
+constexpr std::array<std::array<std::uint8_t, 64>, 8> build_rank_attacks() {
+  std::array<std::array<std::uint8_t, 64>, 8> t{};
+  for (int file = 0; file < 8; ++file) {
+    for (Bitboard inner = 0; inner < 64; ++inner) {
+      t[file][inner] = static_cast<std::uint8_t>(
+          ray_attacks(square_at(file, 0), inner << 1, kRookDirs) & rank_bb(0));
+    }
+  }
+  return t;
+}
+
+// Goes through every occupancy of the a-file, its ends included, so that an index the gathering
+// multiplication gave two occupancies with different attacks stops the compilation.
+constexpr std::array<std::array<Bitboard, 64>, 8> build_file_attacks() {
+  std::array<std::array<Bitboard, 64>, 8> t{};
+  std::array<std::array<bool, 64>, 8> set{};
+  for (int rank = 0; rank < 8; ++rank) {
+    for (unsigned ranks = 0; ranks < 256; ++ranks) {
+      Bitboard occupied = 0;
+      for (int r = 0; r < 8; ++r) {
+        if (ranks & (1u << r)) occupied |= square_bb(square_at(0, r));
+      }
+      const Bitboard attacks = ray_attacks(square_at(0, rank), occupied, kRookDirs) & file_bb(0);
+      const std::size_t index = (occupied * kFileGather) >> 58;
+      if (set[rank][index] && t[rank][index] != attacks) throw "kFileGather mixes up occupancies";
+      t[rank][index] = attacks;
+      set[rank][index] = true;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+constinit const std::array<std::array<std::uint8_t, 64>, 8> kRankAttacks = build_rank_attacks();
+constinit const std::array<std::array<Bitboard, 64>, 8> kFileAttacks = build_file_attacks();
+
+namespace {
+
 // The squares whose occupancy matters for a slider on s: its rays without the board's edge.
 Bitboard relevant_mask(Square s, const int (*dirs)[2]) {
   const Bitboard edges = ((rank_bb(0) | rank_bb(7)) & ~rank_bb(square_rank(s))) |
@@ -125,33 +163,9 @@ class MagicSearchRandom {
   Bitboard state_ = 0x9e3779b97f4a7c15ULL;
 };
 
-// Rook magics that a search from MagicSearchRandom's seed finds for slices of exactly the size
-// the occupancies need. Searching for them takes about 0.2 s, fifteen times as long as for slices
-// twice that size, which would double the rook table; so the search starts from these and only
-// goes on where one fails to check out.
-constexpr std::array<Bitboard, kSquareCount> kRookMagicHints = {
-    0x1080004008801020ULL, 0x0840092002C03000ULL, 0x1900200010400900ULL, 0x0880100008000480ULL,
-    0x4200100420080200ULL, 0x8100020100080400ULL, 0x0200040110886200ULL, 0x0200008040220411ULL,
-    0x0404800084400220ULL, 0x0000401000402000ULL, 0x0086001081220440ULL, 0x0408800800100280ULL,
-    0x000A001201040820ULL, 0x8848800200840080ULL, 0x4001000100040200ULL, 0x0442000102105084ULL,
-    0x9080010020804100ULL, 0x0040404000201009ULL, 0x0000808010002009ULL, 0x2200090021D00100ULL,
-    0x0008008008040080ULL, 0x0004004002010040ULL, 0x0011040008015042ULL, 0x00000A0001768104ULL,
-    0x0000800080204009ULL, 0x2010004140002001ULL, 0x9800200280100080ULL, 0x1000100080080080ULL,
-    0x0442000A00049020ULL, 0x2100040080020080ULL, 0x0800120400900148ULL, 0x0010040A00128541ULL,
-    0x2800804000800030ULL, 0x1010002000400041ULL, 0x4000200011004100ULL, 0x0610008410800800ULL,
-    0x0400802402800800ULL, 0xC100020080800400ULL, 0x0002000802000401ULL, 0x0182085882000401ULL,
-    0x0220204000808000ULL, 0x2860100040024022ULL, 0x0001002004110040ULL, 0x99101042000A0020ULL,
-    0x0004080004008080ULL, 0x0010040002008080ULL, 0x2012004881020004ULL, 0x8300842444820011ULL,
-    0x0088403882010200ULL, 0x0820400080210100ULL, 0x0110910040A00300ULL, 0x0801100280080480ULL,
-    0x0242009008200600ULL, 0x1002000489500200ULL, 0x0040800200010080ULL, 0x0091800041000080ULL,
-    0x0000209300488001ULL, 0x04C1002414824001ULL, 0x020020000B001041ULL, 0x7000100004200901ULL,
-    0x8002002004100802ULL, 0x30010002084C0007ULL, 0x0888221800813004ULL, 0x4000002840840112ULL,
-};
-
-// Finds a magic for every square, trying its hint first when there is one, and fills its slice of
-// table (which must be large enough), each slice just as large as its occupancies need.
-void build_magics(std::array<Magic, kSquareCount>& magics, Bitboard* table, const int (*dirs)[2],
-                  std::span<const Bitboard> hints) {
+// Finds a magic for every square and fills its slice of table (which must be large enough), each
+// slice just as large as its occupancies need.
+void build_magics(std::array<Magic, kSquareCount>& magics, Bitboard* table, const int (*dirs)[2]) {
   MagicSearchRandom random;
   std::vector<Bitboard> occupancy(4096);
   std::vector<Bitboard> reference(4096);
@@ -173,16 +187,10 @@ void build_magics(std::array<Magic, kSquareCount>& magics, Bitboard* table, cons
       reference[i] = ray_attacks(sq, subset, dirs);
       subset = (subset - m.mask) & m.mask;
     }
-    bool hinted = !hints.empty();
     for (bool found = false; !found;) {
-      if (hinted) {
-        m.magic = hints[static_cast<std::size_t>(s)];
-        hinted = false;
-      } else {
-        do {
-          m.magic = random.sparse();
-        } while (count_squares((m.mask * m.magic) >> 56) < 6);
-      }
+      do {
+        m.magic = random.sparse();
+      } while (count_squares((m.mask * m.magic) >> 56) < 6);
       ++attempt;
       found = true;
       for (int i = 0; i < size && found; ++i) {
@@ -204,8 +212,7 @@ void build_magics(std::array<Magic, kSquareCount>& magics, Bitboard* table, cons
 const SliderTables& built_slider_tables() {
   static const SliderTables* const tables = [] {
     static SliderTables storage;
-    build_magics(storage.rook, storage.rook_table.data(), kRookDirs, kRookMagicHints);
-    build_magics(storage.bishop, storage.bishop_table.data(), kBishopDirs, {});
+    build_magics(storage.bishop, storage.bishop_table.data(), kBishopDirs);
     return &storage;
   }();
   return *tables;

@@ -1,12 +1,14 @@
 // Attack sets of every piece kind.
 //
-// Leaper attacks, rays and the between/line tables are computed by the compiler. Sliding attacks
-// use magic bitboards whose tables are filled once, on first use: bishop magics are searched for
-// with a fixed seed, rook magics are checked from the numbers that search found (a search of its
-// own would take about 0.2 s at the tables' smallest size).
+// Leaper attacks, rays, the between/line tables and the rook's rank and file tables are computed
+// by the compiler. A rook's attacks are its rank's and its file's, each looked up by the occupancy
+// of that line's six inner squares: 4.5 KB of tables where rook magics need 800 KB, all of it
+// touched. Bishops use magic bitboards whose tables are filled once, on first use, from magics
+// searched for with a fixed seed.
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "chess/bitboard.hpp"
 
@@ -28,6 +30,15 @@ extern const std::array<SquareTable, 2> kPawn;
 extern const PairTable kBetween;
 extern const PairTable kLine;
 
+// kRankAttacks[file][inner]: the attacks along the first rank of a rook on `file`, `inner` being
+// the occupancy of b1..g1 (bit 0 for b1).
+extern const std::array<std::array<std::uint8_t, 64>, 8> kRankAttacks;
+// Gathers the a-file's squares by a multiplication into the top six bits, as an index.
+inline constexpr Bitboard kFileGather = 0x0004081020408000ULL;
+// kFileAttacks[rank][index]: the attacks along the a-file of a rook on `rank`, for the a-file
+// occupancies whose product with kFileGather has `index` in its top six bits.
+extern const std::array<std::array<Bitboard, 64>, 8> kFileAttacks;
+
 // One square's magic lookup: attacks = table[((occupied & mask) * magic) >> shift].
 struct Magic {
   Bitboard mask = 0;
@@ -38,13 +49,10 @@ struct Magic {
   std::size_t index(Bitboard occupied) const { return ((occupied & mask) * magic) >> shift; }
 };
 
-inline constexpr std::size_t kRookTableSize = 102400;
 inline constexpr std::size_t kBishopTableSize = 5248;
 
 struct SliderTables {
-  std::array<Magic, kSquareCount> rook;
   std::array<Magic, kSquareCount> bishop;
-  std::array<Bitboard, kRookTableSize> rook_table;
   std::array<Bitboard, kBishopTableSize> bishop_table;
 };
 
@@ -83,8 +91,13 @@ inline Bitboard line_bb(Square a, Square b) {
 }
 
 inline Bitboard rook_attacks(Square s, Bitboard occupied) {
-  const attack_detail::Magic& m = attack_detail::slider_tables().rook[s];
-  return m.table[m.index(occupied)];
+  using attack_detail::kFileAttacks, attack_detail::kFileGather, attack_detail::kRankAttacks;
+  const int file = square_file(s);
+  const int rank = square_rank(s);
+  const Bitboard along_rank = Bitboard{kRankAttacks[file][(occupied >> (8 * rank + 1)) & 63]}
+                              << (8 * rank);
+  const Bitboard file_index = ((kFileA & (occupied >> file)) * kFileGather) >> 58;
+  return along_rank | (kFileAttacks[rank][file_index] << file);
 }
 inline Bitboard bishop_attacks(Square s, Bitboard occupied) {
   const attack_detail::Magic& m = attack_detail::slider_tables().bishop[s];

@@ -25,7 +25,7 @@ bool EngineWaitSet::read_ready(Clock::time_point deadline) {
   for (std::size_t slot = 0; slot < wait_.slots(); ++slot) {
     if (!wait_.ready(slot)) continue;
     OutputLines& lines = *members_[slot];
-    lines.read_available(buffer_);
+    lines.read_available(buffer());
     // A pipe at its end would wake every later wait at once.
     if (lines.ended()) remove(lines);
   }

@@ -31,13 +31,16 @@ class EngineWaitSet {
   // only looks), then reads every pipe that has some. False when the wait itself failed.
   bool read_ready(Clock::time_point deadline);
   // Scratch space for one read, shared by the pipes of the set.
-  std::span<char> buffer() { return buffer_; }
+  std::span<char> buffer() { return {buffer_.get(), kBufferBytes}; }
 
  private:
   platform::InputWait wait_;
   // By slot of `wait_`.
   std::vector<OutputLines*> members_;
-  std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+  // As much as a pipe holds. Left uninitialised: most reads are a line or two, and the pages no
+  // read reaches stay untouched.
+  static constexpr std::size_t kBufferBytes = 64 * 1024;
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
 };
 
 }  // namespace vantorelle
