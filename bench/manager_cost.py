@@ -2,30 +2,38 @@
 """The manager's own cost per move, its memory, its threads and its reaction time.
 
 Plays one match of Debian's stockfish against itself (depth 1, concurrency 8 by default) and
-prints, from that one run:
+prints, from that run:
 
 - CPU per move: the manager's own user + system time from /proc/PID/stat (its engines are not
   counted), read once it has exited and before it is reaped, divided by the moves in its log;
 - peak RSS: VmHWM from /proc/PID/status, sampled while it runs (the last sample), and the most
   seen of its anonymous part (RssAnon: heap, stacks, tables), the rest being pages of the program
   and its shared libraries mapped from files;
-- threads: the most seen in /proc/PID/status while it runs;
-- reaction time, median and p99: from a "bestmove" handed to the manager to the next "go" it
-  writes for the position that move leads to. The manager's transcripts stamp lines to the
-  millisecond only, so every engine runs behind bench/reaction_probe.py, which stamps both with
-  CLOCK_MONOTONIC: the figure includes two pipe wake-ups besides the manager's own work (the
-  probes are children, so their CPU is not counted above).
+- threads: the most seen in /proc/PID/status while it runs.
+
+Then it plays the match once more to time the manager's reaction: from a "bestmove" read to the
+next "go" written, median and p99. Two ways (`--reaction`):
+
+- perf (the default): the run is recorded with `perf record` on two syscall tracepoints, the end
+  of a read and the start of a write. On a game worker, a read that returned data followed by a
+  write of a longer line than that worker's previous one (a game's position lines grow by a move
+  each time) is a reaction. The tracepoints cost little, so the figure is the manager's own; it
+  needs perf (Debian package linux-perf) and the right to trace (root, or
+  kernel.perf_event_paranoid at -1 with tracefs readable).
+- probe: every engine runs behind bench/reaction_probe.py, which stamps both lines with
+  CLOCK_MONOTONIC (the manager's transcripts stamp to the millisecond only). The figure then
+  includes two pipe wake-ups and the probe's own Python besides the manager's work.
 
     bench/manager_cost.py BUILD/app/vantorelle [--baseline OTHER/app/vantorelle]
                           [--games 400|4000|40000] [--concurrency 8] [--depth 1] [--tc TC]
-                          [--no-probe]
+                          [--reaction perf|probe|none]
 
 The openings are generated for the run: 8-ply random walks from the start position, legal moves
 listed by stockfish itself ("go perft 1"), with a fixed seed, 250 of them, played in order as
 colour-swapped pairs. Run times on a busy 8-core machine (depth 1, concurrency 8): 400 games
-about 25 s with the probes and 6 s without (`--no-probe`), 4,000 games about a minute without,
-40,000 games about ten minutes without. `--tc` adds a clock to depth 1, which still ends each
-search long before it matters; `--depth` lowers or raises the engine's cost.
+about 6 s a run (25 s with the probes), 4,000 games about a minute, 40,000 games about ten
+minutes (use `--reaction none` for the long ones). `--tc` adds a clock to depth 1, which still
+ends each search long before it matters; `--depth` lowers or raises the engine's cost.
 """
 import argparse
 import os
@@ -110,10 +118,10 @@ def read_status(pid):
     return values
 
 
-def run_manager(binary, directory):
+def run_manager(binary, directory, wrapper=()):
     with open(os.path.join(directory, "console.txt"), "w") as console:
-        proc = subprocess.Popen([binary, "run", "spec.toml"], cwd=directory, stdout=console,
-                                stderr=subprocess.STDOUT)
+        proc = subprocess.Popen([*wrapper, binary, "run", "spec.toml"], cwd=directory,
+                                stdout=console, stderr=subprocess.STDOUT)
     hwm_kib, anon_kib, threads = 0, 0, 0
     started = time.monotonic()
     while True:
@@ -147,7 +155,35 @@ def count_moves(directory):
     return moves
 
 
-def reaction_times_us(directory):
+def traced_reaction_times_us(directory):
+    """From the tracepoints recorded by `perf record`: on each game worker thread, a read that
+    returned data, then a write of a line longer than the previous write of that thread."""
+    script = subprocess.run(["perf", "script", "-i", os.path.join(directory, "perf.data"), "--ns",
+                             "-F", "comm,tid,time,event,trace"], capture_output=True, text=True)
+    if script.returncode != 0:
+        sys.exit(f"perf script failed: {script.stderr.strip()}")
+    last_read, last_count, delays = {}, {}, []
+    for line in script.stdout.splitlines():
+        fields = line.split(None, 4)
+        if len(fields) < 4 or not fields[0].startswith("worker-"):
+            continue
+        tid, stamp, event = fields[1], float(fields[2].rstrip(":")), fields[3].rstrip(":")
+        rest = fields[4] if len(fields) > 4 else ""
+        if event == "syscalls:sys_exit_read":
+            if int(rest.strip(), 16) > 0:
+                last_read[tid] = stamp
+        elif event == "syscalls:sys_enter_write":
+            count = int(rest.rsplit("count:", 1)[1].strip(), 16)
+            if count < 16:  # not a position line: the child guard's notes and the like
+                continue
+            if tid in last_read and count > last_count.get(tid, count):
+                delays.append((stamp - last_read[tid]) * 1e6)
+            last_read.pop(tid, None)
+            last_count[tid] = count
+    return delays
+
+
+def probe_reaction_times_us(directory):
     """Pairs each bestmove with the first later go for the position it leads to. Games of one
     opening can pass through the same positions, so a probe's go must come from the probe its
     engine plays against: the one whose go most often follows it (a game worker keeps its two
@@ -189,15 +225,32 @@ def reaction_times_us(directory):
     return delays
 
 
+def prepare(directory, args, openings, probe):
+    shutil.copy(openings, os.path.join(directory, "openings.epd"))
+    with open(os.path.join(directory, "spec.toml"), "w") as f:
+        f.write(spec(args, directory, probe))
+
+
+def reaction_pass(binary, args, openings):
+    with tempfile.TemporaryDirectory(prefix="manager-reaction-") as directory:
+        prepare(directory, args, openings, args.reaction == "probe")
+        if args.reaction == "probe":
+            run_manager(binary, directory)
+            return probe_reaction_times_us(directory)
+        record = ("perf", "record", "-q", "-o", os.path.join(directory, "perf.data"),
+                  "-e", "syscalls:sys_exit_read", "-e", "syscalls:sys_enter_write", "--")
+        run_manager(binary, directory, record)
+        return traced_reaction_times_us(directory)
+
+
 def measure(binary, args, openings):
     with tempfile.TemporaryDirectory(prefix="manager-cost-") as directory:
-        shutil.copy(openings, os.path.join(directory, "openings.epd"))
-        with open(os.path.join(directory, "spec.toml"), "w") as f:
-            f.write(spec(args, directory, not args.no_probe))
+        prepare(directory, args, openings, False)
         cpu, hwm_kib, anon_kib, threads, elapsed = run_manager(binary, directory)
         moves = count_moves(directory)
-        delays = sorted(reaction_times_us(directory))
+    delays = sorted(reaction_pass(binary, args, openings)) if args.reaction != "none" else []
     figures = {
+        "reaction_way": args.reaction,
         "binary": binary,
         "moves": moves,
         "cpu_s": cpu,
@@ -221,8 +274,12 @@ def show(label, f):
     print(f"  peak RSS (VmHWM): {f['peak_rss_mib']:.2f} MiB, of it anonymous (RssAnon) "
           f"{f['peak_anon_mib']:.2f} MiB")
     print(f"  threads (most seen): {f['threads']}")
+    if f["reaction_way"] != "none" and "reaction_median_us" not in f:
+        print(f"  reaction: none found by {f['reaction_way']} (with perf, a build that reads "
+              "engine output on other threads than its game workers shows none)")
     if "reaction_median_us" in f:
-        print(f"  reaction bestmove -> next go ({f['reactions']} moves): median "
+        print(f"  reaction bestmove -> next go, by {f['reaction_way']} ({f['reactions']} moves): "
+              f"median "
               f"{f['reaction_median_us']:.0f} us, p99 {f['reaction_p99_us']:.0f} us")
 
 
@@ -234,9 +291,11 @@ def main():
     parser.add_argument("--concurrency", type=int, default=8)
     parser.add_argument("--depth", type=int, default=1)
     parser.add_argument("--tc", help="a time control for both engines, such as 1+0.01")
-    parser.add_argument("--no-probe", action="store_true",
-                        help="engines without the probe: no reaction times")
+    parser.add_argument("--reaction", choices=("perf", "probe", "none"), default="perf",
+                        help="how the reaction time is taken, in a second run (default perf)")
     args = parser.parse_args()
+    if args.reaction == "perf" and not shutil.which("perf"):
+        sys.exit("perf is missing (Debian package linux-perf): use --reaction probe or none")
     if not os.path.exists(ENGINE):
         sys.exit(f"{ENGINE} is missing (Debian package stockfish)")
     with tempfile.TemporaryDirectory(prefix="manager-cost-openings-") as directory:

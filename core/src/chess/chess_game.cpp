@@ -203,9 +203,17 @@ std::string move_to_san(const ChessGame& game, Move move) {
   return move_to_san(game.board(), move);
 }
 
+// Built in one buffer that fits any FEN: this runs for every move played.
 std::string position_fen(const ChessGame& game) {
-  return fmt::format("{} {} {}", write_board_fields(game.board(), game.chess960()),
-                     game.halfmove_clock(), game.fullmove_number());
+  std::string fen;
+  fen.reserve(128);
+  append_board_fields(fen, game.board(), game.chess960());
+  for (std::uint32_t number : {game.halfmove_clock(), game.fullmove_number()}) {
+    std::array<char, 12> digits;
+    fen += ' ';
+    fen.append(digits.data(), std::to_chars(digits.begin(), digits.end(), number).ptr);
+  }
+  return fen;
 }
 
 GameStatus game_status(const ChessGame& game) {

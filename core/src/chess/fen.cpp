@@ -177,13 +177,17 @@ void write_castling(const Position& pos, bool chess960, std::string& out) {
 
 std::string write_board_fields(const Position& pos, bool chess960) {
   std::string out;
+  append_board_fields(out, pos, chess960);
+  return out;
+}
+
+void append_board_fields(std::string& out, const Position& pos, bool chess960) {
   write_placement(pos, out);
   out += pos.side_to_move() == Color::White ? " w " : " b ";
   write_castling(pos, chess960, out);
   out += ' ';
   const auto ep = pos.legal_ep_square();
   out += ep ? square_name(*ep) : "-";
-  return out;
 }
 
 }  // namespace vantorelle

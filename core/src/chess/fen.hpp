@@ -30,5 +30,7 @@ std::optional<Position> read_board_fields(const BoardFields& fields, bool chess9
 // The four fields joined by single spaces. The en-passant field names the square only when an
 // en-passant capture is legal.
 std::string write_board_fields(const Position& pos, bool chess960);
+// The same, appended to `out`.
+void append_board_fields(std::string& out, const Position& pos, bool chess960);
 
 }  // namespace vantorelle

@@ -102,7 +102,7 @@ class UciEngine::Search {
     if (take_word(words) == "ponder") {
       if (auto ponder = take_word(words); !ponder.empty()) result.ponder_move = std::string(ponder);
     }
-    result.eval = eval_.result();
+    result.eval = std::move(eval_).result();
     result.info_string = std::move(info_string_);
     result.elapsed_ms = elapsed_ms(start_, arrived);
     return result;

@@ -99,9 +99,14 @@ void RunningEval::update(std::string_view words) {
   }
 }
 
-std::optional<EvalInfo> RunningEval::result() const {
+std::optional<EvalInfo> RunningEval::result() const& {
   if (!scored_) return std::nullopt;
   return eval_;
+}
+
+std::optional<EvalInfo> RunningEval::result() && {
+  if (!scored_) return std::nullopt;
+  return std::move(eval_);
 }
 
 SearchLimits ponder_limits(const SearchPosition& position, const SearchLimits& limits,

@@ -30,7 +30,9 @@ class RunningEval {
   // `words`: the text after "info ".
   void update(std::string_view words);
   // Present once a line carried a readable score.
-  std::optional<EvalInfo> result() const;
+  std::optional<EvalInfo> result() const&;
+  // The same, taking the evaluation over (its principal variation is not copied).
+  std::optional<EvalInfo> result() &&;
 
  private:
   EvalInfo eval_;
