@@ -138,7 +138,10 @@ AppResult<void> backup_tournament(const fs::path& source, const fs::path& destin
         under_phrase(fmt::format("cannot take a consistent backup of {}", shown(*resolved_source)),
                      lock.error()));
   }
-  if (auto log = read_event_log(*resolved_source); !log) {
+  // Read through to the end, keeping nothing: a long run's log need not fit in memory.
+  if (auto log = for_each_logged_event(*resolved_source, warn_on_stderr,
+                                       [](LoggedEvent&) { return true; });
+      !log) {
     return std::unexpected(
         under_phrase("the source event log is not safely replayable", log.error()));
   }

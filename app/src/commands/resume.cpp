@@ -31,13 +31,17 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-// The log's records; none when there is no log yet.
-AppResult<std::vector<LoggedEvent>> read_records(const std::filesystem::path& dir) {
-  auto records = read_event_log(dir);
-  if (records) return std::move(*records);
-  const IoError* io = records.error().io_error();
-  if (io && io->kind() == IoError::Kind::NotFound) return std::vector<LoggedEvent>{};
-  return std::unexpected(AppError::from_core(records.error()).with_context("replaying event log"));
+// The log replayed as it is read; no records when there is no log yet.
+AppResult<LogReplay> read_records(const std::filesystem::path& dir) {
+  LogReplay replay;
+  auto read = for_each_logged_event(dir, warn_on_stderr, [&](LoggedEvent& record) {
+    replay.take(record);
+    return true;
+  });
+  if (read) return replay;
+  const IoError* io = read.error().io_error();
+  if (io && io->kind() == IoError::Kind::NotFound) return LogReplay{};
+  return std::unexpected(AppError::from_core(read.error()).with_context("replaying event log"));
 }
 
 AppResult<void> empty_event_log(const std::filesystem::path& dir) {
@@ -99,7 +103,7 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
   auto records = read_records(dir);
   if (!records) return std::unexpected(std::move(records.error()));
 
-  if (records->empty()) {
+  if (records->records() == 0) {
     if (auto gate = preflight_or_fail(*config); !gate) {
       return std::unexpected(std::move(gate.error()));
     }
@@ -108,7 +112,7 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
     return execute_tournament(std::move(*config), ResumeState{}, dir, std::move(*lock));
   }
 
-  auto replayed = replay_event_log(*records);
+  auto replayed = std::move(*records).finish();
   if (!replayed) return std::unexpected(std::move(replayed.error()));
   if (auto same = check_engine_list(*config, replayed->participants, dir, config_path); !same) {
     return same;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "backup/file_walk.hpp"
@@ -77,13 +78,18 @@ AppResult<void> verify_backup(const fs::path& dir) {
   if (auto verified = verify_backup_contents(dir, *manifest); !verified) {
     return std::unexpected(backup_failure(verified.error()));
   }
-  auto events = read_event_log(dir);
-  if (!events) {
+  // Counted, not kept: a long run's log need not fit in memory.
+  std::uint64_t events = 0;
+  auto read = for_each_logged_event(dir, warn_on_stderr, [&](LoggedEvent&) {
+    ++events;
+    return true;
+  });
+  if (!read) {
     return std::unexpected(
-        under_phrase("the backup event log is not safely replayable", events.error()));
+        under_phrase("the backup event log is not safely replayable", read.error()));
   }
   print_out(fmt::format("Backup verified: {} file(s), {} event(s), Vantorelle {}\n",
-                        manifest->files.size(), events->size(), manifest->product_version));
+                        manifest->files.size(), events, manifest->product_version));
   return {};
 }
 

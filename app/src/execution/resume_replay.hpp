@@ -1,8 +1,11 @@
 // Replaying an interrupted run's event log into what the continued run carries over.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "error_chain.hpp"
@@ -22,5 +25,22 @@ struct ReplayedLog {
 // "this tournament already finished; nothing to resume" at a tournament_finished record, and with
 // "event log has no TournamentStarted record" when none was seen.
 AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records);
+
+// The same, one record at a time as the log is read, so that a log of any length is replayed in
+// the memory of what it carries over.
+class LogReplay {
+ public:
+  void take(const LoggedEvent& record);
+  std::uint64_t records() const { return records_; }
+  AppResult<ReplayedLog> finish() &&;
+
+ private:
+  ReplayedLog replayed_;
+  bool started_ = false;
+  bool finished_ = false;
+  std::uint64_t records_ = 0;
+  std::map<std::pair<uint32_t, std::string>, double> byes_;
+  std::map<std::string, std::string> withdrawals_;
+};
 
 }  // namespace vantorelle
