@@ -80,7 +80,8 @@ Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
     return std::unexpected(
         ChainedError::context(fmt::format("waiting for worker '{}'", spec.name), run.error()));
   }
-  if (run->input_error) {
+  // A worker that stopped reading because it failed tells why through its exit and its stderr.
+  if (run->input_error && !(run->status && !run->status->success())) {
     return std::unexpected(ChainedError::context(
         fmt::format("sending job to worker '{}'", spec.name), *run->input_error));
   }

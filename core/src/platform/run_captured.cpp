@@ -18,6 +18,9 @@ using Clock = ChildProcess::Clock;
 // While every stream is quiet the child is looked at this often: a child that exited may have
 // left a descendant holding its pipes, which its reaping kills.
 constexpr std::chrono::milliseconds kExitCheck{50};
+// A child that stopped reading its input has usually failed and is about to say why in its exit
+// and on its outputs; it gets this long to do so before it is killed.
+constexpr std::chrono::seconds kAfterInputError{2};
 
 struct Stream {
   UniqueFd fd;
@@ -61,13 +64,18 @@ void feed(Input& input) {
   input.fd.reset();
 }
 
-// Reads both streams to their ends while feeding the input; false when the deadline came first
-// or the input could not be written.
+// Reads both streams to their ends while feeding the input; false when the deadline came first.
+// Once the input could not be written, the deadline is at most kAfterInputError away.
 IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>& streams,
-                       Clock::time_point deadline) {
+                       Clock::time_point& deadline) {
   bool reaped = false;
+  bool shortened = false;
   for (;;) {
-    if (input.error) return false;
+    if (input.error && !shortened) {
+      shortened = true;
+      const auto now = Clock::now();
+      if (deadline - now > kAfterInputError) deadline = now + kAfterInputError;
+    }
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
     for (const Stream& s : streams) {

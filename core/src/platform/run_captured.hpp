@@ -13,13 +13,12 @@
 namespace vantorelle::platform {
 
 struct CapturedRun {
-  // Nothing when the deadline passed first, or when `input_error` is set; the program's process
-  // group was killed then.
+  // Nothing when the deadline passed first; the program's process group was killed then.
   std::optional<ExitStatus> status;
   std::string out;
   std::string err;
-  // The input could not be written whole (the program closed its standard input early); what
-  // was collected of the outputs up to then is incomplete.
+  // The input could not be written whole (the program closed its standard input early). The
+  // program was then given two more seconds, within the deadline, to end and say why.
   std::optional<IoError> input_error;
 };
 

@@ -123,6 +123,16 @@ TEST(ShardRunner, NoRetriesMeansOneAttempt) {
   EXPECT_EQ(run.result.error().one_line(), "worker 'w' exited with exit code: 3: ");
 }
 
+TEST(ShardRunner, WorkerThatFailsBeforeReadingItsRequestIsReportedByItsExit) {
+  // Far more than a pipe holds, so the send surely fails first.
+  WorkerRequest big{1, "job-001", std::string(1 << 20, '#')};
+  ShardRun run = run_shard_on_worker(
+      shell_worker("echo 'Permission denied (publickey).' >&2; exit 255", 0), big);
+  ASSERT_FALSE(run.result);
+  EXPECT_EQ(run.result.error().one_line(),
+            "worker 'w' exited with exit code: 255: Permission denied (publickey).");
+}
+
 TEST(ShardRunner, WorkerReceivesExactlyTheCompactRequest) {
   testing::TempDir dir;
   const auto received = dir.path() / "received";

@@ -104,12 +104,23 @@ TEST(CaptureChild, InputClosedAfterTheLastByte) {
   EXPECT_EQ(run->out.substr(run->out.find('5')), "5\n");
 }
 
-TEST(CaptureChild, ChildThatNeverReadsMakesTheWriteFail) {
-  auto run = feed_shell("exec 0<&-; sleep 0.2", std::string(1 << 20, 'i'));
+TEST(CaptureChild, ChildThatStopsReadingStillGivesItsExitAndOutput) {
+  auto run = feed_shell("exec 0<&-; sleep 0.2; echo 'no such job' >&2; exit 3",
+                        std::string(1 << 20, 'i'));
   ASSERT_TRUE(run) << run.error().display();
   ASSERT_TRUE(run->input_error);
   EXPECT_EQ(run->input_error->kind(), IoError::Kind::BrokenPipe);
+  ASSERT_TRUE(run->status);
+  EXPECT_EQ(run->status->code(), 3);
+  EXPECT_EQ(run->err, "no such job\n");
+}
+
+TEST(CaptureChild, ChildThatStopsReadingAndHangsIsKilledSoon) {
+  auto run = feed_shell("exec 0<&-; echo $$; exec sleep 600", std::string(1 << 20, 'i'));
+  ASSERT_TRUE(run) << run.error().display();
+  ASSERT_TRUE(run->input_error);
   EXPECT_FALSE(run->status);
+  EXPECT_FALSE(testing::process_alive(std::stoi(run->out)));
 }
 
 TEST(CaptureChild, DeadlineKillsAChildThatNeverEnds) {
