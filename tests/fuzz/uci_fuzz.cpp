@@ -1,4 +1,7 @@
-// What a UCI engine writes: each line an "option" declaration and an "info" line of a search.
+// What a UCI engine writes: each line an "option" declaration, an "info" line of a search or a
+// "bestmove" line the compliance test checks; the whole text as a benchmark's printout.
+#include "diagnostics/benchmark_figures.hpp"
+#include "diagnostics/compliance.hpp"
 #include "engine/uci_option.hpp"
 #include "engine/uci_text.hpp"
 #include "fuzz_support.hpp"
@@ -12,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::require(!option->name.empty(), "an option has a name");
     }
     eval.update(line);
+    (void)check_bestmove_legal(line);
   });
   (void)eval.result();
+  (void)find_benchmark_number(text, kNodesLabels);
+  (void)find_benchmark_number(text, kNpsLabels);
   return 0;
 }
