@@ -2,7 +2,8 @@
 """Fails when an include runs against the layers: platform <- util <- core subsystems <- app.
 
 core/src/platform may include only itself and the vocabulary at the root of core/src; util may
-include itself, platform and the root; nothing under core/ may include a file of app/.
+include itself, platform and the root; nothing under core/ may include a file of app/; and a
+subsystem never includes one that sits on top of it (BELOW lists those pairs).
 Prints every offending include as FILE:LINE: what it includes, and exits 1 when there is any.
 """
 import pathlib
@@ -34,6 +35,9 @@ def layer(path: pathlib.Path):
 
 
 ALLOWED = {"platform": {"platform", "root"}, "util": {"util", "platform", "root"}}
+# Subsystem folders that the second one of each pair is built on, so the first must not include it.
+BELOW = {("game_loop", "runner"), ("run_control", "runner"), ("run_control", "game_loop"),
+         ("chess", "openings"), ("config", "records")}
 
 
 def main():
@@ -50,7 +54,8 @@ def main():
             if target is None:
                 continue
             theirs = layer(target)
-            wrong = theirs == "app" or (own in ALLOWED and theirs not in ALLOWED[own])
+            wrong = (theirs == "app" or (own in ALLOWED and theirs not in ALLOWED[own])
+                     or (own, theirs) in BELOW)
             if wrong:
                 where = source.relative_to(ROOT)
                 failures.append(f"{where}:{number}: {own} includes {theirs} ({match.group(1)})")

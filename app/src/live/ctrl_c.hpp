@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/io_result.hpp"
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 
 namespace vantorelle {
 

@@ -9,8 +9,6 @@ namespace vantorelle {
 
 namespace {
 
-constexpr std::uint32_t kPositionCount = 960;
-
 // The two knights' places among the five files left after bishops and queen.
 constexpr std::array<std::array<int, 2>, 10> kKnightPlaces = {{
     {0, 1},
@@ -44,7 +42,7 @@ std::string rook_files(std::string_view back_rank, char first_letter) {
 }  // namespace
 
 std::string chess960_back_rank(std::uint32_t number) {
-  std::uint32_t n = number % kPositionCount;
+  std::uint32_t n = number % kChess960Positions;
   std::string rank(8, ' ');
   rank[2 * (n % 4) + 1] = 'B';
   n /= 4;
@@ -81,40 +79,6 @@ std::string dfrc_start_fen(std::uint32_t white, std::uint32_t black) {
   return fmt::format("{}/pppppppp/8/8/8/8/PPPPPPPP/{} w {}{} - 0 1",
                      lowercase_back_rank(black_rank), white_rank,
                      castling_letters_white(white_rank), castling_letters_black(black_rank));
-}
-
-Opening variant_start_opening(std::uint32_t white, std::uint32_t black, std::uint64_t index,
-                              std::string_view kind) {
-  const std::string fen = dfrc_start_fen(white, black);
-  return Opening{
-      .label = fmt::format("{}:{}/{}", kind, white, black),
-      .fen = fen,
-      .san_line = std::nullopt,
-      .index = index,
-      .moves = {},
-      .setup_fen = fen,
-      .chess960 = true,
-  };
-}
-
-std::vector<Opening> chess960_openings(std::span<const std::uint32_t> numbers,
-                                       std::uint64_t first_index) {
-  std::vector<Opening> openings;
-  openings.reserve(numbers.size());
-  for (const std::uint32_t n : numbers) {
-    openings.push_back(variant_start_opening(n, n, first_index + openings.size(), "chess960"));
-  }
-  return openings;
-}
-
-std::vector<Opening> random_dfrc_openings(Rng& rng, std::uint64_t first, std::uint64_t end) {
-  std::vector<Opening> openings;
-  for (std::uint64_t index = first; index < end; ++index) {
-    const auto white = static_cast<std::uint32_t>(rng.below(kPositionCount));
-    const auto black = static_cast<std::uint32_t>(rng.below(kPositionCount));
-    openings.push_back(variant_start_opening(white, black, index, "dfrc"));
-  }
-  return openings;
 }
 
 }  // namespace vantorelle

@@ -5,7 +5,7 @@
 
 #include "config/path_text.hpp"
 #include "config/record_fields.hpp"
-#include "records/game_result.hpp"
+#include "color.hpp"
 
 namespace vantorelle {
 namespace {

@@ -12,7 +12,7 @@
 #include "clock/game_clock.hpp"
 #include "game_loop/adjudication.hpp"
 #include "game_loop/search_request.hpp"
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 #include "util/rng.hpp"
 
 namespace vantorelle {

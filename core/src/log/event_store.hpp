@@ -26,7 +26,7 @@
 #include "error.hpp"
 #include "events/event_bus.hpp"
 #include "log/event_sink.hpp"
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 
 namespace vantorelle {
 

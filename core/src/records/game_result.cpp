@@ -9,8 +9,6 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::array<std::string_view, 2> kColorNames = {"white", "black"};
-
 constexpr std::array<std::string_view, 4> kOutcomeNames = {"white_wins", "black_wins", "draw",
                                                            "unterminated"};
 
@@ -100,10 +98,6 @@ void write_optional(json::Writer& w, std::string_view key, const std::optional<T
 }
 
 }  // namespace
-
-std::string_view color_name(Color c) {
-  return kColorNames[static_cast<size_t>(c)];
-}
 
 std::string_view game_outcome_name(GameOutcome outcome) {
   return kOutcomeNames[static_cast<size_t>(outcome)];

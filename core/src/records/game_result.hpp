@@ -75,7 +75,6 @@ struct OpeningInfo {
 };
 
 // JSON names: "white"; "white_wins"; "checkmate".
-std::string_view color_name(Color c);
 std::string_view game_outcome_name(GameOutcome outcome);
 std::string_view termination_name(Termination reason);
 

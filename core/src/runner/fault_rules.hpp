@@ -9,7 +9,7 @@
 
 #include "events/event_bus.hpp"
 #include "records/game_result.hpp"
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 #include "runner/tournament_state.hpp"
 
 namespace vantorelle {

@@ -21,7 +21,7 @@
 #include "events/event_bus.hpp"
 #include "openings/polyglot.hpp"
 #include "records/game_record.hpp"
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 #include "runner/resource_pool.hpp"
 #include "scheduler/game_job.hpp"
 #include "tablebase/tablebase.hpp"

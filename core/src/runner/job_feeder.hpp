@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 #include "runner/in_flight_jobs.hpp"
 #include "scheduler/game_job.hpp"
 #include "util/channel.hpp"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "config/enums.hpp"
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 #include "runner/resource_plan.hpp"
 
 namespace vantorelle {

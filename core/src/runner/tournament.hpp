@@ -20,7 +20,7 @@
 #include "error.hpp"
 #include "events/event_bus.hpp"
 #include "records/game_result.hpp"
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 
 namespace vantorelle {
 

@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "chess/variant_start.hpp"
+#include "openings/variant_openings.hpp"
 #include "log/number_text.hpp"
 #include "util/rng.hpp"
 #include "util/unicode.hpp"

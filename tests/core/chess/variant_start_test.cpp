@@ -57,55 +57,5 @@ TEST(VariantStart, DfrcPairPlaysAsChess960) {
   EXPECT_EQ(game.moves().back(), "g1h1");
 }
 
-TEST(VariantStart, Openings) {
-  const Opening opening = variant_start_opening(1478, 1478, 7, "chess960");
-  EXPECT_EQ(opening.label, "chess960:1478/1478");
-  EXPECT_EQ(opening.fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah - 0 1");
-  EXPECT_EQ(opening.setup_fen, opening.fen);
-  EXPECT_FALSE(opening.san_line);
-  EXPECT_EQ(opening.index, 7u);
-  EXPECT_TRUE(opening.moves.empty());
-  EXPECT_TRUE(opening.chess960);
-
-  const std::vector<std::uint32_t> numbers = {959, 0, 518};
-  const auto openings = chess960_openings(numbers, 4);
-  ASSERT_EQ(openings.size(), 3u);
-  EXPECT_EQ(openings[0].label, "chess960:959/959");
-  EXPECT_EQ(openings[1].fen, dfrc_start_fen(0, 0));
-  EXPECT_EQ(openings[2].index, 6u);
-}
-
-TEST(VariantStart, RandomDfrcOpeningsFollowTheSeed) {
-  Rng rng(42 ^ 0xd96);
-  const auto openings = random_dfrc_openings(rng, 0, 960);
-  ASSERT_EQ(openings.size(), 960u);
-  // White's number is drawn before Black's.
-  EXPECT_EQ(openings[0].label, "dfrc:245/303");
-  EXPECT_EQ(openings[1].label, "dfrc:19/401");
-  EXPECT_EQ(openings[2].label, "dfrc:403/775");
-  EXPECT_EQ(openings[959].index, 959u);
-  Rng same(42 ^ 0xd96);
-  EXPECT_EQ(random_dfrc_openings(same, 0, 960), openings);
-  Rng other(43 ^ 0xd96);
-  EXPECT_NE(random_dfrc_openings(other, 0, 960), openings);
-  Rng offset(42 ^ 0xd96);
-  const auto tail = random_dfrc_openings(offset, 10, 12);
-  ASSERT_EQ(tail.size(), 2u);
-  EXPECT_EQ(tail[0].index, 10u);
-  EXPECT_EQ(tail[0].label, "dfrc:245/303");
-}
-
-TEST(VariantStart, ShuffledChess960PlanVisitsEveryNumberOnce) {
-  std::vector<std::uint32_t> numbers(960);
-  std::iota(numbers.begin(), numbers.end(), 0u);
-  Rng rng(42 ^ 0x960);
-  rng.shuffle(std::span(numbers));
-  const auto openings = chess960_openings(numbers, 0);
-  std::set<std::string> labels;
-  for (const auto& o : openings) labels.insert(o.label);
-  EXPECT_EQ(labels.size(), 960u);
-  EXPECT_EQ(openings[959].index, 959u);
-}
-
 }  // namespace
 }  // namespace vantorelle

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 #include "scripted_engine.hpp"
 
 namespace vantorelle {

@@ -1,4 +1,4 @@
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "runner/control.hpp"
+#include "run_control/control.hpp"
 
 namespace vantorelle {
 namespace {

@@ -1,0 +1,43 @@
+#include "openings/variant_openings.hpp"
+
+#include <fmt/format.h>
+
+#include "chess/variant_start.hpp"
+
+namespace vantorelle {
+
+Opening variant_start_opening(std::uint32_t white, std::uint32_t black, std::uint64_t index,
+                              std::string_view kind) {
+  const std::string fen = dfrc_start_fen(white, black);
+  return Opening{
+      .label = fmt::format("{}:{}/{}", kind, white, black),
+      .fen = fen,
+      .san_line = std::nullopt,
+      .index = index,
+      .moves = {},
+      .setup_fen = fen,
+      .chess960 = true,
+  };
+}
+
+std::vector<Opening> chess960_openings(std::span<const std::uint32_t> numbers,
+                                       std::uint64_t first_index) {
+  std::vector<Opening> openings;
+  openings.reserve(numbers.size());
+  for (const std::uint32_t n : numbers) {
+    openings.push_back(variant_start_opening(n, n, first_index + openings.size(), "chess960"));
+  }
+  return openings;
+}
+
+std::vector<Opening> random_dfrc_openings(Rng& rng, std::uint64_t first, std::uint64_t end) {
+  std::vector<Opening> openings;
+  for (std::uint64_t index = first; index < end; ++index) {
+    const auto white = static_cast<std::uint32_t>(rng.below(kChess960Positions));
+    const auto black = static_cast<std::uint32_t>(rng.below(kChess960Positions));
+    openings.push_back(variant_start_opening(white, black, index, "dfrc"));
+  }
+  return openings;
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,28 @@
+// Openings from Chess960 and DFRC start numbers: one opening a start position, set up and
+// played under Chess960 rules.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "openings/opening.hpp"
+#include "util/rng.hpp"
+
+namespace vantorelle {
+
+// An opening set up from the two start numbers, labelled "{kind}:{white}/{black}".
+Opening variant_start_opening(std::uint32_t white, std::uint32_t black, std::uint64_t index,
+                              std::string_view kind);
+
+// One "chess960" opening per number (the same number for both sides), indexes counting up from
+// first_index.
+std::vector<Opening> chess960_openings(std::span<const std::uint32_t> numbers,
+                                       std::uint64_t first_index);
+
+// One "dfrc" opening per index in [first, end), White's number drawn before Black's, each
+// uniform in 0..959.
+std::vector<Opening> random_dfrc_openings(Rng& rng, std::uint64_t first, std::uint64_t end);
+
+}  // namespace vantorelle
