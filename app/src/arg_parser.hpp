@@ -1,5 +1,7 @@
 // A small command-line parser: one level of subcommands, long options only (plus -h and -V),
-// help pages, a version line and usage errors in the familiar clap wording.
+// help pages, a version line and usage errors. A usage error is "error: " and what was wrong
+// ("unexpected argument '--x' found", "invalid value 'y' for '--games <GAMES>': ..."), then the
+// command's usage line and a pointer to '--help'.
 //
 // A command line is the program name, one subcommand and its arguments. An option's value is the
 // text after "=" or the next argument, which must not begin with '-' unless the option allows it.

@@ -7,9 +7,11 @@
 
 namespace vantorelle {
 
+// An operating-system failure is told once, in the system's own words, beneath what was being
+// done when it came.
 AppError AppError::from_core(const CoreError& error) {
-  AppError app(error.display());
-  if (const IoError* source = error.source()) app.chain_.push_back(source->display());
+  const IoError* io = error.io_error();
+  AppError app(io != nullptr ? io->display() : error.display());
   app.chain_.insert(app.chain_.begin(), error.contexts().begin(), error.contexts().end());
   return app;
 }
@@ -27,14 +29,28 @@ AppError AppError::with_context(std::string phrase) && {
   return std::move(*this);
 }
 
+namespace {
+
+// A message that ends in a line break (a tool's output, a reader's excerpt) would leave a blank
+// line in the report.
+std::string_view without_trailing_breaks(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
 std::string format_error_report(const AppError& error) {
   const auto& chain = error.chain();
-  std::string text = chain.front();
+  std::string text(without_trailing_breaks(chain.front()));
   if (chain.size() == 1) return text;
   text += "\n\nCaused by:";
-  if (chain.size() == 2) return text + "\n    " + indent_continuation(chain[1], 4);
+  if (chain.size() == 2) {
+    return text + "\n    " + indent_continuation(without_trailing_breaks(chain[1]), 4);
+  }
   for (std::size_t i = 1; i < chain.size(); ++i) {
-    text += fmt::format("\n{:>5}: {}", i - 1, indent_continuation(chain[i], 7));
+    text += fmt::format("\n{:>5}: {}", i - 1,
+                        indent_continuation(without_trailing_breaks(chain[i]), 7));
   }
   return text;
 }

@@ -1,6 +1,7 @@
 // The error a command returns to main: a message with the chain of causes beneath it, outermost
-// first. Context phrases ("loading {}") are added on the way up; a core error contributes its
-// own text and, for an I/O failure, the operating-system error as the next cause.
+// first. Context phrases ("loading {}") are added on the way up; a core error contributes the
+// phrases it gathered and then its own text, which for an I/O failure is the operating-system
+// error alone.
 #pragma once
 
 #include <expected>
@@ -35,7 +36,7 @@ using AppResult = std::expected<T, AppError>;
 
 // The text after "Error: ": the outermost message, then a blank line, "Caused by:" and one line
 // per cause (indented by four spaces when alone, else numbered from 0 in five columns and a colon);
-// further lines of a cause stay under its first.
+// further lines of a cause stay under its first, and line breaks that end a message are dropped.
 std::string format_error_report(const AppError& error);
 
 // "loading {path}", the path as given (bytes that are not UTF-8 shown as U+FFFD).

@@ -1,7 +1,8 @@
 // A failure told as an outermost message and the causes beneath it, for the steps whose errors
-// are kept as text (a build, a worker exchange) rather than returned to main.
+// are kept as text (a Git call, a build, a worker exchange) rather than returned to main.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,5 +31,8 @@ struct ChainedError {
     return line;
   }
 };
+
+template <typename T>
+using ChainedResult = std::expected<T, ChainedError>;
 
 }  // namespace vantorelle

@@ -28,11 +28,18 @@ TEST(ErrorChain, PrintsCausesAloneIndentedAndSeveralNumbered) {
             "\n"
             "Caused by:\n"
             "    0: loading a.toml\n"
-            "    1: io error: No such file or directory (os error 2)\n"
-            "    2: No such file or directory (os error 2)");
+            "    1: No such file or directory (os error 2)");
+
+  // A message that ends in a line break (a tool's output) leaves no blank line behind.
+  AppError tool = AppError("git failed: fatal: bad revision\n\n").with_context("building abc\n");
+  EXPECT_EQ(format_error_report(tool),
+            "building abc\n\nCaused by:\n    git failed: fatal: bad revision");
+  EXPECT_EQ(format_error_report(std::move(tool).with_context("outer")),
+            "outer\n\nCaused by:\n    0: building abc\n    1: git failed: fatal: bad revision");
 }
 
-// What the core was doing, and on which file, stands above the error it met.
+// What the core was doing, and on which file, stands above the error it met; the operating
+// system's text is told once.
 TEST(ErrorChain, CoreContextsComeBeforeTheErrorAndItsCause) {
   CoreError full = CoreError::from_errno(ENOSPC)
                        .with_context("appending to games.pgn")
@@ -40,7 +47,6 @@ TEST(ErrorChain, CoreContextsComeBeforeTheErrorAndItsCause) {
   EXPECT_EQ(full.display(), "io error: No space left on device (os error 28)");
   EXPECT_EQ(AppError::from_core(full).with_context("running").chain(),
             (std::vector<std::string>{"running", "recording game 3", "appending to games.pgn",
-                                      "io error: No space left on device (os error 28)",
                                       "No space left on device (os error 28)"}));
   EXPECT_EQ(
       AppError::from_core(CoreError::log("torn").with_context("reading out/events.jsonl")).chain(),
@@ -57,7 +63,6 @@ TEST(ErrorChain, LoadingContextWrapsOnlyFailures) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().chain(),
             (std::vector<std::string>{"loading no/such/spec.toml",
-                                      "io error: No such file or directory (os error 2)",
                                       "No such file or directory (os error 2)"}));
 
   auto bad_bytes = context_loading_path(Result<int>(std::unexpected(CoreError::config("x"))),

@@ -80,6 +80,23 @@ TEST(ComplianceCommand, EngineAndBenchmarkArgumentsMayBeginWithADash) {
   EXPECT_EQ(*checks.back().find("detail")->as_string(), "benchmark exit code: Some(2)");
 }
 
+// A deadline too far away for the clock waits as long as the clock can hold, so a prompt engine
+// passes; it is never taken as a deadline already passed.
+TEST(ComplianceCommand, HugeTimeoutsSaturate) {
+  for (const char* ms : {"9300000000000", "18446744073709551615"}) {
+    SCOPED_TRACE(ms);
+    auto checks = run_program({"compliance", VANTORELLE_TOOL_FAKE_ENGINE, "--timeout-ms", ms});
+    EXPECT_EQ(checks.status, 0) << checks.out;
+    EXPECT_TRUE(checks.out.starts_with("COMPLIANT\n")) << checks.out;
+    // The benchmark fails by its exit status, not by a deadline.
+    auto bench = run_program({"compliance", VANTORELLE_TOOL_FAKE_ENGINE, "--bench-timeout-ms", ms,
+                              "--bench-arg", "--no-such-flag", "--json"});
+    auto report = vantorelle::json::parse(bench.out);
+    ASSERT_TRUE(report) << bench.out;
+    EXPECT_EQ(report->find("benchmark")->find("exit_code")->as_i64(), 2);
+  }
+}
+
 // A two-engine Stockfish match at depth 1 with the first engine's Threads option.
 std::string depth_one_match(int threads) {
   return "format = \"match\"\ngames = 2\nseed = 11\nconcurrency = 1\n"

@@ -167,9 +167,10 @@ TEST_F(RunCommandTest, FileSystemFailuresNameTheirPath) {
       {"no room for config.toml", "", "ulimit -f 1; trap '' XFSZ",
        "Error: writing vantorelle-out/config.toml" + no_room},
       {"no room in the PGN file", "pgn = \"/dev/full\"\n", "",
-       "Error: appending to /dev/full\n\nCaused by:\n"
-       "    0: io error: No space left on device (os error 28)\n"
-       "    1: No space left on device (os error 28)\n"},
+       "Error: appending to /dev/full\n\nCaused by:\n    No space left on device (os error 28)\n"},
+      {"a mirror that cannot be emptied", "jsonl = \"/dev/full\"\n", "",
+       "Error: opening JSON-lines mirror /dev/full\n\nCaused by:\n"
+       "    Invalid argument (os error 22)\n"},
   };
   for (const FileFailureCase& c : cases) {
     fs::remove_all(dir_ / "vantorelle-out");

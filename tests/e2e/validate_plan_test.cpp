@@ -212,8 +212,7 @@ TEST_F(ProgramTest, LoadingFailuresPrintTheCauseChain) {
             "Error: loading no-such-spec.toml\n"
             "\n"
             "Caused by:\n"
-            "    0: io error: No such file or directory (os error 2)\n"
-            "    1: No such file or directory (os error 2)\n");
+            "    No such file or directory (os error 2)\n");
 
   Outcome syntax = run({"plan", fixture("syntax_error.toml")});
   EXPECT_EQ(syntax.status, 1);

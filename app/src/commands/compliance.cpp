@@ -1,5 +1,7 @@
 #include "commands/compliance.hpp"
 
+#include <algorithm>
+
 #include "compliance_text.hpp"
 #include "console.hpp"
 #include "diagnostics/compliance.hpp"
@@ -9,8 +11,10 @@
 namespace vantorelle {
 namespace {
 
+// A number of milliseconds beyond what a duration holds is taken as the longest one.
 std::chrono::milliseconds milliseconds(const cli::ArgMatches& matches, std::string_view id) {
-  return std::chrono::milliseconds(*matches.number(id));
+  constexpr auto kLongest = static_cast<std::uint64_t>(std::chrono::milliseconds::max().count());
+  return std::chrono::milliseconds(std::min(*matches.number(id), kLongest));
 }
 
 // `--bench` alone runs "bench"; `--bench-arg` values run the benchmark with or without it.

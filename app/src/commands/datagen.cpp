@@ -132,10 +132,14 @@ AppResult<std::string> write_dataset(const fs::path& output, const std::vector<s
               ? output_exists(output)
               : fmt::format("temporary dataset path {} already exists", shown(temporary))));
     }
-    return std::unexpected(AppError(written.error().display()));
+    return std::unexpected(
+        AppError(written.error().display()).with_context(fmt::format("writing {}", shown(output))));
   }
   auto bytes = platform::read_file(output);
-  if (!bytes) return std::unexpected(AppError(bytes.error().display()));
+  if (!bytes) {
+    return std::unexpected(
+        AppError(bytes.error().display()).with_context(fmt::format("reading {}", shown(output))));
+  }
   return dataset_fingerprint(*bytes);
 }
 
@@ -244,8 +248,9 @@ AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
   }
   if (auto written = write_new_file(manifest_path, datagen_manifest_to_json(manifest)); !written) {
     bool clash = written.error().kind() == IoError::Kind::AlreadyExists;
-    return std::unexpected(
-        AppError(clash ? manifest_exists(manifest_path) : written.error().display()));
+    if (clash) return std::unexpected(AppError(manifest_exists(manifest_path)));
+    return std::unexpected(AppError(written.error().display())
+                               .with_context(fmt::format("writing {}", shown(manifest_path))));
   }
   return manifest;
 }

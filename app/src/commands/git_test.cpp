@@ -30,7 +30,7 @@ AppError os_error(const std::error_code& ec) {
 }
 
 template <typename T>
-AppResult<T> lift(GitResult<T> result) {
+AppResult<T> lift(ChainedResult<T> result) {
   if (result) {
     if constexpr (std::is_void_v<T>) {
       return {};

@@ -93,7 +93,7 @@ AppResult<void> run_resume(const cli::ArgMatches& matches) {
 
 AppResult<void> resume_command(const std::filesystem::path& dir) {
   auto lock = lock_output_dir(dir);
-  if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
+  if (!lock) return std::unexpected(AppError::from_core(lock.error()));
   const std::filesystem::path config_path = dir / "config.toml";
   auto config = context_loading_path(load_tournament_config(config_path), config_path);
   if (!config) return std::unexpected(std::move(config.error()));

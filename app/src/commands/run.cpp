@@ -139,7 +139,7 @@ AppResult<void> run_command(TournamentConfig config, bool fresh) {
   if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
-  if (!lock) return std::unexpected(message_alone(lock.error()));
+  if (!lock) return std::unexpected(AppError::from_core(lock.error()));
   auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
   if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir));
   report_preparation(*prepared, dir);

@@ -16,6 +16,7 @@
 #include "util/fnv.hpp"
 #include "util/json_writer.hpp"
 #include "util/text_file.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -81,7 +82,7 @@ std::optional<std::vector<StandingRow>> finished_standings(const TournamentConfi
 // there is never pulled away.
 AppResult<void> move_aside(const std::filesystem::path& dir) {
   auto lock = lock_output_dir(dir);
-  if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
+  if (!lock) return std::unexpected(AppError::from_core(lock.error()));
   std::filesystem::path aside;
   std::error_code ec;
   for (int k = 1;; ++k) {
@@ -90,7 +91,10 @@ AppResult<void> move_aside(const std::filesystem::path& dir) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) break;
   }
   if (auto moved = platform::rename_durably(dir, aside); !moved) {
-    return std::unexpected(AppError(moved.error().display()));
+    return std::unexpected(
+        AppError(moved.error().display())
+            .with_context(fmt::format("moving {} aside to {}", utf8_lossy(dir.native()),
+                                      utf8_lossy(aside.native()))));
   }
   return {};
 }

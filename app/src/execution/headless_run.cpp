@@ -16,7 +16,7 @@ AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool
   if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
-  if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
+  if (!lock) return std::unexpected(AppError::from_core(lock.error()));
   auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
   if (!prepared) return std::unexpected(AppError::from_core(prepared.error()));
   if (on_claimed) {

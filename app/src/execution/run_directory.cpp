@@ -40,13 +40,4 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
   return {};
 }
 
-AppError message_alone(const CoreError& error) {
-  const IoError* io = error.io_error();
-  AppError app(io ? io->display() : error.display());
-  for (auto phrase = error.contexts().rbegin(); phrase != error.contexts().rend(); ++phrase) {
-    app = std::move(app).with_context(*phrase);
-  }
-  return app;
-}
-
 }  // namespace vantorelle

@@ -20,8 +20,4 @@ AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config);
 // "writing {path}".
 AppResult<void> write_config_toml(const TournamentConfig& config, const std::filesystem::path& dir);
 
-// An I/O failure's own text, without the "io error: " of its display (other errors as
-// displayed), under the phrases that name what was being done.
-AppError message_alone(const CoreError& error);
-
 }  // namespace vantorelle

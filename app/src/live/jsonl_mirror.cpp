@@ -1,11 +1,14 @@
 #include "live/jsonl_mirror.hpp"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <system_error>
 
 #include "live/burst_receiver.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -30,20 +33,25 @@ void jsonl_mirror_thread(Receiver<SharedEvent> events, platform::UniqueFd file) 
 
 AppResult<std::jthread> start_jsonl_mirror(Receiver<SharedEvent> events,
                                            const std::filesystem::path& path) {
+  const auto failure = [&](const IoError& error) {
+    return std::unexpected(
+        AppError(error.display())
+            .with_context(fmt::format("opening JSON-lines mirror {}", utf8_lossy(path.native()))));
+  };
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(AppError(IoError::from_error_code(ec).display()));
+    if (ec) return failure(IoError::from_error_code(ec));
   }
   auto file = platform::open_for_append(path);
-  if (!file) return std::unexpected(AppError(file.error().display()));
+  if (!file) return failure(file.error());
   if (auto emptied = platform::truncate_file(file->get(), 0); !emptied) {
-    return std::unexpected(AppError(emptied.error().display()));
+    return failure(emptied.error());
   }
   try {
     return std::jthread(jsonl_mirror_thread, std::move(events), std::move(*file));
   } catch (const std::system_error& e) {
-    return std::unexpected(AppError(IoError::from_error_code(e.code()).display()));
+    return failure(IoError::from_error_code(e.code()));
   }
 }
 

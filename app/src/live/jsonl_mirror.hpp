@@ -14,7 +14,8 @@
 namespace vantorelle {
 
 // Creates the file's missing parent directories, creates or empties the file and starts the
-// mirror thread, which ends when the subscription closes. Fails with the file system's text.
+// mirror thread, which ends when the subscription closes. A failure names the file:
+// "opening JSON-lines mirror {path}" over the file system's text.
 AppResult<std::jthread> start_jsonl_mirror(Receiver<SharedEvent> events,
                                            const std::filesystem::path& path);
 

@@ -9,7 +9,8 @@ const std::string* path_utf8_text(const std::filesystem::path& path) {
 }
 
 CoreError path_not_utf8_error() {
-  return CoreError::config("path contains invalid UTF-8 characters");
+  return CoreError(
+      IoError::custom(IoError::Kind::InvalidData, "path contains invalid UTF-8 characters"));
 }
 
 }  // namespace vantorelle

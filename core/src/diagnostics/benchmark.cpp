@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics/benchmark_figures.hpp"
+#include "engine/search.hpp"
 #include "platform/process.hpp"
 #include "util/unicode.hpp"
 
@@ -155,7 +156,7 @@ BenchmarkResult run_program(const ComplianceOptions& options, const std::string&
   ReaderCount running(2);
   PipeTailReader out(child->take_stdout(), cancel->fd(), running);
   PipeTailReader err(child->take_stderr(), cancel->fd(), running);
-  auto outcome = await_program(*child, started + options.bench_timeout);
+  auto outcome = await_program(*child, deadline_after(started, options.bench_timeout));
   result.exit_code = outcome.exit_code;
   result.timed_out = outcome.timed_out;
   // The readers end by themselves once every writer has closed the pipes; the grace bounds the

@@ -13,6 +13,7 @@
 #include "config/engine_profile.hpp"
 #include "diagnostics/benchmark.hpp"
 #include "engine/engine_command.hpp"
+#include "engine/search.hpp"
 #include "runner/hardware_probe.hpp"
 #include "util/unicode.hpp"
 
@@ -48,6 +49,11 @@ bool is_bestmove_line(std::string_view line) {
   return trim_start(line).starts_with("bestmove ");
 }
 
+// A wait longer than a century is a century: as the clock counts it, it would overflow.
+std::chrono::milliseconds within_clock(std::chrono::milliseconds wait) {
+  return std::min(wait, std::chrono::milliseconds(std::chrono::hours(24 * 366 * 100)));
+}
+
 // Receives lines until one is `wanted`, discarding the others.
 template <typename Wanted>
 std::expected<std::string, NoLine> receive_until(EngineProcess& engine, Clock::time_point deadline,
@@ -62,7 +68,7 @@ std::expected<std::string, NoLine> receive_until(EngineProcess& engine, Clock::t
 // Waits up to `timeout` for the reply to a search and judges it: nothing when it is legal.
 std::optional<std::string> await_legal_bestmove(EngineProcess& engine,
                                                 std::chrono::milliseconds timeout) {
-  auto line = receive_until(engine, Clock::now() + timeout, is_bestmove_line);
+  auto line = receive_until(engine, deadline_after(Clock::now(), timeout), is_bestmove_line);
   if (!line) return receive_failure_text(line.error());
   return check_bestmove_legal(*line);
 }
@@ -141,7 +147,7 @@ class ComplianceRun {
       (void)engine_->kill_process_tree();
       return false;
     }
-    auto deadline = Clock::now() + options_.timeout;
+    auto deadline = deadline_after(Clock::now(), options_.timeout);
     for (;;) {
       auto line = engine_->read_line(deadline);
       if (!line) {
@@ -227,7 +233,8 @@ class ComplianceRun {
 
   // The infinite search must still run when the watch ends; then it must obey "stop".
   std::optional<std::string> watch_infinite_search() {
-    auto early = receive_until(*engine_, Clock::now() + options_.stop_after, is_bestmove_line);
+    auto early = receive_until(*engine_, deadline_after(Clock::now(), options_.stop_after),
+                               is_bestmove_line);
     if (early) return "engine returned bestmove before stop during go infinite";
     if (early.error() != NoLine::Timeout) return receive_failure_text(early.error());
     if (auto sent = engine_->send_line("stop"); !sent) return sent.error().display();
@@ -236,8 +243,8 @@ class ComplianceRun {
 
   void quit() {
     auto started = Clock::now();
-    bool exited =
-        engine_->send_line("quit").has_value() && engine_->wait_for_exit(options_.timeout);
+    bool exited = engine_->send_line("quit").has_value() &&
+                  engine_->wait_for_exit(within_clock(options_.timeout));
     if (!exited) (void)engine_->kill_process_tree();
     record_compliance_check(report_, "uci.quit", exited ? CheckStatus::Pass : CheckStatus::Fail,
                             exited ? "engine exited cleanly after quit"
@@ -273,7 +280,7 @@ void check_readiness_barrier(ComplianceReport& report, EngineProcess& engine, st
   if (auto sent = engine.send_lines(lines); !sent) {
     failure = sent.error().display();
   } else {
-    auto ready = receive_until(engine, Clock::now() + timeout,
+    auto ready = receive_until(engine, deadline_after(Clock::now(), timeout),
                                [](std::string_view l) { return trim_white_space(l) == "readyok"; });
     if (!ready) failure = receive_failure_text(ready.error());
   }

@@ -92,6 +92,11 @@ Clock::time_point deadline_after(Clock::time_point from, std::uint64_t ms) {
   return after(from, ms);
 }
 
+Clock::time_point deadline_after(Clock::time_point from, std::chrono::milliseconds wait) {
+  return after(
+      from, static_cast<std::uint64_t>(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
+}
+
 std::uint64_t elapsed_ms(Clock::time_point from, Clock::time_point to) {
   if (to <= from) return 0;
   return static_cast<std::uint64_t>(

@@ -96,6 +96,9 @@ SearchDeadline search_deadline(const SearchBudget& budget,
 // configured timeout cannot overflow the clock.
 std::chrono::steady_clock::time_point deadline_after(std::chrono::steady_clock::time_point from,
                                                      std::uint64_t ms);
+// The same for a duration; a negative one is no wait.
+std::chrono::steady_clock::time_point deadline_after(std::chrono::steady_clock::time_point from,
+                                                     std::chrono::milliseconds wait);
 
 // `to` − `from` in whole milliseconds, rounded down; 0 when `to` is earlier.
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point from,

@@ -59,8 +59,8 @@ platform::SpawnOptions git_spawn_options(const std::filesystem::path& dir,
   return options;
 }
 
-GitResult<std::string> run_git(const std::filesystem::path& dir, std::vector<std::string> args,
-                               std::chrono::seconds limit) {
+ChainedResult<std::string> run_git(const std::filesystem::path& dir, std::vector<std::string> args,
+                                   std::chrono::seconds limit) {
   auto run = platform::run_captured(git_spawn_options(dir, std::move(args)),
                                     std::chrono::steady_clock::now() + limit);
   if (!run) return std::unexpected(ChainedError::context("launching git", run.error()));
@@ -75,8 +75,8 @@ GitResult<std::string> run_git(const std::filesystem::path& dir, std::vector<std
   return utf8_lossy(run->out);
 }
 
-GitResult<std::string> resolve_commit(const std::filesystem::path& repository,
-                                      std::string_view ref) {
+ChainedResult<std::string> resolve_commit(const std::filesystem::path& repository,
+                                          std::string_view ref) {
   if (ref.starts_with('-')) {
     return std::unexpected(
         ChainedError::message(fmt::format("invalid ref '{}': a ref must not begin with '-'", ref)));
@@ -92,7 +92,7 @@ GitResult<std::string> resolve_commit(const std::filesystem::path& repository,
   return id;
 }
 
-GitResult<void> probe_work_tree(const std::filesystem::path& repository) {
+ChainedResult<void> probe_work_tree(const std::filesystem::path& repository) {
   auto out = run_git(repository, {"rev-parse", "--is-inside-work-tree"});
   if (!out) return std::unexpected(std::move(out.error()));
   if (trim_white_space(*out) != "true") {

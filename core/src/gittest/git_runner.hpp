@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gittest/chained_error.hpp"
+#include "chained_failure.hpp"
 #include "platform/process.hpp"
 
 namespace vantorelle {
@@ -28,16 +28,16 @@ platform::SpawnOptions git_spawn_options(const std::filesystem::path& dir,
 
 // Git's decoded standard output, untrimmed. Fails under "launching git", with "git failed: {}"
 // (Git's trimmed standard error) or when the time limit passes.
-GitResult<std::string> run_git(const std::filesystem::path& dir, std::vector<std::string> args,
-                               std::chrono::seconds limit = kGitCallLimit);
+ChainedResult<std::string> run_git(const std::filesystem::path& dir, std::vector<std::string> args,
+                                   std::chrono::seconds limit = kGitCallLimit);
 
 // The 40 lower-case hexadecimal digits of the commit `ref` denotes. A ref beginning with "-"
 // would be read by Git as an option and is refused.
-GitResult<std::string> resolve_commit(const std::filesystem::path& repository,
-                                      std::string_view ref);
+ChainedResult<std::string> resolve_commit(const std::filesystem::path& repository,
+                                          std::string_view ref);
 
 // Passes when `repository` lies inside a work tree.
-GitResult<void> probe_work_tree(const std::filesystem::path& repository);
+ChainedResult<void> probe_work_tree(const std::filesystem::path& repository);
 
 // The first 12 characters, or the whole text when shorter.
 std::string shorten_commit(std::string_view commit);

@@ -45,7 +45,7 @@ bool confined(const fs::path& artifact, const fs::path& worktree) {
   return w == worktree.end() && fs::is_regular_file(artifact, ec);
 }
 
-GitResult<void> ensure_worktree(const RevisionRequest& request, const fs::path& worktree) {
+ChainedResult<void> ensure_worktree(const RevisionRequest& request, const fs::path& worktree) {
   std::error_code ec;
   auto metadata = fs::symlink_status(worktree, ec);
   if (!ec && metadata.type() != fs::file_type::not_found) {
@@ -102,7 +102,7 @@ struct BuildRun {
   std::string stderr_tail;
 };
 
-GitResult<BuildRun> run_build(const BuildSpec& spec, const fs::path& worktree) {
+ChainedResult<BuildRun> run_build(const BuildSpec& spec, const fs::path& worktree) {
   platform::SpawnOptions options;
   options.program = spec.cmd;
   options.args = spec.args;
@@ -171,7 +171,8 @@ std::string read_output_tail(platform::UniqueFd pipe, int cancel_fd) {
   return utf8_lossy(buffer);
 }
 
-GitResult<GitBuildRecord> build_revision(const RevisionRequest& request, const BuildSpec& spec) {
+ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
+                                             const BuildSpec& spec) {
   std::error_code ec;
   for (const char* dir : {"worktrees", "records"}) {
     fs::create_directories(request.cache / dir, ec);

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "chained_failure.hpp"
 #include "gittest/build_record.hpp"
 #include "gittest/build_spec.hpp"
-#include "gittest/chained_error.hpp"
 #include "platform/fd.hpp"
 
 namespace vantorelle {
@@ -22,7 +22,7 @@ struct RevisionRequest {
 };
 
 // The record of the build, run now (`cached` false) or reused from the cache (`cached` true).
-GitResult<GitBuildRecord> build_revision(const RevisionRequest& request, const BuildSpec& spec);
+ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request, const BuildSpec& spec);
 
 // Reads `pipe` to its end (or until `cancel_fd` fires) and returns its last 65,536 bytes as text,
 // invalid UTF-8 replaced.

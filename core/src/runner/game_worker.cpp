@@ -141,13 +141,17 @@ class GameWorker {
                              white_reason, black_reason, *c_.bus),
           false};
     }
+    const auto failed = [&](CoreError error) {
+      return FailedGame{std::move(error).with_context(
+          fmt::format("playing game {} ({} vs {})", job.game, white, black))};
+    };
     auto position = prepare_game(job, lease);
-    if (!position) return FailedGame{position.error().display()};
+    if (!position) return failed(std::move(position.error()));
     // Starting engines takes long enough for a stop to arrive meanwhile, and a stopped run
     // begins no game.
     if (!pass_gate()) return std::nullopt;
     auto record = play_with_engines(job, std::move(*position));
-    if (!record) return FailedGame{record.error().display()};
+    if (!record) return failed(std::move(record.error()));
     return FinishedGame{std::move(*record), job.kind == JobKind::Armageddon};
   }
 
@@ -187,7 +191,12 @@ class GameWorker {
     if (!engine) {
       c_.bus->emit_event(EngineError{game, profile.name, restart_pending_[p] ? "restart" : "start",
                                      engine.error().display()});
-      return std::unexpected(std::move(engine.error()));
+      // An engine's own error names it already.
+      if (engine.error().kind() == CoreError::Kind::Engine) {
+        return std::unexpected(std::move(engine.error()));
+      }
+      return std::unexpected(std::move(engine.error())
+                                 .with_context(fmt::format("starting engine '{}'", profile.name)));
     }
     engines_[p] = std::move(*engine);
     if (restart_pending_[p]) {

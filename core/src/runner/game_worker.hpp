@@ -18,6 +18,7 @@
 
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
+#include "error.hpp"
 #include "events/event_bus.hpp"
 #include "openings/polyglot.hpp"
 #include "records/game_record.hpp"
@@ -35,9 +36,9 @@ struct FinishedGame {
   bool armageddon = false;  // a draw counts as a Black win
 };
 
-// The display text of the error that stopped a job.
+// The error that stopped a job, under a phrase naming the game and its engines.
 struct FailedGame {
-  std::string text;
+  CoreError error;
 };
 
 using WorkerOutcome = std::variant<FinishedGame, FailedGame>;

@@ -100,7 +100,7 @@ class RunLoop {
   std::vector<std::thread> workers_;
   std::future<std::uint64_t> feeder_;
   std::vector<RoundResult> results_;
-  std::optional<std::string> failure_;
+  std::optional<CoreError> failure_;
   std::shared_ptr<InFlightJobs> in_flight_ = std::make_shared<InFlightJobs>();
 };
 
@@ -127,7 +127,7 @@ Result<TournamentOutcome> RunLoop::run() {
   state_.emplace(new_tournament_state(t_.config, names, t_.bus, run_pgn_context(t_)));
   if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
   shut_down();
-  if (failure_) return std::unexpected(CoreError::engine("worker", *failure_));
+  if (failure_) return std::unexpected(std::move(*failure_));
   if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause) {
     stop_from_control();
   }
@@ -246,7 +246,7 @@ Result<BatchEnd> RunLoop::receive_batch(std::future<std::uint64_t>& feeder) {
 // Whether a voided game was sent again.
 Result<bool> RunLoop::handle_outcome(WorkerOutcome outcome) {
   if (auto* failed = std::get_if<FailedGame>(&outcome)) {
-    if (!failure_) failure_ = std::move(failed->text);
+    if (!failure_) failure_ = std::move(failed->error);
     halt_->store(true);
     return false;
   }

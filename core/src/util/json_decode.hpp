@@ -6,8 +6,9 @@
 //
 // RecordReader reads a record given as an object (members in any order, unknown keys ignored;
 // the reader refuses repeated keys) or as an array of its fields in declaration order. Fields
-// are read in declaration order; as serde-style readers do, a failing value is reported before a
-// missing field, and of several failing values the first in the text wins.
+// are read in declaration order, and the whole record is read before a missing field is
+// reported: a value that fails is reported before a missing field, and of several failing values
+// the first in the text wins.
 #pragma once
 
 #include <cstddef>

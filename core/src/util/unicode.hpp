@@ -7,8 +7,9 @@
 
 namespace vantorelle {
 
-// `bytes` as valid UTF-8: each maximal ill-formed subsequence becomes one U+FFFD, as Unicode
-// recommends (and as Python's "replace" and Rust's from_utf8_lossy do).
+// `bytes` as valid UTF-8: each maximal ill-formed subsequence (the longest start of a valid
+// sequence, or else one byte) becomes one U+FFFD, so that "\xE2\x82" followed by "A" reads as
+// one U+FFFD and "A".
 std::string utf8_lossy(std::string_view bytes);
 
 // The same, appended to `out`.

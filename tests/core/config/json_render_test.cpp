@@ -128,11 +128,11 @@ TEST(ConfigJson, PathThatIsNotUtf8FailsAndAppendsNothing) {
   std::string out = "kept";
   auto done = tournament_config_to_json(config, out);
   ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error().display(), "config error: path contains invalid UTF-8 characters");
+  EXPECT_EQ(done.error().display(), "io error: path contains invalid UTF-8 characters");
   EXPECT_EQ(out, "kept");
   auto tree = tournament_config_to_json_value(config);
   ASSERT_FALSE(tree.has_value());
-  EXPECT_EQ(tree.error().display(), "config error: path contains invalid UTF-8 characters");
+  EXPECT_EQ(tree.error().display(), "io error: path contains invalid UTF-8 characters");
 }
 
 std::vector<std::string> keys_of(const json::Value& object) {

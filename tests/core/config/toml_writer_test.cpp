@@ -229,7 +229,7 @@ TEST(ConfigToml, PathThatIsNotUtf8IsRefused) {
   c.output.dir = fs::path(std::string("out\xff"));
   auto text = tournament_config_to_toml(c);
   ASSERT_FALSE(text.has_value());
-  EXPECT_EQ(text.error().display(), "config error: path contains invalid UTF-8 characters");
+  EXPECT_EQ(text.error().display(), "io error: path contains invalid UTF-8 characters");
 }
 
 class RoundTrip : public ::testing::TestWithParam<fs::path> {};

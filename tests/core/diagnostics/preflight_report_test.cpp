@@ -141,7 +141,7 @@ TEST(PreflightReport, PathThatIsNotUtf8FailsTheDocument) {
   json::Writer writer(out, json::Style::Pretty);
   auto written = write_preflight_report_json(writer, report);
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error().text(), "path contains invalid UTF-8 characters");
+  EXPECT_EQ(written.error().display(), "io error: path contains invalid UTF-8 characters");
 }
 
 }  // namespace

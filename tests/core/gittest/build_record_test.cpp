@@ -48,7 +48,7 @@ TEST(GitBuildRecord, RefusesToWriteAPathThatIsNotUtf8) {
   json::Writer w(text);
   auto written = serialize_git_build_record(w, record);
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().text(), "path contains invalid UTF-8 characters");
+  EXPECT_EQ(written.error().display(), "io error: path contains invalid UTF-8 characters");
 }
 
 struct RefusedCase {

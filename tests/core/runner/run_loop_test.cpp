@@ -1,6 +1,7 @@
 // Whole runs between fake engine processes, logged to a temporary directory and read back.
 #include "runner/run_loop.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,13 +205,17 @@ TEST_F(RunLoopTest, WithdrawnEngineForfeitsWithoutBeingStarted) {
   }
 }
 
-TEST_F(RunLoopTest, EngineThatCannotStartFailsTheRunAsWorkerFailure) {
+TEST_F(RunLoopTest, EngineThatCannotStartFailsTheRunNamingTheGameAndTheEngine) {
   std::string toml = "games = 2\n" + engine_toml("Present", "");
   toml += "[[engine]]\nname = \"Missing\"\ncmd = \"/nonexistent/engine\"\nst = 0.05\n";
   auto outcome = run(prepare(toml));
   ASSERT_FALSE(outcome);
-  EXPECT_TRUE(outcome.error().display().starts_with("engine 'worker': "))
-      << outcome.error().display();
+  EXPECT_EQ(outcome.error().kind(), CoreError::Kind::Engine);
+  EXPECT_EQ(outcome.error().engine_name(), "Missing");
+  ASSERT_EQ(outcome.error().contexts().size(), 1u);
+  EXPECT_THAT(
+      outcome.error().contexts()[0],
+      ::testing::MatchesRegex("playing game [12] \\((Present vs Missing|Missing vs Present)\\)"));
   const auto errors = events_of<EngineError>();
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors[0].engine, "Missing");
