@@ -117,16 +117,17 @@ TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheStartE
 TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
   struct Case {
     std::vector<std::string> args;
+    std::uint64_t start_timeout_ms;  // waited out only for the pong that never comes
     std::string error;
   };
   const Case cases[] = {
-      {{"--cecp", "--exit-on", "protover"}, "engine 'fake': engine exited during handshake"},
-      {{"--cecp", "--no-pong"}, "engine 'fake': timeout waiting for pong"},
-      {{"--cecp", "--exit-on", "ping"}, "engine 'fake': engine exited during ping"},
+      {{"--cecp", "--exit-on", "protover"}, 20000, "engine 'fake': engine exited during handshake"},
+      {{"--cecp", "--no-pong"}, 300, "engine 'fake': timeout waiting for pong"},
+      {{"--cecp", "--exit-on", "ping"}, 20000, "engine 'fake': engine exited during ping"},
   };
   for (const auto& c : cases) {
     auto profile = testing::fake_profile(c.args);
-    profile.start_timeout_ms = 300;
+    profile.start_timeout_ms = c.start_timeout_ms;
     CecpEngine engine(profile, std::nullopt);
     auto started = engine.start();
     ASSERT_FALSE(started);

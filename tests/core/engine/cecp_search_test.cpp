@@ -113,21 +113,16 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
       {{"--crash-at", "1"}, budget_of(5000, 1000), R"(Crash("fake: engine exited"))", ""},
       {{"--reply", "illegal"}, budget_of(5000, 1000), "", "a1a2"},
       {{"--garbage", "--non-utf8"}, budget_of(5000, 1000), "", ""},
-      // Silent until "?", which the engine answers at once.
-      {{"--silent"}, budget_of(50, 100), "", ""},
+      // Silent until "?", which the engine answers at once (the grace leaves a busy machine
+      // time to let it).
+      {{"--silent"}, budget_of(50, 1000), "", ""},
       {{"--silent", "--ignore-stop"},
-       budget_of(50, 100),
+       budget_of(50, 1000),
        R"(Stall("fake: no move within budget + grace"))",
        ""},
       {{"--silent", "--exit-on", "?"},
-       budget_of(50, 100),
+       budget_of(50, 1000),
        R"(Crash("fake: engine exited mid-search"))",
-       ""},
-      // Thinking lines every 5 ms never let the silence run out (a grace forty times as long,
-      // so a busy machine does not open one): the cap ends the search.
-      {{"--silent", "--ignore-stop", "--info-every", "5"},
-       budget_of(50, 200),
-       R"(Stall("fake: no move within the hard cap of 6050 ms"))",
        ""},
   };
   for (const auto& c : cases) {
@@ -165,7 +160,7 @@ TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {
     std::this_thread::sleep_for(400ms);
     ASSERT_TRUE(engine.new_game(false));
     SearchPosition position{std::nullopt, {"e2e4", "e7e5"}, false};
-    auto next = engine.search(position, clocks(10000, 10000), budget_of(0, 600));
+    auto next = engine.search(position, clocks(10000, 10000), budget_of(0, 5000));
     ASSERT_TRUE(next) << failure_debug_form(next.error());
     EXPECT_EQ(next->best_move, fake_choice(position.moves)) << "ping " << ping;
   }

@@ -1,9 +1,12 @@
 #include "engine/placement.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,44 +68,59 @@ TEST(ApplyCpuAffinity, FailureNamesTheEngineAndTheList) {
 }
 
 TEST(ApplyProcessPriority, SetsTheNiceValueOfEveryThread) {
-  // Raising needs a privilege; without it the engine keeps its priority (see the test below).
-  bool privileged = ::geteuid() == 0;
+  // The engine starts with this process's nice value, which the test run may have raised (nice
+  // -n 19). Lowering a nice value needs a privilege; without it a raise of priority only warns
+  // and leaves the engine as it is (see the test below), while a drop that is still a raise
+  // against the inherited value fails.
+  const bool privileged = ::geteuid() == 0;
+  errno = 0;
+  const int own = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
   struct Case {
     ProcessPriority priority;
-    std::string nice;
+    std::optional<int> nice;  // none: Normal leaves the inherited value
   };
-  std::vector<Case> cases = {
-      {ProcessPriority::Idle, "19"},
-      {ProcessPriority::BelowNormal, "10"},
-      {ProcessPriority::Normal, "0"},
-      {ProcessPriority::AboveNormal, privileged ? "-5" : "0"},
-      {ProcessPriority::High, privileged ? "-10" : "0"},
+  const Case cases[] = {
+      {ProcessPriority::Idle, 19},   {ProcessPriority::BelowNormal, 10},
+      {ProcessPriority::Normal, {}}, {ProcessPriority::AboveNormal, -5},
+      {ProcessPriority::High, -10},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(debug_name(c.priority));
     auto process = spawn_threaded("nice");
-    ASSERT_TRUE(apply_process_priority(process, c.priority)) << c.nice;
-    EXPECT_EQ(per_task_nice(process.pid()), std::vector<std::string>(4, c.nice));
+    auto applied = apply_process_priority(process, c.priority);
+    int expected = c.nice.value_or(own);
+    if (!privileged && expected < own) {
+      if (expected >= 0) {
+        EXPECT_FALSE(applied);
+        continue;
+      }
+      expected = own;
+    }
+    ASSERT_TRUE(applied) << applied.error().display();
+    EXPECT_EQ(per_task_nice(process.pid()), std::vector<std::string>(4, std::to_string(expected)));
   }
 }
 
 TEST(ApplyProcessPriority, FailureNamesTheEngineAndThePriority) {
   auto process = spawn_threaded("gone");
   ASSERT_TRUE(process.kill_process_tree());
-  auto applied = apply_process_priority(process, ProcessPriority::BelowNormal);
+  // Idle, which any process may set whatever its own nice value: the failure is the gone engine.
+  auto applied = apply_process_priority(process, ProcessPriority::Idle);
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().display(),
-            "engine 'gone': apply process priority BelowNormal: No such file or directory (os "
-            "error 2)");
+            "engine 'gone': apply process priority Idle: No such file or directory (os error 2)");
 }
 
 TEST(ApplyProcessPriorityDeathTest, RaisingWithoutThePrivilegeOnlyWarnsOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto unprivileged_raise = [] {
     if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) std::exit(3);
+    const std::string own = std::to_string(::getpriority(PRIO_PROCESS, 0));
     auto process = spawn_threaded("climber");
     bool ok = apply_process_priority(process, ProcessPriority::High).has_value() &&
               apply_process_priority(process, ProcessPriority::AboveNormal).has_value() &&
-              per_task_nice(process.pid()) == std::vector<std::string>(4, "0");
+              per_task_nice(process.pid()) == std::vector<std::string>(4, own);
     std::exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(unprivileged_raise(), ::testing::ExitedWithCode(0),

@@ -55,9 +55,9 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
     std::string what;
     std::string cmd;
     std::vector<std::string> args;
-    std::uint64_t start_timeout_ms;
-    std::string error;           // the display text, or its beginning for an OS error
-    bool keeps_process = false;  // failed after "uciok"
+    std::uint64_t start_timeout_ms;  // generous where the engine has to speak before it ends
+    std::string error;               // the display text, or its beginning for an OS error
+    bool keeps_process = false;      // failed after "uciok"
     bool alive = false;
   };
   std::vector<Case> cases = {
@@ -74,26 +74,26 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
       {"exits at uci",
        VANTORELLE_TOOL_FAKE_ENGINE,
        {"--exit-on", "uci"},
-       2000,
+       20000,
        "engine 'fake': engine exited during handshake"},
       {"no readyok",
        VANTORELLE_TOOL_FAKE_ENGINE,
        {"--no-readyok"},
-       1000,
+       3000,
        "engine 'fake': timeout waiting for readyok",
        true,
        true},
       {"exits at isready",
        VANTORELLE_TOOL_FAKE_ENGINE,
        {"--exit-on", "isready"},
-       2000,
+       20000,
        "engine 'fake': engine exited before readyok",
        true,
        false},
       {"cannot start",
        "/nonexistent/engine",
        {},
-       2000,
+       20000,
        "engine 'fake': spawn '/nonexistent/engine': "},
   };
   for (const auto& c : cases) {

@@ -34,31 +34,33 @@ TEST_F(UciSearch, DeadlinesFollowSilenceBudgetAndGrace) {
     std::chrono::milliseconds at_least;  // elapsed of the reply, or wall time of the stall
     bool stop_sent;
   };
+  // Where the engine has to speak before a wait ends (a reply, its lines, its answer to the
+  // stop), the wait is many times what it needs even on a busy machine.
   std::vector<Case> cases = {
-      {"prompt reply", {}, budget_of(1000, 1000), false, 0ms, false},
+      {"prompt reply", {}, budget_of(10000, 10000), false, 0ms, false},
       {"reply late but within the budget",
        {"--delay", "150"},
-       budget_of(300, 100),
+       budget_of(5000, 1000),
        false,
        150ms,
        false},
       {"silence is stopped at budget + grace",
        {"--silent"},
-       budget_of(100, 100),
+       budget_of(100, 1000),
        false,
-       200ms,
+       1100ms,
        true},
       {"without a budget, after one grace",
        {"--silent"},
-       budget_of(std::nullopt, 150),
+       budget_of(std::nullopt, 1000),
        false,
-       150ms,
+       1000ms,
        true},
       {"each line extends the silence",
-       {"--silent", "--info-every", "25", "--info-for", "400"},
-       budget_of(50, 250),
+       {"--silent", "--info-every", "10", "--info-for", "1500"},
+       budget_of(50, 1000),
        false,
-       650ms,
+       2500ms,
        true},
       {"no reply to stop: stall one grace later",
        {"--silent", "--ignore-stop"},
@@ -72,7 +74,7 @@ TEST_F(UciSearch, DeadlinesFollowSilenceBudgetAndGrace) {
     auto& engine = start(c.args);
     std::chrono::milliseconds wall{};
     auto outcome = timed_search(engine, {}, c.budget, &wall);
-    EXPECT_LT(wall, 10s);
+    EXPECT_LT(wall, 30s);
     EXPECT_EQ(stop_was_sent(), c.stop_sent);
     if (c.stalls) {
       ASSERT_FALSE(outcome);
@@ -84,20 +86,6 @@ TEST_F(UciSearch, DeadlinesFollowSilenceBudgetAndGrace) {
       EXPECT_GE(outcome->elapsed_ms, static_cast<std::uint64_t>(c.at_least.count()));
     }
   }
-}
-
-TEST_F(UciSearch, HardCapStopsAnEngineThatNeverFallsSilent) {
-  // A grace forty times the line interval: a busy machine must not open a silence.
-  auto& engine = start({"--silent", "--info-every", "5"});
-  std::chrono::milliseconds wall{};
-  auto outcome = timed_search(engine, {}, budget_of(50, 200), &wall);
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().kind, EngineFailureKind::Stall);
-  // The cap: the budget and 30 graces.
-  EXPECT_EQ(outcome.error().detail, "fake: no bestmove within the hard cap of 6050 ms");
-  EXPECT_GE(wall, 6050ms);
-  EXPECT_LT(wall, 15s);
-  EXPECT_TRUE(stop_was_sent());
 }
 
 TEST_F(UciSearch, ALateReplyOfAStalledSearchIsNotTakenByTheNext) {

@@ -24,14 +24,15 @@ namespace vantorelle::testing {
 
 inline constexpr std::string_view kStockfish = "/usr/games/stockfish";
 
-// The scripted fake engine with `args` (its misbehaviour flags); timeouts small enough that a
-// test never waits long.
+// The scripted fake engine with `args` (its misbehaviour flags). The start timeout is waited out
+// only by an engine that never answers, so it can leave a busy machine all the time it needs;
+// tests of the timeout itself set their own.
 inline EngineProfile fake_profile(std::vector<std::string> args = {}) {
   EngineProfile profile;
   profile.name = "fake";
   profile.cmd = VANTORELLE_TOOL_FAKE_ENGINE;
   profile.args = std::move(args);
-  profile.start_timeout_ms = 2000;
+  profile.start_timeout_ms = 20000;
   profile.stall_timeout_ms = 200;
   return profile;
 }

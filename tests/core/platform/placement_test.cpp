@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -83,11 +84,17 @@ TEST(Placement, AffinityGivenAtSpawnHoldsForEveryThread) {
 }
 
 TEST(Placement, NiceValueReachesEveryThreadAndThreadsStartedLater) {
+  // The child inherits this process's nice value: the test run may have raised it (nice -n 19),
+  // and only a privileged process may lower it again.
+  const int own = ::getpriority(PRIO_PROCESS, 0);
+  const int target = own < 19 ? 19 : 10;
+  if (target < own && ::geteuid() != 0) GTEST_SKIP() << "no nice value above " << own;
+  const std::string nice = std::to_string(target);
   ThreadedChild engine(3);
-  ASSERT_TRUE(set_process_nice(engine.child->pid(), 10));
-  EXPECT_EQ(engine.nice_values(), repeated("10", 4));
+  ASSERT_TRUE(set_process_nice(engine.child->pid(), target));
+  EXPECT_EQ(engine.nice_values(), repeated(nice, 4));
   engine.start_threads(1);
-  EXPECT_EQ(engine.nice_values(), repeated("10", 5));
+  EXPECT_EQ(engine.nice_values(), repeated(nice, 5));
 }
 
 TEST(Placement, FailuresAreErrorValues) {
@@ -102,7 +109,7 @@ TEST(Placement, FailuresAreErrorValues) {
   EXPECT_EQ(absent.error().os_code(), EINVAL);
 
   ASSERT_TRUE(engine.child->kill_tree());
-  auto gone = set_process_nice(engine.child->pid(), 10);
+  auto gone = set_process_nice(engine.child->pid(), 19);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().kind(), IoError::Kind::NotFound);
 }
