@@ -2,10 +2,12 @@
 
 #include <optional>
 
+#include "config/validation.hpp"
 #include "diagnostics/preflight_output.hpp"
 #include "execution/resume_replay.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"
+#include "runner/record_catch_up.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/tournament.hpp"
 
@@ -69,6 +71,15 @@ AppResult<TournamentOutcome> resume_tournament_in_locked_dir(
   auto replayed = std::move(*records).finish();
   if (!replayed) return std::unexpected(std::move(replayed.error()));
   ResumeState& resume = replayed->state;
+  // Games that reached the log but not the records before the interruption get their records
+  // now, so that the records hold every game once.
+  auto profiles = validate_engine_tournament(config);
+  if (!profiles) return std::unexpected(AppError::from_core(profiles.error()));
+  if (auto caught_up = catch_up_game_records(config, *profiles, dir, resume.finished);
+      !caught_up) {
+    return std::unexpected(
+        AppError::from_core(caught_up.error()).with_context("restoring the game records"));
+  }
   return play_logged(
       prepare_tournament(std::move(config), resume.seed, std::move(resume.finished),
                          std::move(resume.byes), std::move(resume.withdrawals), resume.first_seq),

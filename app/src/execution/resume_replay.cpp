@@ -16,6 +16,7 @@ void LogReplay::take(const LoggedEvent& record) {
   // Whatever follows the end, the tournament is over.
   if (finished_) return;
   const Event& event = record.event;
+  replayed_.state.console.count(event);
   if (const auto* start = std::get_if<TournamentStarted>(&event)) {
     started_ = true;
     replayed_.participants = start->participants;
@@ -27,8 +28,9 @@ void LogReplay::take(const LoggedEvent& record) {
                                 ended->round, ended->plies});
   } else if (const auto* bye = std::get_if<ByeAwarded>(&event)) {
     byes_.insert_or_assign({bye->round, bye->participant}, bye->points);
-  } else if (std::holds_alternative<TournamentFinished>(event)) {
-    finished_ = true;
+  } else if (const auto* finish = std::get_if<TournamentFinished>(&event)) {
+    // An operator's stop only paused the tournament; the records of its continuation follow.
+    finished_ = ends_tournament(*finish);
   } else if (auto withdrawal = operator_withdrawal(event)) {
     withdrawals_.insert_or_assign(std::move(withdrawal->engine), std::move(withdrawal->reason));
   }
@@ -57,9 +59,11 @@ AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records) {
 
 AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir) {
   LogReplay replay;
+  // Once the tournament has ended nothing after it is read, so damage behind the end cannot hide
+  // that the tournament is over.
   auto read = for_each_logged_event(dir, warn_on_stderr, [&](LoggedEvent& record) {
     replay.take(record);
-    return true;
+    return !replay.ended();
   });
   if (read) return replay;
   const IoError* io = read.error().io_error();
