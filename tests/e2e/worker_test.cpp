@@ -173,7 +173,8 @@ TEST_F(WorkerProgram, StoredRequestWithNothingRecordedRunsAgain) {
 
 // A worker killed in the middle of its job leaves an unfinished log; the same request continues
 // it: the logged games are kept and none is played twice. The log and the records are cut back
-// to where a kill right after the second of four games leaves them.
+// to where a kill right after the second of four games was logged leaves them, before that
+// game's record reached the PGN.
 TEST_F(WorkerProgram, InterruptedJobIsContinuedByTheSameRequest) {
   const std::string request = request_json("j", "games = 4\n" + engine_toml("Mover", "") +
                                                     engine_toml("Quitter",
@@ -191,7 +192,7 @@ TEST_F(WorkerProgram, InterruptedJobIsContinuedByTheSameRequest) {
   cut_after(job_dir / "events.jsonl", "\"type\":\"game_ended\"", 2);
   const std::string pgn = slurp(job_dir / "games.pgn");
   std::ofstream(job_dir / "games.pgn", std::ios::binary | std::ios::trunc)
-      << pgn.substr(0, pgn.find("[Event ", pgn.find("[Event ", pgn.find("[Event ") + 1) + 1));
+      << pgn.substr(0, pgn.find("[Event ", pgn.find("[Event ") + 1));
 
   const WorkerResponse resumed = response_of(worker(request));
   EXPECT_TRUE(resumed.success) << resumed.error.value_or("");
@@ -206,7 +207,11 @@ TEST_F(WorkerProgram, InterruptedJobIsContinuedByTheSameRequest) {
         << game << "\n"
         << log;
   }
-  EXPECT_EQ(count_of(slurp(job_dir / "games.pgn"), "[Event "), 4u);
+  const std::string records = slurp(job_dir / "games.pgn");
+  EXPECT_EQ(count_of(records, "[Event "), 4u) << records;
+  for (int game = 1; game <= 4; ++game) {
+    EXPECT_EQ(count_of(records, "[GameNumber \"" + std::to_string(game) + "\"]"), 1u) << game;
+  }
   // Finished now: answered from the log again.
   EXPECT_EQ(response_of(worker(request)), resumed);
 }

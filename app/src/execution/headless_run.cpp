@@ -75,8 +75,7 @@ AppResult<TournamentOutcome> resume_tournament_in_locked_dir(
   // now, so that the records hold every game once.
   auto profiles = validate_engine_tournament(config);
   if (!profiles) return std::unexpected(AppError::from_core(profiles.error()));
-  if (auto caught_up = catch_up_game_records(config, *profiles, dir, resume.finished);
-      !caught_up) {
+  if (auto caught_up = catch_up_game_records(config, *profiles, dir, resume.finished); !caught_up) {
     return std::unexpected(
         AppError::from_core(caught_up.error()).with_context("restoring the game records"));
   }
