@@ -63,5 +63,33 @@ TEST(ResumeReplay, RefusesAFinishedOrNeverStartedTournament) {
   EXPECT_EQ(unstarted.error().chain().front(), "event log has no TournamentStarted record");
 }
 
+// The operator's stop only pauses a tournament: its log resumes, also once a resumed run was
+// stopped again. Every other stop cause is final.
+TEST(ResumeReplay, OnlyTheOperatorsStopLeavesTheTournamentResumable) {
+  auto stop = [](std::string cause) { return TournamentFinished{{}, std::move(cause), {}}; };
+  for (const char* cause : {"completed", "max-games", "sprt-h1", "sprt-h0", "engine-failure"}) {
+    SCOPED_TRACE(cause);
+    auto refused = replay_event_log(
+        numbered({TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt}, stop("operator"),
+                  ended(1, "A", Termination::Repetition, 4), stop(cause)}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().chain().front(),
+              "this tournament already finished; nothing to resume");
+  }
+  auto paused = replay_event_log(numbered({
+      TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
+      ended(1, "A", Termination::Repetition, 4),
+      stop("operator"),
+      TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
+      ended(2, "B", Termination::Stalemate, 9),
+      stop("operator"),
+  }));
+  ASSERT_TRUE(paused.has_value()) << paused.error().chain().front();
+  EXPECT_EQ(paused->state.seed, 5u);
+  EXPECT_EQ(paused->state.finished.size(), 2u);
+  EXPECT_EQ(paused->state.first_seq, 6u);
+  EXPECT_EQ(paused->state.console.match.draws, 2u);  // the console counts both games too
+}
+
 }  // namespace
 }  // namespace vantorelle

@@ -12,6 +12,7 @@ void LogReplay::take(const LoggedEvent& record) {
   // Whatever follows the end, the tournament is over.
   if (finished_) return;
   const Event& event = record.event;
+  replayed_.state.console.count(event);
   if (const auto* start = std::get_if<TournamentStarted>(&event)) {
     started_ = true;
     replayed_.participants = start->participants;
@@ -23,8 +24,9 @@ void LogReplay::take(const LoggedEvent& record) {
                                 ended->round, ended->plies});
   } else if (const auto* bye = std::get_if<ByeAwarded>(&event)) {
     byes_.insert_or_assign({bye->round, bye->participant}, bye->points);
-  } else if (std::holds_alternative<TournamentFinished>(event)) {
-    finished_ = true;
+  } else if (const auto* finish = std::get_if<TournamentFinished>(&event)) {
+    // An operator's stop only paused the tournament; the records of its continuation follow.
+    finished_ = ends_tournament(*finish);
   } else if (auto withdrawal = operator_withdrawal(event)) {
     withdrawals_.insert_or_assign(std::move(withdrawal->engine), std::move(withdrawal->reason));
   }

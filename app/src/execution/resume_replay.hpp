@@ -21,9 +21,11 @@ struct ReplayedLog {
 
 // Reads the records in log order: the seed and participants of the last tournament_started, the
 // last game_ended of each game number that was not voided, the last bye of each round and
-// participant, the last withdrawal reason of each engine, and the number of records. Fails with
-// "this tournament already finished; nothing to resume" at a tournament_finished record, and with
-// "event log has no TournamentStarted record" when none was seen.
+// participant, the last withdrawal reason of each engine, the console's tally of every record,
+// and the number of records. Fails with
+// "this tournament already finished; nothing to resume" at a tournament_finished record that ends
+// the tournament (one the operator asked for only pauses it), and with "event log has no
+// TournamentStarted record" when none was seen.
 AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records);
 
 // The same, one record at a time as the log is read, so that a log of any length is replayed in
@@ -32,6 +34,8 @@ class LogReplay {
  public:
   void take(const LoggedEvent& record);
   std::uint64_t records() const { return records_; }
+  // Whether a record that ends the tournament was taken: nothing after it matters.
+  bool ended() const { return finished_; }
   AppResult<ReplayedLog> finish() &&;
 
  private:
