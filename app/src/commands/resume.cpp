@@ -128,6 +128,7 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
   if (!replayed) return std::unexpected(std::move(replayed.error()));
   auto profiles = check_engine_list(*config, replayed->participants, dir, config_path);
   if (!profiles) return std::unexpected(std::move(profiles.error()));
+  count_pairs_the_log_lost(*replayed, *config);
   print_out(fmt::format("Resuming: {} finished game(s) absorbed, continuing from the log\n",
                         replayed->state.finished.size()));
   if (auto caught_up = catch_up_records(*config, *profiles, dir, replayed->state.finished);

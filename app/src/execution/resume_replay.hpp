@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@ namespace vantorelle {
 struct ReplayedLog {
   std::vector<std::string> participants;  // of the last tournament_started
   ResumeState state;
+  std::set<std::uint64_t> completed_pairs;  // the pairs a pair_completed record names
 };
 
 // Reads the records in log order: the seed and participants of the last tournament_started, the
@@ -28,6 +30,12 @@ struct ReplayedLog {
 // the tournament (one the operator asked for only pauses it), and with "event log has no
 // TournamentStarted record" when none was seen.
 AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records);
+
+// Counts into the console's tally the game pairs of a two-engine match whose two games the log
+// holds but whose pair_completed it lost (the process died after the second game ended): the
+// resumed run records them without publishing anything, so the console would never see them.
+// Points as the run scores them: a draw of an Armageddon match is Black's win.
+void count_pairs_the_log_lost(ReplayedLog& replayed, const TournamentConfig& config);
 
 // The same, one record at a time as the log is read, so that a log of any length is replayed in
 // the memory of what it carries over.

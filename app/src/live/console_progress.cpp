@@ -48,13 +48,16 @@ void ConsoleTally::count(const Event& event) {
   } else if (const auto* pair = std::get_if<PairCompleted>(&event)) {
     // The pair's points belong to the engine that had White in its first game; with reversed
     // colours that is the second participant, and the score block speaks for the first.
-    double points = pair->points_first;
-    if (is_two_engine(participants) && pair->first_white != participants[0]) points = 2.0 - points;
-    const double index = std::round(2.0 * points);
-    if (index >= 0.0 && index < 5.0) ++match.pentanomial[static_cast<size_t>(index)];
+    const bool reversed = is_two_engine(participants) && pair->first_white != participants[0];
+    count_pair(reversed ? 2.0 - pair->points_first : pair->points_first);
   } else if (const auto* sprt = std::get_if<SprtUpdate>(&event)) {
     match.sprt = SprtFigures{sprt->llr, sprt->lower, sprt->upper};
   }
+}
+
+void ConsoleTally::count_pair(double points) {
+  const double index = std::round(2.0 * points);
+  if (index >= 0.0 && index < 5.0) ++match.pentanomial[static_cast<size_t>(index)];
 }
 
 void ConsoleProgress::handle(const Event& event) {

@@ -46,6 +46,8 @@ struct ConsoleTally {
 
   // Counts one event; kinds that carry no result change nothing.
   void count(const Event& event);
+  // Counts a completed game pair in which the first participant scored `points`.
+  void count_pair(double points);
 };
 
 class ConsoleProgress {
