@@ -60,7 +60,7 @@ TEST_F(UciSearch, DeadlinesFollowSilenceBudgetAndGrace) {
        {"--silent", "--info-every", "10", "--info-for", "1500"},
        budget_of(50, 1000),
        false,
-       2500ms,
+       2000ms,  // far beyond the 1050 ms of budget and grace
        true},
       {"no reply to stop: stall one grace later",
        {"--silent", "--ignore-stop"},
