@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -28,7 +29,13 @@ struct ResumeState {
   uint64_t first_seq = 0;  // the number of records already in the log
 };
 
-// Plays the tournament into `dir`'s events.jsonl; `lock` is held until it returns.
+// Plays the tournament into `dir`'s events.jsonl; `lock` is held until it returns. Gives the
+// run's stop cause.
+AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, ResumeState resume,
+                                                  const std::filesystem::path& dir,
+                                                  OutputLock lock);
+
+// The same, for callers that need no stop cause.
 AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
                                    const std::filesystem::path& dir, OutputLock lock);
 
