@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "config/enums.hpp"
 #include "config/loader.hpp"
 #include "console.hpp"
@@ -134,6 +138,18 @@ void report_preparation(const OutputPreparation& prepared, const std::filesystem
   }
 }
 
+// Output files are placed once, when the tournament is first run: a resume started from another
+// directory must write to the same files. A path that cannot be made absolute stays as written.
+void anchor_output_paths(OutputConfig& output) {
+  for (std::optional<std::filesystem::path>* path :
+       {&output.pgn, &output.epd, &output.jsonl, &output.live_pgn}) {
+    if (!*path || (*path)->is_absolute()) continue;
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(**path, ec);
+    if (!ec) *path = std::move(absolute);
+  }
+}
+
 AppResult<std::string> run_prepared(TournamentConfig config, bool fresh,
                                     std::string_view start_over) {
   if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
@@ -143,6 +159,7 @@ AppResult<std::string> run_prepared(TournamentConfig config, bool fresh,
   auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
   if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir, start_over));
   report_preparation(*prepared, dir);
+  anchor_output_paths(config.output);
   if (auto written = write_config_toml(config, dir); !written) {
     return std::unexpected(std::move(written.error()));
   }
