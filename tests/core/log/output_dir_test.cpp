@@ -182,7 +182,11 @@ TEST(Archives, ListedOldestFirst) {
   for (const char* name :
        {"events-20260102-000000.jsonl", "events-20260101-093000-10.jsonl",
         "events-20260101-093000-9.jsonl.gz", "events-20260101-093000.jsonl", "events.jsonl",
-        "vantorelle.lock", "events-20260101-093000.txt", "config.toml"}) {
+        "vantorelle.lock", "events-20260101-093000.txt", "config.toml",
+        // Users' files that only look like archives.
+        "events-report-2024.tar.gz", "events-manual.jsonl", "events-20260101-093000-1.jsonl",
+        "events-20260101-093000-02.jsonl", "events-2026010-093000.jsonl",
+        "events-20260101-093000.jsonl.gz.gz", "events-20260101-093000-x.jsonl"}) {
     write_file(tmp.path() / name, "x");
   }
   std::vector<std::string> names;
