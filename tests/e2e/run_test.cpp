@@ -251,9 +251,11 @@ TEST_F(RunCommandTest, Chess960PositionsFromAFileArePlayedAsChess960) {
       "nrbqk1rn/pppp1ppp/8/2b1p3/2B1P3/8/PPPP1PPP/NRBQK1RN w GBgb - 2 3";
   std::ofstream(dir_ / "c960.epd") << kings_beside_rooks << "\n"
                                    << "rk2r1n1/ppp2ppp/8/8/8/8/PPP2PPP/RK2R1N1 b EAea - 0 9\n";
-  const std::string castler = "\"--castle-first\"";
-  write_spec("variant = \"chess960\"\ngames = 4\nmaxmoves = 12\n" +
-             engine_toml("A", kFake, castler) + engine_toml("B", kFake, castler) +
+  // A clock no loaded machine can run out: every castling move gets played.
+  const std::string castler =
+      "cmd = \"" + kFake + "\"\nargs = [\"--castle-first\"]\ntc = \"60+1\"\n";
+  write_spec("variant = \"chess960\"\ngames = 4\nmaxmoves = 12\n[[engine]]\nname = \"A\"\n" +
+             castler + "[[engine]]\nname = \"B\"\n" + castler +
              "[openings]\nfile = \"c960.epd\"\n[output]\npgn = \"games.pgn\"\ndebug = true\n");
   Outcome played = run({"spec.toml"});
   ASSERT_EQ(played.status, 0) << played.err;
