@@ -236,6 +236,11 @@ TEST_F(SpsaCommandTest, AnUnusableStateNamesItsFileAndTheWayOn) {
                                ".bak (the state one "
                                "iteration earlier) to " +
                                state + " and resume"));
+  // What a run killed while an older version replaced its state left: the backup alone.
+  fs::remove(out / "spsa-state.json");
+  EXPECT_TRUE(error_text(run_spsa(request("broken")))
+                  .starts_with("SPSA output " + out.string() +
+                               " is not empty and holds no SPSA state; copy " + state + ".bak"));
 }
 
 TEST_F(SpsaCommandTest, SpecificationFailuresCarryTheirContext) {

@@ -184,9 +184,9 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
     if (lists_entries(request.output)) {
       std::error_code ec;
       if (!std::filesystem::exists(std::filesystem::symlink_status(state_path, ec))) {
-        return std::unexpected(AppError(fmt::format(
-            "SPSA output {} is not empty and holds no SPSA state; choose another directory",
-            path_text(request.output))));
+        return std::unexpected(
+            AppError(fmt::format("SPSA output {} is not empty and holds no SPSA state; {}",
+                                 path_text(request.output), state_remedy(state_path))));
       }
       return std::unexpected(AppError(fmt::format(
           "SPSA output {} is not empty; use --resume for its matching state or choose another "

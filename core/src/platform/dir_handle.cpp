@@ -31,7 +31,25 @@ IoError not_regular() {
   return IoError::from_errno(EINVAL);
 }
 
+// O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the type test then refuses it.
+IoResult<OpenedFile> open_regular_at(int dir_fd, const char* name) {
+  auto fd = open_at(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (!fd) return std::unexpected(fd.error());
+  struct stat info {};
+  if (::fstat(fd->get(), &info) != 0) return std::unexpected(IoError::last_os_error());
+  if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular());
+  int flags = ::fcntl(fd->get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd->get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  return OpenedFile{std::move(*fd), static_cast<std::uint64_t>(info.st_size)};
+}
+
 }  // namespace
+
+IoResult<OpenedFile> open_regular_file(const std::filesystem::path& path) {
+  return open_regular_at(AT_FDCWD, path.c_str());
+}
 
 IoResult<DirHandle> DirHandle::open(const std::filesystem::path& path) {
   auto fd = open_at(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY);
@@ -105,17 +123,7 @@ IoResult<EntryKind> DirHandle::kind_of(std::string_view name) const {
 
 IoResult<OpenedFile> DirHandle::open_regular(std::string_view name) const {
   std::string text(name);
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the type test then refuses it.
-  auto fd = open_at(fd_.get(), text.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (!fd) return std::unexpected(fd.error());
-  struct stat info {};
-  if (::fstat(fd->get(), &info) != 0) return std::unexpected(IoError::last_os_error());
-  if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular());
-  int flags = ::fcntl(fd->get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd->get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return std::unexpected(IoError::last_os_error());
-  }
-  return OpenedFile{std::move(*fd), static_cast<std::uint64_t>(info.st_size)};
+  return open_regular_at(fd_.get(), text.c_str());
 }
 
 IoResult<UniqueFd> DirHandle::create_file(std::string_view name) const {

@@ -68,6 +68,11 @@ class DirHandle {
   UniqueFd fd_;
 };
 
+// The regular file at `path` opened for reading, as DirHandle::open_regular() opens a name: a
+// symbolic link as the last part of `path` is not followed (ELOOP), a FIFO, device or directory is
+// refused (EINVAL) without blocking. Links in the directories above it are followed.
+IoResult<OpenedFile> open_regular_file(const std::filesystem::path& path);
+
 // The error open_regular() gives for an entry that exists but is no regular file or link.
 bool is_not_regular_error(const IoError& error);
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/dir_handle.hpp"
 #include "platform/fd.hpp"
 
 namespace vantorelle::platform {
@@ -14,6 +15,12 @@ IoResult<std::string> read_file(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(IoError::last_os_error());
   return read_to_end(fd.get());
+}
+
+IoResult<std::string> read_regular_file(const std::filesystem::path& path) {
+  auto file = open_regular_file(path);
+  if (!file) return std::unexpected(file.error());
+  return read_to_end(file->fd.get());
 }
 
 IoResult<std::string> read_to_end(int fd) {

@@ -146,6 +146,8 @@ TEST(LogState, DecidedByTheKindOfTheLastCompleteRecord) {
       {"finished, then a torn line", finished_line() + "\n{\"seq\":10,\"t_", LogState::Finished},
       {"a participant named tournament_finished", game + "\n" + named + "\n", LogState::Unfinished},
       {"a game after the end", finished_line() + "\n" + game + "\n", LogState::Unfinished},
+      {"paused by its operator", game + "\n" + logged(TournamentFinished{{}, "operator", {}}, 9),
+       LogState::Unfinished},
       {"finished line longer than the tail", game + "\n" + finished_line(20000) + "\n",
        LogState::Finished},
       {"end long before the tail", finished_line() + "\n" + std::string(9000, '\n') + game,
