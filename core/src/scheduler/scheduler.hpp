@@ -95,9 +95,10 @@ class Scheduler {
   Result<void> push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
                                     std::uint64_t games, JobKind kind, Batch& batch,
                                     std::uint64_t first, std::uint64_t end);
-  // A job with the next game and pair numbers already counted.
+  // A job with the next game and pair numbers already counted; the first to take an opening
+  // after the suite wrapped carries the suite's size.
   GameJob job_from_current_opening(std::uint64_t white, std::uint64_t black, std::uint32_t round,
-                                   JobKind kind) const;
+                                   JobKind kind);
 
   // Formats whose whole schedule is one batch.
   // A match comes in chunks of at most kMatchChunkGames games, so that a long match (or a long
@@ -144,6 +145,7 @@ class Scheduler {
   AdvancePolicy advance_policy_ = AdvancePolicy::Default;
   std::unique_ptr<OpeningSource> suite_{};
   SharedOpening current_opening_{};
+  std::uint64_t wrapped_suite_ = 0;  // for the next job made from the current opening
   std::optional<std::uint32_t> opening_round_{};
   std::vector<double> scores_{};
   std::vector<bool> had_bye_or_forfeit_win_{};
