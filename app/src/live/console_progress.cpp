@@ -8,6 +8,7 @@
 #include "console.hpp"
 #include "live/burst_receiver.hpp"
 #include "standings/result_count.hpp"
+#include "util/text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -53,7 +54,9 @@ void ConsoleProgress::handle(const Event& event) {
         } else if constexpr (std::is_same_v<Kind, GameEnded>) {
           on_game_ended(e);
         } else if constexpr (std::is_same_v<Kind, EngineError>) {
-          streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind, e.detail));
+          // The detail quotes the engine (a move as sent, its last words).
+          streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind,
+                                   escape_control_characters(e.detail)));
         } else if constexpr (std::is_same_v<Kind, PairCompleted>) {
           on_pair_completed(e);
         } else if constexpr (std::is_same_v<Kind, SprtUpdate>) {

@@ -10,6 +10,15 @@ namespace vantorelle {
 // \" \\ \n \r \t \0 and other control characters as \u{hex}.
 std::string debug_quote(std::string_view text);
 
+// Whether `text` (UTF-8) holds a control character: C0 (below U+0020), DEL or C1 (U+0080 to
+// U+009F).
+bool has_control_character(std::string_view text);
+
+// `text` (UTF-8) with every control character written as \u{hex}, for showing outside text
+// (engine output above all) on a terminal: raw, it could ring the bell, move the cursor, clear
+// the screen or retitle the window.
+std::string escape_control_characters(std::string_view text);
+
 // Whether two texts are equal when ASCII letters are compared without regard to case.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
