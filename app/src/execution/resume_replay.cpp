@@ -1,9 +1,11 @@
 #include "execution/resume_replay.hpp"
 
+#include <map>
 #include <type_traits>
 #include <utility>
 
 #include "log/operator_withdrawal.hpp"
+#include "runner/tournament_state.hpp"
 
 namespace vantorelle {
 
@@ -12,6 +14,7 @@ void LogReplay::take(const LoggedEvent& record) {
   // Whatever follows the end, the tournament is over.
   if (finished_) return;
   const Event& event = record.event;
+  replayed_.state.console.count(event);
   if (const auto* start = std::get_if<TournamentStarted>(&event)) {
     started_ = true;
     replayed_.participants = start->participants;
@@ -21,10 +24,13 @@ void LogReplay::take(const LoggedEvent& record) {
     replayed_.state.finished.insert_or_assign(
         ended->game, LoggedGame{ended->white, ended->black, ended->result, ended->pair,
                                 ended->round, ended->plies});
+  } else if (const auto* pair = std::get_if<PairCompleted>(&event)) {
+    replayed_.completed_pairs.insert(pair->pair);
   } else if (const auto* bye = std::get_if<ByeAwarded>(&event)) {
     byes_.insert_or_assign({bye->round, bye->participant}, bye->points);
-  } else if (std::holds_alternative<TournamentFinished>(event)) {
-    finished_ = true;
+  } else if (const auto* finish = std::get_if<TournamentFinished>(&event)) {
+    // An operator's stop only paused the tournament; the records of its continuation follow.
+    finished_ = ends_tournament(*finish);
   } else if (auto withdrawal = operator_withdrawal(event)) {
     withdrawals_.insert_or_assign(std::move(withdrawal->engine), std::move(withdrawal->reason));
   }
@@ -43,6 +49,26 @@ AppResult<ReplayedLog> LogReplay::finish() && {
   }
   replayed_.state.first_seq = records_;
   return std::move(replayed_);
+}
+
+void count_pairs_the_log_lost(ReplayedLog& replayed, const TournamentConfig& config) {
+  const std::vector<std::string>& names = replayed.state.console.participants;
+  if (names.size() != 2 || !config.repeat) return;
+  struct PairSoFar {
+    int games = 0;
+    double points = 0.0;  // of the first participant
+  };
+  std::map<std::uint64_t, PairSoFar> pairs;
+  for (const auto& [number, game] : replayed.state.finished) {
+    if (replayed.completed_pairs.contains(game.pair)) continue;
+    const GamePoints points = game_points(game.result.outcome, config.armageddon);
+    PairSoFar& pair = pairs[game.pair];
+    ++pair.games;
+    pair.points += game.white == names[0] ? points.white : points.black;
+  }
+  for (const auto& [number, pair] : pairs) {
+    if (pair.games == 2) replayed.state.console.count_pair(pair.points);
+  }
 }
 
 AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records) {
