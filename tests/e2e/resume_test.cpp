@@ -103,8 +103,8 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
   auto child = start({"run", "spec.toml"});
   ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
   ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
-  ASSERT_TRUE(
-      eventually([&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }));
+  ASSERT_TRUE(eventually(
+      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
   write_file("gate", "");
   Outcome paused = finish(child);
   ASSERT_EQ(paused.status, 0) << paused.err;

@@ -15,11 +15,7 @@
 #include "execution/execute_tournament.hpp"
 #include "execution/resume_replay.hpp"
 #include "execution/run_directory.hpp"
-#include "log/event_log_reader.hpp"
-#include "log/event_sink.hpp"
 #include "log/output_lock.hpp"
-#include "platform/fd.hpp"
-#include "platform/file_io.hpp"
 #include "runner/record_catch_up.hpp"
 #include "util/unicode.hpp"
 
@@ -37,32 +33,6 @@ std::string joined(const std::vector<std::string>& names) {
     text += name;
   }
   return text;
-}
-
-// The log replayed as it is read; no records when there is no log yet.
-AppResult<LogReplay> read_records(const std::filesystem::path& dir) {
-  LogReplay replay;
-  // Once the tournament has ended nothing after it is read, so damage behind the end cannot hide
-  // that the tournament is over.
-  auto read = for_each_logged_event(dir, warn_on_stderr, [&](LoggedEvent& record) {
-    replay.take(record);
-    return !replay.ended();
-  });
-  if (read) return replay;
-  const IoError* io = read.error().io_error();
-  if (io && io->kind() == IoError::Kind::NotFound) return LogReplay{};
-  return std::unexpected(AppError::from_core(read.error()).with_context("replaying event log"));
-}
-
-AppResult<void> empty_event_log(const std::filesystem::path& dir) {
-  auto file = platform::open_for_append(dir / kEventLogFileName);
-  platform::IoResult<void> emptied =
-      file ? platform::truncate_file(file->get(), 0) : std::unexpected(file.error());
-  if (!emptied) {
-    return std::unexpected(AppError::from_core(CoreError(emptied.error()))
-                               .with_context("resetting the empty pre-start event log"));
-  }
-  return {};
 }
 
 // The engines of the specification, when their display names are the logged participants.
@@ -142,7 +112,7 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
   // Transcripts and everything else placed under the run directory go to the directory being
   // resumed, wherever the recorded specification pointed.
   config->output.dir = dir;
-  auto records = read_records(dir);
+  auto records = replay_logged_events(dir);
   if (!records) return std::unexpected(std::move(records.error()));
 
   if (records->records() == 0) {

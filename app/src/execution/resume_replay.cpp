@@ -4,7 +4,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "log/event_log_reader.hpp"
+#include "log/event_sink.hpp"
 #include "log/operator_withdrawal.hpp"
+#include "platform/fd.hpp"
+#include "platform/file_io.hpp"
 #include "runner/tournament_state.hpp"
 
 namespace vantorelle {
@@ -75,6 +79,31 @@ AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records) {
   LogReplay replay;
   for (const LoggedEvent& record : records) replay.take(record);
   return std::move(replay).finish();
+}
+
+AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir) {
+  LogReplay replay;
+  // Once the tournament has ended nothing after it is read, so damage behind the end cannot hide
+  // that the tournament is over.
+  auto read = for_each_logged_event(dir, warn_on_stderr, [&](LoggedEvent& record) {
+    replay.take(record);
+    return !replay.ended();
+  });
+  if (read) return replay;
+  const IoError* io = read.error().io_error();
+  if (io && io->kind() == IoError::Kind::NotFound) return LogReplay{};
+  return std::unexpected(AppError::from_core(read.error()).with_context("replaying event log"));
+}
+
+AppResult<void> empty_event_log(const std::filesystem::path& dir) {
+  auto file = platform::open_for_append(dir / kEventLogFileName);
+  platform::IoResult<void> emptied =
+      file ? platform::truncate_file(file->get(), 0) : std::unexpected(file.error());
+  if (!emptied) {
+    return std::unexpected(AppError::from_core(CoreError(emptied.error()))
+                               .with_context("resetting the empty pre-start event log"));
+  }
+  return {};
 }
 
 }  // namespace vantorelle

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <span>
@@ -54,5 +55,13 @@ class LogReplay {
   std::map<std::pair<uint32_t, std::string>, double> byes_;
   std::map<std::string, std::string> withdrawals_;
 };
+
+// The events.jsonl of `dir` replayed as it is read; no records when there is no log yet. Warnings
+// of the reader go to standard error; a log that cannot be read fails under "replaying event log".
+AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir);
+
+// Empties the events.jsonl of `dir` (a log that holds no record, only a torn line, before a start
+// from the beginning), creating it when missing.
+AppResult<void> empty_event_log(const std::filesystem::path& dir);
 
 }  // namespace vantorelle

@@ -114,6 +114,7 @@ class GameLoop {
   void play_ply();
   std::optional<GameResult> operator_result();
   std::optional<GameResult> position_result() const;
+  bool move_limit_reached() const;
   bool play_book_move(Color mover);
   void play_engine_move(Color mover);
   void engine_failed(Color mover, const SearchFailure& failure);
@@ -133,6 +134,7 @@ class GameLoop {
   SearchPosition position_;  // kept in step with the game, so a search copies no move list
   std::vector<MoveRecord> moves_;
   std::optional<GameResult> result_;
+  std::uint64_t engine_plies_ = 0;  // moves the engines chose, neither opening nor book moves
 };
 
 void GameLoop::announce() {
@@ -191,10 +193,25 @@ std::optional<GameResult> GameLoop::position_result() const {
   if (tablebase_) {
     if (std::optional<GameResult> verdict = probe_tablebase(*tablebase_, game_)) return verdict;
   }
-  if (setup_.maxmoves && game_.fullmove_number() > *setup_.maxmoves) {
+  if (move_limit_reached()) {
     return GameResult{GameOutcome::Draw, Termination::MaxMoves, std::nullopt, std::nullopt};
   }
   return std::nullopt;
+}
+
+// The plies counted are those played since the set-up position: N moves are 2N plies.
+bool GameLoop::move_limit_reached() const {
+  if (!setup_.maxmoves) return false;
+  const std::uint64_t plies = std::uint64_t{*setup_.maxmoves} * 2;
+  switch (setup_.maxmoves_count) {
+    case MaxMovesCount::FullmoveNumber:
+      return game_.fullmove_number() > *setup_.maxmoves;
+    case MaxMovesCount::GamePlies:
+      return game_.moves().size() >= plies;
+    case MaxMovesCount::EnginePlies:
+      return engine_plies_ >= plies;
+  }
+  return false;
 }
 
 bool GameLoop::play_book_move(Color mover) {
@@ -236,6 +253,7 @@ void GameLoop::play_engine_move(Color mover) {
     return;
   }
   position_.moves.push_back(game_.moves().back());
+  ++engine_plies_;
   // Judged before the record takes the evaluation over; the rules publish nothing themselves.
   std::optional<GameResult> adjudged =
       adjudicator_.judge(mover, reply, p.profile.whitepov, game_.fullmove_number());

@@ -1,6 +1,7 @@
 #include "runner/record_catch_up.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -26,18 +27,26 @@ const EngineProfile* profile_named(std::span<const EngineProfile> participants,
   return nullptr;
 }
 
-// The records of the logged games, rebuilt from their events as the log is read: the PGN text of
-// the games the PGN file lacks, the EPD line of every game.
+// Lines are told apart by content alone: how many of each distinct line a file holds.
+using LineCounts = std::unordered_map<std::uint64_t, std::uint64_t>;  // by the line's hash
+
+std::string_view without_line_end(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  return line;
+}
+
+// The records the files lack, rebuilt from the games' events as the log is read: the PGN text of
+// the games the PGN file lacks, and the EPD line of each game beyond those the EPD file holds.
 class RecordRebuild {
  public:
   RecordRebuild(const TournamentConfig& config, std::span<const EngineProfile> participants,
                 const std::unordered_map<std::uint64_t, LoggedGame>& finished,
-                std::unordered_set<std::uint64_t> pgn_wanted)
+                std::unordered_set<std::uint64_t> pgn_wanted, std::optional<LineCounts> epd_present)
       : participants_(participants),
         finished_(finished),
         pgn_wanted_(std::move(pgn_wanted)),
-        context_(run_pgn_context(config)),
-        epd_(config.output.epd.has_value()) {}
+        epd_present_(std::move(epd_present)),
+        context_(run_pgn_context(config)) {}
 
   void take(LoggedEvent& logged) {
     if (auto* started = std::get_if<GameStarted>(&logged.event)) {
@@ -62,7 +71,7 @@ class RecordRebuild {
   }
 
   std::map<std::uint64_t, std::string>& pgn_texts() { return pgn_texts_; }
-  std::map<std::uint64_t, std::string>& epd_lines() { return epd_lines_; }
+  std::map<std::uint64_t, std::string>& epd_missing() { return epd_missing_; }
 
  private:
   void finish_game(GameEnded&& ended) {
@@ -79,7 +88,7 @@ class RecordRebuild {
     const EngineProfile* black = profile_named(participants_, record.black);
     if (white) record.white_time_control = white->tc;
     if (black) record.black_time_control = black->tc;
-    if (epd_) epd_lines_[record.setup.game] = epd_line(record);
+    if (epd_present_) take_epd_line(epd_line(record), record.setup.game);
     // Only a game whose every move the log holds can be written as it was played.
     if (built && record.moves.size() == ended.plies) {
       context_.white_pov = {white && white->whitepov, black && black->whitepov};
@@ -87,20 +96,24 @@ class RecordRebuild {
     }
   }
 
+  void take_epd_line(std::string line, std::uint64_t game) {
+    auto present = epd_present_->find(fnv1a_64(without_line_end(line)));
+    if (present != epd_present_->end() && present->second > 0) {
+      --present->second;
+    } else {
+      epd_missing_[game] = std::move(line);
+    }
+  }
+
   std::span<const EngineProfile> participants_;
   const std::unordered_map<std::uint64_t, LoggedGame>& finished_;
   std::unordered_set<std::uint64_t> pgn_wanted_;
+  std::optional<LineCounts> epd_present_;  // absent without an EPD file
   PgnContext context_;
-  bool epd_ = false;
   std::map<std::uint64_t, GameRecord> building_;
   std::map<std::uint64_t, std::string> pgn_texts_;
-  std::map<std::uint64_t, std::string> epd_lines_;
+  std::map<std::uint64_t, std::string> epd_missing_;
 };
-
-std::string_view without_line_end(std::string_view line) {
-  if (line.ends_with('\n')) line.remove_suffix(1);
-  return line;
-}
 
 }  // namespace
 
@@ -126,17 +139,18 @@ Result<RecordCatchUp> catch_up_game_records(
       if (!present.contains(number)) pgn_wanted.insert(number);
     }
   }
-  // Lines are told apart by content alone: a count per distinct line.
-  std::unordered_map<std::uint64_t, std::uint64_t> epd_present;
+  std::optional<LineCounts> epd_present;
   if (output.epd) {
-    auto repaired =
-        repair_epd_file(*output.epd, [&](std::string_view line) { ++epd_present[fnv1a_64(line)]; });
+    epd_present.emplace();
+    auto repaired = repair_epd_file(
+        *output.epd, [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; });
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.epd_cut = repaired->cut;
   }
   if (pgn_wanted.empty() && !output.epd) return done;
 
-  RecordRebuild rebuild(config, participants, finished, std::move(pgn_wanted));
+  RecordRebuild rebuild(config, participants, finished, std::move(pgn_wanted),
+                        std::move(epd_present));
   auto read = for_each_logged_event(
       dir, [](std::string_view) {},
       [&](LoggedEvent& logged) {
@@ -157,12 +171,7 @@ Result<RecordCatchUp> catch_up_game_records(
     }
   }
   std::string epd_text;
-  for (auto& [number, line] : rebuild.epd_lines()) {
-    auto present = epd_present.find(fnv1a_64(without_line_end(line)));
-    if (present != epd_present.end() && present->second > 0) {
-      --present->second;
-      continue;
-    }
+  for (auto& [number, line] : rebuild.epd_missing()) {
     epd_text += line;
     ++done.epd_lines;
   }

@@ -6,18 +6,24 @@
 
 namespace vantorelle {
 
-std::string debug_quote(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
+namespace {
+
+// The C1 control characters U+0080 to U+009F are 0xC2 followed by one of these in UTF-8.
+bool is_c1_second_byte(unsigned char c) {
+  return c >= 0x80 && c <= 0x9f;
+}
+
+// Appends `text` with every control character escaped; with `quoted`, also '"' and '\'.
+void append_escaped(std::string& out, std::string_view text, bool quoted) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    const auto c = static_cast<unsigned char>(ch);
     switch (c) {
       case '"':
-        out += "\\\"";
+        out += quoted ? "\\\"" : "\"";
         break;
       case '\\':
-        out += "\\\\";
+        out += quoted ? "\\\\" : "\\";
         break;
       case '\n':
         out += "\\n";
@@ -34,33 +40,39 @@ std::string debug_quote(std::string_view text) {
       default:
         if (c < 0x20 || c == 0x7f) {
           out += fmt::format("\\u{{{:x}}}", c);
+        } else if (c == 0xc2 && i + 1 < text.size() &&
+                   is_c1_second_byte(static_cast<unsigned char>(text[i + 1]))) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[++i]));
         } else {
           out.push_back(ch);
         }
     }
   }
-  out.push_back('"');
-  return out;
 }
 
-namespace {
-
-// The length of the control character at the start of `text`, 0 when it starts with another.
-std::size_t control_length(std::string_view text) {
-  auto c = static_cast<unsigned char>(text[0]);
-  if (c < 0x20 || c == 0x7f) return 1;
-  if (c == 0xc2 && text.size() > 1) {
-    auto next = static_cast<unsigned char>(text[1]);
-    if (next >= 0x80 && next <= 0x9f) return 2;
-  }
-  return 0;
+bool is_continuation_byte(char ch) {
+  return (static_cast<unsigned char>(ch) & 0xc0) == 0x80;
 }
 
 }  // namespace
 
+std::string debug_quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('"');
+  append_escaped(out, text, true);
+  out.push_back('"');
+  return out;
+}
+
 bool has_control_character(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (control_length(text.substr(at)) > 0) return true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    if (c == 0xc2 && i + 1 < text.size() &&
+        is_c1_second_byte(static_cast<unsigned char>(text[i + 1]))) {
+      return true;
+    }
   }
   return false;
 }
@@ -68,18 +80,18 @@ bool has_control_character(std::string_view text) {
 std::string escape_control_characters(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = control_length(text.substr(at));
-    if (length == 0) {
-      out.push_back(text[at++]);
-      continue;
-    }
-    unsigned code = length == 1 ? static_cast<unsigned char>(text[at])
-                                : static_cast<unsigned char>(text[at + 1]);
-    fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", code);
-    at += length;
-  }
+  append_escaped(out, text, false);
   return out;
+}
+
+std::string cut_long_text(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  size_t head = limit / 2;
+  while (head > 0 && is_continuation_byte(text[head])) --head;
+  size_t tail = text.size() - (limit - limit / 2);
+  while (tail < text.size() && is_continuation_byte(text[tail])) ++tail;
+  return fmt::format("{} [... {} bytes cut ...] {}", text.substr(0, head), tail - head,
+                     text.substr(tail));
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {

@@ -237,7 +237,7 @@ const MessageCase kCases[] = {
      "engine \"a\\u{1b}]0;title\\u{7}\": `name` must not contain control characters"},
     {"NameC1Control", Check::Engines,
      "[[engine]]\nname = \"a\\u009bc\"\ncmd = \"x\"\nst = 1\n" + engines(1),
-     "engine \"a\u009bc\": `name` must not contain control characters"},
+     "engine \"a\\u{9b}c\": `name` must not contain control characters"},
     // Tie-break checks.
     {"NoTieBreaksInKnockout", Check::Engines, "format = \"knockout\"\n" + kTwo, ""},
     {"EmptyTieBreaks", Check::Engines, "[tie-breaks]\n" + kTwo, ""},
