@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/engine_command.hpp"
 #include "engine/search.hpp"
 #include "util/unicode.hpp"
 
@@ -42,7 +43,7 @@ Result<EngineProcess> spawn_engine_process(
   if (!waits) waits = EngineWaitSet::create();
 
   platform::SpawnOptions options;
-  options.program = command.cmd;
+  options.program = engine_program(command.cmd, command.dir);
   options.args = command.args;
   options.env = command.env;
   options.dir = command.dir;

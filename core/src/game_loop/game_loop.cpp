@@ -117,6 +117,7 @@ class GameLoop {
   bool move_limit_reached() const;
   bool play_book_move(Color mover);
   void play_engine_move(Color mover);
+  void lost_on_time(Color mover);
   void engine_failed(Color mover, const SearchFailure& failure);
   void engine_error(Color mover, std::string_view kind, const std::string& detail);
   void record_move(MoveRecord record, std::string fen);
@@ -238,12 +239,7 @@ void GameLoop::play_engine_move(Color mover) {
   SearchReply& reply = *outcome;
   const MoveCharge charge =
       charge_move(clock_.side(mover), reply.elapsed_ms, p.profile.timemargin_ms);
-  if (charge.flagged) {
-    const bool drawn = !has_mating_material(game_.board(), opposite(mover));
-    result_ = fault_result(mover, drawn ? Termination::TimeForfeitDraw : Termination::TimeForfeit,
-                           game_, std::nullopt);
-    return;
-  }
+  if (charge.flagged) return lost_on_time(mover);
   credit_hourglass(clock_, mover, charge.charged_ms);
   Result<std::string> san = apply_move_text(game_, reply.best_move);
   if (!san) {
@@ -264,7 +260,15 @@ void GameLoop::play_engine_move(Color mover) {
   result_ = std::move(adjudged);
 }
 
+// The loss, or the draw when the opponent cannot mate.
+void GameLoop::lost_on_time(Color mover) {
+  const bool drawn = !has_mating_material(game_.board(), opposite(mover));
+  result_ = fault_result(mover, drawn ? Termination::TimeForfeitDraw : Termination::TimeForfeit,
+                         game_, std::nullopt);
+}
+
 void GameLoop::engine_failed(Color mover, const SearchFailure& failure) {
+  if (failure.kind == EngineFailureKind::OutOfTime) return lost_on_time(mover);
   if (failure.kind == EngineFailureKind::Resigned) {
     const GameOutcome outcome =
         mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
