@@ -5,6 +5,7 @@
 
 #include "chess/chess_game.hpp"
 #include "chess/san.hpp"
+#include "util/rng.hpp"
 
 namespace vantorelle {
 namespace {
