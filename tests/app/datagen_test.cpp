@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "../core/platform/temp_dir.hpp"
@@ -148,6 +149,18 @@ TEST_F(Datagen, EngineFailuresArePassedOn) {
     EXPECT_TRUE(error_of(request(3, 2)).starts_with(c.error)) << c.name;
     EXPECT_FALSE(fs::exists(tmp_.path() / "pos.epd")) << c.name;
   }
+}
+
+// Shard 0 sends a bad position at once; shard 1's engine says nothing and ignores quit, so only
+// being stopped ends it before its 30 s deadline.
+TEST_F(Datagen, OneFailedShardStopsTheOthersAtOnce) {
+  write_spec(
+      "\"--genfens-expect\", \"genfens 10 seed 0 book None\", \"--genfens-bad-at\", \"1\", "
+      "\"--ignore-quit\"");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(error_of(request(3, 2)).starts_with("opening error: genfens produced bad FEN: "));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_FALSE(fs::exists(tmp_.path() / "pos.epd"));
 }
 
 TEST_F(Datagen, StockfishWithoutGenfensProducesNoFens) {

@@ -1,6 +1,9 @@
 // The dispatch report as text and as JSON.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "commands/dispatch.hpp"
 #include "util/json_writer.hpp"
 
@@ -67,6 +70,65 @@ TEST(DispatchText, EveryKindOfShardLine) {
             "w4: transport failure after 3 attempt(s) \u00b7 unknown error\n"
             "w5: complete \u00b7 10/10 games \u00b7 1 attempt(s) \u00b7 run recorded\n"
             "aggregate A: 12-4-4 \u00b7 score 70.00% \u00b7 Elo +147.2 \u00b1145.0\n");
+}
+
+// A worker's job that stopped early is a success of the worker but not of the match: its games
+// still count, the line says why it stopped, and the run is incomplete.
+TEST(DispatchText, ShardsThatPlayedLessThanTheirShareLeaveTheRunIncomplete) {
+  ShardRecord stopped{.worker = "w1",
+                      .job_id = "n-001",
+                      .games_requested = 200,
+                      .attempts = 1,
+                      .response = response(true)};
+  stopped.response->stop_cause = "engine-failure";
+  ShardRecord short_of_games = stopped;
+  short_of_games.worker = "w2";
+  short_of_games.games_requested = 12;
+  short_of_games.response->stop_cause = "completed";
+  for (const ShardRecord& shard : {stopped, short_of_games}) {
+    const DispatchReport report = report_of({shard});
+    EXPECT_FALSE(report.success) << shard.worker;
+    EXPECT_EQ(report.aggregate.games, 10u) << shard.worker;
+  }
+  EXPECT_EQ(render_dispatch_text(report_of({stopped, short_of_games})),
+            "DISTRIBUTED RUN INCOMPLETE\n"
+            "job: n \u00b7 base seed: 42\n"
+            "w1: incomplete \u00b7 10/200 games \u00b7 1 attempt(s) \u00b7 stop cause "
+            "engine-failure \u00b7 /srv/jobs/n-001\n"
+            "w2: incomplete \u00b7 10/12 games \u00b7 1 attempt(s) \u00b7 stop cause completed "
+            "\u00b7 /srv/jobs/n-001\n"
+            "aggregate A: 12-4-4 \u00b7 score 70.00% \u00b7 Elo +147.2 \u00b1145.0\n");
+  ShardRecord whole = stopped;
+  whole.games_requested = 10;
+  whole.response->stop_cause = "completed";
+  EXPECT_TRUE(report_of({whole}).success);
+}
+
+// What a worker or its transport said reaches the terminal on one line, with nothing a terminal
+// would obey, and cut when long.
+TEST(DispatchText, WorkerTextIsEscapedAndCut) {
+  ShardRecord painted{.worker = "w1",
+                      .job_id = "n-001",
+                      .games_requested = 10,
+                      .attempts = 1,
+                      .response = response(false)};
+  painted.response->error = "\x1b[2J\x1b[HDISTRIBUTED RUN COMPLETE\r\nfix: \xc2\x9b";
+  ShardRecord flooded{.worker = "w\x07",
+                      .job_id = "n-002",
+                      .games_requested = 10,
+                      .attempts = 2,
+                      .transport_error = std::string(100000, 'y')};
+  const std::string text = render_dispatch_text(report_of({painted, flooded}));
+  EXPECT_NE(text.find("\nw1: failed \u00b7 0/10 games \u00b7 1 attempt(s) \u00b7 "
+                      "\\u{1b}[2J\\u{1b}[HDISTRIBUTED RUN COMPLETE\\r\\nfix: \\u{9b}\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nw\\u{7}: transport failure after 2 attempt(s) \u00b7 yyy"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(text.size(), 2500u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+  EXPECT_EQ(text.find_first_of("\x1b\x07\r"), std::string::npos);
 }
 
 TEST(DispatchText, NothingCountedShowsANegativeZeroElo) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace vantorelle {
 namespace {
 
@@ -61,6 +63,66 @@ TEST(ResumeReplay, RefusesAFinishedOrNeverStartedTournament) {
   auto unstarted = replay_event_log(numbered({ended(1, "A", Termination::Repetition, 4)}));
   ASSERT_FALSE(unstarted.has_value());
   EXPECT_EQ(unstarted.error().chain().front(), "event log has no TournamentStarted record");
+}
+
+// The operator's stop only pauses a tournament: its log resumes, also once a resumed run was
+// stopped again. Every other stop cause is final.
+TEST(ResumeReplay, OnlyTheOperatorsStopLeavesTheTournamentResumable) {
+  auto stop = [](std::string cause) { return TournamentFinished{{}, std::move(cause), {}}; };
+  for (const char* cause : {"completed", "max-games", "sprt-h1", "sprt-h0", "engine-failure"}) {
+    SCOPED_TRACE(cause);
+    auto refused = replay_event_log(
+        numbered({TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt}, stop("operator"),
+                  ended(1, "A", Termination::Repetition, 4), stop(cause)}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().chain().front(),
+              "this tournament already finished; nothing to resume");
+  }
+  auto paused = replay_event_log(numbered({
+      TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
+      ended(1, "A", Termination::Repetition, 4),
+      stop("operator"),
+      TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
+      ended(2, "B", Termination::Stalemate, 9),
+      stop("operator"),
+  }));
+  ASSERT_TRUE(paused.has_value()) << paused.error().chain().front();
+  EXPECT_EQ(paused->state.seed, 5u);
+  EXPECT_EQ(paused->state.finished.size(), 2u);
+  EXPECT_EQ(paused->state.first_seq, 6u);
+  EXPECT_EQ(paused->state.console.match.draws, 2u);  // the console counts both games too
+}
+
+GameEnded won_by(uint64_t game, std::string white, GameOutcome outcome) {
+  GameEnded e = ended(game, std::move(white), Termination::ResignAdjudication, 30);
+  e.result.outcome = outcome;
+  return e;
+}
+
+// A process that died after a pair's second game ended may have logged the game but not the
+// pair: the console still counts that pair, scored as the run scores it.
+TEST(ResumeReplay, PairsWhoseCompletionTheLogLostStillCountOnTheConsole) {
+  struct Case {
+    bool armageddon;
+    std::array<uint64_t, 5> pentanomial;
+  };
+  for (const Case& c : {Case{false, {0, 0, 1, 1, 0}}, Case{true, {0, 0, 1, 0, 1}}}) {
+    SCOPED_TRACE(c.armageddon ? "armageddon" : "standard");
+    auto replayed = replay_event_log(numbered({
+        TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
+        won_by(1, "A", GameOutcome::WhiteWins),  // pair 0, its other game never played
+        won_by(2, "A", GameOutcome::WhiteWins),  // pair 1: A wins, then draws as Black
+        won_by(3, "B", GameOutcome::Draw),
+        won_by(4, "A", GameOutcome::BlackWins),  // pair 2, logged complete with 1 point for A
+        won_by(5, "B", GameOutcome::BlackWins),
+        PairCompleted{2, "A", "B", 1.0},
+    }));
+    ASSERT_TRUE(replayed.has_value());
+    TournamentConfig config;
+    config.armageddon = c.armageddon;
+    count_pairs_the_log_lost(*replayed, config);
+    EXPECT_EQ(replayed->state.console.match.pentanomial, c.pentanomial);
+  }
 }
 
 }  // namespace

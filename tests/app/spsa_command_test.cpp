@@ -141,7 +141,9 @@ TEST_F(SpsaCommandTest, AFinishedRunResumedAgainChangesNothing) {
 }
 
 TEST_F(SpsaCommandTest, RefusalsBeforeAnyMatch) {
-  const std::string mismatch = "SPSA resume state does not match this spec, config, and engine";
+  const std::string mismatch =
+      "SPSA resume state does not match this spec, config, and engine; resume with the spec, "
+      "config and engine it was made with, or start a new run in an empty directory";
   write("tiny.toml",
         "iterations = 1\ngames_per_iteration = 2\nseed = 42\na = 1.0\n"
         "[[parameter]]\nname = 'Strength'\ninitial = 6\nmin = 2\nmax = 18\n"
@@ -200,6 +202,45 @@ TEST_F(SpsaCommandTest, RefusalsBeforeAnyMatch) {
   explicit_defaults.spec = dir_ / "explicit.toml";
   explicit_defaults.resume = true;
   EXPECT_EQ(error_text(run_spsa(explicit_defaults)), "success");
+}
+
+// A state that cannot be used names its file and says how to go on.
+TEST_F(SpsaCommandTest, AnUnusableStateNamesItsFileAndTheWayOn) {
+  const fs::path out = dir_ / "broken";
+  fs::create_directories(out);
+  const std::string state = (out / "spsa-state.json").string();
+  struct Case {
+    const char* label;
+    const char* text;  // nullptr: no state file
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "No such file or directory (os error 2)"},
+      {"null in theta",
+       R"({"schema_version": 1, "spec_fingerprint": "f", "engine": "candidate",)"
+       R"( "completed_iterations": 0, "theta": [null], "history": []})",
+       "invalid type: "},
+  };
+  for (const Case& c : cases) {
+    if (c.text != nullptr) write("broken/spsa-state.json", c.text);
+    const std::string text = error_text(run_spsa(request("broken", true)));
+    EXPECT_TRUE(
+        text.starts_with("SPSA run cannot be resumed; start a new run in an empty "
+                         "directory\n\nCaused by:\n    0: reading resume state " +
+                         state + "\n    1: " + c.cause))
+        << c.label << ": " << text;
+  }
+  write("broken/spsa-state.json.bak", "{}");
+  EXPECT_TRUE(error_text(run_spsa(request("broken", true)))
+                  .starts_with("SPSA run cannot be resumed; copy " + state +
+                               ".bak (the state one "
+                               "iteration earlier) to " +
+                               state + " and resume"));
+  // What a run killed while an older version replaced its state left: the backup alone.
+  fs::remove(out / "spsa-state.json");
+  EXPECT_TRUE(error_text(run_spsa(request("broken")))
+                  .starts_with("SPSA output " + out.string() +
+                               " is not empty and holds no SPSA state; copy " + state + ".bak"));
 }
 
 TEST_F(SpsaCommandTest, SpecificationFailuresCarryTheirContext) {

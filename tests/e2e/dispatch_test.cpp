@@ -1,5 +1,9 @@
 // dispatch as users run it, with local `vantorelle worker` commands and the fake engine.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
 
 #include "dispatch_support.hpp"
 
@@ -110,6 +114,57 @@ TEST_F(DispatchCommand, FailedShardsAreReportedAndFailTheCommand) {
   EXPECT_TRUE(shards[1].find("response")->is_null());
   EXPECT_EQ(shards[2].find("response")->find("success")->as_bool(), false);
   EXPECT_TRUE(shards[2].find("transport_error")->is_null());
+}
+
+// The answer of a worker that ran job "f-001" of two games and played `games`, stopping for
+// `stop_cause`.
+std::string played_answer(int games, const std::string& stop_cause) {
+  return "{\"schema_version\":1,\"job_id\":\"f-001\",\"success\":true,\"run_dir\":\"/j/f-001\","
+         "\"games\":" +
+         std::to_string(games) + ",\"stop_cause\":\"" + stop_cause +
+         "\",\"standings\":[],\"error\":null}";
+}
+
+struct FakeWorkerCase {
+  const char* name;
+  std::string script;  // run by /bin/sh after the request has been read
+  std::string line;    // the shard's line in the report
+};
+
+// Stand-ins for workers that answer with less than they were asked for, paint the terminal, or
+// leave a child behind that keeps their pipes open.
+TEST_F(DispatchCommand, WhatAWorkerAnswersIsJudgedAndShownSafely) {
+  write("match.toml", fake_match(2));
+  const std::string pid_file = (dir_ / "escaped.pid").string();
+  const FakeWorkerCase cases[] = {
+      {"stopped_early", "printf '%s' '" + played_answer(1, "engine-failure") + "'",
+       "w: incomplete \u00b7 1/2 games \u00b7 1 attempt(s) \u00b7 stop cause engine-failure "
+       "\u00b7 /j/f-001\n"},
+      {"painting_stderr", "printf '\\033[2J\\033[HDISTRIBUTED RUN COMPLETE\\r' >&2; exit 1",
+       "w: transport failure after 1 attempt(s) \u00b7 worker 'w' exited with exit code: 1: "
+       "\\u{1b}[2J\\u{1b}[HDISTRIBUTED RUN COMPLETE\n"},
+      // The detached child holds the worker's outputs for as long as it lives.
+      {"detached_child_holding_the_pipes",
+       "setsid sh -c 'echo $$ > " + pid_file + "; exec sleep 600' & printf '%s' '" +
+           played_answer(2, "completed") + "'",
+       "w: complete \u00b7 2/2 games \u00b7 1 attempt(s) \u00b7 /j/f-001\n"},
+  };
+  for (const FakeWorkerCase& c : cases) {
+    auto spec = worker_spec("fake.toml", "w", {"/bin/sh", "-c", "cat >/dev/null; " + c.script});
+    auto run = dispatch({"match.toml", "--worker-spec", spec, "--job", "f"});
+    if (std::filesystem::exists(pid_file)) {
+      ::kill(std::stoi(slurp(pid_file)), SIGKILL);
+      std::filesystem::remove(pid_file);
+    }
+    const bool complete = c.line.find(": complete ") != std::string::npos;
+    EXPECT_EQ(run.status, complete ? 0 : 1) << c.name << "\n" << run.out << run.err;
+    EXPECT_TRUE(run.out.starts_with(complete ? "DISTRIBUTED RUN COMPLETE\n"
+                                             : "DISTRIBUTED RUN INCOMPLETE\n"))
+        << c.name << "\n"
+        << run.out;
+    EXPECT_NE(run.out.find("\n" + c.line), std::string::npos) << c.name << "\n" << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << c.name;
+  }
 }
 
 struct RefusedCase {

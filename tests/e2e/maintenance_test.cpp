@@ -1,5 +1,6 @@
 // prune and datagen through the built program: their printed reports and exit status.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,6 +82,62 @@ TEST_F(MaintenanceCommands, DatagenJsonIsTheManifestFile) {
                  "--output", "x"})
                 .status,
             2);
+}
+
+// What a killed prune, datagen or backup leaves under its process id is removed by the next run of
+// the same command; other names, links and entries of the wrong kind stay.
+TEST_F(MaintenanceCommands, LeftoversOfAKilledRunAreRemovedByTheNext) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  const std::string dead = std::to_string(pid);
+  auto plant = [&](const fs::path& path) {
+    fs::create_directories((dir_ / path).parent_path());
+    std::ofstream(dir_ / path) << "left";
+  };
+  const std::string engines =
+      "games = 2\nmaxmoves = 12\n[each]\nst = 0.1\n[[engine]]\nname = \"Gen\"\ncmd = "
+      "\"" VANTORELLE_TOOL_FAKE_ENGINE
+      "\"\n[[engine]]\nname = \"Other\"\ncmd = "
+      "\"" VANTORELLE_TOOL_FAKE_ENGINE "\"\n[output]\ndir = \"run\"\n";
+  std::ofstream(dir_ / "spec.toml") << engines;
+  Outcome played = run({"run", "spec.toml"});
+  ASSERT_EQ(played.status, 0) << played.err;
+
+  plant("out/.events-20260101-000000.jsonl.gz.partial-" + dead);
+  plant("out/.events-20260101-000000.jsonl.gz.partial-" + dead + "-mine");
+  plant("out/.notes.gz.partial-" + dead);
+  fs::create_directories(dir_ / "out" / (".events-20260102-000000.jsonl.gz.partial-" + dead));
+  plant("sets/pos.epd.tmp-" + dead);
+  plant("sets/pos.epd.tmp-0" + dead);
+  plant(".copy.partial-" + dead + "/config.toml");
+  plant("target/kept");
+  fs::create_directory_symlink("target", dir_ / (".copy.partial-1" + dead));
+  const std::vector<std::string> removed = {"out/.events-20260101-000000.jsonl.gz.partial-" + dead,
+                                            "sets/pos.epd.tmp-" + dead, ".copy.partial-" + dead};
+  const std::vector<std::string> kept = {
+      "out/.events-20260101-000000.jsonl.gz.partial-" + dead + "-mine",
+      "out/.notes.gz.partial-" + dead,
+      "out/.events-20260102-000000.jsonl.gz.partial-" + dead,
+      "sets/pos.epd.tmp-0" + dead,
+      ".copy.partial-1" + dead,
+      "target/kept"};
+
+  Outcome dry = run({"prune", "out", "--dry-run"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_TRUE(fs::exists(dir_ / removed[0])) << "a dry run changes nothing";
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"prune", "out"},
+                                             {"datagen", "spec.toml", "--engine", "Gen", "--count",
+                                              "4", "--seed", "9", "--output", "sets/pos.epd"},
+                                             {"backup", "run", "copy"}}) {
+    Outcome done = run(args);
+    EXPECT_EQ(done.status, 0) << args[0] << ": " << done.err;
+  }
+  for (const auto& name : removed) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const auto& name : kept) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / name))) << name;
+  }
 }
 
 }  // namespace

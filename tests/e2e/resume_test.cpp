@@ -2,6 +2,9 @@
 // like an uninterrupted one; logs left in awkward states are repaired, refused or started afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "log/event_log_reader.hpp"
 #include "run_front_support.hpp"
 
@@ -44,11 +47,110 @@ TEST_F(SlowRunFrontTest, ResumeAfterAKillAtAnyMomentFinishesEveryGameOnce) {
   }
 }
 
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The games of a PGN text as the program writes them, each from its Event tag to the empty line
+// after its movetext.
+std::vector<std::string> pgn_records(const std::string& text) {
+  std::vector<std::string> records;
+  for (size_t start = 0; start < text.size();) {
+    const size_t next = text.find("\n[Event ", start);
+    const size_t end = next == std::string::npos ? text.size() : next + 1;
+    records.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return records;
+}
+
+uint64_t game_number_of(const std::string& record) {
+  const size_t at = record.find("[GameNumber \"");
+  return at == std::string::npos ? 0 : std::stoull(record.substr(at + 13));
+}
+
+// How often each game number stands in a PGN text.
+std::map<uint64_t, int> pgn_game_numbers(const std::string& text) {
+  std::map<uint64_t, int> numbers;
+  for (const std::string& record : pgn_records(text)) ++numbers[game_number_of(record)];
+  return numbers;
+}
+
+std::map<uint64_t, int> each_once(uint64_t games) {
+  std::map<uint64_t, int> numbers;
+  for (uint64_t game = 1; game <= games; ++game) numbers[game] = 1;
+  return numbers;
+}
+
+// SIGTERM pauses the tournament as a first Ctrl-C does: the games in flight finish and the
+// directory holds an unfinished tournament. A resume started from another directory then ends it
+// as an uninterrupted run would: every game once in the log, the PGN and the EPD (whose relative
+// paths were fixed when the run started), and one score block that counts the whole match.
+TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
+  const fs::path gate = dir_ / "gate";
+  // The games in which Mover has White wait at its first move until the gate exists; Quitter
+  // loses every game at its first move.
+  write_file("spec.toml",
+             "games = 8\nconcurrency = 2\nseed = 5\n"
+             "[[engine]]\nname = \"Mover\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+             "\"\nargs = [\"--name\", \"Mover\", \"--await\", \"" +
+                 gate.string() + "\"]\ndepth = 1\n" +
+                 fake_engine_toml("Quitter", ", \"--reply\", \"illegal\"") +
+                 "[output]\npgn = \"records/games.pgn\"\n"
+                 "epd = \"records/games.epd\"\n");
+  auto child = start({"run", "spec.toml"});
+  ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  ASSERT_TRUE(eventually(
+      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+  write_file("gate", "");
+  Outcome paused = finish(child);
+  ASSERT_EQ(paused.status, 0) << paused.err;
+  EXPECT_TRUE(
+      paused.err.ends_with("stop cause: operator\nthe tournament is paused; continue it "
+                           "with: vantorelle resume vantorelle-out\n"))
+      << paused.err;
+  const size_t played =
+      count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).finished_games.size();
+  ASSERT_LT(played, 8u);
+
+  Outcome rerun = run({"run", "spec.toml"});
+  EXPECT_EQ(rerun.status, 1);
+  EXPECT_NE(
+      rerun.err.find("vantorelle-out holds an unfinished tournament that can still be resumed"),
+      std::string::npos)
+      << rerun.err;
+
+  fs::create_directories(dir_ / "elsewhere");
+  Outcome resumed =
+      e2e::run_program({"resume", (dir_ / "vantorelle-out").string()}, dir_ / "elsewhere", 180s);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(resumed.out.starts_with("Resuming: " + std::to_string(played) +
+                                      " finished game(s) absorbed, continuing from the log\n"))
+      << resumed.out;
+  EXPECT_EQ(count_of(resumed.out, "Score of "), 1u) << resumed.out;
+  EXPECT_NE(resumed.out.find("Score of Mover vs Quitter: 8 - 0 - 0  [1.000] 8\n"),
+            std::string::npos)
+      << resumed.out;
+  EXPECT_NE(resumed.out.find("Ptnml(0-2): [0, 0, 0, 0, 4]\n"), std::string::npos) << resumed.out;
+  LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  EXPECT_EQ(log.finished_games, each_once(8));
+  EXPECT_EQ(log.types["tournament_finished"], 2);
+  EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "records" / "games.pgn")), each_once(8));
+  EXPECT_EQ(lines_of(slurp(dir_ / "records" / "games.epd")).size(), 8u);
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "records"));
+  // Now the tournament is over for good.
+  Outcome again = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(again.err, "Error: this tournament already finished; nothing to resume\n");
+}
+
 class ResumeFixtureTest : public RunFrontTest {
  protected:
   // A finished round robin of the fast engines, and its log's lines.
-  void play_whole_run(const std::string& first = "Alpha") {
-    write_file("spec.toml", spec(first));
+  void play_whole_run(const std::string& first = "Alpha", const std::string& extra = "") {
+    write_file("spec.toml", spec(first) + extra);
     Outcome done = run({"run", "spec.toml"});
     ASSERT_EQ(done.status, 0) << done.err;
     lines_ = lines_of(slurp(out() / "events.jsonl"));
@@ -104,10 +206,14 @@ TEST_F(ResumeFixtureTest, DamagedTailsAreRepairedBeforeTheRunAppends) {
 TEST_F(ResumeFixtureTest, RefusesAFinishedTournamentAndAChangedEngineList) {
   play_whole_run();
   const std::string finished_log = slurp(out() / "events.jsonl");
-  Outcome finished = run({"resume", "vantorelle-out"});
-  EXPECT_EQ(finished.status, 1);
-  EXPECT_EQ(finished.err, "Error: this tournament already finished; nothing to resume\n");
-  EXPECT_EQ(slurp(out() / "events.jsonl"), finished_log);
+  // Damage behind the end does not hide that the tournament is over.
+  for (const std::string& after : {std::string(), std::string("not an event\n{\"seq\":1}\n")}) {
+    set_log(finished_log + after);
+    Outcome finished = run({"resume", "vantorelle-out"});
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_EQ(finished.err, "Error: this tournament already finished; nothing to resume\n");
+    EXPECT_EQ(slurp(out() / "events.jsonl"), finished_log + after);
+  }
 
   set_log(log_after_games(2));
   std::string config = slurp(out() / "config.toml");
@@ -124,13 +230,72 @@ TEST_F(ResumeFixtureTest, RefusesAFinishedTournamentAndAChangedEngineList) {
   EXPECT_EQ(slurp(out() / "events.jsonl"), log_after_games(2));
 }
 
-TEST_F(RunFrontTest, ResumeOfAMissingDirectoryCreatesItAndFailsToLoadItsSpecification) {
-  Outcome missing = run({"resume", "nowhere"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(missing.err.starts_with("Error: loading nowhere/config.toml\n\nCaused by:\n"))
-      << missing.err;
-  EXPECT_TRUE(fs::exists(dir_ / "nowhere" / "vantorelle.lock"));
-  EXPECT_FALSE(fs::exists(dir_ / "nowhere" / "events.jsonl"));
+std::string without_date(std::string record) {
+  const size_t at = record.find("[Date ");
+  if (at != std::string::npos) record.erase(at, record.find('\n', at) + 1 - at);
+  return record;
+}
+
+// A run that died after logging games whose records it never appended, or in the middle of an
+// append: resume cuts the torn ends and writes each logged game's records from the log, as the
+// run would have written them, exactly once.
+TEST_F(ResumeFixtureTest, LoggedGamesMissingFromThePgnAndEpdAreRestoredOnce) {
+  play_whole_run("Alpha", "[output]\npgn = \"games.pgn\"\nepd = \"games.epd\"\n");
+  const std::vector<std::string> records = pgn_records(slurp(dir_ / "games.pgn"));
+  const std::vector<std::string> epd = lines_of(slurp(dir_ / "games.epd"));
+  ASSERT_EQ(records.size(), static_cast<size_t>(kGames));
+  ASSERT_EQ(epd.size(), static_cast<size_t>(kGames));
+  const std::string cut = log_after_games(6);
+  const LogCounts logged = count_log(cut);
+  // The records of the logged games in the order the run wrote them; an EPD line is written
+  // right after its game's PGN record.
+  std::vector<size_t> kept;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (logged.finished_games.contains(game_number_of(records[i]))) kept.push_back(i);
+  }
+  ASSERT_GE(kept.size(), 4u);
+  set_log(cut);
+  write_file("games.pgn", records[kept[0]] + records[kept[1]] + records[kept[2]] +
+                              records[kept[3]].substr(0, records[kept[3]].size() / 2));
+  write_file("games.epd", epd[kept[0]] + "\n" + epd[kept[1]] + "\n" +
+                              epd[kept[2]].substr(0, epd[kept[2]].size() / 2));
+
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(count_of(resumed.err, "warning: cut a torn record from the end of "), 2u)
+      << resumed.err;
+  EXPECT_NE(resumed.out.find("Restored 3 logged game record(s) missing from "), std::string::npos)
+      << resumed.out;
+  EXPECT_NE(resumed.out.find("Restored 4 logged game record(s) missing from "), std::string::npos)
+      << resumed.out;
+  expect_complete_log(out());
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  EXPECT_EQ(pgn_game_numbers(pgn), each_once(kGames));
+  std::map<uint64_t, std::string> written;
+  for (const std::string& record : pgn_records(pgn)) written[game_number_of(record)] = record;
+  for (size_t i : kept) {
+    EXPECT_EQ(without_date(written[game_number_of(records[i])]), without_date(records[i]));
+  }
+  const std::vector<std::string> epd_after = lines_of(slurp(dir_ / "games.epd"));
+  EXPECT_EQ(epd_after.size(), static_cast<size_t>(kGames));
+  for (size_t i : kept) {
+    EXPECT_NE(std::find(epd_after.begin(), epd_after.end(), epd[i]), epd_after.end()) << epd[i];
+  }
+}
+
+// A mistyped path must not become a directory with a lock file in it.
+TEST_F(RunFrontTest, ResumeCreatesNothingWhereNoTournamentIs) {
+  write_file("base.toml", "games = 2\n");
+  fs::create_directories(dir_ / "empty");
+  for (const char* path : {"nowhere", "base.toml", "empty"}) {
+    SCOPED_TRACE(path);
+    Outcome refused = run({"resume", path});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, std::string("Error: ") + path + " holds no tournament to resume\n");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  EXPECT_EQ(slurp(dir_ / "base.toml"), "games = 2\n");
+  EXPECT_TRUE(fs::is_empty(dir_ / "empty"));
 }
 
 TEST_F(ResumeFixtureTest, ALogWithoutRecordsStartsTheTournamentAfresh) {

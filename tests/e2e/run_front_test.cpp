@@ -38,11 +38,11 @@ TEST_F(RunFrontTest, ConsoleShowsTheStartEachGameAndTheScoreQuietDropsTheStarts)
     EXPECT_EQ(count_of(done.out, "Started game "), quiet ? 0u : 4u) << done.out;
     EXPECT_EQ(count_of(done.out, "Finished game "), 4u) << done.out;
     EXPECT_NE(done.out.find("{Black made an illegal move}"), std::string::npos) << done.out;
-    // Every second game and once more at the end.
-    EXPECT_EQ(count_of(done.out, "Score of Mover vs Quitter: "), 3u) << done.out;
+    // Every second game; the end adds no second copy of the last block.
+    EXPECT_EQ(count_of(done.out, "Score of Mover vs Quitter: "), 2u) << done.out;
     EXPECT_NE(done.out.find("Score of Mover vs Quitter: 4 - 0 - 0  [1.000] 4\n"),
               std::string::npos);
-    EXPECT_NE(done.out.find("Ptnml(0-2): [0, 0, 0, 0, 2]\n"), std::string::npos);
+    EXPECT_EQ(count_of(done.out, "Ptnml(0-2): [0, 0, 0, 0, 2]\n"), 1u) << done.out;
     // Engine warnings go to standard error, each line whole.
     for (const std::string& line : lines_of(done.err)) {
       EXPECT_TRUE(line.starts_with("warning: engine Quitter illegal-move: ")) << line;
@@ -66,7 +66,10 @@ TEST_F(RunFrontTest, OneCtrlCLetsTheGamesInFlightFinish) {
                      "\nstopping after in-flight games finish; press Ctrl-C again to abort now\n"),
             1u)
       << done.err;
-  EXPECT_TRUE(done.err.ends_with("stop cause: operator\n")) << done.err;
+  EXPECT_TRUE(
+      done.err.ends_with("stop cause: operator\nthe tournament is paused; continue it "
+                         "with: vantorelle resume vantorelle-out\n"))
+      << done.err;
   LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
   EXPECT_EQ(log.types["game_started"], log.types["game_ended"]);
   EXPECT_LT(log.types["game_ended"], 40);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "program.hpp"
+#include "run_front_support.hpp"
 #include "util/json_reader.hpp"
 
 namespace vantorelle::e2e {
@@ -13,12 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SpsaProgram : public testing::Test {
+class SpsaProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ =
         fs::temp_directory_path() / ("vantorelle-spsa-e2e-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::ofstream(dir_ / "template.toml")
@@ -73,3 +74,48 @@ TEST_F(SpsaProgram, OneStockfishIterationWithTheJsonReport) {
 
 }  // namespace
 }  // namespace vantorelle::e2e
+
+namespace vantorelle::testing {
+namespace {
+
+// The candidate's engines wait for the file "gate" before each move, so the first iteration's
+// match is still playing when the tuner is killed.
+class SpsaKilled : public RunFrontTest {
+ protected:
+  void write_inputs() {
+    write_file("template.toml",
+               "games = 2\nmaxmoves = 60\n[resign]\nmovecount = 1\nscore = 500\n"
+               "[[engine]]\nname = \"candidate\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+               "\"\nargs = [\"--strength-option\", \"Strength\", \"--await\", \"" +
+                   (dir_ / "gate").string() + "\"]\nst = 60\n");
+    write_file("spec.toml",
+               "iterations = 2\ngames_per_iteration = 2\nseed = 42\n[[parameter]]\n"
+               "name = 'Strength'\ninitial = 4\nmin = 2\nmax = 12\ninteger = true\n");
+  }
+  std::vector<std::string> args(bool resume) const {
+    std::vector<std::string> a = {"spsa",   "template.toml", "--engine", "candidate",
+                                  "--spec", "spec.toml",     "--output", "tune"};
+    if (resume) a.emplace_back("--resume");
+    return a;
+  }
+};
+
+TEST_F(SpsaKilled, DuringTheFirstIterationTheRunCanBeResumed) {
+  write_inputs();
+  auto child = start(args(false));
+  ASSERT_TRUE(log_reaches("tune/iteration-0001", "game_started", 1));
+  ASSERT_EQ(::kill(-child.pid(), SIGKILL), 0);
+  (void)finish(child);
+
+  Outcome again = run(args(false));
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("use --resume"), std::string::npos) << again.err;
+  write_file("gate", "");
+  Outcome resumed = run(args(true));
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(resumed.out.starts_with("SPSA complete: 2 iteration(s) for candidate\n"))
+      << resumed.out;
+}
+
+}  // namespace
+}  // namespace vantorelle::testing

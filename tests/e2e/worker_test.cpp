@@ -2,15 +2,18 @@
 // with the fake engine, the same job answered again from its log, the refusals, and two workers
 // on one job.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "distributed/worker_protocol.hpp"
@@ -152,19 +155,172 @@ TEST_F(WorkerProgram, PlaysOneJobAndAnswersTheSameRequestAgainFromItsLog) {
             worker_request_to_pretty_json(*parse_worker_request(request)));
 }
 
-// A job whose run never got as far as its log (a crash, or a start that failed) runs again when
-// asked again, rather than being refused for good.
-TEST_F(WorkerProgram, StoredRequestWithoutLogRunsAgain) {
+// A job whose run recorded nothing (a crash, or a start that failed, before its first record)
+// runs again when asked again, rather than being refused for good.
+TEST_F(WorkerProgram, StoredRequestWithNothingRecordedRunsAgain) {
   const std::string request = request_json("j", two_game_spec());
   ASSERT_TRUE(response_of(worker(request)).success);
   const fs::path job_dir = dir_ / "root" / "j";
   EXPECT_FALSE(fs::exists(job_dir / "final.epd"));  // the specification asks for no EPD record
   fs::remove(job_dir / "events.jsonl");
+  fs::remove(job_dir / "games.pgn");
   const WorkerResponse again = response_of(worker(request));
   EXPECT_TRUE(again.success) << again.error.value_or("");
   EXPECT_EQ(again.games, 2u);
   EXPECT_EQ(count_of(slurp(job_dir / "events.jsonl"), "\"type\":\"game_ended\""), 2u);
+  EXPECT_EQ(count_of(slurp(job_dir / "games.pgn"), "[Event "), 2u);
 }
+
+// A worker killed in the middle of its job leaves an unfinished log; the same request continues
+// it: the logged games are kept and none is played twice. The log and the records are cut back
+// to where a kill right after the second of four games was logged leaves them, before that
+// game's record reached the PGN.
+TEST_F(WorkerProgram, InterruptedJobIsContinuedByTheSameRequest) {
+  const std::string request = request_json("j", "games = 4\n" + engine_toml("Mover", "") +
+                                                    engine_toml("Quitter",
+                                                                "\"--reply\", "
+                                                                "\"illegal\""));
+  ASSERT_TRUE(response_of(worker(request)).success);
+  const fs::path job_dir = dir_ / "root" / "j";
+  const auto cut_after = [](const fs::path& path, const std::string& mark, size_t count) {
+    const std::string text = slurp(path);
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) at = text.find(mark, at) + mark.size();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << text.substr(0, text.find('\n', at) + 1);
+  };
+  cut_after(job_dir / "events.jsonl", "\"type\":\"game_ended\"", 2);
+  const std::string pgn = slurp(job_dir / "games.pgn");
+  std::ofstream(job_dir / "games.pgn", std::ios::binary | std::ios::trunc)
+      << pgn.substr(0, pgn.find("[Event ", pgn.find("[Event ") + 1));
+
+  const WorkerResponse resumed = response_of(worker(request));
+  EXPECT_TRUE(resumed.success) << resumed.error.value_or("");
+  EXPECT_EQ(resumed.games, 4u);
+  EXPECT_EQ(resumed.stop_cause, "completed");
+  ASSERT_EQ(resumed.standings.size(), 2u);
+  EXPECT_EQ(resumed.standings[0].games, 4u);
+  const std::string log = slurp(job_dir / "events.jsonl");
+  EXPECT_EQ(count_of(log, "\"type\":\"game_ended\""), 4u);
+  for (int game = 1; game <= 4; ++game) {
+    EXPECT_EQ(count_of(log, "\"type\":\"game_ended\",\"game\":" + std::to_string(game) + ","), 1u)
+        << game << "\n"
+        << log;
+  }
+  const std::string records = slurp(job_dir / "games.pgn");
+  EXPECT_EQ(count_of(records, "[Event "), 4u) << records;
+  for (int game = 1; game <= 4; ++game) {
+    EXPECT_EQ(count_of(records, "[GameNumber \"" + std::to_string(game) + "\"]"), 1u) << game;
+  }
+  // Finished now: answered from the log again.
+  EXPECT_EQ(response_of(worker(request)), resumed);
+}
+
+struct PlantedJob {
+  const char* name;
+  // Plants the job directory `job` (not yet made) under the root, with `stored` the request's
+  // stored form, and names a file outside the root that nothing may change.
+  std::function<void(const fs::path& job, const std::string& stored, const fs::path& outside)>
+      plant;
+  std::string error_part;
+  friend void PrintTo(const PlantedJob& c, std::ostream* os) { *os << c.name; }
+};
+
+class WorkerPlantedJob : public WorkerProgram, public testing::WithParamInterface<PlantedJob> {};
+
+// A worker works only in job directories it made, on regular files it can read without waiting,
+// and never through a link: anything else is refused, named, and left as it is.
+TEST_P(WorkerPlantedJob, IsRefusedAndLeftAsItIs) {
+  const std::string request = request_json("j", two_game_spec());
+  const fs::path job = dir_ / "root" / "j";
+  const fs::path outside = dir_ / "outside";
+  std::ofstream(outside) << "not the worker's\n";
+  fs::create_directories(dir_ / "root");
+  GetParam().plant(job, worker_request_to_pretty_json(*parse_worker_request(request)), outside);
+  std::vector<std::pair<fs::path, fs::file_type>> before;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ / "root")) {
+    before.emplace_back(entry.path(), entry.symlink_status().type());
+  }
+
+  const WorkerResponse response = response_of(worker(request));
+  EXPECT_FALSE(response.success);
+  ASSERT_TRUE(response.error);
+  EXPECT_NE(response.error->find(GetParam().error_part), std::string::npos) << *response.error;
+  std::vector<std::pair<fs::path, fs::file_type>> after;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ / "root")) {
+    after.emplace_back(entry.path(), entry.symlink_status().type());
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(slurp(outside), "not the worker's\n");
+}
+
+void make_fifo(const fs::path& path) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+void store(const fs::path& job, const std::string& stored) {
+  fs::create_directories(job);
+  std::ofstream(job / "worker-request.json") << stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkerPlantedJob,
+    testing::Values(
+        // Another program's run directory under the root: its log and configuration are the
+        // user's, however much they look like a job's.
+        PlantedJob{"directory_without_request",
+                   [](const fs::path& job, const std::string&, const fs::path&) {
+                     fs::create_directories(job);
+                     std::ofstream(job / "events.jsonl") << "{\"seq\":0}\n";
+                     std::ofstream(job / "config.toml") << "games = 2\n";
+                   },
+                   "root/j holds files but no worker-request.json: it was not made by a worker"},
+        // Games recorded, log lost: playing the job again would record them twice.
+        PlantedJob{"records_without_log",
+                   [](const fs::path& job, const std::string& stored, const fs::path&) {
+                     store(job, stored);
+                     std::ofstream(job / "games.pgn") << "[Event \"x\"]\n\n1. e4 1-0\n\n";
+                   },
+                   "root/j has lost its event log events.jsonl but holds the game records "
+                   "games.pgn"},
+        PlantedJob{"job_directory_link",
+                   [](const fs::path& job, const std::string& stored, const fs::path& outside) {
+                     store(outside.parent_path() / "elsewhere", stored);
+                     fs::create_directory_symlink(outside.parent_path() / "elsewhere", job);
+                   },
+                   "root/j is a symbolic link"},
+        PlantedJob{"games_link",
+                   [](const fs::path& job, const std::string& stored, const fs::path& outside) {
+                     store(job, stored);
+                     fs::create_symlink(outside, job / "games.pgn");
+                   },
+                   "root/j/games.pgn is a symbolic link"},
+        PlantedJob{"log_link",
+                   [](const fs::path& job, const std::string& stored, const fs::path& outside) {
+                     store(job, stored);
+                     fs::create_symlink(outside, job / "events.jsonl");
+                   },
+                   "root/j/events.jsonl is a symbolic link"},
+        // Each FIFO would hang the worker for ever once opened.
+        PlantedJob{"request_fifo",
+                   [](const fs::path& job, const std::string&, const fs::path&) {
+                     fs::create_directories(job);
+                     make_fifo(job / "worker-request.json");
+                   },
+                   "root/j/worker-request.json is not a regular file"},
+        PlantedJob{"log_fifo",
+                   [](const fs::path& job, const std::string& stored, const fs::path&) {
+                     store(job, stored);
+                     make_fifo(job / "events.jsonl");
+                   },
+                   "root/j/events.jsonl is not a regular file"},
+        PlantedJob{"config_fifo",
+                   [](const fs::path& job, const std::string& stored, const fs::path&) {
+                     store(job, stored);
+                     make_fifo(job / "config.toml");
+                   },
+                   "root/j/config.toml is not a regular file"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(WorkerProgram, BlockingFindingsAnswerTheirTextAndStoreNoRequest) {
   const std::string spec =
@@ -251,8 +407,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A second worker on a job that another worker is running is refused by the job directory's
-// lock; the first goes on to finish. The first one's engine waits at a gate the test opens only
-// after the second has answered, so the two always overlap.
+// lock, with an answer that says the job is busy; the first goes on to finish. The first one's
+// engine waits at a gate the test opens only after the second has answered, so the two always
+// overlap.
 TEST_F(WorkerProgram, SecondWorkerOnARunningJobIsRefusedByTheLock) {
   const fs::path gate = dir_ / "gate";
   // The gate holds the engine's handshake: its deadline must outlast the second worker.
@@ -273,7 +430,7 @@ TEST_F(WorkerProgram, SecondWorkerOnARunningJobIsRefusedByTheLock) {
   first.join();
   EXPECT_FALSE(second.success);
   ASSERT_TRUE(second.error);
-  EXPECT_NE(second.error->find("another Vantorelle process (PID "), std::string::npos)
+  EXPECT_TRUE(second.error->starts_with("job 'shared' is busy: another Vantorelle process (PID "))
       << *second.error;
   EXPECT_EQ(second.run_dir, fs::path("root/shared"));
   const WorkerResponse finished = response_of(first_run);

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/process_id.hpp"
 #include "platform/read_file.hpp"
 #include "runner/hardware_probe.hpp"
+#include "util/leftovers.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -66,8 +69,9 @@ AppResult<void> admit_shards(const TournamentConfig& spec, const EngineProfile& 
 }
 
 // Every shard at once, each on its own thread with its own engine; results in index order. The
-// first shard to fail (by index) decides the error; every thread is joined before returning, and
-// each is bounded by the genfens deadline, so no engine outlives the command.
+// first shard to fail stops the others at once, and its error is the one reported; every thread
+// is joined before returning, and each is bounded by the genfens deadline, so no engine outlives
+// the command.
 AppResult<std::vector<DatagenShardResult>> run_shards(const std::vector<DatagenShardPlan>& plans) {
   struct Slot {
     std::optional<Result<DatagenShardResult>> result;
@@ -75,32 +79,44 @@ AppResult<std::vector<DatagenShardResult>> run_shards(const std::vector<DatagenS
   };
   std::vector<Slot> slots(plans.size());
   std::optional<AppError> start_failure;
+  std::atomic<bool> stop = false;
+  std::mutex first_failure_mutex;
+  std::optional<size_t> first_failure;
   {
     std::vector<std::jthread> threads;
     threads.reserve(plans.size());
+    auto failed = [&](size_t i) {
+      std::lock_guard lock(first_failure_mutex);
+      if (!first_failure) first_failure = i;
+      stop = true;
+    };
     for (size_t i = 0; i < plans.size(); ++i) {
       try {
-        threads.emplace_back([&plan = plans[i], &slot = slots[i]] {
+        threads.emplace_back([&, i] {
           try {
-            slot.result = run_datagen_shard(plan);
+            slots[i].result = run_datagen_shard(plans[i], &stop);
+            if (!*slots[i].result) failed(i);
           } catch (...) {
-            slot.panicked = true;
+            slots[i].panicked = true;
+            failed(i);
           }
         });
       } catch (const std::exception& e) {
         start_failure = AppError(fmt::format("could not start datagen shard {}: {}", i, e.what()));
+        stop = true;
         break;
       }
     }
   }
   if (start_failure) return std::unexpected(std::move(*start_failure));
+  if (first_failure) {
+    const Slot& slot = slots[*first_failure];
+    if (slot.panicked || !slot.result) return std::unexpected(AppError("a datagen shard panicked"));
+    return std::unexpected(AppError::from_core(slot.result->error()));
+  }
   std::vector<DatagenShardResult> results;
   results.reserve(slots.size());
-  for (Slot& slot : slots) {
-    if (slot.panicked || !slot.result) return std::unexpected(AppError("a datagen shard panicked"));
-    if (!*slot.result) return std::unexpected(AppError::from_core(slot.result->error()));
-    results.push_back(std::move(**slot.result));
-  }
+  for (Slot& slot : slots) results.push_back(std::move(**slot.result));
   return results;
 }
 
@@ -118,8 +134,11 @@ AppResult<void> create_parent(const fs::path& output) {
 
 AppResult<std::string> write_dataset(const fs::path& output, const std::vector<std::string>& fens) {
   if (auto made = create_parent(output); !made) return std::unexpected(std::move(made.error()));
-  fs::path temporary = output;
-  temporary += fmt::format(".tmp-{}", platform::current_process_id());
+  // A run to this output that was killed left its temporary dataset behind.
+  const std::string temporary_prefix = output.filename().string() + ".tmp-";
+  remove_stale_leftovers(output.parent_path(), temporary_prefix, fs::file_type::regular);
+  const fs::path temporary =
+      output.parent_path() / fmt::format("{}{}", temporary_prefix, platform::current_process_id());
   if (anything_at(temporary)) {
     return std::unexpected(
         AppError(fmt::format("temporary dataset path {} already exists", shown(temporary))));

@@ -14,6 +14,7 @@
 #include "distributed/shard_runner.hpp"
 #include "json_report.hpp"
 #include "platform/process_id.hpp"
+#include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -58,14 +59,23 @@ struct ShardSlot {
   std::jthread thread;
 };
 
-void start_shard(ShardSlot& slot, WorkerSpec worker, WorkerRequest request) {
-  slot.thread = std::jthread([&slot, worker = std::move(worker), request = std::move(request)] {
-    try {
-      slot.run = run_shard_on_worker(worker, request);
-    } catch (...) {
-      slot.panicked = true;
-    }
-  });
+void start_shard(ShardSlot& slot, WorkerSpec worker, WorkerRequest request,
+                 uint32_t games_requested) {
+  slot.thread = std::jthread(
+      [&slot, worker = std::move(worker), request = std::move(request), games_requested] {
+        try {
+          slot.run = run_shard_on_worker(worker, request, games_requested);
+        } catch (...) {
+          slot.panicked = true;
+        }
+      });
+}
+
+// Text from a worker or a spec as the report shows it: on one line, without anything a terminal
+// would obey, and cut when long.
+std::string shown(std::string_view text) {
+  constexpr size_t kShownBytes = 2000;
+  return escape_control_characters(cut_long_text(text, kShownBytes));
 }
 
 }  // namespace
@@ -119,7 +129,8 @@ AppResult<DispatchReport> run_dispatch(const DispatchRequest& request) {
     if (!toml) return std::unexpected(AppError::from_core(toml.error()));
     try {
       start_shard(slots[i], match->workers[i],
-                  WorkerRequest{kWorkerSchemaVersion, (*plans)[i].job_id, std::move(*toml)});
+                  WorkerRequest{kWorkerSchemaVersion, (*plans)[i].job_id, std::move(*toml)},
+                  (*plans)[i].games);
     } catch (const std::exception& e) {
       return std::unexpected(AppError(fmt::format("could not start a shard thread: {}", e.what())));
     }
@@ -153,28 +164,33 @@ std::string render_dispatch_text(const DispatchReport& report) {
   std::string text = report.success ? "DISTRIBUTED RUN COMPLETE\n" : "DISTRIBUTED RUN INCOMPLETE\n";
   text += fmt::format("job: {} \u00b7 base seed: {}\n", report.job, report.base_seed);
   for (const ShardRecord& shard : report.shards) {
+    const std::string worker = shown(shard.worker);
     if (!shard.response) {
-      text += fmt::format("{}: transport failure after {} attempt(s) \u00b7 {}\n", shard.worker,
-                          shard.attempts, shard.transport_error.value_or("unknown error"));
+      text += fmt::format("{}: transport failure after {} attempt(s) \u00b7 {}\n", worker,
+                          shard.attempts, shown(shard.transport_error.value_or("unknown error")));
       continue;
     }
     const WorkerResponse& response = *shard.response;
+    std::string state = "complete";
     std::string detail;
     if (response.error) {
-      detail = *response.error;
-    } else if (is_valid_utf8(response.run_dir.native())) {
-      detail = response.run_dir.native();
+      state = "failed";
+      detail = shown(*response.error);
     } else {
-      detail = "run recorded";
+      if (!shard_complete(shard)) {
+        state = "incomplete";
+        detail = fmt::format("stop cause {} \u00b7 ", shown(response.stop_cause.value_or("none")));
+      }
+      detail += is_valid_utf8(response.run_dir.native()) ? shown(response.run_dir.native())
+                                                         : std::string("run recorded");
     }
-    text += fmt::format("{}: {} \u00b7 {}/{} games \u00b7 {} attempt(s) \u00b7 {}\n", shard.worker,
-                        response.success ? "complete" : "failed", response.games,
-                        shard.games_requested, shard.attempts, detail);
+    text += fmt::format("{}: {} \u00b7 {}/{} games \u00b7 {} attempt(s) \u00b7 {}\n", worker, state,
+                        response.games, shard.games_requested, shard.attempts, detail);
   }
   const DispatchAggregate& a = report.aggregate;
   text +=
       fmt::format("aggregate {}: {}-{}-{} \u00b7 score {:.2f}% \u00b7 Elo {:+.1f} \u00b1{:.1f}\n",
-                  a.anchor, a.wins, a.losses, a.draws, a.score * 100, a.elo, a.elo_error);
+                  shown(a.anchor), a.wins, a.losses, a.draws, a.score * 100, a.elo, a.elo_error);
   return text;
 }
 

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "config/enums.hpp"
 #include "config/loader.hpp"
 #include "console.hpp"
@@ -133,6 +137,18 @@ void report_preparation(const OutputPreparation& prepared, const std::filesystem
   }
 }
 
+// Output files are placed once, when the tournament is first run: a resume started from another
+// directory must write to the same files. A path that cannot be made absolute stays as written.
+void anchor_output_paths(OutputConfig& output) {
+  for (std::optional<std::filesystem::path>* path :
+       {&output.pgn, &output.epd, &output.jsonl, &output.live_pgn}) {
+    if (!*path || (*path)->is_absolute()) continue;
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(**path, ec);
+    if (!ec) *path = std::move(absolute);
+  }
+}
+
 }  // namespace
 
 AppResult<void> run_command(TournamentConfig config, bool fresh) {
@@ -143,6 +159,7 @@ AppResult<void> run_command(TournamentConfig config, bool fresh) {
   auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
   if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir));
   report_preparation(*prepared, dir);
+  anchor_output_paths(config.output);
   if (auto written = write_config_toml(config, dir); !written) return written;
   return execute_tournament(std::move(config), ResumeState{}, dir, std::move(*lock));
 }

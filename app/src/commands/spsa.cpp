@@ -56,20 +56,50 @@ bool lists_entries(const std::filesystem::path& dir) {
   return !ec && it != std::filesystem::directory_iterator();
 }
 
+// What a user can do about a state file that cannot be used.
+std::string state_remedy(const std::filesystem::path& path) {
+  std::filesystem::path backup = path;
+  backup.replace_extension("json.bak");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(backup, ec)) {
+    return fmt::format(
+        "copy {} (the state one iteration earlier) to {} and resume, or start a new run in an "
+        "empty directory",
+        path_text(backup), path_text(path));
+  }
+  return "start a new run in an empty directory";
+}
+
 AppResult<SpsaState> resume_state(const std::filesystem::path& path, const std::string& fingerprint,
                                   const std::string& engine, size_t parameter_count) {
+  const std::string reading = fmt::format("reading resume state {}", path_text(path));
+  const std::string remedy = fmt::format("SPSA run cannot be resumed; {}", state_remedy(path));
   auto bytes = platform::read_file(path);
   if (!bytes) {
     return std::unexpected(
-        AppError::from_core(CoreError(bytes.error()))
-            .with_context(fmt::format("reading resume state {}", path_text(path))));
+        AppError(bytes.error().display()).with_context(reading).with_context(remedy));
   }
   auto state = parse_spsa_state(*bytes);
-  if (!state) return std::unexpected(AppError(state.error().to_string()));
+  if (!state) {
+    return std::unexpected(
+        AppError(state.error().to_string()).with_context(reading).with_context(remedy));
+  }
   if (!spsa_state_matches(*state, fingerprint, engine, parameter_count)) {
-    return std::unexpected(AppError(std::string(kMismatch)));
+    return std::unexpected(AppError(fmt::format(
+        "{}; resume with the spec, config and engine it was made with, or start a new run in an "
+        "empty directory",
+        kMismatch)));
   }
   return std::move(*state);
+}
+
+AppResult<void> save_state(const std::filesystem::path& path, const SpsaState& state) {
+  if (auto saved = save_spsa_state(path, state); !saved) {
+    return std::unexpected(
+        AppError::from_core(saved.error())
+            .with_context(fmt::format("replacing SPSA state {}", path_text(path))));
+  }
+  return {};
 }
 
 // The score fraction of SPSA+ in the iteration's standings.
@@ -123,12 +153,7 @@ AppResult<void> run_iteration(const Tuning& tuning, SpsaState& state, uint32_t n
                            deltas, plus, minus, denormalize_theta(state.theta, spec.parameter),
                            run_dir});
   state.completed_iterations = n;
-  if (auto saved = save_spsa_state(tuning.state_path, state); !saved) {
-    AppError error = AppError::from_core(saved.error().error);
-    if (saved.error().replacing) error = std::move(error).with_context("replacing SPSA state");
-    return std::unexpected(std::move(error));
-  }
-  return {};
+  return save_state(tuning.state_path, state);
 }
 
 }  // namespace
@@ -157,6 +182,12 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
     state = std::move(*stored);
   } else {
     if (lists_entries(request.output)) {
+      std::error_code ec;
+      if (!std::filesystem::exists(std::filesystem::symlink_status(state_path, ec))) {
+        return std::unexpected(
+            AppError(fmt::format("SPSA output {} is not empty and holds no SPSA state; {}",
+                                 path_text(request.output), state_remedy(state_path))));
+      }
       return std::unexpected(AppError(fmt::format(
           "SPSA output {} is not empty; use --resume for its matching state or choose another "
           "directory",
@@ -169,6 +200,10 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
   std::error_code ec;
   std::filesystem::create_directories(request.output, ec);
   if (ec) return std::unexpected(AppError::from_core(CoreError::from_error_code(ec)));
+  // Saved before the first match, so a run stopped at any point can be continued with --resume.
+  if (!request.resume) {
+    if (auto saved = save_state(state_path, state); !saved) return std::unexpected(saved.error());
+  }
 
   const Tuning tuning{*spec, *tmpl, **entry, request.output, state_path};
   for (uint32_t n = state.completed_iterations + 1;

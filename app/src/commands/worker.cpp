@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +14,9 @@
 #include "config/loader.hpp"
 #include "distributed/finished_job.hpp"
 #include "execution/headless_run.hpp"
+#include "log/event_sink.hpp"
+#include "log/output_lock.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/read_file.hpp"
 #include "platform/standard_streams.hpp"
@@ -22,9 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kStoredRequestName = "worker-request.json";
-
-// A failed step of a job: the text stored as the response's `error`.
-using JobResult = std::expected<void, std::string>;
+constexpr std::string_view kStoredRequestStaging = "worker-request.json.tmp";
+constexpr std::string_view kGamesFileName = "games.pgn";
+constexpr std::string_view kEpdFileName = "final.epd";
 
 std::string one_line(const AppError& error) {
   return ChainedError{error.chain()}.one_line();
@@ -58,15 +65,103 @@ WorkerResponse success(const WorkerRequest& request, fs::path job_dir, uint64_t 
   return response;
 }
 
-// What an earlier request in the job directory says: nothing to go on with a run, the job's
-// finished result to answer with, or the failure that refuses the request.
-std::expected<std::optional<FinishedJob>, std::string> earlier_request(const WorkerRequest& request,
-                                                                       const fs::path& job_dir) {
-  const fs::path stored_path = job_dir / kStoredRequestName;
-  std::error_code status_error;
-  (void)fs::status(stored_path, status_error);
-  if (status_error) return std::nullopt;  // no stored request, or none that can be looked at
-  auto bytes = platform::read_file(stored_path);
+// The files a job's run reads or writes in its directory. Each must be a regular file when
+// present: a planted link would carry the job's records out of the root, and a FIFO would hang it.
+constexpr std::array<std::string_view, 6> kJobFiles = {kStoredRequestName, kEventLogFileName,
+                                                       kGamesFileName,     kEpdFileName,
+                                                       "config.toml",      kLockFileName};
+
+// All that a directory made by a worker can hold before its request is stored: the lock taken
+// first, and the staging copy of the request.
+constexpr std::array<std::string_view, 2> kBeforeRequest = {kLockFileName, kStoredRequestStaging};
+
+// How a job goes on once its directory has been looked at.
+struct JobPlan {
+  std::optional<FinishedJob> finished{};  // the earlier run ended: answer from its log
+  bool resume = false;                    // an earlier run was cut short: continue its log
+};
+
+using Inspection = std::expected<JobPlan, std::string>;
+
+std::string with_io(std::string phrase, const IoError& cause) {
+  return one_line(AppError(cause.display()).with_context(std::move(phrase)));
+}
+
+// The size of the job file `name`, nothing when there is none; refused when it is anything but a
+// regular file.
+std::expected<std::optional<uint64_t>, std::string> job_file_size(const platform::DirHandle& dir,
+                                                                  const fs::path& job_dir,
+                                                                  std::string_view name) {
+  auto file = dir.open_regular(name);
+  if (file) return file->size;
+  const std::string shown = utf8_lossy((job_dir / name).native());
+  if (file.error().kind() == IoError::Kind::NotFound) return std::nullopt;
+  if (platform::is_symlink_error(file.error())) {
+    return std::unexpected(
+        fmt::format("{} is a symbolic link; a worker never follows links out of its root", shown));
+  }
+  if (platform::is_not_regular_error(file.error())) {
+    return std::unexpected(fmt::format(
+        "{} is not a regular file; a worker reads and writes only regular job files", shown));
+  }
+  return std::unexpected(with_io(fmt::format("inspecting {}", shown), file.error()));
+}
+
+// Whether the directory holds nothing but what a worker leaves before its request is stored.
+std::expected<bool, std::string> holds_only_a_claim(const platform::DirHandle& dir,
+                                                    const fs::path& job_dir) {
+  auto entries = dir.entries();
+  if (!entries) {
+    return std::unexpected(
+        with_io(fmt::format("listing {}", utf8_lossy(job_dir.native())), entries.error()));
+  }
+  return std::ranges::all_of(*entries, [](const platform::DirEntry& entry) {
+    return std::ranges::find(kBeforeRequest, entry.name) != kBeforeRequest.end();
+  });
+}
+
+// What the job directory says about `request`: nothing there yet, a finished run to answer from,
+// an interrupted one to continue, or the failure that refuses the request. A worker only ever
+// touches a directory it made itself: one with its stored request, or one holding no more than
+// a worker's claim on it.
+Inspection inspect_job(const WorkerRequest& request, const fs::path& canonical_root) {
+  const fs::path job_dir = canonical_root / request.job_id;
+  const std::string shown = utf8_lossy(job_dir.native());
+  auto root = platform::DirHandle::open(canonical_root);
+  if (!root) {
+    return std::unexpected(with_io(
+        fmt::format("opening worker root {}", utf8_lossy(canonical_root.native())), root.error()));
+  }
+  auto kind = root->kind_of(request.job_id);
+  if (!kind && kind.error().kind() == IoError::Kind::NotFound) return JobPlan{};
+  if (kind && *kind == platform::EntryKind::Symlink) {
+    return std::unexpected(fmt::format(
+        "job directory {} is a symbolic link; a worker never follows links out of its root",
+        shown));
+  }
+  // Opened without following a link, so what was looked at is what is used.
+  auto dir = kind ? root->open_child(request.job_id) : std::unexpected(kind.error());
+  if (!dir) {
+    return std::unexpected(with_io(fmt::format("opening job directory {}", shown), dir.error()));
+  }
+  std::map<std::string_view, std::optional<uint64_t>> sizes;
+  for (std::string_view name : kJobFiles) {
+    auto size = job_file_size(*dir, job_dir, name);
+    if (!size) return std::unexpected(std::move(size.error()));
+    sizes[name] = *size;
+  }
+  if (!sizes[kStoredRequestName]) {
+    auto claimed = holds_only_a_claim(*dir, job_dir);
+    if (!claimed) return std::unexpected(std::move(claimed.error()));
+    if (*claimed) return JobPlan{};
+    return std::unexpected(fmt::format(
+        "job directory {} holds files but no {}: it was not made by a worker, which leaves it "
+        "untouched; choose another job id or root",
+        shown, kStoredRequestName));
+  }
+  auto stored_file = dir->open_regular(kStoredRequestName);
+  if (!stored_file) return std::unexpected(stored_file.error().display());
+  auto bytes = platform::read_to_end(stored_file->fd.get());
   if (!bytes) return std::unexpected(bytes.error().display());
   auto stored = parse_worker_request(*bytes);
   if (!stored) return std::unexpected(stored.error().to_string());
@@ -74,22 +169,31 @@ std::expected<std::optional<FinishedJob>, std::string> earlier_request(const Wor
     return std::unexpected(
         fmt::format("job '{}' already exists with a different request", request.job_id));
   }
+  if (sizes[kEventLogFileName].value_or(0) == 0) {
+    // Nothing logged: the earlier run never started (a crash or a failed start right after the
+    // request was stored), so it runs again, unless it left game records the log has lost.
+    for (std::string_view records : {kGamesFileName, kEpdFileName}) {
+      if (sizes[records].value_or(0) > 0) {
+        return std::unexpected(
+            fmt::format("job directory {} has lost its event log {} but holds the game records "
+                        "{}; a worker does not play that job again",
+                        shown, kEventLogFileName, records));
+      }
+    }
+    return JobPlan{};
+  }
   auto finished = read_finished_job(job_dir);
-  if (finished) return std::move(*finished);
-  // A crash (or a failed start) after the request was stored but before the log was created
-  // leaves no log: that job never started, so it runs again as with an empty log, instead of
-  // refusing every retry of it for good.
-  const IoError* io = finished.error().io_error();
-  if (io != nullptr && io->kind() == IoError::Kind::NotFound) return std::nullopt;
-  return std::unexpected(one_line(finished.error()));
+  if (!finished) return std::unexpected(one_line(finished.error()));
+  if (*finished) return JobPlan{.finished = std::move(*finished)};
+  return JobPlan{.resume = true};
 }
 
 // The job's specification with the output settings of a worker: everything inside the job
 // directory, no live outputs, no archives kept, no console.
 void apply_worker_output(OutputConfig& output, const fs::path& job_dir) {
   output.dir = job_dir;
-  output.pgn = job_dir / "games.pgn";
-  if (output.epd) output.epd = job_dir / "final.epd";
+  output.pgn = job_dir / kGamesFileName;
+  if (output.epd) output.epd = job_dir / kEpdFileName;
   output.jsonl.reset();
   output.live_pgn.reset();
   output.keep_logs = 0;
@@ -129,28 +233,41 @@ WorkerResponse answer_worker_request(const WorkerRequest& request, const fs::pat
   if (error) return fail(with_cause(fmt::format("resolving worker root {}", root_text), error));
   const fs::path job_dir = canonical_root / request.job_id;
 
-  auto earlier = earlier_request(request, job_dir);
-  if (!earlier) return fail(std::move(earlier.error()));
-  if (*earlier) {
-    FinishedJob& job = **earlier;
+  const auto answer = [&](FinishedJob& job) {
     return success(request, job_dir, job.games, std::move(job.stop_cause),
                    std::move(job.standings));
-  }
+  };
+  auto plan = inspect_job(request, canonical_root);
+  if (!plan) return fail(std::move(plan.error()));
+  if (plan->finished) return answer(*plan->finished);
 
   auto config = parse_tournament_config(request.config_toml);
   if (!config) return fail(one_line(config.error()));
   apply_worker_output(config->output, job_dir);
+  if (auto gate = preflight_or_fail(*config); !gate) return fail(one_line(gate.error()));
+  auto lock = lock_output_dir(job_dir);
+  if (!lock) {
+    std::string held = one_line(message_alone(lock.error()));
+    if (is_held_elsewhere(lock.error())) held = job_busy_error(request.job_id, held);
+    return fail(std::move(held));
+  }
+  // Looked at again now that no other worker can change it: one may have run the job meanwhile.
+  plan = inspect_job(request, canonical_root);
+  if (!plan) return fail(std::move(plan.error()));
+  if (plan->finished) return answer(*plan->finished);
   // Stored only once the directory is locked and prepared, so a request refused before that
   // leaves nothing behind. Written aside and renamed: a torn file would refuse every later
   // identical request.
   const auto store_request = [&](const fs::path& dir) -> AppResult<void> {
     auto stored =
-        platform::replace_file_durably(dir / kStoredRequestName, dir / "worker-request.json.tmp",
+        platform::replace_file_durably(dir / kStoredRequestName, dir / kStoredRequestStaging,
                                        worker_request_to_pretty_json(request));
     if (!stored) return std::unexpected(AppError(stored.error().display()));
     return {};
   };
-  auto outcome = run_tournament_in_dir(std::move(*config), false, store_request);
+  auto outcome =
+      plan->resume ? resume_tournament_in_locked_dir(std::move(*config), *lock)
+                   : run_tournament_in_locked_dir(std::move(*config), false, *lock, store_request);
   if (!outcome) return fail(one_line(outcome.error()));
   return success(request, job_dir, outcome->games, std::move(outcome->stop_cause),
                  std::move(outcome->standings));

@@ -15,6 +15,7 @@
 #include "log/event_store.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/run_startup.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -88,7 +89,7 @@ AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
   }
   EventBus& bus = *tournament->bus;
   auto console = start_thread(console_progress_thread, bus.subscribe_events(), settings,
-                              program_console_streams());
+                              program_console_streams(), std::move(resume.console));
   if (!console) return std::unexpected(std::move(console.error()));
   consumers.console = std::move(*console);
   if (const auto& path = tournament->config.output.jsonl) {
@@ -124,8 +125,12 @@ AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
     return std::unexpected(AppError(format_persistence_failure(*failure)));
   }
   if (!outcome) return std::unexpected(AppError::from_core(outcome.error()));
-  if (outcome->stop_cause != "completed") {
+  if (outcome->stop_cause != kCompletedStopCause) {
     print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
+  }
+  if (outcome->stop_cause == kOperatorStopCause) {
+    print_err(fmt::format("the tournament is paused; continue it with: vantorelle resume {}\n",
+                          utf8_lossy(dir.native())));
   }
   return {};
 }

@@ -3,7 +3,8 @@
 // consumers (console, JSON-lines mirror, kibitzers, live PGN) on subscriptions made before the
 // event store is attached, runs the tournament, and takes everything down in a fixed order:
 // consumers first, then the event-log writer. A store failure fails the command; any other stop
-// cause than "completed" is printed as "stop cause: {}" on standard error and is no failure.
+// cause than "completed" is printed as "stop cause: {}" on standard error and is no failure; after
+// an operator's stop it is followed by how to resume the tournament.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
+#include "live/console_progress.hpp"
 #include "log/output_lock.hpp"
 #include "runner/tournament.hpp"
 
@@ -26,6 +28,7 @@ struct ResumeState {
   std::vector<LoggedBye> byes;
   std::vector<LoggedWithdrawal> withdrawals;
   uint64_t first_seq = 0;  // the number of records already in the log
+  ConsoleTally console;    // what the console counted from the log, so its totals are whole
 };
 
 // Plays the tournament into `dir`'s events.jsonl; `lock` is held until it returns.

@@ -2,31 +2,21 @@
 
 #include <optional>
 
+#include "config/validation.hpp"
 #include "diagnostics/preflight_output.hpp"
+#include "execution/resume_replay.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"
-#include "log/output_lock.hpp"
+#include "runner/record_catch_up.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/tournament.hpp"
 
 namespace vantorelle {
+namespace {
 
-AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh,
-                                                   const ClaimedDirStep& on_claimed) {
-  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
-  const std::filesystem::path dir = run_directory_of(config.output);
-  auto lock = lock_output_dir(dir);
-  if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
-  auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
-  if (!prepared) return std::unexpected(AppError::from_core(prepared.error()));
-  if (on_claimed) {
-    if (auto claimed = on_claimed(dir); !claimed)
-      return std::unexpected(std::move(claimed.error()));
-  }
-  if (auto written = write_config_toml(config, dir); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
-  auto tournament = prepare_new_tournament(std::move(config));
+// Runs the prepared tournament with the event log of `dir` attached.
+AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
+                                         const std::filesystem::path& dir) {
   if (!tournament) {
     return std::unexpected(
         AppError::from_core(tournament.error()).with_context("configuring tournament"));
@@ -41,6 +31,58 @@ AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool
     return std::unexpected(AppError(format_persistence_failure(*failure)));
   }
   return std::move(*outcome);
+}
+
+}  // namespace
+
+AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh,
+                                                   const ClaimedDirStep& on_claimed) {
+  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
+  auto lock = lock_output_dir(run_directory_of(config.output));
+  if (!lock) return std::unexpected(AppError(message_alone(lock.error())));
+  return run_tournament_in_locked_dir(std::move(config), fresh, *lock, on_claimed);
+}
+
+AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig config, bool fresh,
+                                                          [[maybe_unused]] const OutputLock& lock,
+                                                          const ClaimedDirStep& on_claimed) {
+  const std::filesystem::path dir = run_directory_of(config.output);
+  auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
+  if (!prepared) return std::unexpected(AppError::from_core(prepared.error()));
+  if (on_claimed) {
+    if (auto claimed = on_claimed(dir); !claimed)
+      return std::unexpected(std::move(claimed.error()));
+  }
+  if (auto written = write_config_toml(config, dir); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  return play_logged(prepare_new_tournament(std::move(config)), dir);
+}
+
+AppResult<TournamentOutcome> resume_tournament_in_locked_dir(
+    TournamentConfig config, [[maybe_unused]] const OutputLock& lock) {
+  const std::filesystem::path dir = run_directory_of(config.output);
+  auto records = replay_logged_events(dir);
+  if (!records) return std::unexpected(std::move(records.error()));
+  if (records->records() == 0) {
+    if (auto emptied = empty_event_log(dir); !emptied) return std::unexpected(emptied.error());
+    return play_logged(prepare_new_tournament(std::move(config)), dir);
+  }
+  auto replayed = std::move(*records).finish();
+  if (!replayed) return std::unexpected(std::move(replayed.error()));
+  ResumeState& resume = replayed->state;
+  // Games that reached the log but not the records before the interruption get their records
+  // now, so that the records hold every game once.
+  auto profiles = validate_engine_tournament(config);
+  if (!profiles) return std::unexpected(AppError::from_core(profiles.error()));
+  if (auto caught_up = catch_up_game_records(config, *profiles, dir, resume.finished); !caught_up) {
+    return std::unexpected(
+        AppError::from_core(caught_up.error()).with_context("restoring the game records"));
+  }
+  return play_logged(
+      prepare_tournament(std::move(config), resume.seed, std::move(resume.finished),
+                         std::move(resume.byes), std::move(resume.withdrawals), resume.first_seq),
+      dir);
 }
 
 }  // namespace vantorelle

@@ -10,6 +10,7 @@
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "execution/run_directory.hpp"
+#include "log/output_lock.hpp"
 #include "runner/tournament_finish.hpp"
 
 namespace vantorelle {
@@ -24,5 +25,19 @@ using ClaimedDirStep = std::function<AppResult<void>(const std::filesystem::path
 // claimed, a run that fails, or a failure of the event store (the outcome is then discarded).
 AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh,
                                                    const ClaimedDirStep& on_claimed = {});
+
+// The same after the gate, for a caller that has passed the preflight itself and holds the
+// output directory's `lock`.
+AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig config, bool fresh,
+                                                          const OutputLock& lock,
+                                                          const ClaimedDirStep& on_claimed = {});
+
+// Continues the unfinished tournament logged in the output directory whose `lock` the caller
+// holds, as `resume` does but headless: the logged games count and none is played again, and the
+// records of logged games that the PGN and EPD files lack are written first. A log without a
+// single record is emptied and the tournament played from its start. Fails as `resume` does on a
+// finished log or one without a start; config.toml is left as it is.
+AppResult<TournamentOutcome> resume_tournament_in_locked_dir(TournamentConfig config,
+                                                             const OutputLock& lock);
 
 }  // namespace vantorelle

@@ -38,12 +38,35 @@ ConsoleStreams program_console_streams() {
   return {print_out, print_err};
 }
 
+void ConsoleTally::count(const Event& event) {
+  if (const auto* start = std::get_if<TournamentStarted>(&event)) {
+    participants = start->participants;
+  } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
+    if (ended->result.reason == Termination::Voided || !is_two_engine(participants)) return;
+    // The first participant is White when the event's White is its name, byte for byte.
+    count_result(match, ended->result.outcome, ended->white == participants[0]);
+  } else if (const auto* pair = std::get_if<PairCompleted>(&event)) {
+    // The pair's points belong to the engine that had White in its first game; with reversed
+    // colours that is the second participant, and the score block speaks for the first.
+    const bool reversed = is_two_engine(participants) && pair->first_white != participants[0];
+    count_pair(reversed ? 2.0 - pair->points_first : pair->points_first);
+  } else if (const auto* sprt = std::get_if<SprtUpdate>(&event)) {
+    match.sprt = SprtFigures{sprt->llr, sprt->lower, sprt->upper};
+  }
+}
+
+void ConsoleTally::count_pair(double points) {
+  const double index = std::round(2.0 * points);
+  if (index >= 0.0 && index < 5.0) ++match.pentanomial[static_cast<size_t>(index)];
+}
+
 void ConsoleProgress::handle(const Event& event) {
+  tally_.count(event);
+  const bool two_engine = is_two_engine(tally_.participants);
   std::visit(
       [&](const auto& e) {
         using Kind = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<Kind, TournamentStarted>) {
-          participants_ = e.participants;
           streams_.out(fmt::format("Starting {} tournament \"{}\": {} (seed {})\n", e.format,
                                    e.name, joined(e.participants, " vs "), e.seed));
         } else if constexpr (std::is_same_v<Kind, GameStarted>) {
@@ -51,15 +74,18 @@ void ConsoleProgress::handle(const Event& event) {
             streams_.out(fmt::format("Started game {} ({} vs {})\n", e.game, e.white, e.black));
           }
         } else if constexpr (std::is_same_v<Kind, GameEnded>) {
-          on_game_ended(e);
+          if (e.result.reason == Termination::Voided) return;
+          streams_.out(fmt::format("Finished game {} ({} vs {}): {} {{{}}}\n", e.game, e.white,
+                                   e.black, pgn_result(e.result.outcome),
+                                   termination_text(e.result.reason, termination_side(e.result))));
         } else if constexpr (std::is_same_v<Kind, EngineError>) {
           streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind, e.detail));
-        } else if constexpr (std::is_same_v<Kind, PairCompleted>) {
-          on_pair_completed(e);
-        } else if constexpr (std::is_same_v<Kind, SprtUpdate>) {
-          tally_.sprt = SprtFigures{e.llr, e.lower, e.upper};
         } else if constexpr (std::is_same_v<Kind, StandingsSnapshot>) {
-          if (participants_.size() > 2) {
+          // The runner publishes the standings every `rating interval` recorded games, after the
+          // pair and SPRT figures of the last of them: the block then has every pair in.
+          if (two_engine) {
+            if (settings_.rating_interval != 0) print_score();
+          } else if (tally_.participants.size() > 2) {
             for (const StandingRow& row : e.rows) streams_.out(standings_row_line(row));
           }
         } else if constexpr (std::is_same_v<Kind, TournamentFinished>) {
@@ -69,30 +95,10 @@ void ConsoleProgress::handle(const Event& event) {
       event);
 }
 
-void ConsoleProgress::on_game_ended(const GameEnded& e) {
-  if (e.result.reason == Termination::Voided) return;
-  streams_.out(fmt::format("Finished game {} ({} vs {}): {} {{{}}}\n", e.game, e.white, e.black,
-                           pgn_result(e.result.outcome),
-                           termination_text(e.result.reason, termination_side(e.result))));
-  ++finished_;
-  if (!is_two_engine(participants_)) return;
-  // The first participant is White when the event's White is its name, byte for byte.
-  count_result(tally_, e.result.outcome, e.white == participants_[0]);
-  if (settings_.rating_interval != 0 && finished_ % settings_.rating_interval == 0) print_score();
-}
-
-// The pair's points belong to the engine that had White in its first game; with reversed colours
-// that is the second participant, and the score block speaks for the first.
-void ConsoleProgress::on_pair_completed(const PairCompleted& pair) {
-  double points = pair.points_first;
-  if (is_two_engine(participants_) && pair.first_white != participants_[0]) points = 2.0 - points;
-  const double index = std::round(2.0 * points);
-  if (index >= 0.0 && index < 5.0) ++tally_.pentanomial[static_cast<size_t>(index)];
-}
-
 void ConsoleProgress::on_finished(const TournamentFinished& e) {
-  if (is_two_engine(participants_)) {
-    print_score();
+  if (is_two_engine(tally_.participants)) {
+    // When the last standings already showed these figures, the block stands once.
+    if (printed_ != tally_.match) print_score();
     if (auto verdict = verdict_line(e.stop_cause); !verdict.empty()) streams_.out(verdict);
     return;
   }
@@ -101,14 +107,16 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
 }
 
 void ConsoleProgress::print_score() {
-  if (auto text = match_score_lines(participants_, tally_, settings_.sprt); !text.empty()) {
+  printed_ = tally_.match;
+  if (auto text = match_score_lines(tally_.participants, tally_.match, settings_.sprt);
+      !text.empty()) {
     streams_.out(text);
   }
 }
 
 void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings settings,
-                             ConsoleStreams streams) {
-  ConsoleProgress console(settings, std::move(streams));
+                             ConsoleStreams streams, ConsoleTally seed) {
+  ConsoleProgress console(settings, std::move(streams), std::move(seed));
   BurstReceiver bursts(std::move(events));
   while (auto event = bursts.next()) console.handle((*event)->event);
 }

@@ -1,10 +1,12 @@
 // Console progress: what a person watching a run sees. One thread reads the run's events from its
 // own subscription and prints the start of the tournament, each game's start and end, engine
-// warnings (on standard error), and the results: for a two-engine match the score block every
-// `rating interval` finished games and at the end, with the SPRT verdict; for more participants
-// the standings whenever the runner publishes them, and the crosstable at the end.
+// warnings (on standard error), and the results: for a two-engine match the score block whenever
+// the runner publishes the standings (every `rating interval` recorded games, once the games'
+// pair is counted) and at the end, with the SPRT verdict; for more participants the standings
+// whenever the runner publishes them, and the crosstable at the end.
 //
-// It only reads events and keeps its own tally; the run never waits for it. Every line is written
+// It only reads events and keeps its own tally, which a resumed run seeds from the log so that
+// the figures cover the whole tournament; the run never waits for it. Every line is written
 // whole, so output of other threads never lands in the middle of one.
 #pragma once
 
@@ -35,28 +37,38 @@ struct ConsoleStreams {
 
 ConsoleStreams program_console_streams();
 
+// What the score block of a two-engine match is made of, counted from the run's events: the
+// participants of the latest start, the first one's results, the completed pairs and the latest
+// SPRT figures.
+struct ConsoleTally {
+  std::vector<std::string> participants;
+  MatchTally match;
+
+  // Counts one event; kinds that carry no result change nothing.
+  void count(const Event& event);
+  // Counts a completed game pair in which the first participant scored `points`.
+  void count_pair(double points);
+};
+
 class ConsoleProgress {
  public:
-  ConsoleProgress(ConsoleSettings settings, ConsoleStreams streams)
-      : settings_(settings), streams_(std::move(streams)) {}
+  ConsoleProgress(ConsoleSettings settings, ConsoleStreams streams, ConsoleTally seed = {})
+      : settings_(settings), streams_(std::move(streams)), tally_(std::move(seed)) {}
 
   void handle(const Event& event);
 
  private:
-  void on_game_ended(const GameEnded& ended);
-  void on_pair_completed(const PairCompleted& pair);
   void on_finished(const TournamentFinished& finished);
   void print_score();
 
   ConsoleSettings settings_;
   ConsoleStreams streams_;
-  std::vector<std::string> participants_;
-  uint64_t finished_ = 0;
-  MatchTally tally_;
+  ConsoleTally tally_;
+  std::optional<MatchTally> printed_;  // the figures of the last score block
 };
 
-// The thread body: handles every event until the subscription closes.
+// The thread body: handles every event until the subscription closes, starting from `seed`.
 void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings settings,
-                             ConsoleStreams streams);
+                             ConsoleStreams streams, ConsoleTally seed);
 
 }  // namespace vantorelle

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "console.hpp"
+#include "events/result_events.hpp"
 #include "platform/interrupts.hpp"
 
 namespace vantorelle {
@@ -15,7 +16,7 @@ constexpr int kAbortStatus = 130;
 bool CtrlCHandler::press() {
   if (presses_.fetch_add(1) == 0) {
     err_("\nstopping after in-flight games finish; press Ctrl-C again to abort now\n");
-    control_.request_stop("operator");
+    control_.request_stop(kOperatorStopCause);
     return false;
   }
   err_("\naborting\n");

@@ -18,6 +18,7 @@ struct SprtFigures {
   double llr = 0.0;
   double lower = 0.0;
   double upper = 0.0;
+  friend bool operator==(const SprtFigures&, const SprtFigures&) = default;
 };
 
 // The tally of a two-engine match from the first participant's side.
@@ -27,6 +28,7 @@ struct MatchTally {
   uint64_t draws = 0;
   std::array<uint64_t, 5> pentanomial{};  // pairs that scored 0, 1/2, 1, 3/2, 2 points
   std::optional<SprtFigures> sprt;
+  friend bool operator==(const MatchTally&, const MatchTally&) = default;
 };
 
 struct SprtBounds {

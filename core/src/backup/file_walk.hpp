@@ -8,6 +8,7 @@
 #include "backup/backup_error.hpp"
 #include "backup/manifest.hpp"
 #include "platform/dir_handle.hpp"
+#include "util/sha256.hpp"
 
 namespace vantorelle {
 
@@ -27,11 +28,5 @@ BackupResult<void> list_backup_files(const std::filesystem::path& root_path,
 // The same from the root itself: every file of the tree, sorted name by name.
 BackupResult<std::vector<RelativePath>> list_backup_tree(const std::filesystem::path& root_path,
                                                          const platform::DirHandle& root);
-
-// The digest of the open file's data from its current position, read in 64 KiB pieces.
-platform::IoResult<std::string> sha256_fd(int fd);
-
-// The digest of the file at `path`.
-platform::IoResult<std::string> sha256_file(const std::filesystem::path& path);
 
 }  // namespace vantorelle

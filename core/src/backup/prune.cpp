@@ -12,6 +12,7 @@
 #include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
 #include "platform/process_id.hpp"
+#include "util/leftovers.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -32,11 +33,29 @@ std::filesystem::path compressed_path(const std::filesystem::path& archive) {
   return target;
 }
 
+constexpr std::string_view kPartialMark = ".partial-";
+
 // A name that starts with a dot and ends in neither ".jsonl" nor ".gz", so listing never takes it
 // for an archive, even when a crash leaves it behind.
 std::filesystem::path temporary_path(const std::filesystem::path& compressed) {
-  return compressed.parent_path() / fmt::format(".{}.partial-{}", compressed.filename().string(),
-                                                platform::current_process_id());
+  return compressed.parent_path() / fmt::format(".{}{}{}", compressed.filename().string(),
+                                                kPartialMark, platform::current_process_id());
+}
+
+// The compressed copies that a killed prune left half-written: ".{archive}.gz.partial-{pid}",
+// regular files of a run no longer going.
+void remove_stale_partials(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const size_t mark = name.rfind(kPartialMark);
+    if (!name.starts_with('.') || mark == std::string::npos) continue;
+    const std::string_view compressed = std::string_view(name).substr(1, mark - 1);
+    if (!compressed.ends_with(".gz") || !is_archive_name(compressed)) continue;
+    remove_if_stale_leftover(*it, std::string_view(name).substr(0, mark + kPartialMark.size()),
+                             std::filesystem::file_type::regular);
+  }
 }
 
 // The compressed copy, complete and on disk, under `temporary`; returns its size.
@@ -89,6 +108,7 @@ BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneR
   if (!std::filesystem::is_directory(dir, ec)) {
     return std::unexpected(BackupError{fmt::format("{} is not a directory", display(dir))});
   }
+  if (!request.dry_run) remove_stale_partials(dir);
   std::vector<ArchivedLog> archives = list_archived_logs(dir);
   if (archives.empty()) {
     print(fmt::format("{}: no archived event logs", display(dir)));

@@ -33,8 +33,10 @@ std::vector<DatagenShardPlan> plan_datagen_shards(uint32_t count, uint64_t shard
   return plans;
 }
 
-Result<DatagenShardResult> run_datagen_shard(const DatagenShardPlan& plan) {
-  auto openings = generate_engine_fens(plan.profile, plan.requested, plan.seed, plan.book);
+Result<DatagenShardResult> run_datagen_shard(const DatagenShardPlan& plan,
+                                             const std::atomic<bool>* cancel) {
+  auto openings =
+      generate_engine_fens_stoppable(plan.profile, plan.requested, plan.seed, plan.book, cancel);
   if (!openings) return std::unexpected(openings.error());
   DatagenShardResult result{plan.index, plan.seed, plan.requested, {}};
   result.fens.reserve(openings->size());

@@ -2,6 +2,7 @@
 // genfens for its part of a padded total, with its own seed derived from the base seed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,8 +37,10 @@ struct DatagenShardResult {
   std::vector<std::string> fens;  // as the engine sent them, possibly fewer than requested
 };
 
-// Asks the plan's engine for its positions; the engine's failure is returned unchanged.
-Result<DatagenShardResult> run_datagen_shard(const DatagenShardPlan& plan);
+// Asks the plan's engine for its positions; the engine's failure is returned unchanged. The
+// engine is stopped, and the shard fails, once `*cancel` turns true.
+Result<DatagenShardResult> run_datagen_shard(const DatagenShardPlan& plan,
+                                             const std::atomic<bool>* cancel = nullptr);
 
 // The positions of all shards in shard order with repeats dropped (the first occurrence stays).
 struct DatagenPool {

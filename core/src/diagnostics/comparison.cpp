@@ -1,15 +1,40 @@
 #include "diagnostics/comparison.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 
 #include "config/loader.hpp"
 #include "config/path_text.hpp"
+#include "log/event_sink.hpp"
+#include "platform/dir_handle.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
 constexpr std::string_view kConfigFileName = "config.toml";
+
+// A run is compared only from regular files: a FIFO in place of its log or configuration would
+// hang the comparison and a link to a device (/dev/zero) would feed it without end. The check
+// never blocks; a file that is missing or unreadable is left to the reading that follows, which
+// says so itself.
+Result<void> refuse_special_inputs(const std::filesystem::path& dir) {
+  auto handle = platform::DirHandle::open(dir);
+  if (!handle) return {};
+  for (std::string_view name : {kConfigFileName, kEventLogFileName}) {
+    auto file = handle->open_regular(name);
+    if (file || !(platform::is_not_regular_error(file.error()) ||
+                  platform::is_symlink_error(file.error()))) {
+      continue;
+    }
+    return std::unexpected(CoreError::config(
+        fmt::format("{} is not a regular file; runs are compared only from regular files",
+                    utf8_lossy((dir / name).native()))));
+  }
+  return {};
+}
 
 // The first participant the baseline's first tournament_started names; nothing when the log has
 // no such event or it names nobody. The log is read only up to that event.
@@ -91,6 +116,9 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
                                       const std::filesystem::path& current,
                                       const std::optional<std::string>& anchor,
                                       const LogWarningSink& warn) {
+  for (const auto* dir : {&baseline, &current}) {
+    if (auto plain = refuse_special_inputs(*dir); !plain) return std::unexpected(plain.error());
+  }
   auto b_config = load_tournament_config(baseline / kConfigFileName);
   if (!b_config) return std::unexpected(std::move(b_config.error()));
   auto c_config = load_tournament_config(current / kConfigFileName);

@@ -39,6 +39,22 @@ ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c) {
                 fmt::format("independent-run 95% score-difference threshold is {:.4f}", threshold));
 }
 
+double clock_step_share(const SpeedStats& speed) {
+  return static_cast<double>(speed.samples) / static_cast<double>(speed.time_ms);
+}
+
+// The variance of a run's aggregate speed (nodes per second), taken as the ratio of its node
+// and time sums, from the spread of its samples around that ratio.
+double nps_variance(const SpeedStats& speed) {
+  const auto n = static_cast<double>(speed.samples);
+  const double mean_time = static_cast<double>(speed.time_ms) / n;
+  const double ratio = static_cast<double>(speed.nodes) / static_cast<double>(speed.time_ms);
+  const double residuals = std::max(
+      speed.nodes_squared - 2.0 * ratio * speed.nodes_by_time + ratio * ratio * speed.time_squared,
+      0.0);
+  return 1e6 * residuals / (n * (n - 1.0) * mean_time * mean_time);
+}
+
 ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
                             SameHardware same_hardware) {
   if (same_hardware != true) {
@@ -50,8 +66,25 @@ ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
   if (b.speed.samples < kMinSpeedSamples || c.speed.samples < kMinSpeedSamples) {
     return inconclusive_signal("nps", "at least 10 timed move samples are required per run");
   }
-  return judged("nps", *b.speed.nps, *c.speed.nps, kNpsPracticalFraction * std::abs(*b.speed.nps),
-                Better::Higher, "same-hardware aggregate throughput with a 5% practical threshold");
+  // Search times are whole milliseconds: each sample's time may be off by up to one, so a run's
+  // speed is uncertain by its samples per millisecond searched, whatever the engine did.
+  if (clock_step_share(b.speed) + clock_step_share(c.speed) > kNpsPracticalFraction) {
+    return inconclusive_signal(
+        "nps", "searches too short for the millisecond clock to measure a 5% speed change");
+  }
+  const double delta = *c.speed.nps - *b.speed.nps;
+  const double practical = kNpsPracticalFraction * std::abs(*b.speed.nps);
+  const double spread = kZ95 * std::sqrt(nps_variance(b.speed) + nps_variance(c.speed));
+  if (spread <= practical) {
+    return judged("nps", *b.speed.nps, *c.speed.nps, practical, Better::Higher,
+                  "same-hardware aggregate throughput with a 5% practical threshold");
+  }
+  if (std::abs(delta) <= spread) {
+    return inconclusive_signal(
+        "nps", "move speeds vary too much across too few samples to measure a 5% speed change");
+  }
+  return judged("nps", *b.speed.nps, *c.speed.nps, spread, Better::Higher,
+                "same-hardware aggregate throughput beyond the 95% spread of its samples");
 }
 
 double failure_rate(const RunAnalysis& a) {

@@ -93,15 +93,24 @@ void RunAnalyzer::on(const GameStarted& e) {
   }
 }
 
+void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
+  speed.nodes = saturating_add(speed.nodes, nodes);
+  speed.time_ms = saturating_add(speed.time_ms, time_ms);
+  ++speed.samples;
+  const auto n = static_cast<double>(nodes);
+  const auto t = static_cast<double>(time_ms);
+  speed.nodes_squared += n * n;
+  speed.time_squared += t * t;
+  speed.nodes_by_time += n * t;
+}
+
 void RunAnalyzer::on(const MovePlayed& e) {
   if (!e.eval) return;
   auto game = anchor_games_.find(e.game);
   if (game == anchor_games_.end() || game->second != e.side) return;
   SpeedStats& speed = analysis_.speed;
   if (e.eval->nodes && e.eval->time_ms.value_or(0) > 0) {
-    speed.nodes = saturating_add(speed.nodes, *e.eval->nodes);
-    speed.time_ms = saturating_add(speed.time_ms, *e.eval->time_ms);
-    ++speed.samples;
+    add_speed_sample(speed, *e.eval->nodes, *e.eval->time_ms);
   }
   if (e.eval->depth) {
     depth_sum_ = saturating_add(depth_sum_, *e.eval->depth);

@@ -50,8 +50,15 @@ struct SpeedStats {
   std::optional<double> nps{};
   uint64_t samples = 0;
   std::optional<double> average_depth{};  // over the moves that reported a depth
+  // Sums over the samples that give the spread of their speeds; not part of the JSON form.
+  double nodes_squared = 0.0;
+  double time_squared = 0.0;
+  double nodes_by_time = 0.0;
   friend bool operator==(const SpeedStats&, const SpeedStats&) = default;
 };
+
+// Counts one move that searched `nodes` in `time_ms` (above 0).
+void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms);
 
 struct RunAnalysis {
   std::filesystem::path run_dir;

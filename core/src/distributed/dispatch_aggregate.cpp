@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "util/saturating.hpp"
+
 namespace vantorelle {
 
 void add_anchor_row(DispatchAggregate& aggregate, const std::vector<StandingRow>& standings) {
   auto row = std::ranges::find(standings, aggregate.anchor, &StandingRow::name);
   if (row == standings.end()) return;
-  aggregate.games += row->games;
-  aggregate.wins += row->wins;
-  aggregate.losses += row->losses;
-  aggregate.draws += row->draws;
-  aggregate.time_losses += row->time_losses;
-  aggregate.crashes += row->crashes;
-  aggregate.illegal += row->illegal;
+  // Sums saturate: counts from outside must not wrap around to small, plausible figures.
+  const auto add = [](uint64_t& total, uint64_t count) { total = saturating_add(total, count); };
+  add(aggregate.games, row->games);
+  add(aggregate.wins, row->wins);
+  add(aggregate.losses, row->losses);
+  add(aggregate.draws, row->draws);
+  add(aggregate.time_losses, row->time_losses);
+  add(aggregate.crashes, row->crashes);
+  add(aggregate.illegal, row->illegal);
 }
 
 void finish_aggregate(DispatchAggregate& a) {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "runner/tournament_state.hpp"
+
 namespace vantorelle {
 namespace {
 
+// A shard whose job ran, even one cut short: its games are real and count in the aggregate.
 bool counts(const ShardRecord& shard) {
   return shard.response && shard.response->success;
 }
@@ -66,12 +69,17 @@ Result<void> write_shard(json::Writer& w, const ShardRecord& shard) {
 
 }  // namespace
 
+bool shard_complete(const ShardRecord& shard) {
+  return counts(shard) && shard.response->stop_cause == kCompletedStopCause &&
+         shard.response->games >= shard.games_requested;
+}
+
 void summarise_shards(DispatchReport& report) {
   for (const ShardRecord& shard : report.shards) {
     if (counts(shard)) add_anchor_row(report.aggregate, shard.response->standings);
   }
   finish_aggregate(report.aggregate);
-  report.success = std::ranges::all_of(report.shards, counts);
+  report.success = std::ranges::all_of(report.shards, shard_complete);
 }
 
 Result<void> serialize_dispatch_report(json::Writer& w, const DispatchReport& report) {

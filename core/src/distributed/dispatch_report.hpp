@@ -34,7 +34,13 @@ struct DispatchReport {
   DispatchAggregate aggregate{};
 };
 
-// Sets `success` and the aggregate (whose `anchor` must be set) from the shard records.
+// Whether the shard's worker played its whole share: a successful job that stopped because its
+// games were all played, and played as many as were asked for. A job that stopped early (an
+// engine failure, for one) is a success of the worker but leaves the match incomplete.
+bool shard_complete(const ShardRecord& shard);
+
+// Sets the aggregate (whose `anchor` must be set) from the shards whose job succeeded, complete
+// or not, and `success` when every shard is complete.
 void summarise_shards(DispatchReport& report);
 
 // Every field in order, absent values as null. Fails when a response's `run_dir` is not UTF-8.

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "events/result_events.hpp"
 #include "log/event_log_reader.hpp"
 
 namespace vantorelle {
@@ -13,7 +14,12 @@ Result<std::optional<FinishedJob>> read_finished_job(const std::filesystem::path
     if (const auto* ended = std::get_if<GameEnded>(&logged.event)) {
       if (ended->result.reason != Termination::Voided) ++games;
     } else if (auto* finished = std::get_if<TournamentFinished>(&logged.event)) {
-      last_finish = std::move(*finished);
+      // An operator's stop only paused the job; what follows it continues the same tournament.
+      if (ends_tournament(*finished)) {
+        last_finish = std::move(*finished);
+      } else {
+        last_finish.reset();
+      }
     }
     return true;
   });

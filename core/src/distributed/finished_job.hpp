@@ -21,7 +21,8 @@ struct FinishedJob {
   friend bool operator==(const FinishedJob&, const FinishedJob&) = default;
 };
 
-// Nothing when the log of `dir` holds no tournament_finished event; the log reader's error (a
+// Nothing when the log of `dir` holds no tournament_finished event that ended the tournament (an
+// operator's stop at its end only paused it); the log reader's error (a
 // missing log included) when it cannot be read. Warnings of the reader go to standard error.
 // The log is read in one pass without keeping its events.
 Result<std::optional<FinishedJob>> read_finished_job(const std::filesystem::path& dir);

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
+#include <string_view>
 #include <thread>
 
 #include "platform/run_captured.hpp"
 #include "util/json_writer.hpp"
+#include "util/saturating.hpp"
+#include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -16,9 +20,44 @@ namespace {
 using Clock = platform::ChildProcess::Clock;
 using Attempt = std::expected<WorkerResponse, ChainedError>;
 
-// Output shown in a message: decoded (invalid bytes as U+FFFD) and trimmed.
+// Of each output of a worker only this much of its end is kept: a response is a few kilobytes, and
+// a worker that floods its outputs must not fill the dispatcher's memory.
+constexpr size_t kKeptOutputBytes = size_t{1} << 20;
+// Output quoted in a message is cut to about this many bytes.
+constexpr size_t kShownOutputBytes = 2000;
+
+// Output shown in a message: decoded (invalid bytes as U+FFFD), trimmed and cut to its ends.
 std::string shown_output(std::string_view bytes) {
-  return std::string(trim_white_space(utf8_lossy(bytes)));
+  return cut_long_text(trim_white_space(utf8_lossy(bytes)), kShownOutputBytes);
+}
+
+Attempt refused(const WorkerSpec& spec, std::string_view problem) {
+  return std::unexpected(ChainedError::message(fmt::format("worker '{}' {}", spec.name, problem)));
+}
+
+// A response that claims more than the job can hold is no answer to it: more games than were
+// asked for, two rows for one engine, or counts that cannot add up to a row's games.
+Attempt checked(const WorkerSpec& spec, uint32_t games_requested, WorkerResponse response) {
+  if (response.games > games_requested) {
+    return refused(
+        spec, fmt::format("answered {} games for a job of {}", response.games, games_requested));
+  }
+  std::set<std::string_view> names;
+  for (const StandingRow& row : response.standings) {
+    if (!names.insert(row.name).second) {
+      return refused(spec, fmt::format("answered two standings rows for '{}'", row.name));
+    }
+    const uint64_t results = saturating_add(saturating_add(row.wins, row.losses), row.draws);
+    const uint64_t faults =
+        saturating_add(saturating_add(row.time_losses, row.crashes), row.illegal);
+    if (row.games > response.games || results > row.games || faults > row.games) {
+      return refused(spec, fmt::format("answered counts for '{}' that do not add up: {} games of "
+                                       "{}, {} wins, {} losses, {} draws, {} faults",
+                                       row.name, row.games, response.games, row.wins, row.losses,
+                                       row.draws, faults));
+    }
+  }
+  return response;
 }
 
 std::string exit_text(const platform::ExitStatus& status) {
@@ -39,7 +78,7 @@ Clock::time_point attempt_deadline(const WorkerSpec& spec) {
   return now + limit;
 }
 
-Attempt judge(const WorkerSpec& spec, const WorkerRequest& request,
+Attempt judge(const WorkerSpec& spec, const WorkerRequest& request, uint32_t games_requested,
               const platform::CapturedRun& run) {
   if (!run.status) {
     return std::unexpected(
@@ -61,10 +100,16 @@ Attempt judge(const WorkerSpec& spec, const WorkerRequest& request,
     return std::unexpected(ChainedError::message(
         fmt::format("worker '{}' returned a mismatched protocol response", spec.name)));
   }
-  return std::move(*response);
+  // Another attempt still runs the job (its connection dropped, its worker lives on): that says
+  // nothing about the job, so it is tried again like a lost connection.
+  if (is_job_busy(*response)) {
+    return refused(spec, fmt::format("reported: {}", cut_long_text(response->error.value_or(""),
+                                                                   kShownOutputBytes)));
+  }
+  return checked(spec, games_requested, std::move(*response));
 }
 
-Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
+Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request, uint32_t games_requested,
                      const std::string& request_json) {
   platform::SpawnOptions options;
   options.program = spec.cmd;
@@ -75,7 +120,8 @@ Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
     return std::unexpected(
         ChainedError::context(fmt::format("launching worker '{}'", spec.name), child.error()));
   }
-  auto run = platform::capture_child(*child, request_json, attempt_deadline(spec));
+  auto run =
+      platform::capture_child(*child, request_json, attempt_deadline(spec), kKeptOutputBytes);
   if (!run) {
     return std::unexpected(
         ChainedError::context(fmt::format("waiting for worker '{}'", spec.name), run.error()));
@@ -85,7 +131,7 @@ Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
     return std::unexpected(ChainedError::context(
         fmt::format("sending job to worker '{}'", spec.name), *run->input_error));
   }
-  return judge(spec, request, *run);
+  return judge(spec, request, games_requested, *run);
 }
 
 }  // namespace
@@ -97,7 +143,8 @@ std::string worker_request_to_compact_json(const WorkerRequest& request) {
   return text;
 }
 
-ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request) {
+ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
+                             uint32_t games_requested) {
   const std::string request_json = worker_request_to_compact_json(request);
   ShardRun shard{0, std::unexpected(ChainedError::message("unknown error"))};
   for (;;) {
@@ -107,7 +154,7 @@ ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& reques
       std::this_thread::sleep_for(
           std::chrono::milliseconds(std::min(spec.retry_delay_ms, kLongestPause)));
     }
-    shard.result = attempt_once(spec, request, request_json);
+    shard.result = attempt_once(spec, request, games_requested, request_json);
     ++shard.attempts;
     if (shard.result || shard.attempts > spec.retries) return shard;
   }

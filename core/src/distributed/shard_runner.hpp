@@ -20,10 +20,13 @@ struct ShardRun {
 };
 
 // Blocks until a response is accepted or the attempts are spent. Writes nothing to the console:
-// the worker's standard error only ever appears inside a failure message. With `timeout_seconds`
-// in the worker spec an attempt that runs longer is ended (its whole process group killed) and
-// fails.
-ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request);
+// the worker's standard error only ever appears inside a failure message, cut to its ends. With
+// `timeout_seconds` in the worker spec an attempt that runs longer is ended (its whole process
+// group killed) and fails. Failed attempts besides those of the exchange itself: an answer that
+// the job is busy in another worker, and one whose games or standings cannot belong to a job of
+// `games_requested` games.
+ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
+                             uint32_t games_requested);
 
 // The request as the worker receives it: compact JSON, no line feed after it.
 std::string worker_request_to_compact_json(const WorkerRequest& request);

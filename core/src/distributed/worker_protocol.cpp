@@ -1,5 +1,7 @@
 #include "distributed/worker_protocol.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 
 #include "config/path_text.hpp"
@@ -42,6 +44,15 @@ bool is_valid_job_id(std::string_view job_id) {
     if (!job_id_byte(c)) return false;
   }
   return true;
+}
+
+std::string job_busy_error(std::string_view job_id, std::string_view detail) {
+  return fmt::format("job '{}' is busy: {}", job_id, detail);
+}
+
+bool is_job_busy(const WorkerResponse& response) {
+  return !response.success && response.error &&
+         response.error->starts_with(job_busy_error(response.job_id, ""));
 }
 
 json::Expected<WorkerRequest> parse_worker_request(std::string_view text) {

@@ -47,6 +47,14 @@ struct WorkerResponse {
 // digit, '-' or '_'. The reader does not apply it; the worker does.
 bool is_valid_job_id(std::string_view job_id);
 
+// The `error` of a failure response saying that another worker still holds the job (an earlier
+// attempt whose connection dropped, for example): "job '{job_id}' is busy: {detail}". Unlike
+// other failures it is no verdict on the job; the same request may succeed later.
+std::string job_busy_error(std::string_view job_id, std::string_view detail);
+
+// Whether `response` is such a failure for its own job.
+bool is_job_busy(const WorkerResponse& response);
+
 // One JSON document (whitespace around it allowed), an object with the three fields (unknown
 // keys skipped, a repeated key refused) or an array of them in order. The failure is the JSON
 // reader's text.

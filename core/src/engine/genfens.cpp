@@ -16,6 +16,7 @@ namespace vantorelle {
 namespace {
 
 constexpr std::uint64_t kMinWaitMs = 30000;
+constexpr std::chrono::milliseconds kCancelPoll{50};
 constexpr std::string_view kFenPrefix = "info string genfens ";
 
 Result<EngineProcess> start_request(const EngineProfile& profile, std::uint32_t count,
@@ -57,13 +58,31 @@ std::optional<Result<Opening>> read_genfens_line(std::string_view line,
 Result<std::vector<Opening>> generate_engine_fens(const EngineProfile& profile, std::uint32_t count,
                                                   std::uint64_t seed,
                                                   const std::optional<std::string>& book) {
+  return generate_engine_fens_stoppable(profile, count, seed, book, nullptr);
+}
+
+Result<std::vector<Opening>> generate_engine_fens_stoppable(const EngineProfile& profile,
+                                                            std::uint32_t count, std::uint64_t seed,
+                                                            const std::optional<std::string>& book,
+                                                            const std::atomic<bool>* cancel) {
   auto process = start_request(profile, count, seed, book);
   if (!process) return std::unexpected(process.error());
   auto deadline = deadline_after(std::chrono::steady_clock::now(),
                                  std::max(profile.start_timeout_ms, kMinWaitMs));
   std::vector<Opening> openings;
   for (;;) {
-    auto line = process->read_line(deadline);
+    // Waited in short slices when the wait can be called off.
+    auto slice = cancel == nullptr
+                     ? deadline
+                     : std::min(deadline, std::chrono::steady_clock::now() + kCancelPoll);
+    auto line = process->read_line(slice);
+    if (!line && line.error() == NoLine::Timeout && slice < deadline) {
+      if (!cancel->load()) continue;
+      (void)process->kill_process_tree();
+      return std::unexpected(
+          CoreError::opening(fmt::format("genfens: engine '{}' was stopped after {}/{} FENs",
+                                         profile.name, openings.size(), count)));
+    }
     if (!line && line.error() == NoLine::Flooded) {
       return std::unexpected(CoreError::opening(
           fmt::format("genfens: engine '{}' {}", profile.name, engine_flood_detail())));

@@ -3,6 +3,7 @@
 // book, and prints each as "info string genfens FEN".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,5 +29,12 @@ std::optional<Result<Opening>> read_genfens_line(std::string_view line,
 Result<std::vector<Opening>> generate_engine_fens(const EngineProfile& profile, std::uint32_t count,
                                                   std::uint64_t seed,
                                                   const std::optional<std::string>& book);
+
+// The same, given up as soon as `*cancel` turns true (checked every 50 ms while the engine is
+// silent): the engine is killed and the request fails as stopped.
+Result<std::vector<Opening>> generate_engine_fens_stoppable(const EngineProfile& profile,
+                                                            std::uint32_t count, std::uint64_t seed,
+                                                            const std::optional<std::string>& book,
+                                                            const std::atomic<bool>* cancel);
 
 }  // namespace vantorelle

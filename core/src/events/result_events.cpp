@@ -42,6 +42,10 @@ std::optional<std::string_view> non_finite_in(std::span<const StandingRow> rows)
 
 }  // namespace
 
+bool ends_tournament(const TournamentFinished& finished) {
+  return finished.stop_cause != kOperatorStopCause;
+}
+
 void write_fields(json::Writer& w, const PairCompleted& e) {
   w.key(kPairCompletedFields[0]).unsigned_integer(e.pair);
   w.key(kPairCompletedFields[1]).string(e.first_white);

@@ -46,6 +46,14 @@ struct TournamentFinished {
   friend bool operator==(const TournamentFinished&, const TournamentFinished&) = default;
 };
 
+// The stop cause of a run its operator stopped. Such a run is paused, not over: its log can be
+// resumed like one whose process died.
+inline constexpr std::string_view kOperatorStopCause = "operator";
+
+// Whether a tournament_finished record ends the tournament for good: every stop cause but the
+// operator's (a completed schedule, a decided SPRT, an engine failure, ...).
+bool ends_tournament(const TournamentFinished& finished);
+
 void write_fields(json::Writer& w, const PairCompleted& e);
 void write_fields(json::Writer& w, const SprtUpdate& e);
 void write_fields(json::Writer& w, const StandingsSnapshot& e);

@@ -8,9 +8,10 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::array<std::string_view, 11> kFields = {
-    "requested_ref",    "commit", "worktree",   "artifact",    "command",    "args",
-    "environment_keys", "cached", "elapsed_ms", "stdout_tail", "stderr_tail"};
+constexpr std::array<std::string_view, 13> kFields = {
+    "requested_ref", "commit",           "worktree",       "artifact",   "command",
+    "args",          "environment_keys", "cached",         "elapsed_ms", "stdout_tail",
+    "stderr_tail",   "artifact_size",    "artifact_sha256"};
 
 void write_strings(json::Writer& w, const std::vector<std::string>& items) {
   w.begin_array();
@@ -50,15 +51,18 @@ Result<void> serialize_git_build_record(json::Writer& w, const GitBuildRecord& r
       .key("stdout_tail")
       .string(record.stdout_tail)
       .key("stderr_tail")
-      .string(record.stderr_tail)
-      .end_object();
+      .string(record.stderr_tail);
+  if (record.artifact_size) w.key("artifact_size").unsigned_integer(*record.artifact_size);
+  if (record.artifact_sha256) w.key("artifact_sha256").string(*record.artifact_sha256);
+  w.end_object();
   return {};
 }
 
 json::Expected<GitBuildRecord> read_git_build_record(std::string_view bytes) {
   auto value = json::parse(bytes);
   if (!value) return std::unexpected(std::move(value.error()));
-  auto reader = json::RecordReader::open(*value, "struct GitBuildRecord", kFields);
+  auto reader = json::RecordReader::open(*value, "struct GitBuildRecord", kFields,
+                                         json::RecordReader::ShortArray::OptionalToo);
   if (!reader) return std::unexpected(std::move(reader.error()));
   GitBuildRecord record;
   auto requested_ref = reader->required(0, json::read_string);
@@ -72,9 +76,13 @@ json::Expected<GitBuildRecord> read_git_build_record(std::string_view bytes) {
   auto elapsed_ms = reader->required(8, json::read_u64);
   auto stdout_tail = reader->required(9, json::read_string);
   auto stderr_tail = reader->required(10, json::read_string);
+  auto artifact_size = reader->optional(11, json::read_u64);
+  auto artifact_sha256 = reader->optional(12, json::read_string);
   if (auto done = reader->finish(); !done) return std::unexpected(std::move(done.error()));
-  return GitBuildRecord{*requested_ref,    *commit, *worktree,   *artifact,    *command,    *args,
-                        *environment_keys, *cached, *elapsed_ms, *stdout_tail, *stderr_tail};
+  return GitBuildRecord{*requested_ref, *commit,      *worktree,         *artifact,
+                        *command,       *args,        *environment_keys, *cached,
+                        *elapsed_ms,    *stdout_tail, *stderr_tail,      artifact_size,
+                        artifact_sha256};
 }
 
 }  // namespace vantorelle

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,14 +27,20 @@ struct GitBuildRecord {
   uint64_t elapsed_ms = 0;
   std::string stdout_tail;
   std::string stderr_tail;
+  // What the build left at `artifact`, so that a file changed since is not taken for it. Records
+  // written before these were kept have neither.
+  std::optional<uint64_t> artifact_size;
+  std::optional<std::string> artifact_sha256;  // 64 lower-case hexadecimal digits
 
   friend bool operator==(const GitBuildRecord&, const GitBuildRecord&) = default;
 };
 
-// The eleven members in declaration order, as one object. Fails when a path is not UTF-8.
+// The members in declaration order, as one object; the artifact's size and digest only when
+// known. Fails when a path is not UTF-8.
 Result<void> serialize_git_build_record(json::Writer& w, const GitBuildRecord& record);
 
-// Every member required, none null; unknown members are skipped.
+// Every member required and none null, except the artifact's size and digest, which older
+// records lack; unknown members are skipped.
 json::Expected<GitBuildRecord> read_git_build_record(std::string_view bytes);
 
 }  // namespace vantorelle

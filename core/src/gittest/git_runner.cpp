@@ -46,6 +46,13 @@ std::string format_git_path(const std::filesystem::path& path) {
   return text;
 }
 
+void drop_repository_selection(platform::SpawnOptions& options) {
+  options.env_remove.insert(options.env_remove.end(), kRepositorySelecting.begin(),
+                            kRepositorySelecting.end());
+  options.env_remove_prefixes.insert(options.env_remove_prefixes.end(),
+                                     {"GIT_CONFIG_KEY_", "GIT_CONFIG_VALUE_"});
+}
+
 platform::SpawnOptions git_spawn_options(const std::filesystem::path& dir,
                                          std::vector<std::string> args) {
   platform::SpawnOptions options;
@@ -53,8 +60,7 @@ platform::SpawnOptions git_spawn_options(const std::filesystem::path& dir,
   options.args = {"-C", format_git_path(dir)};
   std::ranges::move(args, std::back_inserter(options.args));
   options.env = {{"GIT_TERMINAL_PROMPT", "0"}};
-  options.env_remove.assign(kRepositorySelecting.begin(), kRepositorySelecting.end());
-  options.env_remove_prefixes = {"GIT_CONFIG_KEY_", "GIT_CONFIG_VALUE_"};
+  drop_repository_selection(options);
   options.stdin_mode = platform::Stdio::Null;
   return options;
 }
@@ -82,7 +88,11 @@ GitResult<std::string> resolve_commit(const std::filesystem::path& repository,
         ChainedError::message(fmt::format("invalid ref '{}': a ref must not begin with '-'", ref)));
   }
   auto out = run_git(repository, {"rev-parse", "--verify", fmt::format("{}^{{commit}}", ref)});
-  if (!out) return std::unexpected(std::move(out.error()));
+  if (!out) {
+    // Git's own complaint ("Needed a single revision") does not say which ref it could not use.
+    out.error().chain.insert(out.error().chain.begin(), fmt::format("resolving ref '{}'", ref));
+    return std::unexpected(std::move(out.error()));
+  }
   std::string id(trim_white_space(*out));
   if (!is_commit_id_text(id)) {
     return std::unexpected(

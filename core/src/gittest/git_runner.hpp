@@ -22,6 +22,11 @@ inline constexpr std::chrono::seconds kGitCallLimit{600};
 // Windows path ("\\?\", "\\?\UNC\") dropped; anything not valid Unicode becomes U+FFFD.
 std::string format_git_path(const std::filesystem::path& path);
 
+// Leaves out of the environment `options` inherits every variable by which Git picks another
+// repository, work tree, index, object store or configuration than the one found from the working
+// directory; entries `options` sets itself still apply.
+void drop_repository_selection(platform::SpawnOptions& options);
+
 // How `git -C DIR ARGS...` is started: scrubbed environment, no terminal prompt.
 platform::SpawnOptions git_spawn_options(const std::filesystem::path& dir,
                                          std::vector<std::string> args);
@@ -32,7 +37,8 @@ GitResult<std::string> run_git(const std::filesystem::path& dir, std::vector<std
                                std::chrono::seconds limit = kGitCallLimit);
 
 // The 40 lower-case hexadecimal digits of the commit `ref` denotes. A ref beginning with "-"
-// would be read by Git as an option and is refused.
+// would be read by Git as an option and is refused; a ref Git cannot resolve fails under
+// "resolving ref '{}'".
 GitResult<std::string> resolve_commit(const std::filesystem::path& repository,
                                       std::string_view ref);
 

@@ -15,6 +15,7 @@
 #include "platform/process.hpp"
 #include "platform/read_file.hpp"
 #include "platform/run_captured.hpp"
+#include "util/sha256.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -45,11 +46,33 @@ bool confined(const fs::path& artifact, const fs::path& worktree) {
   return w == worktree.end() && fs::is_regular_file(artifact, ec);
 }
 
-GitResult<void> ensure_worktree(const RevisionRequest& request, const fs::path& worktree) {
+// The tracked files of `worktree` that differ from its commit (a checkout cut short, a file
+// edited by hand), one line each; empty when the worktree is clean at its commit. Files the
+// builds made are untracked and do not count.
+GitResult<std::string> tracked_changes(const fs::path& worktree) {
+  return run_git(worktree, {"status", "--porcelain", "--untracked-files=no"});
+}
+
+GitResult<std::string> worktree_head(const fs::path& worktree) {
+  auto head = run_git(worktree, {"rev-parse", "HEAD"});
+  if (!head) {
+    head.error().chain.insert(
+        head.error().chain.begin(),
+        fmt::format(
+            "checking cached worktree {}; remove it (git worktree remove --force) and retry",
+            display(worktree)));
+  }
+  return head;
+}
+
+// Whether the worktree holds its commit exactly as the sources it gets built from: an existing
+// one is checked, and a damaged one (a `git worktree add` killed mid-checkout) is restored to
+// the commit. Returns true when the sources were written now, so no earlier build of them counts.
+GitResult<bool> ensure_worktree(const RevisionRequest& request, const fs::path& worktree) {
   std::error_code ec;
   auto metadata = fs::symlink_status(worktree, ec);
   if (!ec && metadata.type() != fs::file_type::not_found) {
-    auto head = run_git(worktree, {"rev-parse", "HEAD"});
+    auto head = worktree_head(worktree);
     if (!head) return std::unexpected(std::move(head.error()));
     std::string_view found = trim_white_space(*head);
     if (!equal_ignoring_case(found, request.commit)) {
@@ -57,7 +80,18 @@ GitResult<void> ensure_worktree(const RevisionRequest& request, const fs::path& 
           fmt::format("cached worktree {} contains {}, expected {}; move it aside and retry",
                       display(worktree), found, request.commit)));
     }
-    return {};
+    auto changes = tracked_changes(worktree);
+    if (!changes) return std::unexpected(std::move(changes.error()));
+    if (trim_white_space(*changes).empty()) return false;
+    auto reset = run_git(worktree, {"reset", "--quiet", "--hard", request.commit});
+    if (reset) changes = tracked_changes(worktree);
+    if (!reset || !changes || !trim_white_space(*changes).empty()) {
+      return std::unexpected(ChainedError::message(fmt::format(
+          "cached worktree {} differs from {} and could not be restored; remove it (git worktree "
+          "remove --force) and retry",
+          display(worktree), request.commit)));
+    }
+    return true;
   }
   auto run = platform::run_captured(
       git_spawn_options(request.repository,
@@ -73,22 +107,45 @@ GitResult<void> ensure_worktree(const RevisionRequest& request, const fs::path& 
     return std::unexpected(ChainedError::message(
         fmt::format("git worktree add failed: {}", trim_white_space(utf8_lossy(run->err)))));
   }
-  return {};
+  return true;
+}
+
+struct ArtifactPrint {
+  uint64_t size = 0;
+  std::string sha256;
+};
+
+// The size and digest of the file at `artifact`, read through one descriptor.
+platform::IoResult<ArtifactPrint> artifact_print(const fs::path& artifact) {
+  auto file = platform::open_for_reading(artifact);
+  if (!file) return std::unexpected(file.error());
+  auto size = platform::file_size(file->get());
+  if (!size) return std::unexpected(size.error());
+  auto digest = sha256_fd(file->get());
+  if (!digest) return std::unexpected(digest.error());
+  return ArtifactPrint{*size, std::move(*digest)};
 }
 
 // A stored record is reused only for the same commit and only while its artifact passes the same
-// check as a fresh build's: a record edited to point elsewhere is not run.
+// check as a fresh build's and is still the file that build made: a record edited to point
+// elsewhere, an artifact replaced by hand, or a record too old to tell, is not run.
 std::optional<GitBuildRecord> reusable_record(const fs::path& path, const RevisionRequest& request,
                                               const fs::path& worktree) {
   auto bytes = platform::read_file(path);
   if (!bytes) return std::nullopt;
   auto record = read_git_build_record(*bytes);
   if (!record || record->commit != request.commit) return std::nullopt;
+  if (!record->artifact_size || !record->artifact_sha256) return std::nullopt;
   std::error_code ec;
   fs::path canonical_worktree = fs::canonical(worktree, ec);
   if (ec || record->worktree != canonical_worktree) return std::nullopt;
   fs::path artifact = fs::canonical(record->artifact, ec);
   if (ec || artifact != record->artifact || !confined(artifact, canonical_worktree)) {
+    return std::nullopt;
+  }
+  auto print = artifact_print(artifact);
+  if (!print || print->size != *record->artifact_size ||
+      print->sha256 != *record->artifact_sha256) {
     return std::nullopt;
   }
   record->requested_ref = request.requested_ref;
@@ -107,6 +164,9 @@ GitResult<BuildRun> run_build(const BuildSpec& spec, const fs::path& worktree) {
   options.program = spec.cmd;
   options.args = spec.args;
   options.env.assign(spec.env.begin(), spec.env.end());
+  // A build run from a git hook or a CI job must act on its own worktree: a "git clean" in it
+  // would otherwise clean the repository the inherited variables name.
+  drop_repository_selection(options);
   options.dir = worktree;
   // The build leads a process group of its own, away from the terminal's foreground group: a
   // read from the terminal would stop it, so it reads nothing.
@@ -179,12 +239,13 @@ GitResult<GitBuildRecord> build_revision(const RevisionRequest& request, const B
   }
   const std::string short_commit = shorten_commit(request.commit);
   const fs::path worktree = request.cache / "worktrees" / short_commit;
-  if (auto ready = ensure_worktree(request, worktree); !ready) {
-    return std::unexpected(std::move(ready.error()));
-  }
+  auto fresh_sources = ensure_worktree(request, worktree);
+  if (!fresh_sources) return std::unexpected(std::move(fresh_sources.error()));
   const fs::path record_path =
       request.cache / "records" / fmt::format("{}-{}.json", short_commit, build_spec_key(spec));
-  if (auto stored = reusable_record(record_path, request, worktree)) return std::move(*stored);
+  if (!*fresh_sources) {
+    if (auto stored = reusable_record(record_path, request, worktree)) return std::move(*stored);
+  }
 
   const auto start = Clock::now();
   auto run = run_build(spec, worktree);
@@ -207,6 +268,11 @@ GitResult<GitBuildRecord> build_revision(const RevisionRequest& request, const B
     return std::unexpected(ChainedError::message(fmt::format(
         "build artifact {} must be a file inside its detached worktree", display(artifact))));
   }
+  auto print = artifact_print(artifact);
+  if (!print) {
+    return std::unexpected(ChainedError::context(
+        fmt::format("reading built artifact {}", display(artifact)), print.error()));
+  }
   std::vector<std::string> keys;
   for (const auto& [name, value] : spec.env) keys.push_back(name);
   GitBuildRecord record{
@@ -221,7 +287,9 @@ GitResult<GitBuildRecord> build_revision(const RevisionRequest& request, const B
       static_cast<uint64_t>(
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
       std::move(run->stdout_tail),
-      std::move(run->stderr_tail)};
+      std::move(run->stderr_tail),
+      print->size,
+      std::move(print->sha256)};
   std::string text;
   json::Writer w(text, json::Style::Pretty);
   if (auto rendered = serialize_git_build_record(w, record); !rendered) {

@@ -37,6 +37,17 @@ void strip_every(std::string_view& text, std::string_view suffix) {
   while (text.ends_with(suffix)) text.remove_suffix(suffix.size());
 }
 
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Takes `count` digits off the front of `text`.
+bool take_digits(std::string_view& text, size_t count) {
+  if (text.size() < count || !all_digits(text.substr(0, count))) return false;
+  text.remove_prefix(count);
+  return true;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir) {
@@ -67,9 +78,7 @@ std::vector<ArchivedLog> list_archived_logs(const std::filesystem::path& dir) {
   if (ec) return archives;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    std::string name = file_name_text(it->path());
-    if (!name.starts_with(kArchivePrefix)) continue;
-    if (!name.ends_with(kLogSuffix) && !name.ends_with(kCompressedSuffix)) continue;
+    if (!is_archive_name(file_name_text(it->path()))) continue;
     // Only a regular file is an archive: pruning deletes and compresses what it lists, and a
     // directory or a link that merely carries such a name is not a log of ours.
     std::error_code kind_ec;
@@ -81,6 +90,23 @@ std::vector<ArchivedLog> list_archived_logs(const std::filesystem::path& dir) {
   }
   std::ranges::stable_sort(archives, compare_archive_names, &ArchivedLog::path);
   return archives;
+}
+
+bool is_archive_name(std::string_view name) {
+  if (!name.starts_with(kArchivePrefix)) return false;
+  name.remove_prefix(kArchivePrefix.size());
+  if (name.ends_with(kCompressedSuffix)) name.remove_suffix(kCompressedSuffix.size());
+  if (!name.ends_with(kLogSuffix)) return false;
+  name.remove_suffix(kLogSuffix.size());
+  // The stamp "YYYYMMDD-HHMMSS", then nothing or a clash counter "-N" with N from 2 on.
+  if (!take_digits(name, 8) || !name.starts_with('-')) return false;
+  name.remove_prefix(1);
+  if (!take_digits(name, 6)) return false;
+  if (name.empty()) return true;
+  if (!name.starts_with('-')) return false;
+  name.remove_prefix(1);
+  auto counter = all_digits(name) && name.front() != '0' ? parse_u32_text(name) : std::nullopt;
+  return counter && *counter >= 2;
 }
 
 ArchiveSortKey archive_sort_key(const std::filesystem::path& path) {

@@ -37,9 +37,13 @@ Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir
 Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir,
                                                 std::string_view stamp);
 
-// The archives of `dir` (regular files, not links, whose names start "events-" and end ".jsonl"
-// or ".gz"), oldest first; entries of equal key keep the listing's order. An unreadable directory
-// gives none.
+// Whether `name` is one this program gives an archive: "events-YYYYMMDD-HHMMSS", an optional
+// clash counter "-N" (N from 2 on), ".jsonl", and ".gz" once compressed. Anything else that merely
+// starts with "events-" is a user's file, never listed, pruned or deleted.
+bool is_archive_name(std::string_view name);
+
+// The archives of `dir` (regular files, not links, with archive names), oldest first; entries of
+// equal key keep the listing's order. An unreadable directory gives none.
 std::vector<ArchivedLog> list_archived_logs(const std::filesystem::path& dir);
 
 ArchiveSortKey archive_sort_key(const std::filesystem::path& path);

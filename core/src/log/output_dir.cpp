@@ -15,15 +15,19 @@
 namespace vantorelle {
 namespace {
 
-// Whether the last line of the file that reads as an event is the run's end.
-Result<bool> last_event_is_finish(int fd, uint64_t size) {
+// Whether the last line of the file that reads as an event ends the tournament for good; an
+// operator's stop does not.
+Result<bool> last_event_ends_tournament(int fd, uint64_t size) {
   uint64_t end = size;
   for (;;) {
     auto line = line_ending_at(fd, end);
     if (!line) return std::unexpected(line.error());
     if (!trim_white_space(line->text).empty()) {
       auto event = decode_logged_event(line->text);
-      if (event) return std::holds_alternative<TournamentFinished>(event->event);
+      if (event) {
+        const auto* finished = std::get_if<TournamentFinished>(&event->event);
+        return finished && ends_tournament(*finished);
+      }
     }
     if (line->start == 0) return false;
     end = line->start - 1;  // before the "\n" that ends the previous line
@@ -55,7 +59,7 @@ Result<LogState> event_log_state(const std::filesystem::path& dir) {
   const auto reading = [&] { return fmt::format("reading {}", utf8_lossy(path.native())); };
   auto fd = platform::open_for_reading(path);
   if (!fd) return std::unexpected(CoreError(fd.error()).with_context(reading()));
-  auto finished = last_event_is_finish(fd->get(), size);
+  auto finished = last_event_ends_tournament(fd->get(), size);
   if (!finished) return std::unexpected(std::move(finished.error()).with_context(reading()));
   return *finished ? LogState::Finished : LogState::Unfinished;
 }

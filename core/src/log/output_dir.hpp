@@ -14,13 +14,13 @@ namespace vantorelle {
 
 enum class LogState {
   Absent,      // no events.jsonl, an empty one, or one whose size cannot be read
-  Unfinished,  // it has content, and its last complete record is not tournament_finished
-  Finished,    // its last complete record is tournament_finished
+  Unfinished,  // it has content, and its last complete record does not end the tournament
+  Finished,    // its last complete record is a tournament_finished that ends the tournament
 };
 
 // Decided from the end of the log only: the last line that reads as an event, skipping blank
 // lines and a torn last line. A text that merely mentions "tournament_finished" (in a name, a
-// detail) does not count.
+// detail) does not count, nor does a finish the operator asked for: that run can be resumed.
 Result<LogState> event_log_state(const std::filesystem::path& dir);
 
 struct OutputPreparation {

@@ -18,7 +18,7 @@ CoreError held_elsewhere(const std::filesystem::path& dir, const std::filesystem
   auto pid = text ? parse_lock_pid(*text) : std::nullopt;
   std::string holder = pid ? std::to_string(*pid) : "unknown";
   return CoreError(IoError::custom(
-      IoError::Kind::Other,
+      IoError::Kind::WouldBlock,
       fmt::format("another Vantorelle process (PID {}) is using '{}'; wait for it to finish or "
                   "choose another output directory",
                   holder, dir.string())));
@@ -36,6 +36,11 @@ Result<OutputLock> lock_output_dir(const std::filesystem::path& dir) {
   auto written = (*file)->replace_content(fmt::format("{}\n", platform::current_process_id()));
   if (!written) return std::unexpected(CoreError(written.error()).with_context(locking()));
   return OutputLock(std::move(path), std::move(**file));
+}
+
+bool is_held_elsewhere(const CoreError& error) {
+  const IoError* io = error.io_error();
+  return io != nullptr && error.contexts().empty() && io->kind() == IoError::Kind::WouldBlock;
 }
 
 std::optional<uint32_t> parse_lock_pid(std::string_view text) {

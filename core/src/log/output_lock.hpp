@@ -35,6 +35,10 @@ class OutputLock {
 // holds none) and `dir` as given.
 Result<OutputLock> lock_output_dir(const std::filesystem::path& dir);
 
+// Whether a failure of lock_output_dir() is the lock being held by another process (which may
+// let go of it later), not a failure to make or open the lock file.
+bool is_held_elsewhere(const CoreError& error);
+
 // The process id in a lock file's text: a u32 in decimal with blanks around it and an optional
 // "+" before it.
 std::optional<uint32_t> parse_lock_pid(std::string_view text);

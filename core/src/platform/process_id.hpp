@@ -1,4 +1,5 @@
-// This program's own process id, as other processes see it.
+// This program's own process id, as other processes see it, and whether another id may still be
+// a running copy of this program.
 #pragma once
 
 #include <cstdint>
@@ -6,5 +7,10 @@
 namespace vantorelle::platform {
 
 uint32_t current_process_id();
+
+// False only when `pid` is certainly no running copy of this program: no such process, a process
+// running another executable, or this very process (which has made nothing yet when it asks).
+// True when it cannot tell (a process of another user).
+bool may_be_running_this_program(uint32_t pid);
 
 }  // namespace vantorelle::platform

@@ -15,9 +15,13 @@ namespace {
 
 using Clock = ChildProcess::Clock;
 
-// While every stream is quiet the child is looked at this often: a child that exited may have
-// left a descendant holding its pipes, which its reaping kills.
+// The child is looked at this often: one that exited may have left a descendant holding its
+// pipes, which its reaping kills.
 constexpr std::chrono::milliseconds kExitCheck{50};
+// Once the child has exited and been reaped, its outputs are read this much longer. What it wrote
+// before its exit is already in the pipes; a descendant that escaped its process group and still
+// holds them is no reason to wait for it.
+constexpr std::chrono::seconds kDrainAfterExit{2};
 // A child that stopped reading its input has usually failed and is about to say why in its exit
 // and on its outputs; it gets this long to do so before it is killed.
 constexpr std::chrono::seconds kAfterInputError{2};
@@ -25,6 +29,7 @@ constexpr std::chrono::seconds kAfterInputError{2};
 struct Stream {
   UniqueFd fd;
   std::string* text;
+  size_t keep;  // only the last this many bytes are kept
 };
 
 // What is left to write to the child's standard input.
@@ -43,7 +48,12 @@ IoResult<void> drain(Stream& stream) {
   } while (n < 0 && errno == EINTR);
   if (n < 0) return std::unexpected(IoError::last_os_error());
   if (n == 0) stream.fd.reset();
-  stream.text->append(buffer.data(), static_cast<size_t>(n));
+  std::string& text = *stream.text;
+  text.append(buffer.data(), static_cast<size_t>(n));
+  // Cut once twice the tail has piled up, so that a flood costs a copy per tail's worth read.
+  if (text.size() > stream.keep && text.size() - stream.keep >= stream.keep) {
+    text.erase(0, text.size() - stream.keep);
+  }
   return {};
 }
 
@@ -64,11 +74,13 @@ void feed(Input& input) {
   input.fd.reset();
 }
 
-// Reads both streams to their ends while feeding the input; false when the deadline came first.
-// Once the input could not be written, the deadline is at most kAfterInputError away.
+// Reads both streams to their ends, or until kDrainAfterExit after the child's exit, while
+// feeding the input; false when the deadline came first. Once the input could not be written, the
+// deadline is at most kAfterInputError away.
 IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>& streams,
                        Clock::time_point& deadline) {
-  bool reaped = false;
+  std::optional<Clock::time_point> drained;  // set once the child is reaped
+  auto next_exit_check = Clock::now() + kExitCheck;
   bool shortened = false;
   for (;;) {
     if (input.error && !shortened) {
@@ -86,14 +98,18 @@ IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>&
     if (streams_polled == 0 && !input.fd.valid()) return true;
     auto now = Clock::now();
     if (now >= deadline) return false;
-    auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(deadline - now), kExitCheck);
-    int ready = ::poll(fds.data(), count, static_cast<int>(wait.count()));
-    if (ready < 0 && errno != EINTR) return std::unexpected(IoError::last_os_error());
-    if (ready == 0 && !reaped) {
+    if (!drained && now >= next_exit_check) {
       auto status = child.try_wait();
       if (!status) return std::unexpected(status.error());
-      reaped = status->has_value();
+      if (status->has_value()) drained = now + kDrainAfterExit;
+      next_exit_check = now + kExitCheck;
     }
+    if (drained && now >= *drained) return true;
+    const auto until = std::min(deadline, drained.value_or(next_exit_check));
+    auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(until - now), kExitCheck);
+    int ready = ::poll(fds.data(), count, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR) return std::unexpected(IoError::last_os_error());
+    if (ready <= 0) continue;
     if (input.fd.valid() && fds[streams_polled].revents != 0) feed(input);
     std::span<const pollfd> polled(fds.data(), streams_polled);
     for (Stream& s : streams) {
@@ -107,18 +123,21 @@ IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>&
 }  // namespace
 
 IoResult<CapturedRun> capture_child(ChildProcess& child, std::string_view input_text,
-                                    Clock::time_point deadline) {
+                                    Clock::time_point deadline, size_t keep_bytes) {
   CapturedRun run;
   Input input{child.take_stdin(), input_text, std::nullopt};
   if (input.fd.valid()) {
     if (auto made = set_nonblocking(input.fd.get()); !made) return std::unexpected(made.error());
     if (input.rest.empty()) input.fd.reset();
   }
-  std::array<Stream, 2> streams{Stream{child.take_stdout(), &run.out},
-                                Stream{child.take_stderr(), &run.err}};
+  std::array<Stream, 2> streams{Stream{child.take_stdout(), &run.out, keep_bytes},
+                                Stream{child.take_stderr(), &run.err, keep_bytes}};
   auto complete = collect(child, input, streams, deadline);
   if (!complete) return std::unexpected(complete.error());
   run.input_error = std::move(input.error);
+  for (std::string* text : {&run.out, &run.err}) {
+    if (text->size() > keep_bytes) text->erase(0, text->size() - keep_bytes);
+  }
   if (*complete) {
     auto status = child.wait_until(deadline);
     if (!status) return std::unexpected(status.error());

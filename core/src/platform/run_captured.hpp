@@ -3,6 +3,8 @@
 // standard input before they answer.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,16 +26,20 @@ struct CapturedRun {
 
 // Starts `options` with an empty standard input and both output streams piped (whatever
 // `options` says about the streams), collects both outputs until they end and waits for the
-// exit, all before `deadline`. Fails only when the program cannot be started or watched.
+// exit, all before `deadline`. Once the program has exited, its outputs are read only a short
+// while longer: a descendant that escaped its process group and keeps the pipes open is not
+// waited for. Fails only when the program cannot be started or watched.
 IoResult<CapturedRun> run_captured(const SpawnOptions& options,
                                    ChildProcess::Clock::time_point deadline);
 
 // For a `child` started with all three streams piped: writes `input` to its standard input and
 // closes it, while collecting both outputs until they end, and waits for the exit, all before
 // `deadline`. The three pipes are served by one loop, so a child that writes a lot before it has
-// read all of its input blocks neither itself nor us. Fails only when the child cannot be
-// watched.
+// read all of its input blocks neither itself nor us. Of each output only the last `keep_bytes`
+// are kept, so a child that floods them costs no more memory than that. Fails only when the
+// child cannot be watched.
 IoResult<CapturedRun> capture_child(ChildProcess& child, std::string_view input,
-                                    ChildProcess::Clock::time_point deadline);
+                                    ChildProcess::Clock::time_point deadline,
+                                    size_t keep_bytes = SIZE_MAX);
 
 }  // namespace vantorelle::platform

@@ -22,8 +22,15 @@ Result<void> append_record_text(const std::filesystem::path& path, std::string_v
   const auto appending = [&] { return fmt::format("appending to {}", utf8_lossy(path.native())); };
   auto file = platform::open_for_append(path);
   if (!file) return std::unexpected(CoreError(std::move(file).error()).with_context(appending()));
+  // A record written in part (a full disk) would glue the next one onto its remnant: the file is
+  // cut back to where the record began.
+  auto size_before = platform::file_size(file->get());
+  if (!size_before) {
+    return std::unexpected(CoreError(std::move(size_before).error()).with_context(appending()));
+  }
   auto written = platform::write_all(file->get(), text);
   if (!written) {
+    (void)platform::truncate_file(file->get(), *size_before);
     return std::unexpected(CoreError(std::move(written).error()).with_context(appending()));
   }
   return {};

@@ -124,7 +124,7 @@ Result<void> RunLoop::start_workers() {
 Result<TournamentOutcome> RunLoop::run() {
   if (auto started = start_workers(); !started) return std::unexpected(started.error());
   const std::vector<std::string> names = participant_names(t_);
-  state_.emplace(new_tournament_state(t_.config, names, t_.bus, run_pgn_context(t_)));
+  state_.emplace(new_tournament_state(t_.config, names, t_.bus, run_pgn_context(t_.config)));
   if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
   shut_down();
   if (failure_) return std::unexpected(CoreError::engine("worker", *failure_));
@@ -135,7 +135,7 @@ Result<TournamentOutcome> RunLoop::run() {
 }
 
 void RunLoop::stop_from_control() {
-  state_->stop_cause = t_.control.current_stop_cause().value_or("operator");
+  state_->stop_cause = t_.control.current_stop_cause().value_or(std::string(kOperatorStopCause));
 }
 
 Result<void> RunLoop::batch_loop() {

@@ -52,11 +52,8 @@ std::vector<std::string> participant_names(const Tournament& tournament) {
   return names;
 }
 
-PgnContext run_pgn_context(const Tournament& tournament) {
-  return PgnContext{tournament_name(tournament.config),
-                    tournament.config.site.value_or("?"),
-                    {},
-                    tournament.config.output.pgn_pv};
+PgnContext run_pgn_context(const TournamentConfig& config) {
+  return PgnContext{tournament_name(config), config.site.value_or("?"), {}, config.output.pgn_pv};
 }
 
 Result<RunSetup> start_run(const Tournament& t) {

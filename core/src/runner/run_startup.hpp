@@ -36,6 +36,6 @@ std::vector<std::string> participant_names(const Tournament& tournament);
 
 // The header context every PGN game of the run is written with; the side's score views are set
 // per game, from the engines that played it.
-PgnContext run_pgn_context(const Tournament& tournament);
+PgnContext run_pgn_context(const TournamentConfig& config);
 
 }  // namespace vantorelle

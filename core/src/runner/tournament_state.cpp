@@ -13,25 +13,6 @@ namespace {
 
 constexpr uint32_t kDefaultRatingInterval = 10;
 
-struct Points {
-  double white = 0.0;
-  double black = 0.0;
-};
-
-Points game_points(GameOutcome outcome, bool armageddon) {
-  switch (outcome) {
-    case GameOutcome::WhiteWins:
-      return {1.0, 0.0};
-    case GameOutcome::BlackWins:
-      return {0.0, 1.0};
-    case GameOutcome::Draw:
-      return armageddon ? Points{0.0, 1.0} : Points{0.5, 0.5};
-    case GameOutcome::Unterminated:
-      break;
-  }
-  return {};
-}
-
 std::optional<uint64_t> participant(const TournamentState& state, std::string_view name) {
   auto it = state.name_index.find(name);
   if (it == state.name_index.end()) return std::nullopt;
@@ -80,7 +61,7 @@ void count_fault(StandingRow& row, Termination reason) {
 }
 
 // An unterminated game has no result to fit ratings to, so it stays out of the fit's tables.
-void add_to_fit(TournamentState& state, uint64_t w, uint64_t b, Points points,
+void add_to_fit(TournamentState& state, uint64_t w, uint64_t b, GamePoints points,
                 GameOutcome outcome) {
   if (outcome == GameOutcome::Unterminated) return;
   state.scores[w][b] += points.white;
@@ -90,7 +71,7 @@ void add_to_fit(TournamentState& state, uint64_t w, uint64_t b, Points points,
 }
 
 void update_standings(TournamentState& state, const RecordedGameInput& game, uint64_t w, uint64_t b,
-                      Points points) {
+                      GamePoints points) {
   const GameOutcome outcome = game.result.outcome;
   state.rows[w].points += points.white;
   state.rows[b].points += points.black;
@@ -134,8 +115,8 @@ void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
   }
 }
 
-void update_pair(TournamentState& state, const RecordedGameInput& game, uint64_t w, Points points,
-                 std::atomic<bool>& halt) {
+void update_pair(TournamentState& state, const RecordedGameInput& game, uint64_t w,
+                 GamePoints points, std::atomic<bool>& halt) {
   auto [it, created] = state.game_pairs.try_emplace(game.pair);
   GamePairRecord& record = it->second;
   if (created) record.first = state.first_white;
@@ -178,6 +159,20 @@ void add_scored_game(TournamentState& state, const ScoredGame& game) {
 
 }  // namespace
 
+GamePoints game_points(GameOutcome outcome, bool armageddon) {
+  switch (outcome) {
+    case GameOutcome::WhiteWins:
+      return {1.0, 0.0};
+    case GameOutcome::BlackWins:
+      return {0.0, 1.0};
+    case GameOutcome::Draw:
+      return armageddon ? GamePoints{0.0, 1.0} : GamePoints{0.5, 0.5};
+    case GameOutcome::Unterminated:
+      break;
+  }
+  return {};
+}
+
 TournamentState new_tournament_state(const TournamentConfig& config,
                                      std::span<const std::string> names,
                                      std::shared_ptr<EventBus> bus, PgnContext pgn_header) {
@@ -215,7 +210,7 @@ Result<RoundResult> record_game(TournamentState& state, const RecordedGameInput&
   const uint64_t b = *black;
   ++state.games_recorded;
   const GameResult& result = game.result;
-  const Points points = game_points(result.outcome, state.armageddon || game.armageddon);
+  const GamePoints points = game_points(result.outcome, state.armageddon || game.armageddon);
   const bool forfeit = game.plies == 0 && result.loser_at_fault.has_value();
   add_scored_game(state, ScoredGame{w, b, points.white, points.black, game.round, forfeit});
   update_standings(state, game, w, b, points);

@@ -95,6 +95,15 @@ struct TournamentState {
   FormatKind format = FormatKind::Match;
 };
 
+struct GamePoints {
+  double white = 0.0;
+  double black = 0.0;
+};
+
+// What each side scores for an outcome: an Armageddon draw is Black's win, an unterminated game
+// scores nothing.
+GamePoints game_points(GameOutcome outcome, bool armageddon);
+
 // A fresh state for the participants (display names in participant order) of `config`.
 TournamentState new_tournament_state(const TournamentConfig& config,
                                      std::span<const std::string> names,

@@ -12,17 +12,37 @@
 namespace vantorelle {
 namespace {
 
-// A name that would split or bend the engine's "setoption name {} value {}" line.
-bool breaks_setoption_line(std::string_view name) {
-  return name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos ||
-         name.find(" value ") != std::string_view::npos;
+// A control character (C0, DEL or C1) in a name could end the engine's "setoption name {} value
+// {}" line, be read as a separator by the engine, or reach a terminal as an escape sequence.
+bool holds_control_character(std::string_view name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    // U+0080..U+009F are encoded as C2 80..C2 9F.
+    if (c == 0xc2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9f &&
+        static_cast<unsigned char>(name[i + 1]) >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// An engine takes the first word "value" after "name" as the end of the name.
+bool holds_value_word(std::string_view name) {
+  for (size_t at = name.find("value"); at != std::string_view::npos;
+       at = name.find("value", at + 1)) {
+    const bool starts = at == 0 || name[at - 1] == ' ';
+    const bool ends = at + 5 == name.size() || name[at + 5] == ' ';
+    if (starts && ends) return true;
+  }
+  return false;
 }
 
 ReadResult<std::string> read_parameter_name(const toml::Value& value) {
   auto name = read_string(value);
-  if (name && breaks_setoption_line(*name)) {
+  if (name && (holds_control_character(*name) || holds_value_word(*name))) {
     return std::unexpected(
-        invalid_value(value, "an option name without a line break, a NUL or the word ` value `"));
+        invalid_value(value, "an option name without control characters or the word `value`"));
   }
   return name;
 }
@@ -97,6 +117,11 @@ std::expected<void, std::string> check_spsa_spec(const SpsaSpec& spec) {
     if (!bounds_usable(p)) {
       return std::unexpected(
           fmt::format("SPSA parameter '{}' needs finite min <= initial <= max bounds", p.name));
+    }
+    // Values are placed between the bounds by their span, which must itself be a number.
+    if (!std::isfinite(p.max - p.min)) {
+      return std::unexpected(
+          fmt::format("SPSA parameter '{}' needs bounds whose span max - min is finite", p.name));
     }
   }
   return {};

@@ -4,7 +4,7 @@
 // Reading checks form only (keys, kinds of value, integer ranges, required keys), by the same
 // table-reading rules as the tournament specification, except that keys are snake_case. One rule
 // beyond form: a parameter name is sent to engines inside a "setoption name {} value {}" line, so
-// a name holding a line break, a NUL or the word " value " is refused here, before anything runs.
+// a name holding a control character or the word "value" is refused here, before anything runs.
 // Whether the values make sense together is check_spsa_spec's.
 #pragma once
 

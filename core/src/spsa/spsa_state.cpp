@@ -1,11 +1,11 @@
 #include "spsa/spsa_state.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <system_error>
 
 #include "platform/durable_file.hpp"
-#include "platform/fd.hpp"
-#include "platform/file_io.hpp"
 
 namespace vantorelle {
 namespace {
@@ -69,15 +69,14 @@ std::filesystem::path sibling(const std::filesystem::path& path, std::string_vie
   return out;
 }
 
-// Written whole and synced before anything is renamed, so a crash leaves the old state intact.
-Result<void> write_synced(const std::filesystem::path& path, std::string_view text) {
-  auto file = platform::open_for_append(path);
-  if (!file) return std::unexpected(CoreError(file.error()));
-  auto written = platform::truncate_file(file->get(), 0);
-  if (written) written = platform::write_all(file->get(), text);
-  if (written) written = platform::sync_file_data(file->get());
-  if (!written) return std::unexpected(CoreError(written.error()));
-  return {};
+// The text the reader will meet: a state that would not read back as itself (a value the JSON
+// writer cannot store as a number) is never written.
+Result<void> check_reads_back(const SpsaState& state, std::string_view text) {
+  auto read = parse_spsa_state(text);
+  if (read && *read == state) return {};
+  return std::unexpected(CoreError::config(fmt::format(
+      "the SPSA state after iteration {} would not read back ({}); nothing was written",
+      state.completed_iterations, read ? "a value changed on the way" : read.error().to_string())));
 }
 
 }  // namespace
@@ -143,27 +142,24 @@ bool spsa_state_matches(const SpsaState& state, std::string_view fingerprint,
          state.engine == engine && state.theta.size() == parameter_count;
 }
 
-SpsaSaveResult save_spsa_state(const std::filesystem::path& path, const SpsaState& state) {
-  auto fail = [](const IoError& error, bool replacing = false) -> SpsaSaveResult {
-    return std::unexpected(SpsaSaveError{CoreError(error), replacing});
-  };
-  const std::filesystem::path staging = sibling(path, "json.tmp");
-  const std::filesystem::path backup = sibling(path, "json.bak");
-  if (auto written = write_synced(staging, render_spsa_state(state)); !written) {
-    return std::unexpected(SpsaSaveError{std::move(written).error(), false});
-  }
+Result<void> save_spsa_state(const std::filesystem::path& path, const SpsaState& state) {
+  const std::string text = render_spsa_state(state);
+  if (auto checked = check_reads_back(state, text); !checked) return checked;
   std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    if (auto moved = platform::rename_durably(staging, path); !moved) return fail(moved.error());
-    return {};
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+    // The backup is a second name of the previous state; the state itself is replaced by one
+    // rename below, so no moment passes without a complete state under its own name.
+    const std::filesystem::path backup = sibling(path, "json.bak");
+    std::filesystem::remove(backup, ec);
+    std::filesystem::create_hard_link(path, backup, ec);
+    if (ec)
+      std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
+                                 ec);
+    if (ec) return std::unexpected(CoreError::from_error_code(ec));
   }
-  std::filesystem::remove(backup, ec);
-  if (auto aside = platform::rename_durably(path, backup); !aside) return fail(aside.error());
-  if (auto moved = platform::rename_durably(staging, path); !moved) {
-    // Best effort: put the previous state back under the name a resume reads.
-    (void)platform::rename_durably(backup, path);
-    return fail(moved.error(), true);
+  if (auto replaced = platform::replace_file_durably(path, sibling(path, "json.tmp"), text);
+      !replaced) {
+    return std::unexpected(CoreError(replaced.error()));
   }
   return {};
 }

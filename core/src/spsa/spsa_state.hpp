@@ -1,9 +1,9 @@
 // The state file of a tuning run, "spsa-state.json": the fingerprint that binds it to its
 // specification, template and engine, the finished iterations and the tuned vector.
 //
-// It is replaced after every finished iteration through a ".json.tmp" sibling (written and synced
-// first) and a ".json.bak" sibling that keeps the previous state, so a crash at any moment leaves
-// a complete state on disk under one of the three names.
+// It is replaced after every finished iteration by one rename of a ".json.tmp" sibling (written
+// and synced first), after the previous state got a second name ".json.bak": a crash at any
+// moment leaves a complete state under the name a resume reads.
 #pragma once
 
 #include <cstdint>
@@ -60,13 +60,9 @@ json::Expected<SpsaState> parse_spsa_state(std::string_view text);
 bool spsa_state_matches(const SpsaState& state, std::string_view fingerprint,
                         std::string_view engine, size_t parameter_count);
 
-struct SpsaSaveError {
-  CoreError error;
-  bool replacing = false;  // the new state could not be moved into place after the old one was
-};
-using SpsaSaveResult = std::expected<void, SpsaSaveError>;
-
-// Replaces the file at `path` with `state`, keeping the previous state as its ".json.bak".
-SpsaSaveResult save_spsa_state(const std::filesystem::path& path, const SpsaState& state);
+// Replaces the file at `path` with `state` by one rename of its ".json.tmp" sibling, keeping the
+// previous state as its ".json.bak". A state that would not read back as itself is refused and
+// nothing is written.
+Result<void> save_spsa_state(const std::filesystem::path& path, const SpsaState& state);
 
 }  // namespace vantorelle

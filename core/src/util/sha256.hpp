@@ -1,10 +1,13 @@
 // SHA-256 digests (FIPS 180-4) written as 64 lower-case hexadecimal digits.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/io_result.hpp"
 
 namespace vantorelle {
 
@@ -25,5 +28,11 @@ class Sha256 {
 };
 
 std::string sha256_hex(std::string_view data);
+
+// The digest of the open file's data from its current position, read in 64 KiB pieces.
+platform::IoResult<std::string> sha256_fd(int fd);
+
+// The digest of the file at `path`.
+platform::IoResult<std::string> sha256_file(const std::filesystem::path& path);
 
 }  // namespace vantorelle

@@ -4,29 +4,80 @@
 
 namespace vantorelle {
 
-std::string debug_quote(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
+namespace {
+
+// The C1 control characters U+0080 to U+009F are 0xC2 followed by one of these in UTF-8.
+bool is_c1_second_byte(unsigned char c) {
+  return c >= 0x80 && c <= 0x9f;
+}
+
+// Appends `text` with every control character escaped; with `quoted`, also '"' and '\'.
+void append_escaped(std::string& out, std::string_view text, bool quoted) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += quoted ? "\\\"" : "\"";
+        break;
+      case '\\':
+        out += quoted ? "\\\\" : "\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += fmt::format("\\u{{{:x}}}", c);
+        } else if (c == 0xc2 && i + 1 < text.size() &&
+                   is_c1_second_byte(static_cast<unsigned char>(text[i + 1]))) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[++i]));
         } else {
           out.push_back(ch);
         }
     }
   }
+}
+
+bool is_continuation_byte(char ch) {
+  return (static_cast<unsigned char>(ch) & 0xc0) == 0x80;
+}
+
+}  // namespace
+
+std::string debug_quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('"');
+  append_escaped(out, text, true);
   out.push_back('"');
   return out;
+}
+
+std::string escape_control_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text, false);
+  return out;
+}
+
+std::string cut_long_text(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  size_t head = limit / 2;
+  while (head > 0 && is_continuation_byte(text[head])) --head;
+  size_t tail = text.size() - (limit - limit / 2);
+  while (tail < text.size() && is_continuation_byte(text[tail])) ++tail;
+  return fmt::format("{} [... {} bytes cut ...] {}", text.substr(0, head), tail - head,
+                     text.substr(tail));
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {

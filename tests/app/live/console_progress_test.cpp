@@ -1,6 +1,6 @@
 // Console progress fed with synthetic event streams: the lines of a two-engine match (score
-// block, pentanomial, LLR, verdict), the rating interval, voided and unterminated games, and the
-// standings and crosstable of three participants.
+// block, pentanomial, LLR, verdict), the standings the runner publishes, voided and unterminated
+// games, a tally seeded from a log, and the standings and crosstable of three participants.
 #include "live/console_progress.hpp"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,14 @@ struct Captured {
 
 class ConsoleFeed {
  public:
-  explicit ConsoleFeed(ConsoleSettings settings)
+  explicit ConsoleFeed(ConsoleSettings settings, ConsoleTally seed = {})
       : console_(settings,
                  ConsoleStreams{[this](std::string_view text) {
                                   captured_.out += text;
                                   captured_.writes.emplace_back(text);
                                 },
-                                [this](std::string_view text) { captured_.err += text; }}) {}
+                                [this](std::string_view text) { captured_.err += text; }},
+                 std::move(seed)) {}
 
   ConsoleFeed& operator<<(const Event& event) {
     console_.handle(event);
@@ -73,23 +74,23 @@ ConsoleSettings settings(uint32_t interval, bool quiet = false,
 }
 
 // With reversed colours Beta has White in the pair's first game, so the pair's points are Beta's;
-// every figure of the block must still speak for Alpha, the first participant.
-TEST(ConsoleProgress, ScoreBlockSpeaksForTheFirstParticipantWithReversedColours) {
+// every figure of the block must still speak for Alpha, the first participant. The game count is
+// a multiple of the interval: the block comes once, with the last pair in, as the runner publishes
+// its standings after the pair (and after a second game that ended before it was recorded).
+TEST(ConsoleProgress, ScoreBlockSpeaksForTheFirstParticipantOnceWithTheLastPairIn) {
   ConsoleFeed feed(settings(2, false, SprtBounds{0.0, 5.0}));
   feed << started({"Alpha", "Beta"}) << game_started(1, "Beta", "Alpha")
        << game_ended(1, "Beta", "Alpha", GameOutcome::BlackWins, Termination::Checkmate)
        << game_started(2, "Alpha", "Beta")
        << game_ended(2, "Alpha", "Beta", GameOutcome::Draw, Termination::Repetition)
        << PairCompleted{0, "Beta", "Alpha", 0.5} << SprtUpdate{2.951, -2.944, 2.944, 2}
-       << finished("sprt-h1");
+       << StandingsSnapshot{} << finished("sprt-h1");
   EXPECT_EQ(feed.captured().out,
             "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
             "Started game 1 (Beta vs Alpha)\n"
             "Finished game 1 (Beta vs Alpha): 0-1 {Black mates}\n"
             "Started game 2 (Alpha vs Beta)\n"
             "Finished game 2 (Alpha vs Beta): 1/2-1/2 {Draw by 3-fold repetition}\n"
-            "Score of Alpha vs Beta: 1 - 0 - 1  [0.750] 2\n"
-            "Elo difference: 190.85 +/- 321.01, LOS: 92.14 %, DrawRatio: 50.00 %\n"
             "Score of Alpha vs Beta: 1 - 0 - 1  [0.750] 2\n"
             "Elo difference: 190.85 +/- 0.00, LOS: 100.00 %, DrawRatio: 50.00 %\n"
             "Ptnml(0-2): [0, 0, 0, 1, 0]\n"
@@ -98,10 +99,36 @@ TEST(ConsoleProgress, ScoreBlockSpeaksForTheFirstParticipantWithReversedColours)
   EXPECT_EQ(feed.captured().err, "");
 }
 
+// A resumed run's console starts from the tally of the log: its blocks count the games, pairs and
+// SPRT figures of the interrupted run as well, whatever the resumed run itself adds.
+TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
+  ConsoleTally logged;
+  for (const Event& e : std::vector<Event>{
+           started({"Alpha", "Beta"}),
+           game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Checkmate),
+           game_ended(2, "Beta", "Alpha", GameOutcome::Draw, Termination::Stalemate),
+           PairCompleted{1, "Alpha", "Beta", 1.5}, SprtUpdate{0.5, -2.9, 2.9, 2},
+           game_ended(3, "Alpha", "Beta", GameOutcome::Unterminated, Termination::Voided),
+           finished("operator")}) {
+    logged.count(e);
+  }
+  ConsoleFeed feed(settings(10, true, SprtBounds{0.0, 5.0}), logged);
+  feed << started({"Alpha", "Beta"})
+       << game_ended(3, "Alpha", "Beta", GameOutcome::BlackWins, Termination::Resignation)
+       << game_ended(4, "Beta", "Alpha", GameOutcome::BlackWins, Termination::Checkmate)
+       << PairCompleted{2, "Alpha", "Beta", 1.0} << SprtUpdate{0.25, -2.9, 2.9, 4}
+       << finished("completed");
+  const std::string& out = feed.captured().out;
+  EXPECT_NE(out.find("Score of Alpha vs Beta: 2 - 1 - 1  [0.625] 4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Ptnml(0-2): [0, 0, 1, 1, 0]\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("LLR: 0.25 (-2.90, 2.90) [0.00, 5.00]\n"), std::string::npos) << out;
+}
+
 TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {
   ConsoleFeed feed(settings(1, true));
   feed << started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
-       << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Resignation);
+       << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Resignation)
+       << StandingsSnapshot{};
   EXPECT_EQ(feed.captured().out,
             "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
             "Finished game 1 (Alpha vs Beta): 1-0 {Black resigns}\n"
@@ -117,6 +144,7 @@ TEST(ConsoleProgress, VoidedUnterminatedAndEvenScores) {
        << game_ended(1, "Alpha", "Beta", GameOutcome::Unterminated, Termination::Unterminated)
        << game_ended(2, "Beta", "Alpha", GameOutcome::Unterminated, Termination::Voided)
        << game_ended(3, "Beta", "Alpha", GameOutcome::WhiteWins, Termination::TimeForfeit)
+       << StandingsSnapshot{}
        << game_ended(4, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Checkmate)
        << finished("completed");
   EXPECT_EQ(feed.captured().out,
@@ -218,7 +246,8 @@ TEST(ConsoleProgress, StandingsOnlyForOtherThanTwoParticipants) {
 TEST(ConsoleProgress, EveryLineIsOneWrite) {
   ConsoleFeed feed(settings(1));
   feed << started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
-       << game_ended(1, "Alpha", "Beta", GameOutcome::Draw, Termination::Stalemate);
+       << game_ended(1, "Alpha", "Beta", GameOutcome::Draw, Termination::Stalemate)
+       << StandingsSnapshot{};
   for (const std::string& write : feed.captured().writes) {
     EXPECT_TRUE(write.ends_with('\n')) << write;
   }

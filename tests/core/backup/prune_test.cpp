@@ -120,6 +120,18 @@ TEST(PruneArchives, KeepDeletesTheOldestBeyondTheCount) {
   }
 }
 
+// A user's file named like "events-*.gz" is no archive: it neither sorts as the newest nor goes.
+TEST(PruneArchives, FilesOfOtherNamesAreNeitherCountedNorDeleted) {
+  testing::TempDir tmp;
+  fill(tmp.path());
+  std::ofstream(tmp.path() / "events-report-2024.tar.gz") << "the user's";
+  Pruned run = prune(tmp.path(), {1, false, false});
+  ASSERT_TRUE(run.result.has_value());
+  EXPECT_EQ(run.lines.size(), kArchives.size());  // five delete lines and the summary
+  EXPECT_TRUE(fs::exists(tmp.path() / kArchives.back()));
+  EXPECT_EQ(platform::read_file(tmp.path() / "events-report-2024.tar.gz"), "the user's");
+}
+
 TEST(PruneArchives, DryRunReportsAndChangesNothing) {
   testing::TempDir tmp;
   fill(tmp.path());

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "diagnostics/comparison.hpp"
 
@@ -22,9 +24,23 @@ RunAnalysis run(uint64_t wins, uint64_t losses, uint64_t draws) {
   return a;
 }
 
+// `samples` moves of 100 ms each at a steady `nps`.
 RunAnalysis with_speed(RunAnalysis a, double nps, uint64_t samples) {
+  for (uint64_t i = 0; i < samples; ++i) {
+    add_speed_sample(a.speed, static_cast<uint64_t>(std::llround(nps / 10)), 100);
+  }
   a.speed.nps = nps;
-  a.speed.samples = samples;
+  return a;
+}
+
+// Moves taking turns through `pattern` (nodes, milliseconds) until there are `samples`.
+RunAnalysis with_samples(std::vector<std::pair<uint64_t, uint64_t>> pattern, uint64_t samples) {
+  RunAnalysis a = run(5, 5, 0);
+  for (uint64_t i = 0; i < samples; ++i) {
+    const auto& [nodes, time_ms] = pattern[i % pattern.size()];
+    add_speed_sample(a.speed, nodes, time_ms);
+  }
+  a.speed.nps = static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
   return a;
 }
 
@@ -95,6 +111,39 @@ INSTANTIATE_TEST_SUITE_P(
                     NpsCase{"UnknownHardware", 1000, 940, 10, std::nullopt,
                             SignalStatus::Inconclusive, "captured hardware classes do not match"}),
     [](const auto& tested) { return tested.param.name; });
+
+// A speed figure that the samples cannot carry is never a regression, however far apart the two
+// figures are; one that stands clear of its samples' spread still is.
+TEST(ComparisonSignals, NpsOfSamplesTooCoarseOrTooFewIsNotMeasured) {
+  using Pattern = std::vector<std::pair<uint64_t, uint64_t>>;
+  const struct {
+    const char* name;
+    RunAnalysis baseline;
+    RunAnalysis current;
+    SignalStatus status;
+    std::string detail;
+  } cases[] = {
+      {"depth-1 searches in whole milliseconds", with_samples(Pattern{{20, 1}, {40, 1}}, 30),
+       with_samples(Pattern{{20, 1}}, 30), SignalStatus::Inconclusive,
+       "searches too short for the millisecond clock to measure a 5% speed change"},
+      {"ten samples of uneven speed", with_samples(Pattern{{5000, 100}, {15000, 100}}, 10),
+       with_samples(Pattern{{4000, 100}, {14000, 100}}, 10), SignalStatus::Inconclusive,
+       "move speeds vary too much across too few samples to measure a 5% speed change"},
+      {"uneven but far slower", with_samples(Pattern{{5000, 100}, {15000, 100}}, 10),
+       with_samples(Pattern{{500, 100}, {1500, 100}}, 10), SignalStatus::Regressed,
+       "same-hardware aggregate throughput beyond the 95% spread of its samples"},
+      {"steady and slower", with_samples(Pattern{{100000, 1000}}, 20),
+       with_samples(Pattern{{94000, 1000}}, 20), SignalStatus::Regressed,
+       "same-hardware aggregate throughput with a 5% practical threshold"},
+  };
+  for (const auto& c : cases) {
+    const auto signals = compute_comparison_signals(c.baseline, c.current, true);
+    const auto& nps = signal(signals, "nps");
+    EXPECT_EQ(nps.status, c.status) << c.name;
+    EXPECT_EQ(nps.detail, c.detail) << c.name;
+    EXPECT_EQ(nps.threshold.has_value(), c.status != SignalStatus::Inconclusive) << c.name;
+  }
+}
 
 TEST(ComparisonSignals, NpsNeedsTimedSamplesInBothRuns) {
   auto signals = compute_comparison_signals(run(1, 0, 0), with_speed(run(1, 0, 0), 5, 50), true);

@@ -2,6 +2,7 @@
 #include "diagnostics/comparison.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,6 +99,37 @@ TEST_F(ComparisonTest, AClearLossIsARegression) {
   ASSERT_TRUE(report);
   EXPECT_EQ(report->signals[0].status, SignalStatus::Regressed);
   EXPECT_EQ(report->verdict, ComparisonVerdict::Regression);
+}
+
+// A FIFO would block the comparison and a link to /dev/zero would feed it without end: both are
+// refused at once, in either run.
+TEST_F(ComparisonTest, InputsThatAreNotRegularFilesAreRefused) {
+  const struct {
+    const char* name;
+    const char* file;
+    bool fifo;  // else a link to /dev/zero
+    bool in_current;
+  } cases[] = {
+      {"fifo log", "events.jsonl", true, false},
+      {"fifo config", "config.toml", true, true},
+      {"endless log", "events.jsonl", false, true},
+  };
+  for (const auto& c : cases) {
+    auto good = write_run(std::string(c.name) + "-good", kConfig, match(2, 1));
+    auto bad = write_run(c.name, kConfig, match(2, 1));
+    fs::remove(bad / c.file);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo((bad / c.file).c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", bad / c.file);
+    }
+    auto report = c.in_current ? compare(good, bad) : compare(bad, good);
+    ASSERT_FALSE(report) << c.name;
+    EXPECT_EQ(report.error().display(),
+              "config error: " + (bad / c.file).string() +
+                  " is not a regular file; runs are compared only from regular files")
+        << c.name;
+  }
 }
 
 TEST_F(ComparisonTest, TheDefaultAnchorIsTheFirstParticipantOfTheFirstStart) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vantorelle {
 namespace {
@@ -43,6 +44,16 @@ TEST(DispatchAggregate, OnlyTheFirstAnchorRowOfEachListCounts) {
   EXPECT_EQ(a.time_losses, 1u);
   EXPECT_EQ(a.crashes, 2u);
   EXPECT_EQ(a.illegal, 3u);
+}
+
+TEST(DispatchAggregate, SumsSaturateInsteadOfWrapping) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  DispatchAggregate a{.anchor = "A"};
+  add_anchor_row(a, {row("A", kMax - 1, 0, 0)});
+  add_anchor_row(a, {row("A", 3, 1, 0)});
+  EXPECT_EQ(a.wins, kMax);
+  EXPECT_EQ(a.games, kMax);
+  EXPECT_EQ(a.losses, 1u);
 }
 
 TEST(DispatchAggregate, NothingCountedIsAnEvenScoreWithANegativeZeroElo) {

@@ -63,6 +63,12 @@ TEST(FinishedJob, NothingWithoutAFinishAndAnErrorWithoutALog) {
   ASSERT_TRUE(unfinished);
   EXPECT_FALSE(*unfinished);
 
+  // Stopped by its operator: paused, so still to be continued.
+  write_log(dir.path(), {game_ended(1, Termination::Checkmate), finished("operator", 1.0)});
+  auto paused = read_finished_job(dir.path());
+  ASSERT_TRUE(paused);
+  EXPECT_FALSE(*paused);
+
   std::filesystem::remove(dir.path() / "events.jsonl");
   auto missing = read_finished_job(dir.path());
   ASSERT_FALSE(missing);

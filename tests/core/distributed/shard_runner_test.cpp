@@ -7,6 +7,8 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "../platform/temp_dir.hpp"
 
@@ -16,6 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const WorkerRequest kRequest{1, "job-001", "games = 2\n"};
+constexpr uint32_t kGames = 2;
 
 std::string answer(std::string_view job_id = "job-001", bool success = true, uint32_t schema = 1) {
   std::ostringstream text;
@@ -25,6 +28,30 @@ std::string answer(std::string_view job_id = "job-001", bool success = true, uin
        << ",\"stop_cause\":" << (success ? "\"completed\"" : "null")
        << ",\"standings\":[],\"error\":" << (success ? "null" : "\"engine 'x': gone\"") << "}";
   return text.str();
+}
+
+// A successful answer with `games` and the standings rows given as JSON objects.
+std::string answer_with(uint64_t games, const std::vector<std::string>& rows) {
+  std::string standings;
+  for (const std::string& row : rows) standings += (standings.empty() ? "" : ",") + row;
+  return "{\"schema_version\":1,\"job_id\":\"job-001\",\"success\":true,\"run_dir\":\"/r/job-001\","
+         "\"games\":" +
+         std::to_string(games) + ",\"stop_cause\":\"completed\",\"standings\":[" + standings +
+         "],\"error\":null}";
+}
+
+std::string row_json(std::string_view name, uint64_t games, std::string_view wins, uint64_t losses,
+                     uint64_t draws) {
+  return "{\"rank\":1,\"shared_rank\":false,\"name\":\"" + std::string(name) +
+         "\",\"points\":1.0,\"games\":" + std::to_string(games) + ",\"wins\":" + std::string(wins) +
+         ",\"losses\":" + std::to_string(losses) + ",\"draws\":" + std::to_string(draws) +
+         ",\"time_losses\":0,\"crashes\":0,\"illegal\":0,\"elo\":null,\"tie_breaks\":[]}";
+}
+
+std::string busy_answer() {
+  return "{\"schema_version\":1,\"job_id\":\"job-001\",\"success\":false,\"run_dir\":\"r/job-001\","
+         "\"games\":0,\"stop_cause\":null,\"standings\":[],\"error\":\"job 'job-001' is busy: "
+         "another Vantorelle process (PID 7) is using 'r/job-001'\"}";
 }
 
 WorkerSpec shell_worker(std::string script, uint32_t retries = 1) {
@@ -37,7 +64,9 @@ WorkerSpec shell_worker(std::string script, uint32_t retries = 1) {
 
 // Reads the request to its end, then prints `text` as given.
 std::string reply(std::string_view text) {
-  return "cat >/dev/null; printf '%s' '" + std::string(text) + "'";
+  std::string quoted;
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return "cat >/dev/null; printf '%s' '" + quoted + "'";
 }
 
 struct ExchangeCase {
@@ -54,7 +83,7 @@ class ShardExchange : public ::testing::TestWithParam<ExchangeCase> {};
 
 TEST_P(ShardExchange, JudgedAndRetriedAsOftenAsTheSpecSays) {
   const ExchangeCase& c = GetParam();
-  ShardRun run = run_shard_on_worker(shell_worker(c.script), kRequest);
+  ShardRun run = run_shard_on_worker(shell_worker(c.script), kRequest, kGames);
   EXPECT_EQ(run.attempts, c.attempts);
   if (c.failure.empty()) {
     ASSERT_TRUE(run.result) << run.result.error().one_line();
@@ -91,13 +120,35 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"wrong_job_id", reply(answer("job-002")), 2,
                      "worker 'w' returned a mismatched protocol response"},
         ExchangeCase{"schema_2", reply(answer("job-001", true, 2)), 2,
-                     "worker 'w' returned a mismatched protocol response"}),
+                     "worker 'w' returned a mismatched protocol response"},
+        // An earlier attempt still holds the job: no verdict on it, so it is asked again.
+        ExchangeCase{"job_busy", reply(busy_answer()), 2,
+                     "worker 'w' reported: job 'job-001' is busy: another Vantorelle process (PID "
+                     "7) is using 'r/job-001'"},
+        ExchangeCase{
+            "rows_that_add_up",
+            reply(answer_with(2, {row_json("A", 2, "1", 0, 1), row_json("B", 2, "0", 1, 1)})), 1,
+            ""},
+        ExchangeCase{"more_games_than_asked_for",
+                     reply(answer_with(3, {row_json("A", 3, "3", 0, 0)})), 2,
+                     "worker 'w' answered 3 games for a job of 2"},
+        ExchangeCase{
+            "two_rows_for_one_engine",
+            reply(answer_with(2, {row_json("A", 2, "2", 0, 0), row_json("A", 2, "2", 0, 0)})), 2,
+            "worker 'w' answered two standings rows for 'A'"},
+        ExchangeCase{"row_with_more_games_than_the_job",
+                     reply(answer_with(2, {row_json("A", 4, "4", 0, 0)})), 2,
+                     "worker 'w' answered counts for 'A' that do not add up: ..."},
+        // Added without saturation the results would wrap around to 0 and pass.
+        ExchangeCase{"results_that_wrap_around",
+                     reply(answer_with(2, {row_json("A", 2, "18446744073709551615", 1, 0)})), 2,
+                     "worker 'w' answered counts for 'A' that do not add up: ..."}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ShardRunner, MissingCommandIsTriedAgainAfterThePause) {
   WorkerSpec spec{.name = "gone", .cmd = "/no/such/vantorelle"};
   const auto start = std::chrono::steady_clock::now();
-  ShardRun run = run_shard_on_worker(spec, kRequest);
+  ShardRun run = run_shard_on_worker(spec, kRequest, kGames);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_EQ(run.attempts, 2u);
   ASSERT_FALSE(run.result);
@@ -111,13 +162,13 @@ TEST(ShardRunner, FailedAttemptIsFollowedByAFreshWorker) {
   ShardRun run = run_shard_on_worker(
       shell_worker("cat >/dev/null; if [ -e '" + seen + "' ]; then printf '%s' '" + answer() +
                    "'; else touch '" + seen + "'; exit 1; fi"),
-      kRequest);
+      kRequest, kGames);
   EXPECT_EQ(run.attempts, 2u);
   EXPECT_TRUE(run.result) << run.result.error().one_line();
 }
 
 TEST(ShardRunner, NoRetriesMeansOneAttempt) {
-  ShardRun run = run_shard_on_worker(shell_worker("exit 3", 0), kRequest);
+  ShardRun run = run_shard_on_worker(shell_worker("exit 3", 0), kRequest, kGames);
   EXPECT_EQ(run.attempts, 1u);
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error().one_line(), "worker 'w' exited with exit code: 3: ");
@@ -127,7 +178,7 @@ TEST(ShardRunner, WorkerThatFailsBeforeReadingItsRequestIsReportedByItsExit) {
   // Far more than a pipe holds, so the send surely fails first.
   WorkerRequest big{1, "job-001", std::string(1 << 20, '#')};
   ShardRun run = run_shard_on_worker(
-      shell_worker("echo 'Permission denied (publickey).' >&2; exit 255", 0), big);
+      shell_worker("echo 'Permission denied (publickey).' >&2; exit 255", 0), big, kGames);
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error().one_line(),
             "worker 'w' exited with exit code: 255: Permission denied (publickey).");
@@ -138,7 +189,8 @@ TEST(ShardRunner, WorkerReceivesExactlyTheCompactRequest) {
   const auto received = dir.path() / "received";
   WorkerRequest request{1, "job-001", "[[engine]]\nname = \"a \\\"b\\\"\"\n"};
   ShardRun run = run_shard_on_worker(
-      shell_worker("cat > '" + received.string() + "'; printf '%s' '" + answer() + "'"), request);
+      shell_worker("cat > '" + received.string() + "'; printf '%s' '" + answer() + "'"), request,
+      kGames);
   ASSERT_TRUE(run.result) << run.result.error().one_line();
   std::ifstream in(received, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -153,9 +205,20 @@ TEST(ShardRunner, WorkerThatWritesMuchBeforeReadingItsRequestDoesNotDeadlock) {
   ShardRun run = run_shard_on_worker(
       shell_worker("head -c 1048576 /dev/zero | tr '\\0' x >&2; cat >/dev/null; printf '%s' '" +
                    answer() + "'"),
-      big);
+      big, kGames);
   ASSERT_TRUE(run.result) << run.result.error().one_line().substr(0, 200);
   EXPECT_EQ(run.attempts, 1u);
+}
+
+TEST(ShardRunner, FloodingWorkerIsQuotedOnlyInPart) {
+  ShardRun run = run_shard_on_worker(
+      shell_worker("cat >/dev/null; head -c 30000000 /dev/zero | tr '\\0' x >&2; exit 1", 0),
+      kRequest, kGames);
+  ASSERT_FALSE(run.result);
+  const std::string text = run.result.error().one_line();
+  EXPECT_TRUE(text.starts_with("worker 'w' exited with exit code: 1: xxx")) << text.substr(0, 100);
+  EXPECT_NE(text.find(" bytes cut ...] xxx"), std::string::npos);
+  EXPECT_LT(text.size(), 2200u);
 }
 
 TEST(ShardRunner, WorkerThatOutlivesItsTimeoutIsStoppedAndRetried) {
@@ -163,7 +226,7 @@ TEST(ShardRunner, WorkerThatOutlivesItsTimeoutIsStoppedAndRetried) {
   const auto pids = dir.path() / "pids";
   WorkerSpec spec = shell_worker("echo $$ >> '" + pids.string() + "'; exec sleep 600");
   spec.timeout_seconds = 1;
-  ShardRun run = run_shard_on_worker(spec, kRequest);
+  ShardRun run = run_shard_on_worker(spec, kRequest, kGames);
   EXPECT_EQ(run.attempts, 2u);
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error().one_line(), "worker 'w' did not answer within 1 s and was stopped");

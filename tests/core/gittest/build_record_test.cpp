@@ -18,7 +18,9 @@ GitBuildRecord sample() {
           false,
           1234,
           "built\n",
-          ""};
+          "",
+          4096,
+          std::string(64, 'f')};
 }
 
 std::string pretty(const GitBuildRecord& record) {
@@ -31,8 +33,22 @@ std::string pretty(const GitBuildRecord& record) {
 TEST(GitBuildRecord, ReadsBackWhatItWrites) {
   std::string text = pretty(sample());
   EXPECT_TRUE(text.starts_with("{\n  \"requested_ref\": \"main\",\n  \"commit\": "));
-  EXPECT_TRUE(text.ends_with("\"stderr_tail\": \"\"\n}"));
+  EXPECT_TRUE(
+      text.ends_with("\"stderr_tail\": \"\",\n  \"artifact_size\": 4096,\n"
+                     "  \"artifact_sha256\": \"" +
+                     std::string(64, 'f') + "\"\n}"))
+      << text;
   EXPECT_EQ(read_git_build_record(text), sample());
+}
+
+// A record written before the artifact's size and digest were kept still reads, without them.
+TEST(GitBuildRecord, OlderRecordsWithoutTheArtifactDigestStillRead) {
+  GitBuildRecord older = sample();
+  older.artifact_size.reset();
+  older.artifact_sha256.reset();
+  std::string text = pretty(older);
+  EXPECT_TRUE(text.ends_with("\"stderr_tail\": \"\"\n}")) << text;
+  EXPECT_EQ(read_git_build_record(text), older);
 }
 
 TEST(GitBuildRecord, SkipsUnknownMembers) {

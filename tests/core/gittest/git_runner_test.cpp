@@ -56,8 +56,9 @@ TEST_F(GitRunner, RefusesRefsGitWouldReadAsOptionsAndReportsGitsComplaint) {
   EXPECT_EQ(dash.error().chain.front(), "invalid ref '-x': a ref must not begin with '-'");
   auto unknown = resolve_commit(repo_->repo, "no-such-branch");
   ASSERT_FALSE(unknown);
-  EXPECT_TRUE(unknown.error().chain.front().starts_with("git failed: "))
-      << unknown.error().chain.front();
+  ASSERT_EQ(unknown.error().chain.size(), 2u);
+  EXPECT_EQ(unknown.error().chain[0], "resolving ref 'no-such-branch'");
+  EXPECT_TRUE(unknown.error().chain[1].starts_with("git failed: ")) << unknown.error().chain[1];
 }
 
 TEST_F(GitRunner, ProbesForAWorkTree) {

@@ -7,6 +7,7 @@
 
 #include "platform/read_file.hpp"
 #include "scratch_repo.hpp"
+#include "util/sha256.hpp"
 
 namespace vantorelle {
 namespace {
@@ -66,6 +67,69 @@ TEST_F(RevisionBuilder, RebuildsWhenTheStoredRecordPointsOutsideItsWorktree) {
   ASSERT_TRUE(again);
   EXPECT_FALSE(again->cached);
   EXPECT_EQ(again->artifact, built->artifact);
+}
+
+// A cached build is reused only while its worktree is clean at the commit and its artifact is the
+// file that build made; anything else is rebuilt from restored sources.
+TEST_F(RevisionBuilder, RebuildsFromCleanSourcesWhenTheCacheCannotBeTrusted) {
+  struct Case {
+    const char* name;
+    void (*damage)(const ScratchRepo& repo, const fs::path& worktree, const fs::path& record);
+  };
+  const Case cases[] = {
+      {"checkout cut short",
+       [](const ScratchRepo& repo, const fs::path& worktree, const fs::path&) {
+         // What a `git worktree add` killed during its checkout leaves: HEAD set, files missing.
+         fs::remove_all(worktree);
+         testing::git(repo.repo, {"worktree", "prune"});
+         testing::git(repo.repo, {"worktree", "add", "--no-checkout", "--detach", worktree.string(),
+                                  repo.second});
+       }},
+      {"tracked file removed", [](const ScratchRepo&, const fs::path& worktree,
+                                  const fs::path&) { fs::remove(worktree / "engine.cpp"); }},
+      {"artifact replaced by hand",
+       [](const ScratchRepo&, const fs::path& worktree, const fs::path&) {
+         testing::write_text(worktree / "engine", "#!/bin/sh\nexec another-engine\n");
+       }},
+      {"record without the artifact digest",
+       [](const ScratchRepo&, const fs::path&, const fs::path& record) {
+         auto text = platform::read_file(record);
+         ASSERT_TRUE(text);
+         testing::write_text(record, text->substr(0, text->find(",\n  \"artifact_size\"")) + "\n}");
+       }},
+  };
+  BuildSpec spec = spec_of(testing::kCompileSpec);
+  fs::create_directories(cache_);
+  const fs::path worktree = fs::canonical(cache_) / "worktrees" / repo_.second.substr(0, 12);
+  const fs::path record = fs::canonical(cache_) / "records" /
+                          (repo_.second.substr(0, 12) + "-" + build_spec_key(spec) + ".json");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(build_revision(request("main", repo_.second), spec));
+    c.damage(repo_, worktree, record);
+    auto rebuilt = build_revision(request("main", repo_.second), spec);
+    ASSERT_TRUE(rebuilt) << rebuilt.error().one_line();
+    EXPECT_FALSE(rebuilt->cached);
+    EXPECT_EQ(testing::git(worktree, {"status", "--porcelain", "--untracked-files=no"}), "");
+    EXPECT_EQ(rebuilt->artifact_sha256, sha256_file(rebuilt->artifact).value_or("unreadable"));
+    auto again = build_revision(request("main", repo_.second), spec);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->cached);
+  }
+}
+
+// Variables that point Git elsewhere reach neither git-test's own Git calls nor the build.
+TEST_F(RevisionBuilder, TheBuildDoesNotInheritRepositorySelectingVariables) {
+  const char* names[] = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_KEY_0"};
+  for (const char* name : names) ::setenv(name, (repo_.root / "elsewhere").c_str(), 1);
+  auto built = build_revision(
+      request("main", repo_.second),
+      spec_of("cmd = \"/bin/sh\"\nargs = [\"-c\", \"echo ${GIT_DIR-none} ${GIT_WORK_TREE-none} "
+              "${GIT_INDEX_FILE-none} ${GIT_CONFIG_KEY_0-none} $KEPT; : > e\"]\n"
+              "artifact = \"e\"\nenv = { KEPT = \"kept\" }\n"));
+  for (const char* name : names) ::unsetenv(name);
+  ASSERT_TRUE(built) << built.error().one_line();
+  EXPECT_EQ(built->stdout_tail, "none none none none kept\n");
 }
 
 struct FailureCase {

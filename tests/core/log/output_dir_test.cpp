@@ -146,6 +146,8 @@ TEST(LogState, DecidedByTheKindOfTheLastCompleteRecord) {
       {"finished, then a torn line", finished_line() + "\n{\"seq\":10,\"t_", LogState::Finished},
       {"a participant named tournament_finished", game + "\n" + named + "\n", LogState::Unfinished},
       {"a game after the end", finished_line() + "\n" + game + "\n", LogState::Unfinished},
+      {"paused by its operator", game + "\n" + logged(TournamentFinished{{}, "operator", {}}, 9),
+       LogState::Unfinished},
       {"finished line longer than the tail", game + "\n" + finished_line(20000) + "\n",
        LogState::Finished},
       {"end long before the tail", finished_line() + "\n" + std::string(9000, '\n') + game,
@@ -182,7 +184,11 @@ TEST(Archives, ListedOldestFirst) {
   for (const char* name :
        {"events-20260102-000000.jsonl", "events-20260101-093000-10.jsonl",
         "events-20260101-093000-9.jsonl.gz", "events-20260101-093000.jsonl", "events.jsonl",
-        "vantorelle.lock", "events-20260101-093000.txt", "config.toml"}) {
+        "vantorelle.lock", "events-20260101-093000.txt", "config.toml",
+        // Users' files that only look like archives.
+        "events-report-2024.tar.gz", "events-manual.jsonl", "events-20260101-093000-1.jsonl",
+        "events-20260101-093000-02.jsonl", "events-2026010-093000.jsonl",
+        "events-20260101-093000.jsonl.gz.gz", "events-20260101-093000-x.jsonl"}) {
     write_file(tmp.path() / name, "x");
   }
   std::vector<std::string> names;

@@ -2,8 +2,10 @@
 #include "platform/run_captured.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,18 @@ TEST(RunCaptured, ExitWhileADescendantHoldsThePipes) {
   EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(held); }));
 }
 
+TEST(RunCaptured, ExitWhileAnEscapedDescendantHoldsThePipes) {
+  // The descendant left the process group, so reaping the program does not end it; it keeps the
+  // pipes open for as long as it lives.
+  auto run = run_child({"escape", "exit 0"}, 120s);
+  ASSERT_TRUE(run) << run.error().display();
+  ASSERT_TRUE(run->out.starts_with("escaped ")) << run->out;
+  const pid_t escaped = std::stoi(run->out.substr(8));
+  ::kill(escaped, SIGKILL);
+  ASSERT_TRUE(run->status) << "waited for the escaped descendant until the deadline";
+  EXPECT_TRUE(run->status->success());
+}
+
 TEST(RunCaptured, DeadlineKillsTheProgram) {
   auto run = run_child({"echo started", "pid", "sleep 600000"}, 200ms);
   ASSERT_TRUE(run) << run.error().display();
@@ -75,13 +89,14 @@ namespace {
 using namespace std::chrono_literals;
 
 IoResult<CapturedRun> feed_shell(const std::string& script, std::string_view input,
-                                 std::chrono::milliseconds limit = 60s) {
+                                 std::chrono::milliseconds limit = 60s,
+                                 size_t keep_bytes = SIZE_MAX) {
   SpawnOptions options;
   options.program = "/bin/sh";
   options.args = {"-c", script};
   auto child = ChildProcess::spawn(options);
   if (!child) return std::unexpected(child.error());
-  return capture_child(*child, input, ChildProcess::Clock::now() + limit);
+  return capture_child(*child, input, ChildProcess::Clock::now() + limit, keep_bytes);
 }
 
 TEST(CaptureChild, ChildThatWritesMuchBeforeReadingItsInputBlocksNobody) {
@@ -96,6 +111,19 @@ TEST(CaptureChild, ChildThatWritesMuchBeforeReadingItsInputBlocksNobody) {
   EXPECT_EQ(run->out, input);
 }
 
+TEST(CaptureChild, FloodedOutputsKeepOnlyTheirTails) {
+  auto run = feed_shell(
+      "cat >/dev/null; head -c 20000000 /dev/zero; echo END; head -c 20000000 /dev/zero >&2; "
+      "echo LAST >&2",
+      "request", 120s, 4096);
+  ASSERT_TRUE(run) << run.error().display();
+  ASSERT_TRUE(run->status);
+  EXPECT_EQ(run->out.size(), 4096u);
+  EXPECT_TRUE(run->out.ends_with(std::string(100, '\0') + "END\n"));
+  EXPECT_EQ(run->err.size(), 4096u);
+  EXPECT_TRUE(run->err.ends_with("LAST\n"));
+}
+
 TEST(CaptureChild, InputClosedAfterTheLastByte) {
   auto run = feed_shell("wc -c", "12345");
   ASSERT_TRUE(run) << run.error().display();
@@ -105,8 +133,8 @@ TEST(CaptureChild, InputClosedAfterTheLastByte) {
 }
 
 TEST(CaptureChild, ChildThatStopsReadingStillGivesItsExitAndOutput) {
-  auto run = feed_shell("exec 0<&-; sleep 0.2; echo 'no such job' >&2; exit 3",
-                        std::string(1 << 20, 'i'));
+  auto run =
+      feed_shell("exec 0<&-; sleep 0.2; echo 'no such job' >&2; exit 3", std::string(1 << 20, 'i'));
   ASSERT_TRUE(run) << run.error().display();
   ASSERT_TRUE(run->input_error);
   EXPECT_EQ(run->input_error->kind(), IoError::Kind::BrokenPipe);

@@ -115,15 +115,20 @@ TEST(SpsaSpecReading, RefusedFilesNameTheirFirstFault) {
 
 TEST(SpsaSpecReading, NamesThatWouldSplitTheSetoptionLineAreRefused) {
   const std::string expected =
-      "expected an option name without a line break, a NUL or the word ` value `";
-  for (const char* name :
-       {"\"Hash\\nisready\"", "\"Hash\\r\"", "\"Hash\\u0000\"", "'Hash value 5'"}) {
+      "expected an option name without control characters or the word `value`";
+  for (const char* name : {"\"Hash\\nisready\"", "\"Hash\\r\"", "\"Hash\\u0000\"", "'Hash value 5'",
+                           "\"Hash\\tvalue\"", "'Hash value'", "'value Hash'", "'value'",
+                           "\"Hash\\u001b[31m\"", "\"Hash\\u007f\"", "\"Hash\\u009b\""}) {
     const std::string message =
         failure_message(std::string(kHead) + "parameter = [[" + name + ", 1, 0, 2]]\n");
     EXPECT_TRUE(message.starts_with("invalid value: string ")) << name << ": " << message;
     EXPECT_TRUE(message.ends_with(expected)) << name << ": " << message;
   }
-  EXPECT_TRUE(parse_spsa_spec(std::string(kHead) + "parameter = [['Skill Level', 1, 0, 2]]\n"));
+  for (const char* name :
+       {"'Skill Level'", "'Hash '", "'Values'", "'PawnValue'", "'Value'", "'Mob\u00e9lit\u00e9'"}) {
+    EXPECT_TRUE(parse_spsa_spec(std::string(kHead) + "parameter = [[" + name + ", 1, 0, 2]]\n"))
+        << name;
+  }
 }
 
 TEST(SpsaSpecReading, RenderedFailurePointsAtTheValue) {
@@ -173,6 +178,18 @@ TEST(SpsaSpecChecks, EachMeaninglessValueHasItsMessage) {
        "SPSA parameter 'Contempt' needs finite min <= initial <= max bounds"},
       {"initial outside", [](SpsaSpec& s) { s.parameter[0].initial = 300; },
        "SPSA parameter 'Hash' needs finite min <= initial <= max bounds"},
+      {"span beyond a double",
+       [](SpsaSpec& s) {
+         s.parameter[1].min = -1e308;
+         s.parameter[1].max = 1e308;
+       },
+       "SPSA parameter 'Contempt' needs bounds whose span max - min is finite"},
+      {"widest finite span",
+       [](SpsaSpec& s) {
+         s.parameter[1].min = -8e307;
+         s.parameter[1].max = 8e307;
+       },
+       nullptr},
   };
   for (const Case& c : cases) {
     SpsaSpec spec = base();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,24 @@ TEST_F(SpsaStateFile, FirstSaveLeavesNoBackupAndTheSecondKeepsThePrevious) {
   EXPECT_EQ(current->history[1].deltas, (std::vector<int8_t>{1, -1}));
   EXPECT_EQ(current->history[1].run_dir, fs::path("tune/iteration-0002"));
   EXPECT_EQ(current->theta, (std::vector<double>{0.25, 1.0}));
+}
+
+// A value the JSON writer cannot store as a number (written as null) would strand every later
+// resume: the save fails instead and the previous state stays as it was.
+TEST_F(SpsaStateFile, AStateThatWouldNotReadBackIsNeverWritten) {
+  const fs::path path = dir_ / "spsa-state.json";
+  ASSERT_TRUE(save_spsa_state(path, sample_state(1)));
+  const std::string before = read(path);
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    SpsaState state = sample_state(2);
+    state.history[1].plus[1] = bad;
+    auto saved = save_spsa_state(path, state);
+    ASSERT_FALSE(saved) << bad;
+    EXPECT_TRUE(saved.error().display().find("would not read back") != std::string::npos)
+        << saved.error().display();
+    EXPECT_EQ(read(path), before) << bad;
+    EXPECT_FALSE(fs::exists(dir_ / "spsa-state.json.bak")) << bad;
+  }
 }
 
 TEST_F(SpsaStateFile, RenderingIsTwoSpacePrettyWithoutFinalNewline) {

@@ -1,0 +1,43 @@
+// What a PGN or EPD output file already holds, read through once before a resumed run appends to
+// it, and the repair of a record left torn at its end by a process that died (or a disk that
+// filled) in the middle of an append.
+//
+// Only the end of a file is ever repaired: a record torn there would have the next record glued
+// onto it. Whatever stands before the last record is taken as it is.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+
+namespace vantorelle {
+
+// One complete game of a PGN file, by the tags that identify it among a run's games.
+struct PgnFileGame {
+  std::uint64_t number = 0;  // its GameNumber tag
+  std::string white;         // its White and Black tags, unescaped
+  std::string black;
+};
+
+struct TailRepair {
+  bool cut = false;  // a torn record was cut from the end
+};
+
+// Reads the PGN file at `path` game by game, handing every complete game that carries a
+// GameNumber tag to `seen`. A last game that is torn (its tags or movetext end before the result
+// that closes every game) is cut from the file; a complete last game not yet followed by an empty
+// line gets one, so the next record starts a game of its own. A missing file holds nothing.
+Result<TailRepair> repair_pgn_file(const std::filesystem::path& path,
+                                   const std::function<void(const PgnFileGame&)>& seen);
+
+// Reads the EPD file at `path` line by line, handing each complete line (without its line end) to
+// `seen`. A last line without its line end is cut when it is not a complete record (one that
+// ends with ";"), and given its line end when it is. A missing file holds nothing.
+Result<TailRepair> repair_epd_file(const std::filesystem::path& path,
+                                   const std::function<void(std::string_view)>& seen);
+
+}  // namespace vantorelle

@@ -1,0 +1,186 @@
+#include "runner/record_catch_up.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include "log/event_log_reader.hpp"
+#include "records/epd_writer.hpp"
+#include "records/pgn_writer.hpp"
+#include "records/record_file.hpp"
+#include "records/record_tail.hpp"
+#include "runner/run_startup.hpp"
+#include "util/fnv.hpp"
+
+namespace vantorelle {
+namespace {
+
+const EngineProfile* profile_named(std::span<const EngineProfile> participants,
+                                   std::string_view name) {
+  for (const EngineProfile& profile : participants) {
+    if (profile.name == name) return &profile;
+  }
+  return nullptr;
+}
+
+// Lines are told apart by content alone: how many of each distinct line a file holds.
+using LineCounts = std::unordered_map<std::uint64_t, std::uint64_t>;  // by the line's hash
+
+std::string_view without_line_end(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  return line;
+}
+
+// The records the files lack, rebuilt from the games' events as the log is read: the PGN text of
+// the games the PGN file lacks, and the EPD line of each game beyond those the EPD file holds.
+class RecordRebuild {
+ public:
+  RecordRebuild(const TournamentConfig& config, std::span<const EngineProfile> participants,
+                const std::unordered_map<std::uint64_t, LoggedGame>& finished,
+                std::unordered_set<std::uint64_t> pgn_wanted, std::optional<LineCounts> epd_present)
+      : participants_(participants),
+        finished_(finished),
+        pgn_wanted_(std::move(pgn_wanted)),
+        epd_present_(std::move(epd_present)),
+        context_(run_pgn_context(config)) {}
+
+  void take(LoggedEvent& logged) {
+    if (auto* started = std::get_if<GameStarted>(&logged.event)) {
+      if (!pgn_wanted_.contains(started->game)) return;
+      // A game played again (voided before) starts over.
+      GameRecord& record = building_[started->game];
+      record = GameRecord{};
+      record.setup.opening = std::move(started->opening);
+      record.start_fen = std::move(started->start_fen);
+      record.chess960 = started->chess960;
+    } else if (auto* move = std::get_if<MovePlayed>(&logged.event)) {
+      auto record = building_.find(move->game);
+      if (record == building_.end()) return;
+      record->second.moves.push_back(MoveRecord{std::move(move->eval), std::move(move->uci),
+                                                std::move(move->san), move->ms_used, move->clock_ms,
+                                                move->ply, move->side, move->book});
+    } else if (auto* ended = std::get_if<GameEnded>(&logged.event)) {
+      if (ended->result.reason != Termination::Voided && finished_.contains(ended->game)) {
+        finish_game(std::move(*ended));
+      }
+    }
+  }
+
+  std::map<std::uint64_t, std::string>& pgn_texts() { return pgn_texts_; }
+  std::map<std::uint64_t, std::string>& epd_missing() { return epd_missing_; }
+
+ private:
+  void finish_game(GameEnded&& ended) {
+    auto built = building_.extract(ended.game);
+    GameRecord record = built ? std::move(built.mapped()) : GameRecord{};
+    record.setup.game = ended.game;
+    record.setup.pair = ended.pair;
+    record.setup.round = ended.round;
+    record.white = std::move(ended.white);
+    record.black = std::move(ended.black);
+    record.result = std::move(ended.result);
+    record.final_fen = std::move(ended.final_fen);
+    const EngineProfile* white = profile_named(participants_, record.white);
+    const EngineProfile* black = profile_named(participants_, record.black);
+    if (white) record.white_time_control = white->tc;
+    if (black) record.black_time_control = black->tc;
+    if (epd_present_) take_epd_line(epd_line(record), record.setup.game);
+    // Only a game whose every move the log holds can be written as it was played.
+    if (built && record.moves.size() == ended.plies) {
+      context_.white_pov = {white && white->whitepov, black && black->whitepov};
+      pgn_texts_[record.setup.game] = render_pgn_game(context_, record);
+    }
+  }
+
+  void take_epd_line(std::string line, std::uint64_t game) {
+    auto present = epd_present_->find(fnv1a_64(without_line_end(line)));
+    if (present != epd_present_->end() && present->second > 0) {
+      --present->second;
+    } else {
+      epd_missing_[game] = std::move(line);
+    }
+  }
+
+  std::span<const EngineProfile> participants_;
+  const std::unordered_map<std::uint64_t, LoggedGame>& finished_;
+  std::unordered_set<std::uint64_t> pgn_wanted_;
+  std::optional<LineCounts> epd_present_;  // absent without an EPD file
+  PgnContext context_;
+  std::map<std::uint64_t, GameRecord> building_;
+  std::map<std::uint64_t, std::string> pgn_texts_;
+  std::map<std::uint64_t, std::string> epd_missing_;
+};
+
+}  // namespace
+
+Result<RecordCatchUp> catch_up_game_records(
+    const TournamentConfig& config, std::span<const EngineProfile> participants,
+    const std::filesystem::path& dir,
+    const std::unordered_map<std::uint64_t, LoggedGame>& finished) {
+  const OutputConfig& output = config.output;
+  RecordCatchUp done;
+  std::unordered_set<std::uint64_t> pgn_wanted;
+  if (output.pgn) {
+    std::unordered_set<std::uint64_t> present;
+    auto repaired = repair_pgn_file(*output.pgn, [&](const PgnFileGame& game) {
+      auto logged = finished.find(game.number);
+      if (logged != finished.end() && logged->second.white == game.white &&
+          logged->second.black == game.black) {
+        present.insert(game.number);
+      }
+    });
+    if (!repaired) return std::unexpected(std::move(repaired.error()));
+    done.pgn_cut = repaired->cut;
+    for (const auto& [number, game] : finished) {
+      if (!present.contains(number)) pgn_wanted.insert(number);
+    }
+  }
+  std::optional<LineCounts> epd_present;
+  if (output.epd) {
+    epd_present.emplace();
+    auto repaired = repair_epd_file(
+        *output.epd, [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; });
+    if (!repaired) return std::unexpected(std::move(repaired.error()));
+    done.epd_cut = repaired->cut;
+  }
+  if (pgn_wanted.empty() && !output.epd) return done;
+
+  RecordRebuild rebuild(config, participants, finished, std::move(pgn_wanted),
+                        std::move(epd_present));
+  auto read = for_each_logged_event(
+      dir, [](std::string_view) {},
+      [&](LoggedEvent& logged) {
+        rebuild.take(logged);
+        return true;
+      });
+  if (!read) return std::unexpected(std::move(read.error()));
+
+  // Each file takes its missing records in one append, so a failure leaves none of them behind.
+  std::string pgn_text;
+  for (auto& [number, text] : rebuild.pgn_texts()) {
+    pgn_text += text;
+    ++done.pgn_games;
+  }
+  if (!pgn_text.empty()) {
+    if (auto appended = append_record_text(*output.pgn, pgn_text); !appended) {
+      return std::unexpected(std::move(appended.error()));
+    }
+  }
+  std::string epd_text;
+  for (auto& [number, line] : rebuild.epd_missing()) {
+    epd_text += line;
+    ++done.epd_lines;
+  }
+  if (!epd_text.empty()) {
+    if (auto appended = append_record_text(*output.epd, epd_text); !appended) {
+      return std::unexpected(std::move(appended.error()));
+    }
+  }
+  return done;
+}
+
+}  // namespace vantorelle

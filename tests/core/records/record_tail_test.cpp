@@ -1,0 +1,126 @@
+// The PGN and EPD output files under faults: an append that fails part way leaves the file as it
+// was, and a record torn at the end of a file is cut before anything is appended behind it.
+#include "records/record_tail.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../platform/temp_dir.hpp"
+#include "records/record_file.hpp"
+
+namespace vantorelle {
+namespace {
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string game(int number) {
+  return "[Event \"E\"]\n[White \"A \\\"x\\\"\"]\n[Black \"B\"]\n[GameNumber \"" +
+         std::to_string(number) +
+         "\"]\n\n1. e4 {book} e5 {+0.10/1 0.01s pv Nf3} {Draw by agreement} 1/2-1/2\n\n";
+}
+
+TEST(RecordTail, APgnFileIsCutBackToItsLastCompleteGame) {
+  const std::string one = game(1);
+  const std::string two = game(2);
+  const std::string result_in_comment =
+      "[Event \"E\"]\n[GameNumber \"2\"]\n\n1. e4 {White mates} 1-0 2. d4 {1-0";
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;
+    std::optional<std::string> after;
+    std::vector<uint64_t> seen;
+  };
+  const std::vector<Case> cases = {
+      {"whole games", one + two, one + two, {1, 2}},
+      {"torn in the tags", one + two.substr(0, 30), one, {1}},
+      {"torn after the tags", one + two.substr(0, two.find("\n\n") + 2), one, {1}},
+      {"torn in the closing comment", one + two.substr(0, two.find("agreement")), one, {1}},
+      {"torn in the result", one + two.substr(0, two.size() - 5), one, {1}},
+      {"a result inside a comment ends nothing", one + result_in_comment, one, {1}},
+      {"complete but for its empty line", one + two.substr(0, two.size() - 2), one + two, {1, 2}},
+      {"a lone torn game", one.substr(0, 50), "", {}},
+      {"no file", std::nullopt, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir tmp;
+    const auto path = tmp.path() / "games.pgn";
+    if (c.before) write_text(path, *c.before);
+    std::vector<uint64_t> seen;
+    auto repaired = repair_pgn_file(path, [&](const PgnFileGame& g) {
+      seen.push_back(g.number);
+      EXPECT_EQ(g.white, "A \"x\"");
+      EXPECT_EQ(g.black, "B");
+    });
+    ASSERT_TRUE(repaired.has_value()) << repaired.error().display();
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(std::filesystem::exists(path), c.after.has_value());
+    if (c.after) {
+      EXPECT_EQ(slurp(path), *c.after);
+    }
+    EXPECT_EQ(repaired->cut, c.before && c.after && c.before->size() > c.after->size());
+  }
+}
+
+TEST(RecordTail, AnEpdFileKeepsItsCompleteLines) {
+  const std::string line = "8/8/8/8/8/8/8/K1k5 w - - c0 \"1/2-1/2 Draw by agreement\";";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+    size_t seen;
+  };
+  const std::vector<Case> cases = {
+      {"whole lines", line + "\n" + line + "\n", line + "\n" + line + "\n", 2},
+      {"a torn last line", line + "\n" + line.substr(0, 20), line + "\n", 1},
+      {"a last line without its line end", line + "\n" + line, line + "\n" + line + "\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir tmp;
+    const auto path = tmp.path() / "games.epd";
+    write_text(path, c.before);
+    std::vector<std::string> seen;
+    auto repaired = repair_epd_file(path, [&](std::string_view text) { seen.emplace_back(text); });
+    ASSERT_TRUE(repaired.has_value()) << repaired.error().display();
+    EXPECT_EQ(slurp(path), c.after);
+    EXPECT_EQ(seen, std::vector<std::string>(c.seen, line));
+  }
+}
+
+// A file size limit stands in for a full disk: the write stores part of the record, then fails.
+TEST(RecordFile, AnAppendThatFailsPartWayLeavesTheFileAsItWas) {
+  testing::TempDir tmp;
+  const auto path = tmp.path() / "games.pgn";
+  ASSERT_TRUE(append_record_text(path, game(1)).has_value());
+  struct rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = game(1).size() + 40;
+  auto* old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto failed = append_record_text(path, game(2));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(failed.has_value());
+  EXPECT_EQ(slurp(path), game(1));
+}
+
+}  // namespace
+}  // namespace vantorelle
