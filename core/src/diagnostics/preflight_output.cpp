@@ -99,7 +99,8 @@ fs::path real_destination(const fs::path& path) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
   if (ec) return path.lexically_normal();
-  std::vector<fs::path> rest(absolute.relative_path().begin(), absolute.relative_path().end());
+  const fs::path relative = absolute.relative_path();
+  std::vector<fs::path> rest(relative.begin(), relative.end());
   std::ranges::reverse(rest);  // the next component at the back
   fs::path resolved = absolute.root_path();
   int hops = 0;
@@ -126,8 +127,9 @@ fs::path real_destination(const fs::path& path) {
     fs::path target = fs::read_symlink(next, ec);
     if (ec || ++hops > kMaxLinkHops) return absolute.lexically_normal();
     if (target.is_absolute()) resolved = target.root_path();
-    std::vector<fs::path> steps(target.relative_path().begin(), target.relative_path().end());
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) rest.push_back(*it);
+    const fs::path steps = target.relative_path();
+    std::vector<fs::path> reversed(steps.begin(), steps.end());
+    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) rest.push_back(*it);
   }
   return resolved.lexically_normal();
 }
