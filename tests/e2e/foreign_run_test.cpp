@@ -118,8 +118,9 @@ TEST_P(SlowForeignRun, SprtMatchWithOpeningsAdjudicationAndPgn) {
 }
 
 TEST_P(SlowForeignRun, GauntletOfThree) {
-  Outcome ran = run(line({"-engine", "name=Base", "-engine", "name=B", "-engine", "name=C",
-                          "-tournament", "gauntlet", "-games", "2", "-maxmoves", "40"}));
+  Outcome ran =
+      run(line({"-engine", "name=Base", "-engine", "name=B", "-engine", "name=C", "-tournament",
+                "gauntlet", "-games", "2", "-rounds", "1", "-maxmoves", "40"}));
   ASSERT_EQ(ran.status, 0) << ran.err;
   const std::string log = events();
   // The first engine meets each of the others in two games; they never meet each other.
@@ -130,7 +131,7 @@ TEST_P(SlowForeignRun, GauntletOfThree) {
 
 TEST_P(SlowForeignRun, RoundRobinOfThree) {
   Outcome ran = run(line({"-engine", "name=A", "-engine", "name=B", "-engine", "name=C", "-games",
-                          "2", "-maxmoves", "40", "-concurrency", "2"}));
+                          "2", "-rounds", "1", "-maxmoves", "40", "-concurrency", "2"}));
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(count_of(events(), "\"type\":\"game_ended\""), 6u);
   EXPECT_NE(slurp(dir_ / "vantorelle-out" / "config.toml").find("format = \"round-robin\""),
@@ -139,9 +140,9 @@ TEST_P(SlowForeignRun, RoundRobinOfThree) {
 
 TEST_P(SlowForeignRun, TablebasesAdjudicateAnEnding) {
   const std::string syzygy = std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy";
-  Outcome ran =
-      run(line({"-engine", "name=A", "-engine", "name=B", "-tb", syzygy, "-tbpieces", "4",
-                "-openings", "file=" + (kFixtures / "queen_ending.epd").string(), "-games", "2"}));
+  Outcome ran = run(
+      line({"-engine", "name=A", "-engine", "name=B", "-tb", syzygy, "-tbpieces", "4", "-openings",
+            "file=" + (kFixtures / "queen_ending.epd").string(), "-games", "2", "-rounds", "1"}));
   ASSERT_EQ(ran.status, 0) << ran.err;
   const std::string log = events();
   EXPECT_EQ(count_of(log, "\"type\":\"game_ended\""), 2u) << log;

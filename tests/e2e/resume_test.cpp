@@ -84,9 +84,9 @@ std::map<uint64_t, int> each_once(uint64_t games) {
   return numbers;
 }
 
-// SIGTERM pauses the tournament as a first Ctrl-C does: the games in flight finish and the
-// directory holds an unfinished tournament. A resume started from another directory then ends it
-// as an uninterrupted run would: every game once in the log, the PGN and the EPD (whose relative
+// SIGTERM or SIGHUP pauses the tournament as a first Ctrl-C does: the games in flight finish and
+// the directory holds an unfinished tournament. A resume started from another directory then ends
+// it as an uninterrupted run would: every game once in the log, the PGN and the EPD (whose relative
 // paths were fixed when the run started), and one score block that counts the whole match.
 TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
   const fs::path gate = dir_ / "gate";
@@ -100,50 +100,56 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
                  fake_engine_toml("Quitter", ", \"--reply\", \"illegal\"") +
                  "[output]\npgn = \"records/games.pgn\"\n"
                  "epd = \"records/games.epd\"\n");
-  auto child = start({"run", "spec.toml"});
-  ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
-  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
-  ASSERT_TRUE(eventually(
-      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
-  write_file("gate", "");
-  Outcome paused = finish(child);
-  ASSERT_EQ(paused.status, 0) << paused.err;
-  EXPECT_TRUE(
-      paused.err.ends_with("stop cause: operator\nthe tournament is paused; continue it "
-                           "with: vantorelle resume vantorelle-out\n"))
-      << paused.err;
-  const size_t played =
-      count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).finished_games.size();
-  ASSERT_LT(played, 8u);
+  for (int stop_signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(stop_signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    for (const char* left : {"vantorelle-out", "records", "gate", "elsewhere"}) {
+      fs::remove_all(dir_ / left);
+    }
+    auto child = start({"run", "spec.toml"});
+    ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
+    ASSERT_EQ(::kill(child.pid(), stop_signal), 0);
+    ASSERT_TRUE(eventually(
+        [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+    write_file("gate", "");
+    Outcome paused = finish(child);
+    ASSERT_EQ(paused.status, 0) << paused.err;
+    EXPECT_TRUE(
+        paused.err.ends_with("stop cause: operator\nthe tournament is paused; continue it "
+                             "with: vantorelle resume vantorelle-out\n"))
+        << paused.err;
+    const size_t played =
+        count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).finished_games.size();
+    ASSERT_LT(played, 8u);
 
-  Outcome rerun = run({"run", "spec.toml"});
-  EXPECT_EQ(rerun.status, 1);
-  EXPECT_NE(
-      rerun.err.find("vantorelle-out holds an unfinished tournament that can still be resumed"),
-      std::string::npos)
-      << rerun.err;
+    Outcome rerun = run({"run", "spec.toml"});
+    EXPECT_EQ(rerun.status, 1);
+    EXPECT_NE(
+        rerun.err.find("vantorelle-out holds an unfinished tournament that can still be resumed"),
+        std::string::npos)
+        << rerun.err;
 
-  fs::create_directories(dir_ / "elsewhere");
-  Outcome resumed =
-      e2e::run_program({"resume", (dir_ / "vantorelle-out").string()}, dir_ / "elsewhere", 180s);
-  ASSERT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_TRUE(resumed.out.starts_with("Resuming: " + std::to_string(played) +
-                                      " finished game(s) absorbed, continuing from the log\n"))
-      << resumed.out;
-  EXPECT_EQ(count_of(resumed.out, "Score of "), 1u) << resumed.out;
-  EXPECT_NE(resumed.out.find("Score of Mover vs Quitter: 8 - 0 - 0  [1.000] 8\n"),
-            std::string::npos)
-      << resumed.out;
-  EXPECT_NE(resumed.out.find("Ptnml(0-2): [0, 0, 0, 0, 4]\n"), std::string::npos) << resumed.out;
-  LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
-  EXPECT_EQ(log.finished_games, each_once(8));
-  EXPECT_EQ(log.types["tournament_finished"], 2);
-  EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "records" / "games.pgn")), each_once(8));
-  EXPECT_EQ(lines_of(slurp(dir_ / "records" / "games.epd")).size(), 8u);
-  EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "records"));
-  // Now the tournament is over for good.
-  Outcome again = run({"resume", "vantorelle-out"});
-  EXPECT_EQ(again.err, "Error: this tournament already finished; nothing to resume\n");
+    fs::create_directories(dir_ / "elsewhere");
+    Outcome resumed =
+        e2e::run_program({"resume", (dir_ / "vantorelle-out").string()}, dir_ / "elsewhere", 180s);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_TRUE(resumed.out.starts_with("Resuming: " + std::to_string(played) +
+                                        " finished game(s) absorbed, continuing from the log\n"))
+        << resumed.out;
+    EXPECT_EQ(count_of(resumed.out, "Score of "), 1u) << resumed.out;
+    EXPECT_NE(resumed.out.find("Score of Mover vs Quitter: 8 - 0 - 0  [1.000] 8\n"),
+              std::string::npos)
+        << resumed.out;
+    EXPECT_NE(resumed.out.find("Ptnml(0-2): [0, 0, 0, 0, 4]\n"), std::string::npos) << resumed.out;
+    LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+    EXPECT_EQ(log.finished_games, each_once(8));
+    EXPECT_EQ(log.types["tournament_finished"], 2);
+    EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "records" / "games.pgn")), each_once(8));
+    EXPECT_EQ(lines_of(slurp(dir_ / "records" / "games.epd")).size(), 8u);
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "records"));
+    // Now the tournament is over for good.
+    Outcome again = run({"resume", "vantorelle-out"});
+    EXPECT_EQ(again.err, "Error: this tournament already finished; nothing to resume\n");
+  }
 }
 
 class ResumeFixtureTest : public RunFrontTest {

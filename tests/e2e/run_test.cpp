@@ -13,6 +13,7 @@
 
 #include "events/events.hpp"
 #include "program.hpp"
+#include "util/json.hpp"
 
 namespace {
 
@@ -200,6 +201,86 @@ TEST_F(RunCommandTest, ClosedOutputStreamsWriteNothingIntoTheRunFiles) {
     EXPECT_TRUE(vantorelle::decode_logged_event(line)) << "line " << records + 1 << ": " << line;
   }
   EXPECT_GT(records, 4);
+}
+
+// An engine whose relative command lies inside its `dir`: the preflight finds it there, so the
+// run and the compliance test must start it from there too, wherever the program runs.
+TEST_F(RunCommandTest, ARelativeCommandIsStartedFromTheEngineDirectory) {
+  const fs::path engine_dir = dir_ / "e2";
+  fs::create_directories(engine_dir / "sub");
+  fs::copy_file(kFake, engine_dir / "sub" / "fake");
+  const std::string entry =
+      "cmd = \"sub/fake\"\ndir = \"" + engine_dir.string() + "\"\nst = 0.05\n";
+  write_spec("games = 2\n[[engine]]\nname = \"A\"\n" + entry + "[[engine]]\nname = \"B\"\n" +
+             entry);
+  ASSERT_FALSE(fs::exists(dir_ / "sub"));
+
+  Outcome validated = vantorelle::e2e::run_program({"validate", "spec.toml"}, dir_);
+  EXPECT_EQ(validated.status, 0) << validated.err;
+  EXPECT_TRUE(validated.out.starts_with("READY\n")) << validated.out;
+  Outcome played = run({"spec.toml"});
+  ASSERT_EQ(played.status, 0) << played.err;
+  std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
+  EXPECT_EQ(log.find("\"engine_error\""), std::string::npos) << log;
+  std::size_t games = 0;
+  for (auto at = log.find("\"game_ended\""); at != std::string::npos;
+       at = log.find("\"game_ended\"", at + 1)) {
+    ++games;
+  }
+  EXPECT_EQ(games, 2u) << log;
+
+  // The fake engine refuses the benchmark's flag and exits with 2: it was started.
+  Outcome checked =
+      vantorelle::e2e::run_program({"compliance", "sub/fake", "--dir", engine_dir.string(),
+                                    "--bench-arg", "--no-such-flag", "--json"},
+                                   dir_);
+  auto report = vantorelle::json::parse(checked.out);
+  ASSERT_TRUE(report) << checked.out << checked.err;
+  const auto& checks = *report->find("checks")->as_array();
+  ASSERT_FALSE(checks.empty());
+  EXPECT_EQ(*checks.front().find("id")->as_string(), "process.launch");
+  EXPECT_EQ(*checks.front().find("status")->as_string(), "pass");
+  EXPECT_EQ(report->find("benchmark")->find("exit_code")->as_i64(), 2);
+}
+
+// A Chess960 tournament from a file of Chess960 positions: the engines are told the game is
+// Chess960, castling is the king taking its rook (e1g1 with the rook on g1), and the record says
+// so. Engines that castle whenever they may castle at once in both positions.
+TEST_F(RunCommandTest, Chess960PositionsFromAFileArePlayedAsChess960) {
+  const std::string kings_beside_rooks =
+      "nrbqk1rn/pppp1ppp/8/2b1p3/2B1P3/8/PPPP1PPP/NRBQK1RN w GBgb - 2 3";
+  std::ofstream(dir_ / "c960.epd") << kings_beside_rooks << "\n"
+                                   << "rk2r1n1/ppp2ppp/8/8/8/8/PPP2PPP/RK2R1N1 b EAea - 0 9\n";
+  // A clock no loaded machine can run out: every castling move gets played.
+  const std::string castler =
+      "cmd = \"" + kFake + "\"\nargs = [\"--castle-first\"]\ntc = \"60+1\"\n";
+  write_spec("variant = \"chess960\"\ngames = 4\nmaxmoves = 12\n[[engine]]\nname = \"A\"\n" +
+             castler + "[[engine]]\nname = \"B\"\n" + castler +
+             "[openings]\nfile = \"c960.epd\"\n[output]\npgn = \"games.pgn\"\ndebug = true\n");
+  Outcome played = run({"spec.toml"});
+  ASSERT_EQ(played.status, 0) << played.err;
+
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(pgn, "[Variant \"Fischerandom\"]"), 4u) << pgn;
+  EXPECT_EQ(count(pgn, "[FEN \"" + kings_beside_rooks + "\"]"), 2u) << pgn;
+  // Both sides castle on their first move, short in the first position and long in the second.
+  EXPECT_EQ(count(pgn, " O-O {"), 4u) << pgn;
+  EXPECT_EQ(count(pgn, " O-O-O {"), 4u) << pgn;
+  EXPECT_EQ(count(pgn, "rules infraction"), 0u) << pgn;
+  const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
+  EXPECT_EQ(log.find("\"engine_error\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"uci\":\"e1g1\""), std::string::npos) << log;
+
+  for (const auto& transcript : fs::directory_iterator(dir_ / "vantorelle-out" / "transcripts")) {
+    EXPECT_NE(slurp(transcript.path()).find(">> setoption name UCI_Chess960 value true"),
+              std::string::npos)
+        << transcript.path();
+  }
 }
 
 }  // namespace

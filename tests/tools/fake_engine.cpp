@@ -19,6 +19,8 @@
 //   --crash-at N       exit with status 3 on the Nth "go" instead of searching
 //   --exit-on WORD     exit with status 3 on the first command that starts with WORD
 //   --reply MODE       legal (default), null ("bestmove 0000"), bare ("bestmove"), illegal
+//   --castle-first     play a castling move whenever one is legal (Chess960 castling only once
+//                      told the game is Chess960)
 //   --no-info          write no "info" lines of its own accord, only the reply
 //   --info-every MS    write an "info" line every MS while searching (1: a flood)
 //   --info-for MS      ... only during the first MS of each search
@@ -107,6 +109,7 @@ struct Options {
   int crash_at = 0;  // 0: never
   std::optional<std::string> exit_on;
   ReplyMode reply = ReplyMode::Legal;
+  bool castle_first = false;
   bool info = true;
   int info_every_ms = 0;  // 0: no periodic info lines
   std::optional<int> info_for_ms;
@@ -199,6 +202,7 @@ constexpr Flag kFlags[] = {
     {"--crash-at", [](Options& o, FlagValues& v) { o.crash_at = v.number(); }},
     {"--exit-on", [](Options& o, FlagValues& v) { o.exit_on = v.take(); }},
     {"--reply", [](Options& o, FlagValues& v) { o.reply = parse_reply_mode(v.take()); }},
+    {"--castle-first", [](Options& o, FlagValues&) { o.castle_first = true; }},
     {"--no-info", [](Options& o, FlagValues&) { o.info = false; }},
     {"--info-every", [](Options& o, FlagValues& v) { o.info_every_ms = v.number(); }},
     {"--info-for", [](Options& o, FlagValues& v) { o.info_for_ms = v.number(); }},
@@ -268,7 +272,7 @@ class Output {
 // The position of the current game and the moves this engine chooses in it.
 class Board {
  public:
-  Board() { choose(); }
+  explicit Board(bool castle_first) : castle_first_(castle_first) { choose(); }
 
   void set_chess960(bool on) {
     chess960_ = on;
@@ -350,15 +354,23 @@ class Board {
   int own_move_number() const { return plies_ / 2 + 1; }
 
  private:
-  // The first legal move and the first legal reply to it.
+  // The first legal move (the first castling one with --castle-first) and the first legal reply
+  // to it.
   void choose() {
     best_.clear();
     ponder_.clear();
     auto moves = legal_moves(game_);
     if (moves.empty()) return;
-    best_ = move_to_uci(game_, moves[0]);
+    auto chosen = moves[0];
+    for (const auto& move : moves) {
+      if (castle_first_ && move_to_san(game_, move).starts_with("O-O")) {
+        chosen = move;
+        break;
+      }
+    }
+    best_ = move_to_uci(game_, chosen);
     ChessGame after = game_;
-    play_move(after, moves[0]);
+    play_move(after, chosen);
     auto replies = legal_moves(after);
     if (!replies.empty()) ponder_ = move_to_uci(after, replies[0]);
   }
@@ -374,6 +386,7 @@ class Board {
     return "a1a1";
   }
 
+  bool castle_first_;
   ChessGame game_ = game_from_startpos();
   bool chess960_ = false;
   std::string spec_;
@@ -616,7 +629,7 @@ void flood_if_due(const Options& options, std::string_view command, Output& out)
 
 // The UCI dialogue until "quit" or the end of the input.
 void run_uci(const Options& options, Output& out) {
-  Board board;
+  Board board(options.castle_first);
   Searcher searcher(options, out);
   int searches = 0;
   int strength = 0;
@@ -677,7 +690,7 @@ void send_features(const Options& options, Output& out) {
 // The CECP dialogue until "quit" or the end of the input. Commands it does not act on (time,
 // otim, level, st, sd, post, easy, force, result, accepted, option) are read and ignored.
 void run_cecp(const Options& options, Output& out) {
-  Board board;
+  Board board(options.castle_first);
   Searcher searcher(options, out);
   int searches = 0;
   std::string line;

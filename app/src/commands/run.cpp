@@ -112,13 +112,14 @@ std::string path_text(const std::filesystem::path& path) {
 
 // Only an unfinished log comes with the ways forward; any other failure is a file-system error
 // that names its path.
-AppError preparation_error(const CoreError& error, const std::filesystem::path& dir) {
+AppError preparation_error(const CoreError& error, const std::filesystem::path& dir,
+                           std::string_view start_over) {
   if (error.kind() != CoreError::Kind::Config) return AppError::from_core(error);
   return AppError(
       fmt::format("{}\n  resume it:      vantorelle resume {}\n"
-                  "  or start over:  add --fresh (the old log is archived, not deleted)\n"
+                  "  or start over:  {}\n"
                   "  or choose another output directory",
-                  error.display(), path_text(dir)));
+                  error.display(), path_text(dir), start_over));
 }
 
 void report_preparation(const OutputPreparation& prepared, const std::filesystem::path& dir) {
@@ -149,19 +150,33 @@ void anchor_output_paths(OutputConfig& output) {
   }
 }
 
-}  // namespace
-
-AppResult<void> run_command(TournamentConfig config, bool fresh) {
+AppResult<std::string> run_prepared(TournamentConfig config, bool fresh,
+                                    std::string_view start_over) {
   if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(message_alone(lock.error()));
   auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
-  if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir));
+  if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir, start_over));
   report_preparation(*prepared, dir);
   anchor_output_paths(config.output);
-  if (auto written = write_config_toml(config, dir); !written) return written;
-  return execute_tournament(std::move(config), ResumeState{}, dir, std::move(*lock));
+  if (auto written = write_config_toml(config, dir); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  return execute_tournament_to_stop(std::move(config), ResumeState{}, dir, std::move(*lock));
+}
+
+}  // namespace
+
+AppResult<void> run_command(TournamentConfig config, bool fresh) {
+  auto stop =
+      run_prepared(std::move(config), fresh, "add --fresh (the old log is archived, not deleted)");
+  if (!stop) return std::unexpected(std::move(stop.error()));
+  return {};
+}
+
+AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over) {
+  return run_prepared(std::move(config), false, start_over);
 }
 
 cli::CommandSpec run_command_spec() {

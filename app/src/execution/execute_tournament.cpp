@@ -59,9 +59,9 @@ AppResult<std::jthread> start_thread(auto&& body, auto&&... args) {
 
 }  // namespace
 
-AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
-                                   const std::filesystem::path& dir,
-                                   [[maybe_unused]] OutputLock lock) {
+AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, ResumeState resume,
+                                                  const std::filesystem::path& dir,
+                                                  [[maybe_unused]] OutputLock lock) {
   const ConsoleSettings settings = console_settings(config);
   // No kibitzer runs without a live PGN, but a bad entry fails the run all the same.
   auto kibitzers = resolve_kibitzers(config);
@@ -132,6 +132,14 @@ AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
     print_err(fmt::format("the tournament is paused; continue it with: vantorelle resume {}\n",
                           utf8_lossy(dir.native())));
   }
+  return std::move(outcome->stop_cause);
+}
+
+AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
+                                   const std::filesystem::path& dir, OutputLock lock) {
+  auto stop =
+      execute_tournament_to_stop(std::move(config), std::move(resume), dir, std::move(lock));
+  if (!stop) return std::unexpected(std::move(stop.error()));
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +32,13 @@ struct ResumeState {
   ConsoleTally console;    // what the console counted from the log, so its totals are whole
 };
 
-// Plays the tournament into `dir`'s events.jsonl; `lock` is held until it returns.
+// Plays the tournament into `dir`'s events.jsonl; `lock` is held until it returns. Gives the
+// run's stop cause.
+AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, ResumeState resume,
+                                                  const std::filesystem::path& dir,
+                                                  OutputLock lock);
+
+// The same, for callers that need no stop cause.
 AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
                                    const std::filesystem::path& dir, OutputLock lock);
 

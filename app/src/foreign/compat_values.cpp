@@ -53,6 +53,51 @@ AppError CompatOption::error(std::string_view message) const {
   return AppError(fmt::format("{}: {}", tool(), message));
 }
 
+AppError CompatOption::item_error(std::string_view key, std::string_view value,
+                                  std::string_view message) const {
+  return error(fmt::format("'{}' {}={}: {}", name, key, value, message));
+}
+
+std::optional<KeyValue> split_key_value(std::string_view text) {
+  auto equals = text.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return KeyValue{text.substr(0, equals), text.substr(equals + 1)};
+}
+
+AppResult<std::vector<KeyValue>> option_items(const CompatOption& option) {
+  std::vector<KeyValue> items;
+  for (const std::string& value : option.values) {
+    auto item = split_key_value(value);
+    if (!item) {
+      return std::unexpected(
+          option.error(fmt::format("'{}' takes key=value items, got '{}'", option.name, value)));
+    }
+    items.push_back(*item);
+  }
+  return items;
+}
+
+template <typename T>
+AppResult<T> item_unsigned(const CompatOption& option, const KeyValue& item) {
+  auto value = read_unsigned(item.second, std::numeric_limits<T>::max());
+  if (!value) return std::unexpected(option.item_error(item.first, item.second, value.error()));
+  return static_cast<T>(*value);
+}
+
+AppResult<uint32_t> item_u32(const CompatOption& option, const KeyValue& item) {
+  return item_unsigned<uint32_t>(option, item);
+}
+
+AppResult<uint64_t> item_u64(const CompatOption& option, const KeyValue& item) {
+  return item_unsigned<uint64_t>(option, item);
+}
+
+AppResult<double> item_f64(const CompatOption& option, const KeyValue& item) {
+  auto value = read_float(item.second);
+  if (!value) return std::unexpected(option.item_error(item.first, item.second, value.error()));
+  return *value;
+}
+
 AppResult<std::string> parse_compat_text_value(const CompatOption& option) {
   if (option.values.size() != 1) {
     return std::unexpected(option.error(

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "error_chain.hpp"
@@ -21,7 +23,23 @@ struct CompatOption {
 
   std::string_view tool() const { return tool_name(dialect); }
   AppError error(std::string_view message) const;
+  // A fault of one key=value item: "{tool}: '{option}' {key}={value}: {message}".
+  AppError item_error(std::string_view key, std::string_view value, std::string_view message) const;
 };
+
+using KeyValue = std::pair<std::string_view, std::string_view>;
+
+// Split at the first "=": the value may be empty or hold further "=". Nothing without "=".
+std::optional<KeyValue> split_key_value(std::string_view text);
+
+// The items of an option that takes key=value items only, in order; an item without "=" ends
+// with "{tool}: '{option}' takes key=value items, got '{item}'".
+AppResult<std::vector<KeyValue>> option_items(const CompatOption& option);
+
+// Numbers inside key=value items; a failure names the tool, the option and the item.
+AppResult<uint32_t> item_u32(const CompatOption& option, const KeyValue& item);
+AppResult<uint64_t> item_u64(const CompatOption& option, const KeyValue& item);
+AppResult<double> item_f64(const CompatOption& option, const KeyValue& item);
 
 // Exactly one value: "{tool}: '{option}' takes exactly one value, got {n}".
 AppResult<std::string> parse_compat_text_value(const CompatOption& option);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "config/enums.hpp"
 #include "util/number_reading.hpp"
 
 namespace vantorelle {
@@ -43,17 +44,51 @@ OptionValue option_value(std::string_view text) {
   return std::string(text);
 }
 
-template <typename T>
-AppResult<T> unsigned_value(std::string_view text) {
-  auto value = read_unsigned(text, std::numeric_limits<T>::max());
-  if (!value) return std::unexpected(AppError(value.error()));
-  return static_cast<T>(*value);
+// Splits fastchess's args="..." into words at blanks; quotes group words and are dropped.
+AppResult<std::vector<std::string>> split_words(const CompatOption& option, const KeyValue& item) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (char c : item.second) {
+    if (quote != 0) {
+      if (c == quote) {
+        quote = 0;
+      } else {
+        word += c;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      in_word = true;
+    } else if (c == ' ' || c == '\t') {
+      if (in_word) words.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quote != 0)
+    return std::unexpected(option.item_error(item.first, item.second, "unclosed quote"));
+  if (in_word) words.push_back(std::move(word));
+  return words;
 }
 
-// Sets the field of `key`; false when no field has that key.
-AppResult<bool> apply_key(CompatDialect dialect, EngineConfig& entry, std::string_view key,
-                          std::string_view value) {
-  const std::string_view tool = tool_name(dialect);
+// A search depth of 0 asks for no search at all; the foreign programs refuse it.
+AppResult<uint32_t> depth_value(const CompatOption& option, const KeyValue& item) {
+  auto plies = item_u32(option, item);
+  if (plies && *plies == 0) {
+    return std::unexpected(option.item_error(item.first, item.second, "must be at least 1"));
+  }
+  return plies;
+}
+
+// Sets the field of `item`'s key; false when no field has that key.
+AppResult<bool> apply_key(const CompatOption& option, EngineConfig& entry, const KeyValue& item) {
+  const auto [key, value] = item;
+  const bool fastchess = option.dialect == CompatDialect::Fastchess;
+  AppResult<void> read;
   if (key == "name") {
     entry.name = std::string(value);
   } else if (key == "cmd") {
@@ -62,22 +97,24 @@ AppResult<bool> apply_key(CompatDialect dialect, EngineConfig& entry, std::strin
     entry.dir = std::string(value);
   } else if (key == "arg") {
     entry.args.emplace_back(value);
+  } else if (fastchess && key == "args") {
+    auto words = split_words(option, item);
+    if (!words) return std::unexpected(std::move(words.error()));
+    entry.args.insert(entry.args.end(), words->begin(), words->end());
   } else if (key == "initstr") {
     entry.init.emplace_back(value);
   } else if (key == "tc") {
-    entry.tc = std::string(value);
+    read = assign(entry.tc, foreign_time_control(option, value));
   } else if (key == "st") {
-    auto seconds = read_float(value);
-    if (!seconds) return std::unexpected(AppError(seconds.error()));
-    entry.st = *seconds;
-  } else if (key == "depth" || key == "bookdepth") {
-    auto plies = unsigned_value<uint32_t>(value);
-    if (!plies) return std::unexpected(std::move(plies.error()));
-    (key == "depth" ? entry.depth : entry.book_depth) = *plies;
-  } else if (key == "nodes" || key == "timemargin") {
-    auto number = unsigned_value<uint64_t>(value);
-    if (!number) return std::unexpected(std::move(number.error()));
-    (key == "nodes" ? entry.nodes : entry.timemargin) = *number;
+    read = assign(entry.st, item_f64(option, item));
+  } else if (key == "depth" || (fastchess && key == "plies")) {
+    read = assign(entry.depth, depth_value(option, item));
+  } else if (key == "bookdepth") {
+    read = assign(entry.book_depth, item_u32(option, item));
+  } else if (key == "nodes") {
+    read = assign(entry.nodes, item_u64(option, item));
+  } else if (key == "timemargin") {
+    read = assign(entry.timemargin, item_u64(option, item));
   } else if (key == "book") {
     entry.book = std::string(value);
   } else if (key == "ponder") {
@@ -92,13 +129,12 @@ AppResult<bool> apply_key(CompatDialect dialect, EngineConfig& entry, std::strin
     } else if (value == "cecp" || value == "xboard") {
       entry.proto = Proto::Cecp;
     } else {
-      return std::unexpected(AppError(fmt::format("{}: unknown protocol '{}'", tool, value)));
+      return std::unexpected(option.error(fmt::format("unknown protocol '{}'", value)));
     }
   } else if (key == "restart") {
     auto mode = enum_from_spelling<RestartMode>(value);
-    if (!mode) {
-      return std::unexpected(AppError(fmt::format("{}: unknown restart mode '{}'", tool, value)));
-    }
+    if (!mode)
+      return std::unexpected(option.error(fmt::format("unknown restart mode '{}'", value)));
     entry.restart = *mode;
   } else if (key.starts_with(kOptionPrefix)) {
     entry.option.insert_or_assign(std::string(key.substr(kOptionPrefix.size())),
@@ -106,39 +142,69 @@ AppResult<bool> apply_key(CompatDialect dialect, EngineConfig& entry, std::strin
   } else {
     return false;
   }
+  if (!read) return std::unexpected(std::move(read.error()));
   return true;
+}
+
+// cutechess-cli's flags without a value; "debug" is refused below.
+bool apply_flag(const CompatOption& option, EngineConfig& entry, std::string_view flag) {
+  if (option.dialect != CompatDialect::Cutechess) return false;
+  if (flag == "ponder") {
+    entry.ponder = true;
+  } else if (flag == "whitepov") {
+    entry.whitepov = true;
+  } else if (flag == "trust") {
+    entry.trust = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+AppError refused_or_unknown(const CompatOption& option, std::string_view key) {
+  for (const auto& [refused, reason] : kRefusedKeys) {
+    if (key == refused) return option.error(reason);
+  }
+  return option.error(fmt::format("unknown engine parameter '{}'", key));
 }
 
 }  // namespace
 
-std::optional<KeyValue> split_key_value(std::string_view text) {
-  auto equals = text.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  return KeyValue{text.substr(0, equals), text.substr(equals + 1)};
+AppResult<std::string> foreign_time_control(const CompatOption& option, std::string_view text) {
+  const std::string_view minutes_end = text.substr(0, text.find('+'));
+  const std::size_t colon = minutes_end.find(':');
+  if (colon == std::string_view::npos) return std::string(text);
+  auto refuse = [&] {
+    return std::unexpected(option.item_error(
+        "tc", text, "expected [moves/]seconds or [moves/]minutes:seconds, then [+increment]"));
+  };
+  const std::size_t slash = minutes_end.find('/');
+  const std::size_t base_start = slash == std::string_view::npos || slash > colon ? 0 : slash + 1;
+  const std::string_view minutes = text.substr(base_start, colon - base_start);
+  const std::string_view seconds = minutes_end.substr(colon + 1);
+  if (text.find(':', colon + 1) != std::string_view::npos || minutes.empty()) return refuse();
+  auto whole_minutes = read_unsigned(minutes, std::numeric_limits<uint32_t>::max());
+  auto rest = read_float(seconds);
+  if (!whole_minutes || !rest || !(*rest >= 0) || seconds.starts_with('+')) return refuse();
+  const double total = static_cast<double>(*whole_minutes) * 60 + *rest;
+  return fmt::format("{}{}{}", text.substr(0, base_start), total, text.substr(minutes_end.size()));
 }
 
-std::vector<KeyValue> key_value_pairs(std::span<const std::string> values) {
-  std::vector<KeyValue> pairs;
-  for (const std::string& value : values) {
-    if (auto pair = split_key_value(value)) pairs.push_back(*pair);
-  }
-  return pairs;
-}
-
-AppResult<EngineConfig> parse_compat_engine_params(CompatDialect dialect,
-                                                   std::span<const std::string> values) {
+AppResult<EngineConfig> parse_compat_engine_params(const CompatOption& option) {
   EngineConfig entry;
-  for (const auto& [key, value] : key_value_pairs(values)) {
-    auto known = apply_key(dialect, entry, key, value);
-    if (!known) return std::unexpected(std::move(known.error()));
-    if (*known) continue;
-    for (const auto& [refused, reason] : kRefusedKeys) {
-      if (key == refused) {
-        return std::unexpected(AppError(fmt::format("{}: {}", tool_name(dialect), reason)));
+  for (const std::string& text : option.values) {
+    auto item = split_key_value(text);
+    if (!item) {
+      if (apply_flag(option, entry, text)) continue;
+      if (text == "debug") {
+        return std::unexpected(
+            option.error("per-engine 'debug' has no equivalent; use -debug for all engines"));
       }
+      return std::unexpected(refused_or_unknown(option, text));
     }
-    return std::unexpected(
-        AppError(fmt::format("{}: unknown engine parameter '{}'", tool_name(dialect), key)));
+    auto known = apply_key(option, entry, *item);
+    if (!known) return std::unexpected(std::move(known.error()));
+    if (!*known) return std::unexpected(refused_or_unknown(option, item->first));
   }
   return entry;
 }

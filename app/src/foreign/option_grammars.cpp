@@ -3,39 +3,94 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <limits>
-
-#include "foreign/engine_params.hpp"
-#include "util/number_reading.hpp"
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <optional>
 
 namespace vantorelle {
 namespace {
 
-// Numbers inside key=value items fail with the reader's own message, without the tool name.
-template <typename T>
-AppResult<T> item_number(std::string_view text) {
-  auto value = read_unsigned(text, std::numeric_limits<T>::max());
-  if (!value) return std::unexpected(AppError(value.error()));
-  return static_cast<T>(*value);
+constexpr std::string_view kFullPgn = "Vantorelle always writes full PGN";
+
+// The fastchess -pgnout keys that add a field to each move's comment: ours carries the score, the
+// depth and the time only, so each is taken when false and refused when true.
+constexpr std::array<std::string_view, 8> kCommentFields = {
+    "nodes", "seldepth", "nps", "hashfull", "tbhits", "timeleft", "latency", "pv"};
+
+AppResult<void> fastchess_pgn_item(const CompatOption& option, const KeyValue& item,
+                                   std::optional<std::filesystem::path>& file) {
+  const auto [key, value] = item;
+  const bool on = value == "true";
+  const bool switch_key = key == "min" || key == "append" ||
+                          std::ranges::find(kCommentFields, key) != kCommentFields.end();
+  if (switch_key && !on && value != "false") {
+    return std::unexpected(option.item_error(key, value, "expected true or false"));
+  }
+  if (key == "file") {
+    file = std::filesystem::path(value);
+  } else if (key == "notation") {
+    if (value != "san") {
+      return std::unexpected(option.item_error(key, value, "Vantorelle writes SAN moves only"));
+    }
+  } else if (std::ranges::find(kCommentFields, key) != kCommentFields.end()) {
+    if (on) {
+      return std::unexpected(option.item_error(
+          key, value, "Vantorelle's move comments carry the score, the depth and the time only"));
+    }
+  } else if (key == "min") {
+    if (on) return std::unexpected(option.item_error(key, value, kFullPgn));
+  } else if (key == "append") {
+    if (!on) {
+      return std::unexpected(
+          option.item_error(key, value, "Vantorelle always appends to an existing PGN file"));
+    }
+  } else {
+    return std::unexpected(option.error(fmt::format("unknown -pgnout parameter '{}'", key)));
+  }
+  return {};
 }
 
-AppResult<double> item_float(std::string_view text) {
-  auto value = read_float(text);
-  if (!value) return std::unexpected(AppError(value.error()));
-  return *value;
+// cutechess-cli requires every key of -draw, -resign and -sprt; fastchess has defaults for them.
+AppResult<void> require_keys(const CompatOption& option, const std::vector<KeyValue>& items,
+                             std::initializer_list<std::string_view> keys, std::string_view needs) {
+  for (std::string_view key : keys) {
+    if (std::ranges::none_of(items, [key](const KeyValue& item) { return item.first == key; })) {
+      return std::unexpected(option.error(fmt::format("{} needs {}", option.name, needs)));
+    }
+  }
+  return {};
 }
 
 }  // namespace
 
 AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option) {
-  if (option.values.empty()) return std::unexpected(option.error("'-pgnout' needs a file"));
-  if (option.values.size() > 1) {
-    return std::unexpected(
-        option.error(fmt::format("'-pgnout' modifiers ({}) are not supported; Vantorelle always "
-                                 "writes full PGN",
-                                 fmt::join(option.values.subspan(1), " "))));
+  auto needs_file = [&] { return std::unexpected(option.error("'-pgnout' needs a file")); };
+  if (option.values.empty()) return needs_file();
+  if (option.dialect == CompatDialect::Cutechess) {
+    if (option.values.size() > 1) {
+      return std::unexpected(
+          option.error(fmt::format("'-pgnout' modifiers ({}) are not supported; {}",
+                                   fmt::join(option.values.subspan(1), " "), kFullPgn)));
+    }
+    return std::filesystem::path(strip_key_prefix(option.values.front()));
   }
-  return std::filesystem::path(strip_key_prefix(option.values.front()));
+  // A first value without "=" is the file; every other value is a key=value item.
+  std::optional<std::filesystem::path> file;
+  std::span<const std::string> rest = option.values;
+  if (!split_key_value(rest.front())) {
+    file = std::filesystem::path(rest.front());
+    rest = rest.subspan(1);
+  }
+  auto items = option_items({option.dialect, option.name, rest});
+  if (!items) return std::unexpected(std::move(items.error()));
+  for (const KeyValue& item : *items) {
+    if (auto taken = fastchess_pgn_item(option, item, file); !taken) {
+      return std::unexpected(std::move(taken.error()));
+    }
+  }
+  if (!file) return needs_file();
+  return *file;
 }
 
 AppResult<void> apply_tb(const CompatOption& option, TournamentConfig& config) {
@@ -97,15 +152,23 @@ AppResult<VariantKind> parse_variant(const CompatOption& option) {
 }
 
 AppResult<DrawAdjudication> parse_draw(const CompatOption& option) {
-  DrawAdjudication draw{.movenumber = 40, .movecount = 8, .score = 20};
-  for (const auto& [key, value] : key_value_pairs(option.values)) {
+  auto items = option_items(option);
+  if (!items) return std::unexpected(std::move(items.error()));
+  DrawAdjudication draw{.movenumber = 40, .movecount = 1, .score = 0};
+  if (option.dialect == CompatDialect::Cutechess) {
+    auto all = require_keys(option, *items, {"movenumber", "movecount", "score"},
+                            "movenumber=, movecount= and score=");
+    if (!all) return std::unexpected(std::move(all.error()));
+  }
+  for (const KeyValue& item : *items) {
+    const std::string_view key = item.first;
     AppResult<void> read;
     if (key == "movenumber") {
-      read = assign(draw.movenumber, item_number<uint32_t>(value));
+      read = assign(draw.movenumber, item_u32(option, item));
     } else if (key == "movecount") {
-      read = assign(draw.movecount, item_number<uint32_t>(value));
+      read = assign(draw.movecount, item_u32(option, item));
     } else if (key == "score") {
-      read = assign(draw.score, item_number<uint32_t>(value));
+      read = assign(draw.score, item_u32(option, item));
     } else {
       return std::unexpected(option.error(fmt::format("unknown -draw parameter '{}'", key)));
     }
@@ -115,13 +178,20 @@ AppResult<DrawAdjudication> parse_draw(const CompatOption& option) {
 }
 
 AppResult<ResignAdjudication> parse_resign(const CompatOption& option) {
-  ResignAdjudication resign{.movecount = 3, .score = 400, .twosided = false};
-  for (const auto& [key, value] : key_value_pairs(option.values)) {
+  auto items = option_items(option);
+  if (!items) return std::unexpected(std::move(items.error()));
+  ResignAdjudication resign{.movecount = 1, .score = 400, .twosided = false};
+  if (option.dialect == CompatDialect::Cutechess) {
+    auto all = require_keys(option, *items, {"movecount", "score"}, "movecount= and score=");
+    if (!all) return std::unexpected(std::move(all.error()));
+  }
+  for (const KeyValue& item : *items) {
+    const auto [key, value] = item;
     AppResult<void> read;
     if (key == "movecount") {
-      read = assign(resign.movecount, item_number<uint32_t>(value));
+      read = assign(resign.movecount, item_u32(option, item));
     } else if (key == "score") {
-      read = assign(resign.score, item_number<uint32_t>(value));
+      read = assign(resign.score, item_u32(option, item));
     } else if (key == "twosided") {
       resign.twosided = value == "1" || value == "true";
     } else {
@@ -133,21 +203,26 @@ AppResult<ResignAdjudication> parse_resign(const CompatOption& option) {
 }
 
 AppResult<SprtConfig> parse_sprt(const CompatOption& option) {
-  SprtConfig sprt{.alpha = 0.05, .beta = 0.05, .model = EloModel::Logistic};
-  bool elo0 = false;
-  bool elo1 = false;
-  for (const auto& [key, value] : key_value_pairs(option.values)) {
+  auto items = option_items(option);
+  if (!items) return std::unexpected(std::move(items.error()));
+  const bool cutechess = option.dialect == CompatDialect::Cutechess;
+  SprtConfig sprt{
+      .alpha = 0.05, .beta = 0.05, .model = cutechess ? EloModel::Logistic : EloModel::Normalized};
+  auto required = cutechess ? require_keys(option, *items, {"elo0", "elo1", "alpha", "beta"},
+                                           "elo0=, elo1=, alpha= and beta=")
+                            : require_keys(option, *items, {"elo0", "elo1"}, "elo0= and elo1=");
+  if (!required) return std::unexpected(std::move(required.error()));
+  for (const KeyValue& item : *items) {
+    const auto [key, value] = item;
     AppResult<void> read;
     if (key == "elo0") {
-      read = assign(sprt.elo0, item_float(value));
-      elo0 = true;
+      read = assign(sprt.elo0, item_f64(option, item));
     } else if (key == "elo1") {
-      read = assign(sprt.elo1, item_float(value));
-      elo1 = true;
+      read = assign(sprt.elo1, item_f64(option, item));
     } else if (key == "alpha") {
-      read = assign(sprt.alpha, item_float(value));
+      read = assign(sprt.alpha, item_f64(option, item));
     } else if (key == "beta") {
-      read = assign(sprt.beta, item_float(value));
+      read = assign(sprt.beta, item_f64(option, item));
     } else if (key == "model") {
       auto model = enum_from_spelling<EloModel>(value);
       if (!model) {
@@ -159,13 +234,15 @@ AppResult<SprtConfig> parse_sprt(const CompatOption& option) {
     }
     if (!read) return std::unexpected(std::move(read.error()));
   }
-  if (!elo0 || !elo1) return std::unexpected(option.error("-sprt needs elo0= and elo1="));
   return sprt;
 }
 
 AppResult<OpeningsConfig> parse_openings(const CompatOption& option) {
+  auto items = option_items(option);
+  if (!items) return std::unexpected(std::move(items.error()));
   OpeningsConfig openings;  // no file, no format, sequential, default policy, 1024 plies, start 1
-  for (const auto& [key, value] : key_value_pairs(option.values)) {
+  for (const KeyValue& item : *items) {
+    const auto [key, value] = item;
     AppResult<void> read;
     if (key == "file") {
       openings.file = std::filesystem::path(value);
@@ -182,17 +259,17 @@ AppResult<OpeningsConfig> parse_openings(const CompatOption& option) {
       openings.order = *order;
     } else if (key == "policy") {
       auto policy = enum_from_spelling<AdvancePolicy>(value);
-      // fastchess advances its openings by round only.
-      if (!policy ||
+      // fastchess advances its openings by round only; "game" is a policy of ours.
+      if (!policy || *policy == AdvancePolicy::Game ||
           (option.dialect == CompatDialect::Fastchess && *policy != AdvancePolicy::Round)) {
         return std::unexpected(
             option.error(fmt::format("unsupported openings policy '{}'", value)));
       }
       openings.policy = *policy;
     } else if (key == "plies") {
-      read = assign(openings.plies, item_number<uint32_t>(value));
+      read = assign(openings.plies, item_u32(option, item));
     } else if (key == "start") {
-      read = assign(openings.start, item_number<uint64_t>(value));
+      read = assign(openings.start, item_u64(option, item));
       if (openings.start < 1) {
         return std::unexpected(option.error("openings start must be at least 1"));
       }

@@ -13,7 +13,8 @@
 
 namespace vantorelle {
 
-// -pgnout FILE or file=FILE; modifiers after it are refused.
+// -pgnout: cutechess-cli's FILE, whose modifiers (min, fi) are refused; fastchess's file=FILE
+// with the items we can honour (notation=san, the comment fields when false, append=true).
 AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option);
 // -tb: every value a path list; the pieces replace `tb.path`, an earlier `tb.pieces` stays.
 AppResult<void> apply_tb(const CompatOption& option, TournamentConfig& config);
@@ -21,7 +22,8 @@ AppResult<void> apply_tb(const CompatOption& option, TournamentConfig& config);
 AppResult<void> apply_repeat(const CompatOption& option, TournamentConfig& config);
 AppResult<FormatKind> parse_tournament(const CompatOption& option);
 AppResult<VariantKind> parse_variant(const CompatOption& option);
-// The key=value options; keys not given keep the foreign program's defaults.
+// The key=value options. cutechess-cli requires every key of -draw, -resign (but twosided) and
+// -sprt; fastchess gives the keys left out its own defaults.
 AppResult<DrawAdjudication> parse_draw(const CompatOption& option);
 AppResult<ResignAdjudication> parse_resign(const CompatOption& option);
 AppResult<SprtConfig> parse_sprt(const CompatOption& option);

@@ -69,7 +69,12 @@ struct Refusal {
 constexpr std::string_view kNoEquivalent = "no equivalent in Vantorelle";
 constexpr std::string_view kOwnOutput = "use Vantorelle's own output settings, or a TOML config";
 
-constexpr std::array<Refusal, 18> kRefusals = {{
+constexpr std::string_view kOwnIntervals =
+    "Vantorelle prints each game's result as it ends and the score every -ratinginterval games";
+
+constexpr std::array<Refusal, 20> kRefusals = {{
+    {"-outcomeinterval", true, false, kOwnIntervals},
+    {"-scoreinterval", false, true, kOwnIntervals},
     {"-bookmode", true, false, "Vantorelle always loads Polyglot books into memory"},
     {"-resultformat", true, false, "Vantorelle's result output is fixed"},
     {"-engines", true, false, "engine configuration files are not supported; use -engine"},

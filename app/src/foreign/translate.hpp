@@ -18,7 +18,8 @@ AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
                                                   std::span<const std::string> args);
 
 // With `print_config` the tournament specification is printed as TOML and nothing runs; otherwise
-// it runs as `run` would run it, without --fresh.
+// it runs as `run` would run it, without --fresh. A fastchess line whose run an engine failure
+// stopped fails, as fastchess does without -recover.
 AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::string> args,
                                    bool print_config);
 

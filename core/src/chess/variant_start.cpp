@@ -31,9 +31,10 @@ int nth_empty_file(const std::string& rank, int i) {
   return -1;
 }
 
+// King side first: the king stands between its rooks, so that is from the h-file down.
 std::string rook_files(std::string_view back_rank, char first_letter) {
   std::string letters;
-  for (std::size_t file = 0; file < back_rank.size(); ++file) {
+  for (std::size_t file = back_rank.size(); file-- > 0;) {
     if (back_rank[file] == 'R') letters += static_cast<char>(first_letter + file);
   }
   return letters;

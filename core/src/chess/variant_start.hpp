@@ -12,15 +12,18 @@ namespace vantorelle {
 
 // How many Chess960 start positions there are; start numbers are taken modulo this.
 inline constexpr std::uint32_t kChess960Positions = 960;
+// The number of the classical setup.
+inline constexpr std::uint32_t kClassicalStartNumber = 518;
 
 // White's back rank of a start number, files a to h, upper case ("RNBQKBNR" for 518).
 std::string chess960_back_rank(std::uint32_t number);
 
 // "{black rank}/pppppppp/8/8/8/8/PPPPPPPP/{white rank} w {castling} - 0 1" with White's and
-// Black's rook files (a-side first) as castling letters.
+// Black's rook files as castling letters, king side first (Shredder-FEN: "HAha" for 518).
 std::string dfrc_start_fen(std::uint32_t white, std::uint32_t black);
 
-// The files of a back rank's rooks, a to h: upper case ("AH") and lower case ("ah").
+// The files of a back rank's rooks, king side first, so from h to a: upper case ("HA") and lower
+// case ("ha").
 std::string castling_letters_white(std::string_view back_rank);
 std::string castling_letters_black(std::string_view back_rank);
 std::string lowercase_back_rank(std::string_view back_rank);

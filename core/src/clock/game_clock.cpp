@@ -81,6 +81,17 @@ MoveCharge charge_move(ClockSide& mover, uint64_t elapsed_ms, uint64_t margin_ms
   return charge_session(mover, *mover.time_control.session(), elapsed_ms, margin_ms);
 }
 
+std::optional<uint64_t> time_to_flag(const ClockSide& mover, uint64_t margin_ms) {
+  if (mover.time_control.is_unlimited()) return std::nullopt;
+  if (auto allowance = mover.time_control.move_time_ms()) {
+    return saturating_add(*allowance, margin_ms);
+  }
+  const SessionControl& session = *mover.time_control.session();
+  uint64_t left = mover.remaining_ms > 0 ? static_cast<uint64_t>(mover.remaining_ms) : 0;
+  uint64_t delay = session.delay_kind != DelayKind::None ? session.delay_ms : 0;
+  return saturating_add(saturating_add(left, margin_ms), delay);
+}
+
 void credit_hourglass(GameClock& clock, Color mover, uint64_t charged_ms) {
   ClockSide& opponent = clock.side(opposite(mover));
   const SessionControl* session = opponent.time_control.session();

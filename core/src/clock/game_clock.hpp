@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "clock/time_control.hpp"
 #include "color.hpp"
@@ -47,6 +48,11 @@ GameClock new_game_clock(const TimeControl& white, const TimeControl& black);
 // and otherwise add the increment and, when the period's moves are made, move on to the next
 // period (the last one begins again) and add its base time. Unlimited clocks never change.
 MoveCharge charge_move(ClockSide& mover, uint64_t elapsed_ms, uint64_t margin_ms);
+
+// The longest the mover's next move may take without its flag falling under charge_move with
+// `margin_ms`: the time per move, or the time left (counted as 0 when not positive) and any delay,
+// plus the margin; nothing for an unlimited clock.
+std::optional<uint64_t> time_to_flag(const ClockSide& mover, uint64_t margin_ms);
 
 // After a move that did not flag: under the hourglass rule of the opponent's session control the
 // opponent gains the time the mover was charged.

@@ -173,4 +173,16 @@ Result<void> check_engine_texts(std::string_view role, std::string_view name,
   return {};
 }
 
+Result<void> check_search_limits(std::string_view role, std::string_view name,
+                                 const EngineProfile& profile) {
+  for (auto [key, zero] :
+       {std::pair{"depth", profile.depth == 0u}, {"nodes", profile.nodes == 0u}}) {
+    if (zero) {
+      return std::unexpected(
+          CoreError::config(fmt::format("{} '{}': `{}` must be at least 1", role, name, key)));
+    }
+  }
+  return {};
+}
+
 }  // namespace vantorelle

@@ -86,4 +86,9 @@ Result<TimeControl> fixed_move_time(std::string_view role, std::string_view name
 Result<void> check_engine_texts(std::string_view role, std::string_view name,
                                 const EngineProfile& profile);
 
+// A depth or node limit of 0 would reach the engine as "go depth 0" or "go nodes 0", which
+// engines take as no limit at all: refused naming the entry and the key.
+Result<void> check_search_limits(std::string_view role, std::string_view name,
+                                 const EngineProfile& profile);
+
 }  // namespace vantorelle

@@ -16,8 +16,9 @@ std::unexpected<CoreError> engine_error(std::string_view name, std::string_view 
   return std::unexpected(CoreError::config(fmt::format("{} '{}': {}", kRole, name, problem)));
 }
 
-// A session control takes its delay and hourglass flag from the entry; the other forms refuse
-// them, and an unlimited one needs something else to end each search or the game.
+// A session control takes its delay and hourglass flag from the entry and must leave time for the
+// first move; the other forms refuse them, and an unlimited one needs something else to end each
+// search or the game.
 Result<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e,
                                         std::string_view name, const TournamentConfig& spec) {
   if (SessionControl* session = tc.session()) {
@@ -32,6 +33,12 @@ Result<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e,
       session->delay_ms = *e.bronstein;
     }
     session->hourglass = e.hourglass.value_or(false);
+    const TimeControlPeriod& first = session->periods.front();
+    if (first.base_ms == 0 && first.increment_ms == 0 && session->delay_kind == DelayKind::None) {
+      return engine_error(name, fmt::format("tc '{}' gives no time to move: its base is under "
+                                            "1 ms and it has no increment",
+                                            e.tc.value_or("")));
+    }
     return tc;
   }
   if (e.delay || e.bronstein || e.hourglass.value_or(false)) {
@@ -113,6 +120,9 @@ Result<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
   }
   if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {
     return std::unexpected(std::move(texts).error());
+  }
+  if (auto limits = check_search_limits(kRole, profile.name, profile); !limits) {
+    return std::unexpected(std::move(limits).error());
   }
   names_given.add(profile.name);
   return profile;

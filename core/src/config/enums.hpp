@@ -39,10 +39,13 @@ enum class ProcessPriority { Idle, BelowNormal, Normal, AboveNormal, High };
 enum class AffinityMode { Off, Compact, Spread };
 enum class BookFormat { Epd, Pgn, Polyglot };
 enum class BookOrder { Sequential, Random };
-enum class AdvancePolicy { Default, Encounter, Round };
+enum class AdvancePolicy { Default, Encounter, Round, Game };
 enum class ExhaustionPolicy { Wrap, Reshuffle, Stop };
 enum class TieBreakMode : uint8_t { Shared, Ordered };
 enum class EloModel { Logistic, Normalized };
+// What `maxmoves` counts: the full-move number of the position, or the moves played since the
+// game's set-up position (opening and book plies included, or the engines' own moves only).
+enum class MaxMovesCount { FullmoveNumber, GamePlies, EnginePlies };
 // Declaration order is also the rank used when seeding players of equal rating.
 enum class PlayerTitle { Gm, Im, Wgm, Fm, Wim, Cm, Wfm, Wcm };
 // A criterion's value is its position in this list and never changes (the event log stores it).
@@ -118,7 +121,8 @@ struct EnumSpellings<BookOrder> {
 };
 template <>
 struct EnumSpellings<AdvancePolicy> {
-  static constexpr std::array<std::string_view, 3> kNames = {"default", "encounter", "round"};
+  static constexpr std::array<std::string_view, 4> kNames = {"default", "encounter", "round",
+                                                             "game"};
 };
 template <>
 struct EnumSpellings<ExhaustionPolicy> {
@@ -131,6 +135,11 @@ struct EnumSpellings<TieBreakMode> {
 template <>
 struct EnumSpellings<EloModel> {
   static constexpr std::array<std::string_view, 2> kNames = {"logistic", "normalized"};
+};
+template <>
+struct EnumSpellings<MaxMovesCount> {
+  static constexpr std::array<std::string_view, 3> kNames = {"fullmove-number", "game-plies",
+                                                             "engine-plies"};
 };
 template <>
 struct EnumSpellings<PlayerTitle> {

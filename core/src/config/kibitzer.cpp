@@ -32,6 +32,9 @@ Result<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t positio
   if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {
     return std::unexpected(std::move(texts).error());
   }
+  if (auto limits = check_search_limits(kRole, profile.name, profile); !limits) {
+    return std::unexpected(std::move(limits).error());
+  }
   return profile;
 }
 

@@ -53,6 +53,7 @@ struct TournamentConfig {
   uint64_t wait = 0;
   bool recover = true;
   std::optional<uint32_t> maxmoves{};
+  std::optional<MaxMovesCount> maxmoves_count{};  // absent: the full-move number
   std::vector<EngineConfig> kibitzer{};
   std::optional<uint64_t> max_crashes{};
   std::vector<EngineConfig> engine{};  // document order: the engines are numbered by it

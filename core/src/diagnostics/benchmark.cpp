@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics/benchmark_figures.hpp"
+#include "engine/engine_command.hpp"
 #include "platform/process.hpp"
 #include "util/unicode.hpp"
 
@@ -137,7 +138,7 @@ BenchmarkResult run_program(const ComplianceOptions& options, const std::string&
   BenchmarkResult result;
   result.arguments = *options.bench_args;
   platform::SpawnOptions spawn;
-  spawn.program = command;
+  spawn.program = engine_program(command, dir);
   spawn.args = options.args;
   spawn.dir = dir;
   spawn.args.insert(spawn.args.end(), result.arguments.begin(), result.arguments.end());

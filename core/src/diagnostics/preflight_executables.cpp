@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine/engine_command.hpp"
 #include "platform/access_check.hpp"
 #include "scheduler/bbp_pairings.hpp"
 
@@ -31,10 +32,9 @@ std::optional<fs::path> search_path_variable(const fs::path& name) {
 
 std::optional<fs::path> resolve_executable(std::string_view command,
                                            const std::optional<fs::path>& base_dir) {
-  fs::path path(command);
+  fs::path path(engine_program(command, base_dir));
   if (!path.has_parent_path()) return search_path_variable(path);
   if (path.is_absolute()) return probe_executable_candidate(path);
-  if (base_dir) return probe_executable_candidate(*base_dir / path);
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   if (ec) return std::nullopt;

@@ -38,6 +38,11 @@ class CecpEngine::Search {
       if (line.error() == NoLine::Flooded) {
         return std::unexpected(flooded_search_failure(engine_.name()));
       }
+      if (deadline.flag) {
+        // The game is lost on time now; "?" ends the engine's thinking.
+        (void)engine_.send("?");
+        return failure(EngineFailureKind::OutOfTime, "");
+      }
       return ask_for_move(deadline);
     }
   }

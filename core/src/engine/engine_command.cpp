@@ -8,4 +8,10 @@ EngineCommand engine_command(const EngineProfile& profile) {
   return command;
 }
 
+std::string engine_program(std::string_view cmd, const std::optional<std::filesystem::path>& dir) {
+  const std::filesystem::path path(cmd);
+  if (!dir || path.is_absolute() || !path.has_parent_path()) return std::string(cmd);
+  return (*dir / path).string();
+}
+
 }  // namespace vantorelle

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/engine_command.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -38,7 +39,7 @@ Result<EngineProcess> spawn_engine_process(
   if (!waits) waits = EngineWaitSet::create();
 
   platform::SpawnOptions options;
-  options.program = command.cmd;
+  options.program = engine_program(command.cmd, command.dir);
   options.args = command.args;
   options.env = command.env;
   options.dir = command.dir;

@@ -50,6 +50,7 @@ std::string_view engine_failure_kind_text(EngineFailureKind kind) {
     case EngineFailureKind::Protocol:
       return "protocol";
     case EngineFailureKind::Resigned:
+    case EngineFailureKind::OutOfTime:
       return "";
   }
   return "";
@@ -69,6 +70,8 @@ std::string failure_debug_form(const SearchFailure& failure) {
       break;
     case EngineFailureKind::Resigned:
       return "Resigned";
+    case EngineFailureKind::OutOfTime:
+      return "OutOfTime";
   }
   return fmt::format("{}({})", name, debug_quote(failure.detail));
 }
@@ -84,8 +87,13 @@ SearchDeadline search_deadline(const SearchBudget& budget, Clock::time_point sta
     silence = std::max(silence, after(start, saturating_add(*budget.budget_ms, budget.grace_ms)));
   auto cap = after(start, saturating_add(budget.budget_ms.value_or(0),
                                          kSearchCapGraces * clamp_wait(budget.grace_ms)));
-  if (silence >= cap) return {cap, true};
-  return {silence, false};
+  SearchDeadline deadline = silence >= cap ? SearchDeadline{cap, true} : SearchDeadline{silence};
+  if (budget.flag_ms) {
+    // A move that took one millisecond more than the time to flag has flagged.
+    auto flag = after(start, saturating_add(*budget.flag_ms, 1));
+    if (flag <= deadline.at) return {flag, false, true};
+  }
+  return deadline;
 }
 
 Clock::time_point deadline_after(Clock::time_point from, std::uint64_t ms) {

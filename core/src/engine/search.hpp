@@ -44,11 +44,16 @@ struct SearchLimits {
 struct SearchBudget {
   std::optional<std::uint64_t> budget_ms;  // absent for an unlimited time control
   std::uint64_t grace_ms = 0;              // the longest silence allowed
+  // The longest the search may take before the mover's flag falls; absent when no clock is at
+  // stake. Once it has passed without a reply the game is lost on time: the search ends there,
+  // however busily the engine writes, asks the engine to stop and fails with OutOfTime.
+  std::optional<std::uint64_t> flag_ms{};
 };
 
-enum class EngineFailureKind { Crash, Stall, Protocol, Resigned };
+enum class EngineFailureKind { Crash, Stall, Protocol, Resigned, OutOfTime };
 
-// "crash", "stall" or "protocol" (the engine_error kinds); empty for Resigned, which is no error.
+// "crash", "stall" or "protocol" (the engine_error kinds); empty for Resigned and OutOfTime,
+// which are no engine errors.
 std::string_view engine_failure_kind_text(EngineFailureKind kind);
 
 struct SearchReply {
@@ -62,10 +67,11 @@ struct SearchReply {
 
 struct SearchFailure {
   EngineFailureKind kind = EngineFailureKind::Crash;
-  std::string detail;  // empty for Resigned
+  std::string detail;  // empty for Resigned and OutOfTime
 };
 
-// Diagnostic form: the kind's name and the quoted detail, Crash("…"), or the bare Resigned.
+// Diagnostic form: the kind's name and the quoted detail, Crash("…"), or the bare Resigned and
+// OutOfTime.
 std::string failure_debug_form(const SearchFailure& failure);
 
 using SearchOutcome = std::expected<SearchReply, SearchFailure>;
@@ -83,11 +89,14 @@ struct SearchDeadline {
   std::chrono::steady_clock::time_point at;
   // The overall cap, not silence, set this deadline.
   bool capped = false;
+  // The mover's flag falls at this deadline.
+  bool flag = false;
 };
 
 // When the engine is asked to stop if no reply came: the later of the last line's arrival (the
 // start before any line) plus the grace and the start plus budget plus grace, but never after
-// the start plus budget plus kSearchCapGraces graces.
+// the start plus budget plus kSearchCapGraces graces, nor after the first millisecond beyond the
+// time to flag.
 SearchDeadline search_deadline(const SearchBudget& budget,
                                std::chrono::steady_clock::time_point start,
                                std::chrono::steady_clock::time_point last_line);

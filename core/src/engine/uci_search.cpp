@@ -56,7 +56,9 @@ class UciEngine::Search {
       ++engine_.owed_replies_;
       return stall();
     }
-    if (auto passed = current(); passed.capped) {
+    auto passed = current();
+    if (passed.flag) return flag_fell();
+    if (passed.capped) {
       cap_ms_ = elapsed_ms(start_, passed.at);
       refuses_reply_ = budget_.budget_ms.has_value();
     }
@@ -67,6 +69,13 @@ class UciEngine::Search {
     stopped_ = true;
     final_deadline_ = deadline_after(Clock::now(), budget_.grace_ms);
     return std::nullopt;
+  }
+
+  // The game is lost on time now, whatever the engine still writes. It is asked to stop, and its
+  // reply, when it comes, is skipped as owed.
+  SearchOutcome flag_fell() {
+    if (engine_.send("stop")) ++engine_.owed_replies_;
+    return failure(EngineFailureKind::OutOfTime, "");
   }
 
   SearchOutcome stall() const {

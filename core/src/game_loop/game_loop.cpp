@@ -115,8 +115,10 @@ class GameLoop {
   void play_ply();
   std::optional<GameResult> operator_result();
   std::optional<GameResult> position_result() const;
+  bool move_limit_reached() const;
   bool play_book_move(Color mover);
   void play_engine_move(Color mover);
+  void lost_on_time(Color mover);
   void engine_failed(Color mover, const SearchFailure& failure);
   void engine_error(Color mover, std::string_view kind, const std::string& detail);
   void record_move(MoveRecord record, std::string fen);
@@ -134,6 +136,7 @@ class GameLoop {
   SearchPosition position_;  // kept in step with the game, so a search copies no move list
   std::vector<MoveRecord> moves_;
   std::optional<GameResult> result_;
+  std::uint64_t engine_plies_ = 0;  // moves the engines chose, neither opening nor book moves
 };
 
 bool GameLoop::announce(const std::function<bool()>* may_begin) {
@@ -202,10 +205,25 @@ std::optional<GameResult> GameLoop::position_result() const {
   if (tablebase_) {
     if (std::optional<GameResult> verdict = probe_tablebase(*tablebase_, game_)) return verdict;
   }
-  if (setup_.maxmoves && game_.fullmove_number() > *setup_.maxmoves) {
+  if (move_limit_reached()) {
     return GameResult{GameOutcome::Draw, Termination::MaxMoves, std::nullopt, std::nullopt};
   }
   return std::nullopt;
+}
+
+// The plies counted are those played since the set-up position: N moves are 2N plies.
+bool GameLoop::move_limit_reached() const {
+  if (!setup_.maxmoves) return false;
+  const std::uint64_t plies = std::uint64_t{*setup_.maxmoves} * 2;
+  switch (setup_.maxmoves_count) {
+    case MaxMovesCount::FullmoveNumber:
+      return game_.fullmove_number() > *setup_.maxmoves;
+    case MaxMovesCount::GamePlies:
+      return game_.moves().size() >= plies;
+    case MaxMovesCount::EnginePlies:
+      return engine_plies_ >= plies;
+  }
+  return false;
 }
 
 bool GameLoop::play_book_move(Color mover) {
@@ -232,12 +250,7 @@ void GameLoop::play_engine_move(Color mover) {
   SearchReply& reply = *outcome;
   const MoveCharge charge =
       charge_move(clock_.side(mover), reply.elapsed_ms, p.profile.timemargin_ms);
-  if (charge.flagged) {
-    const bool drawn = !has_mating_material(game_.board(), opposite(mover));
-    result_ = fault_result(mover, drawn ? Termination::TimeForfeitDraw : Termination::TimeForfeit,
-                           game_, std::nullopt);
-    return;
-  }
+  if (charge.flagged) return lost_on_time(mover);
   credit_hourglass(clock_, mover, charge.charged_ms);
   Result<std::string> san = apply_move_text(game_, reply.best_move);
   if (!san) {
@@ -247,6 +260,7 @@ void GameLoop::play_engine_move(Color mover) {
     return;
   }
   position_.moves.push_back(game_.moves().back());
+  ++engine_plies_;
   // Judged before the record takes the evaluation over; the rules publish nothing themselves.
   std::optional<GameResult> adjudged =
       adjudicator_.judge(mover, reply, p.profile.whitepov, game_.fullmove_number());
@@ -257,7 +271,15 @@ void GameLoop::play_engine_move(Color mover) {
   result_ = std::move(adjudged);
 }
 
+// The loss, or the draw when the opponent cannot mate.
+void GameLoop::lost_on_time(Color mover) {
+  const bool drawn = !has_mating_material(game_.board(), opposite(mover));
+  result_ = fault_result(mover, drawn ? Termination::TimeForfeitDraw : Termination::TimeForfeit,
+                         game_, std::nullopt);
+}
+
 void GameLoop::engine_failed(Color mover, const SearchFailure& failure) {
+  if (failure.kind == EngineFailureKind::OutOfTime) return lost_on_time(mover);
   if (failure.kind == EngineFailureKind::Resigned) {
     const GameOutcome outcome =
         mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;

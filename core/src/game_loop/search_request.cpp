@@ -55,6 +55,7 @@ SearchRequest search_request(const GameClock& clock, Color mover, const EnginePr
     set_session_times(limits, clock, mover, profile);
     request.budget.budget_ms = saturating_add(time_left(own), profile.timemargin_ms);
   }
+  request.budget.flag_ms = time_to_flag(own, profile.timemargin_ms);
   return request;
 }
 

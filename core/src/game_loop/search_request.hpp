@@ -18,7 +18,8 @@ struct SearchRequest {
 // overhead; sessions send each limited side's time left (the mover's less its overhead) with
 // its period's increment, and the moves still to make in the mover's period when it has a move
 // count; an unlimited mover gets no times. The budget is the mover's time (per move or left)
-// plus its margin, none when unlimited; the grace is the profile's stall timeout.
+// plus its margin, none when unlimited; the grace is the profile's stall timeout. The search ends
+// when the mover's flag falls (the time to flag of its clock with its margin).
 SearchRequest search_request(const GameClock& clock, Color mover, const EngineProfile& profile);
 
 }  // namespace vantorelle

@@ -62,7 +62,7 @@ bool is_skipped(std::string_view line) {
 
 }  // namespace
 
-Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path) {
+Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path, bool chess960) {
   auto text = read_opening_text(path);
   if (!text) return std::unexpected(std::move(text).error());
   const std::string file = utf8_lossy(path.native());
@@ -82,12 +82,15 @@ Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path) {
     Counters counters = counters_of(fields);
     std::string fen = fmt::format("{} {} {} {} {} {}", fields[0], fields[1], fields[2], fields[3],
                                   counters.halfmove, counters.fullmove);
-    if (auto game = game_from_fen(fen, false); !game) {
+    if (auto game = game_from_fen(fen, chess960); !game) {
       return std::unexpected(
           CoreError::opening(fmt::format("{}:{}: {}", file, number, game.error())));
     }
-    openings.push_back(
-        Opening{.label = label, .fen = fen, .index = openings.size(), .setup_fen = fen});
+    openings.push_back(Opening{.label = label,
+                               .fen = fen,
+                               .index = openings.size(),
+                               .setup_fen = fen,
+                               .chess960 = chess960});
   }
   return openings;
 }

@@ -14,7 +14,9 @@ namespace vantorelle {
 // of which "hmvc" and "fmvn" give the counters (0 and 1 otherwise). The opening's FEN is the
 // composed six-field text, as read. Failures are Opening errors, lines counted from 1:
 //   "reading '{}': {}", "{file}:{line}: not an EPD/FEN line", "{file}:{line}: {chess error}".
-// One bad line makes the whole file unusable.
-Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path);
+// One bad line makes the whole file unusable. With `chess960` every position is read, and its
+// opening played, under Chess960 rules.
+Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,
+                                            bool chess960 = false);
 
 }  // namespace vantorelle

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chess/chess_game.hpp"
+#include "chess/variant_start.hpp"
 #include "openings/source_file.hpp"
 #include "records/pgn_reader.hpp"
 #include "util/text.hpp"
@@ -27,26 +28,30 @@ bool names_chess960(const std::string* variant) {
   });
 }
 
-// The position a game starts from, with the opening fields that describe it.
-Result<ChessGame> start_of(const PgnGame& game, const std::string& file, Opening& opening) {
+// The position a game starts from, with the opening fields that describe it. In a Chess960
+// suite a game without a FEN tag starts from the classical setup as a Chess960 position.
+Result<ChessGame> start_of(const PgnGame& game, const std::string& file, bool chess960,
+                           Opening& opening) {
   const std::string* fen = game.tag("FEN");
-  if (fen == nullptr) return game_from_startpos();
-  opening.chess960 = names_chess960(game.tag("Variant"));
-  auto start = game_from_fen(*fen, opening.chess960);
+  opening.chess960 = chess960 || (fen != nullptr && names_chess960(game.tag("Variant")));
+  if (fen == nullptr && !opening.chess960) return game_from_startpos();
+  std::string setup =
+      fen != nullptr ? *fen : dfrc_start_fen(kClassicalStartNumber, kClassicalStartNumber);
+  auto start = game_from_fen(setup, opening.chess960);
   if (!start) {
     return std::unexpected(
         CoreError::opening(fmt::format("{} game {}: {}", file, game.number, start.error())));
   }
-  opening.fen = *fen;
-  opening.setup_fen = *fen;
+  opening.fen = setup;
+  opening.setup_fen = std::move(setup);
   return start;
 }
 
 // The game's opening, or nothing when it has no moves and no start position of its own.
 Result<std::optional<Opening>> opening_of(const PgnGame& game, const std::string& file,
-                                          std::uint32_t plies) {
+                                          std::uint32_t plies, bool chess960) {
   Opening opening;
-  auto board = start_of(game, file, opening);
+  auto board = start_of(game, file, chess960, opening);
   if (!board) return std::unexpected(std::move(board).error());
   std::vector<std::string> sans;
   for (const std::string& token : game.moves) {
@@ -58,7 +63,7 @@ Result<std::optional<Opening>> opening_of(const PgnGame& game, const std::string
     }
     sans.push_back(std::move(*san));
   }
-  if (sans.empty() && !opening.setup_fen) return std::optional<Opening>();
+  if (sans.empty() && game.tag("FEN") == nullptr) return std::optional<Opening>();
   if (!sans.empty()) opening.san_line = fmt::format("{}", fmt::join(sans, " "));
   opening.moves = board->moves();
   return std::optional<Opening>(std::move(opening));
@@ -66,7 +71,8 @@ Result<std::optional<Opening>> opening_of(const PgnGame& game, const std::string
 
 }  // namespace
 
-Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies) {
+Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies,
+                                           bool chess960) {
   auto text = read_opening_text(path);
   if (!text) return std::unexpected(std::move(text).error());
   const std::string file = utf8_lossy(path.native());
@@ -74,7 +80,7 @@ Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, st
   std::vector<Opening> openings;
   PgnReader reader(*text);
   while (auto game = reader.next()) {
-    auto opening = opening_of(*game, file, plies);
+    auto opening = opening_of(*game, file, plies, chess960);
     if (!opening) return std::unexpected(std::move(opening).error());
     if (!*opening) continue;
     (*opening)->label = label;

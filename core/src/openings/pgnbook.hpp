@@ -13,10 +13,13 @@ namespace vantorelle {
 // The openings of a PGN file in file order, each cut after `plies` moves (0: no limit); moves
 // beyond the limit are never checked. A game starts from its FEN tag when it has one (under
 // Chess960 rules when its Variant tag names Chess960) and otherwise from the standard position.
-// A game without moves is dropped unless it has a FEN tag. Failures are Opening errors:
+// A game without moves is dropped unless it has a FEN tag. With `chess960` every game is read and
+// played under Chess960 rules, one without a FEN tag from the standard position written as the
+// Chess960 start position it is (number 518). Failures are Opening errors:
 //   "reading '{}': {}", "{file} game {n}: illegal book move '{token}'",
 //   "{file} game {n}: {chess error}" for a FEN tag that is not a legal position.
 // Games are counted from 1, every game of the file included.
-Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies);
+Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies,
+                                           bool chess960 = false);
 
 }  // namespace vantorelle

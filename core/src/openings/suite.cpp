@@ -11,6 +11,7 @@
 #include "openings/pgnbook.hpp"
 #include "openings/polyglot.hpp"
 #include "openings/source_file.hpp"
+#include "openings/variant_openings.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -28,19 +29,28 @@ BookFormat format_of(const OpeningsConfig& config, const std::filesystem::path& 
 }
 
 Result<std::vector<Opening>> read_openings(const OpeningsConfig& config,
-                                           const std::filesystem::path& file, std::uint64_t seed) {
+                                           const std::filesystem::path& file, std::uint64_t seed,
+                                           bool chess960) {
   switch (format_of(config, file)) {
     case BookFormat::Epd:
-      return read_epd_suite(file);
+      return read_epd_suite(file, chess960);
     case BookFormat::Pgn:
-      return read_pgn_book(file, config.plies);
+      return read_pgn_book(file, config.plies, chess960);
     case BookFormat::Polyglot:
       break;
   }
   auto book = load_polyglot_book(file);
   if (!book) return std::unexpected(std::move(book).error());
   std::uint32_t plies = config.plies == 0 ? kDefaultWalkPlies : config.plies;
-  return polyglot_random_openings(*book, plies, seed);
+  auto walks = polyglot_random_openings(*book, plies, seed);
+  if (!walks || !chess960) return walks;
+  // A book holds standard chess, whose lines a Chess960 game plays from the classical setup.
+  for (Opening& opening : *walks) {
+    auto converted = as_chess960_opening(std::move(opening));
+    if (!converted) return std::unexpected(std::move(converted).error());
+    opening = std::move(*converted);
+  }
+  return walks;
 }
 
 void shuffle_order(OpeningSuite& suite) {
@@ -49,9 +59,10 @@ void shuffle_order(OpeningSuite& suite) {
 
 }  // namespace
 
-Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed) {
+Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed,
+                                        bool chess960) {
   if (!config.file) return std::unexpected(CoreError::opening("openings.file is required"));
-  auto openings = read_openings(config, *config.file, seed);
+  auto openings = read_openings(config, *config.file, seed, chess960);
   if (!openings) return std::unexpected(std::move(openings).error());
   if (openings->empty()) {
     return std::unexpected(CoreError::opening(

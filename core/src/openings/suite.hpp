@@ -35,8 +35,11 @@ struct OpeningSuite {
 // The suite of the `openings` table: the file read by `format` (or, without it, by its
 // extension: epd and fen for EPD/FEN, bin for Polyglot, anything else PGN), then ordered.
 // A Polyglot book gives random walks of `plies` plies (12 when 0) seeded from `seed`.
+// With `chess960` every opening is a Chess960 one (a book's standard lines played from the
+// classical setup under Chess960 rules).
 // Opening errors: "openings.file is required", "no openings found in '{}'", and the readers'.
-Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed);
+Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed,
+                                        bool chess960 = false);
 
 // `start` is 1-based in the visiting order (0 counts as 1; beyond the end means the last).
 OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::size_t start,

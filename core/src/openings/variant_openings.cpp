@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "chess/chess_game.hpp"
 #include "chess/variant_start.hpp"
 
 namespace vantorelle {
@@ -28,6 +29,29 @@ std::vector<Opening> chess960_openings(std::span<const std::uint32_t> numbers,
     openings.push_back(variant_start_opening(n, n, first_index + openings.size(), "chess960"));
   }
   return openings;
+}
+
+Result<Opening> as_chess960_opening(Opening opening) {
+  if (opening.chess960) return opening;
+  std::string setup =
+      opening.setup_fen.value_or(dfrc_start_fen(kClassicalStartNumber, kClassicalStartNumber));
+  Result<ChessGame> standard =
+      opening.setup_fen ? game_from_fen(setup, false) : Result<ChessGame>(game_from_startpos());
+  if (!standard) return std::unexpected(std::move(standard).error());
+  Result<ChessGame> chess960 = game_from_fen(setup, true);
+  if (!chess960) return std::unexpected(std::move(chess960).error());
+  // Both games hold castling as the king taking its rook; only the texts differ.
+  for (std::string& text : opening.moves) {
+    Result<Move> move = parse_uci_move(*standard, text);
+    if (!move) return std::unexpected(std::move(move).error());
+    text = move_to_uci(*chess960, *move);
+    play_move(*standard, *move);
+    play_move(*chess960, *move);
+  }
+  if (!opening.fen) opening.fen = setup;
+  opening.setup_fen = std::move(setup);
+  opening.chess960 = true;
+  return opening;
 }
 
 std::vector<Opening> random_dfrc_openings(Rng& rng, std::uint64_t first, std::uint64_t end) {

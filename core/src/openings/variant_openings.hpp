@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "error.hpp"
 #include "openings/opening.hpp"
 #include "util/rng.hpp"
 
@@ -20,6 +21,12 @@ Opening variant_start_opening(std::uint32_t white, std::uint32_t black, std::uin
 // first_index.
 std::vector<Opening> chess960_openings(std::span<const std::uint32_t> numbers,
                                        std::uint64_t first_index);
+
+// `opening`, written for standard chess, as a Chess960 opening: set up from its start position
+// (the classical setup when it has none) read under Chess960 rules, with its moves in Chess960
+// form (castling as the king taking its rook). A start position or move that does not read gives
+// its chess error.
+Result<Opening> as_chess960_opening(Opening opening);
 
 // One "dfrc" opening per index in [first, end), White's number drawn before Black's, each
 // uniform in 0..959.

@@ -9,6 +9,7 @@
 #include "clock/time_control.hpp"
 #include "color.hpp"
 #include "config/adjudication.hpp"
+#include "config/enums.hpp"
 #include "records/game_result.hpp"
 
 namespace vantorelle {
@@ -21,6 +22,7 @@ struct GameSetup {
   std::uint64_t pair = 0;
   std::uint32_t round = 0;
   std::optional<std::uint32_t> maxmoves{};
+  MaxMovesCount maxmoves_count = MaxMovesCount::FullmoveNumber;
   std::optional<DrawAdjudication> draw{};
   std::optional<ResignAdjudication> resign{};
   friend bool operator==(const GameSetup&, const GameSetup&) = default;

@@ -83,6 +83,7 @@ GameSetup game_setup(const GameJob& job, const TournamentConfig& config) {
     setup.opening = OpeningInfo{opening.index, opening.label, opening.fen, opening.san_line};
   }
   setup.maxmoves = config.maxmoves;
+  setup.maxmoves_count = config.maxmoves_count.value_or(MaxMovesCount::FullmoveNumber);
   setup.draw = config.draw;
   setup.resign = config.resign;
   return setup;

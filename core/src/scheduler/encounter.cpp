@@ -45,22 +45,24 @@ GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t b
 }
 
 // With `repeat` the games go in pairs that share an opening and swap colours (unless `noswap`);
-// without it every game is a pair of its own and keeps the first game's colours.
+// without it every game is a pair of its own and keeps the first game's colours. The policy
+// "game" gives every game the next opening, the second game of a pair too.
 Result<void> Scheduler::push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
                                              std::uint64_t games, JobKind kind, Batch& batch,
                                              std::uint64_t first, std::uint64_t end) {
   const bool repeat = config_.repeat;
+  const bool every_game = advance_policy_ == AdvancePolicy::Game;
   for (std::uint64_t i = first; i < std::min(end, games); ++i) {
     ++game_counter_;
-    if (i == 0 || !repeat || i % 2 == 0) {
-      ++pair_counter_;
-      const bool round_opening_current =
-          advance_policy_ == AdvancePolicy::Round && opening_round_ == round;
-      const bool new_opening =
-          i == 0 ? !round_opening_current : advance_policy_ == AdvancePolicy::Default;
-      if (new_opening) {
-        if (auto taken = take_opening(round); !taken) return taken;
-      }
+    const bool pair_start = i == 0 || !repeat || i % 2 == 0;
+    if (pair_start) ++pair_counter_;
+    const bool round_opening_current =
+        advance_policy_ == AdvancePolicy::Round && opening_round_ == round;
+    const bool new_opening =
+        i == 0 ? !round_opening_current
+               : every_game || (pair_start && advance_policy_ == AdvancePolicy::Default);
+    if (new_opening) {
+      if (auto taken = take_opening(round); !taken) return taken;
     }
     const bool swap = repeat && i % 2 == 1 && !config_.noswap;
     const bool b_white = swap != config_.reverse;

@@ -4,8 +4,8 @@
 
 #include <numeric>
 
-#include "openings/variant_openings.hpp"
 #include "log/number_text.hpp"
+#include "openings/variant_openings.hpp"
 #include "util/rng.hpp"
 #include "util/unicode.hpp"
 
@@ -45,7 +45,7 @@ std::vector<Opening> variant_openings(const TournamentConfig& config, std::uint6
 
 Result<std::unique_ptr<OpeningSource>> engine_generated_suite(
     const OpeningsConfig& table, std::span<const EngineProfile> engines, std::uint64_t seed,
-    const OpeningServices& services) {
+    bool chess960, const OpeningServices& services) {
   if (engines.empty()) {
     return std::unexpected(CoreError::config("genfens needs at least one engine"));
   }
@@ -54,6 +54,13 @@ Result<std::unique_ptr<OpeningSource>> engine_generated_suite(
   const GenfensRequest request = parse_genfens(*table.genfens);
   auto openings = services.generate_fens(engines.front(), request.count, seed, request.book);
   if (!openings) return std::unexpected(std::move(openings).error());
+  if (chess960) {
+    for (Opening& opening : *openings) {
+      auto converted = as_chess960_opening(std::move(opening));
+      if (!converted) return std::unexpected(std::move(converted).error());
+      opening = std::move(*converted);
+    }
+  }
   return services.new_suite(std::move(*openings), table.order == BookOrder::Random, table.start,
                             table.exhaustion, seed);
 }
@@ -79,11 +86,12 @@ Result<std::unique_ptr<OpeningSource>> build_opening_plan(const TournamentConfig
     if (config.variant == VariantKind::Standard) return nullptr;
     return variant_suite(variant_openings(config, seed), seed, services);
   }
+  const bool chess960 = config.variant != VariantKind::Standard;
   if (config.openings->genfens) {
-    return engine_generated_suite(*config.openings, engines, seed, services);
+    return engine_generated_suite(*config.openings, engines, seed, chess960, services);
   }
   if (!services.load_suite) return missing_service("an opening suite");
-  return services.load_suite(*config.openings, seed);
+  return services.load_suite(*config.openings, seed, chess960);
 }
 
 }  // namespace vantorelle

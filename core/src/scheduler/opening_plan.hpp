@@ -49,9 +49,10 @@ class OpeningSource {
 };
 
 struct OpeningServices {
-  // A suite read from the `openings` table's file.
+  // A suite read from the `openings` table's file; with `chess960` all its openings are Chess960
+  // ones.
   using LoadSuite = std::function<Result<std::unique_ptr<OpeningSource>>(
-      const OpeningsConfig& table, std::uint64_t seed)>;
+      const OpeningsConfig& table, std::uint64_t seed, bool chess960)>;
   // A suite of the given openings: shuffled when `random`, starting at 1-based `start`.
   using NewSuite = std::function<std::unique_ptr<OpeningSource>(
       std::vector<Opening> openings, bool random, std::size_t start, ExhaustionPolicy exhaustion,
@@ -79,7 +80,8 @@ struct GenfensRequest {
 GenfensRequest parse_genfens(std::string_view text);
 
 // The plan for the configuration: a suite of generated variant start positions, the `openings`
-// table's file or engine-generated positions; nothing for standard chess without a table.
+// table's file or engine-generated positions; nothing for standard chess without a table. In a
+// Chess960 or DFRC tournament every opening, whatever its source, is a Chess960 one.
 Result<std::unique_ptr<OpeningSource>> build_opening_plan(const TournamentConfig& config,
                                                           std::span<const EngineProfile> engines,
                                                           std::uint64_t seed,

@@ -8,6 +8,10 @@
 namespace vantorelle {
 namespace {
 
+AppResult<EngineConfig> parse(CompatDialect dialect, const std::vector<std::string>& items) {
+  return parse_compat_engine_params({dialect, "-engine", items});
+}
+
 struct EntryCase {
   std::string name;
   std::vector<std::string> items;
@@ -17,7 +21,9 @@ struct EntryCase {
 TEST(ForeignEngineParams, ItemsSetTheirFields) {
   const std::vector<EntryCase> cases = {
       {"no_items_leave_every_field_absent", {}, {}},
-      {"item_without_equals_is_skipped", {"cmd=eng", "ponder"}, {.cmd = "eng"}},
+      {"bare_flags_switch_on",
+       {"cmd=eng", "ponder", "whitepov", "trust"},
+       {.cmd = "eng", .ponder = true, .whitepov = true, .trust = true}},
       {"only_the_first_equals_splits", {"tc=40/60=x"}, {.tc = "40/60=x"}},
       {"later_name_wins", {"name=a", "name=b"}, {.name = "b"}},
       {"args_and_init_lines_add_up",
@@ -58,7 +64,7 @@ TEST(ForeignEngineParams, ItemsSetTheirFields) {
        {.option = {{"Hash", int64_t{2}}}}},
   };
   for (const EntryCase& c : cases) {
-    auto entry = parse_compat_engine_params(CompatDialect::Cutechess, c.items);
+    auto entry = parse(CompatDialect::Cutechess, c.items);
     ASSERT_TRUE(entry) << c.name << ": " << entry.error().chain().front();
     EXPECT_EQ(*entry, c.expected) << c.name;
   }
@@ -96,20 +102,87 @@ TEST(ForeignEngineParams, RefusedAndBadItemsEndWithTheirMessage) {
        "fastchess: engine 'tscale=' (per-engine time scaling) has no equivalent in Vantorelle"},
       {"protocol_case_matters", cute, {"proto=CECP"}, "cutechess-cli: unknown protocol 'CECP'"},
       {"restart_mode", fast, {"restart=always"}, "fastchess: unknown restart mode 'always'"},
-      {"negative_depth", cute, {"depth=-1"}, "invalid digit found in string"},
-      {"empty_nodes", cute, {"nodes="}, "cannot parse integer from empty string"},
-      {"depth_beyond_32_bits",
+      {"negative_depth",
        cute,
+       {"depth=-1"},
+       "cutechess-cli: '-engine' depth=-1: invalid digit found in string"},
+      {"empty_nodes",
+       cute,
+       {"nodes="},
+       "cutechess-cli: '-engine' nodes=: cannot parse integer from empty string"},
+      {"depth_beyond_32_bits",
+       fast,
        {"depth=4294967296"},
-       "number too large to fit in target type"},
-      {"empty_st", cute, {"st="}, "cannot parse float from empty string"},
-      {"word_st", cute, {"st=fast"}, "invalid float literal"},
-      {"first_failure_wins", cute, {"depth=x", "conf=a"}, "invalid digit found in string"},
+       "fastchess: '-engine' depth=4294967296: number too large to fit in target type"},
+      {"depth_zero", cute, {"depth=0"}, "cutechess-cli: '-engine' depth=0: must be at least 1"},
+      {"plies_zero", fast, {"plies=+0"}, "fastchess: '-engine' plies=+0: must be at least 1"},
+      {"plies_is_fastchess_only",
+       cute,
+       {"plies=3"},
+       "cutechess-cli: unknown engine parameter 'plies'"},
+      {"args_is_fastchess_only",
+       cute,
+       {"args=-x"},
+       "cutechess-cli: unknown engine parameter 'args'"},
+      {"args_unclosed_quote",
+       fast,
+       {"args=-a \"b"},
+       "fastchess: '-engine' args=-a \"b: unclosed quote"},
+      {"empty_st",
+       cute,
+       {"st="},
+       "cutechess-cli: '-engine' st=: cannot parse float from empty string"},
+      {"word_st", fast, {"st=fast"}, "fastchess: '-engine' st=fast: invalid float literal"},
+      {"bare_debug",
+       cute,
+       {"cmd=a", "debug"},
+       "cutechess-cli: per-engine 'debug' has no equivalent; use -debug for all engines"},
+      {"bare_unknown_word",
+       cute,
+       {"cmd=a", "fast"},
+       "cutechess-cli: unknown engine parameter 'fast'"},
+      // The bare flags are cutechess-cli's; fastchess has none.
+      {"bare_flag_in_fastchess", fast, {"ponder"}, "fastchess: unknown engine parameter 'ponder'"},
+      {"first_failure_wins",
+       cute,
+       {"depth=x", "conf=a"},
+       "cutechess-cli: '-engine' depth=x: invalid digit found in string"},
   };
   for (const FailureCase& c : cases) {
-    auto entry = parse_compat_engine_params(c.dialect, c.items);
+    auto entry = parse(c.dialect, c.items);
     ASSERT_FALSE(entry) << c.name;
     EXPECT_EQ(entry.error().chain(), std::vector<std::string>{c.message}) << c.name;
+  }
+}
+
+TEST(ForeignEngineParams, FastchessKeysOfItsOwn) {
+  auto entry = parse(CompatDialect::Fastchess,
+                     {"cmd=e", "arg=-v", "args=--uci  'a b' \"c\"d -x", "plies=7", "args="});
+  ASSERT_TRUE(entry) << entry.error().chain().front();
+  EXPECT_EQ(*entry,
+            (EngineConfig{.cmd = "e", .args = {"-v", "--uci", "a b", "cd", "-x"}, .depth = 7}));
+}
+
+// The foreign programs write minutes as M:SS, where a colon of ours starts another period.
+TEST(ForeignEngineParams, TimeControlsWithMinutesBecomeSeconds) {
+  const std::vector<std::pair<std::string, std::string>> converted = {
+      {"40/1:30", "40/90"}, {"2:00+1", "120+1"},  {"0:30.5+0.25", "30.5+0.25"},
+      {"40/0:30", "40/30"}, {"90:00", "5400"},    {"40/60+0.5", "40/60+0.5"},
+      {"inf", "inf"},       {"10+0.1", "10+0.1"},
+  };
+  for (const auto& [foreign, ours] : converted) {
+    for (auto dialect : {CompatDialect::Cutechess, CompatDialect::Fastchess}) {
+      auto entry = parse(dialect, {"tc=" + foreign});
+      ASSERT_TRUE(entry) << foreign << ": " << entry.error().chain().front();
+      EXPECT_EQ(entry->tc, ours) << foreign;
+    }
+  }
+  for (std::string bad : {"1:xx", "1:30:00", "40/:30", "1:-5", "1:+5", "1:30+0:01"}) {
+    auto entry = parse(CompatDialect::Cutechess, {"tc=" + bad});
+    ASSERT_FALSE(entry) << bad;
+    EXPECT_EQ(entry.error().chain().front(),
+              "cutechess-cli: '-engine' tc=" + bad +
+                  ": expected [moves/]seconds or [moves/]minutes:seconds, then [+increment]");
   }
 }
 

@@ -15,18 +15,19 @@ TEST(VariantStart, BackRanksByNumber) {
   EXPECT_EQ(chess960_back_rank(0), "BBQNNRKR");
   EXPECT_EQ(chess960_back_rank(959), "RKRNNQBB");
   EXPECT_EQ(chess960_back_rank(1478), "RNBQKBNR");
-  EXPECT_EQ(castling_letters_white("RKRNNQBB"), "AC");
-  EXPECT_EQ(castling_letters_black("RNBQKBNR"), "ah");
+  EXPECT_EQ(castling_letters_white("RKRNNQBB"), "CA");
+  EXPECT_EQ(castling_letters_black("RNBQKBNR"), "ha");
   EXPECT_EQ(lowercase_back_rank("RKRNNQBB"), "rkrnnqbb");
 }
 
 TEST(VariantStart, StartFens) {
-  EXPECT_EQ(dfrc_start_fen(518, 518), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah - 0 1");
-  EXPECT_EQ(dfrc_start_fen(0, 959), "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w FHac - 0 1");
+  EXPECT_EQ(dfrc_start_fen(518, 518), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
+  EXPECT_EQ(dfrc_start_fen(0, 959), "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFca - 0 1");
 }
 
 // Every back rank is a Chess960 rank (bishops on both colours, king between the rooks), all 960
-// differ, and each start FEN reads back as a Chess960 game that can castle both ways in time.
+// differ, and each start FEN reads back as a Chess960 game that can castle both ways in time and
+// is written back unchanged.
 TEST(VariantStart, AllNumbersGivePlayableDistinctPositions) {
   std::set<std::string> ranks;
   for (std::uint32_t n = 0; n < 960; ++n) {
@@ -39,7 +40,8 @@ TEST(VariantStart, AllNumbersGivePlayableDistinctPositions) {
     const std::string fen = dfrc_start_fen(n, n);
     const auto game = game_from_fen(fen, true);
     ASSERT_TRUE(game) << fen;
-    EXPECT_EQ(position_fen(*game).substr(0, 43), fen.substr(0, 43));
+    // Castling letters king side first, as every Chess960 FEN we write has them.
+    EXPECT_EQ(position_fen(*game), fen);
     EXPECT_EQ(game->board().castling_rooks(), game->board().pieces(PieceKind::Rook)) << fen;
     EXPECT_EQ(legal_moves(*game).size(), perft(game->board(), 1));
   }

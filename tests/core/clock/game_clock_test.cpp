@@ -145,6 +145,40 @@ TEST(GameClock, ExtremeTimesSaturate) {
   EXPECT_EQ(tight.remaining_ms, std::numeric_limits<int64_t>::min());
 }
 
+// The search ends once the time to flag has passed, so it must be exactly what charge_move allows.
+TEST(GameClock, TimeToFlagIsTheLongestMoveThatDoesNotFlag) {
+  struct Case {
+    const char* what;
+    TimeControl tc;
+    int64_t remaining;
+    uint64_t margin, expected;
+  };
+  const Case cases[] = {
+      {"fixed time per move", TimeControl::per_move(1000), 1000, 50, 1050},
+      {"time left and margin", sessions({{std::nullopt, 1000, 10}}), 100, 50, 150},
+      {"nothing left: the margin alone", sessions({{std::nullopt, 1000, 10}}), -30, 20, 20},
+      {"no time at all", sessions({{std::nullopt, 0, 0}}), 0, 0, 0},
+      {"a delay stretches it", sessions({{std::nullopt, 10000, 0}}, DelayKind::Simple, 2000), 100,
+       0, 2100},
+      {"a Bronstein delay too", sessions({{std::nullopt, 10000, 0}}, DelayKind::Bronstein, 2000),
+       100, 5, 2105},
+      {"huge times saturate",
+       sessions({{std::nullopt, 0, 0}}, DelayKind::Simple, 18446744073709551615ULL),
+       std::numeric_limits<int64_t>::max(), 18446744073709551615ULL, 18446744073709551615ULL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClockSide side = side_of(c.tc);
+    side.remaining_ms = c.remaining;
+    ASSERT_EQ(time_to_flag(side, c.margin), c.expected);
+    ClockSide on_time = side;
+    EXPECT_FALSE(charge_move(on_time, c.expected, c.margin).flagged);
+    if (c.expected == std::numeric_limits<uint64_t>::max()) continue;
+    EXPECT_TRUE(charge_move(side, c.expected + 1, c.margin).flagged);
+  }
+  EXPECT_EQ(time_to_flag(side_of(TimeControl::unlimited()), 50), std::nullopt);
+}
+
 TEST(TimerResolution, RaisingSucceedsQuietly) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(raise_timer_resolution());

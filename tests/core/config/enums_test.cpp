@@ -44,7 +44,7 @@ TEST(ConfigEnums, EveryValueReadsBackFromItsSpelling) {
   expect_spellings<AffinityMode>({"off", "compact", "spread"});
   expect_spellings<BookFormat>({"epd", "pgn", "polyglot"});
   expect_spellings<BookOrder>({"sequential", "random"});
-  expect_spellings<AdvancePolicy>({"default", "encounter", "round"});
+  expect_spellings<AdvancePolicy>({"default", "encounter", "round", "game"});
   expect_spellings<ExhaustionPolicy>({"wrap", "reshuffle", "stop"});
   expect_spellings<TieBreakMode>({"shared", "ordered"});
   expect_spellings<EloModel>({"logistic", "normalized"});

@@ -15,7 +15,8 @@ constexpr const char* kTopLevelKeys =
     "one of `schema-version`, `mode`, `event`, `site`, `format`, `pairing-system`, "
     "`dutch-backend`, `pairing-engine`, `initial-color`, `rounds`, `games`, `repeat`, `noswap`, "
     "`reverse`, `seeds`, `swiss-bye`, `tie-breaks`, `concurrency`, `resources`, `seed`, "
-    "`armageddon`, `variant`, `startpos`, `wait`, `recover`, `maxmoves`, `kibitzer`, "
+    "`armageddon`, `variant`, `startpos`, `wait`, `recover`, `maxmoves`, `maxmoves-count`, "
+    "`kibitzer`, "
     "`max-crashes`, `engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
     "`pairings-file`, `output`";
 
@@ -97,6 +98,7 @@ startpos = 518
 wait = 250
 recover = false
 maxmoves = 400
+maxmoves-count = "engine-plies"
 max-crashes = 2
 pairings-file = "pairings.txt"
 )");
@@ -124,6 +126,7 @@ pairings-file = "pairings.txt"
   EXPECT_EQ(config.wait, 250u);
   EXPECT_FALSE(config.recover);
   EXPECT_EQ(config.maxmoves, 400u);
+  EXPECT_EQ(config.maxmoves_count, MaxMovesCount::EnginePlies);
   EXPECT_EQ(config.max_crashes, 2u);
   EXPECT_EQ(config.pairings_file, "pairings.txt");
 }
@@ -147,6 +150,8 @@ TEST(TournamentConfig, RefusesWhatDoesNotFit) {
       {"event = 5\n", "invalid type: integer `5`, expected a string"},
       {"site = [\"a\"]\n", "invalid type: sequence, expected a string"},
       {"pairings-file = 1\n", "invalid type: integer `1`, expected path string"},
+      {"maxmoves-count = \"plies\"\n",
+       "unknown variant `plies`, expected one of `fullmove-number`, `game-plies`, `engine-plies`"},
       {"[engine]\ncmd = \"sf\"\n", "invalid type: map, expected a sequence"},
       {"kibitzer = \"sf\"\n", "invalid type: string \"sf\", expected a sequence"},
       {"[[engine]]\ncmd = \"a\"\n[[engine]]\ndepth = -1\n",

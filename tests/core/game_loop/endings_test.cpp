@@ -59,6 +59,31 @@ TEST(GameLoopEndings, MaxMovesAllowsTheLastMoveNumber) {
   EXPECT_EQ(record.moves.size(), 2u);
 }
 
+// A position that says move 40, reached after two opening plies: the limit of two moves counts
+// the full-move number, every ply since the set-up position, or the engines' plies alone.
+TEST(GameLoopEndings, MaxMovesCountsWhatTheSetupAsks) {
+  struct CountCase {
+    MaxMovesCount count;
+    std::size_t plies;  // opening plies included
+  };
+  const CountCase cases[] = {
+      {MaxMovesCount::FullmoveNumber, 2},
+      {MaxMovesCount::GamePlies, 4},
+      {MaxMovesCount::EnginePlies, 6},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.count));
+    GameTable table;
+    table.setup.maxmoves = 2;
+    table.setup.maxmoves_count = c.count;
+    ChessGame game = testing::position("4k3/8/8/8/8/8/8/R3K3 w - - 0 40");
+    for (const char* text : {"a1a2", "e8d8"}) play_move(game, *parse_uci_move(game, text));
+    const GameRecord record = table.record(std::move(game));
+    EXPECT_EQ(record.result.reason, Termination::MaxMoves);
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
 struct PlayedCase {
   const char* name;
   const char* fen;  // empty: the initial position

@@ -62,7 +62,7 @@ EngineGame fake_game(std::vector<std::string> white_args) {
 struct FaultCase {
   const char* name;
   std::vector<std::string> white_args;
-  std::uint64_t white_move_ms;
+  TimeControl white_tc;  // an unlimited one searches to depth 1
   const char* fen;
   GameOutcome outcome;
   Termination reason;
@@ -75,7 +75,7 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
   const std::vector<FaultCase> cases = {
       {"crash on the second search",
        {"--crash-at", "2"},
-       1000,
+       TimeControl::per_move(1000),
        start,
        GameOutcome::BlackWins,
        Termination::EngineCrash,
@@ -83,7 +83,7 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
        2},
       {"illegal move",
        {"--reply", "illegal"},
-       1000,
+       TimeControl::per_move(1000),
        start,
        GameOutcome::BlackWins,
        Termination::IllegalMove,
@@ -91,23 +91,39 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
        0},
       {"bestmove without a move",
        {"--reply", "bare"},
-       1000,
+       TimeControl::per_move(1000),
        start,
        GameOutcome::BlackWins,
        Termination::ProtocolViolation,
        "protocol",
        0},
-      {"silence past the budget",
+      {"silence without a clock",
        {"--silent", "--ignore-stop"},
-       50,
+       TimeControl::unlimited(),
        start,
        GameOutcome::BlackWins,
        Termination::EngineStall,
        "stall",
        0},
+      {"silence past the clock",
+       {"--silent", "--ignore-stop"},
+       TimeControl::per_move(50),
+       start,
+       GameOutcome::BlackWins,
+       Termination::TimeForfeit,
+       "",
+       0},
+      {"printing past the clock",
+       {"--silent", "--info-every", "5"},
+       TimeControl::sessions({{std::nullopt, 100, 0}}),
+       start,
+       GameOutcome::BlackWins,
+       Termination::TimeForfeit,
+       "",
+       0},
       {"late answer",
        {"--delay", "400"},
-       50,
+       TimeControl::per_move(50),
        start,
        GameOutcome::BlackWins,
        Termination::TimeForfeit,
@@ -115,7 +131,7 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
        0},
       {"late answer against king and knight",
        {"--delay", "400"},
-       50,
+       TimeControl::per_move(50),
        "4k3/8/8/8/8/8/8/1n1QK3 w - - 0 1",
        GameOutcome::Draw,
        Termination::TimeForfeitDraw,
@@ -125,7 +141,8 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     EngineGame table = fake_game(c.white_args);
-    table.white_profile.tc = TimeControl::per_move(c.white_move_ms);
+    table.white_profile.tc = c.white_tc;
+    if (c.white_tc.is_unlimited()) table.white_profile.depth = 1;
     table.white_profile.stall_timeout_ms = 300;
     const testing::PlayedGame played = table.play(testing::position(c.fen));
     ASSERT_TRUE(played.record);

@@ -36,6 +36,7 @@ TEST(SearchRequest, SessionsSendBothClocksAndTheMoversMovesToGo) {
   EXPECT_EQ(white.limits.movetime, std::nullopt);
   EXPECT_EQ(white.budget.budget_ms, 45050u);
   EXPECT_EQ(white.budget.grace_ms, 3000u);
+  EXPECT_EQ(white.budget.flag_ms, 45050u);
 
   clock.side(Color::White).period_index = 1;
   clock.side(Color::Black).remaining_ms = -20;
@@ -46,6 +47,7 @@ TEST(SearchRequest, SessionsSendBothClocksAndTheMoversMovesToGo) {
   EXPECT_EQ(black.limits.movestogo, std::nullopt);
   EXPECT_EQ(black.limits.period, 0u);
   EXPECT_EQ(black.budget.budget_ms, 50u);
+  EXPECT_EQ(black.budget.flag_ms, 50u);  // the margin alone
 }
 
 TEST(SearchRequest, FixedTimeUnlimitedAndMixedClocks) {
@@ -62,6 +64,7 @@ TEST(SearchRequest, FixedTimeUnlimitedAndMixedClocks) {
   EXPECT_EQ(fixed.limits.depth, 12u);
   EXPECT_EQ(fixed.limits.nodes, 5000u);
   EXPECT_EQ(fixed.budget.budget_ms, 550u);
+  EXPECT_EQ(fixed.budget.flag_ms, 550u);
 
   const SearchRequest tiny = search_request(
       new_game_clock(TimeControl::per_move(30), TimeControl::unlimited()), Color::White, profile);
@@ -74,6 +77,7 @@ TEST(SearchRequest, FixedTimeUnlimitedAndMixedClocks) {
   EXPECT_EQ(unlimited.limits.depth, 12u);
   EXPECT_EQ(unlimited.budget.budget_ms, std::nullopt);
   EXPECT_EQ(unlimited.budget.grace_ms, 3000u);
+  EXPECT_EQ(unlimited.budget.flag_ms, std::nullopt);
 
   const SearchRequest mixed =
       search_request(new_game_clock(sessions({{std::nullopt, 10000, 0}}), TimeControl::unlimited()),

@@ -105,6 +105,35 @@ TEST(PgnBookTest, Chess960GamesStartFromTheirFenTag) {
   EXPECT_EQ((*openings)[3].index, 3u);
 }
 
+// In a Chess960 tournament a suite need not say so game by game: every game is Chess960, one
+// without a FEN tag from the classical setup, and castling is the king taking its rook.
+TEST(PgnBookTest, InAChess960SuiteEveryGameIsChess960) {
+  TempDir dir;
+  const std::string fen = "nrbqk1rn/pppp1ppp/8/2b1p3/2B1P3/8/PPPP1PPP/NRBQK1RN w GBgb - 2 3";
+  const auto path =
+      write_file(dir, "c960.pgn",
+                 "[FEN \"" + fen + "\"]\n\n3. O-O O-O *\n\n[Event \"empty\"]\n\n*\n\n" +
+                     "[Event \"classical\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O *\n");
+  auto openings = read_pgn_book(path, 0, true);
+  ASSERT_TRUE(openings) << openings.error().display();
+  ASSERT_EQ(openings->size(), 2u);
+  const Opening& tagged = (*openings)[0];
+  EXPECT_TRUE(tagged.chess960);
+  EXPECT_EQ(tagged.setup_fen, fen);
+  EXPECT_THAT(tagged.moves, ElementsAre("e1g1", "e8g8"));
+  EXPECT_EQ(tagged.san_line, "O-O O-O");
+  const Opening& classical = (*openings)[1];
+  EXPECT_TRUE(classical.chess960);
+  EXPECT_EQ(classical.setup_fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
+  EXPECT_EQ(classical.fen, classical.setup_fen);
+  EXPECT_EQ(classical.moves.back(), "e1h1");
+  for (const Opening& opening : *openings) expect_replays(opening);
+
+  // Read as standard chess the first position has no castling rights left.
+  EXPECT_EQ(opening_error(read_pgn_book(path, 0)),
+            path.string() + " game 1: illegal book move 'O-O'");
+}
+
 TEST(PgnBookTest, UciMovetextGivesSanLine) {
   auto openings = read_pgn_book(shared_fixture("pgn/uci-moves.pgn"), 0);
   ASSERT_TRUE(openings) << openings.error().display();

@@ -194,8 +194,8 @@ TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
 
 TEST(OpeningPlan, FailuresPassThrough) {
   OpeningServices failing = list_suite_services();
-  failing.load_suite = [](const OpeningsConfig&,
-                          uint64_t) -> Result<std::unique_ptr<OpeningSource>> {
+  failing.load_suite = [](const OpeningsConfig&, uint64_t,
+                          bool) -> Result<std::unique_ptr<OpeningSource>> {
     return std::unexpected(CoreError::opening("openings.file is required"));
   };
   failing.generate_fens = [](const EngineProfile&, uint32_t, uint64_t,

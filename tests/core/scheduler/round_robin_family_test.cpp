@@ -65,6 +65,12 @@ TEST(SchedulerEncounter, OpeningPolicies) {
        4,
        {"1/1 r1 0-1 o1", "2/1 r1 1-0 o1", "3/2 r1 0-1 o1", "4/2 r1 1-0 o1", "5/3 r2 0-1 o2",
         "6/3 r2 1-0 o2", "7/4 r2 0-1 o2", "8/4 r2 1-0 o2"}},
+      // Every game takes the next opening; the pairs still swap colours.
+      {FormatKind::Match,
+       AdvancePolicy::Game,
+       4,
+       {"1/1 r1 0-1 o1", "2/1 r1 1-0 o2", "3/2 r1 0-1 o3", "4/2 r1 1-0 o4", "5/3 r2 0-1 o1",
+        "6/3 r2 1-0 o2", "7/4 r2 0-1 o3", "8/4 r2 1-0 o4"}},
       // One opening per circle round, shared by its encounters; the suite of four wraps.
       {FormatKind::RoundRobin,
        AdvancePolicy::Round,

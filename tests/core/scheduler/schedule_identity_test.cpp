@@ -60,7 +60,7 @@ inline std::uint64_t schedule_digest(const DigestCase& c) {
 
 TEST(ScheduleIdentity, LongMatchesKeepTheirSchedule) {
   const std::vector<std::uint64_t> expected = {0x866BDC8A35A05B26ULL, 0xA2B6148F38B8B457ULL,
-                                               0x9DA75B1105C5DD2CULL, 0xCBB6367509156922ULL};
+                                               0xACCB81F397FA9F84ULL, 0xCBB6367509156922ULL};
   const std::vector<DigestCase> cases = digest_cases();
   ASSERT_EQ(cases.size(), expected.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -1,0 +1,127 @@
+// Foreign command lines whose meaning shows only in play, run with the fake engine: a failing
+// engine without -recover, the SPRT's game cap taken from the rounds, and -each over -engine.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vantorelle::e2e::Outcome;
+using vantorelle::e2e::slurp;
+
+const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
+
+size_t games_ended(const std::string& log) {
+  size_t count = 0;
+  const std::string needle = "\"type\":\"game_ended\"";
+  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class ForeignPlay : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() /
+           ("vantorelle-foreign-play-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `vantorelle COMMAND LINE` in a fresh directory of the test.
+  Outcome run(const std::string& command, std::vector<std::string> line) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    line.insert(line.begin(), command);
+    return vantorelle::e2e::run_program(std::move(line), dir_, 120s);
+  }
+
+  std::string out_file(const std::string& name) const {
+    return slurp(dir_ / "vantorelle-out" / name);
+  }
+
+  fs::path dir_;
+};
+
+// Engine B crashes on its third search; the line asks for eight games.
+std::vector<std::string> crashing_line(bool recover) {
+  std::vector<std::string> line = {
+      "-engine", "cmd=" + kFake, "name=A",    "-engine", "cmd=" + kFake, "name=B", "arg=--crash-at",
+      "arg=3",   "-each",        "proto=uci", "depth=1", "-games",       "2",      "-rounds",
+      "4",       "-maxmoves",    "20"};
+  if (recover) line.push_back("-recover");
+  return line;
+}
+
+TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
+  for (const std::string command : {"cutechess", "fastchess"}) {
+    SCOPED_TRACE(command);
+    Outcome stopped = run(command, crashing_line(false));
+    const std::string log = out_file("events.jsonl");
+    EXPECT_GE(games_ended(log), 1u) << log;
+    EXPECT_LT(games_ended(log), 8u) << log;
+    EXPECT_NE(stopped.err.find("stop cause: engine-failure\n"), std::string::npos) << stopped.err;
+    if (command == "fastchess") {
+      EXPECT_EQ(stopped.status, 1);
+      EXPECT_TRUE(stopped.err.ends_with(
+          "Error: fastchess: an engine failed and no -recover option is set; the tournament was "
+          "stopped\n"))
+          << stopped.err;
+    } else {
+      EXPECT_EQ(stopped.status, 0) << stopped.err;
+    }
+
+    Outcome recovered = run(command, crashing_line(true));
+    EXPECT_EQ(recovered.status, 0) << recovered.err;
+    EXPECT_EQ(games_ended(out_file("events.jsonl")), 8u);
+  }
+}
+
+// Equal engines draw every game by the move limit, so the test never decides: it ends where the
+// line's rounds end instead of at a budget of its own.
+TEST_F(ForeignPlay, SprtEndsWhereTheRoundsEnd) {
+  const std::vector<std::string> engines = {
+      "-engine",   "cmd=" + kFake, "name=A",    "-engine", "cmd=" + kFake, "name=B", "-each",
+      "proto=uci", "depth=1",      "-maxmoves", "3",       "-rounds",      "3"};
+  std::vector<std::string> cutechess = engines;
+  cutechess.insert(cutechess.end(), {"-games", "2", "-repeat", "-sprt", "elo0=0", "elo1=5",
+                                     "alpha=0.05", "beta=0.05"});
+  std::vector<std::string> fastchess = engines;
+  fastchess.insert(fastchess.end(), {"-sprt", "elo0=0", "elo1=5"});
+  for (const auto& [command, line] :
+       {std::pair{"cutechess", cutechess}, std::pair{"fastchess", fastchess}}) {
+    SCOPED_TRACE(command);
+    Outcome ran = run(command, line);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(games_ended(out_file("events.jsonl")), 6u);
+    EXPECT_NE(out_file("config.toml").find("max-games = 6\n"), std::string::npos);
+  }
+}
+
+// -each comes after -engine: both engines search to the depth it gives.
+TEST_F(ForeignPlay, EachOverridesTheEngines) {
+  for (const std::string command : {"cutechess", "fastchess"}) {
+    SCOPED_TRACE(command);
+    Outcome ran = run(command, {"-engine", "cmd=" + kFake, "name=A", "depth=3", "-engine",
+                                "cmd=" + kFake, "name=B", "-each", "proto=uci", "depth=6", "-games",
+                                "1", "-rounds", "1", "-maxmoves", "2", "-debug"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    for (const std::string engine : {"A", "B"}) {
+      const std::string transcript = out_file("transcripts/" + engine + "-worker0.log");
+      EXPECT_NE(transcript.find(">> go depth 6\n"), std::string::npos) << transcript;
+      EXPECT_EQ(transcript.find("go depth 3"), std::string::npos) << transcript;
+    }
+  }
+}
+
+}  // namespace
