@@ -21,8 +21,11 @@ int main(int argc, char** argv) {
   (void)vantorelle::platform::start_interrupt_listener();
   // A closed output pipe must end in a failed write, not in death by signal.
   vantorelle::platform::ignore_sigpipe();
-  return vantorelle::exit_status_of([&] {
+  int status = vantorelle::exit_status_of([&] {
     std::vector<std::string> args(argv + 1, argv + argc);
     return vantorelle::cli_main(args);
   });
+  // What an engine left running outside its group, and we adopted, ends with us.
+  vantorelle::platform::end_adopted_processes();
+  return status;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../core/platform/process_table.hpp"
 #include "../core/platform/temp_dir.hpp"
@@ -31,6 +32,28 @@ std::vector<pid_t> children_of(pid_t pid) {
   return children;
 }
 
+// The program probing the engine script `wrapper` (made executable here).
+platform::IoResult<platform::ChildProcess> probe_script(const fs::path& wrapper) {
+  fs::permissions(wrapper, fs::perms::owner_all);
+  platform::SpawnOptions options;
+  options.program = VANTORELLE_BINARY;
+  options.args = {"probe", "--proto", "uci", wrapper.string()};
+  options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
+  return platform::ChildProcess::spawn(options);
+}
+
+// The process id the engine script wrote to `file`, once it is there.
+pid_t written_pid(const fs::path& file) {
+  pid_t pid = 0;
+  bool written = testing::eventually(
+      [&] {
+        std::ifstream in(file);
+        return static_cast<bool>(in >> pid) && pid > 0;
+      },
+      std::chrono::seconds(30));
+  return written ? pid : 0;
+}
+
 TEST(ChildGuard, WhatAnEngineStartedDiesWithAKilledManager) {
   testing::TempDir dir;
   // A wrapper script, as engines written in Java or Python are often started: its own child
@@ -42,22 +65,11 @@ TEST(ChildGuard, WhatAnEngineStartedDiesWithAKilledManager) {
     out << "#!/bin/sh\nsleep 600 &\necho $! > '" << pid_file.string() << "'\nexec '"
         << VANTORELLE_TOOL_FAKE_ENGINE << "' --no-uciok\n";
   }
-  fs::permissions(wrapper, fs::perms::owner_all);
-
-  platform::SpawnOptions options;
-  options.program = VANTORELLE_BINARY;
-  options.args = {"probe", "--proto", "uci", wrapper.string()};
-  options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
-  auto manager = platform::ChildProcess::spawn(options);
+  auto manager = probe_script(wrapper);
   ASSERT_TRUE(manager) << manager.error().display();
 
-  pid_t grandchild = 0;
-  ASSERT_TRUE(testing::eventually(
-      [&] {
-        std::ifstream in(pid_file);
-        return static_cast<bool>(in >> grandchild) && grandchild > 0;
-      },
-      30s));
+  pid_t grandchild = written_pid(pid_file);
+  ASSERT_GT(grandchild, 0);
   ASSERT_TRUE(testing::process_alive(grandchild));
   auto manager_children = children_of(manager->pid());
   ASSERT_FALSE(manager_children.empty());
@@ -72,6 +84,51 @@ TEST(ChildGuard, WhatAnEngineStartedDiesWithAKilledManager) {
       },
       30s));
   if (testing::process_alive(grandchild)) ::kill(grandchild, SIGKILL);
+}
+
+// A descendant that leaves its engine's process group (setsid), beside its running parent or
+// orphaned by a daemon's double fork, ends when the program ends and when it is killed.
+TEST(ChildGuard, DescendantsThatLeftTheirGroupDoNotOutliveTheProgram) {
+  struct Case {
+    const char* what;
+    bool orphaned;
+    bool kill_manager;
+  };
+  const Case cases[] = {
+      {"beside its engine, at the end", false, false},
+      {"orphaned, at the end", true, false},
+      {"beside its engine, manager killed", false, true},
+      {"orphaned, manager killed", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    auto pid_file = dir.path() / "daemon.pid";
+    auto wrapper = dir.path() / "engine.sh";
+    {
+      std::string daemon =
+          "setsid sh -c 'echo $$ > \"" + pid_file.string() + "\"; exec sleep 600' &";
+      if (c.orphaned) daemon = "( " + daemon + " )";
+      std::ofstream out(wrapper);
+      out << "#!/bin/sh\n"
+          << daemon << "\nwhile [ ! -s '" << pid_file.string() << "' ]; do sleep 0.01; done\nexec '"
+          << VANTORELLE_TOOL_FAKE_ENGINE << "'" << (c.kill_manager ? " --no-uciok" : "") << "\n";
+    }
+    auto manager = probe_script(wrapper);
+    ASSERT_TRUE(manager) << manager.error().display();
+
+    pid_t daemon = written_pid(pid_file);
+    ASSERT_GT(daemon, 0);
+    if (c.kill_manager) {
+      ::kill(manager->pid(), SIGKILL);
+    } else {
+      auto ended = manager->wait_for(60s);
+      ASSERT_TRUE(ended && *ended);
+      EXPECT_TRUE((*ended)->success());
+    }
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(daemon); }, 30s));
+    if (testing::process_alive(daemon)) ::kill(daemon, SIGKILL);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,54 @@ TEST_F(ForeignPlay, EachOverridesTheEngines) {
       EXPECT_EQ(transcript.find("go depth 3"), std::string::npos) << transcript;
     }
   }
+}
+
+// Five rounds of a fastchess line on a suite of four openings: the fifth round reuses the first
+// opening. The warning comes when that game is played, so a run stopped earlier gives none.
+TEST_F(ForeignPlay, TheWrapWarningComesWithTheGameThatReusesAnOpening) {
+  const std::string wrap = "warning: opening suite exhausted after 4 entries; wrapping\n";
+  const std::string book =
+      "file=" + (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "openings.epd").string();
+  std::vector<std::string> line = crashing_line(false);
+  line.insert(line.end(), {"-openings", book, "-rounds", "5"});
+  Outcome stopped = run("fastchess", line);
+  EXPECT_LT(games_ended(out_file("events.jsonl")), 9u);
+  EXPECT_EQ(stopped.err.find(wrap), std::string::npos) << stopped.err;
+
+  line.push_back("-recover");
+  Outcome played = run("fastchess", line);
+  EXPECT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(games_ended(out_file("events.jsonl")), 10u);
+  const size_t at = played.err.find(wrap);
+  EXPECT_NE(at, std::string::npos) << played.err;
+  EXPECT_EQ(played.err.find(wrap, at + 1), std::string::npos) << played.err;
+}
+
+// A translated line cannot take --fresh: the way to start over that it is shown goes through a
+// printed specification.
+TEST_F(ForeignPlay, AnUnfinishedRunSaysHowToResumeOrStartOver) {
+  const std::vector<std::string> line = {"-engine",      "cmd=" + kFake, "name=A", "-engine",
+                                         "cmd=" + kFake, "name=B",       "-each",  "proto=uci",
+                                         "depth=1",      "-maxmoves",    "2"};
+  Outcome first = run("cutechess", line);
+  ASSERT_EQ(first.status, 0) << first.err;
+  // Without its last record the log holds a tournament that can still be resumed.
+  const fs::path log = dir_ / "vantorelle-out" / "events.jsonl";
+  std::string records = slurp(log);
+  records.pop_back();
+  std::ofstream(log, std::ios::trunc) << records.substr(0, records.rfind('\n') + 1);
+  std::vector<std::string> again = line;
+  again.insert(again.begin(), "cutechess");
+  Outcome refused = vantorelle::e2e::run_program(again, dir_);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "Error: config error: vantorelle-out holds an unfinished tournament that can still be "
+            "resumed\n"
+            "  resume it:      vantorelle resume vantorelle-out\n"
+            "  or start over:  print the line as a specification (vantorelle cutechess "
+            "--print-config followed by the same line) into a file, then run it with `vantorelle "
+            "run FILE --fresh`\n"
+            "  or choose another output directory\n");
 }
 
 }  // namespace

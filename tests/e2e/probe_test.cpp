@@ -49,6 +49,19 @@ TEST(ProbeCommand, PrintsNameProtocolAndOptions) {
   EXPECT_NE(stockfish.out.find("\nprotocol: uci\noptions:\n"), std::string::npos);
 }
 
+// A hostile engine cannot ring the bell, clear the screen or retitle the window through probe.
+TEST(ProbeCommand, ShowsEngineTextWithControlCharactersEscaped) {
+  const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
+  auto probed = run_probe({fake, "--proto", "uci", "--arg=--name", "--arg", "A\x1b]0;t\x07",
+                           "--arg=--no-options", "--arg=--strength-option", "--arg", "S\x1b[2J"});
+  EXPECT_EQ(probed.status, 0) << probed.err;
+  EXPECT_EQ(probed.out,
+            "engine:   A\\u{1b}]0;t\\u{7}\n"
+            "protocol: uci\n"
+            "options:\n"
+            "  S\\u{1b}[2J                   spin default 0 range 0..1000\n");
+}
+
 TEST(ProbeCommand, RefusesBadProtocolsAndMissingEngines) {
   auto bad = run_probe({"/nonexistent/engine", "--proto", "UCI"});
   EXPECT_EQ(bad.status, 1);

@@ -8,6 +8,8 @@
 //   --duplicate-option also declare "hash", the name of Hash in other letter cases
 //   --eager-infinite   answer "go infinite" at once, as if it were a depth-limited search
 //   --start-delay MS   wait before reading anything
+//   --echo-input       answer every line it reads with "info string read LINE", as engines that
+//                      answer each unknown option or command do
 //   --wait-for PATH    wait before reading anything until PATH exists (a gate a test opens)
 //   --no-uciok         never end the handshake
 //   --no-readyok       never answer "isready"
@@ -18,6 +20,7 @@
 //   --ignore-stop      never answer "stop"
 //   --crash-at N       exit with status 3 on the Nth "go" instead of searching
 //   --exit-on WORD     exit with status 3 on the first command that starts with WORD
+//   --crash-signal N   at --crash-at and --exit-on, die by signal N (no core dump) instead
 //   --reply MODE       legal (default), null ("bestmove 0000"), bare ("bestmove"), illegal
 //   --castle-first     play a castling move whenever one is legal (Chess960 castling only once
 //                      told the game is Chess960)
@@ -45,6 +48,7 @@
 //   --done MODE        1 (default), 0 ("done=0" and nothing after it) or none (no done pair)
 //   --no-features      write no feature line at all
 //   --no-ping          offer no ping;  --no-pong: offer it but never answer
+//   --pong-first       declare its features only after answering the first ping
 //   --no-setboard      offer setboard=0
 //   --usermove         offer usermove=1 and take moves only as "usermove MOVE"
 //   --san              write its moves in SAN
@@ -63,12 +67,14 @@
 // (neither info line with --no-info). Searches run one after another in the order of their
 // "go" lines; "stop" and "ponderhit" act on the one running. "go ponder" and "go infinite" wait
 // for "ponderhit" or "stop".
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -79,6 +85,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "chess/chess_game.hpp"
@@ -98,6 +105,7 @@ struct Options {
   bool duplicate_option = false;
   bool eager_infinite = false;
   int start_delay_ms = 0;
+  bool echo_input = false;
   std::optional<std::string> wait_for;
   bool uciok = true;
   bool readyok = true;
@@ -108,6 +116,7 @@ struct Options {
   bool ignore_stop = false;
   int crash_at = 0;  // 0: never
   std::optional<std::string> exit_on;
+  int crash_signal = 0;  // 0: exit with status 3
   ReplyMode reply = ReplyMode::Legal;
   bool castle_first = false;
   bool info = true;
@@ -126,6 +135,7 @@ struct Options {
   bool features = true;
   bool ping = true;
   bool pong = true;
+  bool pong_first = false;
   bool setboard = true;
   bool usermove = false;
   bool san = false;
@@ -191,6 +201,7 @@ constexpr Flag kFlags[] = {
     {"--duplicate-option", [](Options& o, FlagValues&) { o.duplicate_option = true; }},
     {"--eager-infinite", [](Options& o, FlagValues&) { o.eager_infinite = true; }},
     {"--start-delay", [](Options& o, FlagValues& v) { o.start_delay_ms = v.number(); }},
+    {"--echo-input", [](Options& o, FlagValues&) { o.echo_input = true; }},
     {"--wait-for", [](Options& o, FlagValues& v) { o.wait_for = v.take(); }},
     {"--no-uciok", [](Options& o, FlagValues&) { o.uciok = false; }},
     {"--no-readyok", [](Options& o, FlagValues&) { o.readyok = false; }},
@@ -201,6 +212,7 @@ constexpr Flag kFlags[] = {
     {"--ignore-stop", [](Options& o, FlagValues&) { o.ignore_stop = true; }},
     {"--crash-at", [](Options& o, FlagValues& v) { o.crash_at = v.number(); }},
     {"--exit-on", [](Options& o, FlagValues& v) { o.exit_on = v.take(); }},
+    {"--crash-signal", [](Options& o, FlagValues& v) { o.crash_signal = v.number(); }},
     {"--reply", [](Options& o, FlagValues& v) { o.reply = parse_reply_mode(v.take()); }},
     {"--castle-first", [](Options& o, FlagValues&) { o.castle_first = true; }},
     {"--no-info", [](Options& o, FlagValues&) { o.info = false; }},
@@ -219,6 +231,7 @@ constexpr Flag kFlags[] = {
     {"--no-features", [](Options& o, FlagValues&) { o.features = false; }},
     {"--no-ping", [](Options& o, FlagValues&) { o.ping = false; }},
     {"--no-pong", [](Options& o, FlagValues&) { o.pong = false; }},
+    {"--pong-first", [](Options& o, FlagValues&) { o.pong_first = true; }},
     {"--no-setboard", [](Options& o, FlagValues&) { o.setboard = false; }},
     {"--usermove", [](Options& o, FlagValues&) { o.usermove = true; }},
     {"--san", [](Options& o, FlagValues&) { o.san = true; }},
@@ -620,6 +633,16 @@ void flood_if_due(const Options& options, std::string_view command, Output& out)
   for (;;) out.lines(lines);
 }
 
+[[noreturn]] void crash(const Options& options) {
+  if (options.crash_signal != 0) {
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    std::signal(options.crash_signal, SIG_DFL);
+    std::raise(options.crash_signal);
+  }
+  std::_Exit(3);
+}
+
 [[noreturn]] void finish_input(const Options& options) {
   if (options.ignore_quit) {
     for (;;) ::pause();
@@ -639,7 +662,8 @@ void run_uci(const Options& options, Output& out) {
   while (std::getline(std::cin, line)) {
     if (line.ends_with('\r')) line.pop_back();
     std::string_view text = line;
-    if (options.exit_on && text.starts_with(*options.exit_on)) std::_Exit(3);
+    if (options.echo_input) out.line("info string read " + line);
+    if (options.exit_on && text.starts_with(*options.exit_on)) crash(options);
     if (!strength_prefix.empty() && text.starts_with(strength_prefix)) {
       auto value = text.substr(strength_prefix.size());
       std::from_chars(value.data(), value.data() + value.size(), strength);
@@ -654,7 +678,7 @@ void run_uci(const Options& options, Output& out) {
     } else if (text.starts_with("position ")) {
       board.set_position(text.substr(9));
     } else if (text.starts_with("go")) {
-      if (++searches == options.crash_at) std::_Exit(3);
+      if (++searches == options.crash_at) crash(options);
       bool infinite = text.find(" infinite") != std::string_view::npos;
       bool waits =
           text.find(" ponder") != std::string_view::npos || (infinite && !options.eager_infinite);
@@ -693,15 +717,18 @@ void run_cecp(const Options& options, Output& out) {
   Board board(options.castle_first);
   Searcher searcher(options, out);
   int searches = 0;
+  bool features_sent = false;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.ends_with('\r')) line.pop_back();
     std::string_view text = line;
-    if (options.exit_on && text.starts_with(*options.exit_on)) std::_Exit(3);
+    if (options.echo_input) out.line("info string read " + line);
+    if (options.exit_on && text.starts_with(*options.exit_on)) crash(options);
     if (text == "protover 2") {
-      send_features(options, out);
+      if (!options.pong_first) send_features(options, out);
     } else if (text.starts_with("ping ")) {
       if (options.pong) out.line("pong " + std::string(text.substr(5)));
+      if (options.pong_first && !std::exchange(features_sent, true)) send_features(options, out);
     } else if (text == "new") {
       board.set_chess960(false);
       board.reset();
@@ -710,7 +737,7 @@ void run_cecp(const Options& options, Output& out) {
     } else if (text.starts_with("setboard ")) {
       if (!board.set_fen(text.substr(9))) out.line("tellusererror Illegal position");
     } else if (text == "go") {
-      if (++searches == options.crash_at) std::_Exit(3);
+      if (++searches == options.crash_at) crash(options);
       if (options.offer_draw) out.line("offer draw");
       auto move = board.reply_move(options.reply, options.san);
       auto reply = options.resign ? std::string("resign") : "move " + move;

@@ -10,6 +10,7 @@
 #include "console.hpp"
 #include "engine/probe.hpp"
 #include "engine_args.hpp"
+#include "util/text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -37,13 +38,16 @@ std::string option_description(const UciOption& option) {
   return text;
 }
 
+// Everything the engine told us is shown with its control characters escaped.
 std::string render_probe_report(const ProbeReport& report) {
-  std::string text = fmt::format("engine:   {}\nprotocol: {}\n", report.name, report.protocol);
+  std::string text = fmt::format("engine:   {}\nprotocol: {}\n",
+                                 escape_control_characters(report.name), report.protocol);
   if (report.options.empty()) return text + "options:  (none advertised)\n";
   text += "options:\n";
   for (const auto& option : report.options) {
-    fmt::format_to(std::back_inserter(text), "  {:<28} {}\n", option.name,
-                   option_description(option));
+    fmt::format_to(std::back_inserter(text), "  {:<28} {}\n",
+                   escape_control_characters(option.name),
+                   escape_control_characters(option_description(option)));
   }
   return text;
 }

@@ -8,6 +8,7 @@
 #include "console.hpp"
 #include "live/burst_receiver.hpp"
 #include "standings/result_count.hpp"
+#include "util/text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -79,7 +80,9 @@ void ConsoleProgress::handle(const Event& event) {
                                    e.black, pgn_result(e.result.outcome),
                                    termination_text(e.result.reason, termination_side(e.result))));
         } else if constexpr (std::is_same_v<Kind, EngineError>) {
-          streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind, e.detail));
+          // The detail quotes the engine (a move as sent, its last words).
+          streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind,
+                                   escape_control_characters(e.detail)));
         } else if constexpr (std::is_same_v<Kind, StandingsSnapshot>) {
           // The runner publishes the standings every `rating interval` recorded games, after the
           // pair and SPRT figures of the last of them: the block then has every pair in.

@@ -7,7 +7,6 @@
 
 #include "engine/uci.hpp"
 #include "live/burst_receiver.hpp"
-#include "platform/process_group.hpp"
 
 namespace vantorelle {
 namespace {
@@ -92,15 +91,11 @@ class Kibitzers {
     limits.nodes = profile.nodes;
     limits.depth = profile.depth;
     const SearchBudget budget{profile.tc.move_time_ms(), profile.stall_timeout_ms};
-    EngineProcess* process = slot.engine->process();
-    if (!process || !cancel_->begin_search(process->pid())) return std::nullopt;
     SearchOutcome outcome = slot.engine->search(game.position, limits, budget);
-    cancel_->end_search();
     if (!outcome) {
-      if (!cancel_->cancelled()) {
-        warn_(fmt::format("warning: kibitzer '{}' stopped: {}\n", profile.name,
-                          failure_debug_form(outcome.error())));
-      }
+      if (cancel_->cancelled()) return std::nullopt;
+      warn_(fmt::format("warning: kibitzer '{}' stopped: {}\n", profile.name,
+                        failure_debug_form(outcome.error())));
       slot.engine->quit();
       slot.engine.reset();
       return std::nullopt;
@@ -113,8 +108,10 @@ class Kibitzers {
   }
 
   bool start(Slot& slot, bool chess960) {
-    auto engine = std::make_unique<UciEngine>(slot.profile, std::nullopt, waits_);
+    if (cancel_->cancelled()) return false;
+    auto engine = std::make_unique<UciEngine>(slot.profile, std::nullopt, cancel_->waits());
     if (auto started = engine->start(); !started) {
+      if (cancel_->cancelled()) return false;
       warn_(fmt::format("warning: kibitzer '{}' failed to start: {}\n", slot.profile.name,
                         started.error().display()));
       return false;
@@ -124,17 +121,16 @@ class Kibitzers {
     return true;
   }
 
+  // Once cancelled, dropping an engine kills it: nobody waits for its exit.
   void shut_down() {
     for (Slot& slot : slots_) {
       if (!slot.engine) continue;
-      slot.engine->quit();
+      if (!cancel_->cancelled()) slot.engine->quit();
       slot.engine.reset();
     }
   }
 
   std::vector<Slot> slots_;
-  // The kibitzers' engines: the one analysing reads the others' output too.
-  std::shared_ptr<EngineWaitSet> waits_ = EngineWaitSet::create();
   std::shared_ptr<KibitzerBoard> board_;
   std::shared_ptr<KibitzerCancel> cancel_;
   std::function<void(std::string_view)> warn_;
@@ -144,26 +140,8 @@ class Kibitzers {
 }  // namespace
 
 void KibitzerCancel::cancel() {
-  std::lock_guard lock(mutex_);
-  cancelled_ = true;
-  if (searching_) platform::kill_process_group(*searching_);
-}
-
-bool KibitzerCancel::cancelled() const {
-  std::lock_guard lock(mutex_);
-  return cancelled_;
-}
-
-bool KibitzerCancel::begin_search(pid_t engine) {
-  std::lock_guard lock(mutex_);
-  if (cancelled_) return false;
-  searching_ = engine;
-  return true;
-}
-
-void KibitzerCancel::end_search() {
-  std::lock_guard lock(mutex_);
-  searching_.reset();
+  cancelled_.store(true);
+  waits_->cancel();
 }
 
 std::optional<std::string> kibitzer_score_text(const EvalInfo& eval, bool black_to_move) {

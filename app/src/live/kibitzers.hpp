@@ -5,43 +5,41 @@
 // failure. No kibitzer failure touches the run: failures are warnings on standard error.
 //
 // A search without a fixed time is bounded by the engine adapter's hard cap. When the run is over
-// the owner cancels the kibitzers: the engine searching is killed at once and the others quit, so
-// the thread ends within a few seconds.
+// the owner cancels the kibitzers: whatever a kibitzer is waiting for (its start, a search, its
+// exit) ends at once and every kibitzer engine is killed, so analysis never holds back the end of
+// the run.
 #pragma once
 
-#include <sys/types.h>
-
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/engine_profile.hpp"
+#include "engine/engine_wait_set.hpp"
 #include "events/events.hpp"
 #include "live/kibitzer_board.hpp"
 #include "util/channel.hpp"
 
 namespace vantorelle {
 
-// Shared by the kibitzer thread and its owner: which engine is searching, and whether the owner
-// asked the thread to end.
+// Shared by the kibitzer thread and its owner: the wait set of the kibitzer engines, which the
+// owner cancels to end the thread.
 class KibitzerCancel {
  public:
-  // Kills the engine searching now (if any); later searches are not started.
+  // Every wait on a kibitzer engine ends now; no engine is started or waited for afterwards.
   void cancel();
-  bool cancelled() const;
+  bool cancelled() const { return cancelled_.load(); }
 
-  // The thread's side: false when cancelled already.
-  bool begin_search(pid_t engine);
-  void end_search();
+  // The thread's side: the wait set its engines join.
+  const std::shared_ptr<EngineWaitSet>& waits() const { return waits_; }
 
  private:
-  mutable std::mutex mutex_;
-  bool cancelled_ = false;
-  std::optional<pid_t> searching_;
+  std::atomic<bool> cancelled_{false};
+  std::shared_ptr<EngineWaitSet> waits_ = EngineWaitSet::create();
 };
 
 // "#{}" with the mate distance, else the centipawns in pawns with sign and two decimals; both

@@ -144,11 +144,11 @@ Result<void> check_engine_texts(std::string_view role, std::string_view name,
                                 const EngineProfile& profile) {
   constexpr std::string_view kNuls = "NUL characters";
   constexpr std::string_view kBreaks = "line breaks or NUL characters";
-  // The name goes into PGN tags, log lines and the console, each one record per line; shown
-  // escaped here, so that the message itself stays on its line.
-  if (holds_any(profile.name, kLineBreakOrNul)) {
+  // The name goes into PGN tags, log lines and the console, each one record per line, and is
+  // shown raw on a terminal; shown escaped here, so that the message itself stays on its line.
+  if (has_control_character(profile.name)) {
     return std::unexpected(CoreError::config(
-        fmt::format("{} {}: `name` must not contain {}", role, debug_quote(name), kBreaks)));
+        fmt::format("{} {}: `name` must not contain control characters", role, debug_quote(name))));
   }
   if (holds_any(profile.cmd, kNul)) return refuse_text(role, name, "cmd", kNuls);
   if (profile.dir && holds_any(profile.dir->native(), kNul)) {

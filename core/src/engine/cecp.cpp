@@ -7,6 +7,7 @@
 
 #include "engine/cecp_text.hpp"
 #include "engine/engine_command.hpp"
+#include "engine/option_check.hpp"
 #include "engine/placement.hpp"
 #include "util/unicode.hpp"
 
@@ -30,9 +31,10 @@ CoreError CecpEngine::error(std::string_view detail) const {
   return new_engine_error(profile_.name, detail);
 }
 
-Result<CecpEngine::Clock::time_point> CecpEngine::send(std::string_view line) {
+Result<CecpEngine::Clock::time_point> CecpEngine::send(std::string_view line,
+                                                       std::optional<Clock::time_point> deadline) {
   if (!process_) return std::unexpected(error(kProcessNotStarted));
-  return process_->send_line(line);
+  return process_->send_line(line, deadline);
 }
 
 Result<void> CecpEngine::start() {
@@ -41,7 +43,7 @@ Result<void> CecpEngine::start() {
   options_.clear();
   myname_.reset();
   feature_ping_ = feature_setboard_ = feature_usermove_ = false;
-  features_settled_ = false;
+  features_settled_ = features_heard_ = features_pending_ = false;
   // On failure the new process is dropped here, which kills it.
   if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
   process_.emplace(std::move(*spawned));
@@ -49,17 +51,27 @@ Result<void> CecpEngine::start() {
   if (!features_settled_) {
     if (auto settled = settle_features(); !settled) return settled;
   }
+  // A restart after a crash says nothing new: its warnings were given at the first start.
+  auto checked =
+      warn_about_configured_options(profile_.name, options_, profile_.options, !options_warned_);
+  options_warned_ = true;
+  if (!checked) return checked;
   if (auto sent = send_options(); !sent) return sent;
   if (auto pinged = ping(profile_.start_timeout_ms); !pinged) return pinged;
   return apply_process_priority(*process_, profile_.priority);
 }
 
 Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
+  const auto written_by = deadline_after(Clock::now(), profile_.start_timeout_ms);
   for (const auto& line : profile_.init) {
-    if (auto sent = process.send_line(line); !sent) return std::unexpected(sent.error());
+    if (auto sent = process.send_line(line, written_by); !sent) {
+      return std::unexpected(sent.error());
+    }
   }
   for (std::string_view line : {"xboard", "protover 2"}) {
-    if (auto sent = process.send_line(line); !sent) return std::unexpected(sent.error());
+    if (auto sent = process.send_line(line, written_by); !sent) {
+      return std::unexpected(sent.error());
+    }
   }
   auto now = Clock::now();
   auto soft = deadline_after(now, kFeatureWaitMs);
@@ -70,7 +82,7 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
     if (!line && line.error() == NoLine::Flooded) {
       return std::unexpected(error(engine_flood_detail()));
     }
-    if (!line) return std::unexpected(error("engine exited during handshake"));
+    if (!line) return std::unexpected(error(process.exit_detail("engine exited during handshake")));
     auto text = trim_white_space(line->text);
     if (!text.starts_with("feature ")) continue;
     auto done = read_features(process, text.substr(8));
@@ -83,6 +95,7 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
 }
 
 std::optional<bool> CecpEngine::read_features(EngineProcess& process, std::string_view text) {
+  features_heard_ = true;
   std::optional<bool> done;
   for (auto& [key, value] : parse_feature_line(text)) {
     if (key == "ping") {
@@ -98,6 +111,7 @@ std::optional<bool> CecpEngine::read_features(EngineProcess& process, std::strin
       if (auto option = parse_option_feature(value)) options_.push_back(std::move(*option));
     } else if (key == "done") {
       done = value == "1";
+      features_pending_ = !*done;
     }
     (void)process.send_line(fmt::format("accepted {}", key));
   }
@@ -107,24 +121,35 @@ std::optional<bool> CecpEngine::read_features(EngineProcess& process, std::strin
 Result<void> CecpEngine::settle_features() {
   features_settled_ = true;
   ++ping_counter_;
-  auto expected = fmt::format("pong {}", ping_counter_);
-  if (auto sent = send(fmt::format("ping {}", ping_counter_)); !sent) {
-    return std::unexpected(sent.error());
-  }
+  const auto ping_line = fmt::format("ping {}", ping_counter_);
+  const auto expected = fmt::format("pong {}", ping_counter_);
+  if (auto sent = send(ping_line); !sent) return std::unexpected(sent.error());
+  bool ponged = false;
   auto deadline = deadline_after(Clock::now(), profile_.start_timeout_ms);
   for (;;) {
     auto line = process_->read_line(deadline);
-    if (!line && line.error() == NoLine::Timeout) return {};
+    if (!line && line.error() == NoLine::Timeout) {
+      // Silence (or chatter that is no CECP) for the whole start timeout is a start that did not
+      // finish, as is a "done=0" never followed by "done=1".
+      if (ponged || (features_heard_ && !features_pending_)) return {};
+      return std::unexpected(error("timeout waiting for features"));
+    }
     if (!line && line.error() == NoLine::Flooded) {
       return std::unexpected(error(engine_flood_detail()));
     }
-    if (!line) return std::unexpected(error("engine exited during ping"));
+    if (!line) return std::unexpected(error(process_->exit_detail("engine exited during ping")));
     auto text = trim_white_space(line->text);
-    if (text == expected) return {};
-    if (text.starts_with("feature ")) {
+    if (text == expected) {
+      // An engine that answers the ping before declaring anything is still to declare its
+      // features: they are waited for until the start timeout.
+      if (features_heard_) return {};
+      ponged = true;
+    } else if (text.starts_with("feature ")) {
       // Without ping no pong follows the features.
-      if (read_features(*process_, text.substr(8)) == true && !feature_ping_) return {};
-    } else if (text.find("ping") != std::string_view::npos) {
+      if (read_features(*process_, text.substr(8)) == true && (ponged || !feature_ping_)) {
+        return {};
+      }
+    } else if (text != ping_line && text.find("ping") != std::string_view::npos) {
       // "Error (unknown command): ping" and the like.
       return {};
     }
@@ -132,8 +157,11 @@ Result<void> CecpEngine::settle_features() {
 }
 
 Result<void> CecpEngine::send_options() {
+  // One deadline for them all: an engine that answers each line is read while we write.
+  const auto deadline = deadline_after(Clock::now(), profile_.start_timeout_ms);
   for (const auto& [option, value] : profile_.options) {
-    if (auto sent = send(fmt::format("option {}={}", option, fmt_option_value(value))); !sent) {
+    auto line = fmt::format("option {}={}", option, fmt_option_value(value));
+    if (auto sent = send(line, deadline); !sent) {
       return std::unexpected(sent.error());
     }
   }
@@ -173,7 +201,7 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
     if (!line && line.error() == NoLine::Flooded) {
       return std::unexpected(error(engine_flood_detail()));
     }
-    if (!line) return std::unexpected(error("engine exited during ping"));
+    if (!line) return std::unexpected(error(process_->exit_detail("engine exited during ping")));
     if (trim_white_space(line->text) == expected) return {};
   }
 }

@@ -63,14 +63,17 @@ class CecpEngine final : public Engine {
   class Search;
 
   CoreError error(std::string_view detail) const;
-  Result<Clock::time_point> send(std::string_view line);
+  Result<Clock::time_point> send(std::string_view line,
+                                 std::optional<Clock::time_point> deadline = std::nullopt);
   Result<void> negotiate_features(EngineProcess& process);
   // Takes in one feature line; gives whether its "done" pair said 1, when it has one.
   std::optional<bool> read_features(EngineProcess& process, std::string_view text);
   // An engine whose feature wait ended without "done=1" may still be declaring its features (a
   // slow start under load). It answers a ping after the features it owes, so every feature line
-  // read until the pong is taken in before the start ends. An engine that knows no ping says so
-  // in a line naming it or stays silent until the start timeout; neither fails.
+  // read until the pong is taken in before the start ends; one that answers the ping before any
+  // feature gets the start timeout to declare them. An engine that knows no ping says so in a
+  // line naming it, or has declared its features and stays silent until the start timeout.
+  // Anything else, silence and chatter that is no CECP above all, fails the start.
   Result<void> settle_features();
   Result<void> send_options();
   Result<void> send_time_control(std::size_t period);
@@ -105,7 +108,12 @@ class CecpEngine final : public Engine {
   bool feature_usermove_ = false;
   // The engine said "done=1", or its late features were waited for.
   bool features_settled_ = false;
+  // The engine has declared a feature; it said "done=0" and not yet "done=1".
+  bool features_heard_ = false;
+  bool features_pending_ = false;
   bool st_warned_ = false;
+  // The configured options were checked against the declared ones at an earlier start.
+  bool options_warned_ = false;
 };
 
 }  // namespace vantorelle

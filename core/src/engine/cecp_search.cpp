@@ -33,7 +33,9 @@ class CecpEngine::Search {
         continue;
       }
       if (line.error() == NoLine::Ended) {
-        return failure(EngineFailureKind::Crash, fmt::format("{}: engine exited", engine_.name()));
+        return failure(
+            EngineFailureKind::Crash,
+            fmt::format("{}: {}", engine_.name(), engine_.process_->exit_detail("engine exited")));
       }
       if (line.error() == NoLine::Flooded) {
         return std::unexpected(flooded_search_failure(engine_.name()));
@@ -61,7 +63,8 @@ class CecpEngine::Search {
       auto line = engine_.process_->next_line(deadline);
       if (!line && line.error() == NoLine::Ended) {
         return failure(EngineFailureKind::Crash,
-                       fmt::format("{}: engine exited mid-search", engine_.name()));
+                       fmt::format("{}: {}", engine_.name(),
+                                   engine_.process_->exit_detail("engine exited mid-search")));
       }
       if (!line && line.error() == NoLine::Flooded) {
         return std::unexpected(flooded_search_failure(engine_.name()));

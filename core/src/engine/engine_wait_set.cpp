@@ -4,6 +4,19 @@
 
 namespace vantorelle {
 
+EngineWaitSet::EngineWaitSet() {
+  if (auto event = platform::CancelEvent::create()) {
+    cancel_event_.emplace(std::move(*event));
+    members_.push_back(nullptr);
+    wait_.add(cancel_event_->fd());
+  }
+}
+
+void EngineWaitSet::cancel() {
+  cancelled_.store(true);
+  if (cancel_event_) cancel_event_->signal();
+}
+
 void EngineWaitSet::add(OutputLines& lines) {
   if (lines.ended()) return;
   std::size_t slot = wait_.add(lines.fd());
@@ -18,12 +31,15 @@ void EngineWaitSet::remove(OutputLines& lines) {
   wait_.remove(static_cast<std::size_t>(member - members_.begin()));
 }
 
-bool EngineWaitSet::read_ready(Clock::time_point deadline) {
-  auto waited = wait_.wait(deadline);
+bool EngineWaitSet::read_ready(Clock::time_point deadline, int writable_fd) {
+  if (cancelled_.load()) return false;
+  auto waited = wait_.wait(deadline, writable_fd);
   if (!waited) return false;
   if (!*waited) return true;
   for (std::size_t slot = 0; slot < wait_.slots(); ++slot) {
     if (!wait_.ready(slot)) continue;
+    // Only the cancel event has no lines behind it.
+    if (!members_[slot]) return false;
     OutputLines& lines = *members_[slot];
     lines.read_available(buffer());
     // A pipe at its end would wake every later wait at once.

@@ -3,16 +3,19 @@
 // or pondering engine never blocks on a full pipe while another one searches, and no line waits
 // for a thread hop before it is seen.
 //
-// Used by one thread at a time, like the engines in it.
+// Used by one thread at a time, like the engines in it; only cancel() may come from another.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "engine/output_lines.hpp"
+#include "platform/fd.hpp"
 #include "platform/input_wait.hpp"
 
 namespace vantorelle {
@@ -22,19 +25,28 @@ class EngineWaitSet {
   using Clock = std::chrono::steady_clock;
 
   static std::shared_ptr<EngineWaitSet> create() { return std::make_shared<EngineWaitSet>(); }
+  EngineWaitSet();
 
   // `lines` must stay in place until removed.
   void add(OutputLines& lines);
   void remove(OutputLines& lines);
 
   // Waits until any pipe of the set has input or `deadline` passes (a deadline already passed
-  // only looks), then reads every pipe that has some. False when the wait itself failed.
-  bool read_ready(Clock::time_point deadline);
+  // only looks), then reads every pipe that has some. With `writable_fd` the wait also ends
+  // once that descriptor takes output. False when the wait itself failed or the set was
+  // cancelled.
+  bool read_ready(Clock::time_point deadline, int writable_fd = -1);
+  // From any thread: every wait of the set, now and later, ends at once and reports false, so
+  // its owner gives up on its engines (and kills them) without waiting for any deadline.
+  void cancel();
   // Scratch space for one read, shared by the pipes of the set.
   std::span<char> buffer() { return {buffer_.get(), kBufferBytes}; }
 
  private:
   platform::InputWait wait_;
+  // Watched in the first slot, when it could be made.
+  std::optional<platform::CancelEvent> cancel_event_;
+  std::atomic<bool> cancelled_{false};
   // By slot of `wait_`.
   std::vector<OutputLines*> members_;
   // As much as a pipe holds. Left uninitialised: most reads are a line or two, and the pages no

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/engine_command.hpp"
+#include "engine/search.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -20,6 +21,9 @@ constexpr std::size_t kDrainAfterKill = 64 * 1024;
 // While an engine winds down with its pipe still open, how often its exit is looked at between
 // reads of its output.
 constexpr auto kExitLookInterval = 10ms;
+
+// How long an engine whose output has ended is given to finish its exit.
+constexpr std::uint64_t kExitAfterOutputMs = 1000;
 
 }  // namespace
 
@@ -53,6 +57,7 @@ Result<EngineProcess> spawn_engine_process(
   if (transcript) transcript->write_header(command.cmd);
   // From here on the process object owns the child: dropping it on a failure kills the engine.
   EngineProcess process(command.name, std::move(*child), transcript, std::move(waits));
+  process.write_timeout_ms_ = command.write_timeout_ms;
   return process;
 }
 
@@ -66,6 +71,9 @@ EngineProcess::EngineProcess(std::string name, platform::ChildProcess child,
       waits_(std::move(waits)) {
   auto out = child_.take_stdout();
   auto err = child_.take_stderr();
+  // Writes wait for room in the pipe in the wait set, reading meanwhile (see send_line). Left
+  // blocking, a write to an engine that is itself blocked writing to us would wait for ever.
+  (void)platform::set_nonblocking(stdin_.get());
   // A pipe left blocking would only make a read wait for more than the wait set saw; the read
   // still ends at the engine's next write, so a failure here is not worth failing the start.
   (void)platform::set_nonblocking(out.get());
@@ -91,26 +99,50 @@ EngineProcess::~EngineProcess() {
   }
 }
 
-Result<EngineProcess::Clock::time_point> EngineProcess::send_line(std::string_view text) {
-  return send_lines(std::span(&text, 1));
+Result<EngineProcess::Clock::time_point> EngineProcess::send_line(
+    std::string_view text, std::optional<Clock::time_point> deadline) {
+  return send_lines(std::span(&text, 1), deadline);
 }
 
 Result<EngineProcess::Clock::time_point> EngineProcess::send_lines(
-    std::span<const std::string_view> lines) {
+    std::span<const std::string_view> lines, std::optional<Clock::time_point> deadline) {
   send_buffer_.clear();
   for (std::string_view text : lines) {
     if (transcript_) transcript_->write_line(TranscriptDirection::Sent, text);
     send_buffer_.append(text);
     send_buffer_.push_back('\n');
   }
-  auto written = platform::write_all(stdin_.get(), send_buffer_);
-  auto sent = Clock::now();
+  std::string_view last = lines.empty() ? std::string_view() : lines.back();
+  auto written = platform::write_available(stdin_.get(), send_buffer_);
   if (!written) {
-    std::string_view last = lines.empty() ? std::string_view() : lines.back();
     return std::unexpected(
         new_engine_error(name_, fmt::format("write '{}': {}", last, written.error().display())));
   }
-  return sent;
+  if (*written < send_buffer_.size()) {
+    auto rest = std::string_view(send_buffer_).substr(*written);
+    auto until = deadline ? *deadline : deadline_after(Clock::now(), write_timeout_ms_);
+    if (auto finished = write_rest(rest, until, last); !finished) {
+      return std::unexpected(std::move(finished.error()));
+    }
+  }
+  return Clock::now();
+}
+
+Result<void> EngineProcess::write_rest(std::string_view rest, Clock::time_point deadline,
+                                       std::string_view last_line) {
+  while (!rest.empty()) {
+    if (Clock::now() >= deadline || !waits_->read_ready(deadline, stdin_.get())) {
+      return std::unexpected(new_engine_error(
+          name_, fmt::format("write '{}': the engine stopped reading its input", last_line)));
+    }
+    auto written = platform::write_available(stdin_.get(), rest);
+    if (!written) {
+      return std::unexpected(new_engine_error(
+          name_, fmt::format("write '{}': {}", last_line, written.error().display())));
+    }
+    rest.remove_prefix(*written);
+  }
+  return {};
 }
 
 std::expected<EngineLineView, NoLine> EngineProcess::next_line(Clock::time_point deadline) {
@@ -168,8 +200,20 @@ bool EngineProcess::wait_for_exit(Clock::duration timeout) {
 }
 
 bool EngineProcess::is_running() {
-  auto exited = child_.try_wait();
+  // The end of its output may be waiting unread, as when a write found the engine gone.
+  (void)waits_->read_ready(Clock::time_point::min());
+  auto exited = child_.wait_until(out_->ended() ? deadline_after(Clock::now(), kExitAfterOutputMs)
+                                                : Clock::time_point::min());
   return exited && !exited->has_value();
+}
+
+std::string EngineProcess::exit_detail(std::string_view what) {
+  if (!out_->ended()) return std::string(what);
+  auto exited = child_.wait_until(deadline_after(Clock::now(), kExitAfterOutputMs));
+  if (exited && *exited && (*exited)->signal()) {
+    return fmt::format("{} (killed by {})", what, platform::signal_name(*(*exited)->signal()));
+  }
+  return std::string(what);
 }
 
 }  // namespace vantorelle

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -57,6 +58,8 @@ struct EngineCommand {
   // Set on top of the inherited environment, in this order.
   std::vector<std::pair<std::string, std::string>> env;
   std::optional<std::filesystem::path> dir;
+  // How long, in milliseconds, a write waits for an engine that reads none of its input.
+  std::uint64_t write_timeout_ms = 10'000;
 };
 
 class EngineProcess {
@@ -74,10 +77,17 @@ class EngineProcess {
 
   // Writes `text` and "\n"; returns the instant just after the write.
   // Fails with the Engine error "write '{text}': {os error}".
-  Result<Clock::time_point> send_line(std::string_view text);
+  //
+  // A write never waits blind: while the engine's input pipe is full, the output of every engine
+  // of the wait set is read, so an engine blocked writing to us (answering lines we send) can go
+  // on reading. An engine that takes none of the rest by `deadline` (by default the command's
+  // write timeout from now) fails the write.
+  Result<Clock::time_point> send_line(std::string_view text,
+                                      std::optional<Clock::time_point> deadline = std::nullopt);
   // Writes several lines with one write, so the engine wakes once for a command pair such as
   // "position" and "go"; returns the instant just after the write. A failure names the last line.
-  Result<Clock::time_point> send_lines(std::span<const std::string_view> lines);
+  Result<Clock::time_point> send_lines(std::span<const std::string_view> lines,
+                                       std::optional<Clock::time_point> deadline = std::nullopt);
 
   // The engine's next output line, if it arrived before `deadline`. A line that arrived later
   // is kept for the next read, so that a wait ends at its deadline however fast the engine writes.
@@ -93,8 +103,12 @@ class EngineProcess {
   // True once the child has exited (it is then reaped), false while it still runs at the end of
   // `timeout`; its output is read meanwhile. A failure to ask counts as an exit.
   bool wait_for_exit(Clock::duration timeout);
-  // Whether the child still runs.
+  // Whether the child still runs. Its output ends just before it exits, so once the output has
+  // ended the exit is waited for a moment.
   bool is_running();
+  // `what` ("engine exited mid-search"), with " (killed by SIGSEGV)" when a signal ended the
+  // engine: for failures on the end of its output, with the exit waited for a moment.
+  std::string exit_detail(std::string_view what);
   // Kills the child and every process of its group, and reaps the child.
   Result<platform::ExitStatus> kill_process_tree() { return child_.kill_tree(); }
 
@@ -104,8 +118,12 @@ class EngineProcess {
                                                     std::shared_ptr<EngineWaitSet>);
   EngineProcess(std::string name, platform::ChildProcess child,
                 std::shared_ptr<Transcript> transcript, std::shared_ptr<EngineWaitSet> waits);
+  // Writes what the engine's input pipe does not take at once, reading meanwhile.
+  Result<void> write_rest(std::string_view rest, Clock::time_point deadline,
+                          std::string_view last_line);
 
   std::string name_;
+  std::uint64_t write_timeout_ms_ = 10'000;
   platform::ChildProcess child_;
   platform::UniqueFd stdin_;
   std::shared_ptr<Transcript> transcript_;

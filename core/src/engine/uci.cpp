@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/engine_command.hpp"
+#include "engine/option_check.hpp"
 #include "engine/placement.hpp"
 #include "util/unicode.hpp"
 
@@ -32,9 +33,10 @@ CoreError UciEngine::error(std::string_view detail) const {
   return new_engine_error(profile_.name, detail);
 }
 
-Result<UciEngine::Clock::time_point> UciEngine::send(std::string_view line) {
+Result<UciEngine::Clock::time_point> UciEngine::send(std::string_view line,
+                                                     std::optional<Clock::time_point> deadline) {
   if (!process_) return std::unexpected(error(kProcessNotStarted));
-  return process_->send_line(line);
+  return process_->send_line(line, deadline);
 }
 
 Result<UciEngine::Clock::time_point> UciEngine::send_position_and_go() {
@@ -55,16 +57,26 @@ Result<void> UciEngine::start() {
   ponder_pending_.reset();
   owed_replies_ = 0;
   chess960_set_ = false;
+  // A restart after a crash says nothing new: its warnings were given at the first start.
+  auto checked =
+      warn_about_configured_options(profile_.name, options_, profile_.options, !options_warned_);
+  options_warned_ = true;
+  if (!checked) return checked;
   if (auto sent = send_options(); !sent) return sent;
   if (auto ready = wait_for_ready(profile_.start_timeout_ms); !ready) return ready;
   return apply_process_priority(*process_, profile_.priority);
 }
 
 Result<void> UciEngine::handshake(EngineProcess& process) {
+  const auto written_by = deadline_after(Clock::now(), profile_.start_timeout_ms);
   for (const auto& line : profile_.init) {
-    if (auto sent = process.send_line(line); !sent) return std::unexpected(sent.error());
+    if (auto sent = process.send_line(line, written_by); !sent) {
+      return std::unexpected(sent.error());
+    }
   }
-  if (auto sent = process.send_line("uci"); !sent) return std::unexpected(sent.error());
+  if (auto sent = process.send_line("uci", written_by); !sent) {
+    return std::unexpected(sent.error());
+  }
   auto deadline = deadline_after(Clock::now(), profile_.start_timeout_ms);
   for (;;) {
     auto line = process.read_line(deadline);
@@ -75,7 +87,7 @@ Result<void> UciEngine::handshake(EngineProcess& process) {
     if (!line && line.error() == NoLine::Flooded) {
       return std::unexpected(error(engine_flood_detail()));
     }
-    if (!line) return std::unexpected(error("engine exited during handshake"));
+    if (!line) return std::unexpected(error(process.exit_detail("engine exited during handshake")));
     auto text = trim_white_space(line->text);
     if (text == "uciok") return {};
     read_handshake_line(text);
@@ -94,12 +106,14 @@ void UciEngine::read_handshake_line(std::string_view line) {
 }
 
 Result<void> UciEngine::send_options() {
+  // One deadline for them all: an engine that answers each line is read while we write.
+  const auto deadline = deadline_after(Clock::now(), profile_.start_timeout_ms);
   if (advertised_.contains("Ponder")) {
-    auto sent = send(setoption_line("Ponder", profile_.ponder ? "true" : "false"));
+    auto sent = send(setoption_line("Ponder", profile_.ponder ? "true" : "false"), deadline);
     if (!sent) return std::unexpected(sent.error());
   }
   for (const auto& [option, value] : profile_.options) {
-    if (auto sent = send(setoption_line(option, fmt_option_value(value))); !sent) {
+    if (auto sent = send(setoption_line(option, fmt_option_value(value)), deadline); !sent) {
       return std::unexpected(sent.error());
     }
   }
@@ -117,7 +131,7 @@ Result<void> UciEngine::wait_for_ready(std::uint64_t timeout_ms) {
     if (!line && line.error() == NoLine::Flooded) {
       return std::unexpected(error(engine_flood_detail()));
     }
-    if (!line) return std::unexpected(error("engine exited before readyok"));
+    if (!line) return std::unexpected(error(process_->exit_detail("engine exited before readyok")));
     auto text = trim_white_space(line->text);
     if (!skips_earlier_output(text) && text == "readyok") return {};
   }

@@ -59,7 +59,8 @@ class UciEngine final : public Engine {
   class Search;
 
   CoreError error(std::string_view detail) const;
-  Result<Clock::time_point> send(std::string_view line);
+  Result<Clock::time_point> send(std::string_view line,
+                                 std::optional<Clock::time_point> deadline = std::nullopt);
   // "position" in line_buffer_ and "go" in go_buffer_, written together.
   Result<Clock::time_point> send_position_and_go();
   Result<void> handshake(EngineProcess& process);
@@ -92,6 +93,8 @@ class UciEngine final : public Engine {
   std::size_t owed_replies_ = 0;
   // The engine was switched to Chess960 for an earlier game and must be switched back.
   bool chess960_set_ = false;
+  // The configured options were checked against the declared ones at an earlier start.
+  bool options_warned_ = false;
   std::string line_buffer_;
   std::string go_buffer_;
 };

@@ -38,7 +38,8 @@ class UciEngine::Search {
       }
       if (line.error() == NoLine::Ended) {
         return failure(EngineFailureKind::Crash,
-                       fmt::format("{}: engine exited mid-search", engine_.name()));
+                       fmt::format("{}: {}", engine_.name(),
+                                   engine_.process_->exit_detail("engine exited mid-search")));
       }
       if (line.error() == NoLine::Flooded) {
         return std::unexpected(flooded_search_failure(engine_.name()));

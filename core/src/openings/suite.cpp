@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numeric>
 #include <span>
+#include <utility>
 
 #include "openings/epd_suite.hpp"
 #include "openings/pgnbook.hpp"
@@ -86,8 +87,13 @@ OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::
   return suite;
 }
 
+void print_wrap_warning(std::size_t entries) {
+  fmt::print(stderr, "warning: opening suite exhausted after {} entries; wrapping\n", entries);
+}
+
 std::optional<Opening> next_opening(OpeningSuite& suite) {
   auto position = next_opening_position(suite);
+  if (suite.wrap_notice) print_wrap_warning(*std::exchange(suite.wrap_notice, std::nullopt));
   if (!position) return std::nullopt;
   return suite.openings[*position];
 }
@@ -104,7 +110,7 @@ std::optional<std::size_t> next_opening_position(OpeningSuite& suite) {
         break;
       case ExhaustionPolicy::Wrap:
         if (!suite.warned) {
-          fmt::print(stderr, "warning: opening suite exhausted after {} entries; wrapping\n", n);
+          suite.wrap_notice = n;
           suite.warned = true;
         }
         break;

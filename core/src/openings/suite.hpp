@@ -27,8 +27,11 @@ struct OpeningSuite {
   std::size_t cursor = 0;
   Rng rng{0};
   bool random = false;
-  // The wrap warning has been printed.
+  // The wrap warning has been given out.
   bool warned = false;
+  // The number of entries, set when the order runs out for the first time under "wrap": whoever
+  // hands out the opening that follows says so when its game is played, and clears it.
+  std::optional<std::size_t> wrap_notice{};
   ExhaustionPolicy exhaustion = ExhaustionPolicy::Wrap;
 };
 
@@ -49,8 +52,12 @@ OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::
 // error), reshuffle starts again in a new random order, and stop gives nothing from then on.
 std::optional<Opening> next_opening(OpeningSuite& suite);
 
-// The same, as the opening's position in `suite.openings`.
+// The same, as the opening's position in `suite.openings`; the first wrap is left in
+// `wrap_notice` instead of printed.
 std::optional<std::size_t> next_opening_position(OpeningSuite& suite);
+
+// "warning: opening suite exhausted after {} entries; wrapping" on standard error.
+void print_wrap_warning(std::size_t entries);
 
 // The opening at 1-based `number` in the source's order, counted modulo the suite's size;
 // nothing for 0.

@@ -3,16 +3,21 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/fd.hpp"
+#include "platform/process_scan.hpp"
 
 namespace vantorelle::platform {
 namespace {
@@ -21,6 +26,34 @@ namespace {
 // process group to guard, or a negated one to release. Writes of this size to a pipe are atomic,
 // so threads need no lock.
 std::atomic<int> guard_fd{-1};
+
+// The environment entry every process we start inherits: "VANTORELLE_GUARD={our pid}:{start}".
+constexpr const char* kGuardVariable = "VANTORELLE_GUARD";
+
+// Our children that are not reaped yet (each leads its own group), and the guard. Guarded by
+// `table_mutex`.
+std::recursive_mutex table_mutex;
+std::vector<pid_t> own_children;
+pid_t guard_pid = -1;
+std::atomic<bool> adopts{false};
+
+// Rounds of killing before the guard or the clean-up gives up on processes that keep forking.
+constexpr int kKillRounds = 64;
+
+// Kills every process but this one whose environment holds `mark`; again while any was found,
+// since a process may fork while it is being killed.
+void kill_marked(const std::string& mark) {
+  const pid_t self = ::getpid();
+  for (int round = 0; round < kKillRounds; ++round) {
+    bool found = false;
+    for (const ProcessEntry& process : list_processes()) {
+      if (process.pid == self || !environment_holds(process.pid, mark)) continue;
+      ::kill(process.pid, SIGKILL);
+      found = true;
+    }
+    if (!found) return;
+  }
+}
 
 void tell_guard(std::int32_t message) {
   int fd = guard_fd.load(std::memory_order_relaxed);
@@ -32,7 +65,7 @@ void tell_guard(std::int32_t message) {
 
 // The guard's whole life: it holds nothing of ours but the pipe, ignores the signals a terminal
 // or a service manager sends to our group, and ends only when the pipe closes.
-[[noreturn]] void run_guard(int read_fd) {
+[[noreturn]] void run_guard(int read_fd, const std::string& mark) {
   ::prctl(PR_SET_NAME, "vantorelle-guard");
   ::setpgid(0, 0);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
@@ -63,6 +96,8 @@ void tell_guard(std::int32_t message) {
     }
   }
   for (pid_t group : groups) ::kill(-group, SIGKILL);
+  // What left its group: by the time we get here its parents may be dead and it reparented.
+  kill_marked(mark);
   ::_exit(0);
 }
 
@@ -72,22 +107,73 @@ IoResult<void> start_child_guard() {
   if (guard_fd.load() >= 0) return {};
   auto pipe = make_pipe();
   if (!pipe) return std::unexpected(pipe.error());
+  auto started = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string value = std::to_string(::getpid()) + ":" + std::to_string(started);
+  // Before any thread exists, so changing the environment races with nothing.
+  ::setenv(kGuardVariable, value.c_str(), 1);
+  const std::string mark = std::string(kGuardVariable) + "=" + value;
   pid_t pid = ::fork();
   if (pid < 0) return std::unexpected(IoError::last_os_error());
   if (pid == 0) {
     pipe->write_end.reset();
-    run_guard(pipe->read_end.get());
+    run_guard(pipe->read_end.get(), mark);
   }
+  guard_pid = pid;
   guard_fd.store(pipe->write_end.release());
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0) adopts.store(true);
   return {};
 }
 
+std::unique_lock<std::recursive_mutex> hold_child_table() {
+  return std::unique_lock(table_mutex);
+}
+
 void guard_process_group(pid_t pgid) {
+  {
+    std::lock_guard lock(table_mutex);
+    own_children.push_back(pgid);
+  }
   tell_guard(static_cast<std::int32_t>(pgid));
 }
 
 void release_process_group(pid_t pgid) {
   tell_guard(-static_cast<std::int32_t>(pgid));
+}
+
+void child_reaped(pid_t pid) {
+  {
+    std::lock_guard lock(table_mutex);
+    if (auto at = std::ranges::find(own_children, pid); at != own_children.end()) {
+      own_children.erase(at);
+    }
+  }
+  // What the child left outside its group was reparented to us as it died.
+  end_adopted_processes();
+}
+
+void end_adopted_processes() {
+  if (!adopts.load()) return;
+  std::lock_guard lock(table_mutex);
+  const pid_t self = ::getpid();
+  auto ours = [](pid_t pid) { return std::ranges::find(own_children, pid) != own_children.end(); };
+  for (int round = 0; round < kKillRounds; ++round) {
+    bool ended = false;
+    for (const ProcessEntry& process : list_processes()) {
+      // A member of a running child's group ends with that group.
+      if (process.parent != self || process.pid == guard_pid || ours(process.pid) ||
+          ours(process.group)) {
+        continue;
+      }
+      ::kill(process.pid, SIGKILL);
+      if (process.group == process.pid) ::kill(-process.pid, SIGKILL);
+      int status = 0;
+      while (::waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      // Its own children are ours now: the next round takes them.
+      ended = true;
+    }
+    if (!ended) return;
+  }
 }
 
 }  // namespace vantorelle::platform

@@ -6,21 +6,39 @@
 // learns the process group of every child we start and forget over a pipe; when our end of the
 // pipe closes, which happens however this program ends, it kills every group still on its list.
 // A group is forgotten before its leader is reaped, so the guard never signals a reused number.
+//
+// A descendant that leaves its group (setsid, a daemon) is out of reach of both. So this program
+// is also a child subreaper: a descendant whose parent dies becomes our child, and is ended once
+// no child of ours still runs in its group (after every reap of a child, and at the end). And
+// every child inherits an environment entry naming this program's guard, by which the guard
+// finds and kills whatever descends from us when we die, wherever it was reparented.
 #pragma once
 
 #include <sys/types.h>
+
+#include <mutex>
 
 #include "platform/io_result.hpp"
 
 namespace vantorelle::platform {
 
-// Forks the guard. Call once, at start-up, before any thread is started. Without it the other
-// two calls do nothing.
+// Forks the guard and makes this program a child subreaper. Call once, at start-up, before any
+// thread is started. Without it the other calls do nothing.
 IoResult<void> start_child_guard();
+
+// Held by whoever forks a child until the child is guarded, so that the ending of adopted
+// processes never takes a child that was just started.
+std::unique_lock<std::recursive_mutex> hold_child_table();
 
 // The process group `pgid` is to be killed if this program dies.
 void guard_process_group(pid_t pgid);
 // The process group `pgid` is no longer ours (its leader is about to be reaped).
 void release_process_group(pid_t pgid);
+// The child `pid` has been reaped: it is forgotten, and what it left behind is ended.
+void child_reaped(pid_t pid);
+
+// Kills and reaps every process adopted by this program (a child we did not start) that no
+// running child of ours leads the group of.
+void end_adopted_processes();
 
 }  // namespace vantorelle::platform

@@ -73,6 +73,23 @@ IoResult<AvailableRead> read_available(int fd, std::span<char> buffer) {
   }
 }
 
+IoResult<std::size_t> write_available(int fd, std::string_view data) {
+  std::size_t written = 0;
+  while (written < data.size()) {
+    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n < 0) return std::unexpected(IoError::last_os_error());
+    return std::unexpected(
+        IoError::custom(IoError::Kind::WriteZero, "failed to write whole buffer"));
+  }
+  return written;
+}
+
 IoResult<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
   nfds_t count = cancel_fd >= 0 ? 2 : 1;

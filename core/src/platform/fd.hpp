@@ -78,6 +78,10 @@ struct AvailableRead {
 // Reads what the non-blocking `fd` holds now, without waiting. Interrupted reads are retried.
 IoResult<AvailableRead> read_available(int fd, std::span<char> buffer);
 
+// Writes to the non-blocking `fd` what it takes now, without waiting; returns the bytes written
+// (0 when it takes nothing yet). Interrupted writes are retried.
+IoResult<std::size_t> write_available(int fd, std::string_view data);
+
 // Blocks until `fd` has data or reaches its end, or until `cancel_fd` (-1: none) fires; then
 // reads what is there. Interrupted waits and reads are retried.
 IoResult<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd = -1);

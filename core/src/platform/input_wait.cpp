@@ -22,7 +22,14 @@ void InputWait::remove(std::size_t slot) {
   while (!entries_.empty() && entries_.back().fd < 0) entries_.pop_back();
 }
 
-IoResult<bool> InputWait::wait(Clock::time_point deadline) {
+IoResult<bool> InputWait::wait(Clock::time_point deadline, int writable_fd) {
+  if (writable_fd >= 0) entries_.push_back(pollfd{writable_fd, POLLOUT, 0});
+  auto waited = wait_entries(deadline);
+  if (writable_fd >= 0) entries_.pop_back();
+  return waited;
+}
+
+IoResult<bool> InputWait::wait_entries(Clock::time_point deadline) {
   for (;;) {
     // Compared first: subtracting from an instant far in the past would overflow.
     auto now = Clock::now();

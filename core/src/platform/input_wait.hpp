@@ -23,12 +23,16 @@ class InputWait {
 
   // Blocks until a watched descriptor is readable or at its end, or until `deadline`; true
   // when one is. A deadline already passed only looks. Interrupted waits are retried.
-  IoResult<bool> wait(Clock::time_point deadline);
+  // With `writable_fd` the wait also ends once that descriptor takes output (or its reader is
+  // gone), so that a writer keeps reading while it waits to write.
+  IoResult<bool> wait(Clock::time_point deadline, int writable_fd = -1);
   // After a wait: whether the descriptor of `slot` has input or has reached its end.
   bool ready(std::size_t slot) const { return entries_[slot].fd >= 0 && entries_[slot].revents; }
   std::size_t slots() const { return entries_.size(); }
 
  private:
+  IoResult<bool> wait_entries(Clock::time_point deadline);
+
   std::vector<pollfd> entries_;
 };
 

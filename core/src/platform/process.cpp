@@ -13,7 +13,9 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/access_check.hpp"
@@ -174,6 +176,11 @@ IoResult<std::filesystem::path> resolve_executable(std::string_view program,
   return std::unexpected(errno_error(found_unusable ? EACCES : ENOENT));
 }
 
+std::string signal_name(int signal) {
+  if (const char* abbreviation = ::sigabbrev_np(signal)) return std::string("SIG") + abbreviation;
+  return "signal " + std::to_string(signal);
+}
+
 ExitStatus ExitStatus::from_wait_status(int status) {
   if (WIFSIGNALED(status)) return ExitStatus(WTERMSIG(status), true);
   return ExitStatus(WEXITSTATUS(status), false);
@@ -217,6 +224,7 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
                  {in->child.get(), out->child.get(), err->child.get()},
                  error_pipe->write_end.get(),
                  ::getpid()};
+  auto table = hold_child_table();
   pid_t pid = ::fork();
   if (pid < 0) return std::unexpected(IoError::last_os_error());
   if (pid == 0) run_child(plan);
@@ -224,12 +232,14 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   // Also from here, so that a kill of the group right after spawn cannot miss the child.
   ::setpgid(pid, pid);
   guard_process_group(pid);
+  table.unlock();
   error_pipe->write_end.reset();
   if (int code = read_child_error(error_pipe->read_end.get()); code != 0) {
     release_process_group(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    child_reaped(pid);
     return std::unexpected(errno_error(code));
   }
   ChildProcess child;
@@ -311,6 +321,7 @@ IoResult<ExitStatus> ChildProcess::reap() {
     if (errno != EINTR) {
       // Someone else reaped it: its number may be reused, so it must never be signalled again.
       auto error = IoError::last_os_error();
+      child_reaped(pid_);
       pid_ = -1;
       pidfd_.reset();
       return std::unexpected(error);
@@ -318,6 +329,7 @@ IoResult<ExitStatus> ChildProcess::reap() {
   }
   status_ = ExitStatus::from_wait_status(status);
   pidfd_.reset();
+  child_reaped(pid_);
   return *status_;
 }
 

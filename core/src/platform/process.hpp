@@ -121,6 +121,9 @@ IoResult<std::filesystem::path> resolve_executable(std::string_view program,
                                                    std::string_view path_list,
                                                    const std::filesystem::path& cwd);
 
+// The usual name of a signal ("SIGSEGV"), or "signal {number}" for one without a name.
+std::string signal_name(int signal);
+
 // Makes a write to a pipe whose reader is gone an EPIPE error instead of a fatal signal.
 // Idempotent; call it at program start. ChildProcess::spawn ensures it too.
 void ignore_sigpipe();

@@ -10,6 +10,7 @@
 #include "engine/cecp.hpp"
 #include "engine/uci.hpp"
 #include "game_loop/game_loop.hpp"
+#include "openings/suite.hpp"
 #include "platform/thread_name.hpp"
 #include "runner/engine_transcript.hpp"
 #include "runner/fault_rules.hpp"
@@ -112,6 +113,8 @@ class GameWorker {
       auto lease = acquire_resources(c_.pool, demand(job->white), demand(job->black),
                                      *c_.control.stop_flag());
       if (!lease || !pass_gate()) return;
+      // Said when the game that reuses the first opening starts, not when it was scheduled.
+      if (job->wrapped_suite != 0) print_wrap_warning(job->wrapped_suite);
       std::optional<WorkerOutcome> outcome = play(*job, *lease);
       if (!outcome) return;
       if (ends_the_run(*outcome)) halt();

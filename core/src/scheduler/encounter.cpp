@@ -1,6 +1,7 @@
 // The games of one encounter: two participants meeting in a round, with colours, openings and game
 // and pair numbers. Every format builds its games through here.
 #include <algorithm>
+#include <utility>
 
 #include "scheduler/scheduler.hpp"
 
@@ -28,11 +29,12 @@ Result<void> Scheduler::take_opening(std::uint32_t round) {
   auto opening = suite_->next_shared_opening();
   if (!opening) return std::unexpected(exhausted_suite());
   current_opening_ = std::move(*opening);
+  wrapped_suite_ = suite_->take_wrap_notice().value_or(0);
   return {};
 }
 
 GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t black,
-                                            std::uint32_t round, JobKind kind) const {
+                                            std::uint32_t round, JobKind kind) {
   return GameJob{
       .opening = current_opening_,
       .game = game_counter_,
@@ -41,6 +43,7 @@ GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t b
       .black = black,
       .round = round,
       .kind = kind,
+      .wrapped_suite = std::exchange(wrapped_suite_, 0),
   };
 }
 

@@ -28,6 +28,8 @@ struct GameJob {
   std::uint64_t black = 0;
   std::uint32_t round = 0;  // as the format defines it
   JobKind kind = JobKind::Regular;
+  // The suite's size when this game takes the first opening after the suite wrapped, else 0.
+  std::uint64_t wrapped_suite = 0;
 
   friend bool operator==(const GameJob&, const GameJob&) = default;
 };

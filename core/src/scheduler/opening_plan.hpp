@@ -45,6 +45,10 @@ class OpeningSource {
   // loaded; nothing for 0. Leaves the visiting order where it is.
   virtual std::optional<Opening> opening_by_index(std::uint64_t number) const = 0;
 
+  // The suite's size when the opening next_shared_opening just gave is the first after the
+  // suite wrapped, once; the game that plays it prints the warning.
+  virtual std::optional<std::size_t> take_wrap_notice() { return std::nullopt; }
+
   virtual std::size_t size() const = 0;
 };
 

@@ -116,9 +116,10 @@ class Scheduler {
   Result<void> push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
                                     std::uint64_t games, JobKind kind, Batch& batch,
                                     std::uint64_t first, std::uint64_t end);
-  // A job with the next game and pair numbers already counted.
+  // A job with the next game and pair numbers already counted; the first to take an opening
+  // after the suite wrapped carries the suite's size.
   GameJob job_from_current_opening(std::uint64_t white, std::uint64_t black, std::uint32_t round,
-                                   JobKind kind) const;
+                                   JobKind kind);
 
   // Batches: the games of the stage in progress (the whole schedule of a format known in advance,
   // a Swiss round, a knockout round or tie-break stage), encounter after encounter, up to the
@@ -176,6 +177,7 @@ class Scheduler {
   AdvancePolicy advance_policy_ = AdvancePolicy::Default;
   std::unique_ptr<OpeningSource> suite_{};
   SharedOpening current_opening_{};
+  std::uint64_t wrapped_suite_ = 0;  // for the next job made from the current opening
   std::optional<std::uint32_t> opening_round_{};
   std::vector<double> scores_{};
   std::vector<bool> had_bye_or_forfeit_win_{};

@@ -1,5 +1,7 @@
 #include "scheduler/suite_source.hpp"
 
+#include <utility>
+
 #include "engine/genfens.hpp"
 #include "openings/suite.hpp"
 
@@ -22,6 +24,9 @@ class SuiteSource final : public OpeningSource {
   }
   std::optional<Opening> opening_by_index(std::uint64_t number) const override {
     return vantorelle::opening_by_index(suite_, number);
+  }
+  std::optional<std::size_t> take_wrap_notice() override {
+    return std::exchange(suite_.wrap_notice, std::nullopt);
   }
   std::size_t size() const override { return suite_.openings.size(); }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace vantorelle {
 
 namespace {
@@ -61,6 +63,18 @@ std::string debug_quote(std::string_view text) {
   append_escaped(out, text, true);
   out.push_back('"');
   return out;
+}
+
+bool has_control_character(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    if (c == 0xc2 && i + 1 < text.size() &&
+        is_c1_second_byte(static_cast<unsigned char>(text[i + 1]))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string escape_control_characters(std::string_view text) {

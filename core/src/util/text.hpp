@@ -11,6 +11,10 @@ namespace vantorelle {
 // \" \\ \n \r \t \0 and other control characters as \u{hex}.
 std::string debug_quote(std::string_view text);
 
+// Whether `text` (UTF-8) holds a control character: C0 (below U+0020), DEL or C1 (U+0080 to
+// U+009F).
+bool has_control_character(std::string_view text);
+
 // The text as it may be shown on a terminal: control characters (C0, DEL and the C1 range) as
 // \n \r \t \0 or \u{hex}, so that text from outside can neither move the cursor nor change
 // colours, titles or lines. Everything else is kept.

@@ -110,6 +110,17 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
          EXPECT_EQ(c.engine[1].depth, 6u);
          EXPECT_EQ(c.engine[1].tc, "120+1");
        }},
+      // Counted from the game's start position, never from the FEN's move number.
+      {"cutechess_maxmoves_counts_every_ply", kCute, two_engines({"-maxmoves", "45"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.maxmoves, 45u);
+         EXPECT_EQ(c.maxmoves_count, MaxMovesCount::GamePlies);
+       }},
+      {"fastchess_maxmoves_counts_engine_moves", kFast, two_engines({"-maxmoves", "45"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.maxmoves, 45u);
+         EXPECT_EQ(c.maxmoves_count, MaxMovesCount::EnginePlies);
+       }},
       {"fastchess_pgnout_items_we_honour", kFast,
        two_engines({"-pgnout", "notation=san", "nodes=false", "file=o.pgn", "append=true"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.pgn, "o.pgn"); }},

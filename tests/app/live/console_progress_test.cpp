@@ -183,7 +183,13 @@ TEST(ConsoleProgress, RatingIntervalZeroPrintsOnlyTheFinalBlockAndTheVerdict) {
 TEST(ConsoleProgress, EngineWarningsGoToStandardError) {
   ConsoleFeed feed(settings(10));
   feed << started({"Alpha", "Beta"}) << EngineError{3, "Beta", "crash", "exit status 11"};
-  EXPECT_EQ(feed.captured().err, "warning: engine Beta crash: exit status 11\n");
+  // The detail quotes the engine: its control characters must not reach the terminal raw.
+  feed << EngineError{3, "Beta", "illegal-move",
+                      "illegal move 'e2e4\x1b[2J\x07' \u2014 engine said: \u009b\x1b]0;t\x07"};
+  EXPECT_EQ(feed.captured().err,
+            "warning: engine Beta crash: exit status 11\n"
+            "warning: engine Beta illegal-move: illegal move 'e2e4\\u{1b}[2J\\u{7}' \u2014 "
+            "engine said: \\u{9b}\\u{1b}]0;t\\u{7}\n");
 }
 
 StandingRow row(std::string name, double points, uint64_t w, uint64_t l, uint64_t d,

@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../../core/platform/process_table.hpp"
+#include "../../core/platform/temp_dir.hpp"
 #include "config/kibitzer.hpp"
 #include "config/loader.hpp"
 #include "live/kibitzers.hpp"
@@ -128,6 +131,45 @@ TEST(KibitzerThread, AKibitzerThatCannotStartWarnsAtEveryRound) {
     EXPECT_TRUE(warning.ends_with("\n"));
   }
   EXPECT_TRUE(board->snapshot().empty());
+}
+
+// The run's end cancels the kibitzers: one stuck in its handshake (here for its whole ten-minute
+// start timeout) is killed at once instead of holding back the program's exit.
+TEST(KibitzerThread, CancellingKillsAKibitzerStuckInItsHandshake) {
+  testing::TempDir dir;
+  const auto mark = dir.path() / "pid";
+  auto config = parse_tournament_config(
+      "[[kibitzer]]\nname = \"Kib\"\ncmd = \"/bin/sh\"\nstart-timeout = 600000\n"
+      "args = [\"-c\", \"echo $$ > '" +
+      mark.string() + "'; exec " + kFake + " --no-uciok\"]\n");
+  ASSERT_TRUE(config.has_value());
+  auto profiles = resolve_kibitzers(*config);
+  ASSERT_TRUE(profiles.has_value());
+  auto [sender, receiver] = make_unbounded_channel<SharedEvent>();
+  auto cancel = std::make_shared<KibitzerCancel>();
+  std::string warnings;
+  std::jthread thread(kibitzer_thread, std::move(receiver), *profiles,
+                      std::make_shared<KibitzerBoard>(), cancel,
+                      [&](std::string_view text) { warnings += text; });
+  uint64_t seq = 0;
+  for (Event e : {Event(started(1)), Event(move(1, Color::White, "e2e4"))}) {
+    sender.send(std::make_shared<const LoggedEvent>(LoggedEvent{seq++, 0, 0, std::move(e)}));
+  }
+  pid_t engine = 0;
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        std::ifstream in(mark);
+        return static_cast<bool>(in >> engine) && engine > 0;
+      },
+      std::chrono::seconds(60)));
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  cancel->cancel();
+  // As at the end of a run: the events end too.
+  { auto ended = std::move(sender); }
+  thread.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(30));
+  EXPECT_FALSE(testing::process_alive(engine));
+  EXPECT_EQ(warnings, "");
 }
 
 }  // namespace

@@ -92,15 +92,20 @@ class SlowCecpLateFeatures : public testing::CecpFakeEngineTest {};
 TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheStartEnds) {
   struct Case {
     std::string when;
-    std::string start_delay_ms;
+    std::vector<std::string> args;
   };
   const Case cases[] = {
-      {"at once", "0"}, {"just before the wait ends", "1900"}, {"after the wait", "2500"}};
+      {"at once", {"--start-delay", "0"}},
+      {"just before the wait ends", {"--start-delay", "1900"}},
+      {"after the wait", {"--start-delay", "2500"}},
+      {"after answering the ping that asked for them", {"--pong-first"}},
+  };
   const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
-    auto& engine = start_cecp({"--start-delay", c.start_delay_ms, "--usermove"},
-                              [](EngineProfile& p) { p.start_timeout_ms = 10000; });
+    auto args = c.args;
+    args.push_back("--usermove");
+    auto& engine = start_cecp(args, [](EngineProfile& p) { p.start_timeout_ms = 10000; });
     EXPECT_EQ(engine.myname(), "Fake Engine");
     EXPECT_EQ(engine.options().size(), 2u);
     ASSERT_TRUE(engine.new_game(false));
@@ -118,14 +123,26 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
   struct Case {
     std::vector<std::string> args;
     std::string error;
+    std::string cmd = VANTORELLE_TOOL_FAKE_ENGINE;
   };
+  // Silence or chatter that is no CECP for the whole start is a failed start, not an engine
+  // accepted without its features.
+  const std::string kNoFeatures = "engine 'fake': timeout waiting for features";
   const Case cases[] = {
       {{"--cecp", "--exit-on", "protover"}, "engine 'fake': engine exited during handshake"},
+      {{"--cecp", "--exit-on", "protover", "--crash-signal", "6"},
+       "engine 'fake': engine exited during handshake (killed by SIGABRT)"},
       {{"--cecp", "--no-pong"}, "engine 'fake': timeout waiting for pong"},
       {{"--cecp", "--exit-on", "ping"}, "engine 'fake': engine exited during ping"},
+      {{"--cecp", "--start-delay", "30000"}, kNoFeatures},
+      {{"--cecp", "--done", "0", "--no-pong"}, kNoFeatures},
+      {{}, kNoFeatures, "/usr/bin/yes"},
+      {{"/dev/zero"}, kNoFeatures, "/bin/cat"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd + " " + ::testing::PrintToString(c.args));
     auto profile = testing::fake_profile(c.args);
+    profile.cmd = c.cmd;
     profile.start_timeout_ms = 300;
     CecpEngine engine(profile, std::nullopt);
     auto started = engine.start();

@@ -111,6 +111,10 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
   const Case cases[] = {
       {{"--resign"}, budget_of(5000, 1000), "Resigned", ""},
       {{"--crash-at", "1"}, budget_of(5000, 1000), R"(Crash("fake: engine exited"))", ""},
+      {{"--crash-at", "1", "--crash-signal", "11"},
+       budget_of(5000, 1000),
+       R"x(Crash("fake: engine exited (killed by SIGSEGV)"))x",
+       ""},
       {{"--reply", "illegal"}, budget_of(5000, 1000), "", "a1a2"},
       {{"--garbage", "--non-utf8"}, budget_of(5000, 1000), "", ""},
       // Silent until "?", which the engine answers at once.

@@ -78,7 +78,7 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
       {"features",
        [] { return start_outcome<CecpEngine>(yes_profile()); },
        2000ms,
-       {"started", "engine 'yes': " + flood}},
+       {"engine 'yes': timeout waiting for features", "engine 'yes': " + flood}},
       {"pong",
        [] {
          return start_outcome<CecpEngine>(

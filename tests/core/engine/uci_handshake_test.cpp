@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,47 @@ TEST_F(UciHandshake, TimeoutKillsTheEngineWithItsChildren) {
   }
   ASSERT_GT(child, 0);
   EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(child); }));
+}
+
+// Far more lines than a pipe holds, each answered by the engine: written while its answers are
+// read, in both protocols; and an engine that reads nothing fails the write at the start timeout.
+TEST(EngineInput, WritesNeverWaitOnAnEngineBlockedWritingToUs) {
+  const std::string padding(60, 'x');
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    bool cecp;
+    bool starts;
+  };
+  const std::vector<Case> cases = {
+      {"uci, answering each line", {"--echo-input"}, false, true},
+      {"cecp, answering each line", {"--cecp", "--echo-input"}, true, true},
+      {"reading nothing", {"--start-delay", "600000"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto profile = testing::fake_profile(c.args);
+    profile.start_timeout_ms = c.starts ? 60'000 : 1000;
+    for (int i = 0; i < 2000; ++i) profile.init.push_back("init " + std::to_string(i) + padding);
+    for (int i = 0; i < 20'000; ++i) {
+      profile.options["Unknown" + std::to_string(i)] = padding;
+    }
+    std::unique_ptr<Engine> engine;
+    if (c.cecp) {
+      engine = std::make_unique<CecpEngine>(profile, std::nullopt);
+    } else {
+      engine = std::make_unique<UciEngine>(profile, std::nullopt);
+    }
+    auto begun = std::chrono::steady_clock::now();
+    auto started = engine->start();
+    EXPECT_EQ(started.has_value(), c.starts) << (started ? "" : started.error().display());
+    if (!c.starts && !started) {
+      auto text = started.error().display();
+      EXPECT_TRUE(text.starts_with("engine 'fake': write 'init ")) << text;
+      EXPECT_TRUE(text.ends_with(padding + "': the engine stopped reading its input")) << text;
+      EXPECT_LT(std::chrono::steady_clock::now() - begun, 50s);
+    }
+  }
 }
 
 TEST_F(UciHandshake, NewGameSwitchesChess960OnAndBackOff) {

@@ -150,13 +150,24 @@ TEST_F(UciSearch, MovesAreReturnedAsWrittenAndABareBestmoveIsAProtocolFault) {
   }
 }
 
+// The detail names the signal that ended the engine, when one did.
 TEST_F(UciSearch, ExitMidSearchIsACrash) {
-  auto& engine = start({"--crash-at", "1"});
-  auto outcome = timed_search(engine, {}, budget_of(1000, 1000));
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().kind, EngineFailureKind::Crash);
-  EXPECT_EQ(outcome.error().detail, "fake: engine exited mid-search");
-  EXPECT_TRUE(testing::eventually([&] { return !engine.is_alive(); }));
+  const struct {
+    std::vector<std::string> args;
+    std::string detail;
+  } cases[] = {
+      {{"--crash-at", "1"}, "fake: engine exited mid-search"},
+      {{"--crash-at", "1", "--crash-signal", "11"},
+       "fake: engine exited mid-search (killed by SIGSEGV)"},
+  };
+  for (const auto& c : cases) {
+    auto& engine = start(c.args);
+    auto outcome = timed_search(engine, {}, budget_of(1000, 1000));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, EngineFailureKind::Crash);
+    EXPECT_EQ(outcome.error().detail, c.detail);
+    EXPECT_TRUE(testing::eventually([&] { return !engine.is_alive(); }));
+  }
 }
 
 TEST_F(UciSearch, CrlfGarbageAndBytesThatAreNotUtf8DoNotDisturbTheDialogue) {

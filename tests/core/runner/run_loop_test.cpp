@@ -613,6 +613,8 @@ TEST_F(RunLoopTest, EngineFailingAtNewGameIsLogged) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].engine, "Fragile");
     EXPECT_EQ(errors[0].game, 1u);
+    // Its output ends a moment before it exits: it crashed, it did not stall.
+    EXPECT_EQ(errors[0].kind, "crash");
     EXPECT_TRUE(errors[0].detail.starts_with("starting a new game: engine 'Fragile': "))
         << errors[0].detail;
     EXPECT_TRUE(events_of<GameStarted>().empty());

@@ -1,0 +1,105 @@
+#include "engine/option_check.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "util/text.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::size_t kListedNames = 24;
+
+const UciOption* find_declared(const std::vector<UciOption>& declared, std::string_view name) {
+  auto found = std::ranges::find_if(declared, [&](const UciOption& option) {
+    return equals_ignoring_ascii_case(option.name, name);
+  });
+  return found == declared.end() ? nullptr : &*found;
+}
+
+// The names quoted, the first kListedNames of them: a long list would bury the warning.
+std::string quoted_names(const std::vector<std::string>& names) {
+  std::vector<std::string> quoted;
+  for (const auto& name : names) {
+    if (quoted.size() == kListedNames) break;
+    quoted.push_back(fmt::format("'{}'", escape_control_characters(name)));
+  }
+  std::string text = fmt::format("{}", fmt::join(quoted, ", "));
+  if (names.size() > kListedNames) text += fmt::format(" and {} more", names.size() - kListedNames);
+  return text;
+}
+
+// What the engine declared, for the warning about options it did not.
+std::string declared_names(const std::vector<UciOption>& declared) {
+  if (declared.empty()) return "it declares no options";
+  std::vector<std::string> names;
+  for (const auto& option : declared) names.push_back(option.name);
+  return "it declares " + quoted_names(names);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> check_configured_options(
+    std::string_view engine, const std::vector<UciOption>& declared,
+    const std::map<std::string, OptionValue>& configured) {
+  std::vector<std::string> warnings;
+  std::vector<std::string> unknown;
+  for (const auto& [name, value] : configured) {
+    const UciOption* option = find_declared(declared, name);
+    if (!option) {
+      unknown.push_back(name);
+      continue;
+    }
+    const std::string text = fmt_option_value(value);
+    if (option->type == "spin") {
+      auto number = parse_uci_number<std::int64_t>(text);
+      if (!number) {
+        return std::unexpected(new_engine_error(
+            engine, fmt::format("option '{}' takes a whole number, not '{}'", name, text)));
+      }
+      if ((option->min && *number < *option->min) || (option->max && *number > *option->max)) {
+        warnings.push_back(fmt::format(
+            "warning: engine '{}': option '{}' = {} is outside the range it declares, {}..{}\n",
+            engine, name, text, option->min ? std::to_string(*option->min) : std::string(),
+            option->max ? std::to_string(*option->max) : std::string()));
+      }
+    } else if (option->type == "check") {
+      if (text != "true" && text != "false") {
+        return std::unexpected(new_engine_error(
+            engine, fmt::format("option '{}' takes true or false, not '{}'", name, text)));
+      }
+    } else if (option->type == "combo" && !option->var.empty() &&
+               std::ranges::none_of(option->var, [&](const std::string& choice) {
+                 return equals_ignoring_ascii_case(choice, text);
+               })) {
+      warnings.push_back(fmt::format(
+          "warning: engine '{}': option '{}' = {} is none of the values it declares, {}\n", engine,
+          name, text, quoted_names(option->var)));
+    }
+  }
+  if (!unknown.empty()) {
+    warnings.insert(warnings.begin(),
+                    fmt::format("warning: engine '{}' does not declare the option{} {}; {}\n",
+                                engine, unknown.size() == 1 ? "" : "s", quoted_names(unknown),
+                                declared_names(declared)));
+  }
+  return warnings;
+}
+
+Result<void> warn_about_configured_options(std::string_view engine,
+                                           const std::vector<UciOption>& declared,
+                                           const std::map<std::string, OptionValue>& configured,
+                                           bool warn) {
+  auto checked = check_configured_options(engine, declared, configured);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  if (!warn || checked->empty()) return {};
+  for (const auto& warning : *checked) fmt::print(stderr, "{}", warning);
+  std::fflush(stderr);
+  return {};
+}
+
+}  // namespace vantorelle

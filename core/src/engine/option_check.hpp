@@ -1,0 +1,34 @@
+// The options configured for an engine against the options it declared in its handshake.
+//
+// A value the declared option's type cannot take (a word for a spin, anything but true or false
+// for a check) fails the start with the option's name: sent anyway, it would only make the
+// engine fail later with nothing to say why. An option the engine does not declare, a spin value
+// outside the declared range and a combo value that is none of the declared choices are sent
+// all the same (engines may know more than they declare) with a warning.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/engine_config.hpp"
+#include "engine/uci_option.hpp"
+#include "error.hpp"
+
+namespace vantorelle {
+
+// The warnings, each a whole line beginning with "warning: ", or the Engine error of the first
+// value its option's type cannot take. Names are compared without regard to ASCII case, as
+// engines compare them.
+Result<std::vector<std::string>> check_configured_options(
+    std::string_view engine, const std::vector<UciOption>& declared,
+    const std::map<std::string, OptionValue>& configured);
+
+// The same check; with `warn` its warnings are written to standard error.
+Result<void> warn_about_configured_options(std::string_view engine,
+                                           const std::vector<UciOption>& declared,
+                                           const std::map<std::string, OptionValue>& configured,
+                                           bool warn);
+
+}  // namespace vantorelle

@@ -1,0 +1,79 @@
+#include "platform/process_scan.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+
+#include "platform/fd.hpp"
+
+namespace vantorelle::platform {
+namespace {
+
+// The whole of a small /proc file, or nothing when it cannot be read.
+std::string read_proc_file(const std::string& path) {
+  std::string text;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return text;
+    }
+  }
+}
+
+pid_t read_pid(std::string_view& fields) {
+  auto start = fields.find_first_not_of(' ');
+  if (start == std::string_view::npos) return 0;
+  fields.remove_prefix(start);
+  pid_t value = 0;
+  auto [end, ec] = std::from_chars(fields.data(), fields.data() + fields.size(), value);
+  fields.remove_prefix(static_cast<std::size_t>(end - fields.data()));
+  return ec == std::errc() ? value : 0;
+}
+
+}  // namespace
+
+std::vector<ProcessEntry> list_processes() {
+  std::vector<ProcessEntry> processes;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return processes;
+  while (dirent* entry = ::readdir(proc)) {
+    std::string_view name = entry->d_name;
+    pid_t pid = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (ec != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
+    // "pid (comm) state ppid pgrp ...": the command name may hold anything, so the fields are
+    // read after its last ")".
+    std::string stat = read_proc_file("/proc/" + std::string(name) + "/stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 > stat.size()) continue;
+    std::string_view fields = std::string_view(stat).substr(close + 4);
+    ProcessEntry process{pid, 0, 0};
+    process.parent = read_pid(fields);
+    process.group = read_pid(fields);
+    processes.push_back(process);
+  }
+  ::closedir(proc);
+  return processes;
+}
+
+bool environment_holds(pid_t pid, std::string_view entry) {
+  std::string environ = read_proc_file("/proc/" + std::to_string(pid) + "/environ");
+  for (std::string_view rest = environ; !rest.empty();) {
+    auto end = rest.find('\0');
+    if (rest.substr(0, end) == entry) return true;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+}  // namespace vantorelle::platform

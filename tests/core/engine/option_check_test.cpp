@@ -1,0 +1,141 @@
+// Configured options against the options an engine declared: what is sent with a warning and
+// what fails the start, alone and through the adapters' start.
+#include "engine/option_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uci_test_support.hpp"
+
+namespace vantorelle {
+namespace {
+
+const std::vector<UciOption> kDeclared = {
+    {"Hash", "spin", "16", 1, 1024, {}},
+    {"Skill Level", "spin", "20", 0, 20, {}},
+    {"Ponder", "check", "false", {}, {}, {}},
+    {"Style", "combo", "Normal", {}, {}, {"Solid", "Normal", "Risky"}},
+    {"Clear Hash", "button", {}, {}, {}, {}},
+    {"SyzygyPath", "string", "<empty>", {}, {}, {}},
+};
+
+TEST(OptionCheck, WarnsAboutWhatTheEngineDoesNotDeclareAndFailsOnWhatItsTypeCannotTake) {
+  struct Case {
+    const char* what;
+    std::map<std::string, OptionValue> configured;
+    std::vector<std::string> warnings;
+    std::string error;  // empty: the check passes
+  };
+  const std::vector<Case> cases = {
+      {"declared and in range",
+       {{"hash", std::int64_t{64}},
+        {"Skill Level", std::string("+20")},
+        {"Ponder", true},
+        {"Style", std::string("risky")},
+        {"Clear Hash", true},
+        {"SyzygyPath", std::string("/tb")}},
+       {},
+       ""},
+      {"unknown names, one warning for all",
+       {{"Hsh", std::int64_t{16}}, {"Foo", std::string("x")}},
+       {"warning: engine 'sf' does not declare the options 'Foo', 'Hsh'; it declares 'Hash', "
+        "'Skill Level', 'Ponder', 'Style', 'Clear Hash', 'SyzygyPath'\n"},
+       ""},
+      {"out of range and not a choice",
+       {{"Skill Level", std::int64_t{25}},
+        {"Hash", std::int64_t{0}},
+        {"Style", std::string("Wild")}},
+       {"warning: engine 'sf': option 'Hash' = 0 is outside the range it declares, 1..1024\n",
+        "warning: engine 'sf': option 'Skill Level' = 25 is outside the range it declares, "
+        "0..20\n",
+        "warning: engine 'sf': option 'Style' = Wild is none of the values it declares, 'Solid', "
+        "'Normal', 'Risky'\n"},
+       ""},
+      {"a word for a spin",
+       {{"Hash", std::string("two")}},
+       {},
+       "engine 'sf': option 'Hash' takes a whole number, not 'two'"},
+      {"a flag for a spin",
+       {{"Hash", true}},
+       {},
+       "engine 'sf': option 'Hash' takes a whole number, not 'true'"},
+      {"a number for a check",
+       {{"Ponder", std::int64_t{1}}},
+       {},
+       "engine 'sf': option 'Ponder' takes true or false, not '1'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto checked = check_configured_options("sf", kDeclared, c.configured);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error().display(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(checked) << checked.error().display();
+    EXPECT_EQ(*checked, c.warnings);
+  }
+  auto none = check_configured_options("x", {}, {{"Hash", std::int64_t{1}}});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, (std::vector<std::string>{
+                       "warning: engine 'x' does not declare the option 'Hash'; it declares no "
+                       "options\n"}));
+  // A long list would bury the warning.
+  std::map<std::string, OptionValue> many;
+  for (int i = 10; i < 40; ++i) many["U" + std::to_string(i)] = true;
+  auto long_list = check_configured_options("x", {}, many);
+  ASSERT_TRUE(long_list && long_list->size() == 1u);
+  EXPECT_TRUE(long_list->front().ends_with("'U32', 'U33' and 6 more; it declares no options\n"))
+      << long_list->front();
+}
+
+// The run goes on after a warning, given once however often the engine is started; a value the
+// option cannot take fails the start with the option's name, in both protocols.
+TEST(OptionCheck, AdaptersWarnOnceAndFailOnAnImpossibleValue) {
+  for (bool cecp : {false, true}) {
+    SCOPED_TRACE(cecp ? "cecp" : "uci");
+    auto profile = testing::fake_profile(cecp ? std::vector<std::string>{"--cecp"}
+                                              : std::vector<std::string>{});
+    profile.options = {{"Hash", std::int64_t{4096}}, {"Hsh", std::int64_t{16}}};
+    std::unique_ptr<Engine> engine;
+    if (cecp) {
+      engine = std::make_unique<CecpEngine>(profile, std::nullopt);
+    } else {
+      engine = std::make_unique<UciEngine>(profile, std::nullopt);
+    }
+    ::testing::internal::CaptureStderr();
+    auto first = engine->start();
+    engine->quit();
+    auto second = engine->start();
+    auto warnings = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(first) << first.error().display();
+    ASSERT_TRUE(second) << second.error().display();
+    EXPECT_TRUE(
+        warnings.starts_with("warning: engine 'fake' does not declare the option 'Hsh'; "
+                             "it declares 'Hash', "))
+        << warnings;
+    EXPECT_TRUE(
+        warnings.ends_with("warning: engine 'fake': option 'Hash' = 4096 is outside the "
+                           "range it declares, 1..1024\n"))
+        << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 2);
+
+    profile.options = {{"Hash", std::string("two")}};
+    std::unique_ptr<Engine> refused;
+    if (cecp) {
+      refused = std::make_unique<CecpEngine>(profile, std::nullopt);
+    } else {
+      refused = std::make_unique<UciEngine>(profile, std::nullopt);
+    }
+    auto started = refused->start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().display(),
+              "engine 'fake': option 'Hash' takes a whole number, not 'two'");
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle
