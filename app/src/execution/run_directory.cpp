@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "config/output_config.hpp"
 #include "config/toml_writer.hpp"
 #include "diagnostics/preflight.hpp"
 #include "platform/durable_file.hpp"
@@ -31,7 +32,7 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
   // Written aside, synced and moved into place: resume reads this file, so a crash must leave
   // either the old text or the new one, never a torn one.
   const std::filesystem::path target = dir / "config.toml";
-  if (auto written = platform::replace_file_durably(target, dir / "config.toml.tmp", *text);
+  if (auto written = platform::replace_file_durably(target, config_staging_path(dir), *text);
       !written) {
     return std::unexpected(
         AppError(written.error().display())

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "config/output_config.hpp"
 #include "live/burst_receiver.hpp"
 #include "log/number_text.hpp"
 #include "platform/fd.hpp"
@@ -67,13 +68,6 @@ void append_game(std::string& text, uint64_t number, const LiveGame& game,
     }
   }
   text += "*\n\n";
-}
-
-// The live path with its extension replaced by "pgn.tmp" (added when it has none).
-std::filesystem::path temporary_path(const std::filesystem::path& path) {
-  std::filesystem::path tmp = path;
-  tmp.replace_extension("pgn.tmp");
-  return tmp;
 }
 
 class LivePgnFollower {
@@ -156,7 +150,7 @@ void render_live_pgn(const std::filesystem::path& path, std::string_view event_n
     std::filesystem::create_directories(path.parent_path(), ec);
   }
   const std::string text = live_pgn_text(games, event_name, comments);
-  const std::filesystem::path tmp = temporary_path(path);
+  const std::filesystem::path tmp = live_pgn_staging_path(path);
   auto file = platform::open_for_append(tmp);
   if (!file) return;
   auto written = platform::truncate_file(file->get(), 0);

@@ -28,4 +28,14 @@ const RecordDescriptor<OutputConfig>& descriptor_of<OutputConfig>() {
   return kDescriptor;
 }
 
+std::filesystem::path config_staging_path(const std::filesystem::path& run_dir) {
+  return run_dir / "config.toml.tmp";
+}
+
+std::filesystem::path live_pgn_staging_path(const std::filesystem::path& live_pgn) {
+  std::filesystem::path staging = live_pgn;
+  staging.replace_extension("pgn.tmp");
+  return staging;
+}
+
 }  // namespace vantorelle

@@ -33,4 +33,11 @@ struct OutputConfig {
 template <>
 const RecordDescriptor<OutputConfig>& descriptor_of<OutputConfig>();
 
+// The sibling a file is written to before it is renamed over the file; whatever stands there when
+// a run starts is taken for a crash's leftover and removed. The recorded specification of
+// `run_dir`:
+std::filesystem::path config_staging_path(const std::filesystem::path& run_dir);
+// The live PGN at `live_pgn`: its extension replaced by "pgn.tmp" (added when it has none).
+std::filesystem::path live_pgn_staging_path(const std::filesystem::path& live_pgn);
+
 }  // namespace vantorelle

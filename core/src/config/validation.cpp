@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "config/engine_resolution.hpp"
 #include "config/fide_dutch_check.hpp"
@@ -96,6 +98,20 @@ Result<void> check_resource_limits(const ResourcePolicy& limits,
   return {};
 }
 
+// The event and site names go into PGN tags, one tag per line; a line break or a NUL there would
+// end the tag early and make the rest read as moves or as a new game.
+Result<void> check_record_names(const TournamentConfig& spec) {
+  constexpr std::string_view kLineBreakOrNul("\n\r\0", 3);
+  const std::pair<std::string_view, const std::optional<std::string>*> names[] = {
+      {"event", &spec.event}, {"site", &spec.site}};
+  for (const auto& [key, name] : names) {
+    if (*name && (*name)->find_first_of(kLineBreakOrNul) != std::string::npos) {
+      return config_error(fmt::format("`{}` must not contain line breaks or NUL characters", key));
+    }
+  }
+  return {};
+}
+
 Result<std::vector<EngineProfile>> resolve_engines(const TournamentConfig& spec) {
   std::vector<EngineProfile> profiles;
   DisplayNames names;
@@ -119,7 +135,8 @@ Result<std::vector<EngineProfile>> validate_engine_tournament(const TournamentCo
   }
   auto profiles = resolve_engines(spec);
   if (!profiles) return profiles;
-  Result<void> checked = validate_tie_breaks(spec);
+  Result<void> checked = check_record_names(spec);
+  if (checked) checked = validate_tie_breaks(spec);
   if (checked) checked = check_format(spec, n);
   if (checked && spec.concurrency < 1) checked = config_error("concurrency must be at least 1");
   if (checked) checked = check_resource_limits(spec.resources, *profiles);

@@ -89,29 +89,72 @@ void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) 
        fmt::format("existing {} artifact is writable", artifact.kind)});
 }
 
-// A path to compare with others: absolute and without "." and ".." steps, so that two spellings
-// of one file compare equal.
-fs::path comparable_path(const fs::path& path) {
+constexpr int kMaxLinkHops = 40;
+
+// Where `path` really leads: absolute, every link on the way replaced by its target (a link whose
+// target does not exist yet included), and the part that does not exist yet appended as written,
+// without "." and ".." steps. Two spellings of one file, or a link to a directory the run is
+// about to create, then compare equal. A path that cannot be read comes back as written.
+fs::path real_destination(const fs::path& path) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
-  return (ec ? path : absolute).lexically_normal();
+  if (ec) return path.lexically_normal();
+  const fs::path relative = absolute.relative_path();
+  std::vector<fs::path> rest(relative.begin(), relative.end());
+  std::ranges::reverse(rest);  // the next component at the back
+  fs::path resolved = absolute.root_path();
+  int hops = 0;
+  while (!rest.empty()) {
+    fs::path part = std::move(rest.back());
+    rest.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      resolved = resolved.parent_path();
+      continue;
+    }
+    fs::path next = resolved / part;
+    fs::file_status status = fs::symlink_status(next, ec);
+    if (ec || !fs::exists(status)) {
+      // Nothing exists below here: the rest is taken as written.
+      resolved = std::move(next);
+      for (auto it = rest.rbegin(); it != rest.rend(); ++it) resolved /= *it;
+      break;
+    }
+    if (!fs::is_symlink(status)) {
+      resolved = std::move(next);
+      continue;
+    }
+    fs::path target = fs::read_symlink(next, ec);
+    if (ec || ++hops > kMaxLinkHops) return absolute.lexically_normal();
+    if (target.is_absolute()) resolved = target.root_path();
+    const fs::path steps = target.relative_path();
+    std::vector<fs::path> reversed(steps.begin(), steps.end());
+    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) rest.push_back(*it);
+  }
+  return resolved.lexically_normal();
 }
 
-// Whether two paths name one file: the same path once normalised, or, where both exist, the same
-// file reached through a link or another spelling.
+// Whether two paths name one file: the same destination, or, where both exist, the same file
+// reached through a hard link.
 bool same_file(const fs::path& a, const fs::path& b) {
-  if (comparable_path(a) == comparable_path(b)) return true;
+  if (real_destination(a) == real_destination(b)) return true;
   std::error_code ec;
   return fs::equivalent(a, b, ec) && !ec;
 }
 
-// The run's own files that no configured output may share.
+// The run's own files that no configured output may share: besides the files it keeps, those it
+// writes aside before renaming them into place, as a run removes whatever it finds there.
 std::vector<ArtifactPath> run_files(const std::vector<ArtifactPath>& artifacts) {
+  const fs::path& run_dir = artifacts.front().path;
   std::vector<ArtifactPath> files;
   for (const ArtifactPath& artifact : artifacts) {
     if (artifact.kind == "config" || artifact.kind == "event_log") files.push_back(artifact);
+    if (artifact.kind == "live_pgn") {
+      files.push_back({"live_pgn staging", live_pgn_staging_path(artifact.path)});
+    }
   }
-  files.push_back({"lock", artifacts.front().path / kLockFileName});
+  files.push_back({"config staging", config_staging_path(run_dir)});
+  files.push_back({"lock", run_dir / kLockFileName});
   return files;
 }
 

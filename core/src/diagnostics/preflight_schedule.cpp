@@ -46,21 +46,29 @@ std::optional<std::uint64_t> planned_games(const TournamentConfig& config, std::
   return std::nullopt;
 }
 
-// The pairings file is read by the first batch; its games are the whole schedule.
+// The pairings file is read and checked by the first batch; its games, in as many batches as it
+// takes, are the whole schedule.
 void check_pairings_file(PreflightReport& report, Scheduler& scheduler) {
-  auto batch = scheduler.next_batch({});
-  if (!batch) {
-    // A file that cannot be read at all needs a different path, not a different line.
-    const bool unreadable = batch.error().kind() == CoreError::Kind::Io;
-    push_preflight_error(
-        report, "pairings.invalid", "pairings-file", batch.error().display(),
-        unreadable ? kFixResource : "Correct the referenced line and validate again.");
-  } else if (!*batch) {
+  std::optional<std::uint64_t> games;
+  for (;;) {
+    auto batch = scheduler.next_batch({});
+    if (!batch) {
+      // A file that cannot be read at all needs a different path, not a different line.
+      const bool unreadable = batch.error().kind() == CoreError::Kind::Io;
+      push_preflight_error(
+          report, "pairings.invalid", "pairings-file", batch.error().display(),
+          unreadable ? kFixResource : "Correct the referenced line and validate again.");
+      return;
+    }
+    if (!*batch) break;
+    games = games.value_or(0) + (*batch)->size();
+  }
+  if (!games) {
     push_preflight_error(report, "pairings.empty", "pairings-file",
                          "the scheduled pairing source produced no games",
                          "Add at least one valid pairing.");
   } else {
-    report.planned_games = (*batch)->size();
+    report.planned_games = games;
   }
 }
 

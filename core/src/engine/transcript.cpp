@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 
+#include "platform/file_io.hpp"
 #include "platform/local_time.hpp"
 
 namespace vantorelle {
@@ -26,7 +27,8 @@ std::string format_time_of_day(const platform::LocalDateTime& t) {
 
 }  // namespace
 
-Result<std::shared_ptr<Transcript>> Transcript::open(const std::filesystem::path& path) {
+Result<std::shared_ptr<Transcript>> Transcript::open(const std::filesystem::path& path,
+                                                     std::uint64_t limit_bytes) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -34,7 +36,10 @@ Result<std::shared_ptr<Transcript>> Transcript::open(const std::filesystem::path
   }
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(CoreError::last_os_error());
-  return std::shared_ptr<Transcript>(new Transcript(platform::UniqueFd(fd)));
+  platform::UniqueFd file(fd);
+  auto size = platform::file_size(file.get());
+  if (!size) return std::unexpected(CoreError(std::move(size).error()));
+  return std::shared_ptr<Transcript>(new Transcript(std::move(file), *size, limit_bytes));
 }
 
 void Transcript::write_header(std::string_view cmd) {
@@ -54,13 +59,29 @@ void Transcript::write_note(std::string_view text) {
 void Transcript::write_timed(std::string_view marker, std::string_view text) {
   std::lock_guard lock(mutex_);
   // The time is taken under the lock so that the file reads in time order.
-  auto entry = fmt::format("{} {} {}\n", format_transcript_time(), marker, text);
-  (void)platform::write_all(fd_.get(), entry);
+  if (cut_) return;
+  append_locked(fmt::format("{} {} {}\n", format_transcript_time(), marker, text));
 }
 
 void Transcript::write_entry(const std::string& entry) {
   std::lock_guard lock(mutex_);
+  append_locked(entry);
+}
+
+void Transcript::append_locked(std::string_view entry) {
+  if (cut_) return;
+  std::string note;
+  if (size_ + entry.size() > limit_) {
+    cut_ = true;
+    // The note may pass the limit by its own few bytes: it is the last entry of the file.
+    note = fmt::format(
+        "{} -- transcript cut here: it reached its limit of {} bytes, later entries "
+        "are not written\n",
+        format_transcript_time(), limit_);
+    entry = note;
+  }
   (void)platform::write_all(fd_.get(), entry);
+  size_ += entry.size();
 }
 
 std::string format_transcript_time() {

@@ -13,6 +13,7 @@
 #include "openings/suite.hpp"
 #include "platform/thread_name.hpp"
 #include "runner/engine_transcript.hpp"
+#include "runner/fault_rules.hpp"
 #include "runner/withdrawal_forfeit.hpp"
 
 namespace vantorelle {
@@ -116,6 +117,7 @@ class GameWorker {
       if (job->wrapped_suite != 0) print_wrap_warning(job->wrapped_suite);
       std::optional<WorkerOutcome> outcome = play(*job, *lease);
       if (!outcome) return;
+      if (ends_the_run(*outcome)) halt();
       if (c_.config.resources.max_memory_mb) quit_all();
       lease.reset();
       if (!c_.outcomes.send(std::move(*outcome))) return;
@@ -123,9 +125,24 @@ class GameWorker {
   }
 
  private:
+  bool may_begin() const {
+    return !c_.control.stop_requested() && !(c_.halt && c_.halt->load(std::memory_order_acquire));
+  }
+
   bool pass_gate() {
     c_.control.wait_while_paused();
-    return !c_.control.stop_requested() && !(c_.halt && c_.halt->load(std::memory_order_acquire));
+    return may_begin();
+  }
+
+  void halt() {
+    if (c_.halt) c_.halt->store(true, std::memory_order_release);
+  }
+
+  // A failed game fails the run, and so does an engine fault while `recover` is off.
+  bool ends_the_run(const WorkerOutcome& outcome) const {
+    if (std::holds_alternative<FailedGame>(outcome)) return true;
+    return !c_.config.recover &&
+           is_fault_termination(std::get<FinishedGame>(outcome).record.result.reason);
   }
 
   EngineDemand demand(std::uint64_t participant) const {
@@ -153,15 +170,18 @@ class GameWorker {
     if (!position) return failed(std::move(position.error()));
     // Starting engines takes long enough for a stop to arrive meanwhile, and a stopped run
     // begins no game.
-    if (!pass_gate()) return std::nullopt;
-    auto record = play_with_engines(job, std::move(*position));
+    if (!*position || !pass_gate()) return std::nullopt;
+    auto record = play_with_engines(job, std::move(**position));
     if (!record) return failed(std::move(record.error()));
-    return FinishedGame{std::move(*record), job.kind == JobKind::Armageddon};
+    if (!*record) return std::nullopt;
+    return FinishedGame{std::move(**record), job.kind == JobKind::Armageddon};
   }
 
-  // Starts both engines and places them; returns the position the game starts from.
-  Result<ChessGame> prepare_game(const GameJob& job, const ResourceLease& lease) {
+  // Starts both engines and places them; returns the position the game starts from, or nothing
+  // when the run stopped or halted before an engine was to start.
+  Result<std::optional<ChessGame>> prepare_game(const GameJob& job, const ResourceLease& lease) {
     for (std::uint64_t p : {job.white, job.black}) {
+      if (!engines_[p] && !pass_gate()) return std::nullopt;
       if (auto ready = ensure_engine(p, job.game); !ready) return std::unexpected(ready.error());
     }
     auto position = opening_position(*job.opening);
@@ -170,19 +190,21 @@ class GameWorker {
     if (job.white == job.black) {
       return std::unexpected(CoreError::config("white == black in schedule"));
     }
-    return position;
+    return std::optional<ChessGame>(std::move(*position));
   }
 
-  Result<GameRecord> play_with_engines(const GameJob& job, ChessGame position) {
+  // Nothing when the run stopped or halted by the time the game was to be announced.
+  Result<std::optional<GameRecord>> play_with_engines(const GameJob& job, ChessGame position) {
     const EngineProfile white = profile_for_job(c_.participants[job.white], job.kind, Color::White);
     const EngineProfile black = profile_for_job(c_.participants[job.black], job.kind, Color::Black);
-    auto record = play_game(game_setup(job, c_.config), std::move(position),
-                            GamePlayer{white, *engines_[job.white], c_.books[job.white].get()},
-                            GamePlayer{black, *engines_[job.black], c_.books[job.black].get()},
-                            c_.tablebase.get(), &c_.control, *c_.bus);
-    if (record) {
-      after_game(job.white, record->result, Color::White);
-      after_game(job.black, record->result, Color::Black);
+    auto record = play_game_if([this] { return may_begin(); }, game_setup(job, c_.config),
+                               std::move(position),
+                               GamePlayer{white, *engines_[job.white], c_.books[job.white].get()},
+                               GamePlayer{black, *engines_[job.black], c_.books[job.black].get()},
+                               c_.tablebase.get(), &c_.control, *c_.bus);
+    if (record && *record) {
+      after_game(job.white, (*record)->result, Color::White);
+      after_game(job.black, (*record)->result, Color::Black);
     }
     return record;
   }

@@ -5,8 +5,10 @@
 // it died, faulted, its profile restarts it after every game, or a memory budget is set. Engines
 // are started on the worker's thread, which outlives them, so the processes' parent-death signal
 // stays bound to a living thread. A stop (or a halt of the run) seen before a game begins, up to
-// the moment its engines are ready, drops that game and ends the worker; a game begun is played
-// to its end.
+// the moment it is announced, drops that game and ends the worker; no engine starts once it is
+// seen, and a game begun is played to its end. A worker whose game failed, or whose engine
+// faulted while `recover` is off, halts the run itself before it reports the game, so that no
+// other worker begins a game or starts an engine meanwhile.
 #pragma once
 
 #include <atomic>
@@ -55,9 +57,9 @@ struct WorkerContext {
   RunControl control;
   std::shared_ptr<ResourcePool> pool;
   std::shared_ptr<EventBus> bus;
-  // Set by the run loop once the run ends without a stop request (a decided SPRT, a failed
-  // worker): like a stop, no further game begins.
-  std::shared_ptr<const std::atomic<bool>> halt;
+  // Set once the run ends without a stop request (a decided SPRT, a failed game): like a stop,
+  // no further game begins.
+  std::shared_ptr<std::atomic<bool>> halt;
   std::uint64_t index = 0;
 };
 

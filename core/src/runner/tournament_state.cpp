@@ -91,12 +91,11 @@ void update_standings(TournamentState& state, const RecordedGameInput& game, uin
   }
 }
 
+// A decision halts the run before its update is published: a game announced after the update
+// would find the halt set and not begin.
 void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
   if (state.sprt_decided) return;
   const SprtState sprt = update_sprt(*state.sprt, state.pentanomial);
-  if (fresh) {
-    state.bus->emit_event(SprtUpdate{sprt.llr, sprt.lower, sprt.upper, state.games_recorded});
-  }
   switch (sprt.decision) {
     case SprtDecision::AcceptH1:
       state.stop_cause = "sprt-h1";
@@ -110,6 +109,9 @@ void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
       break;
     case SprtDecision::Continue:
       break;
+  }
+  if (fresh) {
+    state.bus->emit_event(SprtUpdate{sprt.llr, sprt.lower, sprt.upper, state.games_recorded});
   }
 }
 

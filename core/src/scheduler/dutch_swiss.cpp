@@ -131,7 +131,7 @@ void Scheduler::record_dutch_bye(std::size_t index, std::uint32_t round) {
   award_bye(index, round);
 }
 
-Result<Batch> Scheduler::dutch_swiss_round(std::uint32_t round) {
+Result<void> Scheduler::dutch_swiss_round(std::uint32_t round) {
   if (!pair_dutch_round_) {
     return std::unexpected(
         CoreError::config(fmt::format("FIDE Dutch pairing by `dutch-backend` {} is not available",
@@ -148,13 +148,14 @@ Result<Batch> Scheduler::dutch_swiss_round(std::uint32_t round) {
   auto seating = seat_dutch_round(*output);
   if (!seating) return std::unexpected(std::move(seating).error());
   if (seating->bye) record_dutch_bye(*seating->bye, round);
-  Batch batch;
+  std::vector<Encounter> encounters;
   for (const auto& [white, black] : seating->boards) {
     played_pairs_.insert(std::minmax(white, black));
-    auto pushed = push_encounter_games(round, white, black, games_, JobKind::Regular, batch);
-    if (!pushed) return std::unexpected(std::move(pushed).error());
+    encounters.push_back(
+        Encounter{.round = round, .first = white, .second = black, .games = games_});
   }
-  return batch;
+  begin_stage(std::move(encounters));
+  return {};
 }
 
 }  // namespace vantorelle

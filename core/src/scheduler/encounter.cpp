@@ -51,11 +51,6 @@ GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t b
 // without it every game is a pair of its own and keeps the first game's colours. The policy
 // "game" gives every game the next opening, the second game of a pair too.
 Result<void> Scheduler::push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
-                                             std::uint64_t games, JobKind kind, Batch& batch) {
-  return push_encounter_games(round, a, b, games, kind, batch, 0, games);
-}
-
-Result<void> Scheduler::push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
                                              std::uint64_t games, JobKind kind, Batch& batch,
                                              std::uint64_t first, std::uint64_t end) {
   const bool repeat = config_.repeat;
@@ -81,6 +76,66 @@ Result<void> Scheduler::push_encounter_games(std::uint32_t round, std::uint64_t 
     batch.push_back(job_from_current_opening(white, black, round, kind));
   }
   return {};
+}
+
+void Scheduler::begin_stage(std::vector<Encounter> encounters) {
+  stage_ = std::move(encounters);
+  stage_next_ = 0;
+  open_encounter_ = next_encounter();
+  open_games_done_ = 0;
+}
+
+std::optional<Scheduler::Encounter> Scheduler::next_encounter() {
+  switch (config_.format) {
+    case FormatKind::Match:
+      return next_match_encounter();
+    case FormatKind::RoundRobin:
+    case FormatKind::DoubleRoundRobin:
+      return next_round_robin_encounter();
+    case FormatKind::Gauntlet:
+      return next_gauntlet_encounter();
+    case FormatKind::Pyramid:
+      return next_pyramid_encounter();
+    case FormatKind::Swiss:
+    case FormatKind::Knockout:
+    case FormatKind::Scheduled:
+      break;
+  }
+  if (stage_next_ == stage_.size()) return std::nullopt;
+  return stage_[stage_next_++];
+}
+
+// An armageddon game takes no opening of its own and leaves the colour balances alone.
+Result<Batch> Scheduler::fill_batch() {
+  Batch batch;
+  while (batch.size() < max_batch_games_) {
+    if (!open_encounter_) {
+      open_encounter_ = next_encounter();
+      open_games_done_ = 0;
+      if (!open_encounter_) break;
+    }
+    const Encounter& e = *open_encounter_;
+    const std::uint64_t end =
+        open_games_done_ +
+        std::min<std::uint64_t>(max_batch_games_ - batch.size(), e.games - open_games_done_);
+    if (e.kind == JobKind::Armageddon) {
+      ++game_counter_;
+      ++pair_counter_;
+      batch.push_back(job_from_current_opening(e.first, e.second, e.round, e.kind));
+    } else if (auto pushed = push_encounter_games(e.round, e.first, e.second, e.games, e.kind,
+                                                  batch, open_games_done_, end);
+               !pushed) {
+      return std::unexpected(std::move(pushed).error());
+    }
+    open_games_done_ = end;
+    if (open_games_done_ == e.games) open_encounter_.reset();
+  }
+  // Opening the next encounter hands out none of its games; it tells whether the stage has more.
+  if (!open_encounter_) {
+    open_encounter_ = next_encounter();
+    open_games_done_ = 0;
+  }
+  return batch;
 }
 
 }  // namespace vantorelle

@@ -21,22 +21,18 @@ JobKind next_stage(JobKind stage) {
   return JobKind::Armageddon;
 }
 
-// The points of each pair's lower-indexed side over the results.
-std::map<ParticipantPair, double> lower_side_points(std::span<const RoundResult> results) {
-  std::map<ParticipantPair, double> points;
+}  // namespace
+
+void add_knockout_results(KnockoutBracket& bracket, std::span<const RoundResult> results) {
   for (const RoundResult& result : results) {
     const bool white_lower = result.white < result.black;
     const ParticipantPair pair = std::minmax(result.white, result.black);
-    points[pair] += white_lower ? result.white_score : 1.0 - result.white_score;
+    bracket.points[pair] += white_lower ? result.white_score : 1.0 - result.white_score;
   }
-  return points;
 }
 
-}  // namespace
-
-void settle_knockout_batch(KnockoutBracket& bracket, std::span<const RoundResult> results,
-                           std::uint32_t games) {
-  const auto points = lower_side_points(results);
+void settle_knockout_batch(KnockoutBracket& bracket, std::uint32_t games) {
+  const auto points = std::exchange(bracket.points, {});
   std::vector<std::uint64_t> advancers =
       std::exchange(bracket.stage == JobKind::Regular ? bracket.bye_advancers : bracket.alive, {});
   const bool armageddon = bracket.stage == JobKind::Armageddon;

@@ -1,5 +1,6 @@
 #include "scheduler/scheduler.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace vantorelle {
@@ -36,6 +37,7 @@ Result<Scheduler> build_scheduler(const TournamentConfig& config,
     }
   }
   scheduler.pair_dutch_round_ = std::move(services.pair_dutch_round);
+  scheduler.max_batch_games_ = std::max<std::uint64_t>(services.max_batch_games, 1);
   return scheduler;
 }
 
@@ -66,29 +68,19 @@ Result<std::optional<Batch>> Scheduler::next_batch(std::span<const RoundResult> 
   if (finished_) return std::nullopt;
   switch (config_.format) {
     case FormatKind::Match:
-      return match_batch();
     case FormatKind::RoundRobin:
-      return whole_schedule(schedule_round_robin(false));
     case FormatKind::DoubleRoundRobin:
-      return whole_schedule(schedule_round_robin(true));
     case FormatKind::Gauntlet:
-      return whole_schedule(gauntlet_batch());
     case FormatKind::Pyramid:
-      return whole_schedule(pyramid_batch());
+      return fixed_schedule_batch();
     case FormatKind::Scheduled:
-      return whole_schedule(scheduled_batch());
+      return scheduled_batch();
     case FormatKind::Swiss:
       return swiss_batch();
     case FormatKind::Knockout:
       break;
   }
   return knockout_batch(results);
-}
-
-Result<std::optional<Batch>> Scheduler::whole_schedule(Result<Batch> batch) {
-  finished_ = true;
-  if (!batch) return std::unexpected(std::move(batch).error());
-  return std::optional<Batch>(std::move(*batch));
 }
 
 // Results come from the scheduler's own jobs; one that names anyone else would index outside the

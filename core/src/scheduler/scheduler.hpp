@@ -44,14 +44,17 @@ using DutchRoundPairer = std::function<Result<DutchRoundOutput>(const Tournament
 // The pairer of the configured `dutch-backend`: the built-in preview pairer or bbpPairings.
 DutchRoundPairer configured_dutch_pairer();
 
+// The most games one batch holds. A longer schedule, a round or even one encounter is handed out
+// over several batches, so that its jobs never all exist at once; the games and their order are
+// those of one whole batch.
+inline constexpr std::uint64_t kMaxBatchGames = 2048;
+
 // What the scheduler uses of other subsystems; tests put their own in place.
 struct SchedulerServices {
   OpeningServices openings = standard_opening_services();
   DutchRoundPairer pair_dutch_round = configured_dutch_pairer();
+  std::uint64_t max_batch_games = kMaxBatchGames;  // 0 counts as 1
 };
-
-// The most games one match batch holds.
-inline constexpr std::uint64_t kMatchChunkGames = 2048;
 
 class Scheduler {
  public:
@@ -81,16 +84,34 @@ class Scheduler {
                                            std::uint64_t seed, SchedulerServices services);
   Scheduler() = default;
 
+  // Two participants meeting in a round: `games` games, `first` White in the first of them
+  // (unless `reverse`). An armageddon encounter is its one game.
+  struct Encounter {
+    std::uint32_t round = 0;
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::uint64_t games = 0;
+    JobKind kind = JobKind::Regular;
+  };
+
+  // Where a format whose schedule is known in advance stands in its nested loops.
+  struct FixedCursor {
+    std::uint64_t round = 1;  // match, gauntlet and pyramid round; round-robin cycle
+    std::uint32_t leg = 0;    // round robin
+    std::uint64_t outer = 0;  // round-robin circle, gauntlet seed, pyramid later participant - 1
+    std::uint64_t inner = 0;  // round-robin table, gauntlet pool participant - seeds, pyramid
+                              // earlier participant
+    std::uint32_t rounds_begun = 0;      // round robin: rounds numbered across cycles and legs
+    std::vector<std::uint64_t> order{};  // round robin: the slots of the circle; empty between legs
+  };
+
   bool uses_dutch() const;
   Result<void> check_results(std::span<const RoundResult> results) const;
   void count_results(std::span<const RoundResult> results);
-  Result<std::optional<Batch>> whole_schedule(Result<Batch> batch);
 
   // Openings and encounters.
   Result<Opening> next_suite_opening();
   Result<void> take_opening(std::uint32_t round);
-  Result<void> push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
-                                    std::uint64_t games, JobKind kind, Batch& batch);
   // Games [first, end) of an encounter of `games` games.
   Result<void> push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
                                     std::uint64_t games, JobKind kind, Batch& batch,
@@ -100,33 +121,44 @@ class Scheduler {
   GameJob job_from_current_opening(std::uint64_t white, std::uint64_t black, std::uint32_t round,
                                    JobKind kind);
 
-  // Formats whose whole schedule is one batch.
-  // A match comes in chunks of at most kMatchChunkGames games, so that a long match (or a long
-  // SPRT budget) never holds all of its jobs at once; the games and their order are those of one
-  // whole schedule.
-  Result<std::optional<Batch>> match_batch();
-  Result<Batch> schedule_round_robin(bool double_round_robin);
-  Result<Batch> gauntlet_batch();
-  Result<Batch> pyramid_batch();
-  Result<Batch> scheduled_batch();
+  // Batches: the games of the stage in progress (the whole schedule of a format known in advance,
+  // a Swiss round, a knockout round or tie-break stage), encounter after encounter, up to the
+  // batch limit. An encounter may end in a later batch than it began.
+  Result<Batch> fill_batch();
+  // Whether every game of the stage has been handed out.
+  bool stage_scheduled() const { return !open_encounter_; }
+  void begin_stage(std::vector<Encounter> encounters);
+  std::optional<Encounter> next_encounter();
+
+  // Formats whose schedule is known in advance: match, round robin, gauntlet and pyramid.
+  Result<std::optional<Batch>> fixed_schedule_batch();
+  std::optional<Encounter> next_match_encounter();
+  std::optional<Encounter> next_round_robin_encounter();
+  std::optional<Encounter> next_gauntlet_encounter();
+  std::optional<Encounter> next_pyramid_encounter();
+  Result<std::optional<Batch>> scheduled_batch();
+  Result<void> read_pairings_file();
   Result<std::uint64_t> resolve_pairings_file_engine(std::string_view field,
                                                      const std::filesystem::path& path,
                                                      std::size_t line_index) const;
+  // A game line as a job; with `check_only`, checked alone: no opening taken from the suite's
+  // order and no game numbered.
   Result<std::optional<GameJob>> pairings_file_job(std::string_view line,
                                                    const std::filesystem::path& path,
-                                                   std::size_t line_index);
+                                                   std::size_t line_index, bool check_only);
   Result<Opening> pairings_file_opening(std::span<const std::string_view> fields,
-                                        const std::filesystem::path& path, std::size_t line_index);
+                                        const std::filesystem::path& path, std::size_t line_index,
+                                        bool check_only);
 
   // Knockout.
   Result<std::optional<Batch>> knockout_batch(std::span<const RoundResult> results);
-  Result<Batch> tie_break_batch();
+  void begin_knockout_stage(std::span<const ParticipantPair> pairs);
 
   // Swiss.
   Result<std::optional<Batch>> swiss_batch();
-  Result<Batch> legacy_swiss_round(std::uint32_t round);
+  Result<void> legacy_swiss_round(std::uint32_t round);
   Result<void> award_legacy_bye(std::vector<std::uint64_t>& ranking, std::uint32_t round);
-  Result<Batch> dutch_swiss_round(std::uint32_t round);
+  Result<void> dutch_swiss_round(std::uint32_t round);
   Result<void> record_dutch_results(std::span<const RoundResult> results);
   Result<std::size_t> dutch_player_index(const std::string& id) const;
   struct DutchSeating {
@@ -157,9 +189,17 @@ class Scheduler {
   std::uint64_t game_counter_ = 0;
   std::uint64_t pair_counter_ = 0;
   std::uint32_t swiss_round_ = 0;
-  std::uint32_t match_round_ = 1;        // where the next match chunk starts
-  std::uint64_t match_round_games_ = 0;  // games of that round already scheduled
+  std::uint64_t max_batch_games_ = kMaxBatchGames;
+  FixedCursor cursor_{};
+  std::vector<Encounter> stage_{};             // Swiss and knockout: the encounters of the stage
+  std::size_t stage_next_ = 0;                 // the first of them not yet opened
+  std::optional<Encounter> open_encounter_{};  // the next encounter with games to hand out
+  std::uint64_t open_games_done_ = 0;          // its games handed out already
   KnockoutBracket knockout_{};
+  bool pairings_read_ = false;
+  std::string pairings_text_{};      // the pairings file, until its last game is handed out
+  std::size_t pairings_offset_ = 0;  // where its next line starts
+  std::size_t pairings_line_ = 0;    // and that line's index
   bool finished_ = false;
 };
 

@@ -1,5 +1,6 @@
-// Swiss rounds: one batch per round. The legacy system pairs by score without repeats; FIDE Dutch
-// rounds are paired by a backend (scheduler/dutch_swiss.cpp).
+// Swiss rounds: each round is paired once all games of the round before have been handed out and
+// their results fed back, then handed out in one batch or more. The legacy system pairs by score
+// without repeats; FIDE Dutch rounds are paired by a backend (scheduler/dutch_swiss.cpp).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -11,19 +12,23 @@
 namespace vantorelle {
 
 Result<std::optional<Batch>> Scheduler::swiss_batch() {
-  if (swiss_round_ >= rounds_) {
-    finished_ = true;
-    return std::nullopt;
+  if (stage_scheduled()) {
+    if (swiss_round_ >= rounds_) {
+      finished_ = true;
+      return std::nullopt;
+    }
+    const std::uint32_t round = ++swiss_round_;
+    auto paired = uses_dutch() ? dutch_swiss_round(round) : legacy_swiss_round(round);
+    if (!paired) return std::unexpected(std::move(paired).error());
   }
-  const std::uint32_t round = ++swiss_round_;
-  auto batch = uses_dutch() ? dutch_swiss_round(round) : legacy_swiss_round(round);
+  auto batch = fill_batch();
   if (!batch) return std::unexpected(std::move(batch).error());
   return std::optional<Batch>(std::move(*batch));
 }
 
 // Ranking: score descending, then participant index. Scores are sums of halves and bye points,
 // so they compare exactly.
-Result<Batch> Scheduler::legacy_swiss_round(std::uint32_t round) {
+Result<void> Scheduler::legacy_swiss_round(std::uint32_t round) {
   std::vector<std::uint64_t> ranking(participant_count());
   std::iota(ranking.begin(), ranking.end(), 0U);
   std::stable_sort(ranking.begin(), ranking.end(),
@@ -39,17 +44,19 @@ Result<Batch> Scheduler::legacy_swiss_round(std::uint32_t round) {
     return std::unexpected(CoreError::config(
         fmt::format("Swiss round {} cannot be paired without a repeat; reduce `rounds`", round)));
   }
-  Batch batch;
+  // Pairs share no participant, so every colour can be chosen before any game is handed out.
+  std::vector<Encounter> encounters;
   for (const auto& [first, second] : *pairs) {
     played_pairs_.insert(std::minmax(first, second));
     // The side with fewer net White games gets White; on equal balances the higher-ranked one.
     const bool first_white = colour_balance_[first] <= colour_balance_[second];
-    auto pushed =
-        push_encounter_games(round, first_white ? first : second, first_white ? second : first,
-                             games_, JobKind::Regular, batch);
-    if (!pushed) return std::unexpected(std::move(pushed).error());
+    encounters.push_back(Encounter{.round = round,
+                                   .first = first_white ? first : second,
+                                   .second = first_white ? second : first,
+                                   .games = games_});
   }
-  return batch;
+  begin_stage(std::move(encounters));
+  return {};
 }
 
 // The bye goes to the lowest-ranked participant who never had a bye or a forfeit win and without

@@ -125,13 +125,17 @@ TEST_F(PreflightTest, ArtifactTargets) {
 }
 
 // An output that shares its file with another output, or with the run's log, recorded
-// specification or lock, would destroy what the other wrote: refused however the path is spelled.
+// specification, lock or a file the run writes aside before renaming it, would destroy what the
+// other wrote: refused however the path is spelled, and through links to what is not there yet.
 TEST_F(PreflightTest, OutputsThatShareAFile) {
   fs::create_directories(dir_ / "run");
   touch(dir_ / "real.pgn");
   fs::create_symlink(dir_ / "real.pgn", dir_ / "link.pgn");
+  fs::create_symlink(dir_ / "later", dir_ / "ahead");
+  fs::create_symlink("later", dir_ / "ahead-relative");
   const std::string run = (dir_ / "run").string();
   const std::string here = dir_.string();
+  const std::string later = "dir = \"" + here + "/later\"\n";
   const struct {
     const char* name;
     std::string keys;
@@ -157,6 +161,24 @@ TEST_F(PreflightTest, OutputsThatShareAFile) {
       {"live pgn reaches the pgn through a link",
        "pgn = \"" + here + "/real.pgn\"\nlive-pgn = \"" + here + "/link.pgn\"", "output.live_pgn",
        "'" + here + "/link.pgn' is also the pgn file: both would be written into one file"},
+      {"pgn is the live pgn's staging file",
+       "live-pgn = \"" + here + "/live.pgn\"\npgn = \"" + here + "/live.pgn.tmp\"", "output.pgn",
+       "'" + here +
+           "/live.pgn.tmp' is also the live_pgn staging file: both would be written into one file"},
+      {"mirror is the specification's staging file", "jsonl = \"" + run + "/config.toml.tmp\"",
+       "output.jsonl",
+       "'" + run +
+           "/config.toml.tmp' is also the config staging file: both would be written into one "
+           "file"},
+      {"pgn through a link to the run directory not made yet",
+       later + "pgn = \"" + here + "/ahead/events.jsonl\"", "output.pgn",
+       "'" + here +
+           "/ahead/events.jsonl' is also the event_log file: both would be written into one file"},
+      {"epd through a relative link to the run directory not made yet",
+       later + "epd = \"" + here + "/ahead-relative/x/../config.toml\"", "output.epd",
+       "'" + here +
+           "/ahead-relative/x/../config.toml' is also the config file: both would be written into "
+           "one file"},
       {"every output its own file",
        "pgn = \"" + here + "/a.pgn\"\nepd = \"" + here + "/a.epd\"\njsonl = \"" + here +
            "/a.jsonl\"\nlive-pgn = \"" + here + "/live.pgn\"",
@@ -164,7 +186,10 @@ TEST_F(PreflightTest, OutputsThatShareAFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PreflightReport report = preflight(kEngines + output(c.keys));
+    // Keys that name their own run directory take the place of the usual one.
+    const bool own_dir = c.keys.starts_with("dir = ");
+    PreflightReport report =
+        preflight(kEngines + (own_dir ? "\n[output]\n" + c.keys + "\n" : output(c.keys)));
     if (c.field.empty()) {
       EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
       continue;

@@ -126,27 +126,42 @@ TEST_F(RunLoopTest, MatchPlaysBothGamesAndLogsTheWholeRun) {
   EXPECT_EQ(games, 2u);
 }
 
+// A stop ends the run after the game in play, also in a round robin of endless cycles, which is
+// handed out batch by batch and so begins at once.
 TEST_F(RunLoopTest, StopRequestEndsTheRunAfterTheGameInPlay) {
-  Tournament tournament =
-      prepare("games = 10\nconcurrency = 1\nmaxmoves = 30\n" +
-              engine_toml("One", "\"--delay\", \"5\"") + engine_toml("Two", "\"--delay\", \"5\""));
-  RunControl control = tournament.control;
-  Receiver<SharedEvent> watched = tournament.bus->subscribe_events();
-  std::thread stopper([&] {
-    while (auto event = watched.recv()) {
-      if (std::holds_alternative<GameStarted>((*event)->event)) break;
-    }
-    control.request_stop("operator");
-  });
-  auto outcome = run(std::move(tournament));
-  stopper.join();
-  ASSERT_TRUE(outcome) << outcome.error().display();
-  EXPECT_EQ(outcome->stop_cause, "operator");
-  const auto ended = events_of<GameEnded>();
-  EXPECT_GE(ended.size(), 1u);
-  EXPECT_LT(ended.size(), 10u);
-  EXPECT_EQ(outcome->games, ended.size());
-  EXPECT_TRUE(std::holds_alternative<TournamentFinished>(events().back().event));
+  const std::string slow =
+      engine_toml("One", "\"--delay\", \"5\"") + engine_toml("Two", "\"--delay\", \"5\"");
+  const struct {
+    const char* name;
+    std::string toml;
+  } cases[] = {
+      {"match", "games = 10\nconcurrency = 1\nmaxmoves = 30\n" + slow},
+      {"endless round robin",
+       "format = \"round-robin\"\nrounds = 4294967295\nconcurrency = 1\nmaxmoves = 30\n" + slow +
+           engine_toml("Three", "\"--delay\", \"5\"")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_);
+    Tournament tournament = prepare(c.toml);
+    RunControl control = tournament.control;
+    Receiver<SharedEvent> watched = tournament.bus->subscribe_events();
+    std::thread stopper([&] {
+      while (auto event = watched.recv()) {
+        if (std::holds_alternative<GameStarted>((*event)->event)) break;
+      }
+      control.request_stop("operator");
+    });
+    auto outcome = run(std::move(tournament));
+    stopper.join();
+    ASSERT_TRUE(outcome) << outcome.error().display();
+    EXPECT_EQ(outcome->stop_cause, "operator");
+    const auto ended = events_of<GameEnded>();
+    EXPECT_GE(ended.size(), 1u);
+    EXPECT_LT(ended.size(), 10u);
+    EXPECT_EQ(outcome->games, ended.size());
+    EXPECT_TRUE(std::holds_alternative<TournamentFinished>(events().back().event));
+  }
 }
 
 TEST_F(RunLoopTest, CrashWithoutRecoveryStopsWithEngineFailure) {
@@ -156,13 +171,12 @@ TEST_F(RunLoopTest, CrashWithoutRecoveryStopsWithEngineFailure) {
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_EQ(outcome->stop_cause, "engine-failure");
   EXPECT_LT(outcome->games, 6u);
-  // A worker that had taken the next game may still restart the crashed engine before it sees
-  // the stop (and then drops that game), so the stop is not always the last action.
+  // The crash halts the run before the game is reported: the crashed engine is not restarted
+  // for the game the worker had queued.
   const auto actions = events_of<OperatorAction>();
-  auto stop = std::ranges::find(actions, "stop", &OperatorAction::action);
-  ASSERT_NE(stop, actions.end());
-  EXPECT_EQ(stop->engine, "Fragile");
-  EXPECT_EQ(std::ranges::count(actions, "stop", &OperatorAction::action), 1);
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].action, "stop");
+  EXPECT_EQ(actions[0].engine, "Fragile");
 }
 
 }  // namespace
@@ -216,8 +230,9 @@ TEST_F(RunLoopTest, EngineThatCannotStartFailsTheRunNamingTheGameAndTheEngine) {
   EXPECT_THAT(
       outcome.error().contexts()[0],
       ::testing::MatchesRegex("playing game [12] \\((Present vs Missing|Missing vs Present)\\)"));
+  // Once the start failed, the worker starts nothing for the game it had queued.
   const auto errors = events_of<EngineError>();
-  ASSERT_FALSE(errors.empty());
+  ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].engine, "Missing");
   EXPECT_EQ(errors[0].kind, "start");
   EXPECT_TRUE(events_of<TournamentFinished>().empty());
@@ -486,8 +501,9 @@ TEST_F(RunLoopTest, PgnScoresFollowTheViewOfTheEngineThatMadeTheMove) {
 namespace vantorelle {
 namespace {
 
-// Once the test decides, no queued game is started: only the games already in flight (at most
-// one per worker) end after the deciding update, and the last update is the deciding one.
+// Once the test decides, no queued game is started: no game_started comes after the deciding
+// update, only the games already in flight (at most one per worker) end after it, and the last
+// update is the deciding one.
 TEST_F(RunLoopTest, DecidedSprtStartsNoQueuedGame) {
   constexpr std::size_t kConcurrency = 4;
   auto outcome = run(
@@ -506,6 +522,9 @@ TEST_F(RunLoopTest, DecidedSprtStartsNoQueuedGame) {
       if (!decided_at && update->llr >= update->upper) decided_at = e.seq;
     }
     if (decided_at && std::holds_alternative<GameEnded>(e.event)) ++ended_after;
+    if (decided_at && std::holds_alternative<GameStarted>(e.event)) {
+      ADD_FAILURE() << "game started after the decision, event " << e.seq;
+    }
   }
   ASSERT_TRUE(decided_at);
   EXPECT_LE(ended_after, kConcurrency);
@@ -594,10 +613,9 @@ TEST_F(RunLoopTest, EngineFailingAtNewGameIsLogged) {
     auto outcome = run(prepare("games = 2\nconcurrency = 1\n" + engine_toml("Steady", "") +
                                engine_toml("Fragile", c.args) + "proto = \"" + c.proto + "\"\n"));
     ASSERT_FALSE(outcome);
-    // The worker may have taken the next game before the run halted; the first error is the
-    // one that failed the run.
+    // The failure halts the run before it is reported: nothing is started for the next game.
     const auto errors = events_of<EngineError>();
-    ASSERT_FALSE(errors.empty());
+    ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].engine, "Fragile");
     EXPECT_EQ(errors[0].game, 1u);
     // Its output ends a moment before it exits: it crashed, it did not stall.

@@ -269,7 +269,7 @@ TEST(SchedulerMatchChunks, BoundedBatchesKeepTheGamesAndTheirOrder) {
       auto batch = scheduler.next_batch({});
       ASSERT_TRUE(batch.has_value()) << batch.error().display();
       if (!*batch) break;
-      EXPECT_LE((*batch)->size(), kMatchChunkGames);
+      EXPECT_LE((*batch)->size(), kMaxBatchGames);
       for (const GameJob& job : **batch) {
         const std::uint64_t per_round = c.config.sprt ? c.games : c.config.games;
         if (in_round == per_round) {
@@ -297,10 +297,10 @@ TEST(SchedulerMatchChunks, HugeBudgetStartsWithOneChunk) {
   for (const TournamentConfig& config : configs) {
     Scheduler scheduler = make_scheduler(config, 2);
     const Batch first = next_batch_of(scheduler);
-    ASSERT_EQ(first.size(), kMatchChunkGames);
+    ASSERT_EQ(first.size(), kMaxBatchGames);
     EXPECT_EQ(testing::job_line(first.back()),
-              fmt::format("{}/{} r1 1-0", kMatchChunkGames, kMatchChunkGames / 2));
-    EXPECT_EQ(next_batch_of(scheduler).front().game, kMatchChunkGames + 1);
+              fmt::format("{}/{} r1 1-0", kMaxBatchGames, kMaxBatchGames / 2));
+    EXPECT_EQ(next_batch_of(scheduler).front().game, kMaxBatchGames + 1);
   }
 }
 

@@ -1,0 +1,99 @@
+#include "engine/transcript.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../platform/temp_dir.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> file_lines(const fs::path& path) {
+  std::istringstream text(read_text(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+// Without the time of day that starts every timed entry.
+std::string untimed(const std::string& line) {
+  return line.size() > 13 ? line.substr(13) : line;
+}
+
+std::shared_ptr<Transcript> open_transcript(const fs::path& path, std::uint64_t limit) {
+  auto transcript = Transcript::open(path, limit);
+  EXPECT_TRUE(transcript) << transcript.error().display();
+  return transcript ? *transcript : nullptr;
+}
+
+constexpr std::uint64_t kLimit = 300;
+const std::string kCutNote =
+    "-- transcript cut here: it reached its limit of 300 bytes, later entries are not written";
+
+// A flooding engine: the entries up to the limit stay whole and in order, a note marks the cut,
+// and neither this writer nor the next process's writer adds anything after it.
+TEST(TranscriptLimit, CutsTheFileOnceWithANoteAndWritesNothingAfter) {
+  testing::TempDir dir;
+  const fs::path path = dir.path() / "engine.log";
+  auto transcript = open_transcript(path, kLimit);
+  ASSERT_TRUE(transcript);
+  transcript->write_header("engine");
+  for (int i = 0; i < 100; ++i) {
+    transcript->write_line(TranscriptDirection::Stdout, "info depth " + std::to_string(i));
+  }
+  transcript->write_line(TranscriptDirection::Sent, "quit");
+  transcript->write_note("a later note");
+
+  const std::vector<std::string> lines = file_lines(path);
+  ASSERT_GE(lines.size(), 3u) << read_text(path);
+  EXPECT_TRUE(lines.front().starts_with("=== engine started ")) << lines.front();
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(untimed(lines[i]), "<< info depth " + std::to_string(i - 1));
+  }
+  EXPECT_EQ(untimed(lines.back()), kCutNote);
+  const std::uintmax_t cut_size = fs::file_size(path);
+  const std::uintmax_t before_note = cut_size - (lines.back().size() + 1);
+  EXPECT_LE(before_note, kLimit);
+  // The cut comes at the first entry that would pass the limit, not earlier.
+  const std::string next_entry = "00:00:00.000 << info depth " + std::to_string(lines.size() - 2);
+  EXPECT_GT(before_note + next_entry.size() + 1, kLimit);
+
+  transcript.reset();
+  auto restarted = open_transcript(path, kLimit);
+  ASSERT_TRUE(restarted);
+  restarted->write_header("engine");
+  restarted->write_line(TranscriptDirection::Stderr, "started again");
+  EXPECT_EQ(fs::file_size(path), cut_size) << read_text(path);
+}
+
+// A file below the limit keeps filling across starts; what it held counts towards the limit.
+TEST(TranscriptLimit, CountsWhatTheFileAlreadyHolds) {
+  testing::TempDir dir;
+  const fs::path path = dir.path() / "engine.log";
+  std::ofstream(path) << std::string(kLimit - 40, 'x') << '\n';
+  auto transcript = open_transcript(path, kLimit);
+  ASSERT_TRUE(transcript);
+  transcript->write_line(TranscriptDirection::Sent, "uci");
+  transcript->write_line(TranscriptDirection::Stdout, "id name a rather long engine name");
+  const std::vector<std::string> lines = file_lines(path);
+  ASSERT_EQ(lines.size(), 3u) << read_text(path);
+  EXPECT_EQ(untimed(lines[1]), ">> uci");
+  EXPECT_EQ(untimed(lines[2]), kCutNote);
+}
+
+}  // namespace
+}  // namespace vantorelle
