@@ -35,7 +35,7 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-// The engines of the specification, when their display names are the logged participants.
+// The engines of the run's config.toml, when their display names are the logged participants.
 AppResult<std::vector<EngineProfile>> check_engine_list(const TournamentConfig& config,
                                                         const std::vector<std::string>& logged,
                                                         const std::filesystem::path& dir,

@@ -165,7 +165,7 @@ TEST_F(PreflightTest, OutputsThatShareAFile) {
        "live-pgn = \"" + here + "/live.pgn\"\npgn = \"" + here + "/live.pgn.tmp\"", "output.pgn",
        "'" + here +
            "/live.pgn.tmp' is also the live_pgn staging file: both would be written into one file"},
-      {"mirror is the specification's staging file", "jsonl = \"" + run + "/config.toml.tmp\"",
+      {"mirror is config.toml's staging file", "jsonl = \"" + run + "/config.toml.tmp\"",
        "output.jsonl",
        "'" + run +
            "/config.toml.tmp' is also the config staging file: both would be written into one "
