@@ -84,22 +84,25 @@ std::map<uint64_t, int> each_once(uint64_t games) {
   return numbers;
 }
 
+// A two-engine match played two games at a time: the games in which Mover has White wait at its
+// first move until `gate` exists; Quitter loses every game at its first move.
+std::string gated_match(int games, const fs::path& gate) {
+  return "games = " + std::to_string(games) +
+         "\nconcurrency = 2\nseed = 5\n"
+         "[[engine]]\nname = \"Mover\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+         "\"\nargs = [\"--name\", \"Mover\", \"--await\", \"" +
+         gate.string() + "\"]\ndepth = 1\n" +
+         fake_engine_toml("Quitter", ", \"--reply\", \"illegal\"");
+}
+
 // SIGTERM or SIGHUP pauses the tournament as a first Ctrl-C does: the games in flight finish and
 // the directory holds an unfinished tournament. A resume started from another directory then ends
 // it as an uninterrupted run would: every game once in the log, the PGN and the EPD (whose relative
 // paths were fixed when the run started), and one score block that counts the whole match.
 TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
-  const fs::path gate = dir_ / "gate";
-  // The games in which Mover has White wait at its first move until the gate exists; Quitter
-  // loses every game at its first move.
-  write_file("spec.toml",
-             "games = 8\nconcurrency = 2\nseed = 5\n"
-             "[[engine]]\nname = \"Mover\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
-             "\"\nargs = [\"--name\", \"Mover\", \"--await\", \"" +
-                 gate.string() + "\"]\ndepth = 1\n" +
-                 fake_engine_toml("Quitter", ", \"--reply\", \"illegal\"") +
-                 "[output]\npgn = \"records/games.pgn\"\n"
-                 "epd = \"records/games.epd\"\n");
+  write_file("spec.toml", gated_match(8, dir_ / "gate") +
+                              "[output]\npgn = \"records/games.pgn\"\n"
+                              "epd = \"records/games.epd\"\n");
   for (int stop_signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(stop_signal == SIGTERM ? "SIGTERM" : "SIGHUP");
     for (const char* left : {"vantorelle-out", "records", "gate", "elsewhere"}) {
@@ -150,6 +153,28 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
     Outcome again = run({"resume", "vantorelle-out"});
     EXPECT_EQ(again.err, "Error: this tournament already finished; nothing to resume\n");
   }
+}
+
+// A stop that comes while the last game is played leaves nothing to continue: the tournament
+// ends complete, not paused, and there is nothing to resume.
+TEST_F(RunFrontTest, AStopDuringTheLastGameEndsTheTournamentComplete) {
+  // Both games start at once: the one in which Mover has White waits, the other ends.
+  write_file("spec.toml", gated_match(2, dir_ / "gate"));
+  auto child = start({"run", "spec.toml"});
+  ASSERT_TRUE(log_reaches("vantorelle-out", "game_ended", 1));
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  ASSERT_TRUE(eventually(
+      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+  write_file("gate", "");
+  Outcome done = finish(child);
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.err.find("stop cause:"), std::string::npos) << done.err;
+  EXPECT_EQ(done.err.find("paused"), std::string::npos) << done.err;
+  const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
+  EXPECT_EQ(count_log(log).finished_games, each_once(2));
+  EXPECT_NE(log.find("\"stop_cause\":\"completed\""), std::string::npos);
+  Outcome again = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(again.err, "Error: this tournament already finished; nothing to resume\n");
 }
 
 class ResumeFixtureTest : public RunFrontTest {
