@@ -121,6 +121,11 @@ IoResult<std::filesystem::path> resolve_executable(std::string_view program,
                                                    std::string_view path_list,
                                                    const std::filesystem::path& cwd);
 
+// The file `program` names, found as ChildProcess::spawn finds it: resolve_executable over this
+// program's PATH, or "/usr/bin:/bin" when PATH is unset (as the C library's exec functions do),
+// from the current directory. Whatever reports on a program before it is started asks here.
+IoResult<std::filesystem::path> find_executable(std::string_view program);
+
 // The usual name of a signal ("SIGSEGV"), or "signal {number}" for one without a name.
 std::string signal_name(int signal);
 
