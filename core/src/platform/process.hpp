@@ -99,6 +99,9 @@ class ChildProcess {
   // Kills the child's process group and reaps the child; returns its exit status (the stored one
   // when it was reaped already).
   IoResult<ExitStatus> kill_tree();
+  // A descriptor that becomes readable when the child exits, for a wait beside other
+  // descriptors; -1 when the kernel offers none (the child's state must then be asked for).
+  int exit_fd() const { return pidfd_.get(); }
 
  private:
   ChildProcess() = default;
