@@ -16,8 +16,9 @@ CoreError exhausted_suite() {
 
 Result<Opening> Scheduler::next_suite_opening() {
   auto opening = suite_->next_opening();
-  if (!opening) return std::unexpected(exhausted_suite());
-  return std::move(*opening);
+  if (!opening) return std::unexpected(std::move(opening).error());
+  if (!*opening) return std::unexpected(exhausted_suite());
+  return std::move(**opening);
 }
 
 Result<void> Scheduler::take_opening(std::uint32_t round) {
@@ -27,8 +28,9 @@ Result<void> Scheduler::take_opening(std::uint32_t round) {
     return {};
   }
   auto opening = suite_->next_shared_opening();
-  if (!opening) return std::unexpected(exhausted_suite());
-  current_opening_ = std::move(*opening);
+  if (!opening) return std::unexpected(std::move(opening).error());
+  if (!*opening) return std::unexpected(exhausted_suite());
+  current_opening_ = std::move(**opening);
   wrapped_suite_ = suite_->take_wrap_notice().value_or(0);
   return {};
 }

@@ -65,8 +65,9 @@ Result<Opening> Scheduler::pairings_file_opening(std::span<const std::string_vie
   const auto index = parse_u64_text(fields[3]);
   if (!index) return line_error(path, line_index, "bad opening index");
   auto opening = suite_->opening_by_index(*index);
-  if (!opening) return line_error(path, line_index, "opening index must be 1 or more");
-  return std::move(*opening);
+  if (!opening) return std::unexpected(std::move(opening).error());
+  if (!*opening) return line_error(path, line_index, "opening index must be 1 or more");
+  return std::move(**opening);
 }
 
 Result<std::optional<GameJob>> Scheduler::pairings_file_job(std::string_view line,
