@@ -35,13 +35,8 @@ class OpeningSource {
   // under the stop policy.
   virtual Result<std::optional<SharedOpening>> next_shared_opening() = 0;
 
-  // The same, as a copy of its own.
-  Result<std::optional<Opening>> next_opening() {
-    auto shared = next_shared_opening();
-    if (!shared) return std::unexpected(std::move(shared).error());
-    if (!*shared) return std::nullopt;
-    return std::optional<Opening>(***shared);
-  }
+  // The same, as a copy of its own; the first wrap is told on standard error at once.
+  virtual Result<std::optional<Opening>> next_opening() = 0;
 
   // The opening at 1-based `number`, counted modulo the size in the order the openings were
   // loaded; nothing for 0. Leaves the visiting order where it is.

@@ -8,6 +8,12 @@
 namespace vantorelle {
 namespace {
 
+Result<std::optional<Opening>> copied(Result<std::optional<SharedOpening>> shared) {
+  if (!shared) return std::unexpected(std::move(shared).error());
+  if (!*shared) return std::nullopt;
+  return std::optional<Opening>(***shared);
+}
+
 class SuiteSource final : public OpeningSource {
  public:
   explicit SuiteSource(OpeningSuite suite) : suite_(std::move(suite)) {}
@@ -19,11 +25,11 @@ class SuiteSource final : public OpeningSource {
     if (!opening) return std::unexpected(std::move(opening).error());
     return std::optional<SharedOpening>(std::move(*opening));
   }
+  Result<std::optional<Opening>> next_opening() override {
+    return copied(vantorelle::next_opening(suite_));
+  }
   Result<std::optional<Opening>> opening_by_index(std::uint64_t number) const override {
-    auto opening = vantorelle::opening_by_index(suite_, number);
-    if (!opening) return std::unexpected(std::move(opening).error());
-    if (!*opening) return std::nullopt;
-    return std::optional<Opening>(***opening);
+    return copied(vantorelle::opening_by_index(suite_, number));
   }
   std::optional<std::size_t> take_wrap_notice() override {
     return std::exchange(suite_.wrap_notice, std::nullopt);
