@@ -161,6 +161,8 @@ TEST_F(RunFrontTest, AStopDuringTheLastGameEndsTheTournamentComplete) {
   // Both games start at once: the one in which Mover has White waits, the other ends.
   write_file("spec.toml", gated_match(2, dir_ / "gate"));
   auto child = start({"run", "spec.toml"});
+  // Both games started, one of them over: the other is the last, and it waits for the gate.
+  ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 2));
   ASSERT_TRUE(log_reaches("vantorelle-out", "game_ended", 1));
   ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
   ASSERT_TRUE(eventually(
