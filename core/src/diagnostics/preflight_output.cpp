@@ -192,6 +192,51 @@ void check_output_collisions(PreflightReport& report) {
   }
 }
 
+// Whether `inner` is `outer` or lies below it, compared step by step.
+bool is_at_or_below(const fs::path& inner, const fs::path& outer) {
+  auto [outer_end, inner_end] = std::ranges::mismatch(outer, inner);
+  return outer_end == outer.end();
+}
+
+// An output must become a file. One written as a directory (a path ending in a separator), or
+// one that is the run directory, the transcripts directory or a directory above them, cannot be
+// opened as a file, so the run would fail after its first game; one inside the transcripts
+// directory would mix its records into an engine's dialogue. Each is refused before anything
+// is written, where every resume would meet the same failure. An output that exists already as
+// a directory is refused by the target check.
+void check_outputs_are_files(PreflightReport& report) {
+  const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
+  const fs::path run_dir = real_destination(artifacts.front().path);
+  auto transcripts = std::ranges::find(artifacts, "transcripts", &ArtifactPath::kind);
+  const std::optional<fs::path> transcripts_dir =
+      transcripts == artifacts.end() ? std::nullopt
+                                     : std::optional(real_destination(transcripts->path));
+  for (const ArtifactPath& artifact : artifacts) {
+    if (!is_configured_output(artifact) || artifact.path == "-") continue;
+    const fs::path destination = real_destination(artifact.path);
+    const std::string field = "output." + artifact.kind;
+    const std::string shown = path_display(artifact.path);
+    if (transcripts_dir && is_at_or_below(destination, *transcripts_dir)) {
+      push_preflight_error(report, "output.in_transcripts", field,
+                           fmt::format("'{}' is or lies in the transcripts directory, where "
+                                       "the run writes the engines' dialogues",
+                                       shown),
+                           "Choose a file outside the transcripts directory.");
+    } else if (path_exists(artifact.path)) {
+      continue;
+    } else if (!artifact.path.has_filename()) {
+      push_preflight_error(report, "output.target_not_file", field,
+                           fmt::format("'{}' names a directory, not a file", shown),
+                           "Choose a file path for this output.");
+    } else if (is_at_or_below(run_dir, destination)) {
+      push_preflight_error(
+          report, "output.target_not_file", field,
+          fmt::format("'{}' is the run directory or holds it, so it cannot be a file", shown),
+          "Choose a file path for this output.");
+    }
+  }
+}
+
 }  // namespace
 
 fs::path run_directory_of(const OutputConfig& output) {
@@ -267,6 +312,7 @@ void check_output_paths(PreflightReport& report) {
     }
     check_output_parent(report, parent_or_dot(artifact.path));
   }
+  check_outputs_are_files(report);
   check_output_collisions(report);
 }
 

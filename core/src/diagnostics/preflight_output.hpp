@@ -25,8 +25,10 @@ void check_output_parent(PreflightReport& report, const std::filesystem::path& p
 // existing paths of the wrong kind or without write access, then the parent walk of each. The
 // path "-" is not examined but refused, and so is a pgn, epd, jsonl or live_pgn path that names
 // the same file as another of them or as the run's config.toml, events.jsonl, lock file or the
-// staging files of config.toml and the live PGN. Paths are compared where they really lead,
-// through links, also links to a directory that does not exist yet.
+// staging files of config.toml and the live PGN, or one that cannot be a file (written with a
+// trailing separator, the run directory or a directory above it) or lies in the transcripts
+// directory (itself included). Paths are compared where they really lead, through links, also
+// links to a directory that does not exist yet.
 void check_output_paths(PreflightReport& report);
 
 }  // namespace vantorelle

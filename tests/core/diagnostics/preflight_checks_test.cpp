@@ -201,6 +201,71 @@ TEST_F(PreflightTest, OutputsThatShareAFile) {
   }
 }
 
+// An output that would be a directory cannot be opened when the first game is recorded, and
+// one in the transcripts directory would write records into an engine's dialogue: both are
+// refused before the run starts, whether the run directory exists yet or not.
+TEST_F(PreflightTest, OutputsThatCannotBeFiles) {
+  const std::string run = (dir_ / "run").string();
+  const std::string here = dir_.string();
+  fs::create_symlink(dir_ / "run" / "transcripts", dir_ / "to-transcripts");
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string code;  // empty when nothing is refused
+    std::string problem;
+  } cases[] = {
+      {"pgn is the run directory", "pgn = \"" + run + "\"", "output.target_not_file",
+       "'" + run + "' is the run directory or holds it, so it cannot be a file"},
+      {"epd holds a run directory not made yet",
+       "dir = \"" + here + "/deep/run\"\nepd = \"" + here + "/deep\"", "output.target_not_file",
+       "'" + here + "/deep' is the run directory or holds it, so it cannot be a file"},
+      {"pgn ends in a separator", "pgn = \"" + here + "/games/\"", "output.target_not_file",
+       "'" + here + "/games/' names a directory, not a file"},
+      {"pgn is the transcripts directory", "debug = true\npgn = \"" + run + "/transcripts/\"",
+       "output.in_transcripts",
+       "'" + run +
+           "/transcripts/' is or lies in the transcripts directory, where the run writes the "
+           "engines' dialogues"},
+      {"epd is a transcript file", "debug = true\nepd = \"" + run + "/transcripts/game-1.log\"",
+       "output.in_transcripts",
+       "'" + run +
+           "/transcripts/game-1.log' is or lies in the transcripts directory, where the run "
+           "writes the engines' dialogues"},
+      {"jsonl reaches the transcripts through a link",
+       "debug = true\njsonl = \"" + here + "/to-transcripts/x.jsonl\"", "output.in_transcripts",
+       "'" + here +
+           "/to-transcripts/x.jsonl' is or lies in the transcripts directory, where the run "
+           "writes the engines' dialogues"},
+      {"a file in a directory named transcripts, without debug",
+       "pgn = \"" + run + "/transcripts/games.pgn\"", "", ""},
+      {"a file beside the transcripts", "debug = true\npgn = \"" + run + "/games.pgn\"", "", ""},
+  };
+  for (bool run_dir_exists : {false, true}) {
+    if (run_dir_exists) {
+      fs::create_directories(dir_ / "run" / "transcripts");
+      fs::create_directories(dir_ / "deep" / "run");
+      touch(dir_ / "run" / "transcripts" / "game-1.log");
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(fmt::format("{}{}", c.name, run_dir_exists ? " (run directory made)" : ""));
+      const bool own_dir = c.keys.starts_with("dir = ");
+      PreflightReport report =
+          preflight(kEngines + (own_dir ? "\n[output]\n" + c.keys + "\n" : output(c.keys)));
+      if (c.code.empty()) {
+        EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+        continue;
+      }
+      auto refusal = std::ranges::find(report.blocking_errors, c.code, &PreflightIssue::code);
+      ASSERT_NE(refusal, report.blocking_errors.end()) << render_preflight_result(report);
+      // Once the directory exists, the target check refuses it too, in its own words.
+      if (!run_dir_exists) {
+        EXPECT_EQ(report.blocking_errors.size(), 1u) << render_preflight_result(report);
+        EXPECT_EQ(refusal->problem, c.problem);
+      }
+    }
+  }
+}
+
 TEST_F(PreflightTest, EmptyOutputDirectoryIsRefused) {
   PreflightReport report = preflight(kEngines + "\n[output]\ndir = \"\"\n");
   ASSERT_FALSE(report.blocking_errors.empty());
