@@ -35,6 +35,11 @@ std::expected<WorkerSpec, std::string> parse_worker_spec(std::string_view text) 
   if (!document) return std::unexpected(toml::render_error(text, document.error()));
   auto spec = read_table<WorkerSpec>(*document);
   if (!spec) return std::unexpected(toml::render_error(text, spec.error()));
+  // A limit of no time would end every attempt before the worker could answer.
+  if (spec->timeout_seconds == 0) {
+    return std::unexpected(
+        std::string("`timeout_seconds` must be at least 1; leave it out for no limit"));
+  }
   return std::move(*spec);
 }
 
