@@ -122,6 +122,17 @@ AppResult<void> check_gains(const SpsaGains& gains, uint32_t n) {
       n, gains.a_k, gains.c_k)));
 }
 
+// Every iteration still to run, checked before anything is written. With alpha and gamma
+// positive both gains only fall as the iteration number grows, so the first iteration is where
+// they can overflow and the last where c_k can fall to 0: checking those two checks them all.
+AppResult<void> check_remaining_gains(const SpsaSpec& spec, uint32_t completed) {
+  if (completed >= spec.iterations) return {};
+  for (uint32_t n : {completed + 1, spec.iterations}) {
+    if (auto usable = check_gains(spsa_gains(spec, n), n); !usable) return usable;
+  }
+  return {};
+}
+
 struct Tuning {
   const SpsaSpec& spec;
   const TournamentConfig& tmpl;
@@ -196,6 +207,9 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
     state.spec_fingerprint = *fingerprint;
     state.engine = request.engine;
     state.theta = normalize_initial_values(spec->parameter);
+  }
+  if (auto usable = check_remaining_gains(*spec, state.completed_iterations); !usable) {
+    return std::unexpected(std::move(usable.error()));
   }
   std::error_code ec;
   std::filesystem::create_directories(request.output, ec);
