@@ -225,8 +225,8 @@ WorkerResponse answer_worker_request(const WorkerRequest& request, const fs::pat
   const fs::path reported_dir =
       fs::path(utf8_root ? absolute_root.native() : utf8_lossy(absolute_root.native())) /
       (valid_id ? std::string_view(request.job_id) : "invalid-job");
-  const auto fail = [&](std::string error) {
-    return failure(request, reported_dir, std::move(error));
+  const auto fail = [&](std::string problem) {
+    return failure(request, reported_dir, std::move(problem));
   };
   if (request.schema_version != kWorkerSchemaVersion) {
     return fail(fmt::format("unsupported worker request schema {} (want {})",
