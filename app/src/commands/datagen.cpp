@@ -17,8 +17,8 @@
 #include "datagen/dataset_file.hpp"
 #include "platform/process_id.hpp"
 #include "platform/read_file.hpp"
-#include "runner/hardware_probe.hpp"
-#include "util/leftovers.hpp"
+#include "host/hardware_probe.hpp"
+#include "platform/leftovers.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -136,7 +136,7 @@ AppResult<std::string> write_dataset(const fs::path& output, const std::vector<s
   if (auto made = create_parent(output); !made) return std::unexpected(std::move(made.error()));
   // A run to this output that was killed left its temporary dataset behind.
   const std::string temporary_prefix = output.filename().string() + ".tmp-";
-  remove_stale_leftovers(output.parent_path(), temporary_prefix, fs::file_type::regular);
+  platform::remove_stale_leftovers(output.parent_path(), temporary_prefix, fs::file_type::regular);
   const fs::path temporary =
       output.parent_path() / fmt::format("{}{}", temporary_prefix, platform::current_process_id());
   if (anything_at(temporary)) {

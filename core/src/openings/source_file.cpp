@@ -7,7 +7,7 @@
 
 #include "platform/read_file.hpp"
 #include "util/text.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -54,7 +54,7 @@ bool has_extension(const std::filesystem::path& path, std::string_view extension
 }
 
 Result<std::string> read_opening_text(const std::filesystem::path& path) {
-  auto text = read_utf8_file(path);
+  auto text = platform::read_utf8_file(path);
   if (!text) return std::unexpected(reading_error(path, text.error()));
   if (text->starts_with(kByteOrderMark)) text->erase(0, kByteOrderMark.size());
   return std::move(*text);

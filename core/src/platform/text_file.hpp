@@ -6,13 +6,13 @@
 
 #include "platform/io_result.hpp"
 
-namespace vantorelle {
+namespace vantorelle::platform {
 
 // The file's text, the OS error of reading it, or invalid_utf8_error() when its bytes are not
 // UTF-8.
-platform::IoResult<std::string> read_utf8_file(const std::filesystem::path& path);
+IoResult<std::string> read_utf8_file(const std::filesystem::path& path);
 
 // The InvalidData error of text that is not UTF-8: "stream did not contain valid UTF-8".
 IoError invalid_utf8_error();
 
-}  // namespace vantorelle
+}  // namespace vantorelle::platform

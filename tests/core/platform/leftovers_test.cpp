@@ -1,6 +1,6 @@
 // Which leftover names belong to a run that is over: only our exact name, and only when no copy
 // of this program runs under its process id any more.
-#include "util/leftovers.hpp"
+#include "platform/leftovers.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -53,7 +53,7 @@ TEST(Leftovers, OnlyTheExactNameOfARunThatIsOverIsStale) {
       {"pos.epd.tmp-99999999999", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(is_stale_leftover(c.name, "pos.epd.tmp-"), c.stale) << c.name;
+    EXPECT_EQ(platform::is_stale_leftover(c.name, "pos.epd.tmp-"), c.stale) << c.name;
 
   ::kill(ours, SIGKILL);
   ::waitpid(ours, nullptr, 0);

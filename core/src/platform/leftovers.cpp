@@ -1,10 +1,10 @@
-#include "util/leftovers.hpp"
+#include "platform/leftovers.hpp"
 
 #include <charconv>
 
 #include "platform/process_id.hpp"
 
-namespace vantorelle {
+namespace vantorelle::platform {
 
 std::optional<uint32_t> leftover_process_id(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix)) return std::nullopt;
@@ -18,7 +18,7 @@ std::optional<uint32_t> leftover_process_id(std::string_view name, std::string_v
 
 bool is_stale_leftover(std::string_view name, std::string_view prefix) {
   auto pid = leftover_process_id(name, prefix);
-  return pid && !platform::may_be_running_this_program(*pid);
+  return pid && !may_be_running_this_program(*pid);
 }
 
 void remove_if_stale_leftover(const std::filesystem::directory_entry& entry,
@@ -38,4 +38,4 @@ void remove_stale_leftovers(const std::filesystem::path& dir, std::string_view p
   }
 }
 
-}  // namespace vantorelle
+}  // namespace vantorelle::platform

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace vantorelle {
+namespace vantorelle::platform {
 
 // The process id when `name` is exactly `prefix` followed by a decimal process id (no sign, no
 // leading zero).
@@ -27,4 +27,4 @@ void remove_if_stale_leftover(const std::filesystem::directory_entry& entry,
 void remove_stale_leftovers(const std::filesystem::path& dir, std::string_view prefix,
                             std::filesystem::file_type kind);
 
-}  // namespace vantorelle
+}  // namespace vantorelle::platform
