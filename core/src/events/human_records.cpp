@@ -1,4 +1,4 @@
-#include "scheduler/human_players.hpp"
+#include "events/human_records.hpp"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,6 @@
 #include <span>
 
 #include "events/kind_fields.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -18,11 +17,6 @@ constexpr std::array<std::string_view, 7> kPlayerFields = {
 constexpr std::array<std::string_view, 3> kPairingFields = {"board", "white", "black"};
 constexpr std::array<std::string_view, 8> kResultFields = {
     "round", "board", "white", "black", "kind", "reversed-colors", "revision", "reason"};
-
-// Titles rank in their declaration order; no title ranks after every title.
-size_t title_rank(const std::optional<PlayerTitle>& title) {
-  return title ? static_cast<size_t>(*title) : enum_spellings<PlayerTitle>().size();
-}
 
 template <typename E>
 json::Expected<E> read_enum(const json::Value& v) {
@@ -59,15 +53,6 @@ void optional_member(json::Writer& w, std::string_view key, const std::optional<
 }
 
 }  // namespace
-
-bool compare_human_players(const HumanPlayerConfig& a, const HumanPlayerConfig& b) {
-  if (a.rating != b.rating) return a.rating > b.rating;
-  if (title_rank(a.title) != title_rank(b.title)) return title_rank(a.title) < title_rank(b.title);
-  std::string name_a = to_lower_full(a.name);
-  std::string name_b = to_lower_full(b.name);
-  if (name_a != name_b) return name_a < name_b;
-  return a.id < b.id;
-}
 
 std::string_view player_status_name(PlayerStatus status) {
   return spelling(status);

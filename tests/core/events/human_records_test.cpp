@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "scheduler/human_players.hpp"
+#include "events/human_records.hpp"
 
 namespace vantorelle {
 namespace {

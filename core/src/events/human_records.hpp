@@ -1,5 +1,4 @@
-// What belongs to the human players of a Swiss tournament outside the configuration: their
-// seeding order, and the records the human event kinds of the event log carry.
+// The records that the human-player event kinds of the event log carry.
 //
 // The records' JSON keys are kebab-case (`fide-id`, `reversed-colors`). Written, a record is one
 // compact object with every key in declaration order, an absent optional value as null. Read, it
@@ -14,15 +13,9 @@
 #include <string_view>
 
 #include "config/enums.hpp"
-#include "config/human_player.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {
-
-// Whether `a` is seeded before `b`: higher rating first; then by title, GM, IM, WGM, FM, WIM, CM,
-// WFM, WCM, untitled players last; then by the names in full Unicode lower case, byte by byte;
-// then by id, byte by byte. Meant for a stable sort.
-bool compare_human_players(const HumanPlayerConfig& a, const HumanPlayerConfig& b);
 
 // A value's number is its position; the log may store either.
 enum class HumanResultKind {
