@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "config/tournament_config.hpp"
-#include "diagnostics/preflight_report.hpp"
+#include "preflight/preflight_report.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "diagnostics/preflight_schedule.hpp"
+#include "preflight/preflight_schedule.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "diagnostics/preflight_report.hpp"
+#include "preflight/preflight_report.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,4 +1,4 @@
-#include "runner/hardware_profile.hpp"
+#include "host/hardware_profile.hpp"
 
 #include <array>
 #include <string_view>

@@ -1,16 +1,16 @@
-#include "diagnostics/preflight.hpp"
+#include "preflight/preflight.hpp"
 
 #include <fmt/format.h>
 
 #include "config/human_validation.hpp"
 #include "config/kibitzer.hpp"
 #include "config/validation.hpp"
-#include "diagnostics/preflight_executables.hpp"
-#include "diagnostics/preflight_output.hpp"
-#include "diagnostics/preflight_schedule.hpp"
+#include "preflight/preflight_executables.hpp"
+#include "preflight/preflight_output.hpp"
+#include "preflight/preflight_schedule.hpp"
 #include "openings/polyglot.hpp"
-#include "runner/hardware_probe.hpp"
-#include "runner/resources.hpp"
+#include "host/hardware_probe.hpp"
+#include "host/resources.hpp"
 #include "tablebase/tablebase.hpp"
 
 namespace vantorelle {

@@ -1,4 +1,4 @@
-#include "runner/hardware_probe.hpp"
+#include "host/hardware_probe.hpp"
 
 #include <gtest/gtest.h>
 

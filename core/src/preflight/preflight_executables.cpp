@@ -1,4 +1,4 @@
-#include "diagnostics/preflight_executables.hpp"
+#include "preflight/preflight_executables.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "runner/resources.hpp"
+#include "host/resources.hpp"
 
 #include <fmt/format.h>
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "config/output_config.hpp"
-#include "diagnostics/preflight_report.hpp"
+#include "preflight/preflight_report.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "runner/resource_plan.hpp"
+#include "host/resource_plan.hpp"
 
 #include <array>
 #include <span>

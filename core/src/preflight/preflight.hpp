@@ -4,7 +4,7 @@
 #pragma once
 
 #include "config/tournament_config.hpp"
-#include "diagnostics/preflight_report.hpp"
+#include "preflight/preflight_report.hpp"
 
 namespace vantorelle {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/hardware_profile.hpp"
+#include "host/hardware_profile.hpp"
 
 namespace vantorelle {
 

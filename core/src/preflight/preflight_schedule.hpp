@@ -8,7 +8,7 @@
 
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
-#include "diagnostics/preflight_report.hpp"
+#include "preflight/preflight_report.hpp"
 #include "scheduler/scheduler.hpp"
 
 namespace vantorelle {

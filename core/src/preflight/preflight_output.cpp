@@ -1,4 +1,4 @@
-#include "diagnostics/preflight_output.hpp"
+#include "preflight/preflight_output.hpp"
 
 #include <fmt/format.h>
 

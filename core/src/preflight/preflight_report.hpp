@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "error.hpp"
-#include "runner/hardware_profile.hpp"
-#include "runner/resource_plan.hpp"
+#include "host/hardware_profile.hpp"
+#include "host/resource_plan.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {

@@ -9,10 +9,10 @@
 #include <fstream>
 
 #include "config/loader.hpp"
-#include "diagnostics/preflight.hpp"
-#include "diagnostics/preflight_executables.hpp"
-#include "diagnostics/preflight_output.hpp"
-#include "diagnostics/preflight_schedule.hpp"
+#include "preflight/preflight.hpp"
+#include "preflight/preflight_executables.hpp"
+#include "preflight/preflight_output.hpp"
+#include "preflight/preflight_schedule.hpp"
 
 namespace vantorelle {
 namespace {

@@ -8,8 +8,8 @@
 #include "config/engine_profile.hpp"
 #include "config/resource_policy.hpp"
 #include "error.hpp"
-#include "runner/hardware_profile.hpp"
-#include "runner/resource_plan.hpp"
+#include "host/hardware_profile.hpp"
+#include "host/resource_plan.hpp"
 
 namespace vantorelle {
 

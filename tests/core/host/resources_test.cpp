@@ -1,11 +1,11 @@
-#include "runner/resources.hpp"
+#include "host/resources.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "runner/hardware_probe.hpp"
+#include "host/hardware_probe.hpp"
 
 namespace vantorelle {
 namespace {
