@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli.hpp"
+#include "program/cli.hpp"
 #include "command_reading.hpp"
 
 namespace vantorelle {

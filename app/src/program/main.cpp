@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.hpp"
+#include "program/cli.hpp"
 #include "platform/allocator.hpp"
 #include "platform/child_guard.hpp"
 #include "platform/interrupts.hpp"

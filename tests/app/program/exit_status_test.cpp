@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli.hpp"
+#include "program/cli.hpp"
 
 namespace vantorelle {
 namespace {
