@@ -19,6 +19,14 @@ using namespace std::chrono_literals;
 // An engine that announces no "done" gets this long to declare its features.
 constexpr std::uint64_t kFeatureWaitMs = 2000;
 
+constexpr std::string_view kNoFeatures = "timeout waiting for features";
+
+// "Error (unknown command): ping" and the like, from an engine that knows no ping; not the
+// echo of `ping_line` itself.
+bool refuses_ping(std::string_view text, std::string_view ping_line) {
+  return text != ping_line && text.find("ping") != std::string_view::npos;
+}
+
 }  // namespace
 
 CecpEngine::CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
@@ -42,13 +50,13 @@ Result<void> CecpEngine::start() {
   if (!spawned) return std::unexpected(spawned.error());
   options_.clear();
   myname_.reset();
-  feature_ping_ = feature_setboard_ = feature_usermove_ = false;
-  features_settled_ = features_heard_ = features_pending_ = false;
+  features_ = {};
+  feature_state_ = FeatureState::Unheard;
   // On failure the new process is dropped here, which kills it.
   if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
   process_.emplace(std::move(*spawned));
   forget_game();
-  if (!features_settled_) {
+  if (feature_state_ == FeatureState::Unheard || feature_state_ == FeatureState::Heard) {
     if (auto settled = settle_features(); !settled) return settled;
   }
   // A restart after a crash says nothing new: its warnings were given at the first start.
@@ -74,52 +82,67 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
     }
   }
   auto now = Clock::now();
-  auto soft = deadline_after(now, kFeatureWaitMs);
-  auto hard = deadline_after(now, std::max(profile_.start_timeout_ms, kFeatureWaitMs));
+  const auto soft = deadline_after(now, kFeatureWaitMs);
+  const auto hard = deadline_after(now, std::max(profile_.start_timeout_ms, kFeatureWaitMs));
+  // The ping sent on "done=0", and whether it was answered.
+  std::string ping_line;
+  std::string pong_line;
+  bool answered = false;
   for (;;) {
-    auto line = process.read_line(std::min(soft, hard));
-    if (!line && line.error() == NoLine::Timeout) return {};
+    auto line = process.read_line(feature_state_ == FeatureState::Pending ? hard : soft);
+    if (!line && line.error() == NoLine::Timeout) {
+      // "done=0" asked for the start timeout, and no more: an engine that has neither finished
+      // its features nor shown it reads its input by then has not started.
+      if (feature_state_ == FeatureState::Pending && !answered) {
+        return std::unexpected(error(kNoFeatures));
+      }
+      return {};
+    }
     if (!line && line.error() == NoLine::Flooded) {
       return std::unexpected(error(engine_flood_detail()));
     }
     if (!line) return std::unexpected(error(process.exit_detail("engine exited during handshake")));
     auto text = trim_white_space(line->text);
-    if (!text.starts_with("feature ")) continue;
-    auto done = read_features(process, text.substr(8));
-    if (done == true) {
-      features_settled_ = true;
-      return {};
+    if (!text.starts_with("feature ")) {
+      answered =
+          answered || (!ping_line.empty() && (text == pong_line || refuses_ping(text, ping_line)));
+      continue;
     }
-    if (done == false) soft = hard;
+    read_features(process, text.substr(8));
+    if (feature_state_ == FeatureState::Done) return {};
+    if (feature_state_ == FeatureState::Pending && ping_line.empty()) {
+      // Asked now, so that the answer is in by the start timeout: an engine that answers reads
+      // its input, and is only slow to declare what it has.
+      ++ping_counter_;
+      ping_line = fmt::format("ping {}", ping_counter_);
+      pong_line = fmt::format("pong {}", ping_counter_);
+      if (auto sent = process.send_line(ping_line); !sent) return std::unexpected(sent.error());
+    }
   }
 }
 
-std::optional<bool> CecpEngine::read_features(EngineProcess& process, std::string_view text) {
-  features_heard_ = true;
-  std::optional<bool> done;
+void CecpEngine::read_features(EngineProcess& process, std::string_view text) {
+  if (feature_state_ == FeatureState::Unheard) feature_state_ = FeatureState::Heard;
   for (auto& [key, value] : parse_feature_line(text)) {
     if (key == "ping") {
-      feature_ping_ = value == "1";
+      features_.ping = value == "1";
     } else if (key == "setboard") {
-      feature_setboard_ = value == "1";
+      features_.setboard = value == "1";
     } else if (key == "usermove") {
-      feature_usermove_ = value == "1";
+      features_.usermove = value == "1";
     } else if (key == "myname") {
       // The quotes around a name with spaces are gone already.
       myname_ = value;
     } else if (key == "option") {
       if (auto option = parse_option_feature(value)) options_.push_back(std::move(*option));
     } else if (key == "done") {
-      done = value == "1";
-      features_pending_ = !*done;
+      feature_state_ = value == "1" ? FeatureState::Done : FeatureState::Pending;
     }
     (void)process.send_line(fmt::format("accepted {}", key));
   }
-  return done;
 }
 
 Result<void> CecpEngine::settle_features() {
-  features_settled_ = true;
   ++ping_counter_;
   const auto ping_line = fmt::format("ping {}", ping_counter_);
   const auto expected = fmt::format("pong {}", ping_counter_);
@@ -131,8 +154,10 @@ Result<void> CecpEngine::settle_features() {
     if (!line && line.error() == NoLine::Timeout) {
       // Silence (or chatter that is no CECP) for the whole start timeout is a start that did not
       // finish, as is a "done=0" never followed by "done=1".
-      if (ponged || (features_heard_ && !features_pending_)) return {};
-      return std::unexpected(error("timeout waiting for features"));
+      if (ponged || feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) {
+        return {};
+      }
+      return std::unexpected(error(kNoFeatures));
     }
     if (!line && line.error() == NoLine::Flooded) {
       return std::unexpected(error(engine_flood_detail()));
@@ -142,15 +167,13 @@ Result<void> CecpEngine::settle_features() {
     if (text == expected) {
       // An engine that answers the ping before declaring anything is still to declare its
       // features: they are waited for until the start timeout.
-      if (features_heard_) return {};
+      if (feature_state_ != FeatureState::Unheard) return {};
       ponged = true;
     } else if (text.starts_with("feature ")) {
+      read_features(*process_, text.substr(8));
       // Without ping no pong follows the features.
-      if (read_features(*process_, text.substr(8)) == true && (ponged || !feature_ping_)) {
-        return {};
-      }
-    } else if (text != ping_line && text.find("ping") != std::string_view::npos) {
-      // "Error (unknown command): ping" and the like.
+      if (feature_state_ == FeatureState::Done && (ponged || !features_.ping)) return {};
+    } else if (refuses_ping(text, ping_line)) {
       return {};
     }
   }
@@ -185,7 +208,7 @@ Result<void> CecpEngine::send_time_control(std::size_t period) {
 }
 
 Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
-  if (!feature_ping_) return {};
+  if (!features_.ping) return {};
   ++ping_counter_;
   if (!process_) return std::unexpected(error(kProcessNotStarted));
   auto expected = fmt::format("pong {}", ping_counter_);

@@ -121,7 +121,7 @@ Result<void> CecpEngine::send_position(const SearchPosition& position) {
     if (auto sent = send_time_control(0); !sent) return sent;
   }
   if (moves_sent_ == 0 && position.start_fen) {
-    if (!feature_setboard_)
+    if (!features_.setboard)
       return std::unexpected(error("engine lacks setboard; cannot start from a FEN"));
     if (auto sent = send(fmt::format("setboard {}", *position.start_fen)); !sent) {
       return std::unexpected(sent.error());
@@ -129,7 +129,7 @@ Result<void> CecpEngine::send_position(const SearchPosition& position) {
   }
   for (; moves_sent_ < position.moves.size(); ++moves_sent_) {
     auto move = move_text(position, moves_sent_);
-    auto sent = feature_usermove_ ? send(fmt::format("usermove {}", move)) : send(move);
+    auto sent = features_.usermove ? send(fmt::format("usermove {}", move)) : send(move);
     if (!sent) return std::unexpected(sent.error());
   }
   return {};

@@ -148,12 +148,17 @@ void UciEngine::stop_pondering(std::uint64_t limit_ms) {
   ponder_pending_.reset();
   if (!send("stop")) return;
   ++owed_replies_;
+  (void)await_owed_replies(limit_ms);
+}
+
+bool UciEngine::await_owed_replies(std::uint64_t limit_ms) {
   auto deadline = deadline_after(Clock::now(), limit_ms);
   while (owed_replies_ > 0) {
     auto line = process_->next_line(deadline);
-    if (!line) return;
+    if (!line) return false;
     skips_earlier_output(trim_white_space(line->text));
   }
+  return true;
 }
 
 Result<void> UciEngine::new_game(bool chess960) {
@@ -170,6 +175,12 @@ Result<void> UciEngine::new_game(bool chess960) {
 
 void UciEngine::stop() {
   stop_pondering(kPonderDrainMs);
+  if (!process_ || owed_replies_ == 0 || await_owed_replies(kPonderDrainMs)) return;
+  // A search that still runs after "stop" (one that lost on time, above all) would have the next
+  // game's "readyok" taken for its output. Such an engine is ended here and started afresh for
+  // its next game, as a crashed one is.
+  process_.reset();
+  owed_replies_ = 0;
 }
 
 void UciEngine::quit() {

@@ -7,7 +7,8 @@
 // UCI answers every "go" with exactly one "bestmove", in order. A reply that comes after we gave
 // up waiting for it (a ponder search that ignored "stop" for a while, a stalled search) is
 // counted as owed, and the next search skips owed replies and the lines before them, so it only
-// ever takes its own reply.
+// ever takes its own reply. An engine that still owes a reply 1 s after the end of a game never
+// ended that search: its process is ended, and is_alive() is false until the next start.
 #pragma once
 
 #include <chrono>
@@ -70,6 +71,9 @@ class UciEngine final : public Engine {
   // Ends a pending ponder search and discards its output up to its reply, waiting at most
   // `limit_ms`.
   void stop_pondering(std::uint64_t limit_ms);
+  // Reads and discards output until every owed reply has come, for at most `limit_ms`; false
+  // when one is still owed then.
+  bool await_owed_replies(std::uint64_t limit_ms);
   // Whether `line` is output of an earlier search whose reply is still owed; an owed reply is
   // settled by it.
   bool skips_earlier_output(std::string_view line);
