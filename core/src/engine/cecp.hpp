@@ -27,6 +27,7 @@
 #include "chess/chess_game.hpp"
 #include "config/engine_profile.hpp"
 #include "engine/engine.hpp"
+#include "engine/engine_channel.hpp"
 #include "engine/process.hpp"
 #include "engine/uci_option.hpp"
 
@@ -41,15 +42,17 @@ class CecpEngine final : public Engine {
   CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
              std::shared_ptr<EngineWaitSet> waits = nullptr);
 
-  std::string_view name() const override { return profile_.name; }
+  std::string_view name() const override { return profile().name; }
   Result<void> start() override;
   Result<void> new_game(bool chess960) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
   void stop() override;
-  void quit() override;
-  bool is_alive() override;
-  Result<void> set_affinity(std::span<const std::uint32_t> cpus) override;
+  void quit() override { channel_.quit(); }
+  bool is_alive() override { return channel_.is_alive(); }
+  Result<void> set_affinity(std::span<const std::uint32_t> cpus) override {
+    return channel_.set_affinity(cpus);
+  }
 
   // What the engine declared in its last handshake: its "option" features in order of arrival
   // and its "myname".
@@ -57,15 +60,18 @@ class CecpEngine final : public Engine {
   const std::optional<std::string>& myname() const { return myname_; }
   // The running process, for the game worker's placement and kill; null before start and after
   // quit.
-  EngineProcess* process() { return process_ ? &*process_ : nullptr; }
+  EngineProcess* process() { return channel_.process(); }
 
  private:
   using Clock = std::chrono::steady_clock;
   class Search;
 
+  const EngineProfile& profile() const { return channel_.profile(); }
   CoreError error(std::string_view detail) const;
   Result<Clock::time_point> send(std::string_view line,
-                                 std::optional<Clock::time_point> deadline = std::nullopt);
+                                 std::optional<Clock::time_point> deadline = std::nullopt) {
+    return channel_.send(line, deadline);
+  }
   Result<void> negotiate_features(EngineProcess& process);
   // Takes in one feature line, answering each of its pairs.
   void read_features(EngineProcess& process, std::string_view text);
@@ -90,10 +96,7 @@ class CecpEngine final : public Engine {
   // Forgets the engine's game: the next search sends the position from its start.
   void forget_game();
 
-  EngineProfile profile_;
-  std::optional<std::filesystem::path> transcript_path_;
-  std::shared_ptr<EngineWaitSet> waits_;
-  std::optional<EngineProcess> process_;
+  EngineChannel channel_;
   std::vector<UciOption> options_;
   std::optional<std::string> myname_;
   // Moves of the current game the engine has on its board: sent to it plus its own.
@@ -120,8 +123,6 @@ class CecpEngine final : public Engine {
   };
   Features features_;
   bool st_warned_ = false;
-  // The configured options were checked against the declared ones at an earlier start.
-  bool options_warned_ = false;
 };
 
 }  // namespace vantorelle

@@ -21,8 +21,9 @@ Result<void> Scheduler::take_opening(std::uint32_t round) {
     return {};
   }
   auto opening = suite_->next_shared_opening();
-  if (!opening) return std::unexpected(exhausted_suite());
-  current_opening_ = std::move(*opening);
+  if (!opening) return std::unexpected(std::move(opening).error());
+  if (!*opening) return std::unexpected(exhausted_suite());
+  current_opening_ = std::move(**opening);
   wrapped_suite_ = suite_->take_wrap_notice().value_or(0);
   return {};
 }
@@ -77,11 +78,14 @@ Result<void> Scheduler::push_encounter_games(const Encounter& encounter, Batch& 
 Result<void> Scheduler::push_placed_game(const PlacedGame& game, Batch& batch) {
   Opening opening;
   if (suite_ && game.opening_number) {
-    opening = suite_->opening_by_index(*game.opening_number).value_or(Opening{});
+    auto numbered = suite_->opening_by_index(*game.opening_number);
+    if (!numbered) return std::unexpected(std::move(numbered).error());
+    opening = std::move(*numbered).value_or(Opening{});
   } else if (suite_) {
     auto next = suite_->next_opening();
-    if (!next) return std::unexpected(exhausted_suite());
-    opening = std::move(*next);
+    if (!next) return std::unexpected(std::move(next).error());
+    if (!*next) return std::unexpected(exhausted_suite());
+    opening = std::move(**next);
   }
   ++game_counter_;
   ++pair_counter_;
