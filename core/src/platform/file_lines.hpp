@@ -9,7 +9,7 @@
 
 #include "platform/io_result.hpp"
 
-namespace vantorelle {
+namespace vantorelle::platform {
 
 struct FileLine {
   std::uint64_t start = 0;  // offset of its first byte
@@ -26,7 +26,7 @@ inline constexpr std::size_t kFileChunk = 65536;
 // Hands out the lines of the bytes [from, end) of the open file `fd` in order, reading `chunk`
 // bytes at a time (a line may be longer); a last line without its line feed is handed out too.
 // Stops early when the visitor says so.
-platform::IoResult<void> for_each_line(int fd, std::uint64_t from, std::uint64_t end,
+IoResult<void> for_each_line(int fd, std::uint64_t from, std::uint64_t end,
                                        const LineVisitor& visit, std::size_t chunk = kFileChunk);
 
-}  // namespace vantorelle
+}  // namespace vantorelle::platform

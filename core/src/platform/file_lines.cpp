@@ -1,4 +1,4 @@
-#include "util/file_lines.hpp"
+#include "platform/file_lines.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -8,8 +8,8 @@
 
 #include "platform/file_io.hpp"
 
-namespace vantorelle {
-platform::IoResult<void> for_each_line(int fd, std::uint64_t from, std::uint64_t end,
+namespace vantorelle::platform {
+IoResult<void> for_each_line(int fd, std::uint64_t from, std::uint64_t end,
                                        const LineVisitor& visit, std::size_t chunk_size) {
   std::vector<char> chunk(
       static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size, end - from)));
@@ -18,7 +18,7 @@ platform::IoResult<void> for_each_line(int fd, std::uint64_t from, std::uint64_t
   for (std::uint64_t offset = from; offset < end;) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size, end - offset));
-    auto n = platform::read_at(fd, offset, std::span(chunk.data(), want));
+    auto n = read_at(fd, offset, std::span(chunk.data(), want));
     if (!n) return std::unexpected(n.error());
     if (*n == 0) break;
     const std::string_view bytes(chunk.data(), *n);
@@ -48,4 +48,4 @@ platform::IoResult<void> for_each_line(int fd, std::uint64_t from, std::uint64_t
   return {};
 }
 
-}  // namespace vantorelle
+}  // namespace vantorelle::platform
