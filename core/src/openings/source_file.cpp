@@ -87,7 +87,9 @@ Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t fro
       },
       chunk);
   if (!read) return std::unexpected(opening_read_error(source.path, read.error()));
-  if (!utf8) return std::unexpected(opening_read_error(source.path, platform::invalid_utf8_error()));
+  if (!utf8) {
+    return std::unexpected(opening_read_error(source.path, platform::invalid_utf8_error()));
+  }
   return {};
 }
 
