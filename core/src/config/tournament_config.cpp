@@ -37,6 +37,7 @@ constexpr auto kFields = std::to_array<FieldSpec<C>>({
     field<&C::recover, read_bool>("recover"),
     field<&C::maxmoves, read_u32>("maxmoves"),
     field<&C::maxmoves_count, read_enum<MaxMovesCount>>("maxmoves-count"),
+    field<&C::draw_rule, read_enum<DrawRule>>("draw-rule"),
     field<&C::kibitzer, read_sequence<read_table<EngineConfig>>>("kibitzer"),
     field<&C::max_crashes, read_u64>("max-crashes"),
     field<&C::engine, read_sequence<read_table<EngineConfig>>>("engine"),
