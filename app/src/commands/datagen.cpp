@@ -15,10 +15,10 @@
 #include "console.hpp"
 #include "datagen/datagen_plan.hpp"
 #include "datagen/dataset_file.hpp"
+#include "host/hardware_probe.hpp"
 #include "platform/file_ops.hpp"
+#include "platform/leftovers.hpp"
 #include "platform/process_id.hpp"
-#include "runner/hardware_probe.hpp"
-#include "util/leftovers.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -144,9 +144,10 @@ struct WorkFiles {
     const fs::path parent = output.parent_path();
     const std::string name = output.filename().string();
     const uint32_t pid = platform::current_process_id();
-    remove_stale_leftovers(parent, fmt::format("{}{}", name, kTemporaryMark),
-                           fs::file_type::regular);
-    remove_stale_leftovers(parent, fmt::format("{}{}", name, kSpoolMark), fs::file_type::directory);
+    platform::remove_stale_leftovers(parent, fmt::format("{}{}", name, kTemporaryMark),
+                                     fs::file_type::regular);
+    platform::remove_stale_leftovers(parent, fmt::format("{}{}", name, kSpoolMark),
+                                     fs::file_type::directory);
     spool_dir = parent / fmt::format("{}{}{}", name, kSpoolMark, pid);
     temporary = parent / fmt::format("{}{}{}", name, kTemporaryMark, pid);
   }

@@ -13,7 +13,7 @@
 #include "execution/run_directory.hpp"
 #include "json_report.hpp"
 #include "platform/read_file.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 
 namespace vantorelle {
 namespace {
@@ -26,7 +26,7 @@ std::string path_text(const std::filesystem::path& path) {
 }
 
 AppResult<SpsaSpec> load_spec(const std::filesystem::path& path) {
-  auto text = read_utf8_file(path);
+  auto text = platform::read_utf8_file(path);
   if (!text) {
     return std::unexpected(
         AppError(text.error().display()).with_context(fmt::format("reading {}", path_text(path))));
@@ -174,7 +174,7 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
   if (!spec) return std::unexpected(std::move(spec.error()));
   auto tmpl = context_loading_path(
       [&]() -> Result<TournamentConfig> {
-        auto text = read_utf8_file(request.config);
+        auto text = platform::read_utf8_file(request.config);
         if (!text) return std::unexpected(CoreError(text.error()));
         return parse_tournament_config(*text);
       }(),

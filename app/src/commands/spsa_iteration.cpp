@@ -13,12 +13,12 @@
 #include "execution/headless_run.hpp"
 #include "execution/run_directory.hpp"
 #include "log/event_log_reader.hpp"
-#include "log/number_text.hpp"
 #include "log/output_lock.hpp"
 #include "platform/durable_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/fnv.hpp"
 #include "util/json_writer.hpp"
-#include "util/text_file.hpp"
+#include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -68,7 +68,7 @@ bool holds_entries(const std::filesystem::path& dir) {
 // The standings of a finished match that `config` itself played in its run directory.
 std::optional<std::vector<StandingRow>> finished_standings(const TournamentConfig& config,
                                                            const std::filesystem::path& dir) {
-  auto recorded = read_utf8_file(dir / "config.toml");
+  auto recorded = platform::read_utf8_file(dir / "config.toml");
   auto expected = tournament_config_to_toml(config);
   if (!recorded || !expected || *recorded != *expected) return std::nullopt;
   auto events = read_event_log(dir, [](std::string_view) {});

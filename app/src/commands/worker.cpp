@@ -20,7 +20,7 @@
 #include "platform/durable_file.hpp"
 #include "platform/read_file.hpp"
 #include "platform/standard_streams.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -294,7 +294,7 @@ AppResult<void> run_worker(const fs::path& root) {
   }
   auto text = platform::read_to_end(STDIN_FILENO);
   if (text && !is_valid_utf8(*text)) {
-    text = std::unexpected(invalid_utf8_error());
+    text = std::unexpected(platform::invalid_utf8_error());
   }
   if (!text) {
     return std::unexpected(AppError(text.error().display()).with_context("reading worker request"));

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "config/validation.hpp"
-#include "diagnostics/preflight_output.hpp"
+#include "preflight/preflight_output.hpp"
 #include "execution/resume_replay.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"

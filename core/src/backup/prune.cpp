@@ -11,7 +11,7 @@
 #include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
 #include "platform/process_id.hpp"
-#include "util/leftovers.hpp"
+#include "platform/leftovers.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -52,7 +52,7 @@ void remove_stale_partials(const std::filesystem::path& dir) {
     if (!name.starts_with('.') || mark == std::string::npos) continue;
     const std::string_view compressed = std::string_view(name).substr(1, mark - 1);
     if (!compressed.ends_with(".gz") || !is_archive_name(compressed)) continue;
-    remove_if_stale_leftover(*it, std::string_view(name).substr(0, mark + kPartialMark.size()),
+    platform::remove_if_stale_leftover(*it, std::string_view(name).substr(0, mark + kPartialMark.size()),
                              std::filesystem::file_type::regular);
   }
 }

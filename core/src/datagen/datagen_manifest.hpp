@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/hardware_profile.hpp"
+#include "host/hardware_profile.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {

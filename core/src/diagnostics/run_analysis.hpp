@@ -22,7 +22,7 @@
 #include "config/tournament_config.hpp"
 #include "error.hpp"
 #include "events/events.hpp"
-#include "runner/hardware_profile.hpp"
+#include "host/hardware_profile.hpp"
 #include "standings/ratings.hpp"
 #include "util/json_writer.hpp"
 

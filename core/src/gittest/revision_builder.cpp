@@ -12,7 +12,7 @@
 #include "platform/process.hpp"
 #include "platform/read_file.hpp"
 #include "platform/run_captured.hpp"
-#include "util/sha256.hpp"
+#include "platform/file_digest.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -116,7 +116,7 @@ platform::IoResult<ArtifactPrint> artifact_print(const fs::path& artifact) {
   if (!file) return std::unexpected(file.error());
   auto size = platform::file_size(file->get());
   if (!size) return std::unexpected(size.error());
-  auto digest = sha256_fd(file->get());
+  auto digest = platform::sha256_fd(file->get());
   if (!digest) return std::unexpected(digest.error());
   return ArtifactPrint{*size, std::move(*digest)};
 }

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "config/enums.hpp"
-#include "diagnostics/preflight_schedule.hpp"
-#include "runner/hardware_probe.hpp"
-#include "runner/resources.hpp"
+#include "preflight/preflight_schedule.hpp"
+#include "host/hardware_probe.hpp"
+#include "host/resources.hpp"
 
 namespace vantorelle {
 

@@ -7,7 +7,7 @@
 
 #include "platform/read_file.hpp"
 #include "scratch_repo.hpp"
-#include "util/sha256.hpp"
+#include "platform/file_digest.hpp"
 
 namespace vantorelle {
 namespace {
@@ -111,7 +111,8 @@ TEST_F(RevisionBuilder, RebuildsFromCleanSourcesWhenTheCacheCannotBeTrusted) {
     ASSERT_TRUE(rebuilt) << rebuilt.error().one_line();
     EXPECT_FALSE(rebuilt->cached);
     EXPECT_EQ(testing::git(worktree, {"status", "--porcelain", "--untracked-files=no"}), "");
-    EXPECT_EQ(rebuilt->artifact_sha256, sha256_file(rebuilt->artifact).value_or("unreadable"));
+    EXPECT_EQ(rebuilt->artifact_sha256,
+              platform::sha256_file(rebuilt->artifact).value_or("unreadable"));
     auto again = build_revision(request("main", repo_.second), spec);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->cached);
