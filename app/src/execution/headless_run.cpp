@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "diagnostics/preflight_output.hpp"
+#include "config/validation.hpp"
+#include "preflight/preflight_output.hpp"
 #include "execution/resume_replay.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/hardware_profile.hpp"
-#include "runner/resource_plan.hpp"
+#include "host/hardware_profile.hpp"
+#include "host/resource_plan.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {

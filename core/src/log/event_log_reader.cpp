@@ -12,7 +12,7 @@
 
 #include "log/event_sink.hpp"
 #include "platform/file_io.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -86,7 +86,7 @@ class LineReader {
     } else if (is_valid_utf8(line.text)) {
       line.present = true;
     } else {
-      line.present = std::unexpected(invalid_utf8_error());
+      line.present = std::unexpected(platform::invalid_utf8_error());
     }
   }
 

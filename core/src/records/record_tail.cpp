@@ -12,7 +12,7 @@
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
 #include "records/pgn_scanner.hpp"
-#include "util/file_lines.hpp"
+#include "platform/file_lines.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -29,7 +29,7 @@ class PgnTail final : public PgnVisitor {
  public:
   explicit PgnTail(const std::function<void(const PgnFileGame&)>& seen) : seen_(seen) {}
 
-  void line(const FileLine& line) { scanner_.line(line.text, line.start); }
+  void line(const platform::FileLine& line) { scanner_.line(line.text, line.start); }
 
   // Where the torn last game begins, or nothing when the file ends with a complete game.
   std::optional<std::uint64_t> finish(std::uint64_t end) {
@@ -127,7 +127,7 @@ Result<TailRepair> repair_file(const std::filesystem::path& path, std::uint64_t 
   // A file shorter than where the records began was replaced since: all of it is the run's.
   if (from > size) from = 0;
   std::optional<std::uint64_t> cut;
-  auto read = for_each_line(fd, from, size, [&](const FileLine& line) {
+  auto read = platform::for_each_line(fd, from, size, [&](const platform::FileLine& line) {
     scan.line(line);
     return true;
   });
@@ -142,7 +142,7 @@ class EpdScan {
  public:
   explicit EpdScan(const std::function<void(std::string_view)>& seen) : seen_(seen) {}
 
-  void line(const FileLine& line) {
+  void line(const platform::FileLine& line) {
     if (line.ended || trim_white_space(line.text).ends_with(';')) {
       seen_(line.text);
     } else {

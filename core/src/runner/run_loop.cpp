@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics/preflight_schedule.hpp"
+#include "preflight/preflight_schedule.hpp"
 #include "records/epd_writer.hpp"
 #include "records/pgn_writer.hpp"
 #include "runner/fault_rules.hpp"

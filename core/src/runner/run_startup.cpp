@@ -7,9 +7,9 @@
 
 #include "config/enums.hpp"
 #include "config/game_terms.hpp"
-#include "diagnostics/preflight_schedule.hpp"
-#include "runner/hardware_probe.hpp"
-#include "runner/resources.hpp"
+#include "preflight/preflight_schedule.hpp"
+#include "host/hardware_probe.hpp"
+#include "host/resources.hpp"
 
 namespace vantorelle {
 
