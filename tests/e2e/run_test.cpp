@@ -244,6 +244,36 @@ TEST_F(RunCommandTest, ARelativeCommandIsStartedFromTheEngineDirectory) {
   EXPECT_EQ(report->find("benchmark")->find("exit_code")->as_i64(), 2);
 }
 
+// An engine given the other protocol fails the run at its start, and the error names the
+// protocol it speaks, where it used to lose every game on time.
+TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
+  struct Case {
+    std::string what;
+    std::string engine;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a UCI engine as CECP", "args = []\nproto = \"cecp\"\n",
+       "engine 'W': it seems to speak UCI, not CECP: it wrote \"id name Fake Engine\" during the "
+       "CECP handshake; set proto = \"uci\" for this engine"},
+      {"a CECP engine as UCI",
+       "args = [\"--cecp\", \"--hello\", \"tellics say Fake\"]\nproto = \"uci\"\n",
+       "engine 'W': it seems to speak CECP, not UCI: it wrote \"tellics say Fake\" during the UCI "
+       "handshake; set proto = \"cecp\" for this engine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFake + "\"\n" + c.engine +
+               "tc = \"60+1\"\n" + engine_toml("Fake", kFake, ""));
+    Outcome failed = run({"spec.toml", "--fresh"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("Caused by:\n    " + c.error + "\n"), std::string::npos)
+        << failed.err;
+    const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
+    EXPECT_EQ(log.find("\"game_started\""), std::string::npos) << log;
+  }
+}
+
 // A Chess960 tournament from a file of Chess960 positions: the engines are told the game is
 // Chess960, castling is the king taking its rook (e1g1 with the rook on g1), and the record says
 // so. Engines that castle whenever they may castle at once in both positions.

@@ -8,6 +8,8 @@
 //   --duplicate-option also declare "hash", the name of Hash in other letter cases
 //   --eager-infinite   answer "go infinite" at once, as if it were a depth-limited search
 //   --start-delay MS   wait before reading anything
+//   --hello TEXT       write TEXT first, before reading anything (a greeting such as
+//                      "tellics say Fake 1.0", as CECP engines write one)
 //   --echo-input       answer every line it reads with "info string read LINE", as engines that
 //                      answer each unknown option or command do
 //   --wait-for PATH    wait before reading anything until PATH exists (a gate a test opens)
@@ -105,6 +107,7 @@ struct Options {
   bool duplicate_option = false;
   bool eager_infinite = false;
   int start_delay_ms = 0;
+  std::optional<std::string> hello;
   bool echo_input = false;
   std::optional<std::string> wait_for;
   bool uciok = true;
@@ -201,6 +204,7 @@ constexpr Flag kFlags[] = {
     {"--duplicate-option", [](Options& o, FlagValues&) { o.duplicate_option = true; }},
     {"--eager-infinite", [](Options& o, FlagValues&) { o.eager_infinite = true; }},
     {"--start-delay", [](Options& o, FlagValues& v) { o.start_delay_ms = v.number(); }},
+    {"--hello", [](Options& o, FlagValues& v) { o.hello = v.take(); }},
     {"--echo-input", [](Options& o, FlagValues&) { o.echo_input = true; }},
     {"--wait-for", [](Options& o, FlagValues& v) { o.wait_for = v.take(); }},
     {"--no-uciok", [](Options& o, FlagValues&) { o.uciok = false; }},
@@ -765,6 +769,7 @@ int main(int argc, char** argv) {
   auto options = parse_options(argc, argv);
   Output out(options.crlf);
   if (options.spawn_child) spawn_child(out);
+  if (options.hello) out.line(*options.hello);
   if (options.start_delay_ms > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(options.start_delay_ms));
   }

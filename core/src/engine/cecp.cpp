@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/cecp_text.hpp"
+#include "engine/protocol_signs.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -85,6 +86,9 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       return {};
     }
     auto text = trim_white_space((*line)->text);
+    if (shows_protocol(text, SpokenProtocol::Uci)) {
+      return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
+    }
     if (!text.starts_with("feature ")) {
       answered =
           answered || (!ping_line.empty() && (text == pong_line || refuses_ping(text, ping_line)));
@@ -128,6 +132,12 @@ Result<void> CecpEngine::settle_features() {
   ++ping_counter_;
   const auto ping_line = fmt::format("ping {}", ping_counter_);
   const auto expected = fmt::format("pong {}", ping_counter_);
+  // Not one feature in the feature wait: this may be a UCI engine, which keeps silent about
+  // commands it does not know but answers "uci" with its identity. A CECP engine takes the line
+  // for an unknown command, and the ping after it settles the start as before.
+  if (feature_state_ == FeatureState::Unheard) {
+    if (auto sent = send("uci"); !sent) return std::unexpected(sent.error());
+  }
   if (auto sent = send(ping_line); !sent) return std::unexpected(sent.error());
   bool ponged = false;
   auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
@@ -143,6 +153,9 @@ Result<void> CecpEngine::settle_features() {
       return std::unexpected(error(kNoFeatures));
     }
     auto text = trim_white_space((*line)->text);
+    if (shows_protocol(text, SpokenProtocol::Uci)) {
+      return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
+    }
     if (text == expected) {
       // An engine that answers the ping before declaring anything is still to declare its
       // features: they are waited for until the start timeout.

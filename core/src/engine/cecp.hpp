@@ -11,6 +11,10 @@
 // "done=1" or answer; pings the start timeout, a search
 // the silence-and-budget rule of search.hpp with its hard cap; then "?" and one grace for the
 // move.
+//
+// An engine that declared no feature in the feature wait is also sent "uci" before the ping of a
+// slow starter: a UCI engine answers with its identity, and any line that only UCI engines write
+// fails the start at once, naming UCI.
 #pragma once
 
 #include <chrono>
