@@ -144,4 +144,7 @@ Result<EngineProcess> spawn_engine_process(const EngineCommand& command,
                                            const std::optional<std::filesystem::path>& transcript,
                                            std::shared_ptr<EngineWaitSet> waits = nullptr);
 
+// Whether `error` is spawn_engine_process's start failure: the engine never ran.
+bool is_spawn_failure(const CoreError& error);
+
 }  // namespace vantorelle
