@@ -52,6 +52,7 @@
 //   --no-ping          offer no ping;  --no-pong: offer it but never answer
 //   --pong-first       declare its features only after answering the first ping
 //   --no-setboard      offer setboard=0
+//   --variants LIST    declare variants="LIST" (by default no variants feature at all)
 //   --usermove         offer usermove=1 and take moves only as "usermove MOVE"
 //   --san              write its moves in SAN
 //   --resign           answer "go" with "resign";  --offer-draw: write "offer draw" before moves
@@ -140,6 +141,7 @@ struct Options {
   bool pong = true;
   bool pong_first = false;
   bool setboard = true;
+  std::optional<std::string> variants;
   bool usermove = false;
   bool san = false;
   bool resign = false;
@@ -237,6 +239,7 @@ constexpr Flag kFlags[] = {
     {"--no-pong", [](Options& o, FlagValues&) { o.pong = false; }},
     {"--pong-first", [](Options& o, FlagValues&) { o.pong_first = true; }},
     {"--no-setboard", [](Options& o, FlagValues&) { o.setboard = false; }},
+    {"--variants", [](Options& o, FlagValues& v) { o.variants = v.take(); }},
     {"--usermove", [](Options& o, FlagValues&) { o.usermove = true; }},
     {"--san", [](Options& o, FlagValues&) { o.san = true; }},
     {"--resign", [](Options& o, FlagValues&) { o.resign = true; }},
@@ -706,7 +709,8 @@ void send_features(const Options& options, Output& out) {
   if (!options.features) return;
   out.line("feature myname=\"" + options.name + "\" ping=" + (options.ping ? "1" : "0") +
            " setboard=" + (options.setboard ? "1" : "0") +
-           " usermove=" + (options.usermove ? "1" : "0"));
+           " usermove=" + (options.usermove ? "1" : "0") +
+           (options.variants ? " variants=\"" + *options.variants + "\"" : ""));
   if (options.declare_options) {
     out.line("feature option=\"Hash -spin 16 1 1024\"");
     out.line("feature option=\"Style -combo *Normal /// Solid\"");

@@ -23,6 +23,19 @@ bool refuses_ping(std::string_view text, std::string_view ping_line) {
   return text != ping_line && text.find("ping") != std::string_view::npos;
 }
 
+constexpr std::string_view kChess960Variant = "fischerandom";
+
+// Whether the comma-separated list of a "variants" feature names `variant`.
+bool lists_variant(std::string_view list, std::string_view variant) {
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    if (trim_white_space(list.substr(0, comma)) == variant) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 CecpEngine::CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
@@ -116,6 +129,9 @@ void CecpEngine::read_features(EngineProcess& process, std::string_view text) {
       features_.setboard = value == "1";
     } else if (key == "usermove") {
       features_.usermove = value == "1";
+    } else if (key == "variants") {
+      features_.variants = true;
+      features_.fischerandom = lists_variant(value, kChess960Variant);
     } else if (key == "myname") {
       // The quotes around a name with spaces are gone already.
       myname_ = value;
@@ -171,6 +187,18 @@ Result<void> CecpEngine::settle_features() {
   }
 }
 
+std::optional<std::string> CecpEngine::unplayable_reason(bool from_fen, bool chess960) const {
+  if (chess960 && features_.variants && !features_.fischerandom) {
+    return fmt::format("does not play Chess960: \"{}\" is not among the variants its features list",
+                       kChess960Variant);
+  }
+  if (from_fen && !features_.setboard) {
+    return std::string(
+        "cannot start a game from a set-up position: its features do not offer setboard");
+  }
+  return std::nullopt;
+}
+
 Result<void> CecpEngine::send_options() {
   // One deadline for them all: an engine that answers each line is read while we write.
   const auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
@@ -221,7 +249,9 @@ Result<void> CecpEngine::send_game_setup(bool chess960) {
     if (auto sent = send(line); !sent) return std::unexpected(sent.error());
   }
   if (chess960) {
-    if (auto sent = send("variant fischerandom"); !sent) return std::unexpected(sent.error());
+    if (auto sent = send(fmt::format("variant {}", kChess960Variant)); !sent) {
+      return std::unexpected(sent.error());
+    }
   }
   return {};
 }

@@ -57,6 +57,10 @@ class CecpEngine final : public Engine {
   Result<void> set_affinity(std::span<const std::uint32_t> cpus) override {
     return channel_.set_affinity(cpus);
   }
+  // Without "setboard" it cannot start from a set-up position; with a "variants" list that lacks
+  // "fischerandom" it does not play Chess960. An engine that lists no variants is taken at its
+  // word for Chess960.
+  std::optional<std::string> unplayable_reason(bool from_fen, bool chess960) const override;
 
   // What the engine declared in its last handshake: its "option" features in order of arrival
   // and its "myname".
@@ -124,6 +128,8 @@ class CecpEngine final : public Engine {
     bool ping = false;
     bool setboard = false;
     bool usermove = false;
+    bool variants = false;      // a "variants" list was declared
+    bool fischerandom = false;  // ... and holds "fischerandom"
   };
   Features features_;
   bool st_warned_ = false;
