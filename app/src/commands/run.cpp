@@ -180,7 +180,13 @@ AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_
 }
 
 cli::CommandSpec run_command_spec() {
-  return {"run", "Run a tournament described by a TOML spec", run_command_args()};
+  return {.name = "run",
+          .about = "Run a tournament described by a TOML spec",
+          .args = run_command_args(),
+          .after_help =
+              "Every key of the TOML spec, with its default, its meaning and an example per "
+              "format, is listed in docs/specification-keys.md (installed as "
+              "share/doc/vantorelle/specification-keys.md)."};
 }
 
 // `--token` is accepted for the API that `--serve` would start; it has no effect.
