@@ -6,12 +6,6 @@
 #include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
-namespace {
-
-// An SPRT match without `max-games` is bounded here; the test usually decides long before.
-constexpr std::uint64_t kSprtDefaultGames = 20000;
-
-}  // namespace
 
 // A format known in advance is one stage: its encounters come from nested loops, and a batch
 // stops where the limit falls, inside an encounter if need be.
@@ -40,7 +34,8 @@ Result<std::optional<Batch>> Scheduler::fixed_schedule_batch() {
 // pairs, in one round.
 std::optional<Scheduler::Encounter> Scheduler::next_match_encounter() {
   const bool sprt = config_.sprt.has_value();
-  const std::uint64_t sprt_games = sprt ? config_.sprt->max_games.value_or(kSprtDefaultGames) : 0;
+  const std::uint64_t sprt_games =
+      sprt ? config_.sprt->max_games.value_or(kDefaultSprtMaxGames) : 0;
   const std::uint64_t round_games = sprt ? sprt_games + sprt_games % 2 : games_;
   const std::uint64_t rounds = sprt ? 1 : rounds_;
   if (cursor_.round > rounds) return std::nullopt;
