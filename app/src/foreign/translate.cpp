@@ -16,6 +16,7 @@
 #include "foreign/engine_params.hpp"
 #include "foreign/option_grammars.hpp"
 #include "foreign/option_tables.hpp"
+#include "foreign/translated_check.hpp"
 #include "util/decimal.hpp"
 
 namespace vantorelle {
@@ -255,7 +256,9 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
                                    bool print_config) {
   auto config = translate_compat_args(dialect, args);
   if (!config) return std::unexpected(std::move(config.error()));
+  if (auto checked = check_translated_items(dialect, *config); !checked) return checked;
   if (!print_config) {
+    if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
     const std::string_view command =
         dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
     auto stop = run_command_to_stop(
