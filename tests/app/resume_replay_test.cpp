@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+
+#include "../core/platform/temp_dir.hpp"
+#include "log/event_sink.hpp"
 
 namespace vantorelle {
 namespace {
@@ -63,6 +67,21 @@ TEST(ResumeReplay, RefusesAFinishedOrNeverStartedTournament) {
   auto unstarted = replay_event_log(numbered({ended(1, "A", Termination::Repetition, 4)}));
   ASSERT_FALSE(unstarted.has_value());
   EXPECT_EQ(unstarted.error().chain().front(), "event log has no TournamentStarted record");
+}
+
+// A finished run is told from the end of its log: damage before that end, which a reading from the
+// start refuses, never comes into it.
+TEST(ResumeReplay, AFinishedLogIsRefusedFromItsEnd) {
+  testing::TempDir dir;
+  const auto line = [](std::uint64_t seq, Event event) {
+    return serialize_logged_event(LoggedEvent{seq, 0, 0, std::move(event)}).value() + "\n";
+  };
+  std::ofstream(dir.path() / kEventLogFileName, std::ios::binary)
+      << line(0, TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt}) << "{not an event\n"
+      << line(2, TournamentFinished{{}, "completed", {}});
+  auto refused = replay_logged_events(dir.path());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().chain().front(), "this tournament already finished; nothing to resume");
 }
 
 // The operator's stop only pauses a tournament: its log resumes, also once a resumed run was

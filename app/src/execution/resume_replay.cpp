@@ -7,11 +7,19 @@
 #include "log/event_log_reader.hpp"
 #include "log/event_sink.hpp"
 #include "log/operator_withdrawal.hpp"
+#include "log/output_dir.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
 #include "runner/tournament_state.hpp"
 
 namespace vantorelle {
+namespace {
+
+AppError finished_error() {
+  return AppError("this tournament already finished; nothing to resume");
+}
+
+}  // namespace
 
 void LogReplay::take(const LoggedEvent& record) {
   ++records_;
@@ -41,9 +49,7 @@ void LogReplay::take(const LoggedEvent& record) {
 }
 
 AppResult<ReplayedLog> LogReplay::finish() && {
-  if (finished_) {
-    return std::unexpected(AppError("this tournament already finished; nothing to resume"));
-  }
+  if (finished_) return std::unexpected(finished_error());
   if (!started_) return std::unexpected(AppError("event log has no TournamentStarted record"));
   for (auto& [key, points] : byes_) {
     replayed_.state.byes.push_back(LoggedBye{key.first, key.second, points});
@@ -82,6 +88,10 @@ AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records) {
 }
 
 AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir) {
+  // A finished tournament shows at the end of its log: a long log is not read through to say so.
+  if (auto state = event_log_state(dir); state && *state == LogState::Finished) {
+    return std::unexpected(finished_error());
+  }
   LogReplay replay;
   // Once the tournament has ended nothing after it is read, so damage behind the end cannot hide
   // that the tournament is over.

@@ -1,7 +1,6 @@
 #include "foreign/translate.hpp"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <cstdint>
 #include <limits>
@@ -14,27 +13,17 @@
 #include "console.hpp"
 #include "foreign/compat_values.hpp"
 #include "foreign/engine_params.hpp"
-#include "foreign/option_grammars.hpp"
-#include "foreign/option_tables.hpp"
+#include "foreign/option_table.hpp"
 #include "foreign/translated_check.hpp"
+#include "foreign/translation_state.hpp"
 #include "util/decimal.hpp"
 
 namespace vantorelle {
 namespace {
 
 struct CompatOptionGroup {
-  std::string name;
+  const ForeignOption* row;
   std::vector<std::string> values;
-};
-
-struct Translation {
-  TournamentConfig config;
-  bool format_given = false;
-  bool repeat_given = false;
-  // The items of every -engine; the -each items are applied after them when the line is done.
-  std::vector<std::span<const std::string>> engines{};
-  std::vector<std::string> each{};
-  bool each_given = false;
 };
 
 AppError unknown_option(CompatDialect dialect, std::string_view argument) {
@@ -55,8 +44,8 @@ AppResult<std::vector<CompatOptionGroup>> group_args(CompatDialect dialect,
                                                      std::span<const std::string> args) {
   std::vector<CompatOptionGroup> groups;
   for (const std::string& arg : args) {
-    if (is_compat_option(dialect, arg)) {
-      groups.push_back({arg, {}});
+    if (const ForeignOption* row = find_foreign_option(dialect, arg)) {
+      groups.push_back({row, {}});
       continue;
     }
     bool dashed = arg.starts_with('-');
@@ -71,108 +60,6 @@ AppResult<std::vector<CompatOptionGroup>> group_args(CompatDialect dialect,
   return groups;
 }
 
-// Both programs refuse a line that asks for no games at all.
-AppResult<uint32_t> positive_count(const CompatOption& option) {
-  auto count = parse_compat_u32_value(option);
-  if (count && *count == 0) {
-    return std::unexpected(option.error(fmt::format("'{}' must be at least 1", option.name)));
-  }
-  return count;
-}
-
-bool* switch_field(TournamentConfig& config, std::string_view name) {
-  if (name == "-debug") return &config.output.debug;
-  if (name == "-noswap") return &config.noswap;
-  if (name == "-reverse") return &config.reverse;
-  if (name == "-recover") return &config.recover;
-  return nullptr;
-}
-
-AppResult<void> apply_group(const CompatOption& option, Translation& translation) {
-  TournamentConfig& config = translation.config;
-  const std::string_view name = option.name;
-  if (auto reason = refusal_reason(option.dialect, name)) {
-    return std::unexpected(option.error(fmt::format(
-        "'{}' is not supported — {}. Refusing rather than ignoring it, because a silently "
-        "dropped option changes what the run measures.",
-        name, *reason)));
-  }
-  if (name == "-engine" || name == "-each") {
-    // Read now so that a fault is reported where it stands in the line.
-    if (auto entry = parse_compat_engine_params(option); !entry) {
-      return std::unexpected(std::move(entry.error()));
-    }
-    if (name == "-engine") {
-      translation.engines.push_back(option.values);
-      return {};
-    }
-    if (translation.each_given && option.dialect == CompatDialect::Cutechess) {
-      return std::unexpected(option.error("'-each' may be given only once"));
-    }
-    translation.each_given = true;
-    translation.each.insert(translation.each.end(), option.values.begin(), option.values.end());
-    return {};
-  }
-  if (name == "-variant") return assign(config.variant, parse_variant(option));
-  if (name == "-concurrency") return assign(config.concurrency, parse_compat_u64_value(option));
-  if (name == "-games") return assign(config.games, positive_count(option));
-  if (name == "-rounds") return assign(config.rounds, positive_count(option));
-  if (name == "-seeds") return assign(config.seeds, parse_compat_u32_value(option));
-  if (name == "-maxmoves") {
-    // cutechess-cli counts every ply since the start position, opening and book plies too;
-    // fastchess counts the engines' moves.
-    config.maxmoves_count = option.dialect == CompatDialect::Cutechess ? MaxMovesCount::GamePlies
-                                                                       : MaxMovesCount::EnginePlies;
-    return assign(config.maxmoves, positive_count(option));
-  }
-  if (name == "-srand") return assign(config.seed, parse_compat_u64_value(option));
-  if (name == "-wait") return assign(config.wait, parse_compat_u64_value(option));
-  if (name == "-event") return assign(config.event, parse_compat_text_value(option));
-  if (name == "-site") return assign(config.site, parse_compat_text_value(option));
-  if (name == "-ratinginterval") {
-    return assign(config.output.rating_interval, parse_compat_u32_value(option));
-  }
-  if (bool* flag = switch_field(config, name)) {
-    *flag = true;  // whatever follows a switch is ignored
-    return {};
-  }
-  if (name == "-use-affinity") {
-    if (!option.values.empty()) {
-      return std::unexpected(option.error(
-          fmt::format("'-use-affinity' with a CPU list ({}) is not supported; without a list, "
-                      "Vantorelle places the engines on the CPUs it may use in order",
-                      fmt::join(option.values, " "))));
-    }
-    config.resources.affinity = AffinityMode::Compact;
-    return {};
-  }
-  if (name == "-pgnout") return assign(config.output.pgn, parse_pgnout(option));
-  if (name == "-epdout") {
-    auto file = parse_compat_text_value(option);
-    if (!file) return std::unexpected(std::move(file.error()));
-    config.output.epd = std::filesystem::path(strip_key_prefix(*file));
-    return {};
-  }
-  if (name == "-tb") return apply_tb(option, config);
-  if (name == "-tbpieces") {
-    if (!config.tb) config.tb.emplace();
-    return assign(config.tb->pieces, parse_compat_u32_value(option));
-  }
-  if (name == "-repeat") {
-    translation.repeat_given = true;
-    return apply_repeat(option, config);
-  }
-  if (name == "-tournament") {
-    translation.format_given = true;
-    return assign(config.format, parse_tournament(option));
-  }
-  if (name == "-draw") return assign(config.draw, parse_draw(option));
-  if (name == "-resign") return assign(config.resign, parse_resign(option));
-  if (name == "-sprt") return assign(config.sprt, parse_sprt(option));
-  if (name == "-openings") return assign(config.openings, parse_openings(option));
-  return {};
-}
-
 // The line's own defaults: cutechess-cli plays one game per encounter and round, fastchess two
 // rounds of two games that share an opening; neither plays on after an engine fails.
 TournamentConfig dialect_defaults(CompatDialect dialect, TournamentConfig config) {
@@ -184,7 +71,7 @@ TournamentConfig dialect_defaults(CompatDialect dialect, TournamentConfig config
 }
 
 // -each is applied after every -engine, as if its items followed the engine's own.
-AppResult<void> build_engines(CompatDialect dialect, Translation& translation) {
+AppResult<void> build_engines(CompatDialect dialect, TranslationState& translation) {
   for (std::span<const std::string> items : translation.engines) {
     std::vector<std::string> merged(items.begin(), items.end());
     merged.insert(merged.end(), translation.each.begin(), translation.each.end());
@@ -195,7 +82,7 @@ AppResult<void> build_engines(CompatDialect dialect, Translation& translation) {
   return {};
 }
 
-AppResult<TournamentConfig> finish(CompatDialect dialect, Translation& translation) {
+AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
   TournamentConfig& config = translation.config;
   if (translation.engines.empty()) {
     return std::unexpected(AppError(fmt::format("{}: no -engine given", tool_name(dialect))));
@@ -242,10 +129,10 @@ AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
   if (!groups) return std::unexpected(std::move(groups.error()));
   auto defaults = parse_tournament_config("");
   if (!defaults) return std::unexpected(AppError::from_core(defaults.error()));
-  Translation translation{.config = dialect_defaults(dialect, std::move(*defaults))};
+  TranslationState translation{.config = dialect_defaults(dialect, std::move(*defaults))};
   for (const CompatOptionGroup& group : *groups) {
-    CompatOption option{dialect, group.name, group.values};
-    if (auto applied = apply_group(option, translation); !applied) {
+    CompatOption option{dialect, group.row->name, group.values};
+    if (auto applied = apply_foreign_option(*group.row, option, translation); !applied) {
       return std::unexpected(std::move(applied.error()));
     }
   }

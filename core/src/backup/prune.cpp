@@ -1,7 +1,6 @@
 #include "backup/prune.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -58,6 +57,12 @@ void remove_stale_partials(const std::filesystem::path& dir) {
   }
 }
 
+// Removes a half-made file; one that cannot be removed is a leftover the next prune clears.
+void discard_file(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
 // The compressed copy, complete and on disk, under `temporary`; returns its size.
 platform::IoResult<uint64_t> write_compressed(const std::filesystem::path& archive,
                                               const std::filesystem::path& temporary) {
@@ -72,7 +77,7 @@ platform::IoResult<uint64_t> write_compressed(const std::filesystem::path& archi
     }
     return platform::file_size(out->get());
   }();
-  if (!result) ::unlink(temporary.c_str());
+  if (!result) discard_file(temporary);
   return result;
 }
 
@@ -83,7 +88,7 @@ platform::IoResult<uint64_t> compress_archive(const std::filesystem::path& archi
   auto size = write_compressed(archive, temporary);
   if (!size) return size;
   if (auto moved = platform::rename_durably(temporary, compressed); !moved) {
-    ::unlink(temporary.c_str());
+    discard_file(temporary);
     return std::unexpected(moved.error());
   }
   if (auto removed = platform::remove_durably(archive); !removed) {

@@ -2,38 +2,26 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "engine/engine_command.hpp"
 #include "platform/access_check.hpp"
+#include "platform/process.hpp"
 #include "scheduler/bbp_pairings.hpp"
 
 namespace vantorelle {
-namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> search_path_variable(const fs::path& name) {
-  const char* variable = std::getenv("PATH");
-  if (variable == nullptr) return std::nullopt;
-  std::string_view rest = variable;
-  for (;;) {
-    auto colon = rest.find(':');
-    std::string_view entry = rest.substr(0, colon);
-    fs::path dir = entry.empty() ? fs::path(".") : fs::path(entry);
-    if (auto hit = probe_executable_candidate(dir / name)) return hit;
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
-}  // namespace
 
 std::optional<fs::path> resolve_executable(std::string_view command,
                                            const std::optional<fs::path>& base_dir) {
   fs::path path(engine_program(command, base_dir));
-  if (!path.has_parent_path()) return search_path_variable(path);
+  if (!path.has_parent_path()) {
+    // Found as the spawner will find it when the run starts the program.
+    auto found = platform::find_executable(path.native());
+    if (!found) return std::nullopt;
+    return std::move(*found);
+  }
   if (path.is_absolute()) return probe_executable_candidate(path);
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);

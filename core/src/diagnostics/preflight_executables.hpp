@@ -13,9 +13,9 @@ namespace vantorelle {
 
 // The executable `command` would start, by the rule the engine launch follows (engine_program): a
 // command with a directory part is taken as it stands when absolute, else below `base_dir` when
-// given, else below the current directory. A bare name is looked for in each directory of PATH
-// (split at ':'), the first hit winning; `base_dir` is not consulted for it. Nothing when no
-// candidate qualifies.
+// given, else below the current directory. A bare name is looked for as the spawner looks for it
+// (platform::find_executable); `base_dir` is not consulted for it. Nothing when no candidate
+// qualifies.
 std::optional<std::filesystem::path> resolve_executable(
     std::string_view command, const std::optional<std::filesystem::path>& base_dir);
 

@@ -3,12 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "gittest/git_runner.hpp"
 #include "platform/file_io.hpp"
@@ -24,10 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Of each output of a build only this much is kept, to be shown when it fails.
 constexpr size_t kTailBytes = 65536;
-// A build's descendants that left its process group may hold its pipes open after it ended; the
-// tails are then taken as they stand.
-constexpr std::chrono::seconds kReaderGrace{5};
 
 std::string display(const fs::path& path) {
   return utf8_lossy(path.native());
@@ -176,60 +171,27 @@ ChainedResult<BuildRun> run_build(const BuildSpec& spec, const fs::path& worktre
     return std::unexpected(ChainedError::context(
         fmt::format("launching build command '{}'", spec.cmd), child.error()));
   }
-  auto cancel = platform::CancelEvent::create();
-  if (!cancel) return std::unexpected(ChainedError::io(cancel.error()));
-  BuildRun run{};
-  std::atomic<int> readers_done = 0;
-  {
-    auto read = [&](platform::UniqueFd pipe, std::string& tail) {
-      tail = read_output_tail(std::move(pipe), cancel->fd());
-      readers_done.fetch_add(1);
-    };
-    std::jthread out_reader(read, child->take_stdout(), std::ref(run.stdout_tail));
-    std::jthread err_reader(read, child->take_stderr(), std::ref(run.stderr_tail));
-
-    auto timeout = std::chrono::seconds(
-        std::max<uint64_t>(std::min<uint64_t>(spec.timeout_seconds, 100ull * 365 * 24 * 3600), 1));
-    auto status = child->wait_until(Clock::now() + timeout);
-    std::optional<IoError> wait_error;
-    if (!status) {
-      wait_error = status.error();
-    } else if (!*status) {
-      // The whole group goes: compilers and make's children hold the pipes and write into the
-      // worktree.
-      (void)child->kill_tree();
-      run.outcome = BuildRun::Outcome::TimedOut;
-    } else {
-      run.outcome = (*status)->success() ? BuildRun::Outcome::Success : BuildRun::Outcome::Failed;
-    }
-    if (wait_error) (void)child->kill_tree();
-    auto give_up = Clock::now() + kReaderGrace;
-    while (readers_done.load() < 2 && Clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    cancel->signal();
-    if (wait_error) {
-      return std::unexpected(ChainedError::context("waiting for build command", *wait_error));
-    }
+  auto timeout = std::chrono::seconds(
+      std::max<uint64_t>(std::min<uint64_t>(spec.timeout_seconds, 100ull * 365 * 24 * 3600), 1));
+  // At the deadline the whole group goes: compilers and make's children hold the pipes and write
+  // into the worktree.
+  auto captured = platform::capture_child(*child, {}, Clock::now() + timeout, kTailBytes);
+  if (!captured) {
+    return std::unexpected(ChainedError::context("waiting for build command", captured.error()));
   }
+  BuildRun run{};
+  if (!captured->status) {
+    run.outcome = BuildRun::Outcome::TimedOut;
+  } else {
+    run.outcome =
+        captured->status->success() ? BuildRun::Outcome::Success : BuildRun::Outcome::Failed;
+  }
+  run.stdout_tail = utf8_lossy(captured->out);
+  run.stderr_tail = utf8_lossy(captured->err);
   return run;
 }
 
 }  // namespace
-
-std::string read_output_tail(platform::UniqueFd pipe, int cancel_fd) {
-  std::string buffer;
-  std::array<char, 4096> chunk;
-  for (;;) {
-    auto got = platform::read_some(pipe.get(), chunk, cancel_fd);
-    if (!got || got->bytes == 0) break;
-    buffer.append(chunk.data(), got->bytes);
-    if (buffer.size() > kTailBytes) buffer.erase(0, buffer.size() - kTailBytes);
-    if (got->cancelled) break;
-  }
-  pipe.reset();
-  return utf8_lossy(buffer);
-}
 
 ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
                                              const BuildSpec& spec) {

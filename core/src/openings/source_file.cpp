@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/file_io.hpp"
 #include "platform/read_file.hpp"
 #include "util/text.hpp"
 #include "util/text_file.hpp"
@@ -58,6 +59,39 @@ Result<std::string> read_opening_text(const std::filesystem::path& path) {
   if (!text) return std::unexpected(reading_error(path, text.error()));
   if (text->starts_with(kByteOrderMark)) text->erase(0, kByteOrderMark.size());
   return std::move(*text);
+}
+
+Result<OpeningSource> open_opening_source(const std::filesystem::path& path) {
+  auto fd = platform::open_for_reading(path);
+  if (!fd) return std::unexpected(reading_error(path, fd.error()));
+  auto size = platform::file_size(fd->get());
+  if (!size) return std::unexpected(reading_error(path, size.error()));
+  return OpeningSource{.path = path, .fd = std::move(*fd), .size = *size};
+}
+
+Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from,
+                                  const LineVisitor& visit, std::size_t chunk) {
+  bool utf8 = true;
+  auto read = for_each_line(
+      source.fd.get(), from, source.size,
+      [&](const FileLine& line) {
+        FileLine shown = line;
+        if (line.start == 0 && line.text.starts_with(kByteOrderMark)) {
+          shown.start = kByteOrderMark.size();
+          shown.text.remove_prefix(kByteOrderMark.size());
+        }
+        utf8 = is_valid_utf8(shown.text);
+        return utf8 && visit(shown);
+      },
+      chunk);
+  if (!read) return std::unexpected(reading_error(source.path, read.error()));
+  if (!utf8) return std::unexpected(reading_error(source.path, invalid_utf8_error()));
+  return {};
+}
+
+CoreError changed_source_error(const std::filesystem::path& path) {
+  return CoreError::opening(
+      fmt::format("'{}' changed while it was in use", utf8_lossy(path.native())));
 }
 
 Result<std::string> read_opening_bytes(const std::filesystem::path& path) {

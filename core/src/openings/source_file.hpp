@@ -4,10 +4,13 @@
 // which file could not be used; a source is read whole or not at all.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "error.hpp"
+#include "platform/fd.hpp"
+#include "util/file_lines.hpp"
 
 namespace vantorelle {
 
@@ -24,5 +27,24 @@ Result<std::string> read_opening_text(const std::filesystem::path& path);
 
 // The file's bytes.
 Result<std::string> read_opening_bytes(const std::filesystem::path& path);
+
+// An opening file kept open, so that its openings can be read again when games take them, even
+// after the name has been given to another file.
+struct OpeningSource {
+  std::filesystem::path path;
+  platform::UniqueFd fd;
+  std::uint64_t size = 0;
+};
+
+Result<OpeningSource> open_opening_source(const std::filesystem::path& path);
+
+// The lines of the source from byte `from` on, as for_each_line hands them out, without the
+// byte-order mark before the first line. A line that is not UTF-8 fails as a file that is not
+// UTF-8 fails read_opening_text. `chunk` as for_each_line.
+Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from,
+                                  const LineVisitor& visit, std::size_t chunk = kFileChunk);
+
+// "'{path}' changed while it was in use": an opening read again is not what was checked.
+CoreError changed_source_error(const std::filesystem::path& path);
 
 }  // namespace vantorelle

@@ -1,4 +1,4 @@
-// FIDE Dutch Swiss rounds: the scheduler keeps one DutchPlayer per participant, extends its
+// FIDE Dutch Swiss rounds: the schedule keeps one DutchPlayer per participant, extends its
 // history with every result fed back, and hands the records to the configured backend.
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 #include "scheduler/bbp_pairings.hpp"
 #include "scheduler/dutch.hpp"
-#include "scheduler/scheduler.hpp"
+#include "scheduler/swiss_rounds.hpp"
 
 namespace vantorelle {
 namespace {
@@ -46,55 +46,76 @@ void record_game(DutchPlayer& player, const DutchPlayer& opponent, std::uint32_t
   });
 }
 
-}  // namespace
+class DutchSwissSchedule final : public SwissRounds {
+ public:
+  DutchSwissSchedule(const TournamentConfig& config, const ScheduleShape& shape,
+                     std::span<const std::string> participants, DutchRoundPairer pairer)
+      : SwissRounds(shape), config_(config), pair_dutch_round_(std::move(pairer)) {
+    for (std::size_t i = 0; i < participants.size(); ++i) {
+      players_.push_back(engine_dutch_player(static_cast<std::uint32_t>(i + 1), participants[i]));
+    }
+  }
 
-DutchRoundPairer configured_dutch_pairer() {
-  return [](const TournamentConfig& config, const DutchRoundInput& input) {
-    if (config.dutch_backend == DutchPairingBackend::BuiltinPreview) return pair_dutch_round(input);
-    return pair_round_with_bbp(config, input.round, input.players);
+  Result<void> take_results(std::span<const RoundResult> results) override;
+  const std::vector<DutchPlayer>& dutch_players() const override { return players_; }
+
+ private:
+  struct Seating {
+    std::optional<std::uint64_t> bye{};
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> boards{};  // (White, Black)
   };
-}
 
-Result<void> Scheduler::record_dutch_results(std::span<const RoundResult> results) {
-  const std::size_t n = dutch_players_.size();
+  Result<std::optional<std::uint64_t>> pair_round(std::uint32_t round, const Tally&) override;
+  Result<std::size_t> player_index(const std::string& id) const;
+  Result<Seating> seat_round(const DutchRoundOutput& output) const;
+  void record_bye(std::size_t index, std::uint32_t round);
+
+  TournamentConfig config_;
+  DutchRoundPairer pair_dutch_round_;
+  std::vector<DutchPlayer> players_{};
+};
+
+Result<void> DutchSwissSchedule::take_results(std::span<const RoundResult> results) {
+  const std::size_t n = players_.size();
   for (const RoundResult& result : results) {
     const bool known_winner = !result.forfeit_winner || *result.forfeit_winner < n;
     if (result.white >= n || result.black >= n || result.white == result.black || !known_winner) {
       return std::unexpected(
           CoreError::config("FIDE Dutch feedback contains an invalid participant"));
     }
-    DutchPlayer& white = dutch_players_[result.white];
-    DutchPlayer& black = dutch_players_[result.black];
+    DutchPlayer& white = players_[result.white];
+    DutchPlayer& black = players_[result.black];
     const std::int32_t white_points = clamp_to_i32(std::round(result.white_score * 2));
     const std::int32_t black_points =
         clamp_to_i32(kWinHalfPoints - static_cast<double>(white_points));
     const bool played = !result.forfeit_winner;
-    record_game(white, black, swiss_round_, white_points, Color::White, played);
-    record_game(black, white, swiss_round_, black_points, Color::Black, played);
+    record_game(white, black, round(), white_points, Color::White, played);
+    record_game(black, white, round(), black_points, Color::Black, played);
     white.score = add_half_points(white.score, white_points);
     black.score = add_half_points(black.score, black_points);
-    if (result.forfeit_winner) dutch_players_[*result.forfeit_winner].bye_ineligible = true;
+    if (result.forfeit_winner) players_[*result.forfeit_winner].bye_ineligible = true;
   }
   return {};
 }
 
-Result<std::size_t> Scheduler::dutch_player_index(const std::string& id) const {
-  const auto found = std::find_if(dutch_players_.begin(), dutch_players_.end(),
+Result<std::size_t> DutchSwissSchedule::player_index(const std::string& id) const {
+  const auto found = std::find_if(players_.begin(), players_.end(),
                                   [&](const DutchPlayer& player) { return player.id == id; });
-  if (found == dutch_players_.end()) {
+  if (found == players_.end()) {
     return std::unexpected(
         CoreError::config(fmt::format("FIDE Dutch pairing returned unknown participant '{}'", id)));
   }
-  return static_cast<std::size_t>(found - dutch_players_.begin());
+  return static_cast<std::size_t>(found - players_.begin());
 }
 
 // The backend's answer as participant indexes. An outside program's answer is checked before a
 // participant is made to play twice in a round, or against itself.
-Result<Scheduler::DutchSeating> Scheduler::seat_dutch_round(const DutchRoundOutput& output) const {
-  DutchSeating seating;
-  std::vector<bool> seated(dutch_players_.size(), false);
+Result<DutchSwissSchedule::Seating> DutchSwissSchedule::seat_round(
+    const DutchRoundOutput& output) const {
+  Seating seating;
+  std::vector<bool> seated(players_.size(), false);
   auto seat = [&](const std::string& id) -> Result<std::size_t> {
-    auto index = dutch_player_index(id);
+    auto index = player_index(id);
     if (!index) return index;
     if (seated[*index]) {
       return std::unexpected(
@@ -118,8 +139,8 @@ Result<Scheduler::DutchSeating> Scheduler::seat_dutch_round(const DutchRoundOutp
   return seating;
 }
 
-void Scheduler::record_dutch_bye(std::size_t index, std::uint32_t round) {
-  DutchPlayer& player = dutch_players_[index];
+void DutchSwissSchedule::record_bye(std::size_t index, std::uint32_t round) {
+  DutchPlayer& player = players_[index];
   player.score = add_half_points(player.score, kWinHalfPoints);
   player.bye_ineligible = true;
   player.history.push_back(DutchHistoryEntry{
@@ -128,34 +149,49 @@ void Scheduler::record_dutch_bye(std::size_t index, std::uint32_t round) {
       .float_direction = DutchFloat::Down,
       .kind = DutchEntryKind::PairingAllocatedBye,
   });
-  award_bye(index, round);
 }
 
-Result<void> Scheduler::dutch_swiss_round(std::uint32_t round) {
+Result<std::optional<std::uint64_t>> DutchSwissSchedule::pair_round(std::uint32_t round,
+                                                                    const Tally&) {
   if (!pair_dutch_round_) {
     return std::unexpected(
         CoreError::config(fmt::format("FIDE Dutch pairing by `dutch-backend` {} is not available",
                                       spelling(config_.dutch_backend))));
   }
   const DutchRoundInput input{
-      .players = dutch_players_,
+      .players = players_,
       .round = round,
-      .total_rounds = rounds_,
+      .total_rounds = shape_.rounds,
       .initial_colour = config_.initial_color,
   };
   auto output = pair_dutch_round_(config_, input);
   if (!output) return std::unexpected(std::move(output).error());
-  auto seating = seat_dutch_round(*output);
+  auto seating = seat_round(*output);
   if (!seating) return std::unexpected(std::move(seating).error());
-  if (seating->bye) record_dutch_bye(*seating->bye, round);
+  if (seating->bye) record_bye(*seating->bye, round);
   std::vector<Encounter> encounters;
   for (const auto& [white, black] : seating->boards) {
-    played_pairs_.insert(std::minmax(white, black));
     encounters.push_back(
-        Encounter{.round = round, .first = white, .second = black, .games = games_});
+        Encounter{.round = round, .first = white, .second = black, .games = shape_.games});
   }
-  begin_stage(std::move(encounters));
-  return {};
+  set_stage(std::move(encounters));
+  return seating->bye;
+}
+
+}  // namespace
+
+DutchRoundPairer configured_dutch_pairer() {
+  return [](const TournamentConfig& config, const DutchRoundInput& input) {
+    if (config.dutch_backend == DutchPairingBackend::BuiltinPreview) return pair_dutch_round(input);
+    return pair_round_with_bbp(config, input.round, input.players);
+  };
+}
+
+std::unique_ptr<FormatSchedule> dutch_swiss_schedule(const TournamentConfig& config,
+                                                     const ScheduleShape& shape,
+                                                     std::span<const std::string> participants,
+                                                     DutchRoundPairer pairer) {
+  return std::make_unique<DutchSwissSchedule>(config, shape, participants, std::move(pairer));
 }
 
 }  // namespace vantorelle

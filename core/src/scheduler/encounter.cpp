@@ -1,5 +1,5 @@
-// The games of one encounter: two participants meeting in a round, with colours, openings and game
-// and pair numbers. Every format builds its games through here.
+// The games of a pairing: colours, openings and game and pair numbers. Every format's games are
+// made here, and handed out in batches.
 #include <algorithm>
 #include <utility>
 
@@ -14,12 +14,6 @@ CoreError exhausted_suite() {
 
 }  // namespace
 
-Result<Opening> Scheduler::next_suite_opening() {
-  auto opening = suite_->next_opening();
-  if (!opening) return std::unexpected(exhausted_suite());
-  return std::move(*opening);
-}
-
 Result<void> Scheduler::take_opening(std::uint32_t round) {
   opening_round_ = round;
   if (!suite_) {
@@ -27,8 +21,9 @@ Result<void> Scheduler::take_opening(std::uint32_t round) {
     return {};
   }
   auto opening = suite_->next_shared_opening();
-  if (!opening) return std::unexpected(exhausted_suite());
-  current_opening_ = std::move(*opening);
+  if (!opening) return std::unexpected(std::move(opening).error());
+  if (!*opening) return std::unexpected(exhausted_suite());
+  current_opening_ = std::move(**opening);
   wrapped_suite_ = suite_->take_wrap_notice().value_or(0);
   return {};
 }
@@ -50,12 +45,12 @@ GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t b
 // With `repeat` the games go in pairs that share an opening and swap colours (unless `noswap`);
 // without it every game is a pair of its own and keeps the first game's colours. The policy
 // "game" gives every game the next opening, the second game of a pair too.
-Result<void> Scheduler::push_encounter_games(std::uint32_t round, std::uint64_t a, std::uint64_t b,
-                                             std::uint64_t games, JobKind kind, Batch& batch,
+Result<void> Scheduler::push_encounter_games(const Encounter& encounter, Batch& batch,
                                              std::uint64_t first, std::uint64_t end) {
   const bool repeat = config_.repeat;
   const bool every_game = advance_policy_ == AdvancePolicy::Game;
-  for (std::uint64_t i = first; i < std::min(end, games); ++i) {
+  const std::uint32_t round = encounter.round;
+  for (std::uint64_t i = first; i < std::min(end, encounter.games); ++i) {
     ++game_counter_;
     const bool pair_start = i == 0 || !repeat || i % 2 == 0;
     if (pair_start) ++pair_counter_;
@@ -68,53 +63,68 @@ Result<void> Scheduler::push_encounter_games(std::uint32_t round, std::uint64_t 
       if (auto taken = take_opening(round); !taken) return taken;
     }
     const bool swap = repeat && i % 2 == 1 && !config_.noswap;
-    const bool b_white = swap != config_.reverse;
-    const std::uint64_t white = b_white ? b : a;
-    const std::uint64_t black = b_white ? a : b;
-    ++colour_balance_[white];
-    --colour_balance_[black];
-    batch.push_back(job_from_current_opening(white, black, round, kind));
+    const bool second_white = swap != config_.reverse;
+    const std::uint64_t white = second_white ? encounter.second : encounter.first;
+    const std::uint64_t black = second_white ? encounter.first : encounter.second;
+    ++tally_.colour_balance[white];
+    --tally_.colour_balance[black];
+    batch.push_back(job_from_current_opening(white, black, round, encounter.kind));
   }
   return {};
 }
 
-void Scheduler::begin_stage(std::vector<Encounter> encounters) {
-  stage_ = std::move(encounters);
-  stage_next_ = 0;
-  open_encounter_ = next_encounter();
-  open_games_done_ = 0;
+// A placed game takes its own copy of its opening and is a pair of its own; it leaves the current
+// opening and the colour balances alone.
+Result<void> Scheduler::push_placed_game(const PlacedGame& game, Batch& batch) {
+  Opening opening;
+  if (suite_ && game.opening_number) {
+    auto numbered = suite_->opening_by_index(*game.opening_number);
+    if (!numbered) return std::unexpected(std::move(numbered).error());
+    opening = std::move(*numbered).value_or(Opening{});
+  } else if (suite_) {
+    auto next = suite_->next_opening();
+    if (!next) return std::unexpected(std::move(next).error());
+    if (!*next) return std::unexpected(exhausted_suite());
+    opening = std::move(**next);
+  }
+  ++game_counter_;
+  ++pair_counter_;
+  batch.push_back(GameJob{
+      .opening = SharedOpening(std::move(opening)),
+      .game = game_counter_,
+      .pair = pair_counter_,
+      .white = game.white,
+      .black = game.black,
+      .round = game.round,
+      .kind = JobKind::Regular,
+  });
+  return {};
 }
 
-std::optional<Scheduler::Encounter> Scheduler::next_encounter() {
-  switch (config_.format) {
-    case FormatKind::Match:
-      return next_match_encounter();
-    case FormatKind::RoundRobin:
-    case FormatKind::DoubleRoundRobin:
-      return next_round_robin_encounter();
-    case FormatKind::Gauntlet:
-      return next_gauntlet_encounter();
-    case FormatKind::Pyramid:
-      return next_pyramid_encounter();
-    case FormatKind::Swiss:
-    case FormatKind::Knockout:
-    case FormatKind::Scheduled:
-      break;
-  }
-  if (stage_next_ == stage_.size()) return std::nullopt;
-  return stage_[stage_next_++];
+Result<void> Scheduler::open_next_pairing() {
+  auto pairing = format_->next_pairing();
+  if (!pairing) return std::unexpected(std::move(pairing).error());
+  open_pairing_ = std::move(*pairing);
+  open_games_done_ = 0;
+  return {};
 }
 
 // An armageddon game takes no opening of its own and leaves the colour balances alone.
 Result<Batch> Scheduler::fill_batch() {
   Batch batch;
   while (batch.size() < max_batch_games_) {
-    if (!open_encounter_) {
-      open_encounter_ = next_encounter();
-      open_games_done_ = 0;
-      if (!open_encounter_) break;
+    if (!open_pairing_) {
+      if (auto opened = open_next_pairing(); !opened) return std::unexpected(opened.error());
+      if (!open_pairing_) break;
     }
-    const Encounter& e = *open_encounter_;
+    if (const auto* placed = std::get_if<PlacedGame>(&*open_pairing_)) {
+      if (auto pushed = push_placed_game(*placed, batch); !pushed) {
+        return std::unexpected(std::move(pushed).error());
+      }
+      open_pairing_.reset();
+      continue;
+    }
+    const Encounter& e = std::get<Encounter>(*open_pairing_);
     const std::uint64_t end =
         open_games_done_ +
         std::min<std::uint64_t>(max_batch_games_ - batch.size(), e.games - open_games_done_);
@@ -122,18 +132,15 @@ Result<Batch> Scheduler::fill_batch() {
       ++game_counter_;
       ++pair_counter_;
       batch.push_back(job_from_current_opening(e.first, e.second, e.round, e.kind));
-    } else if (auto pushed = push_encounter_games(e.round, e.first, e.second, e.games, e.kind,
-                                                  batch, open_games_done_, end);
-               !pushed) {
+    } else if (auto pushed = push_encounter_games(e, batch, open_games_done_, end); !pushed) {
       return std::unexpected(std::move(pushed).error());
     }
     open_games_done_ = end;
-    if (open_games_done_ == e.games) open_encounter_.reset();
+    if (open_games_done_ == e.games) open_pairing_.reset();
   }
-  // Opening the next encounter hands out none of its games; it tells whether the stage has more.
-  if (!open_encounter_) {
-    open_encounter_ = next_encounter();
-    open_games_done_ = 0;
+  // Opening the next pairing hands out none of its games; it tells whether the stage has more.
+  if (!open_pairing_) {
+    if (auto opened = open_next_pairing(); !opened) return std::unexpected(opened.error());
   }
   return batch;
 }

@@ -1,139 +1,77 @@
-// The formats whose whole schedule is known in advance: match, round robin (single and double),
-// gauntlet and pyramid. Their encounters are worked out one at a time, as the batches need them.
+// Round robins, single and double: every participant meets every other once per leg, in rounds
+// laid out by the circle method.
 #include <algorithm>
 #include <numeric>
 
-#include "scheduler/scheduler.hpp"
+#include "scheduler/stage_kinds.hpp"
 
 namespace vantorelle {
+namespace {
 
-// A format known in advance is one stage: its encounters come from nested loops, and a batch
-// stops where the limit falls, inside an encounter if need be.
-Result<std::optional<Batch>> Scheduler::fixed_schedule_batch() {
-  const std::size_t n = participant_count();
-  std::optional<CoreError> refused;
-  if (config_.format == FormatKind::Match && n < 2) {
-    refused = CoreError::config("a match needs two participants");
-  } else if (config_.format == FormatKind::Gauntlet && seeds_ >= n) {
-    refused = CoreError::config("gauntlet needs pool engines");
-  }
-  if (refused) {
-    finished_ = true;
-    return std::unexpected(std::move(*refused));
-  }
-  auto batch = fill_batch();
-  if (!batch) {
-    finished_ = true;
-    return std::unexpected(std::move(batch).error());
-  }
-  if (stage_scheduled()) finished_ = true;
-  return std::optional<Batch>(std::move(*batch));
-}
+// Slot 0 stays put while the others rotate one place per round. An odd field gets an empty slot
+// (index n); whoever meets it sits the round out without a bye. Every cycle and leg starts from
+// the same slot order, so cycles repeat the pairings and the second leg repeats the first with
+// colours exchanged.
+class RoundRobinSchedule final : public FixedSchedule {
+ public:
+  RoundRobinSchedule(const TournamentConfig& config, const ScheduleShape& shape)
+      : shape_(shape), legs_(config.format == FormatKind::DoubleRoundRobin ? 2 : 1) {}
 
-// One encounter per round. An SPRT decides on game pairs, so its budget is rounded up to whole
-// pairs, in one round.
-std::optional<Scheduler::Encounter> Scheduler::next_match_encounter() {
-  const bool sprt = config_.sprt.has_value();
-  const std::uint64_t sprt_games =
-      sprt ? config_.sprt->max_games.value_or(kDefaultSprtMaxGames) : 0;
-  const std::uint64_t round_games = sprt ? sprt_games + sprt_games % 2 : games_;
-  const std::uint64_t rounds = sprt ? 1 : rounds_;
-  if (cursor_.round > rounds) return std::nullopt;
-  return Encounter{.round = static_cast<std::uint32_t>(cursor_.round++),
-                   .first = 0,
-                   .second = 1,
-                   .games = round_games};
-}
-
-// The circle method: slot 0 stays put while the others rotate one place per round. An odd field
-// gets an empty slot (index n); whoever meets it sits the round out without a bye. Every cycle and
-// leg starts from the same slot order, so cycles repeat the pairings and the second leg repeats the
-// first with colours exchanged.
-std::optional<Scheduler::Encounter> Scheduler::next_round_robin_encounter() {
-  const std::size_t n = participant_count();
-  if (n < 2) return std::nullopt;
-  const std::size_t slots = n + n % 2;
-  const std::uint32_t legs = config_.format == FormatKind::DoubleRoundRobin ? 2 : 1;
-  FixedCursor& c = cursor_;
-  while (c.round <= rounds_) {
-    if (c.order.empty()) {  // a leg begins
-      c.order.resize(slots);
-      std::iota(c.order.begin(), c.order.end(), 0U);
-      c.outer = 1;
-      c.inner = 0;
-    }
-    if (c.outer == slots) {  // the leg is over
-      c.order.clear();
-      if (++c.leg == legs) {
-        c.leg = 0;
-        ++c.round;
+ private:
+  std::optional<Encounter> next_encounter() override {
+    const std::size_t n = shape_.participants;
+    if (n < 2) return std::nullopt;
+    const std::size_t slots = n + n % 2;
+    while (cycle_ <= shape_.rounds) {
+      if (order_.empty()) {  // a leg begins
+        order_.resize(slots);
+        std::iota(order_.begin(), order_.end(), 0U);
+        circle_ = 1;
+        table_ = 0;
       }
-      continue;
+      if (circle_ == slots) {  // the leg is over
+        order_.clear();
+        if (++leg_ == legs_) {
+          leg_ = 0;
+          ++cycle_;
+        }
+        continue;
+      }
+      if (table_ == slots / 2) {  // the circle is over
+        std::rotate(order_.begin() + 1, order_.end() - 1, order_.end());
+        ++circle_;
+        table_ = 0;
+        continue;
+      }
+      if (table_ == 0) ++rounds_begun_;
+      const std::uint64_t l = table_++;
+      const std::uint64_t first = order_[l];
+      const std::uint64_t second = order_[slots - 1 - l];
+      if (first == n || second == n) continue;
+      const bool flip = (l % 2 == 1) != (leg_ == 1);
+      return Encounter{.round = rounds_begun_,
+                       .first = flip ? second : first,
+                       .second = flip ? first : second,
+                       .games = shape_.games};
     }
-    if (c.inner == slots / 2) {  // the circle is over
-      std::rotate(c.order.begin() + 1, c.order.end() - 1, c.order.end());
-      ++c.outer;
-      c.inner = 0;
-      continue;
-    }
-    if (c.inner == 0) ++c.rounds_begun;
-    const std::uint64_t l = c.inner++;
-    const std::uint64_t first = c.order[l];
-    const std::uint64_t second = c.order[slots - 1 - l];
-    if (first == n || second == n) continue;
-    const bool flip = (l % 2 == 1) != (c.leg == 1);
-    return Encounter{.round = c.rounds_begun,
-                     .first = flip ? second : first,
-                     .second = flip ? first : second,
-                     .games = games_};
+    return std::nullopt;
   }
-  return std::nullopt;
-}
 
-// The first `seeds` participants play every pool participant; seeds never meet each other, nor do
-// pool participants.
-std::optional<Scheduler::Encounter> Scheduler::next_gauntlet_encounter() {
-  const std::size_t n = participant_count();
-  FixedCursor& c = cursor_;
-  while (c.round <= rounds_) {
-    if (seeds_ + c.inner >= n) {
-      c.inner = 0;
-      ++c.outer;
-    }
-    if (c.outer >= seeds_) {
-      c.outer = 0;
-      ++c.round;
-      continue;
-    }
-    return Encounter{.round = static_cast<std::uint32_t>(c.round),
-                     .first = c.outer,
-                     .second = seeds_ + c.inner++,
-                     .games = games_};
-  }
-  return std::nullopt;
-}
+  ScheduleShape shape_;
+  std::uint32_t legs_;
+  std::uint64_t cycle_ = 1;
+  std::uint32_t leg_ = 0;
+  std::uint64_t circle_ = 0;            // rounds of the leg begun, counted from 1
+  std::uint64_t table_ = 0;             // the next table of the round
+  std::uint32_t rounds_begun_ = 0;      // numbered across cycles and legs
+  std::vector<std::uint64_t> order_{};  // the slots of the circle; empty between legs
+};
 
-// Each participant meets every earlier one, the earlier one as the encounter's first White.
-std::optional<Scheduler::Encounter> Scheduler::next_pyramid_encounter() {
-  const std::size_t n = participant_count();
-  if (n < 2) return std::nullopt;
-  FixedCursor& c = cursor_;
-  while (c.round <= rounds_) {
-    if (c.inner > c.outer) {
-      c.inner = 0;
-      ++c.outer;
-    }
-    if (c.outer + 1 >= n) {
-      c.outer = 0;
-      ++c.round;
-      continue;
-    }
-    return Encounter{.round = static_cast<std::uint32_t>(c.round),
-                     .first = c.inner++,
-                     .second = c.outer + 1,
-                     .games = games_};
-  }
-  return std::nullopt;
+}  // namespace
+
+std::unique_ptr<FormatSchedule> round_robin_schedule(const TournamentConfig& config,
+                                                     const ScheduleShape& shape) {
+  return std::make_unique<RoundRobinSchedule>(config, shape);
 }
 
 }  // namespace vantorelle

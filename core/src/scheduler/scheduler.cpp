@@ -10,6 +10,34 @@ std::uint32_t at_least_one(std::uint32_t configured) {
   return configured == 0 ? 1 : configured;
 }
 
+std::unique_ptr<FormatSchedule> format_schedule(const TournamentConfig& config,
+                                                const ScheduleShape& shape,
+                                                std::span<const std::string> participants,
+                                                SchedulerServices& services, bool has_suite) {
+  switch (config.format) {
+    case FormatKind::Match:
+      return match_schedule(config, shape);
+    case FormatKind::RoundRobin:
+    case FormatKind::DoubleRoundRobin:
+      return round_robin_schedule(config, shape);
+    case FormatKind::Gauntlet:
+      return gauntlet_schedule(shape);
+    case FormatKind::Pyramid:
+      return pyramid_schedule(shape);
+    case FormatKind::Scheduled:
+      return pairings_file_schedule(config.pairings_file, participants, has_suite);
+    case FormatKind::Swiss:
+      if (config.pairing_system == SwissPairingSystem::FideDutch2026) {
+        return dutch_swiss_schedule(config, shape, participants,
+                                    std::move(services.pair_dutch_round));
+      }
+      return legacy_swiss_schedule(shape);
+    case FormatKind::Knockout:
+      break;
+  }
+  return knockout_schedule(shape);
+}
+
 }  // namespace
 
 Result<Scheduler> build_scheduler(const TournamentConfig& config,
@@ -21,29 +49,19 @@ Result<Scheduler> build_scheduler(const TournamentConfig& config,
   scheduler.config_ = config;
   for (const EngineProfile& engine : engines) scheduler.participants_.push_back(engine.name);
   const std::size_t n = engines.size();
-  scheduler.games_ = at_least_one(config.games);
-  scheduler.rounds_ = at_least_one(config.rounds);
-  scheduler.seeds_ = at_least_one(config.seeds);
+  scheduler.shape_ = ScheduleShape{.participants = n,
+                                   .games = at_least_one(config.games),
+                                   .rounds = at_least_one(config.rounds),
+                                   .seeds = at_least_one(config.seeds)};
   scheduler.advance_policy_ = config.openings ? config.openings->policy : AdvancePolicy::Default;
   scheduler.suite_ = std::move(*plan);
-  scheduler.scores_.assign(n, 0.0);
-  scheduler.had_bye_or_forfeit_win_.assign(n, false);
-  scheduler.colour_balance_.assign(n, 0);
-  for (std::uint64_t i = 0; i < n; ++i) scheduler.knockout_.alive.push_back(i);
-  if (scheduler.uses_dutch()) {
-    for (std::size_t i = 0; i < n; ++i) {
-      scheduler.dutch_players_.push_back(
-          engine_dutch_player(static_cast<std::uint32_t>(i + 1), engines[i].name));
-    }
-  }
-  scheduler.pair_dutch_round_ = std::move(services.pair_dutch_round);
+  scheduler.format_ = format_schedule(config, scheduler.shape_, scheduler.participants_, services,
+                                      scheduler.suite_ != nullptr);
+  scheduler.tally_.scores.assign(n, 0.0);
+  scheduler.tally_.had_bye_or_forfeit_win.assign(n, false);
+  scheduler.tally_.colour_balance.assign(n, 0);
   scheduler.max_batch_games_ = std::max<std::uint64_t>(services.max_batch_games, 1);
   return scheduler;
-}
-
-bool Scheduler::uses_dutch() const {
-  return config_.format == FormatKind::Swiss &&
-         config_.pairing_system == SwissPairingSystem::FideDutch2026;
 }
 
 std::optional<std::size_t> Scheduler::opening_count() const {
@@ -56,31 +74,34 @@ std::vector<ByeRecord> Scheduler::take_pending_byes() {
 }
 
 Result<std::optional<Batch>> Scheduler::next_batch(std::span<const RoundResult> results) {
-  if (uses_dutch()) {
-    if (auto recorded = record_dutch_results(results); !recorded) {
-      return std::unexpected(std::move(recorded).error());
-    }
+  if (auto taken = format_->take_results(results); !taken) {
+    return std::unexpected(std::move(taken).error());
   }
   if (auto checked = check_results(results); !checked) {
     return std::unexpected(std::move(checked).error());
   }
   count_results(results);
   if (finished_) return std::nullopt;
-  switch (config_.format) {
-    case FormatKind::Match:
-    case FormatKind::RoundRobin:
-    case FormatKind::DoubleRoundRobin:
-    case FormatKind::Gauntlet:
-    case FormatKind::Pyramid:
-      return fixed_schedule_batch();
-    case FormatKind::Scheduled:
-      return scheduled_batch();
-    case FormatKind::Swiss:
-      return swiss_batch();
-    case FormatKind::Knockout:
-      break;
+  auto batch = next_games();
+  if (!batch) finished_ = true;
+  return batch;
+}
+
+// A stage begins once every game of the one before has been handed out; the runner feeds back a
+// batch's results with the request for the next, so by then all of them are in.
+Result<std::optional<Batch>> Scheduler::next_games() {
+  if (stage_scheduled()) {
+    auto stage = format_->begin_stage(tally_);
+    if (!stage) return std::unexpected(std::move(stage).error());
+    if (!*stage) {
+      finished_ = true;
+      return std::nullopt;
+    }
+    if ((*stage)->bye) award_bye(*(*stage)->bye, (*stage)->round);
   }
-  return knockout_batch(results);
+  auto batch = fill_batch();
+  if (!batch) return std::unexpected(std::move(batch).error());
+  return std::optional<Batch>(std::move(*batch));
 }
 
 // Results come from the scheduler's own jobs; one that names anyone else would index outside the
@@ -99,15 +120,15 @@ Result<void> Scheduler::check_results(std::span<const RoundResult> results) cons
 
 void Scheduler::count_results(std::span<const RoundResult> results) {
   for (const RoundResult& result : results) {
-    if (result.forfeit_winner) had_bye_or_forfeit_win_[*result.forfeit_winner] = true;
-    scores_[result.white] += result.white_score;
-    scores_[result.black] += 1.0 - result.white_score;
+    if (result.forfeit_winner) tally_.had_bye_or_forfeit_win[*result.forfeit_winner] = true;
+    tally_.scores[result.white] += result.white_score;
+    tally_.scores[result.black] += 1.0 - result.white_score;
   }
 }
 
 void Scheduler::award_bye(std::uint64_t participant, std::uint32_t round) {
-  had_bye_or_forfeit_win_[participant] = true;
-  scores_[participant] += config_.swiss_bye;
+  tally_.had_bye_or_forfeit_win[participant] = true;
+  tally_.scores[participant] += config_.swiss_bye;
   pending_byes_.push_back(
       ByeRecord{.participant = participant, .points = config_.swiss_bye, .round = round});
 }

@@ -13,6 +13,7 @@
 #include "diagnostics/preflight_executables.hpp"
 #include "diagnostics/preflight_output.hpp"
 #include "diagnostics/preflight_schedule.hpp"
+#include "platform/process.hpp"
 
 namespace vantorelle {
 namespace {
@@ -281,10 +282,23 @@ TEST(PreflightExecutables, BareNamesFollowPath) {
   EXPECT_EQ(resolve_executable("sh", std::nullopt), fs::path("/bin/sh"));
   EXPECT_EQ(resolve_executable("sh", fs::path("/nonexistent-dir")), fs::path("/bin/sh"));
   ::unsetenv("PATH");
-  EXPECT_EQ(resolve_executable("sh", std::nullopt), std::nullopt);
+  // Without PATH the preflight finds what the spawner starts, and the spawner starts it.
+  auto found = resolve_executable("sh", std::nullopt);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->filename(), "sh");
+  EXPECT_TRUE(found->parent_path() == "/usr/bin" || found->parent_path() == "/bin") << *found;
+  platform::SpawnOptions options;
+  options.program = "sh";
+  options.args = {"-c", "exit 7"};
+  auto started = platform::ChildProcess::spawn(options);
+  ::setenv("PATH", old.c_str(), 1);
+  ASSERT_TRUE(started) << started.error().display();
+  auto ended = started->wait_for(std::chrono::seconds(60));
+  ASSERT_TRUE(ended && *ended);
+  EXPECT_EQ((*ended)->code(), 7);
+  EXPECT_EQ(resolve_executable("vantorelle-no-such-program", std::nullopt), std::nullopt);
   EXPECT_EQ(resolve_executable("/bin/sh", std::nullopt), fs::path("/bin/sh"));
   EXPECT_EQ(resolve_executable("/bin", std::nullopt), std::nullopt);
-  ::setenv("PATH", old.c_str(), 1);
 }
 
 TEST_F(PreflightTest, ResourceFindings) {

@@ -100,5 +100,22 @@ TEST(EpdSuiteTest, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
             std::string(kAfterE4) + " 0 1");
 }
 
+// The list reads a line again when its opening is taken: a file rewritten in place since it was
+// checked gives an error, never another position than the one checked.
+TEST(EpdSuiteTest, ALineReadAgainFromAChangedFileIsAnError) {
+  TempDir dir;
+  const std::string line = std::string(kAfterE4) + " 0 1\n";
+  const auto path = write_file(dir, "two.epd", line + line);
+  auto list = index_epd_suite(path);
+  ASSERT_TRUE(list) << list.error().display();
+  ASSERT_EQ((*list)->size(), 2u);
+  EXPECT_EQ((*list)->at(1).value()->fen, std::string(kAfterE4) + " 0 1");
+  write_file(dir, "two.epd", line + "x y z\n");
+  auto changed = (*list)->at(1);
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error().display(),
+            "opening error: '" + path.string() + "' changed while it was in use");
+}
+
 }  // namespace
 }  // namespace vantorelle

@@ -223,5 +223,16 @@ TEST(PgnBookTest, FenTagWithoutMovesIsAnOpeningPosition) {
   EXPECT_FALSE((*openings)[0].chess960);
 }
 
+// Rest-of-line comments and escape lines are PGN, not moves.
+TEST(PgnBookTest, SemicolonCommentsAndEscapeLinesAreRead) {
+  TempDir dir;
+  auto openings = read_pgn_book(
+      write_file(dir, "c.pgn", "%written by hand\n[Event \"x\"]\n1. e4 ; king pawn\n1... e5 *\n"),
+      0);
+  ASSERT_TRUE(openings) << openings.error().display();
+  ASSERT_EQ(openings->size(), 1u);
+  EXPECT_EQ(openings->front().san_line, "e4 e5");
+}
+
 }  // namespace
 }  // namespace vantorelle

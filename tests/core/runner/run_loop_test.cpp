@@ -360,6 +360,26 @@ TEST_F(RunLoopTest, CrashedEngineIsRestartedForItsNextGame) {
   EXPECT_EQ(actions[0].reason, "Fragile: restart succeeded before game 2");
 }
 
+// An engine that keeps thinking after "stop" once its flag fell answers the next game's
+// "isready" while the reply to that "stop" is still owed.
+TEST_F(RunLoopTest, EngineDeafToStopAfterLosingOnTimeIsRestartedAndTheRunGoesOn) {
+  auto outcome =
+      run(prepare("games = 2\nconcurrency = 1\n" + engine_toml("Steady", "") +
+                  engine_toml("Deaf", "\"--silent\", \"--ignore-stop\", \"--info-every\", \"5\"")));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "completed");
+  EXPECT_EQ(outcome->games, 2u);
+  EXPECT_EQ(points(*outcome), (std::map<std::string, double>{{"Steady", 2.0}, {"Deaf", 0.0}}));
+  for (const GameEnded& game : events_of<GameEnded>()) {
+    EXPECT_EQ(game.result.reason, Termination::TimeForfeit);
+  }
+  const auto actions = events_of<OperatorAction>();
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].action, "automatic-restart");
+  EXPECT_EQ(actions[0].engine, "Deaf");
+  EXPECT_EQ(actions[0].game, 2u);
+}
+
 }  // namespace
 }  // namespace vantorelle
 

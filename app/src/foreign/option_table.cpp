@@ -1,0 +1,223 @@
+#include "foreign/option_table.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <array>
+
+#include "foreign/engine_params.hpp"
+#include "foreign/option_grammars.hpp"
+
+namespace vantorelle {
+namespace {
+
+using State = TranslationState;
+using Config = TournamentConfig;
+
+// Both programs refuse a line that asks for no games at all.
+AppResult<uint32_t> positive_count(const CompatOption& option) {
+  auto count = parse_compat_u32_value(option);
+  if (count && *count == 0) {
+    return std::unexpected(option.error(fmt::format("'{}' must be at least 1", option.name)));
+  }
+  return count;
+}
+
+// Stores in the field what `read` makes of the option.
+template <auto Field, auto read>
+AppResult<void> set(const CompatOption& option, State& state) {
+  return assign(state.config.*Field, read(option));
+}
+
+template <auto Field>
+AppResult<void> set_flag(const CompatOption&, State& state) {
+  state.config.*Field = true;
+  return {};
+}
+
+// Read when it stands, so that a fault is reported where it is in the line; the entries are
+// built once the line is done, with -each after every -engine.
+AppResult<void> add_engine(const CompatOption& option, State& state) {
+  if (auto entry = parse_compat_engine_params(option); !entry) {
+    return std::unexpected(std::move(entry.error()));
+  }
+  state.engines.push_back(option.values);
+  return {};
+}
+
+AppResult<void> add_each(const CompatOption& option, State& state) {
+  if (auto entry = parse_compat_engine_params(option); !entry) {
+    return std::unexpected(std::move(entry.error()));
+  }
+  if (state.each_given && option.dialect == CompatDialect::Cutechess) {
+    return std::unexpected(option.error("'-each' may be given only once"));
+  }
+  state.each_given = true;
+  state.each.insert(state.each.end(), option.values.begin(), option.values.end());
+  return {};
+}
+
+// cutechess-cli counts every ply since the start position, opening and book plies too;
+// fastchess counts the engines' moves.
+AppResult<void> set_maxmoves(const CompatOption& option, State& state) {
+  state.config.maxmoves_count = option.dialect == CompatDialect::Cutechess
+                                    ? MaxMovesCount::GamePlies
+                                    : MaxMovesCount::EnginePlies;
+  return assign(state.config.maxmoves, positive_count(option));
+}
+
+AppResult<void> set_rating_interval(const CompatOption& option, State& state) {
+  return assign(state.config.output.rating_interval, parse_compat_u32_value(option));
+}
+
+AppResult<void> set_debug(const CompatOption&, State& state) {
+  state.config.output.debug = true;
+  return {};
+}
+
+AppResult<void> set_affinity(const CompatOption& option, State& state) {
+  if (!option.values.empty()) {
+    return std::unexpected(option.error(
+        fmt::format("'-use-affinity' with a CPU list ({}) is not supported; without a list, "
+                    "Vantorelle places the engines on the CPUs it may use in order",
+                    fmt::join(option.values, " "))));
+  }
+  state.config.resources.affinity = AffinityMode::Compact;
+  return {};
+}
+
+AppResult<void> set_pgnout(const CompatOption& option, State& state) {
+  return assign(state.config.output.pgn, parse_pgnout(option));
+}
+
+AppResult<void> set_epdout(const CompatOption& option, State& state) {
+  state.config.output.epd = std::filesystem::path(strip_key_prefix(option.values.front()));
+  return {};
+}
+
+AppResult<void> set_tb(const CompatOption& option, State& state) {
+  return apply_tb(option, state.config);
+}
+
+AppResult<void> set_tbpieces(const CompatOption& option, State& state) {
+  if (!state.config.tb) state.config.tb.emplace();
+  return assign(state.config.tb->pieces, parse_compat_u32_value(option));
+}
+
+AppResult<void> set_repeat(const CompatOption& option, State& state) {
+  state.repeat_given = true;
+  return apply_repeat(option, state.config);
+}
+
+AppResult<void> set_tournament(const CompatOption& option, State& state) {
+  state.format_given = true;
+  return assign(state.config.format, parse_tournament(option));
+}
+
+constexpr std::string_view kNoEquivalent = "no equivalent in Vantorelle";
+constexpr std::string_view kOwnOutput = "use Vantorelle's own output settings, or a TOML config";
+constexpr std::string_view kOwnIntervals =
+    "Vantorelle prints each game's result as it ends and the score every -ratinginterval games";
+constexpr std::string_view kEngineFiles =
+    "engine configuration files are not supported; use -engine";
+
+constexpr ForeignOption refused(std::string_view name, Dialects dialects, std::string_view reason) {
+  return {name, dialects, Arity::Any, nullptr, reason};
+}
+
+constexpr auto B = Dialects::Both;
+constexpr auto C = Dialects::Cutechess;
+constexpr auto F = Dialects::Fastchess;
+
+constexpr auto kOptions = std::to_array<ForeignOption>({
+    {"-engine", B, Arity::Any, add_engine},
+    {"-each", B, Arity::Any, add_each},
+    {"-variant", B, Arity::One, set<&Config::variant, parse_variant>},
+    {"-concurrency", B, Arity::One, set<&Config::concurrency, parse_compat_u64_value>},
+    {"-games", B, Arity::One, set<&Config::games, positive_count>},
+    {"-rounds", B, Arity::One, set<&Config::rounds, positive_count>},
+    {"-seeds", B, Arity::One, set<&Config::seeds, parse_compat_u32_value>},
+    {"-maxmoves", B, Arity::One, set_maxmoves},
+    {"-srand", B, Arity::One, set<&Config::seed, parse_compat_u64_value>},
+    {"-wait", B, Arity::One, set<&Config::wait, parse_compat_u64_value>},
+    {"-event", B, Arity::One, set<&Config::event, parse_compat_text_value>},
+    {"-site", B, Arity::One, set<&Config::site, parse_compat_text_value>},
+    {"-ratinginterval", B, Arity::One, set_rating_interval},
+    {"-debug", B, Arity::Switch, set_debug},
+    {"-noswap", B, Arity::Switch, set_flag<&Config::noswap>},
+    {"-reverse", B, Arity::Switch, set_flag<&Config::reverse>},
+    {"-recover", B, Arity::Switch, set_flag<&Config::recover>},
+    {"-use-affinity", F, Arity::Any, set_affinity},
+    {"-pgnout", B, Arity::Any, set_pgnout},
+    {"-epdout", B, Arity::One, set_epdout},
+    {"-tb", B, Arity::Any, set_tb},
+    {"-tbpieces", B, Arity::One, set_tbpieces},
+    {"-repeat", B, Arity::AtMostOne, set_repeat},
+    {"-tournament", B, Arity::One, set_tournament},
+    {"-draw", B, Arity::Items, set<&Config::draw, parse_draw>},
+    {"-resign", B, Arity::Items, set<&Config::resign, parse_resign>},
+    {"-sprt", B, Arity::Items, set<&Config::sprt, parse_sprt>},
+    {"-openings", B, Arity::Items, set<&Config::openings, parse_openings>},
+    refused("-outcomeinterval", C, kOwnIntervals),
+    refused("-scoreinterval", F, kOwnIntervals),
+    refused("-bookmode", C, "Vantorelle always loads Polyglot books into memory"),
+    refused("-resultformat", C, "Vantorelle's result output is fixed"),
+    refused("-engines", C, kEngineFiles),
+    refused("-conf", C, kEngineFiles),
+    refused("-tbignore50", B, "Vantorelle always applies the fifty-move rule to tablebase results"),
+    refused("-tbadjudicate", F, "tablebase adjudication is controlled by -tb and -tbpieces"),
+    refused("-log", F, kOwnOutput),
+    refused("-config", F, kOwnOutput),
+    refused("-report", F, kOwnOutput),
+    refused("-output", F, kOwnOutput),
+    refused("-crc32", F, kNoEquivalent),
+    refused("-quick", F, kNoEquivalent),
+    refused("-strict", F, kNoEquivalent),
+    refused("-testEnv", F, kNoEquivalent),
+    refused("-show-latency", F, kNoEquivalent),
+    refused("-check-mate-pvs", F, kNoEquivalent),
+    refused("-autosaveinterval", F, kNoEquivalent),
+    refused("-force-concurrency", F, kNoEquivalent),
+});
+
+bool in_dialect(Dialects dialects, CompatDialect dialect) {
+  const auto bit = dialect == CompatDialect::Cutechess ? Dialects::Cutechess : Dialects::Fastchess;
+  return (static_cast<uint8_t>(dialects) & static_cast<uint8_t>(bit)) != 0;
+}
+
+AppResult<void> check_arity(Arity arity, const CompatOption& option) {
+  const size_t count = option.values.size();
+  if ((arity == Arity::One && count != 1) || (arity == Arity::AtMostOne && count > 1)) {
+    return std::unexpected(
+        option.error(fmt::format("'{}' takes exactly one value, got {}", option.name, count)));
+  }
+  if (arity == Arity::Items) {
+    if (auto items = option_items(option); !items) return std::unexpected(std::move(items.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
+const ForeignOption* find_foreign_option(CompatDialect dialect, std::string_view name) {
+  auto row = std::ranges::find_if(kOptions, [&](const ForeignOption& option) {
+    return option.name == name && in_dialect(option.dialects, dialect);
+  });
+  return row == kOptions.end() ? nullptr : &*row;
+}
+
+AppResult<void> apply_foreign_option(const ForeignOption& row, const CompatOption& option,
+                                     TranslationState& state) {
+  if (!row.handler) {
+    return std::unexpected(option.error(fmt::format(
+        "'{}' is not supported — {}. Refusing rather than ignoring it, because a silently "
+        "dropped option changes what the run measures.",
+        row.name, row.refusal)));
+  }
+  if (auto counted = check_arity(row.arity, option); !counted) return counted;
+  if (row.arity == Arity::Switch) return row.handler({option.dialect, option.name, {}}, state);
+  return row.handler(option, state);
+}
+
+}  // namespace vantorelle
