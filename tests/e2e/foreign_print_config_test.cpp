@@ -174,13 +174,13 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
        "changes what the run measures.\n"},
       {{"cutechess"}, "Error: cutechess-cli: no -engine given\n"},
       // A time control is read only when the games start: the line is refused before printing,
-      // naming the tool, the option and the item.
+      // naming the tool, the option and the item (an item of -each is copied into every -engine).
       {{"cutechess", "--print-config", "-engine", "cmd=a", "-each", "tc=40/60+"},
-       "Error: cutechess-cli: -each tc=40/60+: bad increment in tc '40/60+'\n"},
+       "Error: cutechess-cli: -engine #1 tc=40/60+: bad increment in tc '40/60+'\n"},
       {{"fastchess", "--print-config", "-engine", "cmd=a", "-engine", "cmd=b", "tc=1+0.1s"},
        "Error: fastchess: -engine #2 tc=1+0.1s: bad increment in tc '1+0.1s'\n"},
       {{"fastchess", "--print-config", "-engine", "cmd=a", "-each", "tc=40/60=x"},
-       "Error: fastchess: -each tc=40/60=x: bad base time in tc '40/60=x'\n"},
+       "Error: fastchess: -engine #1 tc=40/60=x: bad base time in tc '40/60=x'\n"},
   };
   for (const FailureCase& c : cases) {
     Outcome failed = run_program(c.args);
@@ -205,7 +205,7 @@ TEST(ForeignPrintConfig, WithoutPrintConfigALineThatCannotRunIsRefusedInItsOwnTe
       {{"fastchess", "-engine", "name=A", "-engine", "name=B"},
        "Error: fastchess: -engine #1: engine missing `cmd`\n"},
       {{"cutechess", "-engine", "cmd=a", "tc=10", "-engine", "cmd=b", "-each", "st=1"},
-       "Error: cutechess-cli: -each: engine 'a': `tc` and `st` are mutually exclusive\n"},
+       "Error: cutechess-cli: -engine #1: engine 'a': `tc` and `st` are mutually exclusive\n"},
       {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=10", "-concurrency", "0"},
        "Error: cutechess-cli: the line cannot run: concurrency must be at least 1\n"},
   };

@@ -24,26 +24,19 @@ AppResult<void> check_tc(CompatDialect dialect, const EngineConfig& entry,
       fmt::format("{}: {} tc={}: {}", tool_name(dialect), option, *entry.tc, tc.error().text())));
 }
 
-// The option a refused engine entry came from: its own -engine, unless the entry resolves without
-// the -each template, which then holds the problem.
-std::string option_of_entry(const TournamentConfig& config, size_t index) {
-  TournamentConfig alone = config;
-  alone.each.reset();
-  DisplayNames names;
-  const bool from_each =
-      config.each && resolve_engine_profile(config.engine[index], alone, names).has_value();
-  return from_each ? "-each" : engine_option(index);
-}
-
 }  // namespace
 
+// An item of -each that reaches the specification as a template is named as its own; one the
+// translation copied into the -engine entries is named by the first of them.
 AppResult<void> check_translated_items(CompatDialect dialect, const TournamentConfig& config) {
+  if (config.each) {
+    if (auto checked = check_tc(dialect, *config.each, "-each"); !checked) return checked;
+  }
   for (size_t i = 0; i < config.engine.size(); ++i) {
     if (auto checked = check_tc(dialect, config.engine[i], engine_option(i)); !checked) {
       return checked;
     }
   }
-  if (config.each) return check_tc(dialect, *config.each, "-each");
   return {};
 }
 
@@ -54,8 +47,8 @@ AppResult<void> check_translated_config(CompatDialect dialect, const TournamentC
   DisplayNames names;
   for (size_t i = 0; i < config.engine.size(); ++i) {
     if (resolve_engine_profile(config.engine[i], config, names)) continue;
-    return std::unexpected(AppError(
-        fmt::format("{}: {}: {}", tool, option_of_entry(config, i), valid.error().text())));
+    return std::unexpected(
+        AppError(fmt::format("{}: {}: {}", tool, engine_option(i), valid.error().text())));
   }
   return std::unexpected(
       AppError(fmt::format("{}: the line cannot run: {}", tool, valid.error().text())));

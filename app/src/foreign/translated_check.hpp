@@ -14,8 +14,8 @@ namespace vantorelle {
 // specification with such an item could never be run.
 AppResult<void> check_translated_items(CompatDialect dialect, const TournamentConfig& config);
 
-// The whole specification, as a run validates it: "{tool}: {option}: {problem}" for an engine
-// entry, "{tool}: the line cannot run: {problem}" for the rest.
+// The whole specification, as a run validates it: "{tool}: -engine #N: {problem}" for an engine
+// entry (which holds what -each gave it), "{tool}: the line cannot run: {problem}" for the rest.
 AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config);
 
 }  // namespace vantorelle

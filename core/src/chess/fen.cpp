@@ -79,6 +79,12 @@ std::string misplaced_castling_right(char letter, Color c, Square rook, bool che
     return fmt::format("castling right '{}' needs a {} rook on {} and the king on its rank", letter,
                        side, square_name(rook));
   }
+  if (square_file(rook) != 0 && square_file(rook) != 7) {
+    return fmt::format(
+        "castling right '{}' names a rook on {}, which standard chess cannot "
+        "castle with (is it a Chess960 position?)",
+        letter, square_name(rook));
+  }
   return fmt::format("castling right '{}' needs the {} king on {} and a rook on {}", letter, side,
                      square_name(square_at(4, back_rank(c))), square_name(rook));
 }
