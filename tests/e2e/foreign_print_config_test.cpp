@@ -168,8 +168,8 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
       {{"fastchess", "-engine", "cmd=a", "--print-config"},
        "Error: fastchess: unknown option '--print-config'. Vantorelle implements a documented "
        "subset; run `vantorelle --help` for the native interface.\n"},
-      {{"fastchess", "-log", "file=x"},
-       "Error: fastchess: '-log' is not supported — use Vantorelle's own output settings, or a "
+      {{"fastchess", "-config", "file=x"},
+       "Error: fastchess: '-config' is not supported — use Vantorelle's own output settings, or a "
        "TOML config. Refusing rather than ignoring it, because a silently dropped option "
        "changes what the run measures.\n"},
       {{"cutechess"}, "Error: cutechess-cli: no -engine given\n"},
@@ -217,6 +217,14 @@ TEST(ForeignPrintConfig, WithoutPrintConfigALineThatCannotRunIsRefusedInItsOwnTe
   }
   EXPECT_FALSE(fs::exists(dir / "vantorelle-out"));
   fs::remove_all(dir);
+}
+
+TEST(ForeignPrintConfig, OutputOnlyOptionsGiveOneNoticeLine) {
+  Outcome printed = run_program({"fastchess", "--print-config", "-engine", "cmd=a", "-engine",
+                                 "cmd=b", "-log", "file=x.log", "-report", "penta=true"});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.err,
+            "fastchess: ignoring -log, -report: they change only what fastchess prints or saves\n");
 }
 
 TEST(ForeignPrintConfig, DoubleDashBeforeTheForeignLineIsDropped) {

@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
@@ -15,8 +16,11 @@
 
 namespace vantorelle {
 
+// `ignored`, when given, receives the options left out because they change only what the foreign
+// program prints or saves.
 AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
-                                                  std::span<const std::string> args);
+                                                  std::span<const std::string> args,
+                                                  std::vector<std::string>* ignored = nullptr);
 
 // With `print_config` the tournament specification is printed as TOML and nothing runs; otherwise
 // it runs as `run` would run it, without --fresh. A fastchess line whose run an engine failure

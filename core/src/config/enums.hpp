@@ -46,6 +46,10 @@ enum class EloModel { Logistic, Normalized };
 // What `maxmoves` counts: the full-move number of the position, or the moves played since the
 // game's set-up position (opening and book plies included, or the engines' own moves only).
 enum class MaxMovesCount { FullmoveNumber, GamePlies, EnginePlies };
+// How the `draw` rule counts its quiet moves: each side its own run after the full-move number, or
+// one run of both sides' moves that a pawn move or capture starts again, as each foreign
+// tournament program counts it.
+enum class DrawRule { PerSide, Cutechess, Fastchess };
 // Declaration order is also the rank used when seeding players of equal rating.
 enum class PlayerTitle { Gm, Im, Wgm, Fm, Wim, Cm, Wfm, Wcm };
 // A criterion's value is its position in this list and never changes (the event log stores it).
@@ -140,6 +144,10 @@ template <>
 struct EnumSpellings<MaxMovesCount> {
   static constexpr std::array<std::string_view, 3> kNames = {"fullmove-number", "game-plies",
                                                              "engine-plies"};
+};
+template <>
+struct EnumSpellings<DrawRule> {
+  static constexpr std::array<std::string_view, 3> kNames = {"per-side", "cutechess", "fastchess"};
 };
 template <>
 struct EnumSpellings<PlayerTitle> {

@@ -29,8 +29,8 @@ struct RecordMembers<TournamentConfig> {
       &C::dutch_backend, &C::pairing_engine, &C::initial_color, &C::rounds, &C::games, &C::repeat,
       &C::noswap, &C::reverse, &C::seeds, &C::swiss_bye, &C::tie_breaks, &C::concurrency,
       &C::resources, &C::seed, &C::armageddon, &C::variant, &C::startpos, &C::wait, &C::recover,
-      &C::maxmoves, &C::maxmoves_count, &C::kibitzer, &C::max_crashes, &C::engine, &C::player,
-      &C::each, &C::openings, &C::draw, &C::resign, &C::tb, &C::sprt, &C::pairings_file,
+      &C::maxmoves, &C::maxmoves_count, &C::draw_rule, &C::kibitzer, &C::max_crashes, &C::engine,
+      &C::player, &C::each, &C::openings, &C::draw, &C::resign, &C::tb, &C::sprt, &C::pairings_file,
       &C::output);
 };
 

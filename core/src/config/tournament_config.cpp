@@ -99,6 +99,13 @@ constexpr auto kFields = std::to_array<FieldSpec<C>>({
          .peers = "a translated cutechess-cli line sets `\"game-plies\"`, a fastchess line "
                   "`\"engine-plies\"`; `maxmoves` alone counts the full-move number, so a game "
                   "from a book position ends sooner"}),
+    field<&C::draw_rule, read_enum<DrawRule>>(
+        "draw-rule",
+        {.meaning = "how `[draw]` counts quiet moves: each side its own run, or one run of both "
+                    "sides' moves as cutechess-cli or fastchess counts it",
+         .when_absent = "\"per-side\"",
+         .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
+                  "`\"fastchess\"`, so `[draw]` counts as that program does"}),
     field<&C::kibitzer, read_sequence<read_table<EngineConfig>>>(
         "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
                                 "same keys as `[[engine]]`, `each` does not apply",

@@ -114,7 +114,7 @@ void check_engine_books(PreflightReport& report, std::span<const EngineProfile> 
   for (std::size_t i = 0; i < engines.size(); ++i) {
     if (!engines[i].book) continue;
     const fs::path& path = *engines[i].book;
-    if (auto book = load_polyglot_book(path); !book) {
+    if (auto book = load_shared_polyglot_book(path); !book) {
       push_preflight_error(report, "engine_book.invalid", fmt::format("engine[{}].book", i),
                            book.error().display(),
                            "Choose a readable Polyglot book or remove the book setting.");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "error.hpp"
@@ -22,11 +23,17 @@ std::string source_label(const std::filesystem::path& path);
 // and ".." have none) equals `extension` without regard to ASCII case.
 bool has_extension(const std::filesystem::path& path, std::string_view extension);
 
-// The file as UTF-8 text, without the byte-order mark some editors put before the first line.
-Result<std::string> read_opening_text(const std::filesystem::path& path);
+// What tells one version of a file from the next: its size and modification time, looked at
+// before it is read, so that a file changed while it is read shows a newer time afterwards.
+struct FileStamp {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified{};
 
-// The file's bytes.
-Result<std::string> read_opening_bytes(const std::filesystem::path& path);
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// Nothing when the file cannot be looked at.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 // An opening file kept open, so that its openings can be read again when games take them, even
 // after the name has been given to another file.
@@ -43,6 +50,9 @@ Result<OpeningSource> open_opening_source(const std::filesystem::path& path);
 // UTF-8 fails read_opening_text. `chunk` as for_each_line.
 Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from,
                                   const LineVisitor& visit, std::size_t chunk = kFileChunk);
+
+// "reading '{path}': {cause}".
+CoreError opening_read_error(const std::filesystem::path& path, const IoError& error);
 
 // "'{path}' changed while it was in use": an opening read again is not what was checked.
 CoreError changed_source_error(const std::filesystem::path& path);

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <numeric>
 #include <span>
-#include <system_error>
 #include <utility>
 
 #include "openings/epd_suite.hpp"
@@ -70,8 +69,7 @@ struct ListKey {
   std::uint32_t plies = 0;
   std::uint64_t seed = 0;  // only walks depend on it
   bool chess960 = false;
-  std::uintmax_t size = 0;
-  std::filesystem::file_time_type modified{};
+  FileStamp stamp;
 
   friend bool operator==(const ListKey&, const ListKey&) = default;
 };
@@ -79,18 +77,15 @@ struct ListKey {
 // Nothing when the file cannot be looked at; the reading then reports why.
 std::optional<ListKey> key_of(const OpeningsConfig& config, const std::filesystem::path& file,
                               std::uint64_t seed, bool chess960) {
-  std::error_code size_error;
-  std::error_code time_error;
-  ListKey key{.file = file,
-              .format = format_of(config, file),
-              .plies = config.plies,
-              .chess960 = chess960,
-              .size = std::filesystem::file_size(file, size_error),
-              .modified = std::filesystem::last_write_time(file, time_error)};
-  if (size_error || time_error) return std::nullopt;
-  if (key.format == BookFormat::Polyglot) key.seed = seed;
-  if (key.format == BookFormat::Epd) key.plies = 0;
-  return key;
+  auto stamp = file_stamp(file);
+  if (!stamp) return std::nullopt;
+  const BookFormat format = format_of(config, file);
+  return ListKey{.file = file,
+                 .format = format,
+                 .plies = format == BookFormat::Epd ? 0 : config.plies,
+                 .seed = format == BookFormat::Polyglot ? seed : 0,
+                 .chess960 = chess960,
+                 .stamp = *stamp};
 }
 
 class LastList {

@@ -30,9 +30,9 @@ Result<std::vector<std::shared_ptr<const PolyglotBook>>> load_books(const Tourna
       books.emplace_back();
       continue;
     }
-    auto book = load_polyglot_book(*profile.book);
+    auto book = load_shared_polyglot_book(*profile.book);
     if (!book) return std::unexpected(std::move(book.error()));
-    books.push_back(std::make_shared<const PolyglotBook>(std::move(*book)));
+    books.push_back(std::move(*book));
   }
   return books;
 }

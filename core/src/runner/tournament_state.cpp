@@ -192,6 +192,7 @@ TournamentState new_tournament_state(const TournamentConfig& config,
   state.bus = std::move(bus);
   state.rating_interval =
       std::max<uint64_t>(config.output.rating_interval.value_or(kDefaultRatingInterval), 1);
+  state.outcome_interval = config.output.outcome_interval.value_or(0);
   state.participant_count = n;
   state.rounds = config.rounds;
   state.armageddon = config.armageddon;

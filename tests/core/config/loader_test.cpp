@@ -179,8 +179,8 @@ TEST_F(LoadTournamentConfig, UnknownTopLevelKeyIsRenderedAtTheKey) {
             "`site`, `format`, `pairing-system`, `dutch-backend`, `pairing-engine`, "
             "`initial-color`, `rounds`, `games`, `repeat`, `noswap`, `reverse`, `seeds`, "
             "`swiss-bye`, `tie-breaks`, `concurrency`, `resources`, `seed`, `armageddon`, "
-            "`variant`, `startpos`, `wait`, `recover`, `maxmoves`, `maxmoves-count`, `kibitzer`, "
-            "`max-crashes`, "
+            "`variant`, `startpos`, `wait`, `recover`, `maxmoves`, `maxmoves-count`, `draw-rule`, "
+            "`kibitzer`, `max-crashes`, "
             "`engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
             "`pairings-file`, `output`\n");
 }

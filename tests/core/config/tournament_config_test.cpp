@@ -16,7 +16,7 @@ constexpr const char* kTopLevelKeys =
     "`dutch-backend`, `pairing-engine`, `initial-color`, `rounds`, `games`, `repeat`, `noswap`, "
     "`reverse`, `seeds`, `swiss-bye`, `tie-breaks`, `concurrency`, `resources`, `seed`, "
     "`armageddon`, `variant`, `startpos`, `wait`, `recover`, `maxmoves`, `maxmoves-count`, "
-    "`kibitzer`, "
+    "`draw-rule`, `kibitzer`, "
     "`max-crashes`, `engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
     "`pairings-file`, `output`";
 
@@ -99,6 +99,7 @@ wait = 250
 recover = false
 maxmoves = 400
 maxmoves-count = "engine-plies"
+draw-rule = "cutechess"
 max-crashes = 2
 pairings-file = "pairings.txt"
 )");
@@ -127,6 +128,7 @@ pairings-file = "pairings.txt"
   EXPECT_FALSE(config.recover);
   EXPECT_EQ(config.maxmoves, 400u);
   EXPECT_EQ(config.maxmoves_count, MaxMovesCount::EnginePlies);
+  EXPECT_EQ(config.draw_rule, DrawRule::Cutechess);
   EXPECT_EQ(config.max_crashes, 2u);
   EXPECT_EQ(config.pairings_file, "pairings.txt");
 }
