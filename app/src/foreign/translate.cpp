@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "commands/run.hpp"
+#include "execution/start_run.hpp"
 #include "config/loader.hpp"
 #include "config/toml_writer.hpp"
 #include "console.hpp"

@@ -12,7 +12,7 @@
 #include "platform/process.hpp"
 #include "platform/read_file.hpp"
 #include "platform/run_captured.hpp"
-#include "util/sha256.hpp"
+#include "platform/file_digest.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -116,7 +116,7 @@ platform::IoResult<ArtifactPrint> artifact_print(const fs::path& artifact) {
   if (!file) return std::unexpected(file.error());
   auto size = platform::file_size(file->get());
   if (!size) return std::unexpected(size.error());
-  auto digest = sha256_fd(file->get());
+  auto digest = platform::sha256_fd(file->get());
   if (!digest) return std::unexpected(digest.error());
   return ArtifactPrint{*size, std::move(*digest)};
 }
@@ -146,6 +146,44 @@ std::optional<GitBuildRecord> reusable_record(const fs::path& path, const Revisi
   record->requested_ref = request.requested_ref;
   record->cached = true;
   return std::move(*record);
+}
+
+// Clears the way to the artifact before a build. A link on it (planted in the cached worktree,
+// or left by an earlier build) would have the build write through it to a file outside the
+// cache, and a stale file there would pass for what the build made: whatever stands on the path
+// and is no part of the commit goes. A link the commit itself tracks is refused, naming the way
+// out. An artifact path that leaves the worktree is left to the check after the build.
+ChainedResult<void> clear_artifact_path(const fs::path& worktree, const fs::path& artifact) {
+  const fs::path relative = artifact.lexically_normal();
+  if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") return {};
+  fs::path inside;
+  for (auto step = relative.begin(); step != relative.end(); ++step) {
+    if (step->empty() || *step == ".") continue;
+    inside /= *step;
+    const bool last = std::next(step) == relative.end();
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(worktree / inside, ec);
+    if (ec || !fs::exists(status)) return {};
+    if (!fs::is_symlink(status) && !(last && fs::is_regular_file(status))) continue;
+    auto tracked = run_git(worktree, {"ls-files", "--", inside.generic_string()});
+    if (!tracked) return std::unexpected(std::move(tracked.error()));
+    if (!tracked->empty()) {
+      if (!fs::is_symlink(status)) return {};
+      return std::unexpected(ChainedError::message(fmt::format(
+          "build artifact {} lies through {}, a link the commit tracks, so a build could write "
+          "outside its worktree; choose an artifact path without links",
+          display(artifact), display(inside))));
+    }
+    if (!fs::remove(worktree / inside, ec) && ec) {
+      return std::unexpected(ChainedError::context(
+          fmt::format("removing {} from the artifact path before the build; remove it by hand "
+                      "or delete the cached worktree {}",
+                      display(worktree / inside), display(worktree)),
+          IoError::from_error_code(ec)));
+    }
+    if (fs::is_symlink(status)) return {};  // what lay beyond the link is not in the worktree
+  }
+  return {};
 }
 
 struct BuildRun {
@@ -210,6 +248,9 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
     if (auto stored = reusable_record(record_path, request, worktree)) return std::move(*stored);
   }
 
+  if (auto cleared = clear_artifact_path(worktree, spec.artifact); !cleared) {
+    return std::unexpected(std::move(cleared.error()));
+  }
   const auto start = Clock::now();
   auto run = run_build(spec, worktree);
   if (!run) return std::unexpected(std::move(run.error()));
@@ -229,7 +270,9 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
   if (ec) return std::unexpected(ChainedError::io(IoError::from_error_code(ec)));
   if (!confined(artifact, canonical_worktree)) {
     return std::unexpected(ChainedError::message(fmt::format(
-        "build artifact {} must be a file inside its detached worktree", display(artifact))));
+        "build artifact {} must be a file inside its detached worktree {}; choose an artifact "
+        "path inside it, or delete that worktree to have it made again",
+        display(artifact), display(canonical_worktree))));
   }
   auto print = artifact_print(artifact);
   if (!print) {

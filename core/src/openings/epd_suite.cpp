@@ -111,7 +111,7 @@ class EpdList final : public OpeningList {
     bool read = false;
     auto visited = for_each_source_line(
         source_, lines_[position],
-        [&](const FileLine& line) {
+        [&](const platform::FileLine& line) {
           const std::string_view text = trim_white_space(line.text);
           read = !is_skipped(text) && composer.compose(text) &&
                  game_from_fen(composer.fen(), chess960_).has_value();
@@ -141,7 +141,7 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
   FenComposer composer;
   std::optional<CoreError> failure;
   std::size_t number = 0;
-  auto read = for_each_source_line(*source, 0, [&](const FileLine& line) {
+  auto read = for_each_source_line(*source, 0, [&](const platform::FileLine& line) {
     ++number;
     const std::string_view text = trim_white_space(line.text);
     if (is_skipped(text)) return true;

@@ -77,13 +77,13 @@ Result<std::optional<Opening>> opening_of(const PgnGame& game, const std::string
 // The games of a source from one offset on, each made into its opening as it ends.
 template <typename TakeGame>
 Result<void> for_each_game(const OpeningSource& source, std::uint64_t from, TakeGame&& take,
-                           std::size_t chunk = kFileChunk) {
+                           std::size_t chunk = platform::kFileChunk) {
   PgnGameCollector games;
   PgnScanner scanner(games);
   bool stopped = false;
   auto read = for_each_source_line(
       source, from,
-      [&](const FileLine& line) {
+      [&](const platform::FileLine& line) {
         scanner.line(line.text, line.start);
         auto game = games.take_game();
         stopped = game && !take(*game);

@@ -8,7 +8,7 @@
 
 #include "platform/file_io.hpp"
 #include "util/text.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -72,12 +72,12 @@ Result<OpeningSource> open_opening_source(const std::filesystem::path& path) {
 }
 
 Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from,
-                                  const LineVisitor& visit, std::size_t chunk) {
+                                  const platform::LineVisitor& visit, std::size_t chunk) {
   bool utf8 = true;
-  auto read = for_each_line(
+  auto read = platform::for_each_line(
       source.fd.get(), from, source.size,
-      [&](const FileLine& line) {
-        FileLine shown = line;
+      [&](const platform::FileLine& line) {
+        platform::FileLine shown = line;
         if (line.start == 0 && line.text.starts_with(kByteOrderMark)) {
           shown.start = kByteOrderMark.size();
           shown.text.remove_prefix(kByteOrderMark.size());
@@ -87,7 +87,9 @@ Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t fro
       },
       chunk);
   if (!read) return std::unexpected(opening_read_error(source.path, read.error()));
-  if (!utf8) return std::unexpected(opening_read_error(source.path, invalid_utf8_error()));
+  if (!utf8) {
+    return std::unexpected(opening_read_error(source.path, platform::invalid_utf8_error()));
+  }
   return {};
 }
 

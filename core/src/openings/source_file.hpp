@@ -11,7 +11,7 @@
 
 #include "error.hpp"
 #include "platform/fd.hpp"
-#include "util/file_lines.hpp"
+#include "platform/file_lines.hpp"
 
 namespace vantorelle {
 
@@ -49,7 +49,8 @@ Result<OpeningSource> open_opening_source(const std::filesystem::path& path);
 // byte-order mark before the first line. A line that is not UTF-8 fails as a file that is not
 // UTF-8 fails read_opening_text. `chunk` as for_each_line.
 Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from,
-                                  const LineVisitor& visit, std::size_t chunk = kFileChunk);
+                                  const platform::LineVisitor& visit,
+                                  std::size_t chunk = platform::kFileChunk);
 
 // "reading '{path}': {cause}".
 CoreError opening_read_error(const std::filesystem::path& path, const IoError& error);

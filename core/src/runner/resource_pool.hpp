@@ -23,7 +23,7 @@
 
 #include "config/enums.hpp"
 #include "run_control/control.hpp"
-#include "runner/resource_plan.hpp"
+#include "host/resource_plan.hpp"
 
 namespace vantorelle {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "log/number_text.hpp"
+#include "util/number_reading.hpp"
 #include "platform/private_file.hpp"
 #include "platform/process.hpp"
 #include "platform/process_id.hpp"

@@ -192,6 +192,14 @@ TEST(ConsoleProgress, EngineWarningsGoToStandardError) {
             "engine said: \\u{9b}\\u{1b}]0;t\\u{7}\n");
 }
 
+// The event name is the user's free text: an ESC or BEL in it must not reach the terminal raw.
+TEST(ConsoleProgress, TheEventNameIsShownWithItsControlsEscaped) {
+  ConsoleFeed feed(settings(10));
+  feed << TournamentStarted{"Cup\x1b[2J\x07 2026", {"Alpha", "Beta"}, 7, "match", std::nullopt};
+  EXPECT_EQ(feed.captured().out,
+            "Starting match tournament \"Cup\\u{1b}[2J\\u{7} 2026\": Alpha vs Beta (seed 7)\n");
+}
+
 StandingRow row(std::string name, double points, uint64_t w, uint64_t l, uint64_t d,
                 std::optional<double> elo) {
   StandingRow r;

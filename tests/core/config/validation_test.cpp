@@ -205,7 +205,11 @@ const MessageCase kCases[] = {
     {"TcBaseUnderAMillisecond", Check::Engines, engine_with("tc = \"40/0.0004\""),
      "engine 'a': tc '40/0.0004' gives no time to move: its base is under 1 ms and it has no "
      "increment"},
+    {"TcBaseJustUnderAMillisecond", Check::Engines, engine_with("tc = \"0.0009+0\""),
+     "engine 'a': tc '0.0009+0' gives no time to move: its base is under 1 ms and it has no "
+     "increment"},
     {"TcOfIncrementOnly", Check::Engines, engine_with("tc = \"0+0.1\""), ""},
+    {"TcOfATinyIncrementOnly", Check::Engines, engine_with("tc = \"0+0.0001\""), ""},
     {"TcWithoutTimeButADelay", Check::Engines, engine_with("tc = \"0\"\ndelay = 100"), ""},
     {"DepthZero", Check::Engines, engine_with("depth = 0"),
      "engine 'a': `depth` must be at least 1"},

@@ -9,7 +9,7 @@
 #include "chess/chess_game.hpp"
 #include "opening_files.hpp"
 #include "records/pgn_reader.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 
 namespace vantorelle {
 namespace {
@@ -28,7 +28,7 @@ std::string opening_error(const Result<std::vector<Opening>>& result) {
 
 // The PlyCount tags of a fixture, as the program that wrote the file counted the moves.
 std::vector<std::size_t> ply_counts(const std::filesystem::path& path) {
-  auto text = read_utf8_file(path);
+  auto text = platform::read_utf8_file(path);
   std::vector<std::size_t> counts;
   PgnReader reader(*text);
   while (auto game = reader.next()) {
