@@ -27,10 +27,8 @@ struct BoardFields {
 // standard chess: king on the e-file, rook on the a- or h-file) is dropped, not refused.
 std::optional<Position> read_board_fields(const BoardFields& fields, bool chess960);
 
-// The four fields joined by single spaces. The en-passant field names the square only when an
-// en-passant capture is legal.
-std::string write_board_fields(const Position& pos, bool chess960);
-// The same, appended to `out`.
+// Appends the four fields joined by single spaces. The en-passant field names the square only
+// when an en-passant capture is legal.
 void append_board_fields(std::string& out, const Position& pos, bool chess960);
 
 }  // namespace vantorelle
