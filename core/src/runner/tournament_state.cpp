@@ -96,6 +96,7 @@ void update_standings(TournamentState& state, const RecordedGameInput& game, uin
 void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
   if (state.sprt_decided) return;
   const SprtState sprt = update_sprt(*state.sprt, state.pentanomial);
+  state.last_sprt = sprt;
   switch (sprt.decision) {
     case SprtDecision::AcceptH1:
       state.stop_cause = "sprt-h1";

@@ -207,7 +207,8 @@ TEST_F(RunLoopTest, WithdrawnEngineForfeitsWithoutBeingStarted) {
   auto config = parse_tournament_config(toml);
   ASSERT_TRUE(config);
   auto tournament =
-      prepare_tournament(std::move(*config), 5, {}, {}, {{"Gone", "left the event"}}, 0);
+      prepare_tournament(std::move(*config),
+                         CarriedOver{.seed = 5, .withdrawals = {{"Gone", "left the event"}}});
   ASSERT_TRUE(tournament) << tournament.error().display();
   auto outcome = run(std::move(*tournament));
   ASSERT_TRUE(outcome) << outcome.error().display();
@@ -251,7 +252,8 @@ TEST_F(RunLoopTest, ResumedRunRecordsLoggedGamesWithoutPlayingThem) {
   GameResult draw{GameOutcome::Draw, Termination::Repetition, std::nullopt, std::nullopt};
   std::unordered_map<std::uint64_t, LoggedGame> finished;
   finished.emplace(1, LoggedGame{"Mover", "Quitter", draw, 1, 1, 40});
-  auto tournament = prepare_tournament(std::move(*config), 11, std::move(finished), {}, {}, 0);
+  auto tournament = prepare_tournament(std::move(*config),
+                                       CarriedOver{.seed = 11, .finished = std::move(finished)});
   ASSERT_TRUE(tournament);
   auto outcome = run(std::move(*tournament));
   ASSERT_TRUE(outcome) << outcome.error().display();
@@ -275,8 +277,8 @@ TEST_F(RunLoopTest, SwissByeIsScoredAndPublishedUnlessTheLogHasIt) {
   std::filesystem::remove_all(dir_);
   auto config = parse_tournament_config(toml);
   ASSERT_TRUE(config);
-  auto tournament = prepare_tournament(std::move(*config), std::nullopt, {},
-                                       {{1, byes[0].participant, 1.0}}, {}, 0);
+  auto tournament = prepare_tournament(std::move(*config),
+                                       CarriedOver{.byes = {{1, byes[0].participant, 1.0}}});
   ASSERT_TRUE(tournament);
   auto resumed = run(std::move(*tournament));
   ASSERT_TRUE(resumed) << resumed.error().display();
