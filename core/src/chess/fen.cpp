@@ -200,12 +200,6 @@ void write_castling(const Position& pos, bool chess960, std::string& out) {
 
 }  // namespace
 
-std::string write_board_fields(const Position& pos, bool chess960) {
-  std::string out;
-  append_board_fields(out, pos, chess960);
-  return out;
-}
-
 void append_board_fields(std::string& out, const Position& pos, bool chess960) {
   write_placement(pos, out);
   out += pos.side_to_move() == Color::White ? " w " : " b ";

@@ -29,10 +29,8 @@ struct BoardFields {
 // for a misplaced castling right and is empty otherwise.
 std::expected<Position, std::string> read_board_fields(const BoardFields& fields, bool chess960);
 
-// The four fields joined by single spaces. The en-passant field names the square only when an
-// en-passant capture is legal.
-std::string write_board_fields(const Position& pos, bool chess960);
-// The same, appended to `out`.
+// Appends the four fields joined by single spaces. The en-passant field names the square only
+// when an en-passant capture is legal.
 void append_board_fields(std::string& out, const Position& pos, bool chess960);
 
 }  // namespace vantorelle
