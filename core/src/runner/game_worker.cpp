@@ -22,18 +22,22 @@ namespace {
 using EnginePtr = std::unique_ptr<Engine>;
 
 // An engine object whose process still runs when it is released kills its process tree.
-Result<EnginePtr> start_engine(const EngineProfile& profile,
+// An engine whose protocol is to be found is tried as UCI first.
+EnginePtr new_engine(const EngineProfile& profile,
+                     const std::optional<std::filesystem::path>& transcript,
+                     const std::shared_ptr<EngineWaitSet>& waits) {
+  if (profile.proto == Proto::Cecp) return std::make_unique<CecpEngine>(profile, transcript, waits);
+  return std::make_unique<UciEngine>(profile, transcript, waits);
+}
+
+// `engine` is new_engine's, launched or not; an engine that fails UCI's handshake while its
+// protocol is to be found is started again as CECP.
+Result<EnginePtr> start_engine(EnginePtr engine, const EngineProfile& profile,
                                const std::optional<std::filesystem::path>& transcript,
                                const std::shared_ptr<EngineWaitSet>& waits) {
   if (profile.proto == Proto::Auto) {
-    auto uci = std::make_unique<UciEngine>(profile, transcript, waits);
-    if (uci->start()) return uci;
-    if (uci->is_alive()) uci->quit();
-  }
-  EnginePtr engine;
-  if (profile.proto == Proto::Uci) {
-    engine = std::make_unique<UciEngine>(profile, transcript, waits);
-  } else {
+    if (engine->start()) return engine;
+    if (engine->is_alive()) engine->quit();
     engine = std::make_unique<CecpEngine>(profile, transcript, waits);
   }
   if (auto started = engine->start(); !started) return std::unexpected(started.error());
@@ -175,11 +179,25 @@ class GameWorker {
   }
 
   // Starts both engines and places them; returns the position the game starts from, or nothing
-  // when the run stopped or halted before an engine was to start.
+  // when the run stopped or halted before an engine was to start. The processes of both are
+  // launched first, so that one loads while the other answers its handshake; the handshakes
+  // follow in turn, White's first, and an engine launched but never started is killed.
   Result<std::optional<ChessGame>> prepare_game(const GameJob& job, const ResourceLease& lease) {
-    for (std::uint64_t p : {job.white, job.black}) {
+    const std::uint64_t sides[] = {job.white, job.black};
+    EnginePtr launched[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::uint64_t p = sides[i];
+      if (engines_[p] || (i == 1 && p == sides[0])) continue;
+      if (!pass_gate()) return std::nullopt;
+      launched[i] = new_engine(c_.participants[p], transcript_path(p), waits_);
+      launched[i]->launch();
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::uint64_t p = sides[i];
       if (!engines_[p] && !pass_gate()) return std::nullopt;
-      if (auto ready = ensure_engine(p, job.game); !ready) return std::unexpected(ready.error());
+      if (auto ready = ensure_engine(p, job.game, std::move(launched[i])); !ready) {
+        return std::unexpected(ready.error());
+      }
     }
     auto position = opening_position(*job.opening);
     if (!position) return std::unexpected(std::move(position.error()));
@@ -205,11 +223,17 @@ class GameWorker {
     return record;
   }
 
-  Result<void> ensure_engine(std::uint64_t p, std::uint64_t game) {
+  std::optional<std::filesystem::path> transcript_path(std::uint64_t p) const {
+    return engine_transcript_path(c_.config.output, c_.participants[p].name, c_.index);
+  }
+
+  // Starts participant `p`'s engine unless it runs: `launched` when given, else a new one.
+  Result<void> ensure_engine(std::uint64_t p, std::uint64_t game, EnginePtr launched) {
     if (engines_[p]) return {};
     const EngineProfile& profile = c_.participants[p];
-    auto engine = start_engine(
-        profile, engine_transcript_path(c_.config.output, profile.name, c_.index), waits_);
+    const auto transcript = transcript_path(p);
+    if (!launched) launched = new_engine(profile, transcript, waits_);
+    auto engine = start_engine(std::move(launched), profile, transcript, waits_);
     if (!engine) {
       c_.bus->emit_event(EngineError{game, profile.name, restart_pending_[p] ? "restart" : "start",
                                      engine.error().display()});
