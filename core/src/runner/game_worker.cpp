@@ -122,7 +122,7 @@ class GameWorker {
       if (job->wrapped_suite != 0) print_wrap_warning(job->wrapped_suite);
       std::optional<WorkerOutcome> outcome = play(*job, *lease);
       if (!outcome) return;
-      if (ends_the_run(*outcome)) halt();
+      if (ends_the_run(*outcome)) c_.control.halt();
       if (c_.config.resources.max_memory_mb) quit_all();
       lease.reset();
       if (!c_.outcomes.send(std::move(*outcome))) return;
@@ -131,16 +131,12 @@ class GameWorker {
 
  private:
   bool may_begin() const {
-    return !c_.control.stop_requested() && !(c_.halt && c_.halt->load(std::memory_order_acquire));
+    return !c_.control.stop_requested() && !c_.control.halted();
   }
 
   bool pass_gate() {
     c_.control.wait_while_paused();
     return may_begin();
-  }
-
-  void halt() {
-    if (c_.halt) c_.halt->store(true, std::memory_order_release);
   }
 
   // A failed game fails the run, and so does an engine fault while `recover` is off.
@@ -225,11 +221,10 @@ class GameWorker {
   Result<std::optional<GameRecord>> play_with_engines(const GameJob& job, ChessGame position) {
     const EngineProfile white = profile_for_job(c_.participants[job.white], job.kind, Color::White);
     const EngineProfile black = profile_for_job(c_.participants[job.black], job.kind, Color::Black);
-    auto record = play_game_if([this] { return may_begin(); }, game_setup(job, c_.config),
-                               std::move(position),
-                               GamePlayer{white, *engines_[job.white], c_.books[job.white].get()},
-                               GamePlayer{black, *engines_[job.black], c_.books[job.black].get()},
-                               c_.tablebase.get(), &c_.control, *c_.bus);
+    auto record = play_game(game_setup(job, c_.config), std::move(position),
+                            GamePlayer{white, *engines_[job.white], c_.books[job.white].get()},
+                            GamePlayer{black, *engines_[job.black], c_.books[job.black].get()},
+                            c_.tablebase.get(), &c_.control, *c_.bus);
     if (record && *record) {
       after_game(job.white, (*record)->result, Color::White);
       after_game(job.black, (*record)->result, Color::Black);

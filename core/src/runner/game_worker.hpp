@@ -12,7 +12,6 @@
 // no other worker begins a game or starts an engine meanwhile.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,9 +59,6 @@ struct WorkerContext {
   RunControl control;
   std::shared_ptr<ResourcePool> pool;
   std::shared_ptr<EventBus> bus;
-  // Set once the run ends without a stop request (a decided SPRT, a failed game): like a stop,
-  // no further game begins.
-  std::shared_ptr<std::atomic<bool>> halt;
   std::uint64_t index = 0;
   // Made with the context the workers are copied from, so that all of them share it: an engine's
   // unplayable games are told once a run.
