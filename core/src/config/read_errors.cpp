@@ -25,16 +25,12 @@ std::string describe_value(const toml::Value& value) {
         } else if constexpr (std::is_same_v<T, toml::Datetime>) {
           return fmt::format("datetime `{}`", data.text);
         } else if constexpr (std::is_same_v<T, toml::Array>) {
-          return std::string(read_messages::sequence_description());
+          return "array";
         } else {
-          return std::string(read_messages::map_description());
+          return "table";
         }
       },
       value.data);
-}
-
-std::string struct_expecting(std::string_view type_name) {
-  return fmt::format("struct {}", type_name);
 }
 
 toml::ParseError read_error(std::string message, std::optional<toml::Span> span) {
@@ -64,11 +60,11 @@ toml::ParseError missing_field(std::string_view key, const toml::Value& table) {
   return read_error(read_messages::missing_field(key), table.span);
 }
 
-toml::ParseError invalid_length(size_t position, std::string_view type_name, size_t field_count,
+toml::ParseError invalid_length(size_t position, size_t field_count,
                                 const toml::Value& array) {
   return read_error(
       read_messages::invalid_length(
-          position, read_messages::struct_with_elements(struct_expecting(type_name), field_count)),
+          position, fmt::format("a table, or an array of {} values", field_count)),
       array.span);
 }
 

@@ -6,10 +6,11 @@
 //   unknown or duplicate field            the key as written
 //   invalid type or value, enum failures  the offending value
 //   missing field, invalid length         the table or array that lacks it
-// Value descriptions: an integer with its sign and decimal digits, a float in its shortest
-// round-trip form (with ".0" when that form has no point, exponent, "inf" or "nan"), a string in
-// double quotes with escapes, an array as "sequence", a table as "map", and a date-time as
-// "datetime" with its text as written.
+// Value descriptions, in the words of a TOML file: an integer with its sign and decimal digits, a
+// float in its shortest round-trip form (with ".0" when that form has no point, exponent, "inf" or
+// "nan"), a string in double quotes with escapes, "array", "table", and a date-time as "datetime"
+// with its text as written. A table of the model is expected as "a table"; a table given as a
+// positional array that ends too early as "a table, or an array of {} values".
 #pragma once
 
 #include <cstddef>
@@ -24,9 +25,6 @@ namespace vantorelle {
 
 std::string describe_value(const toml::Value& value);
 
-// The expecting text of a table of the model: "struct OutputConfig".
-std::string struct_expecting(std::string_view type_name);
-
 toml::ParseError read_error(std::string message, std::optional<toml::Span> span);
 toml::ParseError invalid_type(const toml::Value& value, std::string_view expecting);
 toml::ParseError invalid_value(const toml::Value& value, std::string_view expecting);
@@ -34,7 +32,7 @@ toml::ParseError unknown_field(std::string_view key, std::optional<toml::Span> s
                                std::span<const std::string_view> fields);
 toml::ParseError duplicate_field(const toml::Entry& entry);
 toml::ParseError missing_field(std::string_view key, const toml::Value& table);
-toml::ParseError invalid_length(size_t position, std::string_view type_name, size_t field_count,
+toml::ParseError invalid_length(size_t position, size_t field_count,
                                 const toml::Value& array);
 
 // A failure that has no span records the key (or array index) it was found under, outermost

@@ -13,7 +13,7 @@
 //
 // A date-time where a record is expected is refused as an unknown field named after the key under
 // which TOML readers traditionally smuggle date-times; any other value with the invalid-type
-// message "struct {}".
+// message expecting "a table".
 #pragma once
 
 #include <cstddef>
@@ -147,7 +147,7 @@ ReadStatus read_positional_form(const RecordDescriptor<Record>& descriptor,
         return std::unexpected(within(std::move(status).error(), std::to_string(i)));
       }
     } else if (fields[i].presence != Presence::Defaulted) {
-      return std::unexpected(invalid_length(i, descriptor.type_name, fields.size(), value));
+      return std::unexpected(invalid_length(i, fields.size(), value));
     }
   }
   return {};
@@ -176,7 +176,7 @@ ReadResult<Record> read_table(const toml::Value& value) {
     status =
         std::unexpected(unknown_field(kDatetimeFieldKey, value.span, detail::keys_of(descriptor)));
   } else {
-    status = std::unexpected(invalid_type(value, struct_expecting(descriptor.type_name)));
+    status = std::unexpected(invalid_type(value, "a table"));
   }
   if (!status) return std::unexpected(std::move(status).error());
   return record;

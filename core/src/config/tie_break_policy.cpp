@@ -1,14 +1,33 @@
 #include "config/tie_break_policy.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <string>
+#include <variant>
 
 #include "config/enum_reader.hpp"
+#include "util/read_messages.hpp"
 
 namespace vantorelle {
 namespace {
 
+// A word that is no mode is most often a criterion written where the mode goes (`tie-breaks =
+// ["buchholz"]` reads its first item as the mode), so the refusal names the criteria too.
+ReadResult<TieBreakMode> read_tie_break_mode(const toml::Value& value) {
+  auto mode = read_enum<TieBreakMode>(value);
+  const auto* word = std::get_if<std::string>(&value.data);
+  if (mode || word == nullptr) return mode;
+  return std::unexpected(read_error(
+      fmt::format("unknown tie-break mode `{}`, expected {}; the criteria are written as "
+                  "`tie-breaks = {{ criteria = [...] }}`, each {}",
+                  *word, read_messages::expected_names(enum_spellings<TieBreakMode>()),
+                  read_messages::expected_names(enum_spellings<TieBreakCriterion>())),
+      value.span));
+}
+
 constexpr auto kFields = std::to_array<FieldSpec<TieBreakPolicy>>({
-    field<&TieBreakPolicy::mode, read_enum<TieBreakMode>>(
+    field<&TieBreakPolicy::mode, read_tie_break_mode>(
         "mode", {.meaning = "\"ordered\": the criteria separate players level on points; "
                             "\"shared\": they stay level"}),
     field<&TieBreakPolicy::criteria, read_sequence<read_enum<TieBreakCriterion>>>(

@@ -8,6 +8,11 @@
 namespace vantorelle {
 namespace {
 
+// The expecting texts speak the specification's words: a reader's type names ("u32", "usize")
+// mean nothing to the person who wrote the file.
+constexpr std::string_view kWholeNumber32 = "a whole number from 0 to 4294967295";
+constexpr std::string_view kWholeNumber64 = "a whole number from 0 to 18446744073709551615";
+
 // An integer from 0 to `max`; a negative or larger one is an invalid value.
 ReadResult<uint64_t> read_unsigned(const toml::Value& value, uint64_t max,
                                    std::string_view expecting) {
@@ -28,18 +33,18 @@ ReadResult<std::string> read_text(const toml::Value& value, std::string_view exp
 }  // namespace
 
 ReadResult<uint32_t> read_u32(const toml::Value& value) {
-  auto number = read_unsigned(value, std::numeric_limits<uint32_t>::max(), "u32");
+  auto number = read_unsigned(value, std::numeric_limits<uint32_t>::max(), kWholeNumber32);
   if (!number) return std::unexpected(std::move(number).error());
   return static_cast<uint32_t>(*number);
 }
 
 ReadResult<uint64_t> read_u64(const toml::Value& value) {
-  return read_unsigned(value, std::numeric_limits<uint64_t>::max(), "u64");
+  return read_unsigned(value, std::numeric_limits<uint64_t>::max(), kWholeNumber64);
 }
 
 ReadResult<size_t> read_usize(const toml::Value& value) {
   static_assert(sizeof(size_t) == sizeof(uint64_t), "usize keys are 64 bits wide");
-  return read_unsigned(value, std::numeric_limits<size_t>::max(), "usize");
+  return read_unsigned(value, std::numeric_limits<size_t>::max(), kWholeNumber64);
 }
 
 ReadResult<double> read_f64(const toml::Value& value) {
@@ -48,7 +53,7 @@ ReadResult<double> read_f64(const toml::Value& value) {
     auto magnitude = static_cast<double>(integer->magnitude);
     return integer->negative ? -magnitude : magnitude;
   }
-  return std::unexpected(invalid_type(value, "f64"));
+  return std::unexpected(invalid_type(value, "a number"));
 }
 
 ReadResult<bool> read_bool(const toml::Value& value) {
@@ -61,7 +66,7 @@ ReadResult<std::string> read_string(const toml::Value& value) {
 }
 
 ReadResult<std::filesystem::path> read_path(const toml::Value& value) {
-  auto text = read_text(value, "path string");
+  auto text = read_text(value, "a path written as a string");
   if (!text) return std::unexpected(std::move(text).error());
   return std::filesystem::path(std::move(*text));
 }

@@ -1,8 +1,8 @@
 // Readers of single TOML values into the kinds of value the configuration model holds.
 //
 // Each reader takes one value and gives the model's value or the reading failure, with the
-// expecting text of its kind: "u32", "u64", "usize", "f64", "a boolean", "a string",
-// "path string", "a sequence", "a map".
+// expecting text of its kind in the words of a TOML file: "a whole number from 0 to 4294967295",
+// "a number", "a boolean", "a string", "a path written as a string", "an array", "a table".
 #pragma once
 
 #include <cstddef>
@@ -44,7 +44,7 @@ std::vector<const toml::Entry*> entries_by_key(const toml::Table& table);
 template <auto Read>
 ReadResult<std::vector<ReadType<Read>>> read_sequence(const toml::Value& value) {
   const toml::Array* array = value.as_array();
-  if (array == nullptr) return std::unexpected(invalid_type(value, "a sequence"));
+  if (array == nullptr) return std::unexpected(invalid_type(value, "an array"));
   std::vector<ReadType<Read>> out;
   out.reserve(array->items.size());
   for (size_t i = 0; i < array->items.size(); ++i) {
@@ -60,7 +60,7 @@ ReadResult<std::vector<ReadType<Read>>> read_sequence(const toml::Value& value) 
 template <auto Read>
 ReadResult<std::map<std::string, ReadType<Read>>> read_map(const toml::Value& value) {
   const toml::Table* table = value.as_table();
-  if (table == nullptr) return std::unexpected(invalid_type(value, "a map"));
+  if (table == nullptr) return std::unexpected(invalid_type(value, "a table"));
   std::map<std::string, ReadType<Read>> out;
   for (const toml::Entry* entry : entries_by_key(*table)) {
     auto item = Read(entry->value);

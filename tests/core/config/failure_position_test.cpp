@@ -24,7 +24,7 @@ TEST(ReadingFailure, IsRenderedAtItsPosition) {
        "  |\n"
        "2 | path = [\"/a\", 7]\n"
        "  |               ^\n"
-       "invalid type: integer `7`, expected path string\n"},
+       "invalid type: integer `7`, expected a path written as a string\n"},
       {"[sprt]\nelo0 = 0.0\n",
        "TOML parse error at line 1, column 1\n"
        "  |\n"
@@ -36,7 +36,7 @@ TEST(ReadingFailure, IsRenderedAtItsPosition) {
        "  |\n"
        "1 | draw = [40, 8]\n"
        "  |        ^^^^^^^\n"
-       "invalid length 2, expected struct DrawAdjudication with 3 elements\n"},
+       "invalid length 2, expected a table, or an array of 3 values\n"},
       {"format = { Swiss = {} }\n",
        "TOML parse error at line 1, column 12\n"
        "  |\n"
@@ -53,7 +53,7 @@ TEST(ReadingFailure, IsRenderedAtItsPosition) {
       // Tables made only of dotted keys have no position of their own.
       {"sprt.elo0 = 0.0\n", "missing field `elo1`\nin `sprt`\n"},
       {"[[engine]]\ncmd = \"a\"\n[[engine]]\nenv.A.B = \"x\"\n",
-       "invalid type: map, expected a string\nin `engine.1.env.A`\n"},
+       "invalid type: table, expected a string\nin `engine.1.env.A`\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.toml);

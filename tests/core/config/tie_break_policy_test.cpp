@@ -24,12 +24,22 @@ TEST(TieBreakPolicy, ReadsEveryKeyAndRefusesWhatDoesNotFit) {
        "`buchholz`, `sonneborn-berger`, `wins`, `black-wins`, `koya`, `progressive`, "
        "`tournament-pairing-number`"},
       {"[tie-breaks]\ncriteria = [1]\n", "wanted string or table"},
-      {"[tie-breaks]\ncriteria = \"wins\"\n", "invalid type: string \"wins\", expected a sequence"},
+      {"[tie-breaks]\ncriteria = \"wins\"\n", "invalid type: string \"wins\", expected an array"},
       {"[tie-breaks]\nmode = 1\n", "wanted string or table"},
+      // A word that is no mode, and a criterion written where the array form takes the mode,
+      // are answered with the modes and the criteria the user can write.
       {"[tie-breaks]\nmode = \"first\"\n",
-       "unknown variant `first`, expected `shared` or `ordered`"},
+       "unknown tie-break mode `first`, expected `shared` or `ordered`; the criteria are written "
+       "as `tie-breaks = { criteria = [...] }`, each one of `direct-encounter`, `buchholz-cut1`, "
+       "`buchholz`, `sonneborn-berger`, `wins`, `black-wins`, `koya`, `progressive`, "
+       "`tournament-pairing-number`"},
+      {"tie-breaks = [\"bucholz\"]\n",
+       "unknown tie-break mode `bucholz`, expected `shared` or `ordered`; the criteria are "
+       "written as `tie-breaks = { criteria = [...] }`, each one of `direct-encounter`, "
+       "`buchholz-cut1`, `buchholz`, `sonneborn-berger`, `wins`, `black-wins`, `koya`, "
+       "`progressive`, `tournament-pairing-number`"},
       {"[tie-breaks]\norder = []\n", "unknown field `order`, expected `mode` or `criteria`"},
-      {"tie-breaks = 1\n", "invalid type: integer `1`, expected struct TieBreakPolicy"},
+      {"tie-breaks = 1\n", "invalid type: integer `1`, expected a table"},
       {"tie-breaks = []\n", TieBreakPolicy{}},
       {"tie-breaks = [\"shared\", [\"wins\", { buchholz = [] }]]\n",
        TieBreakPolicy{.mode = TieBreakMode::Shared, .criteria = {C::Wins, C::Buchholz}}},

@@ -86,23 +86,23 @@ TEST(SpsaSpecReading, RefusedFilesNameTheirFirstFault) {
        "`stability`, `parameter`"},
       {"unknown parameter key", head + kHash + "step = 1\n",
        "unknown field `step`, expected one of `name`, `initial`, `min`, `max`, `integer`"},
-      {"negative iterations", "iterations = -1\n", "invalid value: integer `-1`, expected u32"},
+      {"negative iterations", "iterations = -1\n", "invalid value: integer `-1`, expected a whole number from 0 to 4294967295"},
       {"iterations beyond u32", "iterations = 4294967296\n",
-       "invalid value: integer `4294967296`, expected u32"},
+       "invalid value: integer `4294967296`, expected a whole number from 0 to 4294967295"},
       {"float iterations", "iterations = 10.0\n",
-       "invalid type: floating point `10.0`, expected u32"},
-      {"negative seed", "seed = -1\n", "invalid value: integer `-1`, expected u64"},
-      {"string gain", head + "a = '1'\n" + kHash, "invalid type: string \"1\", expected f64"},
+       "invalid type: floating point `10.0`, expected a whole number from 0 to 4294967295"},
+      {"negative seed", "seed = -1\n", "invalid value: integer `-1`, expected a whole number from 0 to 18446744073709551615"},
+      {"string gain", head + "a = '1'\n" + kHash, "invalid type: string \"1\", expected a number"},
       {"integer flag as number", head + kHash + "integer = 1\n",
        "invalid type: integer `1`, expected a boolean"},
       {"single parameter table", head + "[parameter]\nname = 'x'\n",
-       "invalid type: map, expected a sequence"},
+       "invalid type: table, expected an array"},
       {"number as parameter", head + "parameter = [5]\n",
-       "invalid type: integer `5`, expected struct SpsaParameter"},
+       "invalid type: integer `5`, expected a table"},
       {"short array", head + "parameter = [['N', 1, 1]]\n",
-       "invalid length 3, expected struct SpsaParameter with 5 elements"},
+       "invalid length 3, expected a table, or an array of 5 values"},
       {"first of two bad keys in byte order", "zeta = 1\nalpha = 'x'\n",
-       "invalid type: string \"x\", expected f64"},
+       "invalid type: string \"x\", expected a number"},
       {"upper case sorts first", "alpha = 'x'\nZeta = 1\n",
        "unknown field `Zeta`, expected one of `iterations`, `games_per_iteration`, `seed`, `a`, "
        "`c`, `alpha`, `gamma`, `stability`, `parameter`"},
@@ -140,7 +140,7 @@ TEST(SpsaSpecReading, RenderedFailurePointsAtTheValue) {
             "  |\n"
             "2 | games_per_iteration = 2.5\n"
             "  |                       ^^^\n"
-            "invalid type: floating point `2.5`, expected u32\n");
+            "invalid type: floating point `2.5`, expected a whole number from 0 to 4294967295\n");
 }
 
 TEST(SpsaSpecChecks, EachMeaninglessValueHasItsMessage) {
