@@ -46,6 +46,10 @@ enum class EloModel { Logistic, Normalized };
 // What `maxmoves` counts: the full-move number of the position, or the moves played since the
 // game's set-up position (opening and book plies included, or the engines' own moves only).
 enum class MaxMovesCount { FullmoveNumber, GamePlies, EnginePlies };
+// How colours run across a tournament in place of each encounter's own start: by the game's
+// number in the tournament (the encounter's first participant White in odd-numbered games), or
+// alternating between each two participants over all their games.
+enum class ColorRule { GameParity, PairAlternation };
 // Declaration order is also the rank used when seeding players of equal rating.
 enum class PlayerTitle { Gm, Im, Wgm, Fm, Wim, Cm, Wfm, Wcm };
 // A criterion's value is its position in this list and never changes (the event log stores it).
@@ -140,6 +144,10 @@ template <>
 struct EnumSpellings<MaxMovesCount> {
   static constexpr std::array<std::string_view, 3> kNames = {"fullmove-number", "game-plies",
                                                              "engine-plies"};
+};
+template <>
+struct EnumSpellings<ColorRule> {
+  static constexpr std::array<std::string_view, 2> kNames = {"game-parity", "pair-alternation"};
 };
 template <>
 struct EnumSpellings<PlayerTitle> {
