@@ -113,6 +113,7 @@ TEST_F(ForeignPlay, SprtEndsWhereTheRoundsEnd) {
 // The White and Black players and the Round tag of every game of a PGN file, in file order.
 std::vector<std::string> white_black_round(const std::string& pgn) {
   std::vector<std::string> games;
+  std::string round;
   std::string white;
   std::string black;
   for (size_t at = 0; at < pgn.size();) {
@@ -124,9 +125,10 @@ std::vector<std::string> white_black_round(const std::string& pgn) {
       return line.starts_with(head) ? line.substr(head.size(), line.size() - head.size() - 2)
                                     : std::string();
     };
+    if (!tag("Round").empty()) round = tag("Round");
     if (!tag("White").empty()) white = tag("White");
     if (!tag("Black").empty()) black = tag("Black");
-    if (!tag("Round").empty()) games.push_back(white + "-" + black + " " + tag("Round"));
+    if (!tag("Result").empty()) games.push_back(white + "-" + black + " " + round);
   }
   return games;
 }

@@ -28,7 +28,7 @@ std::vector<std::string> engines_then(std::size_t count, std::vector<std::string
 // Every game of the translated line, in order; a file book is "o1", "o2", … of eight openings.
 Batch schedule_of(CompatDialect dialect, const std::vector<std::string>& args) {
   auto config = translate_compat_args(dialect, args);
-  EXPECT_TRUE(config.has_value()) << config.error().display();
+  EXPECT_TRUE(config.has_value()) << format_error_report(config.error());
   if (!config) return {};
   const std::size_t engines = config->engine.size();
   Scheduler scheduler =
