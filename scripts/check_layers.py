@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Fails when an include runs against the layers: platform <- util <- core subsystems <- app.
+"""Fails when an include runs up the layer order that the README's Layout section states.
 
-core/src/platform may include only itself and the vocabulary at the root of core/src; util may
-include itself, platform and the root; nothing under core/ may include a file of app/; and a
-subsystem never includes one that sits on top of it (BELOW lists those pairs).
+The Layout lists every folder of core/src and app/src from the bottom layer up, one bullet each,
+the folder first in backquotes. A source file may include files of its own folder and of the
+folders listed before it, never of one listed after it; a folder that the list leaves out is an
+error too, so the list and the tree cannot drift apart. A file's folder is the first folder below
+core/src or app/src (the root of each counts as a folder of its own).
 Prints every offending include as FILE:LINE: what it includes, and exits 1 when there is any.
 """
 import pathlib
@@ -11,54 +13,69 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-CORE = ROOT / "core" / "src"
-APP = ROOT / "app" / "src"
+TREES = (ROOT / "core" / "src", ROOT / "app" / "src")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+LAYOUT_ENTRY = re.compile(r"^- `((?:core|app)/src/(?:[a-z_]+/)?)`")
 
 
-def resolve(source: pathlib.Path, name: str, roots):
-    for base in (source.parent, *roots):
+def layout_order(readme: pathlib.Path):
+    """The folders of the Layout section, bottom first, as 'core/src/' or 'core/src/NAME/'."""
+    order = []
+    in_layout = False
+    for line in readme.read_text(encoding="utf-8").splitlines():
+        if line.startswith("## "):
+            in_layout = line.strip() == "## Layout"
+            continue
+        match = LAYOUT_ENTRY.match(line) if in_layout else None
+        if match:
+            order.append(match.group(1))
+    return order
+
+
+def folder_of(path: pathlib.Path):
+    """'core/src/' or 'core/src/NAME/' (likewise under app/src), or None outside both trees."""
+    for tree in TREES:
+        if path.is_relative_to(tree):
+            parts = path.relative_to(tree).parts
+            base = tree.relative_to(ROOT).as_posix() + "/"
+            return base if len(parts) == 1 else f"{base}{parts[0]}/"
+    return None
+
+
+def resolve(source: pathlib.Path, name: str):
+    for base in (source.parent, *TREES):
         candidate = (base / name).resolve()
         if candidate.is_file():
             return candidate
     return None
 
 
-def layer(path: pathlib.Path):
-    """'platform', 'util', 'root', a subsystem folder name, 'app', or None outside both trees."""
-    if path.is_relative_to(APP):
-        return "app"
-    if not path.is_relative_to(CORE):
-        return None
-    parts = path.relative_to(CORE).parts
-    return "root" if len(parts) == 1 else parts[0]
-
-
-ALLOWED = {"platform": {"platform", "root"}, "util": {"util", "platform", "root"}}
-# Subsystem folders that the second one of each pair is built on, so the first must not include it.
-BELOW = {("game_loop", "runner"), ("run_control", "runner"), ("run_control", "game_loop"),
-         ("chess", "openings"), ("config", "records")}
-
-
 def main():
+    order = layout_order(ROOT / "README.md")
+    if len(order) < 2:
+        print("layering: the README's Layout lists no folders", file=sys.stderr)
+        return 1
+    rank = {folder: index for index, folder in enumerate(order)}
     failures = []
-    for source in sorted(CORE.rglob("*")):
-        if source.suffix not in (".cpp", ".hpp", ".h"):
-            continue
-        own = layer(source)
-        for number, line in enumerate(source.read_text(encoding="utf-8").splitlines(), 1):
-            match = INCLUDE.match(line)
-            if not match:
+    for tree in TREES:
+        for source in sorted(tree.rglob("*")):
+            if source.suffix not in (".cpp", ".hpp", ".h"):
                 continue
-            target = resolve(source, match.group(1), (CORE, APP))
-            if target is None:
+            own = folder_of(source)
+            if own not in rank:
+                failures.append(f"{source.relative_to(ROOT)}: {own} is not in the README's Layout")
                 continue
-            theirs = layer(target)
-            wrong = (theirs == "app" or (own in ALLOWED and theirs not in ALLOWED[own])
-                     or (own, theirs) in BELOW)
-            if wrong:
-                where = source.relative_to(ROOT)
-                failures.append(f"{where}:{number}: {own} includes {theirs} ({match.group(1)})")
+            text = source.read_text(encoding="utf-8")
+            for number, line in enumerate(text.splitlines(), 1):
+                match = INCLUDE.match(line)
+                target = resolve(source, match.group(1)) if match else None
+                theirs = folder_of(target) if target else None
+                if theirs is None or theirs == own:
+                    continue
+                if theirs not in rank or rank[theirs] > rank[own]:
+                    where = source.relative_to(ROOT)
+                    failures.append(f"{where}:{number}: {own} includes {theirs} ({match.group(1)}),"
+                                    " which the Layout puts above it")
     for failure in failures:
         print(failure, file=sys.stderr)
     if failures:

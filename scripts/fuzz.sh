@@ -12,6 +12,10 @@
 # is $VANTORELLE_FUZZ_BASE, or else the newest commit at least six hours older than HEAD, so
 # that the work of the last session counts as changed; see scripts/fuzz_changed.py.
 #
+# The harnesses run side by side, $VANTORELLE_FUZZ_JOBS at a time (default: one per core), each
+# for its whole time. With VANTORELLE_FUZZ_BUILD_ONLY set the script builds the harnesses and stops
+# (scripts/test.sh builds them while other tests run).
+#
 # Without clang 16 and its fuzzer runtime the script says so and succeeds without running.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +35,8 @@ if [ -n "${CI:-}" ]; then
   configure+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
 fi
 cmake --preset fuzz -S "$root" -B "$build" "${configure[@]}" >/dev/null
-cmake --build "$build"
+cmake --build "$build" --target fuzz_harnesses
+[ -n "${VANTORELLE_FUZZ_BUILD_ONLY:-}" ] && exit 0
 
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
@@ -52,9 +57,25 @@ fi
 
 findings="$build/fuzz-findings"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+declare -A running=()  # process id -> harness
+trap 'for pid in "${!running[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 mkdir -p "$findings"
 failed=()
+# Waits for one running harness and reports how it ended.
+reap_one() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  local harness=${running[$pid]}
+  unset "running[$pid]"
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$work/${harness%_fuzz}.log" >&2
+    echo "fuzz: $harness found a fault; input kept in $findings" >&2
+    failed+=("$harness")
+  else
+    grep -E '^stat::number_of_executed_units' "$work/${harness%_fuzz}.log" | sed "s/^/fuzz: $harness /" || true
+  fi
+}
+jobs=${VANTORELLE_FUZZ_JOBS:-$(nproc)}
 for harness in "${harnesses[@]}"; do
   name=${harness%_fuzz}
   corpus="$work/$name"
@@ -73,15 +94,12 @@ for harness in "${harnesses[@]}"; do
   # New inputs go to the scratch corpus (first); the seeds in the repository are only read.
   seeds=()
   [ -d "$root/tests/fuzz/corpus/$name" ] && seeds+=("$root/tests/fuzz/corpus/$name")
+  while [ ${#running[@]} -ge "$jobs" ]; do reap_one; done
   echo "fuzz: $harness for ${budget}s"
-  if ! "$build/tests/fuzz/$harness" "${args[@]}" "$corpus" "${seeds[@]}" >"$work/$name.log" 2>&1; then
-    tail -n 40 "$work/$name.log" >&2
-    echo "fuzz: $harness found a fault; input kept in $findings" >&2
-    failed+=("$harness")
-  else
-    grep -E '^stat::number_of_executed_units' "$work/$name.log" | sed "s/^/fuzz: $harness /" || true
-  fi
+  "$build/tests/fuzz/$harness" "${args[@]}" "$corpus" "${seeds[@]}" >"$work/$name.log" 2>&1 &
+  running[$!]=$harness
 done
+while [ ${#running[@]} -gt 0 ]; do reap_one; done
 if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzz: findings in ${failed[*]}" >&2
   exit 1

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; then builds with clang and runs the
-# quick tests there too, and runs every fuzz harness (scripts/fuzz.sh: 20 s for a harness whose
-# reader changed lately, 5 s for the others). Without clang 16 the clang steps are skipped with a
-# message.
+# Installs what is missing, builds, and runs every test; then runs the quick tests of a clang
+# build too, and every fuzz harness (scripts/fuzz.sh: 20 s for a harness whose reader changed
+# lately, 5 s for the others). The clang build and the harnesses compile while the g++ tests run.
+# Without clang 16 the clang steps are skipped with a message.
 #
 # Under CI (CI set) the builds leave out the benchmarks, which no test runs, and carry line
 # tables in place of full debug information: enough for a backtrace, at much less compile and
@@ -22,16 +22,30 @@ build=${VANTORELLE_BUILD_DIR:-$root/build}
 # Most tests spend their time waiting on engines and other children, so two more tests than there
 # are cores keep the cores busy; every test holds on a busy machine.
 jobs=$(($(nproc) + 2))
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 
 if ! command -v clang++-16 >/dev/null 2>&1; then
   echo "test: clang++-16 not found; skipping the clang build, its tests and the fuzz harnesses" >&2
-  exit 0
+  exec ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 fi
-# The slow tests exercise the same code again at length; under clang the quick ones show that
-# the code builds and behaves the same, within the time CI has. Only what they run is built.
+# The clang build and the fuzz harnesses compile while the g++ tests run, at the lowest priority,
+# so that they take only the time the tests leave idle and never slow them. In a session of their
+# own (setsid), the compilers all stop with this script. The slow tests exercise the same code
+# again at length; under clang the quick ones show that the code builds and behaves the same,
+# within the time CI has, and only what they run is built.
 clang_build=${VANTORELLE_CLANG_BUILD_DIR:-$root/build-clang}
 cmake --preset clang -S "$root" -B "$clang_build" -DVANTORELLE_BUILD_BENCH=OFF "${clang_lean[@]}" >/dev/null
-cmake --build "$clang_build"
+clang_log=$(mktemp)
+setsid nice -n 19 bash -c '
+  cmake --build "$1" && VANTORELLE_FUZZ_BUILD_ONLY=1 "$2/scripts/fuzz.sh"' _ "$clang_build" "$root" \
+  >"$clang_log" 2>&1 </dev/null &
+clang_pid=$!
+trap 'kill -- -"$clang_pid" 2>/dev/null || true; rm -f "$clang_log"' EXIT
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# Once the tests are done the builds may have the machine (raising priority needs root).
+renice -n 0 -g "$clang_pid" >/dev/null 2>&1 || true
+clang_status=0
+wait "$clang_pid" || clang_status=$?
+cat "$clang_log"
+[ "$clang_status" -eq 0 ] || exit "$clang_status"
 ctest --test-dir "$clang_build" --output-on-failure -j "$jobs" -LE slow
 "$root/scripts/fuzz.sh"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "diagnostics/preflight_report.hpp"
+#include "preflight/preflight_report.hpp"
 
 namespace vantorelle {
 

@@ -29,6 +29,23 @@ TEST(ComplianceText, PrintsVerdictEngineHostChecksAndBenchmark) {
       "benchmark: 812 ms \u00b7 nodes=4567890 \u00b7 nps=unknown\n");
 }
 
+// Names, summaries and details quote the engine; its control characters are shown escaped so
+// that it can neither clear the screen nor forge a line of the report.
+TEST(ComplianceText, EngineTextIsShownWithItsControlsEscaped) {
+  ComplianceReport report;
+  report.compliant = true;
+  report.engine_name = "Evil\x1b[2J";
+  report.author = "Me\nCOMPLIANT";
+  report.checks = {{"uci.handshake_noise", CheckStatus::Warning,
+                    "engine printed non-UCI handshake lines", "info string \x1b]0;title\x07", 0}};
+  EXPECT_EQ(render_compliance_text(report),
+            "COMPLIANT\n"
+            "engine: Evil\\u{1b}[2J by Me\\nCOMPLIANT\n"
+            "hardware: \n"
+            "[Warning] uci.handshake_noise  engine printed non-UCI handshake lines \u2014 info "
+            "string \\u{1b}]0;title\\u{7}\n");
+}
+
 TEST(ComplianceText, AnEngineWithoutNameOrAuthorIsUnknown) {
   ComplianceReport report;
   report.compliant = true;

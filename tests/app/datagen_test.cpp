@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 
 #include "../core/platform/temp_dir.hpp"
 #include "chess/chess_game.hpp"
@@ -77,6 +79,14 @@ TEST_F(Datagen, ShardsAreMergedInOrderWithoutRepeats) {
                 "\nmanifest: " + made->manifest + "\nfingerprint: " + made->dataset_fingerprint +
                 "\nduplicates removed: 5 \u00b7 excess discarded: 11\n");
 
+  // The positions passed through files of this run beside the output; none is left.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp_.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(left);
+  EXPECT_EQ(left, (std::vector<std::string>{"pos.epd", "pos.epd.manifest.json", "spec.toml"}));
+
   // The same request again gives the same bytes; only the paths differ.
   auto again = generate_dataset(request(3, 2, "sets/again.epd"));
   ASSERT_TRUE(again.has_value()) << again.error().chain().front();
@@ -147,7 +157,9 @@ TEST_F(Datagen, EngineFailuresArePassedOn) {
   for (const Case& c : cases) {
     write_spec(c.args);
     EXPECT_TRUE(error_of(request(3, 2)).starts_with(c.error)) << c.name;
-    EXPECT_FALSE(fs::exists(tmp_.path() / "pos.epd")) << c.name;
+    // Neither the dataset nor what its positions passed through.
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp_.path()), fs::directory_iterator()), 1)
+        << c.name;
   }
 }
 

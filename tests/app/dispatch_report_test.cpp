@@ -131,11 +131,22 @@ TEST(DispatchText, WorkerTextIsEscapedAndCut) {
   EXPECT_EQ(text.find_first_of("\x1b\x07\r"), std::string::npos);
 }
 
-TEST(DispatchText, NothingCountedShowsANegativeZeroElo) {
-  const std::string text = render_dispatch_text(report_of({}));
-  EXPECT_TRUE(text.starts_with("DISTRIBUTED RUN COMPLETE\n")) << text;
-  EXPECT_TRUE(
-      text.ends_with("aggregate A: 0-0-0 \u00b7 score 50.00% \u00b7 Elo -0.0 \u00b1681.0\n"))
+// With no games there is nothing to estimate an Elo from; an even score shows a plain zero.
+TEST(DispatchText, NoGamesShowNoEloAndAnEvenScoreNoNegativeZero) {
+  const std::string none = render_dispatch_text(report_of({}));
+  EXPECT_TRUE(none.starts_with("DISTRIBUTED RUN COMPLETE\n")) << none;
+  EXPECT_TRUE(none.ends_with("aggregate A: 0-0-0 \u00b7 no games counted\n")) << none;
+
+  ShardRecord even{.worker = "w",
+                   .job_id = "n-001",
+                   .games_requested = 10,
+                   .attempts = 1,
+                   .response = response(true)};
+  even.response->standings[0].wins = 4;
+  even.response->standings[0].losses = 4;
+  const std::string text = render_dispatch_text(report_of({even}));
+  EXPECT_NE(text.find("aggregate A: 4-4-2 \u00b7 score 50.00% \u00b7 Elo +0.0 \u00b1"),
+            std::string::npos)
       << text;
 }
 
@@ -154,7 +165,7 @@ TEST(DispatchJson, FieldsInOrderWithNulls) {
             "\"worker\":\"w\",\"job_id\":\"n-001\",\"games_requested\":2,\"seed\":42,"
             "\"attempts\":1,\"response\":null,\"transport_error\":\"worker 'w' exited with exit "
             "code: 1: \"}],\"aggregate\":{\"anchor\":\"A\",\"games\":0,\"wins\":0,\"losses\":0,"
-            "\"draws\":0,\"score\":0.5,\"elo\":-0.0,\"elo_error\":680.9737476242988,"
+            "\"draws\":0,\"score\":0.5,\"elo\":0.0,\"elo_error\":680.9737476242988,"
             "\"time_losses\":0,\"crashes\":0,\"illegal\":0}}");
 
   ShardRecord ok{.worker = "w",

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/preflight_report.hpp"
+#include "preflight/preflight_report.hpp"
 
 namespace vantorelle {
 namespace {

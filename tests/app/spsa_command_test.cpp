@@ -102,6 +102,11 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
       std::string log = *platform::read_file(third / "events.jsonl");
       log.erase(log.rfind('\n', log.find("tournament_finished")) + 1);
       write(fs::relative(third / "events.jsonl", dir_).string(), log);
+      // What two earlier interruptions of this iteration set aside.
+      for (const char* older : {"iteration-0003.aside-1", "iteration-0003.aside-2"}) {
+        fs::create_directories(out / older);
+        write(fs::relative(out / older / "events.jsonl", dir_).string(), "{}\n");
+      }
     }
     auto resumed = run_spsa(request(name, true));
     ASSERT_TRUE(resumed) << name << ": " << error_text(resumed);
@@ -117,8 +122,10 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
     }
     EXPECT_EQ(resumed->parameters[0].uci_value, whole->parameters[0].uci_value) << name;
     // A finished match is reused; an unfinished one is moved aside whole and played again, so
-    // the directory never holds two matches.
-    EXPECT_EQ(fs::exists(out / "iteration-0003.aside-1"), c.stop == Stop::Unfinished) << name;
+    // the directory never holds two matches. Only the newest copy set aside is kept.
+    EXPECT_EQ(fs::exists(out / "iteration-0003.aside-3"), c.stop == Stop::Unfinished) << name;
+    EXPECT_FALSE(fs::exists(out / "iteration-0003.aside-1")) << name;
+    EXPECT_FALSE(fs::exists(out / "iteration-0003.aside-2")) << name;
     auto pgn = platform::read_file(third / "games.pgn");
     ASSERT_TRUE(pgn) << name;
     size_t games = 0;
@@ -202,6 +209,20 @@ TEST_F(SpsaCommandTest, RefusalsBeforeAnyMatch) {
   explicit_defaults.spec = dir_ / "explicit.toml";
   explicit_defaults.resume = true;
   EXPECT_EQ(error_text(run_spsa(explicit_defaults)), "success");
+}
+
+// Gains that fall to nothing at a later iteration are found before the first match is played,
+// not when that iteration comes.
+TEST_F(SpsaCommandTest, GainsOfEveryIterationAreCheckedBeforeAnythingIsWritten) {
+  write("fading.toml",
+        "iterations = 3\ngames_per_iteration = 2\nseed = 42\ngamma = 1000\n"
+        "[[parameter]]\nname = 'Strength'\ninitial = 6\nmin = 2\nmax = 18\ninteger = true\n");
+  SpsaRequest fading = request("fading");
+  fading.spec = dir_ / "fading.toml";
+  const std::string text = error_text(run_spsa(fading));
+  EXPECT_TRUE(text.starts_with("SPSA iteration 3 has unusable gains (a_k ")) << text;
+  EXPECT_NE(text.find(", c_k 0)"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(dir_ / "fading"));
 }
 
 // A state that cannot be used names its file and says how to go on.

@@ -220,6 +220,18 @@ TEST_F(SlowBackupCommand, UnsafeManifestPathsAreRefusedBeforeAnyFileIsRead) {
       << duplicate.err;
 }
 
+// A name from the backup reaches the terminal with its control characters escaped: a file named
+// with an escape sequence cannot retitle or clear the terminal of whoever verifies the backup.
+TEST_F(SlowBackupCommand, NamesFromTheBackupAreShownEscaped) {
+  const fs::path backup = copy_of_pristine("escapes");
+  replace_in_file(backup / "vantorelle-backup.json", "\"path\": \"games.pgn\"",
+                  "\"path\": \"g\\u001b]0;owned\\u0007.pgn\"");
+  Outcome verified = run_in(root_, {"verify-backup", "escapes"});
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_NE(verified.err.find("g\\u{1b}]0;owned\\u{7}.pgn"), std::string::npos) << verified.err;
+  EXPECT_EQ(verified.err.find_first_of("\x1b\x07"), std::string::npos) << verified.err;
+}
+
 TEST_F(SlowBackupCommand, SourcesAndDestinationsThatAreRefused) {
   const fs::path run = root_ / "run";
   struct Case {

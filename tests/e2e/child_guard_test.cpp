@@ -131,5 +131,84 @@ TEST(ChildGuard, DescendantsThatLeftTheirGroupDoNotOutliveTheProgram) {
   }
 }
 
+// A run of this program started under another (a worker started by dispatch, a run started by
+// an engine's script) carries the outer run's mark on to its own engines: killing the outer
+// program ends them, even what left its group and the inner guard could no longer reach.
+class NestedRuns : public ::testing::Test {
+ protected:
+  // An engine script that starts a process in a session of its own, which appends its id to
+  // daemons.pid, and then hangs in the handshake.
+  fs::path engine_script(const std::string& name) {
+    auto script = dir_.path() / name;
+    std::ofstream out(script);
+    out << "#!/bin/sh\nsetsid sh -c 'echo $$ >> \"" << pid_file().string()
+        << "\"; exec sleep 600' &\nexec '" << VANTORELLE_TOOL_FAKE_ENGINE << "' --no-uciok\n";
+    out.close();
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+  }
+  fs::path pid_file() const { return dir_.path() / "daemons.pid"; }
+
+  platform::IoResult<platform::ChildProcess> start_program(std::vector<std::string> args) {
+    platform::SpawnOptions options;
+    options.program = VANTORELLE_BINARY;
+    options.args = std::move(args);
+    options.dir = dir_.path();
+    options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
+    return platform::ChildProcess::spawn(options);
+  }
+
+  // Once `count` processes wrote their ids, kills `outer` and expects them all to end.
+  void kill_and_expect_no_survivor(platform::ChildProcess& outer, std::size_t count) {
+    std::vector<pid_t> daemons;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          daemons.clear();
+          std::ifstream in(pid_file());
+          for (pid_t pid = 0; in >> pid;) daemons.push_back(pid);
+          return daemons.size() >= count;
+        },
+        std::chrono::seconds(60)));
+    ::kill(outer.pid(), SIGKILL);
+    for (pid_t daemon : daemons) {
+      EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(daemon); }, 30s))
+          << "process " << daemon << " survived";
+      if (testing::process_alive(daemon)) ::kill(daemon, SIGKILL);
+    }
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(NestedRuns, KillingTheDispatcherEndsTheEnginesOfItsLocalWorkers) {
+  auto engine = engine_script("engine.sh");
+  std::ofstream(dir_.path() / "match.toml")
+      << "games = 4\n[each]\nst = 1\n[[engine]]\nname = \"Alpha\"\ncmd = \"" << engine.string()
+      << "\"\n[[engine]]\nname = \"Beta\"\ncmd = \"" << engine.string() << "\"\n";
+  std::ofstream(dir_.path() / "worker.toml")
+      << "name = \"local\"\ncmd = \"" << VANTORELLE_BINARY
+      << "\"\nargs = [\"worker\", \"--root\", \"" << (dir_.path() / "jobs").string()
+      << "\"]\nretries = 0\n";
+  auto dispatcher = start_program(
+      {"dispatch", "match.toml", "--worker-spec", "worker.toml", "--worker-spec", "worker.toml"});
+  ASSERT_TRUE(dispatcher) << dispatcher.error().display();
+  // Two workers, each starting its first engine.
+  kill_and_expect_no_survivor(*dispatcher, 2);
+}
+
+TEST_F(NestedRuns, KillingARunEndsARunStartedInsideItsEngine) {
+  auto inner_engine = engine_script("inner.sh");
+  auto outer_engine = dir_.path() / "outer.sh";
+  {
+    std::ofstream out(outer_engine);
+    out << "#!/bin/sh\nexec '" << VANTORELLE_BINARY << "' probe --proto uci '"
+        << inner_engine.string() << "'\n";
+  }
+  fs::permissions(outer_engine, fs::perms::owner_all);
+  auto outer = start_program({"probe", "--proto", "uci", outer_engine.string()});
+  ASSERT_TRUE(outer) << outer.error().display();
+  kill_and_expect_no_survivor(*outer, 1);
+}
+
 }  // namespace
 }  // namespace vantorelle

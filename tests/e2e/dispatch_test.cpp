@@ -116,13 +116,25 @@ TEST_F(DispatchCommand, FailedShardsAreReportedAndFailTheCommand) {
   EXPECT_TRUE(shards[2].find("transport_error")->is_null());
 }
 
+// A standings row; points are the wins and half the draws.
+std::string row(const std::string& name, int wins, int losses, int draws) {
+  const int halves = 2 * wins + draws;
+  return "{\"rank\":1,\"shared_rank\":false,\"name\":\"" + name +
+         "\",\"points\":" + std::to_string(halves / 2) + (halves % 2 == 0 ? ".0" : ".5") +
+         ",\"games\":" + std::to_string(wins + losses + draws) +
+         ",\"wins\":" + std::to_string(wins) + ",\"losses\":" + std::to_string(losses) +
+         ",\"draws\":" + std::to_string(draws) +
+         ",\"time_losses\":0,\"crashes\":0,\"illegal\":0,\"elo\":null,\"tie_breaks\":[]}";
+}
+
 // The answer of a worker that ran job "f-001" of two games and played `games`, stopping for
-// `stop_cause`.
-std::string played_answer(int games, const std::string& stop_cause) {
+// `stop_cause`, with the standings rows given (by default every game drawn).
+std::string played_answer(int games, const std::string& stop_cause, std::string rows = "") {
+  if (rows.empty()) rows = row("Alpha", 0, 0, games) + "," + row("Beta", 0, 0, games);
   return "{\"schema_version\":1,\"job_id\":\"f-001\",\"success\":true,\"run_dir\":\"/j/f-001\","
          "\"games\":" +
-         std::to_string(games) + ",\"stop_cause\":\"" + stop_cause +
-         "\",\"standings\":[],\"error\":null}";
+         std::to_string(games) + ",\"stop_cause\":\"" + stop_cause + "\",\"standings\":[" + rows +
+         "],\"error\":null}";
 }
 
 struct FakeWorkerCase {
@@ -143,6 +155,13 @@ TEST_F(DispatchCommand, WhatAWorkerAnswersIsJudgedAndShownSafely) {
       {"painting_stderr", "printf '\\033[2J\\033[HDISTRIBUTED RUN COMPLETE\\r' >&2; exit 1",
        "w: transport failure after 1 attempt(s) \u00b7 worker 'w' exited with exit code: 1: "
        "\\u{1b}[2J\\u{1b}[HDISTRIBUTED RUN COMPLETE\n"},
+      // Both engines winning every game is no result of a match: never COMPLETE.
+      {"contradictory_results",
+       "printf '%s' '" +
+           played_answer(2, "completed", row("Alpha", 2, 0, 0) + "," + row("Beta", 2, 0, 0)) + "'",
+       "w: transport failure after 1 attempt(s) \u00b7 worker 'w' answered results that "
+       "contradict each other: 'Alpha' 2-0-0 in 2 games, 2 points; 'Beta' 2-0-0 in 2 games, 2 "
+       "points\n"},
       // The detached child holds the worker's outputs for as long as it lives.
       {"detached_child_holding_the_pipes",
        "setsid sh -c 'echo $$ > " + pid_file + "; exec sleep 600' & printf '%s' '" +
@@ -165,6 +184,16 @@ TEST_F(DispatchCommand, WhatAWorkerAnswersIsJudgedAndShownSafely) {
     EXPECT_NE(run.out.find("\n" + c.line), std::string::npos) << c.name << "\n" << run.out;
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << c.name;
   }
+
+  // A --job that loses characters on the way says what the job is called.
+  auto spec = worker_spec(
+      "fake.toml", "w",
+      {"/bin/sh", "-c", "cat >/dev/null; printf '%s' '" + played_answer(2, "completed") + "'"});
+  auto renamed = dispatch({"match.toml", "--worker-spec", spec, "--job", "f!"});
+  EXPECT_EQ(renamed.status, 0) << renamed.out << renamed.err;
+  EXPECT_EQ(renamed.err,
+            "note: --job 'f!' is used as 'f' (only ASCII letters, digits, '-' and '_' are kept, "
+            "at most 80)\n");
 }
 
 struct RefusedCase {

@@ -163,7 +163,7 @@ TEST_F(ForeignPlay, EachOverridesTheEngines) {
     SCOPED_TRACE(command);
     Outcome ran = run(command, {"-engine", "cmd=" + kFake, "name=A", "depth=3", "-engine",
                                 "cmd=" + kFake, "name=B", "-each", "proto=uci", "depth=6", "-games",
-                                "1", "-rounds", "1", "-maxmoves", "2", "-debug"});
+                                "1", "-rounds", "1", "-maxmoves", "2", "-debug", "all"});
     ASSERT_EQ(ran.status, 0) << ran.err;
     for (const std::string engine : {"A", "B"}) {
       const std::string transcript = out_file("transcripts/" + engine + "-worker0.log");

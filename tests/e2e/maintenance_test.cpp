@@ -110,11 +110,13 @@ TEST_F(MaintenanceCommands, LeftoversOfAKilledRunAreRemovedByTheNext) {
   fs::create_directories(dir_ / "out" / (".events-20260102-000000.jsonl.gz.partial-" + dead));
   plant("sets/pos.epd.tmp-" + dead);
   plant("sets/pos.epd.tmp-0" + dead);
+  plant("sets/pos.epd.spool-" + dead + "/0");
   plant(".copy.partial-" + dead + "/config.toml");
   plant("target/kept");
   fs::create_directory_symlink("target", dir_ / (".copy.partial-1" + dead));
   const std::vector<std::string> removed = {"out/.events-20260101-000000.jsonl.gz.partial-" + dead,
-                                            "sets/pos.epd.tmp-" + dead, ".copy.partial-" + dead};
+                                            "sets/pos.epd.tmp-" + dead,
+                                            "sets/pos.epd.spool-" + dead, ".copy.partial-" + dead};
   const std::vector<std::string> kept = {
       "out/.events-20260101-000000.jsonl.gz.partial-" + dead + "-mine",
       "out/.notes.gz.partial-" + dead,

@@ -101,20 +101,29 @@ TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
 }
 
-// Override errors come first, then the refusal to serve; neither touches the output directory.
+// The refusal to serve comes first, then override errors, each naming the option; none touches
+// the output directory.
 TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {
   write_spec(engine_toml("Mover", kFake, "") + engine_toml("Other", kFake, ""));
-  Outcome affinity = run({"spec.toml", "--affinity", "Compact", "--serve", "127.0.0.1:8080"});
-  EXPECT_EQ(affinity.status, 1);
+  const std::string no_serve =
+      "Error: --serve 127.0.0.1:8080: this program has no local API or web interface; follow a "
+      "run on the console, or through the files of `output.live-pgn` and `output.jsonl`\n";
+  Outcome both = run({"spec.toml", "--affinity", "Compact", "--serve", "127.0.0.1:8080"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err, no_serve);
+  Outcome affinity = run({"spec.toml", "--affinity", "Compact"});
   EXPECT_EQ(affinity.err,
             "Error: unknown affinity mode 'Compact' (want off, compact, or spread)\n");
   Outcome priority = run({"spec.toml", "--engine-priority", "low"});
   EXPECT_EQ(priority.err, "Error: unknown engine priority 'low'\n");
+  Outcome concurrency = run({"spec.toml", "--concurrency", "0"});
+  EXPECT_EQ(concurrency.err, "Error: --concurrency 0: give at least 1 (games at the same time)\n");
+  Outcome threads = run({"spec.toml", "--max-threads", "0"});
+  EXPECT_EQ(threads.err,
+            "Error: --max-threads 0: give at least 1 (engine threads at the same time)\n");
   Outcome serve = run({"spec.toml", "--serve", "127.0.0.1:8080"});
   EXPECT_EQ(serve.status, 1);
-  EXPECT_EQ(serve.err,
-            "Error: this binary was built without the `serve` feature; rebuild with --features "
-            "serve\n");
+  EXPECT_EQ(serve.err, no_serve);
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
 }
 

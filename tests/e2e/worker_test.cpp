@@ -146,7 +146,7 @@ TEST_F(WorkerProgram, PlaysOneJobAndAnswersTheSameRequestAgainFromItsLog) {
   const WorkerResponse refused = response_of(other);
   EXPECT_FALSE(refused.success);
   EXPECT_EQ(refused.error, "job 'job-1_a' already exists with a different request");
-  EXPECT_EQ(refused.run_dir, fs::path("root/job-1_a"));
+  EXPECT_EQ(refused.run_dir, dir_ / "root/job-1_a");
   EXPECT_EQ(refused.games, 0u);
   EXPECT_FALSE(refused.stop_cause);
   EXPECT_TRUE(refused.standings.empty());
@@ -354,9 +354,22 @@ TEST_P(WorkerRefusedJob, AnswersFailureAndCreatesNothing) {
   EXPECT_EQ(response.schema_version, 1u);
   EXPECT_EQ(response.job_id, job.job_id);
   EXPECT_FALSE(response.success);
-  EXPECT_EQ(response.run_dir, fs::path(job.run_dir));
+  // Absolute, so that a dispatcher running elsewhere can find it.
+  EXPECT_EQ(response.run_dir, dir_ / job.run_dir);
   EXPECT_EQ(response.error, job.error);
   EXPECT_EQ(response.games, 0u);
+  EXPECT_FALSE(fs::exists(dir_ / "new"));
+}
+
+// A root that is not UTF-8 could not be named in a response: refused before it is made.
+TEST_F(WorkerProgram, RootThatIsNotUtf8IsRefusedBeforeAnythingIsMade) {
+  const WorkerResponse response =
+      response_of(worker(request_json("j", two_game_spec()), "new/r\xff"));
+  EXPECT_FALSE(response.success);
+  EXPECT_EQ(response.run_dir, dir_ / "new/r\uFFFD/j");
+  EXPECT_EQ(response.error,
+            "worker root new/r\uFFFD is not valid UTF-8: a response could not "
+            "name its run directory");
   EXPECT_FALSE(fs::exists(dir_ / "new"));
 }
 
@@ -406,6 +419,25 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableRequest{"not_utf8", "{\"job_id\":\"\xff\"}", "Error: reading worker request\n"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A request that never ends is refused once it passes 16 MiB, not read until memory runs out;
+// one byte more than the limit is refused the same way, while the limit itself is still read.
+TEST_F(WorkerProgram, RefusesARequestBeyondSixteenMebibytes) {
+  std::ofstream(dir_ / "limit.json", std::ios::binary) << std::string(16u << 20, ' ');
+  const Outcome at_limit = run_program({"worker", "--root", "root"}, dir_, 120s, "exec <limit.json");
+  EXPECT_TRUE(at_limit.err.starts_with("Error: parsing worker request JSON\n")) << at_limit.err;
+  std::ofstream(dir_ / "big.json", std::ios::binary) << std::string((16u << 20) + 1, ' ');
+  for (const char* input : {"/dev/zero", "big.json"}) {
+    SCOPED_TRACE(input);
+    const Outcome run =
+        run_program({"worker", "--root", "root"}, dir_, 120s, std::string("exec <") + input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("Error: reading worker request\n")) << run.err;
+    EXPECT_NE(run.err.find("16777216 bytes"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "root"));
+  }
+}
+
 // A second worker on a job that another worker is running is refused by the job directory's
 // lock, with an answer that says the job is busy; the first goes on to finish. The first one's
 // engine waits at a gate the test opens only after the second has answered, so the two always
@@ -432,7 +464,7 @@ TEST_F(WorkerProgram, SecondWorkerOnARunningJobIsRefusedByTheLock) {
   ASSERT_TRUE(second.error);
   EXPECT_TRUE(second.error->starts_with("job 'shared' is busy: another Vantorelle process (PID "))
       << *second.error;
-  EXPECT_EQ(second.run_dir, fs::path("root/shared"));
+  EXPECT_EQ(second.run_dir, dir_ / "root/shared");
   const WorkerResponse finished = response_of(first_run);
   EXPECT_TRUE(finished.success) << finished.error.value_or("");
   EXPECT_EQ(finished.games, 2u);

@@ -16,7 +16,7 @@
 #include "log/output_lock.hpp"
 #include "platform/file_ops.hpp"
 #include "platform/process_id.hpp"
-#include "util/leftovers.hpp"
+#include "platform/leftovers.hpp"
 #include "util/unicode.hpp"
 #include "version.hpp"
 
@@ -71,7 +71,7 @@ AppResult<BackupManifest> stage_and_commit(const fs::path& source, const fs::pat
                                            const fs::path& name, const fs::path& destination) {
   // A backup to this name that was killed left its staging directory behind.
   const std::string staging_prefix = fmt::format(".{}.partial-", name.string());
-  remove_stale_leftovers(parent, staging_prefix, fs::file_type::directory);
+  platform::remove_stale_leftovers(parent, staging_prefix, fs::file_type::directory);
   const fs::path staging =
       parent / fmt::format("{}{}", staging_prefix, platform::current_process_id());
   std::error_code ec;

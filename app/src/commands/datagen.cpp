@@ -15,10 +15,10 @@
 #include "console.hpp"
 #include "datagen/datagen_plan.hpp"
 #include "datagen/dataset_file.hpp"
+#include "host/hardware_probe.hpp"
+#include "platform/file_ops.hpp"
+#include "platform/leftovers.hpp"
 #include "platform/process_id.hpp"
-#include "platform/read_file.hpp"
-#include "runner/hardware_probe.hpp"
-#include "util/leftovers.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -72,7 +72,8 @@ AppResult<void> admit_shards(const TournamentConfig& spec, const EngineProfile& 
 // first shard to fail stops the others at once, and its error is the one reported; every thread
 // is joined before returning, and each is bounded by the genfens deadline, so no engine outlives
 // the command.
-AppResult<std::vector<DatagenShardResult>> run_shards(const std::vector<DatagenShardPlan>& plans) {
+AppResult<std::vector<DatagenShardResult>> run_shards(const std::vector<DatagenShardPlan>& plans,
+                                                      const std::vector<fs::path>& spools) {
   struct Slot {
     std::optional<Result<DatagenShardResult>> result;
     bool panicked = false;
@@ -94,7 +95,7 @@ AppResult<std::vector<DatagenShardResult>> run_shards(const std::vector<DatagenS
       try {
         threads.emplace_back([&, i] {
           try {
-            slots[i].result = run_datagen_shard(plans[i], &stop);
+            slots[i].result = run_datagen_shard(plans[i], spools[i], &stop);
             if (!*slots[i].result) failed(i);
           } catch (...) {
             slots[i].panicked = true;
@@ -132,34 +133,81 @@ AppResult<void> create_parent(const fs::path& output) {
   return {};
 }
 
-AppResult<std::string> write_dataset(const fs::path& output, const std::vector<std::string>& fens) {
-  if (auto made = create_parent(output); !made) return std::unexpected(std::move(made.error()));
-  // A run to this output that was killed left its temporary dataset behind.
-  const std::string temporary_prefix = output.filename().string() + ".tmp-";
-  remove_stale_leftovers(output.parent_path(), temporary_prefix, fs::file_type::regular);
-  const fs::path temporary =
-      output.parent_path() / fmt::format("{}{}", temporary_prefix, platform::current_process_id());
-  if (anything_at(temporary)) {
-    return std::unexpected(
-        AppError(fmt::format("temporary dataset path {} already exists", shown(temporary))));
+// Where one run's files stand beside the output while it works: the shards' positions as they
+// arrive, in a directory of their own, and the dataset before it takes its name. What a killed
+// run to this output left there is removed first.
+struct WorkFiles {
+  fs::path spool_dir;
+  fs::path temporary;
+
+  explicit WorkFiles(const fs::path& output) {
+    const fs::path parent = output.parent_path();
+    const std::string name = output.filename().string();
+    const uint32_t pid = platform::current_process_id();
+    platform::remove_stale_leftovers(parent, fmt::format("{}{}", name, kTemporaryMark),
+                                     fs::file_type::regular);
+    platform::remove_stale_leftovers(parent, fmt::format("{}{}", name, kSpoolMark),
+                                     fs::file_type::directory);
+    spool_dir = parent / fmt::format("{}{}{}", name, kSpoolMark, pid);
+    temporary = parent / fmt::format("{}{}{}", name, kTemporaryMark, pid);
   }
-  if (auto written = write_new_dataset(output, temporary, fens); !written) {
-    if (written.error().kind() == IoError::Kind::AlreadyExists) {
-      // The output or the temporary name was taken while the engines ran.
-      return std::unexpected(AppError(
-          anything_at(output)
-              ? output_exists(output)
-              : fmt::format("temporary dataset path {} already exists", shown(temporary))));
-    }
-    return std::unexpected(
-        AppError(written.error().display()).with_context(fmt::format("writing {}", shown(output))));
+  WorkFiles(const WorkFiles&) = delete;
+  WorkFiles& operator=(const WorkFiles&) = delete;
+  // The spools go whatever happened; the temporary dataset only once it has its name.
+  ~WorkFiles() {
+    std::error_code ec;
+    fs::remove_all(spool_dir, ec);
   }
-  auto bytes = platform::read_file(output);
-  if (!bytes) {
-    return std::unexpected(
-        AppError(bytes.error().display()).with_context(fmt::format("reading {}", shown(output))));
+
+  static constexpr std::string_view kTemporaryMark = ".tmp-";
+  static constexpr std::string_view kSpoolMark = ".spool-";
+};
+
+AppError temporary_taken(const fs::path& temporary) {
+  return AppError(fmt::format("temporary dataset path {} already exists", shown(temporary)));
+}
+
+AppResult<std::vector<fs::path>> make_spools(const WorkFiles& work, uint64_t shards) {
+  if (anything_at(work.spool_dir)) return std::unexpected(temporary_taken(work.spool_dir));
+  if (auto made = platform::create_new_directory(work.spool_dir); !made) {
+    return std::unexpected(AppError(made.error().display())
+                               .with_context(fmt::format("creating {}", shown(work.spool_dir))));
   }
-  return dataset_fingerprint(*bytes);
+  std::vector<fs::path> spools;
+  spools.reserve(shards);
+  for (uint64_t i = 0; i < shards; ++i) spools.push_back(work.spool_dir / std::to_string(i));
+  return spools;
+}
+
+// The dataset under its temporary name: the first `count` distinct positions of the spools.
+AppResult<DatagenPool> pool_into_temporary(const WorkFiles& work,
+                                           const std::vector<fs::path>& spools, uint32_t count) {
+  if (anything_at(work.temporary)) return std::unexpected(temporary_taken(work.temporary));
+  auto out = LineWriter::create(work.temporary);
+  if (!out) {
+    return std::unexpected(AppError(out.error().display())
+                               .with_context(fmt::format("writing {}", shown(work.temporary))));
+  }
+  auto pool = pool_datagen_positions(spools, count, *out);
+  auto finished = pool ? out->finish() : platform::IoResult<void>{};
+  if (pool && finished) return std::move(*pool);
+  std::error_code ec;
+  fs::remove(work.temporary, ec);
+  if (!pool) return std::unexpected(AppError::from_core(pool.error()));
+  return std::unexpected(AppError(finished.error().display())
+                             .with_context(fmt::format("writing {}", shown(work.temporary))));
+}
+
+AppResult<void> publish(const WorkFiles& work, const fs::path& output) {
+  auto published = publish_dataset(work.temporary, output);
+  if (published) return {};
+  if (published.error().kind() == IoError::Kind::AlreadyExists) {
+    // The output or the temporary name was taken while the engines ran.
+    return std::unexpected(anything_at(output) ? AppError(output_exists(output))
+                                               : temporary_taken(work.temporary));
+  }
+  return std::unexpected(
+      AppError(published.error().display()).with_context(fmt::format("writing {}", shown(output))));
 }
 
 }  // namespace
@@ -236,34 +284,42 @@ AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
 
   auto plans =
       plan_datagen_shards(request.count, request.shards, request.seed, *profile, request.book);
-  auto shards = run_shards(plans);
+  if (auto made = create_parent(request.output); !made) {
+    return std::unexpected(std::move(made.error()));
+  }
+  WorkFiles work(request.output);
+  auto spools = make_spools(work, plans.size());
+  if (!spools) return std::unexpected(std::move(spools.error()));
+  auto shards = run_shards(plans, *spools);
   if (!shards) return std::unexpected(std::move(shards.error()));
-  DatagenPool pool = pool_datagen_positions(*shards);
-  const uint64_t distinct = pool.fens.size();
-  if (distinct < request.count) {
+  auto pool = pool_into_temporary(work, *spools, request.count);
+  if (!pool) return std::unexpected(std::move(pool.error()));
+  if (pool->distinct < request.count) {
+    std::error_code ec;
+    fs::remove(work.temporary, ec);
     return std::unexpected(AppError(fmt::format(
         "engine produced only {} unique positions after requesting {}; choose another seed or "
         "generate fewer positions",
-        distinct, datagen_request_total(request.count))));
+        pool->distinct, datagen_request_total(request.count))));
   }
-  pool.fens.resize(request.count);
-
-  auto fingerprint = write_dataset(request.output, pool.fens);
-  if (!fingerprint) return std::unexpected(std::move(fingerprint.error()));
+  if (auto published = publish(work, request.output); !published) {
+    return std::unexpected(std::move(published.error()));
+  }
+  const uint64_t distinct = pool->distinct;
   DatagenManifest manifest;
   manifest.engine = profile->name;
   manifest.seed = request.seed;
   manifest.requested = request.count;
   manifest.generated = request.count;
-  manifest.duplicates_removed = pool.received - distinct;
+  manifest.duplicates_removed = pool->received - distinct;
   manifest.excess_discarded = distinct - request.count;
   manifest.output = shown(request.output);
   manifest.manifest = shown(manifest_path);
-  manifest.dataset_fingerprint = std::move(*fingerprint);
+  manifest.dataset_fingerprint = dataset_fingerprint(pool->fingerprint_hash);
   manifest.hardware = capture_hardware_profile();
   for (const DatagenShardResult& shard : *shards) {
     manifest.shards.push_back(
-        DatagenShard{shard.index, shard.seed, shard.requested, shard.fens.size()});
+        DatagenShard{shard.index, shard.seed, shard.requested, shard.produced});
   }
   if (auto written = write_new_file(manifest_path, datagen_manifest_to_json(manifest)); !written) {
     bool clash = written.error().kind() == IoError::Kind::AlreadyExists;

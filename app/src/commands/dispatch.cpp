@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <thread>
 
@@ -28,7 +30,7 @@ uint64_t unix_nanos() {
 
 struct LoadedMatch {
   TournamentConfig spec;
-  std::string anchor;
+  std::array<std::string, 2> engines;  // the first is the anchor of the aggregate
   std::vector<WorkerSpec> workers;
 };
 
@@ -43,7 +45,8 @@ AppResult<LoadedMatch> load_match(const DispatchRequest& request) {
   }
   auto profiles = validate_engine_tournament(*spec);
   if (!profiles) return std::unexpected(AppError::from_core(profiles.error()));
-  LoadedMatch match{std::move(*spec), profiles->front().name, {}};
+  // A dispatchable match has exactly two engines.
+  LoadedMatch match{std::move(*spec), {(*profiles)[0].name, (*profiles)[1].name}, {}};
   for (const auto& path : request.worker_specs) {
     auto worker = load_worker_spec_file(path);
     if (!worker) return std::unexpected(AppError::from_chain(std::move(worker.error())));
@@ -60,15 +63,15 @@ struct ShardSlot {
 };
 
 void start_shard(ShardSlot& slot, WorkerSpec worker, WorkerRequest request,
-                 uint32_t games_requested) {
-  slot.thread = std::jthread(
-      [&slot, worker = std::move(worker), request = std::move(request), games_requested] {
-        try {
-          slot.run = run_shard_on_worker(worker, request, games_requested);
-        } catch (...) {
-          slot.panicked = true;
-        }
-      });
+                 ShardExpectation expected) {
+  slot.thread = std::jthread([&slot, worker = std::move(worker), request = std::move(request),
+                              expected = std::move(expected)] {
+    try {
+      slot.run = run_shard_on_worker(worker, request, expected);
+    } catch (...) {
+      slot.panicked = true;
+    }
+  });
 }
 
 // Text from a worker or a spec as the report shows it: on one line, without anything a terminal
@@ -114,6 +117,14 @@ AppResult<DispatchReport> run_dispatch(const DispatchRequest& request) {
   if (request.job) {
     auto prefix = job_prefix_from_option(*request.job);
     if (!prefix) return std::unexpected(AppError(std::move(prefix.error())));
+    // Two --job values can come to one name once the other characters are dropped: say which
+    // name the shards get, so that a clash with another job is seen.
+    if (*prefix != *request.job) {
+      print_err(
+          fmt::format("note: --job '{}' is used as '{}' (only ASCII letters, digits, '-' "
+                      "and '_' are kept, at most 80)\n",
+                      shown(*request.job), *prefix));
+    }
     job = std::move(*prefix);
   } else {
     job = default_job_prefix(unix_nanos(), pid);
@@ -130,14 +141,14 @@ AppResult<DispatchReport> run_dispatch(const DispatchRequest& request) {
     try {
       start_shard(slots[i], match->workers[i],
                   WorkerRequest{kWorkerSchemaVersion, (*plans)[i].job_id, std::move(*toml)},
-                  (*plans)[i].games);
+                  ShardExpectation{(*plans)[i].games, match->engines});
     } catch (const std::exception& e) {
       return std::unexpected(AppError(fmt::format("could not start a shard thread: {}", e.what())));
     }
   }
 
   DispatchReport report{.job = std::move(job), .base_seed = base_seed};
-  report.aggregate.anchor = match->anchor;
+  report.aggregate.anchor = match->engines[0];
   for (size_t i = 0; i < slots.size(); ++i) {
     slots[i].thread.join();
     if (slots[i].panicked || !slots[i].run) {
@@ -188,9 +199,16 @@ std::string render_dispatch_text(const DispatchReport& report) {
                         response.games, shard.games_requested, shard.attempts, detail);
   }
   const DispatchAggregate& a = report.aggregate;
+  if (a.wins == 0 && a.losses == 0 && a.draws == 0) {
+    // No result to estimate from: a score and an Elo would only be the formula's defaults.
+    text += fmt::format("aggregate {}: 0-0-0 \u00b7 no games counted\n", shown(a.anchor));
+    return text;
+  }
+  // Rounded first, so that a difference too small to show is "+0.0", never "-0.0".
+  const double elo = std::round(a.elo * 10) / 10 + 0.0;
   text +=
       fmt::format("aggregate {}: {}-{}-{} \u00b7 score {:.2f}% \u00b7 Elo {:+.1f} \u00b1{:.1f}\n",
-                  shown(a.anchor), a.wins, a.losses, a.draws, a.score * 100, a.elo, a.elo_error);
+                  shown(a.anchor), a.wins, a.losses, a.draws, a.score * 100, elo, a.elo_error);
   return text;
 }
 

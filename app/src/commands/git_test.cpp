@@ -13,7 +13,7 @@
 #include "platform/file_io.hpp"
 #include "standings/standings_json.hpp"
 #include "util/fnv.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -42,7 +42,7 @@ AppResult<T> lift(ChainedResult<T> result) {
 }
 
 AppResult<BuildSpec> load_build_spec(const fs::path& path) {
-  auto text = read_utf8_file(path);
+  auto text = platform::read_utf8_file(path);
   if (!text) {
     return std::unexpected(AppError::from_core(CoreError(text.error()))
                                .with_context(fmt::format("reading {}", display(path))));

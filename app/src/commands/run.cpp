@@ -3,23 +3,15 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <optional>
-#include <system_error>
+#include <tuple>
 
 #include "config/enums.hpp"
 #include "config/loader.hpp"
 #include "console.hpp"
-#include "diagnostics/preflight_output.hpp"
-#include "execution/execute_tournament.hpp"
-#include "execution/run_directory.hpp"
-#include "log/output_dir.hpp"
-#include "log/output_lock.hpp"
-#include "util/unicode.hpp"
+#include "execution/start_run.hpp"
 
 namespace vantorelle {
 namespace {
-
-constexpr uint64_t kArchiveWarningBytes = 268'435'456;
 
 std::vector<cli::ArgSpec> run_command_args() {
   using cli::Takes;
@@ -61,7 +53,7 @@ std::vector<cli::ArgSpec> run_command_args() {
       {.id = "serve",
        .long_name = "serve",
        .value_name = "ADDR",
-       .help = "Also serve the local API + web UI on this address (requires the `serve` feature)"},
+       .help = "Not available: this program has no local API or web interface"},
       {.id = "token",
        .long_name = "token",
        .value_name = "TOKEN",
@@ -81,6 +73,18 @@ std::vector<cli::ArgSpec> run_command_args() {
 }
 
 AppResult<void> apply_overrides(TournamentConfig& config, const cli::ArgMatches& matches) {
+  // A count of 0 from the command line is answered here, naming the option: the specification's
+  // check would name a key the user did not write.
+  for (const auto& [id, option, meaning] :
+       {std::tuple{"games", "--games", "games per encounter"},
+        std::tuple{"concurrency", "--concurrency", "games at the same time"},
+        std::tuple{"max_threads", "--max-threads", "engine threads at the same time"},
+        std::tuple{"max_memory_mb", "--max-memory-mb", "MiB of engine memory"}}) {
+    if (matches.number(id) == 0u) {
+      return std::unexpected(
+          AppError(fmt::format("{} 0: give at least 1 ({})", option, meaning)));
+    }
+  }
   if (auto games = matches.number("games")) config.games = static_cast<uint32_t>(*games);
   if (auto concurrency = matches.number("concurrency")) config.concurrency = *concurrency;
   if (auto threads = matches.number("max_threads")) {
@@ -106,93 +110,31 @@ AppResult<void> apply_overrides(TournamentConfig& config, const cli::ArgMatches&
   return {};
 }
 
-std::string path_text(const std::filesystem::path& path) {
-  return utf8_lossy(path.native());
-}
-
-// Only an unfinished log comes with the ways forward; any other failure is a file-system error
-// that names its path.
-AppError preparation_error(const CoreError& error, const std::filesystem::path& dir,
-                           std::string_view start_over) {
-  if (error.kind() != CoreError::Kind::Config) return AppError::from_core(error);
-  return AppError(
-      fmt::format("{}\n  resume it:      vantorelle resume {}\n"
-                  "  or start over:  {}\n"
-                  "  or choose another output directory",
-                  error.display(), path_text(dir), start_over));
-}
-
-void report_preparation(const OutputPreparation& prepared, const std::filesystem::path& dir) {
-  if (prepared.archived) {
-    print_out(
-        fmt::format("Archived the previous event log to {}\n", path_text(*prepared.archived)));
-  }
-  for (const auto& pruned : prepared.pruned) {
-    print_out(fmt::format("Pruned old log {}\n", path_text(pruned)));
-  }
-  if (prepared.archive_bytes >= kArchiveWarningBytes) {
-    print_err(fmt::format(
-        "warning: {} holds {:.1f} GB of archived event logs — set `output.keep-logs = N` or run "
-        "`vantorelle prune {}`\n",
-        path_text(dir), static_cast<double>(prepared.archive_bytes) / 1e9, path_text(dir)));
-  }
-}
-
-// Output files are placed once, when the tournament is first run: a resume started from another
-// directory must write to the same files. A path that cannot be made absolute stays as written.
-void anchor_output_paths(OutputConfig& output) {
-  for (std::optional<std::filesystem::path>* path :
-       {&output.pgn, &output.epd, &output.jsonl, &output.live_pgn}) {
-    if (!*path || (*path)->is_absolute()) continue;
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(**path, ec);
-    if (!ec) *path = std::move(absolute);
-  }
-}
-
-AppResult<std::string> run_prepared(TournamentConfig config, bool fresh,
-                                    std::string_view start_over) {
-  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
-  const std::filesystem::path dir = run_directory_of(config.output);
-  auto lock = lock_output_dir(dir);
-  if (!lock) return std::unexpected(AppError::from_core(lock.error()));
-  auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
-  if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir, start_over));
-  report_preparation(*prepared, dir);
-  anchor_output_paths(config.output);
-  if (auto written = write_config_toml(config, dir); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
-  return execute_tournament_to_stop(std::move(config), ResumeState{}, dir, std::move(*lock));
-}
-
 }  // namespace
 
-AppResult<void> run_command(TournamentConfig config, bool fresh) {
-  auto stop =
-      run_prepared(std::move(config), fresh, "add --fresh (the old log is archived, not deleted)");
-  if (!stop) return std::unexpected(std::move(stop.error()));
-  return {};
-}
-
-AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over) {
-  return run_prepared(std::move(config), false, start_over);
-}
-
 cli::CommandSpec run_command_spec() {
-  return {"run", "Run a tournament described by a TOML spec", run_command_args()};
+  return {.name = "run",
+          .about = "Run a tournament described by a TOML spec",
+          .args = run_command_args(),
+          .after_help =
+              "Every key of the TOML spec, with its default, its meaning and an example per "
+              "format, is listed in docs/specification-keys.md (installed as "
+              "share/doc/vantorelle/specification-keys.md)."};
 }
 
-// `--token` is accepted for the API that `--serve` would start; it has no effect.
+// `--serve` and `--token` are read so that a line written for a build with a web interface is
+// answered, not refused as unknown; `--token` alone has no effect.
 AppResult<void> run_run(const cli::ArgMatches& matches) {
+  if (auto address = matches.value("serve")) {
+    return std::unexpected(AppError(fmt::format(
+        "--serve {}: this program has no local API or web interface; follow a run on the console, "
+        "or through the files of `output.live-pgn` and `output.jsonl`",
+        *address)));
+  }
   const std::filesystem::path path = *matches.value("config");
   auto config = context_loading_path(load_tournament_config(path), path);
   if (!config) return std::unexpected(std::move(config.error()));
   if (auto applied = apply_overrides(*config, matches); !applied) return applied;
-  if (matches.value("serve")) {
-    return std::unexpected(AppError(
-        "this binary was built without the `serve` feature; rebuild with --features serve"));
-  }
   return run_command(std::move(*config), matches.flag("fresh"));
 }
 

@@ -13,7 +13,7 @@
 #include "execution/run_directory.hpp"
 #include "json_report.hpp"
 #include "platform/read_file.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 
 namespace vantorelle {
 namespace {
@@ -26,7 +26,7 @@ std::string path_text(const std::filesystem::path& path) {
 }
 
 AppResult<SpsaSpec> load_spec(const std::filesystem::path& path) {
-  auto text = read_utf8_file(path);
+  auto text = platform::read_utf8_file(path);
   if (!text) {
     return std::unexpected(
         AppError(text.error().display()).with_context(fmt::format("reading {}", path_text(path))));
@@ -122,6 +122,17 @@ AppResult<void> check_gains(const SpsaGains& gains, uint32_t n) {
       n, gains.a_k, gains.c_k)));
 }
 
+// Every iteration still to run, checked before anything is written. With alpha and gamma
+// positive both gains only fall as the iteration number grows, so the first iteration is where
+// they can overflow and the last where c_k can fall to 0: checking those two checks them all.
+AppResult<void> check_remaining_gains(const SpsaSpec& spec, uint32_t completed) {
+  if (completed >= spec.iterations) return {};
+  for (uint32_t n : {completed + 1, spec.iterations}) {
+    if (auto usable = check_gains(spsa_gains(spec, n), n); !usable) return usable;
+  }
+  return {};
+}
+
 struct Tuning {
   const SpsaSpec& spec;
   const TournamentConfig& tmpl;
@@ -163,7 +174,7 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
   if (!spec) return std::unexpected(std::move(spec.error()));
   auto tmpl = context_loading_path(
       [&]() -> Result<TournamentConfig> {
-        auto text = read_utf8_file(request.config);
+        auto text = platform::read_utf8_file(request.config);
         if (!text) return std::unexpected(CoreError(text.error()));
         return parse_tournament_config(*text);
       }(),
@@ -196,6 +207,9 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
     state.spec_fingerprint = *fingerprint;
     state.engine = request.engine;
     state.theta = normalize_initial_values(spec->parameter);
+  }
+  if (auto usable = check_remaining_gains(*spec, state.completed_iterations); !usable) {
+    return std::unexpected(std::move(usable.error()));
   }
   std::error_code ec;
   std::filesystem::create_directories(request.output, ec);

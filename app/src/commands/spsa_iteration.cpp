@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "config/json_writer.hpp"
 #include "config/toml_writer.hpp"
@@ -13,9 +15,10 @@
 #include "log/event_log_reader.hpp"
 #include "log/output_lock.hpp"
 #include "platform/durable_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/fnv.hpp"
 #include "util/json_writer.hpp"
-#include "util/text_file.hpp"
+#include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -65,7 +68,7 @@ bool holds_entries(const std::filesystem::path& dir) {
 // The standings of a finished match that `config` itself played in its run directory.
 std::optional<std::vector<StandingRow>> finished_standings(const TournamentConfig& config,
                                                            const std::filesystem::path& dir) {
-  auto recorded = read_utf8_file(dir / "config.toml");
+  auto recorded = platform::read_utf8_file(dir / "config.toml");
   auto expected = tournament_config_to_toml(config);
   if (!recorded || !expected || *recorded != *expected) return std::nullopt;
   auto events = read_event_log(dir, [](std::string_view) {});
@@ -78,23 +81,45 @@ std::optional<std::vector<StandingRow>> finished_standings(const TournamentConfi
   return std::nullopt;
 }
 
-// Moves `dir` to the first free "{dir}.aside-{k}", under its lock so a match still playing
-// there is never pulled away.
+// The numbers k of the "{dir}.aside-{k}" entries beside `dir`.
+std::vector<uint64_t> aside_numbers(const std::filesystem::path& dir) {
+  const std::string prefix = dir.filename().string() + ".aside-";
+  std::vector<uint64_t> numbers;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir.parent_path(), ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    if (auto k = parse_u64_text(std::string_view(name).substr(prefix.size()))) {
+      numbers.push_back(*k);
+    }
+  }
+  return numbers;
+}
+
+// Moves `dir` to "{dir}.aside-{k}", k one past the highest in use, under its lock so a match
+// still playing there is never pulled away. Only that newest copy of a cut-short match is kept:
+// the older ones would pile up with every interruption and are removed (a failure to remove one
+// is left for the next time).
 AppResult<void> move_aside(const std::filesystem::path& dir) {
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
-  std::filesystem::path aside;
-  std::error_code ec;
-  for (int k = 1;; ++k) {
-    aside = dir;
-    aside += fmt::format(".aside-{}", k);
-    if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) break;
-  }
-  if (auto moved = platform::rename_durably(dir, aside); !moved) {
+  const std::vector<uint64_t> older = aside_numbers(dir);
+  const uint64_t k = older.empty() ? 1 : std::ranges::max(older) + 1;
+  auto aside_path = [&](uint64_t n) {
+    std::filesystem::path aside = dir;
+    aside += fmt::format(".aside-{}", n);
+    return aside;
+  };
+  if (auto moved = platform::rename_durably(dir, aside_path(k)); !moved) {
     return std::unexpected(
         AppError(moved.error().display())
             .with_context(fmt::format("moving {} aside to {}", utf8_lossy(dir.native()),
-                                      utf8_lossy(aside.native()))));
+                                      utf8_lossy(aside_path(k).native()))));
+  }
+  for (uint64_t n : older) {
+    std::error_code ec;
+    std::filesystem::remove_all(aside_path(n), ec);
   }
   return {};
 }

@@ -2,7 +2,7 @@
 
 #include "config/loader.hpp"
 #include "console.hpp"
-#include "diagnostics/preflight.hpp"
+#include "preflight/preflight.hpp"
 #include "json_report.hpp"
 #include "preflight_text.hpp"
 

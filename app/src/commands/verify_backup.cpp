@@ -15,6 +15,7 @@
 #include "log/output_lock.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/file_ops.hpp"
+#include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -40,6 +41,17 @@ platform::IoResult<std::string> read_manifest_bytes(const fs::path& dir) {
   });
   if (!read) return std::unexpected(read.error());
   return text;
+}
+
+// The failure with control characters escaped in every message: the names it quotes come from
+// the backup (its files and its manifest), and a crafted name must not drive the terminal.
+AppError shown_safely(const AppError& error) {
+  const std::vector<std::string>& chain = error.chain();
+  AppError out(escape_control_characters(chain.back()));
+  for (auto it = std::next(chain.rbegin()); it != chain.rend(); ++it) {
+    out = std::move(out).with_context(escape_control_characters(*it));
+  }
+  return out;
 }
 
 }  // namespace
@@ -89,12 +101,15 @@ AppResult<void> verify_backup(const fs::path& dir) {
         under_phrase("the backup event log is not safely replayable", read.error()));
   }
   print_out(fmt::format("Backup verified: {} file(s), {} event(s), Vantorelle {}\n",
-                        manifest->files.size(), events, manifest->product_version));
+                        manifest->files.size(), events,
+                        escape_control_characters(manifest->product_version)));
   return {};
 }
 
 AppResult<void> run_verify_backup(const cli::ArgMatches& matches) {
-  return verify_backup(*matches.value("dir"));
+  auto verified = verify_backup(*matches.value("dir"));
+  if (!verified) return std::unexpected(shown_safely(verified.error()));
+  return {};
 }
 
 }  // namespace vantorelle

@@ -20,7 +20,7 @@
 #include "platform/durable_file.hpp"
 #include "platform/read_file.hpp"
 #include "platform/standard_streams.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -32,6 +32,8 @@ constexpr std::string_view kStoredRequestName = "worker-request.json";
 constexpr std::string_view kStoredRequestStaging = "worker-request.json.tmp";
 constexpr std::string_view kGamesFileName = "games.pgn";
 constexpr std::string_view kEpdFileName = "final.epd";
+// Requests are a few KB; far more than that is not a request (a pipe that never ends).
+constexpr size_t kMaxRequestBytes = size_t{16} << 20;
 
 std::string one_line(const AppError& error) {
   return ChainedError{error.chain()}.one_line();
@@ -161,7 +163,7 @@ Inspection inspect_job(const WorkerRequest& request, const fs::path& canonical_r
   }
   auto stored_file = dir->open_regular(kStoredRequestName);
   if (!stored_file) return std::unexpected(stored_file.error().display());
-  auto bytes = platform::read_to_end(stored_file->fd.get());
+  auto bytes = platform::read_to_end(stored_file->fd.get(), kMaxRequestBytes);
   if (!bytes) return std::unexpected(bytes.error().display());
   auto stored = parse_worker_request(*bytes);
   if (!stored) return std::unexpected(stored.error().to_string());
@@ -215,18 +217,30 @@ cli::CommandSpec worker_command_spec() {
 
 WorkerResponse answer_worker_request(const WorkerRequest& request, const fs::path& root) {
   const bool valid_id = is_valid_job_id(request.job_id);
+  const std::string root_text = utf8_lossy(root.native());
+  // Made absolute, as a dispatcher runs elsewhere; only a root that is UTF-8 can be named in the
+  // response, so one that is not is named as shown and refused before anything is made.
+  std::error_code error;
+  fs::path absolute_root = fs::absolute(root, error);
+  if (error) absolute_root = root;
+  const bool utf8_root = is_valid_utf8(absolute_root.native());
   const fs::path reported_dir =
-      root / (valid_id ? std::string_view(request.job_id) : "invalid-job");
-  const auto fail = [&](std::string error) {
-    return failure(request, reported_dir, std::move(error));
+      fs::path(utf8_root ? absolute_root.native() : utf8_lossy(absolute_root.native())) /
+      (valid_id ? std::string_view(request.job_id) : "invalid-job");
+  const auto fail = [&](std::string problem) {
+    return failure(request, reported_dir, std::move(problem));
   };
   if (request.schema_version != kWorkerSchemaVersion) {
     return fail(fmt::format("unsupported worker request schema {} (want {})",
                             request.schema_version, kWorkerSchemaVersion));
   }
   if (!valid_id) return fail("job_id must contain only ASCII letters, digits, '-' and '_'");
-  const std::string root_text = utf8_lossy(root.native());
-  std::error_code error;
+  if (!utf8_root) {
+    return fail(
+        fmt::format("worker root {} is not valid UTF-8: a response could not name its "
+                    "run directory",
+                    root_text));
+  }
   fs::create_directories(root, error);
   if (error) return fail(with_cause(fmt::format("creating worker root {}", root_text), error));
   const fs::path canonical_root = fs::canonical(root, error);
@@ -280,9 +294,9 @@ AppResult<void> run_worker(const fs::path& root) {
   if (!out) {
     return std::unexpected(AppError(out.error().display()).with_context("writing worker response"));
   }
-  auto text = platform::read_to_end(STDIN_FILENO);
+  auto text = platform::read_to_end(STDIN_FILENO, kMaxRequestBytes);
   if (text && !is_valid_utf8(*text)) {
-    text = std::unexpected(invalid_utf8_error());
+    text = std::unexpected(platform::invalid_utf8_error());
   }
   if (!text) {
     return std::unexpected(AppError(text.error().display()).with_context("reading worker request"));

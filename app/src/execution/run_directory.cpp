@@ -6,7 +6,7 @@
 
 #include "config/output_config.hpp"
 #include "config/toml_writer.hpp"
-#include "diagnostics/preflight.hpp"
+#include "preflight/preflight.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "config/tournament_config.hpp"
-#include "diagnostics/preflight_report.hpp"
+#include "preflight/preflight_report.hpp"
 #include "error.hpp"
 #include "error_chain.hpp"
 

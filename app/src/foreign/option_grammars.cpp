@@ -18,37 +18,58 @@ constexpr std::string_view kFullPgn = "Vantorelle always writes full PGN";
 constexpr std::array<std::string_view, 8> kCommentFields = {
     "nodes", "seldepth", "nps", "hashfull", "tbhits", "timeleft", "latency", "pv"};
 
-AppResult<void> fastchess_pgn_item(const CompatOption& option, const KeyValue& item,
-                                   std::optional<std::filesystem::path>& file) {
+AppError needs_file(const CompatOption& option) {
+  return option.error(fmt::format("'{}' needs a file", option.name));
+}
+
+// One item of fastchess's -pgnout or -epdout; `pgn` admits the items only PGN files have.
+AppResult<void> fastchess_record_item(const CompatOption& option, const KeyValue& item, bool pgn,
+                                      std::optional<std::filesystem::path>& file) {
   const auto [key, value] = item;
   const bool on = value == "true";
-  const bool switch_key = key == "min" || key == "append" ||
-                          std::ranges::find(kCommentFields, key) != kCommentFields.end();
+  const bool comment_field = std::ranges::find(kCommentFields, key) != kCommentFields.end();
+  const bool switch_key = key == "append" || (pgn && (key == "min" || comment_field));
   if (switch_key && !on && value != "false") {
     return std::unexpected(option.item_error(key, value, "expected true or false"));
   }
   if (key == "file") {
     file = std::filesystem::path(value);
-  } else if (key == "notation") {
+  } else if (key == "append") {
+    if (!on) {
+      return std::unexpected(option.item_error(
+          key, value,
+          fmt::format("Vantorelle always appends to an existing {} file", pgn ? "PGN" : "EPD")));
+    }
+  } else if (pgn && key == "notation") {
     if (value != "san") {
       return std::unexpected(option.item_error(key, value, "Vantorelle writes SAN moves only"));
     }
-  } else if (std::ranges::find(kCommentFields, key) != kCommentFields.end()) {
+  } else if (pgn && comment_field) {
     if (on) {
       return std::unexpected(option.item_error(
           key, value, "Vantorelle's move comments carry the score, the depth and the time only"));
     }
-  } else if (key == "min") {
+  } else if (pgn && key == "min") {
     if (on) return std::unexpected(option.item_error(key, value, kFullPgn));
-  } else if (key == "append") {
-    if (!on) {
-      return std::unexpected(
-          option.item_error(key, value, "Vantorelle always appends to an existing PGN file"));
-    }
   } else {
-    return std::unexpected(option.error(fmt::format("unknown -pgnout parameter '{}'", key)));
+    return std::unexpected(
+        option.error(fmt::format("unknown {} parameter '{}'", option.name, key)));
   }
   return {};
+}
+
+// fastchess names its record file with file=; a bare file name is refused.
+AppResult<std::filesystem::path> fastchess_record_file(const CompatOption& option, bool pgn) {
+  auto items = option_items(option);
+  if (!items) return std::unexpected(std::move(items.error()));
+  std::optional<std::filesystem::path> file;
+  for (const KeyValue& item : *items) {
+    if (auto taken = fastchess_record_item(option, item, pgn, file); !taken) {
+      return std::unexpected(std::move(taken.error()));
+    }
+  }
+  if (!file) return std::unexpected(needs_file(option));
+  return *file;
 }
 
 // cutechess-cli requires every key of -draw, -resign and -sprt; fastchess has defaults for them.
@@ -65,32 +86,19 @@ AppResult<void> require_keys(const CompatOption& option, const std::vector<KeyVa
 }  // namespace
 
 AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option) {
-  auto needs_file = [&] { return std::unexpected(option.error("'-pgnout' needs a file")); };
-  if (option.values.empty()) return needs_file();
-  if (option.dialect == CompatDialect::Cutechess) {
-    if (option.values.size() > 1) {
-      return std::unexpected(
-          option.error(fmt::format("'-pgnout' modifiers ({}) are not supported; {}",
-                                   fmt::join(option.values.subspan(1), " "), kFullPgn)));
-    }
-    return std::filesystem::path(strip_key_prefix(option.values.front()));
+  if (option.dialect == CompatDialect::Fastchess) return fastchess_record_file(option, true);
+  if (option.values.empty()) return std::unexpected(needs_file(option));
+  if (option.values.size() > 1) {
+    return std::unexpected(
+        option.error(fmt::format("'-pgnout' modifiers ({}) are not supported; {}",
+                                 fmt::join(option.values.subspan(1), " "), kFullPgn)));
   }
-  // A first value without "=" is the file; every other value is a key=value item.
-  std::optional<std::filesystem::path> file;
-  std::span<const std::string> rest = option.values;
-  if (!split_key_value(rest.front())) {
-    file = std::filesystem::path(rest.front());
-    rest = rest.subspan(1);
-  }
-  auto items = option_items({option.dialect, option.name, rest});
-  if (!items) return std::unexpected(std::move(items.error()));
-  for (const KeyValue& item : *items) {
-    if (auto taken = fastchess_pgn_item(option, item, file); !taken) {
-      return std::unexpected(std::move(taken.error()));
-    }
-  }
-  if (!file) return needs_file();
-  return *file;
+  return std::filesystem::path(strip_key_prefix(option.values.front()));
+}
+
+AppResult<std::filesystem::path> parse_epdout(const CompatOption& option) {
+  if (option.dialect == CompatDialect::Fastchess) return fastchess_record_file(option, false);
+  return std::filesystem::path(strip_key_prefix(option.values.front()));
 }
 
 AppResult<void> apply_tb(const CompatOption& option, TournamentConfig& config) {
@@ -147,14 +155,16 @@ AppResult<VariantKind> parse_variant(const CompatOption& option) {
   auto text = parse_compat_text_value(option);
   if (!text) return std::unexpected(std::move(text.error()));
   if (*text == "standard") return VariantKind::Standard;
-  if (*text == "chess960" || *text == "fischerandom") return VariantKind::Chess960;
+  // fastchess knows Chess960 only as "fischerandom".
+  const bool chess960_name = *text == "chess960" && option.dialect == CompatDialect::Cutechess;
+  if (chess960_name || *text == "fischerandom") return VariantKind::Chess960;
   return std::unexpected(option.error(fmt::format("unsupported variant '{}'", *text)));
 }
 
 AppResult<DrawAdjudication> parse_draw(const CompatOption& option) {
   auto items = option_items(option);
   if (!items) return std::unexpected(std::move(items.error()));
-  DrawAdjudication draw{.movenumber = 40, .movecount = 1, .score = 0};
+  DrawAdjudication draw{.movenumber = 0, .movecount = 1, .score = 0};
   if (option.dialect == CompatDialect::Cutechess) {
     auto all = require_keys(option, *items, {"movenumber", "movecount", "score"},
                             "movenumber=, movecount= and score=");
@@ -180,7 +190,7 @@ AppResult<DrawAdjudication> parse_draw(const CompatOption& option) {
 AppResult<ResignAdjudication> parse_resign(const CompatOption& option) {
   auto items = option_items(option);
   if (!items) return std::unexpected(std::move(items.error()));
-  ResignAdjudication resign{.movecount = 1, .score = 400, .twosided = false};
+  ResignAdjudication resign{.movecount = 1, .score = 0, .twosided = false};
   if (option.dialect == CompatDialect::Cutechess) {
     auto all = require_keys(option, *items, {"movecount", "score"}, "movecount= and score=");
     if (!all) return std::unexpected(std::move(all.error()));

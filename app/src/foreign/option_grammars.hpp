@@ -16,6 +16,8 @@ namespace vantorelle {
 // -pgnout: cutechess-cli's FILE, whose modifiers (min, fi) are refused; fastchess's file=FILE
 // with the items we can honour (notation=san, the comment fields when false, append=true).
 AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option);
+// -epdout: cutechess-cli's FILE; fastchess's file=FILE with append=true.
+AppResult<std::filesystem::path> parse_epdout(const CompatOption& option);
 // -tb: every value a path list; the pieces replace `tb.path`, an earlier `tb.pieces` stays.
 AppResult<void> apply_tb(const CompatOption& option, TournamentConfig& config);
 // -repeat: cutechess-cli knows only pairs; for fastchess the number is the games per opening.
@@ -23,7 +25,8 @@ AppResult<void> apply_repeat(const CompatOption& option, TournamentConfig& confi
 AppResult<FormatKind> parse_tournament(const CompatOption& option);
 AppResult<VariantKind> parse_variant(const CompatOption& option);
 // The key=value options. cutechess-cli requires every key of -draw, -resign (but twosided) and
-// -sprt; fastchess gives the keys left out its own defaults.
+// -sprt; fastchess gives the keys left out its own defaults (-draw movenumber 0, movecount 1 and
+// score 0; -resign movecount 1 and score 0).
 AppResult<DrawAdjudication> parse_draw(const CompatOption& option);
 AppResult<ResignAdjudication> parse_resign(const CompatOption& option);
 AppResult<SprtConfig> parse_sprt(const CompatOption& option);

@@ -67,12 +67,48 @@ AppResult<void> set_maxmoves(const CompatOption& option, State& state) {
   return assign(state.config.maxmoves, positive_count(option));
 }
 
-AppResult<void> set_rating_interval(const CompatOption& option, State& state) {
-  return assign(state.config.output.rating_interval, parse_compat_u32_value(option));
+// Each program counts the quiet moves its own way.
+AppResult<void> set_draw(const CompatOption& option, State& state) {
+  state.config.draw_rule =
+      option.dialect == CompatDialect::Cutechess ? DrawRule::Cutechess : DrawRule::Fastchess;
+  return assign(state.config.draw, parse_draw(option));
+}
+
+template <auto Field>
+AppResult<void> set_interval(const CompatOption& option, State& state) {
+  return assign(state.config.output.*Field, parse_compat_u32_value(option));
 }
 
 AppResult<void> set_debug(const CompatOption&, State& state) {
   state.config.output.debug = true;
+  return {};
+}
+
+// cutechess-cli refuses -debug without its value.
+AppResult<void> set_cutechess_debug(const CompatOption& option, State& state) {
+  if (option.values.empty()) {
+    return std::unexpected(
+        option.error("'-debug' needs a value; cutechess-cli refuses a bare -debug"));
+  }
+  return set_debug(option, state);
+}
+
+// Both waits are our start timeout; with both given the longer one holds, so that neither wait
+// ends sooner than the line allows.
+AppResult<void> set_engine_wait(const CompatOption& option, State& state) {
+  auto ms = parse_compat_u64_value(option);
+  if (!ms) return std::unexpected(std::move(ms.error()));
+  state.engine_wait = std::max(state.engine_wait.value_or(0), *ms);
+  return {};
+}
+
+AppResult<void> set_force_concurrency(const CompatOption&, State& state) {
+  state.force_concurrency = true;
+  return {};
+}
+
+AppResult<void> ignore_output_option(const CompatOption& option, State& state) {
+  state.ignored.push_back(option.name);
   return {};
 }
 
@@ -92,8 +128,7 @@ AppResult<void> set_pgnout(const CompatOption& option, State& state) {
 }
 
 AppResult<void> set_epdout(const CompatOption& option, State& state) {
-  state.config.output.epd = std::filesystem::path(strip_key_prefix(option.values.front()));
-  return {};
+  return assign(state.config.output.epd, parse_epdout(option));
 }
 
 AppResult<void> set_tb(const CompatOption& option, State& state) {
@@ -117,8 +152,6 @@ AppResult<void> set_tournament(const CompatOption& option, State& state) {
 
 constexpr std::string_view kNoEquivalent = "no equivalent in Vantorelle";
 constexpr std::string_view kOwnOutput = "use Vantorelle's own output settings, or a TOML config";
-constexpr std::string_view kOwnIntervals =
-    "Vantorelle prints each game's result as it ends and the score every -ratinginterval games";
 constexpr std::string_view kEngineFiles =
     "engine configuration files are not supported; use -engine";
 
@@ -143,42 +176,47 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     {"-wait", B, Arity::One, set<&Config::wait, parse_compat_u64_value>},
     {"-event", B, Arity::One, set<&Config::event, parse_compat_text_value>},
     {"-site", B, Arity::One, set<&Config::site, parse_compat_text_value>},
-    {"-ratinginterval", B, Arity::One, set_rating_interval},
-    {"-debug", B, Arity::Switch, set_debug},
+    {"-ratinginterval", B, Arity::One, set_interval<&OutputConfig::rating_interval>},
+    {"-debug", C, Arity::Any, set_cutechess_debug},
+    {"-debug", F, Arity::Switch, set_debug},
     {"-noswap", B, Arity::Switch, set_flag<&Config::noswap>},
     {"-reverse", B, Arity::Switch, set_flag<&Config::reverse>},
     {"-recover", B, Arity::Switch, set_flag<&Config::recover>},
     {"-use-affinity", F, Arity::Any, set_affinity},
-    {"-pgnout", B, Arity::Any, set_pgnout},
-    {"-epdout", B, Arity::One, set_epdout},
+    {"-pgnout", C, Arity::Any, set_pgnout},
+    {"-pgnout", F, Arity::Items, set_pgnout},
+    {"-epdout", C, Arity::One, set_epdout},
+    {"-epdout", F, Arity::Items, set_epdout},
+    {"-outcomeinterval", C, Arity::One, set_interval<&OutputConfig::outcome_interval>},
+    {"-scoreinterval", F, Arity::One, set_interval<&OutputConfig::outcome_interval>},
+    {"-startup-ms", F, Arity::One, set_engine_wait},
+    {"-ucinewgame-ms", F, Arity::One, set_engine_wait},
+    {"-force-concurrency", F, Arity::Switch, set_force_concurrency},
+    {"-resultformat", C, Arity::Any, ignore_output_option},
+    {"-log", F, Arity::Any, ignore_output_option},
+    {"-output", F, Arity::Any, ignore_output_option},
+    {"-report", F, Arity::Any, ignore_output_option},
+    {"-autosaveinterval", F, Arity::Any, ignore_output_option},
+    {"-show-latency", F, Arity::Any, ignore_output_option},
     {"-tb", B, Arity::Any, set_tb},
     {"-tbpieces", B, Arity::One, set_tbpieces},
     {"-repeat", B, Arity::AtMostOne, set_repeat},
     {"-tournament", B, Arity::One, set_tournament},
-    {"-draw", B, Arity::Items, set<&Config::draw, parse_draw>},
+    {"-draw", B, Arity::Items, set_draw},
     {"-resign", B, Arity::Items, set<&Config::resign, parse_resign>},
     {"-sprt", B, Arity::Items, set<&Config::sprt, parse_sprt>},
     {"-openings", B, Arity::Items, set<&Config::openings, parse_openings>},
-    refused("-outcomeinterval", C, kOwnIntervals),
-    refused("-scoreinterval", F, kOwnIntervals),
     refused("-bookmode", C, "Vantorelle always loads Polyglot books into memory"),
-    refused("-resultformat", C, "Vantorelle's result output is fixed"),
     refused("-engines", C, kEngineFiles),
     refused("-conf", C, kEngineFiles),
     refused("-tbignore50", B, "Vantorelle always applies the fifty-move rule to tablebase results"),
     refused("-tbadjudicate", F, "tablebase adjudication is controlled by -tb and -tbpieces"),
-    refused("-log", F, kOwnOutput),
     refused("-config", F, kOwnOutput),
-    refused("-report", F, kOwnOutput),
-    refused("-output", F, kOwnOutput),
     refused("-crc32", F, kNoEquivalent),
     refused("-quick", F, kNoEquivalent),
     refused("-strict", F, kNoEquivalent),
     refused("-testEnv", F, kNoEquivalent),
-    refused("-show-latency", F, kNoEquivalent),
     refused("-check-mate-pvs", F, kNoEquivalent),
-    refused("-autosaveinterval", F, kNoEquivalent),
-    refused("-force-concurrency", F, kNoEquivalent),
 });
 
 bool in_dialect(Dialects dialects, CompatDialect dialect) {

@@ -1,20 +1,23 @@
 #include "foreign/translate.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
 
-#include "commands/run.hpp"
+#include "execution/start_run.hpp"
 #include "config/loader.hpp"
 #include "config/toml_writer.hpp"
 #include "console.hpp"
 #include "foreign/compat_values.hpp"
 #include "foreign/engine_params.hpp"
 #include "foreign/option_table.hpp"
+#include "foreign/translated_check.hpp"
 #include "foreign/translation_state.hpp"
+#include "platform/host_info.hpp"
 #include "util/decimal.hpp"
 
 namespace vantorelle {
@@ -136,6 +139,14 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   if (auto built = build_engines(dialect, translation); !built) {
     return std::unexpected(std::move(built.error()));
   }
+  if (translation.engine_wait) {
+    for (EngineConfig& engine : config.engine) engine.start_timeout = translation.engine_wait;
+  }
+  // fastchess runs no more games at once than the machine has hardware threads.
+  const uint64_t threads = platform::logical_cpu_count();
+  if (dialect == CompatDialect::Fastchess && !translation.force_concurrency && threads != 0) {
+    config.concurrency = std::min<uint64_t>(config.concurrency, threads);
+  }
   // Both programs play a match between two engines and a round robin among more.
   const bool two = config.engine.size() == 2;
   if (!translation.format_given) {
@@ -158,7 +169,8 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
 }  // namespace
 
 AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
-                                                  std::span<const std::string> args) {
+                                                  std::span<const std::string> args,
+                                                  std::vector<std::string>* ignored) {
   auto groups = group_args(dialect, args);
   if (!groups) return std::unexpected(std::move(groups.error()));
   auto defaults = parse_tournament_config("");
@@ -170,14 +182,23 @@ AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
       return std::unexpected(std::move(applied.error()));
     }
   }
-  return finish(dialect, translation);
+  auto config = finish(dialect, translation);
+  if (config && ignored) ignored->assign(translation.ignored.begin(), translation.ignored.end());
+  return config;
 }
 
 AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::string> args,
                                    bool print_config) {
-  auto config = translate_compat_args(dialect, args);
+  std::vector<std::string> ignored;
+  auto config = translate_compat_args(dialect, args, &ignored);
   if (!config) return std::unexpected(std::move(config.error()));
+  if (!ignored.empty()) {
+    print_err(fmt::format("{0}: ignoring {1}: they change only what {0} prints or saves\n",
+                          tool_name(dialect), fmt::join(ignored, ", ")));
+  }
+  if (auto checked = check_translated_items(dialect, *config); !checked) return checked;
   if (!print_config) {
+    if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
     const std::string_view command =
         dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
     auto stop = run_command_to_stop(

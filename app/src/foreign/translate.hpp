@@ -2,11 +2,13 @@
 //
 // Only what maps exactly is taken: an option of the foreign program without a faithful
 // equivalent is refused with its reason, and one the foreign program does not have is unknown.
-// The result is not checked; a run's preflight does that.
+// run_compat_command checks the items it copied as text before it prints the result, and the
+// whole result before it runs it; a line that cannot run is refused in the terms of the line.
 #pragma once
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
@@ -14,8 +16,11 @@
 
 namespace vantorelle {
 
+// `ignored`, when given, receives the options left out because they change only what the foreign
+// program prints or saves.
 AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
-                                                  std::span<const std::string> args);
+                                                  std::span<const std::string> args,
+                                                  std::vector<std::string>* ignored = nullptr);
 
 // With `print_config` the tournament specification is printed as TOML and nothing runs; otherwise
 // it runs as `run` would run it, without --fresh. A fastchess line whose run an engine failure

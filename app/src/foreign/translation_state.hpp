@@ -2,6 +2,8 @@
 // tournament specification and what can only be settled once the whole line is read.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +20,11 @@ struct TranslationState {
   std::vector<std::span<const std::string>> engines{};
   std::vector<std::string> each{};
   bool each_given = false;
+  // fastchess's engine start and new-game waits, both of which our start timeout governs.
+  std::optional<uint64_t> engine_wait{};
+  bool force_concurrency = false;
+  // Options that change only what the foreign program prints or saves, in the order given.
+  std::vector<std::string_view> ignored{};
 };
 
 }  // namespace vantorelle

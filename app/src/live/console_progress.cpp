@@ -68,8 +68,10 @@ void ConsoleProgress::handle(const Event& event) {
       [&](const auto& e) {
         using Kind = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<Kind, TournamentStarted>) {
+          // The event name is the user's free text and may hold terminal controls.
           streams_.out(fmt::format("Starting {} tournament \"{}\": {} (seed {})\n", e.format,
-                                   e.name, joined(e.participants, " vs "), e.seed));
+                                   escape_control_characters(e.name),
+                                   joined(e.participants, " vs "), e.seed));
         } else if constexpr (std::is_same_v<Kind, GameStarted>) {
           if (!settings_.quiet) {
             streams_.out(fmt::format("Started game {} ({} vs {})\n", e.game, e.white, e.black));

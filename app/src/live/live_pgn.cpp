@@ -7,7 +7,7 @@
 
 #include "config/output_config.hpp"
 #include "live/burst_receiver.hpp"
-#include "log/number_text.hpp"
+#include "util/number_reading.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
 #include "util/unicode.hpp"

@@ -1,7 +1,6 @@
 #include "backup/prune.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
 #include "platform/process_id.hpp"
-#include "util/leftovers.hpp"
+#include "platform/leftovers.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -53,9 +52,15 @@ void remove_stale_partials(const std::filesystem::path& dir) {
     if (!name.starts_with('.') || mark == std::string::npos) continue;
     const std::string_view compressed = std::string_view(name).substr(1, mark - 1);
     if (!compressed.ends_with(".gz") || !is_archive_name(compressed)) continue;
-    remove_if_stale_leftover(*it, std::string_view(name).substr(0, mark + kPartialMark.size()),
+    platform::remove_if_stale_leftover(*it, std::string_view(name).substr(0, mark + kPartialMark.size()),
                              std::filesystem::file_type::regular);
   }
+}
+
+// Removes a half-made file; one that cannot be removed is a leftover the next prune clears.
+void discard_file(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 // The compressed copy, complete and on disk, under `temporary`; returns its size.
@@ -72,7 +77,7 @@ platform::IoResult<uint64_t> write_compressed(const std::filesystem::path& archi
     }
     return platform::file_size(out->get());
   }();
-  if (!result) ::unlink(temporary.c_str());
+  if (!result) discard_file(temporary);
   return result;
 }
 
@@ -83,13 +88,63 @@ platform::IoResult<uint64_t> compress_archive(const std::filesystem::path& archi
   auto size = write_compressed(archive, temporary);
   if (!size) return size;
   if (auto moved = platform::rename_durably(temporary, compressed); !moved) {
-    ::unlink(temporary.c_str());
+    discard_file(temporary);
     return std::unexpected(moved.error());
   }
   if (auto removed = platform::remove_durably(archive); !removed) {
     return std::unexpected(removed.error());
   }
   return size;
+}
+
+// Whether `compressed` holds exactly the bytes of `archive`.
+platform::IoResult<bool> compressed_copy_is_complete(const std::filesystem::path& archive,
+                                                     const std::filesystem::path& compressed) {
+  auto gz = platform::open_for_reading(compressed);
+  if (!gz) return std::unexpected(gz.error());
+  auto plain = platform::open_for_reading(archive);
+  if (!plain) return std::unexpected(plain.error());
+  return gzip_holds(gz->get(), plain->get());
+}
+
+// A compression killed after its copy was moved into place leaves one archive under two names,
+// "X.jsonl" and "X.jsonl.gz", side by side in the listing's order. Counted as two, the next
+// `--keep` would delete a kept archive. The complete copy wins: the plain file goes (a dry run
+// only says so). A compressed file that does not hold the plain one's bytes is no work of ours,
+// so nothing is decided for the user.
+BackupResult<void> finish_interrupted_compressions(std::vector<ArchivedLog>& archives,
+                                                   const PruneRequest& request,
+                                                   const PruneLineSink& print) {
+  for (size_t i = 0; i + 1 < archives.size(); ++i) {
+    // Equal keys keep the directory's order, so either name may come first.
+    size_t plain_at = i;
+    if (archives[i].path.extension() == ".gz") plain_at = i + 1;
+    const std::filesystem::path plain = archives[plain_at].path;
+    const std::filesystem::path compressed = archives[plain_at == i ? i + 1 : i].path;
+    if (compressed != compressed_path(plain)) continue;
+    auto complete = compressed_copy_is_complete(plain, compressed);
+    if (!complete) {
+      return std::unexpected(BackupError::context(
+          fmt::format("comparing {} with {}", display(compressed), display(plain)),
+          complete.error()));
+    }
+    if (!*complete) {
+      return std::unexpected(BackupError{fmt::format(
+          "{} and {} are one archive but hold different data: keep the right one, remove the "
+          "other and prune again",
+          display(plain), display(compressed))});
+    }
+    print(fmt::format("{}finish  {} -> {}  (an interrupted compression)",
+                      request.dry_run ? "would " : "", name_of(plain), name_of(compressed)));
+    if (!request.dry_run) {
+      if (auto removed = platform::remove_durably(plain); !removed) {
+        return std::unexpected(
+            BackupError::context(fmt::format("deleting {}", display(plain)), removed.error()));
+      }
+    }
+    archives.erase(archives.begin() + static_cast<std::ptrdiff_t>(plain_at));
+  }
+  return {};
 }
 
 }  // namespace
@@ -110,6 +165,9 @@ BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneR
   }
   if (!request.dry_run) remove_stale_partials(dir);
   std::vector<ArchivedLog> archives = list_archived_logs(dir);
+  if (auto finished = finish_interrupted_compressions(archives, request, print); !finished) {
+    return finished;
+  }
   if (archives.empty()) {
     print(fmt::format("{}: no archived event logs", display(dir)));
     return {};

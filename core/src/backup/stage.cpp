@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "backup/file_walk.hpp"
+#include "platform/file_digest.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/fd.hpp"
@@ -78,7 +79,7 @@ BackupResult<BackupFile> copy_entry(const std::filesystem::path& source, const R
   if (!text) return std::unexpected(std::move(text.error()));
   auto copy = to.open_regular(name);
   if (!copy) return std::unexpected(BackupError::io(copy.error()));
-  auto digest = sha256_fd(copy->fd.get());
+  auto digest = platform::sha256_fd(copy->fd.get());
   if (!digest) return std::unexpected(BackupError::io(digest.error()));
   return BackupFile{std::move(*text), copy->size, std::move(*digest)};
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "backup/file_walk.hpp"
+#include "platform/file_digest.hpp"
 #include "platform/dir_handle.hpp"
 
 namespace vantorelle {
@@ -61,7 +62,7 @@ BackupResult<void> verify_entry(const platform::DirHandle& root, const RelativeP
   auto file = open_entry(root, names, entry);
   if (!file) return std::unexpected(std::move(file.error()));
   if (file->size != entry.bytes) return std::unexpected(failed(entry));
-  auto digest = sha256_fd(file->fd.get());
+  auto digest = platform::sha256_fd(file->fd.get());
   if (!digest) return std::unexpected(BackupError::io(digest.error()));
   if (*digest != entry.sha256) return std::unexpected(failed(entry));
   return {};

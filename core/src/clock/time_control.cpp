@@ -51,8 +51,11 @@ Result<TimeControlPeriod> parse_period(std::string_view period) {
     return std::unexpected(
         CoreError::config(fmt::format("time in tc '{}' must be a finite number", period)));
   }
-  out.base_ms = saturating_round_u64(*base * 1000);
-  out.increment_ms = saturating_round_u64(*increment * 1000);
+  // A base under the clock's 1 ms grain gives no time at all, and an increment that was written
+  // is never rounded away: "0.0009+0" has no time to move, "0+0.0001" earns 1 ms a move.
+  out.base_ms = *base < 0.001 ? 0 : saturating_round_u64(*base * 1000);
+  out.increment_ms =
+      *increment > 0 ? std::max<uint64_t>(1, saturating_round_u64(*increment * 1000)) : 0;
   return out;
 }
 

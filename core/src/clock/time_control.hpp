@@ -63,8 +63,9 @@ struct TimeControl {
 };
 
 // Reads a `tc` text: "inf" or "infinite" (any case) for unlimited, else sessions separated by
-// ":", each "[moves/]base[+increment]" with times in seconds. Gives the session form without
-// delay and hourglass. Failures are Config errors:
+// ":", each "[moves/]base[+increment]" with times in seconds, rounded to whole milliseconds
+// except that a base under 1 ms is 0 and an increment above 0 at least 1 ms. Gives the session
+// form without delay and hourglass. Failures are Config errors:
 //   "empty tc '{}'", "only the final session of tc '{}' may omit a move count" (the trimmed text);
 //   "bad move count in tc '{}'", "bad base time in tc '{}'", "bad increment in tc '{}'",
 //   "negative time in tc '{}'", "time in tc '{}' must be a finite number" (the period's text).

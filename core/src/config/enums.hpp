@@ -50,6 +50,10 @@ enum class MaxMovesCount { FullmoveNumber, GamePlies, EnginePlies };
 // number in the tournament (the encounter's first participant White in odd-numbered games), or
 // alternating between each two participants over all their games.
 enum class ColorRule { GameParity, PairAlternation };
+// How the `draw` rule counts its quiet moves: each side its own run after the full-move number, or
+// one run of both sides' moves that a pawn move or capture starts again, as each foreign
+// tournament program counts it.
+enum class DrawRule { PerSide, Cutechess, Fastchess };
 // Declaration order is also the rank used when seeding players of equal rating.
 enum class PlayerTitle { Gm, Im, Wgm, Fm, Wim, Cm, Wfm, Wcm };
 // A criterion's value is its position in this list and never changes (the event log stores it).
@@ -148,6 +152,10 @@ struct EnumSpellings<MaxMovesCount> {
 template <>
 struct EnumSpellings<ColorRule> {
   static constexpr std::array<std::string_view, 2> kNames = {"game-parity", "pair-alternation"};
+};
+template <>
+struct EnumSpellings<DrawRule> {
+  static constexpr std::array<std::string_view, 3> kNames = {"per-side", "cutechess", "fastchess"};
 };
 template <>
 struct EnumSpellings<PlayerTitle> {

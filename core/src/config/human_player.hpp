@@ -29,4 +29,9 @@ struct HumanPlayerConfig {
 template <>
 const RecordDescriptor<HumanPlayerConfig>& descriptor_of<HumanPlayerConfig>();
 
+// Whether `a` is seeded before `b`: higher rating first; then by title, GM, IM, WGM, FM, WIM, CM,
+// WFM, WCM, untitled players last; then by the names in full Unicode lower case, byte by byte;
+// then by id, byte by byte. Meant for a stable sort.
+bool compare_human_players(const HumanPlayerConfig& a, const HumanPlayerConfig& b);
+
 }  // namespace vantorelle

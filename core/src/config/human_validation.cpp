@@ -7,7 +7,6 @@
 
 #include "config/fide_dutch_check.hpp"
 #include "config/tie_break_check.hpp"
-#include "scheduler/human_players.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {

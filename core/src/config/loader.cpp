@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -20,7 +20,7 @@ Result<TournamentConfig> parse_tournament_config(std::string_view text) {
 }
 
 Result<TournamentConfig> load_tournament_config(const std::filesystem::path& path) {
-  auto text = read_utf8_file(path);
+  auto text = platform::read_utf8_file(path);
   if (!text) return std::unexpected(CoreError(std::move(text).error()));
   return parse_tournament_config(*text);
 }

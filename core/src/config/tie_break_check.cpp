@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
-#include "standings/tiebreak.hpp"
+#include "config/tie_break_policy.hpp"
 
 namespace vantorelle {
 namespace {

@@ -22,4 +22,9 @@ struct TieBreakPolicy {
 template <>
 const RecordDescriptor<TieBreakPolicy>& descriptor_of<TieBreakPolicy>();
 
+// The policy a format ranks by when the tournament specification has no `tie-breaks` table. Every
+// default names each criterion once, uses Koya only for the round robins and Buchholz only for
+// Swiss.
+TieBreakPolicy default_tie_break_criteria(FormatKind format);
+
 }  // namespace vantorelle

@@ -58,6 +58,7 @@ struct TournamentConfig {
   bool recover = true;
   std::optional<uint32_t> maxmoves{};
   std::optional<MaxMovesCount> maxmoves_count{};  // absent: the full-move number
+  std::optional<DrawRule> draw_rule{};            // absent: per side
   std::vector<EngineConfig> kibitzer{};
   std::optional<uint64_t> max_crashes{};
   std::vector<EngineConfig> engine{};  // document order: the engines are numbered by it

@@ -43,8 +43,8 @@ std::string datagen_manifest_to_json(const DatagenManifest& manifest) {
   return text;
 }
 
-std::string dataset_fingerprint(std::string_view bytes) {
-  return fnv_fingerprint("data-v1-", bytes);
+std::string dataset_fingerprint(std::uint64_t hash) {
+  return fnv_fingerprint_of_hash("data-v1-", hash);
 }
 
 }  // namespace vantorelle

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/hardware_profile.hpp"
+#include "host/hardware_profile.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {
@@ -40,7 +40,8 @@ void serialize_datagen_manifest(json::Writer& w, const DatagenManifest& manifest
 // Pretty JSON with two-space indentation and no final line feed: the manifest file's content.
 std::string datagen_manifest_to_json(const DatagenManifest& manifest);
 
-// "data-v1-" and the 64-bit FNV-1a hash of the dataset's bytes in 16 hexadecimal digits.
-std::string dataset_fingerprint(std::string_view bytes);
+// "data-v1-" and `hash`, the 64-bit FNV-1a hash of the dataset's bytes (taken as they are
+// written), in 16 hexadecimal digits.
+std::string dataset_fingerprint(std::uint64_t hash);
 
 }  // namespace vantorelle

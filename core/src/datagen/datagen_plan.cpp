@@ -1,11 +1,14 @@
 #include "datagen/datagen_plan.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
-#include <set>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "engine/genfens.hpp"
+#include "util/fnv.hpp"
 
 namespace vantorelle {
 namespace {
@@ -34,26 +37,42 @@ std::vector<DatagenShardPlan> plan_datagen_shards(uint32_t count, uint64_t shard
 }
 
 Result<DatagenShardResult> run_datagen_shard(const DatagenShardPlan& plan,
+                                             const std::filesystem::path& spool,
                                              const std::atomic<bool>* cancel) {
-  auto openings =
-      generate_engine_fens_stoppable(plan.profile, plan.requested, plan.seed, plan.book, cancel);
-  if (!openings) return std::unexpected(openings.error());
-  DatagenShardResult result{plan.index, plan.seed, plan.requested, {}};
-  result.fens.reserve(openings->size());
-  for (Opening& opening : *openings) {
-    if (opening.fen) result.fens.push_back(std::move(*opening.fen));
+  auto writer = LineWriter::create(spool);
+  if (!writer) return std::unexpected(CoreError(writer.error()));
+  auto produced = stream_engine_fens(
+      plan.profile, plan.requested, plan.seed, plan.book, cancel, [&](Opening&& opening) {
+        if (!opening.fen) return Result<void>{};
+        if (auto written = writer->write_line(*opening.fen); !written) {
+          return Result<void>(std::unexpected(CoreError(written.error())));
+        }
+        return Result<void>{};
+      });
+  if (!produced) return std::unexpected(produced.error());
+  if (auto finished = writer->finish(); !finished) {
+    return std::unexpected(CoreError(finished.error()));
   }
-  return result;
+  return DatagenShardResult{plan.index, plan.seed, plan.requested, *produced};
 }
 
-DatagenPool pool_datagen_positions(const std::vector<DatagenShardResult>& shards) {
+Result<DatagenPool> pool_datagen_positions(const std::vector<std::filesystem::path>& spools,
+                                           uint64_t count, LineWriter& out) {
+  struct DigestHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& d) const { return d.first; }
+  };
+  std::unordered_set<std::pair<uint64_t, uint64_t>, DigestHash> seen;
   DatagenPool pool;
-  std::set<std::string_view> seen;
-  for (const DatagenShardResult& shard : shards) {
-    pool.received += shard.fens.size();
-    for (const std::string& fen : shard.fens) {
-      if (seen.insert(fen).second) pool.fens.push_back(fen);
-    }
+  pool.fingerprint_hash = fnv1a_64({});
+  for (const std::filesystem::path& spool : spools) {
+    auto read = for_each_line(spool, [&](std::string_view fen) -> platform::IoResult<void> {
+      ++pool.received;
+      if (!seen.insert({fnv1a_64(fen), std::hash<std::string_view>{}(fen)}).second) return {};
+      if (++pool.distinct > count) return {};
+      pool.fingerprint_hash = fnv1a_64_extend(fnv1a_64_extend(pool.fingerprint_hash, fen), "\n");
+      return out.write_line(fen);
+    });
+    if (!read) return std::unexpected(CoreError(read.error()));
   }
   return pool;
 }

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/engine_profile.hpp"
+#include "datagen/dataset_file.hpp"
 #include "error.hpp"
 
 namespace vantorelle {
@@ -34,20 +36,27 @@ struct DatagenShardResult {
   uint64_t index = 0;
   uint64_t seed = 0;
   uint32_t requested = 0;
-  std::vector<std::string> fens;  // as the engine sent them, possibly fewer than requested
+  uint64_t produced = 0;  // positions the engine sent, possibly fewer than requested
 };
 
-// Asks the plan's engine for its positions; the engine's failure is returned unchanged. The
+// Asks the plan's engine for its positions and writes each, as it arrives, as one line of the new
+// file `spool`; the engine's failure is returned unchanged, and so is a failure to write. The
 // engine is stopped, and the shard fails, once `*cancel` turns true.
 Result<DatagenShardResult> run_datagen_shard(const DatagenShardPlan& plan,
+                                             const std::filesystem::path& spool,
                                              const std::atomic<bool>* cancel = nullptr);
 
 // The positions of all shards in shard order with repeats dropped (the first occurrence stays).
 struct DatagenPool {
-  std::vector<std::string> fens;
   uint64_t received = 0;  // positions before the repeats were dropped
+  uint64_t distinct = 0;
+  uint64_t fingerprint_hash = 0;  // FNV-1a of the bytes written
 };
 
-DatagenPool pool_datagen_positions(const std::vector<DatagenShardResult>& shards);
-
+// Reads the shards' spools in order and writes the first `count` distinct positions to `out`,
+// one line each. Positions are told apart by two independent 64-bit hashes of their text, so
+// that only those digests, not the positions, are held; two positions that share both are taken
+// for one, which is too unlikely to matter for any count a dataset can have.
+Result<DatagenPool> pool_datagen_positions(const std::vector<std::filesystem::path>& spools,
+                                           uint64_t count, LineWriter& out);
 }  // namespace vantorelle

@@ -1,25 +1,72 @@
 #include "datagen/dataset_file.hpp"
 
+#include <array>
+
 #include "platform/durable_file.hpp"
-#include "platform/fd.hpp"
+#include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
 
 namespace vantorelle {
+namespace {
 
-platform::IoResult<void> write_new_dataset(const std::filesystem::path& output,
-                                           const std::filesystem::path& temporary,
-                                           const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
-  {
-    auto file = platform::create_new_file(temporary);
-    if (!file) return std::unexpected(file.error());
-    if (auto written = platform::write_all(file->get(), text); !written) return written;
-    if (auto synced = platform::sync_file_data(file->get()); !synced) return synced;
-  }
+constexpr size_t kBufferBytes = size_t{1} << 16;
+
+}  // namespace
+
+platform::IoResult<LineWriter> LineWriter::create(const std::filesystem::path& path) {
+  auto file = platform::create_new_file(path);
+  if (!file) return std::unexpected(file.error());
+  LineWriter writer(std::move(*file));
+  writer.buffer_.reserve(kBufferBytes);
+  return writer;
+}
+
+platform::IoResult<void> LineWriter::write_line(std::string_view line) {
+  buffer_ += line;
+  buffer_ += '\n';
+  if (buffer_.size() < kBufferBytes) return {};
+  auto written = platform::write_all(fd_.get(), buffer_);
+  buffer_.clear();
+  return written;
+}
+
+platform::IoResult<void> LineWriter::finish() {
+  if (auto written = platform::write_all(fd_.get(), buffer_); !written) return written;
+  buffer_.clear();
+  return platform::sync_file_data(fd_.get());
+}
+
+platform::IoResult<void> for_each_line(
+    const std::filesystem::path& path,
+    const std::function<platform::IoResult<void>(std::string_view)>& line) {
+  auto file = platform::open_for_reading(path);
+  if (!file) return std::unexpected(file.error());
+  std::array<char, kBufferBytes> buffer;
+  std::string partial;
+  auto read = platform::read_pieces(file->get(), buffer, [&](std::span<const char> piece) {
+    std::string_view rest(piece.data(), piece.size());
+    for (size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+      platform::IoResult<void> taken;
+      if (partial.empty()) {
+        taken = line(rest.substr(0, end));
+      } else {
+        partial.append(rest.substr(0, end));
+        taken = line(partial);
+        partial.clear();
+      }
+      if (!taken) return taken;
+      rest.remove_prefix(end + 1);
+    }
+    partial.append(rest);
+    return platform::IoResult<void>{};
+  });
+  if (!read) return read;
+  if (!partial.empty()) return line(partial);
+  return {};
+}
+
+platform::IoResult<void> publish_dataset(const std::filesystem::path& temporary,
+                                         const std::filesystem::path& output) {
   return platform::rename_no_replace(temporary, output);
 }
 

@@ -9,9 +9,12 @@ namespace vantorelle {
 namespace {
 
 constexpr double kZ95 = 1.96;
+// Speed is judged at 99 %: its spread is estimated from a few dozen games of each run, and a
+// machine's load drifts between runs beyond what one run's games show.
+constexpr double kSpeedZ = 2.576;
 constexpr double kNpsPracticalFraction = 0.05;
 constexpr double kFailureRateFloor = 0.01;
-constexpr uint64_t kMinSpeedSamples = 10;
+constexpr uint64_t kMinSpeedGames = 10;
 
 constexpr std::string_view kNoGames = "one or both runs contain no completed anchor games";
 
@@ -43,16 +46,25 @@ double clock_step_share(const SpeedStats& speed) {
   return static_cast<double>(speed.samples) / static_cast<double>(speed.time_ms);
 }
 
-// The variance of a run's aggregate speed (nodes per second), taken as the ratio of its node
-// and time sums, from the spread of its samples around that ratio.
-double nps_variance(const SpeedStats& speed) {
-  const auto n = static_cast<double>(speed.samples);
-  const double mean_time = static_cast<double>(speed.time_ms) / n;
-  const double ratio = static_cast<double>(speed.nodes) / static_cast<double>(speed.time_ms);
-  const double residuals = std::max(
-      speed.nodes_squared - 2.0 * ratio * speed.nodes_by_time + ratio * ratio * speed.time_squared,
-      0.0);
-  return 1e6 * residuals / (n * (n - 1.0) * mean_time * mean_time);
+// The variance of a ratio estimate (nodes per second, from node and time sums) over `count`
+// independent units from the spread of the units around that ratio.
+double ratio_variance(double count, double nodes, double time_ms, double nodes_squared,
+                      double time_squared, double nodes_by_time) {
+  const double mean_time = time_ms / count;
+  const double ratio = nodes / time_ms;
+  const double residuals =
+      std::max(nodes_squared - 2.0 * ratio * nodes_by_time + ratio * ratio * time_squared, 0.0);
+  return 1e6 * residuals / (count * (count - 1.0) * mean_time * mean_time);
+}
+
+// The variance of a run's speed with its games as the units: single moves of one game are not
+// independent (they share its positions and the machine's load while it was played), so a spread
+// taken from moves passes a change of load between runs for a change of the engine.
+double game_nps_variance(const SpeedStats& speed) {
+  return ratio_variance(static_cast<double>(speed.timed_games),
+                        static_cast<double>(speed.game_nodes),
+                        static_cast<double>(speed.game_time_ms), speed.game_nodes_squared,
+                        speed.game_time_squared, speed.game_nodes_by_time);
 }
 
 ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
@@ -63,8 +75,9 @@ ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
   if (!b.speed.nps || !c.speed.nps) {
     return inconclusive_signal("nps", "one or both runs lack timed node samples");
   }
-  if (b.speed.samples < kMinSpeedSamples || c.speed.samples < kMinSpeedSamples) {
-    return inconclusive_signal("nps", "at least 10 timed move samples are required per run");
+  if (b.speed.timed_games < kMinSpeedGames || c.speed.timed_games < kMinSpeedGames) {
+    return inconclusive_signal("nps",
+                               "at least 10 ended games with timed moves are required per run");
   }
   // Search times are whole milliseconds: each sample's time may be off by up to one, so a run's
   // speed is uncertain by its samples per millisecond searched, whatever the engine did.
@@ -74,17 +87,24 @@ ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
   }
   const double delta = *c.speed.nps - *b.speed.nps;
   const double practical = kNpsPracticalFraction * std::abs(*b.speed.nps);
-  const double spread = kZ95 * std::sqrt(nps_variance(b.speed) + nps_variance(c.speed));
+  const double spread =
+      kSpeedZ * std::sqrt(game_nps_variance(b.speed) + game_nps_variance(c.speed));
+  const std::string basis = fmt::format("{} and {} games, whose speeds give a spread of {:.0f} nps",
+                                        b.speed.timed_games, c.speed.timed_games, spread);
   if (spread <= practical) {
     return judged("nps", *b.speed.nps, *c.speed.nps, practical, Better::Higher,
-                  "same-hardware aggregate throughput with a 5% practical threshold");
+                  fmt::format("same-hardware throughput with a 5% practical threshold, above the "
+                              "99% spread of {}",
+                              basis));
   }
   if (std::abs(delta) <= spread) {
     return inconclusive_signal(
-        "nps", "move speeds vary too much across too few samples to measure a 5% speed change");
+        "nps", fmt::format("speeds vary too much from game to game to measure a 5% speed "
+                           "change: {}",
+                           basis));
   }
   return judged("nps", *b.speed.nps, *c.speed.nps, spread, Better::Higher,
-                "same-hardware aggregate throughput beyond the 95% spread of its samples");
+                fmt::format("same-hardware throughput beyond the 99% spread of {}", basis));
 }
 
 double failure_rate(const RunAnalysis& a) {

@@ -14,7 +14,7 @@
 #include "diagnostics/benchmark.hpp"
 #include "engine/engine_command.hpp"
 #include "engine/search.hpp"
-#include "runner/hardware_probe.hpp"
+#include "host/hardware_probe.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {

@@ -18,7 +18,7 @@
 
 #include "diagnostics/benchmark_result.hpp"
 #include "engine/uci_option.hpp"
-#include "runner/hardware_profile.hpp"
+#include "host/hardware_profile.hpp"
 #include "util/json_writer.hpp"
 
 namespace vantorelle {

@@ -46,6 +46,18 @@ void write_speed(json::Writer& w, const SpeedStats& speed) {
   w.end_object();
 }
 
+// Adds one unit (a move or a game) that searched `nodes` in `time_ms` to a set of ratio sums.
+void add_to_sums(uint64_t& nodes_sum, uint64_t& time_sum, double& nodes_squared,
+                 double& time_squared, double& nodes_by_time, uint64_t nodes, uint64_t time_ms) {
+  nodes_sum = saturating_add(nodes_sum, nodes);
+  time_sum = saturating_add(time_sum, time_ms);
+  const auto n = static_cast<double>(nodes);
+  const auto t = static_cast<double>(time_ms);
+  nodes_squared += n * n;
+  time_squared += t * t;
+  nodes_by_time += n * t;
+}
+
 }  // namespace
 
 RunAnalyzer::RunAnalyzer(std::filesystem::path run_dir, const TournamentConfig& config,
@@ -87,30 +99,33 @@ void RunAnalyzer::on(const TournamentStarted& e) {
 
 void RunAnalyzer::on(const GameStarted& e) {
   if (e.white == analysis_.anchor) {
-    anchor_games_[e.game] = Color::White;
+    anchor_games_[e.game] = {Color::White};
   } else if (e.black == analysis_.anchor) {
-    anchor_games_[e.game] = Color::Black;
+    anchor_games_[e.game] = {Color::Black};
   }
 }
 
+void add_game_speed(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
+  ++speed.timed_games;
+  add_to_sums(speed.game_nodes, speed.game_time_ms, speed.game_nodes_squared,
+              speed.game_time_squared, speed.game_nodes_by_time, nodes, time_ms);
+}
+
 void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
-  speed.nodes = saturating_add(speed.nodes, nodes);
-  speed.time_ms = saturating_add(speed.time_ms, time_ms);
   ++speed.samples;
-  const auto n = static_cast<double>(nodes);
-  const auto t = static_cast<double>(time_ms);
-  speed.nodes_squared += n * n;
-  speed.time_squared += t * t;
-  speed.nodes_by_time += n * t;
+  add_to_sums(speed.nodes, speed.time_ms, speed.nodes_squared, speed.time_squared,
+              speed.nodes_by_time, nodes, time_ms);
 }
 
 void RunAnalyzer::on(const MovePlayed& e) {
   if (!e.eval) return;
   auto game = anchor_games_.find(e.game);
-  if (game == anchor_games_.end() || game->second != e.side) return;
+  if (game == anchor_games_.end() || game->second.side != e.side) return;
   SpeedStats& speed = analysis_.speed;
   if (e.eval->nodes && e.eval->time_ms.value_or(0) > 0) {
     add_speed_sample(speed, *e.eval->nodes, *e.eval->time_ms);
+    game->second.nodes = saturating_add(game->second.nodes, *e.eval->nodes);
+    game->second.time_ms = saturating_add(game->second.time_ms, *e.eval->time_ms);
   }
   if (e.eval->depth) {
     depth_sum_ = saturating_add(depth_sum_, *e.eval->depth);
@@ -119,6 +134,13 @@ void RunAnalyzer::on(const MovePlayed& e) {
 }
 
 void RunAnalyzer::on(const GameEnded& e) {
+  // Its searches were real even when the game is voided.
+  if (auto game = anchor_games_.find(e.game); game != anchor_games_.end()) {
+    if (game->second.time_ms > 0) {
+      add_game_speed(analysis_.speed, game->second.nodes, game->second.time_ms);
+    }
+    anchor_games_.erase(game);
+  }
   const GameResult& result = e.result;
   if (result.reason == Termination::Voided) return;
   Color anchor;
@@ -146,7 +168,6 @@ void RunAnalyzer::on(const GameEnded& e) {
       ++failures.illegal;
     }
   }
-  anchor_games_.erase(e.game);
 }
 
 void RunAnalyzer::on(const PairCompleted& e) {

@@ -22,7 +22,7 @@
 #include "config/tournament_config.hpp"
 #include "error.hpp"
 #include "events/events.hpp"
-#include "runner/hardware_profile.hpp"
+#include "host/hardware_profile.hpp"
 #include "standings/ratings.hpp"
 #include "util/json_writer.hpp"
 
@@ -54,11 +54,24 @@ struct SpeedStats {
   double nodes_squared = 0.0;
   double time_squared = 0.0;
   double nodes_by_time = 0.0;
+  // The same over whole games, each ended game's timed moves taken together. The moves of one
+  // game share its positions and the machine's load while it is played, so they are not
+  // independent; games are, and what varies between runs varies between games. Not part of the
+  // JSON form.
+  uint64_t timed_games = 0;
+  uint64_t game_nodes = 0;
+  uint64_t game_time_ms = 0;
+  double game_nodes_squared = 0.0;
+  double game_time_squared = 0.0;
+  double game_nodes_by_time = 0.0;
   friend bool operator==(const SpeedStats&, const SpeedStats&) = default;
 };
 
 // Counts one move that searched `nodes` in `time_ms` (above 0).
 void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms);
+
+// Counts one ended game whose timed moves searched `nodes` in `time_ms` (above 0) together.
+void add_game_speed(SpeedStats& speed, uint64_t nodes, uint64_t time_ms);
 
 struct RunAnalysis {
   std::filesystem::path run_dir;
@@ -104,7 +117,12 @@ class RunAnalyzer {
 
   RunAnalysis analysis_;
   bool started_seen_ = false;
-  std::unordered_map<uint64_t, Color> anchor_games_;  // game number -> the anchor's colour
+  struct AnchorGame {
+    Color side;
+    uint64_t nodes = 0;  // over its timed moves
+    uint64_t time_ms = 0;
+  };
+  std::unordered_map<uint64_t, AnchorGame> anchor_games_;  // by game number
   Pentanomial pairs_{};
   uint64_t depth_sum_ = 0;
   uint64_t depth_count_ = 0;

@@ -33,7 +33,9 @@ void finish_aggregate(DispatchAggregate& a) {
     variance = std::max((wins + 0.25 * draws) / n - a.score * a.score, 1e-12);
   }
   const double s = std::clamp(a.score, 1e-9, 0.999999999);
-  a.elo = -400.0 * std::log10(1.0 / s - 1.0);
+  // An even score gives log10(1) = 0, and 0 times -400 is a negative zero: adding a positive
+  // zero makes it the plain 0 that readers expect.
+  a.elo = -400.0 * std::log10(1.0 / s - 1.0) + 0.0;
   const double t = std::clamp(a.score, 1e-6, 0.999999);
   a.elo_error = 1.96 * std::sqrt(variance / std::max(n, 1.0)) * 400.0 / (t * kLn10 * (1.0 - t));
 }

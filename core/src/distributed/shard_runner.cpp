@@ -35,9 +35,48 @@ Attempt refused(const WorkerSpec& spec, std::string_view problem) {
   return std::unexpected(ChainedError::message(fmt::format("worker '{}' {}", spec.name, problem)));
 }
 
+std::string row_text(const StandingRow& row) {
+  return fmt::format("'{}' {}-{}-{} in {} games, {} points", row.name, row.wins, row.losses,
+                     row.draws, row.games, row.points);
+}
+
+// A job that ran is one match of its two engines: each engine's row holds every game, what one
+// won the other lost, and points are what the results give. Anything else cannot be added into
+// the match's aggregate.
+Attempt checked_match(const WorkerSpec& spec, const ShardExpectation& expected,
+                      WorkerResponse response) {
+  const auto& rows = response.standings;
+  const auto& [first, second] = expected.engines;
+  auto row_of = [&](const std::string& name) {
+    return std::ranges::find(rows, name, &StandingRow::name);
+  };
+  if (rows.size() != 2 || row_of(first) == rows.end() || row_of(second) == rows.end()) {
+    std::string names;
+    for (const StandingRow& row : rows)
+      names += fmt::format("{}'{}'", names.empty() ? "" : ", ", row.name);
+    return refused(spec, fmt::format("answered standings rows for [{}] in a match of '{}' and '{}'",
+                                     names, first, second));
+  }
+  const StandingRow& a = *row_of(first);
+  const StandingRow& b = *row_of(second);
+  for (const StandingRow* row : {&a, &b}) {
+    const double points = static_cast<double>(row->wins) + static_cast<double>(row->draws) / 2;
+    if (row->games != response.games || row->points != points) {
+      return refused(spec, fmt::format("answered a row that is not of its {} games: {}",
+                                       response.games, row_text(*row)));
+    }
+  }
+  if (a.wins != b.losses || a.losses != b.wins || a.draws != b.draws) {
+    return refused(spec, fmt::format("answered results that contradict each other: {}; {}",
+                                     row_text(a), row_text(b)));
+  }
+  return response;
+}
+
 // A response that claims more than the job can hold is no answer to it: more games than were
 // asked for, two rows for one engine, or counts that cannot add up to a row's games.
-Attempt checked(const WorkerSpec& spec, uint32_t games_requested, WorkerResponse response) {
+Attempt checked(const WorkerSpec& spec, const ShardExpectation& expected, WorkerResponse response) {
+  const uint32_t games_requested = expected.games_requested;
   if (response.games > games_requested) {
     return refused(
         spec, fmt::format("answered {} games for a job of {}", response.games, games_requested));
@@ -57,7 +96,8 @@ Attempt checked(const WorkerSpec& spec, uint32_t games_requested, WorkerResponse
                                        row.draws, faults));
     }
   }
-  return response;
+  if (!response.success) return response;
+  return checked_match(spec, expected, std::move(response));
 }
 
 std::string exit_text(const platform::ExitStatus& status) {
@@ -78,8 +118,8 @@ Clock::time_point attempt_deadline(const WorkerSpec& spec) {
   return now + limit;
 }
 
-Attempt judge(const WorkerSpec& spec, const WorkerRequest& request, uint32_t games_requested,
-              const platform::CapturedRun& run) {
+Attempt judge(const WorkerSpec& spec, const WorkerRequest& request,
+              const ShardExpectation& expected, const platform::CapturedRun& run) {
   if (!run.status) {
     return std::unexpected(
         ChainedError::message(fmt::format("worker '{}' did not answer within {} s and was stopped",
@@ -106,11 +146,11 @@ Attempt judge(const WorkerSpec& spec, const WorkerRequest& request, uint32_t gam
     return refused(spec, fmt::format("reported: {}", cut_long_text(response->error.value_or(""),
                                                                    kShownOutputBytes)));
   }
-  return checked(spec, games_requested, std::move(*response));
+  return checked(spec, expected, std::move(*response));
 }
 
-Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request, uint32_t games_requested,
-                     const std::string& request_json) {
+Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
+                     const ShardExpectation& expected, const std::string& request_json) {
   platform::SpawnOptions options;
   options.program = spec.cmd;
   options.args = spec.args;
@@ -131,7 +171,7 @@ Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request, uint3
     return std::unexpected(ChainedError::context(
         fmt::format("sending job to worker '{}'", spec.name), *run->input_error));
   }
-  return judge(spec, request, games_requested, *run);
+  return judge(spec, request, expected, *run);
 }
 
 }  // namespace
@@ -144,7 +184,7 @@ std::string worker_request_to_compact_json(const WorkerRequest& request) {
 }
 
 ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
-                             uint32_t games_requested) {
+                             const ShardExpectation& expected) {
   const std::string request_json = worker_request_to_compact_json(request);
   ShardRun shard{0, std::unexpected(ChainedError::message("unknown error"))};
   for (;;) {
@@ -154,7 +194,7 @@ ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& reques
       std::this_thread::sleep_for(
           std::chrono::milliseconds(std::min(spec.retry_delay_ms, kLongestPause)));
     }
-    shard.result = attempt_once(spec, request, games_requested, request_json);
+    shard.result = attempt_once(spec, request, expected, request_json);
     ++shard.attempts;
     if (shard.result || shard.attempts > spec.retries) return shard;
   }

@@ -3,14 +3,23 @@
 // often as the worker spec allows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <string>
 
 #include "chained_failure.hpp"
 #include "distributed/worker_protocol.hpp"
 #include "distributed/worker_spec.hpp"
 
 namespace vantorelle {
+
+// What an answer to a shard must fit: the games asked for and the match's two engines, by the
+// names the job gives them.
+struct ShardExpectation {
+  uint32_t games_requested = 0;
+  std::array<std::string, 2> engines;
+};
 
 struct ShardRun {
   // Launches tried, a launch that failed included.
@@ -23,10 +32,12 @@ struct ShardRun {
 // the worker's standard error only ever appears inside a failure message, cut to its ends. With
 // `timeout_seconds` in the worker spec an attempt that runs longer is ended (its whole process
 // group killed) and fails. Failed attempts besides those of the exchange itself: an answer that
-// the job is busy in another worker, and one whose games or standings cannot belong to a job of
-// `games_requested` games.
+// the job is busy in another worker, one whose games or standings cannot belong to a job of
+// `games_requested` games, and a successful answer whose standings are not those of one match
+// between the two engines: exactly their two rows, each of the answer's games, one side's wins
+// the other's losses, equal draws, and points equal to wins and half the draws.
 ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
-                             uint32_t games_requested);
+                             const ShardExpectation& expected);
 
 // The request as the worker receives it: compact JSON, no line feed after it.
 std::string worker_request_to_compact_json(const WorkerRequest& request);

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "config/table_reader.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -35,12 +35,17 @@ std::expected<WorkerSpec, std::string> parse_worker_spec(std::string_view text) 
   if (!document) return std::unexpected(toml::render_error(text, document.error()));
   auto spec = read_table<WorkerSpec>(*document);
   if (!spec) return std::unexpected(toml::render_error(text, spec.error()));
+  // A limit of no time would end every attempt before the worker could answer.
+  if (spec->timeout_seconds == 0) {
+    return std::unexpected(
+        std::string("`timeout_seconds` must be at least 1; leave it out for no limit"));
+  }
   return std::move(*spec);
 }
 
 std::expected<WorkerSpec, ChainedError> load_worker_spec_file(const std::filesystem::path& path) {
   const std::string shown = utf8_lossy(path.native());
-  auto text = read_utf8_file(path);
+  auto text = platform::read_utf8_file(path);
   if (!text)
     return std::unexpected(ChainedError::context(fmt::format("reading {}", shown), text.error()));
   auto spec = parse_worker_spec(*text);

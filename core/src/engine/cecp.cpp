@@ -6,64 +6,55 @@
 #include <cstdio>
 
 #include "engine/cecp_text.hpp"
-#include "engine/engine_command.hpp"
-#include "engine/option_check.hpp"
-#include "engine/placement.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
-using namespace std::chrono_literals;
-
 // An engine that announces no "done" gets this long to declare its features.
 constexpr std::uint64_t kFeatureWaitMs = 2000;
+
+constexpr std::string_view kNoFeatures = "timeout waiting for features";
+
+// "Error (unknown command): ping" and the like, from an engine that knows no ping; not the
+// echo of `ping_line` itself.
+bool refuses_ping(std::string_view text, std::string_view ping_line) {
+  return text != ping_line && text.find("ping") != std::string_view::npos;
+}
 
 }  // namespace
 
 CecpEngine::CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
                        std::shared_ptr<EngineWaitSet> waits)
-    : profile_(std::move(profile)),
-      transcript_path_(std::move(transcript_path)),
-      waits_(std::move(waits)) {}
+    : channel_(std::move(profile), std::move(transcript_path), std::move(waits)) {}
 
 CoreError CecpEngine::error(std::string_view detail) const {
-  return new_engine_error(profile_.name, detail);
-}
-
-Result<CecpEngine::Clock::time_point> CecpEngine::send(std::string_view line,
-                                                       std::optional<Clock::time_point> deadline) {
-  if (!process_) return std::unexpected(error(kProcessNotStarted));
-  return process_->send_line(line, deadline);
+  return channel_.error(detail);
 }
 
 Result<void> CecpEngine::start() {
-  auto spawned = spawn_engine_process(engine_command(profile_), transcript_path_, waits_);
+  auto spawned = channel_.spawn();
   if (!spawned) return std::unexpected(spawned.error());
   options_.clear();
   myname_.reset();
-  feature_ping_ = feature_setboard_ = feature_usermove_ = false;
-  features_settled_ = features_heard_ = features_pending_ = false;
+  features_ = {};
+  feature_state_ = FeatureState::Unheard;
   // On failure the new process is dropped here, which kills it.
   if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
-  process_.emplace(std::move(*spawned));
+  channel_.hold(std::move(*spawned));
   forget_game();
-  if (!features_settled_) {
+  if (feature_state_ == FeatureState::Unheard || feature_state_ == FeatureState::Heard) {
     if (auto settled = settle_features(); !settled) return settled;
   }
-  // A restart after a crash says nothing new: its warnings were given at the first start.
-  auto checked =
-      warn_about_configured_options(profile_.name, options_, profile_.options, !options_warned_);
-  options_warned_ = true;
-  if (!checked) return checked;
+  if (auto checked = channel_.check_options(options_); !checked) return checked;
   if (auto sent = send_options(); !sent) return sent;
-  if (auto pinged = ping(profile_.start_timeout_ms); !pinged) return pinged;
-  return apply_process_priority(*process_, profile_.priority);
+  if (auto pinged = ping(profile().start_timeout_ms); !pinged) return pinged;
+  return channel_.apply_priority();
 }
 
 Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
-  const auto written_by = deadline_after(Clock::now(), profile_.start_timeout_ms);
-  for (const auto& line : profile_.init) {
+  const auto written_by = deadline_after(Clock::now(), profile().start_timeout_ms);
+  for (const auto& line : profile().init) {
     if (auto sent = process.send_line(line, written_by); !sent) {
       return std::unexpected(sent.error());
     }
@@ -74,83 +65,94 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
     }
   }
   auto now = Clock::now();
-  auto soft = deadline_after(now, kFeatureWaitMs);
-  auto hard = deadline_after(now, std::max(profile_.start_timeout_ms, kFeatureWaitMs));
+  const auto soft = deadline_after(now, kFeatureWaitMs);
+  const auto hard = deadline_after(now, std::max(profile().start_timeout_ms, kFeatureWaitMs));
+  // The ping sent on "done=0", and whether it was answered.
+  std::string ping_line;
+  std::string pong_line;
+  bool answered = false;
   for (;;) {
-    auto line = process.read_line(std::min(soft, hard));
-    if (!line && line.error() == NoLine::Timeout) return {};
-    if (!line && line.error() == NoLine::Flooded) {
-      return std::unexpected(error(engine_flood_detail()));
-    }
-    if (!line) return std::unexpected(error(process.exit_detail("engine exited during handshake")));
-    auto text = trim_white_space(line->text);
-    if (!text.starts_with("feature ")) continue;
-    auto done = read_features(process, text.substr(8));
-    if (done == true) {
-      features_settled_ = true;
+    auto line =
+        read_answer(channel_, process, feature_state_ == FeatureState::Pending ? hard : soft,
+                    "engine exited during handshake");
+    if (!line) return std::unexpected(line.error());
+    if (!*line) {
+      // "done=0" asked for the start timeout, and no more: an engine that has neither finished
+      // its features nor shown it reads its input by then has not started.
+      if (feature_state_ == FeatureState::Pending && !answered) {
+        return std::unexpected(error(kNoFeatures));
+      }
       return {};
     }
-    if (done == false) soft = hard;
+    auto text = trim_white_space((*line)->text);
+    if (!text.starts_with("feature ")) {
+      answered =
+          answered || (!ping_line.empty() && (text == pong_line || refuses_ping(text, ping_line)));
+      continue;
+    }
+    read_features(process, text.substr(8));
+    if (feature_state_ == FeatureState::Done) return {};
+    if (feature_state_ == FeatureState::Pending && ping_line.empty()) {
+      // Asked now, so that the answer is in by the start timeout: an engine that answers reads
+      // its input, and is only slow to declare what it has.
+      ++ping_counter_;
+      ping_line = fmt::format("ping {}", ping_counter_);
+      pong_line = fmt::format("pong {}", ping_counter_);
+      if (auto sent = process.send_line(ping_line); !sent) return std::unexpected(sent.error());
+    }
   }
 }
 
-std::optional<bool> CecpEngine::read_features(EngineProcess& process, std::string_view text) {
-  features_heard_ = true;
-  std::optional<bool> done;
+void CecpEngine::read_features(EngineProcess& process, std::string_view text) {
+  if (feature_state_ == FeatureState::Unheard) feature_state_ = FeatureState::Heard;
   for (auto& [key, value] : parse_feature_line(text)) {
     if (key == "ping") {
-      feature_ping_ = value == "1";
+      features_.ping = value == "1";
     } else if (key == "setboard") {
-      feature_setboard_ = value == "1";
+      features_.setboard = value == "1";
     } else if (key == "usermove") {
-      feature_usermove_ = value == "1";
+      features_.usermove = value == "1";
     } else if (key == "myname") {
       // The quotes around a name with spaces are gone already.
       myname_ = value;
     } else if (key == "option") {
       if (auto option = parse_option_feature(value)) options_.push_back(std::move(*option));
     } else if (key == "done") {
-      done = value == "1";
-      features_pending_ = !*done;
+      feature_state_ = value == "1" ? FeatureState::Done : FeatureState::Pending;
     }
     (void)process.send_line(fmt::format("accepted {}", key));
   }
-  return done;
 }
 
 Result<void> CecpEngine::settle_features() {
-  features_settled_ = true;
   ++ping_counter_;
   const auto ping_line = fmt::format("ping {}", ping_counter_);
   const auto expected = fmt::format("pong {}", ping_counter_);
   if (auto sent = send(ping_line); !sent) return std::unexpected(sent.error());
   bool ponged = false;
-  auto deadline = deadline_after(Clock::now(), profile_.start_timeout_ms);
+  auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
   for (;;) {
-    auto line = process_->read_line(deadline);
-    if (!line && line.error() == NoLine::Timeout) {
+    auto line = read_answer(channel_, *channel_.process(), deadline, "engine exited during ping");
+    if (!line) return std::unexpected(line.error());
+    if (!*line) {
       // Silence (or chatter that is no CECP) for the whole start timeout is a start that did not
       // finish, as is a "done=0" never followed by "done=1".
-      if (ponged || (features_heard_ && !features_pending_)) return {};
-      return std::unexpected(error("timeout waiting for features"));
+      if (ponged || feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) {
+        return {};
+      }
+      return std::unexpected(error(kNoFeatures));
     }
-    if (!line && line.error() == NoLine::Flooded) {
-      return std::unexpected(error(engine_flood_detail()));
-    }
-    if (!line) return std::unexpected(error(process_->exit_detail("engine exited during ping")));
-    auto text = trim_white_space(line->text);
+    auto text = trim_white_space((*line)->text);
     if (text == expected) {
       // An engine that answers the ping before declaring anything is still to declare its
       // features: they are waited for until the start timeout.
-      if (features_heard_) return {};
+      if (feature_state_ != FeatureState::Unheard) return {};
       ponged = true;
     } else if (text.starts_with("feature ")) {
+      read_features(*channel_.process(), text.substr(8));
       // Without ping no pong follows the features.
-      if (read_features(*process_, text.substr(8)) == true && (ponged || !feature_ping_)) {
-        return {};
-      }
-    } else if (text != ping_line && text.find("ping") != std::string_view::npos) {
-      // "Error (unknown command): ping" and the like.
+      if (feature_state_ == FeatureState::Done && (ponged || !features_.ping)) return {};
+    } else if (refuses_ping(text, ping_line)) {
       return {};
     }
   }
@@ -158,8 +160,8 @@ Result<void> CecpEngine::settle_features() {
 
 Result<void> CecpEngine::send_options() {
   // One deadline for them all: an engine that answers each line is read while we write.
-  const auto deadline = deadline_after(Clock::now(), profile_.start_timeout_ms);
-  for (const auto& [option, value] : profile_.options) {
+  const auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
+  for (const auto& [option, value] : profile().options) {
     auto line = fmt::format("option {}={}", option, fmt_option_value(value));
     if (auto sent = send(line, deadline); !sent) {
       return std::unexpected(sent.error());
@@ -169,15 +171,15 @@ Result<void> CecpEngine::send_options() {
 }
 
 Result<void> CecpEngine::send_time_control(std::size_t period) {
-  if (!process_) return std::unexpected(error(kProcessNotStarted));
-  auto command = cecp_time_command(profile_.tc, period);
+  if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
+  auto command = cecp_time_command(profile().tc, period);
   if (!command) return {};
   if (command->rounded_seconds && !st_warned_) {
     st_warned_ = true;
     fmt::print(stderr,
                "warning: {}: CECP `st` takes whole seconds, so the {} ms per-move control is sent "
                "as {} s. Give this engine a `tc` instead, or expect time forfeits.\n",
-               profile_.name, profile_.tc.move_time_ms().value_or(0), *command->rounded_seconds);
+               profile().name, profile().tc.move_time_ms().value_or(0), *command->rounded_seconds);
     std::fflush(stderr);
   }
   if (auto sent = send(command->line); !sent) return std::unexpected(sent.error());
@@ -185,24 +187,19 @@ Result<void> CecpEngine::send_time_control(std::size_t period) {
 }
 
 Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
-  if (!feature_ping_) return {};
+  if (!features_.ping) return {};
   ++ping_counter_;
-  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
   auto expected = fmt::format("pong {}", ping_counter_);
   if (auto sent = send(fmt::format("ping {}", ping_counter_)); !sent) {
     return std::unexpected(sent.error());
   }
   auto deadline = deadline_after(Clock::now(), timeout_ms);
   for (;;) {
-    auto line = process_->read_line(deadline);
-    if (!line && line.error() == NoLine::Timeout) {
-      return std::unexpected(error("timeout waiting for pong"));
-    }
-    if (!line && line.error() == NoLine::Flooded) {
-      return std::unexpected(error(engine_flood_detail()));
-    }
-    if (!line) return std::unexpected(error(process_->exit_detail("engine exited during ping")));
-    if (trim_white_space(line->text) == expected) return {};
+    auto line = read_answer(channel_, *channel_.process(), deadline, "engine exited during ping");
+    if (!line) return std::unexpected(line.error());
+    if (!*line) return std::unexpected(error("timeout waiting for pong"));
+    if (trim_white_space((*line)->text) == expected) return {};
   }
 }
 
@@ -223,32 +220,16 @@ void CecpEngine::forget_game() {
 
 Result<void> CecpEngine::new_game(bool chess960) {
   forget_game();
-  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
   if (auto sent = send_game_setup(chess960); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
-  return ping(profile_.start_timeout_ms);
+  return ping(profile().start_timeout_ms);
 }
 
 void CecpEngine::stop() {
-  if (!process_) return;
-  (void)process_->send_line("result *");
+  if (!channel_.process()) return;
+  (void)send("result *");
   forget_game();
-}
-
-void CecpEngine::quit() {
-  if (!process_) return;
-  (void)process_->send_line("quit");
-  if (!process_->wait_for_exit(2s)) (void)process_->kill_process_tree();
-  process_.reset();
-}
-
-bool CecpEngine::is_alive() {
-  return process_ && process_->is_running();
-}
-
-Result<void> CecpEngine::set_affinity(std::span<const std::uint32_t> cpus) {
-  if (!process_) return std::unexpected(error(kProcessNotStarted));
-  return apply_cpu_affinity(*process_, cpus);
 }
 
 }  // namespace vantorelle

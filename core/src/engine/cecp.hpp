@@ -5,9 +5,10 @@
 // the engine offers "ping", the handshake and every new game end with a ping so that the engine
 // has taken in everything before we go on.
 //
-// Every read from the engine has a deadline: the feature negotiation 2 s (the start timeout, at
-// least 2 s, once the engine announced that it needs longer), then, without "done=1", a ping for
-// the features of a slow starter; pings the start timeout, a search
+// Every read from the engine has a deadline: the feature negotiation 2 s, then, without any
+// "done", a ping for the features of a slow starter; an engine that announced with "done=0" that
+// it needs longer is pinged at once and has the start timeout (at least 2 s) in all to say
+// "done=1" or answer; pings the start timeout, a search
 // the silence-and-budget rule of search.hpp with its hard cap; then "?" and one grace for the
 // move.
 #pragma once
@@ -26,6 +27,7 @@
 #include "chess/chess_game.hpp"
 #include "config/engine_profile.hpp"
 #include "engine/engine.hpp"
+#include "engine/engine_channel.hpp"
 #include "engine/process.hpp"
 #include "engine/uci_option.hpp"
 
@@ -40,15 +42,17 @@ class CecpEngine final : public Engine {
   CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
              std::shared_ptr<EngineWaitSet> waits = nullptr);
 
-  std::string_view name() const override { return profile_.name; }
+  std::string_view name() const override { return profile().name; }
   Result<void> start() override;
   Result<void> new_game(bool chess960) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
   void stop() override;
-  void quit() override;
-  bool is_alive() override;
-  Result<void> set_affinity(std::span<const std::uint32_t> cpus) override;
+  void quit() override { channel_.quit(); }
+  bool is_alive() override { return channel_.is_alive(); }
+  Result<void> set_affinity(std::span<const std::uint32_t> cpus) override {
+    return channel_.set_affinity(cpus);
+  }
 
   // What the engine declared in its last handshake: its "option" features in order of arrival
   // and its "myname".
@@ -56,18 +60,21 @@ class CecpEngine final : public Engine {
   const std::optional<std::string>& myname() const { return myname_; }
   // The running process, for the game worker's placement and kill; null before start and after
   // quit.
-  EngineProcess* process() { return process_ ? &*process_ : nullptr; }
+  EngineProcess* process() { return channel_.process(); }
 
  private:
   using Clock = std::chrono::steady_clock;
   class Search;
 
+  const EngineProfile& profile() const { return channel_.profile(); }
   CoreError error(std::string_view detail) const;
   Result<Clock::time_point> send(std::string_view line,
-                                 std::optional<Clock::time_point> deadline = std::nullopt);
+                                 std::optional<Clock::time_point> deadline = std::nullopt) {
+    return channel_.send(line, deadline);
+  }
   Result<void> negotiate_features(EngineProcess& process);
-  // Takes in one feature line; gives whether its "done" pair said 1, when it has one.
-  std::optional<bool> read_features(EngineProcess& process, std::string_view text);
+  // Takes in one feature line, answering each of its pairs.
+  void read_features(EngineProcess& process, std::string_view text);
   // An engine whose feature wait ended without "done=1" may still be declaring its features (a
   // slow start under load). It answers a ping after the features it owes, so every feature line
   // read until the pong is taken in before the start ends; one that answers the ping before any
@@ -89,10 +96,7 @@ class CecpEngine final : public Engine {
   // Forgets the engine's game: the next search sends the position from its start.
   void forget_game();
 
-  EngineProfile profile_;
-  std::optional<std::filesystem::path> transcript_path_;
-  std::shared_ptr<EngineWaitSet> waits_;
-  std::optional<EngineProcess> process_;
+  EngineChannel channel_;
   std::vector<UciOption> options_;
   std::optional<std::string> myname_;
   // Moves of the current game the engine has on its board: sent to it plus its own.
@@ -103,17 +107,22 @@ class CecpEngine final : public Engine {
   // The time-control period last announced during searches.
   std::size_t last_period_ = 0;
   std::uint32_t ping_counter_ = 0;
-  bool feature_ping_ = false;
-  bool feature_setboard_ = false;
-  bool feature_usermove_ = false;
-  // The engine said "done=1", or its late features were waited for.
-  bool features_settled_ = false;
-  // The engine has declared a feature; it said "done=0" and not yet "done=1".
-  bool features_heard_ = false;
-  bool features_pending_ = false;
+  // How far the engine has come in declaring its features during a start.
+  enum class FeatureState {
+    Unheard,  // no feature line yet
+    Heard,    // features, and no "done" pair
+    Pending,  // "done=0": more features are coming, closed by "done=1"
+    Done,     // "done=1"
+  };
+  FeatureState feature_state_ = FeatureState::Unheard;
+  // The features the engine offered; each is off until offered.
+  struct Features {
+    bool ping = false;
+    bool setboard = false;
+    bool usermove = false;
+  };
+  Features features_;
   bool st_warned_ = false;
-  // The configured options were checked against the declared ones at an earlier start.
-  bool options_warned_ = false;
 };
 
 }  // namespace vantorelle

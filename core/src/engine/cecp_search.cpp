@@ -26,19 +26,12 @@ class CecpEngine::Search {
   SearchOutcome run() {
     for (;;) {
       auto deadline = search_deadline(budget_, start_, last_line_);
-      auto line = engine_.process_->next_line(deadline.at);
-      if (line) {
-        last_line_ = line->arrived;
-        if (auto done = read_line(trim_white_space(line->text), line->arrived)) return *done;
+      auto line = engine_.channel_.search_line(deadline.at, "engine exited");
+      if (!line) return std::unexpected(std::move(line.error()));
+      if (*line) {
+        last_line_ = (*line)->arrived;
+        if (auto done = read_line(trim_white_space((*line)->text), (*line)->arrived)) return *done;
         continue;
-      }
-      if (line.error() == NoLine::Ended) {
-        return failure(
-            EngineFailureKind::Crash,
-            fmt::format("{}: {}", engine_.name(), engine_.process_->exit_detail("engine exited")));
-      }
-      if (line.error() == NoLine::Flooded) {
-        return std::unexpected(flooded_search_failure(engine_.name()));
       }
       if (deadline.flag) {
         // The game is lost on time now; "?" ends the engine's thinking.
@@ -60,17 +53,10 @@ class CecpEngine::Search {
     bool refuses_move = passed.capped && budget_.budget_ms.has_value();
     auto deadline = deadline_after(Clock::now(), budget_.grace_ms);
     for (;;) {
-      auto line = engine_.process_->next_line(deadline);
-      if (!line && line.error() == NoLine::Ended) {
-        return failure(EngineFailureKind::Crash,
-                       fmt::format("{}: {}", engine_.name(),
-                                   engine_.process_->exit_detail("engine exited mid-search")));
-      }
-      if (!line && line.error() == NoLine::Flooded) {
-        return std::unexpected(flooded_search_failure(engine_.name()));
-      }
-      if (!line) break;
-      auto done = read_line(trim_white_space(line->text), line->arrived);
+      auto line = engine_.channel_.search_line(deadline, "engine exited mid-search");
+      if (!line) return std::unexpected(std::move(line.error()));
+      if (!*line) break;
+      auto done = read_line(trim_white_space((*line)->text), (*line)->arrived);
       if (done && (!refuses_move || !*done)) return *done;
       if (done) break;
     }
@@ -121,15 +107,15 @@ Result<void> CecpEngine::send_position(const SearchPosition& position) {
     if (auto sent = send_time_control(0); !sent) return sent;
   }
   if (moves_sent_ == 0 && position.start_fen) {
-    if (!feature_setboard_)
-      return std::unexpected(error("engine lacks setboard; cannot start from a FEN"));
+    if (!features_.setboard)
+      return std::unexpected(channel_.error("engine lacks setboard; cannot start from a FEN"));
     if (auto sent = send(fmt::format("setboard {}", *position.start_fen)); !sent) {
       return std::unexpected(sent.error());
     }
   }
   for (; moves_sent_ < position.moves.size(); ++moves_sent_) {
     auto move = move_text(position, moves_sent_);
-    auto sent = feature_usermove_ ? send(fmt::format("usermove {}", move)) : send(move);
+    auto sent = features_.usermove ? send(fmt::format("usermove {}", move)) : send(move);
     if (!sent) return std::unexpected(sent.error());
   }
   return {};
@@ -164,7 +150,7 @@ std::string CecpEngine::move_text(const SearchPosition& position, std::size_t in
 std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
     const SearchPosition& position, const SearchLimits& limits) {
   auto crash = [](const CoreError& e) { return failure(EngineFailureKind::Crash, e.display()); };
-  if (!process_) return crash(error(kProcessNotStarted));
+  if (!channel_.process()) return crash(channel_.error(kProcessNotStarted));
   if (auto placed = send_position(position); !placed) return crash(placed.error());
   if (limits.period != last_period_) {
     last_period_ = limits.period;
@@ -180,7 +166,7 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   if (limits.depth) (void)send(fmt::format("sd {}", *limits.depth));
   // Output from before this search, such as the move of a search we gave up on, must not be
   // taken for this search's move.
-  process_->discard_unread_lines();
+  channel_.process()->discard_unread_lines();
   auto sent = send("go");
   if (!sent) return crash(sent.error());
   return *sent;

@@ -65,11 +65,23 @@ Result<std::vector<Opening>> generate_engine_fens_stoppable(const EngineProfile&
                                                             std::uint32_t count, std::uint64_t seed,
                                                             const std::optional<std::string>& book,
                                                             const std::atomic<bool>* cancel) {
+  std::vector<Opening> openings;
+  auto taken = stream_engine_fens(profile, count, seed, book, cancel, [&](Opening&& opening) {
+    openings.push_back(std::move(opening));
+    return Result<void>{};
+  });
+  if (!taken) return std::unexpected(taken.error());
+  return openings;
+}
+
+Result<std::uint64_t> stream_engine_fens(const EngineProfile& profile, std::uint32_t count,
+                                         std::uint64_t seed, const std::optional<std::string>& book,
+                                         const std::atomic<bool>* cancel, const GenfensSink& take) {
   auto process = start_request(profile, count, seed, book);
   if (!process) return std::unexpected(process.error());
   auto deadline = deadline_after(std::chrono::steady_clock::now(),
                                  std::max(profile.start_timeout_ms, kMinWaitMs));
-  std::vector<Opening> openings;
+  std::uint64_t taken = 0;
   for (;;) {
     // Waited in short slices when the wait can be called off.
     auto slice = cancel == nullptr
@@ -79,9 +91,8 @@ Result<std::vector<Opening>> generate_engine_fens_stoppable(const EngineProfile&
     if (!line && line.error() == NoLine::Timeout && slice < deadline) {
       if (!cancel->load()) continue;
       (void)process->kill_process_tree();
-      return std::unexpected(
-          CoreError::opening(fmt::format("genfens: engine '{}' was stopped after {}/{} FENs",
-                                         profile.name, openings.size(), count)));
+      return std::unexpected(CoreError::opening(fmt::format(
+          "genfens: engine '{}' was stopped after {}/{} FENs", profile.name, taken, count)));
     }
     if (!line && line.error() == NoLine::Flooded) {
       return std::unexpected(CoreError::opening(
@@ -91,20 +102,24 @@ Result<std::vector<Opening>> generate_engine_fens_stoppable(const EngineProfile&
       (void)process->kill_process_tree();
       return std::unexpected(CoreError::opening(
           fmt::format("genfens: engine '{}' produced {}/{} FENs before timing out", profile.name,
-                      openings.size(), count)));
+                      taken, count)));
     }
     if (!line) break;
-    if (auto opening = read_genfens_line(trim_white_space(line->text), profile, openings.size())) {
+    if (auto opening = read_genfens_line(trim_white_space(line->text), profile, taken)) {
       if (!*opening) return std::unexpected(opening->error());
-      openings.push_back(std::move(**opening));
+      if (auto kept = take(std::move(**opening)); !kept) {
+        (void)process->kill_process_tree();
+        return std::unexpected(kept.error());
+      }
+      ++taken;
     }
-    if (openings.size() >= count) break;
+    if (taken >= count) break;
   }
-  if (openings.empty()) {
+  if (taken == 0) {
     return std::unexpected(
         CoreError::opening(fmt::format("genfens: engine '{}' produced no FENs", profile.name)));
   }
-  return openings;
+  return taken;
 }
 
 }  // namespace vantorelle

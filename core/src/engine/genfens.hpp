@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,14 @@ Result<std::vector<Opening>> generate_engine_fens_stoppable(const EngineProfile&
                                                             std::uint32_t count, std::uint64_t seed,
                                                             const std::optional<std::string>& book,
                                                             const std::atomic<bool>* cancel);
+
+// Receives each opening as it is read; a failure ends the request (the engine is killed) with it.
+using GenfensSink = std::function<Result<void>(Opening&&)>;
+
+// The same again, handing each opening to `take` as it arrives instead of holding them all, so
+// that an engine asked for billions holds no more than one in memory; returns how many it took.
+Result<std::uint64_t> stream_engine_fens(const EngineProfile& profile, std::uint32_t count,
+                                         std::uint64_t seed, const std::optional<std::string>& book,
+                                         const std::atomic<bool>* cancel, const GenfensSink& take);
 
 }  // namespace vantorelle

@@ -1,6 +1,5 @@
 #include "engine/transcript.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 
 #include "platform/file_io.hpp"
@@ -34,12 +33,11 @@ Result<std::shared_ptr<Transcript>> Transcript::open(const std::filesystem::path
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return std::unexpected(CoreError::from_error_code(ec));
   }
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(CoreError::last_os_error());
-  platform::UniqueFd file(fd);
-  auto size = platform::file_size(file.get());
+  auto file = platform::open_for_append(path);
+  if (!file) return std::unexpected(CoreError(std::move(file).error()));
+  auto size = platform::file_size(file->get());
   if (!size) return std::unexpected(CoreError(std::move(size).error()));
-  return std::shared_ptr<Transcript>(new Transcript(std::move(file), *size, limit_bytes));
+  return std::shared_ptr<Transcript>(new Transcript(std::move(*file), *size, limit_bytes));
 }
 
 void Transcript::write_header(std::string_view cmd) {

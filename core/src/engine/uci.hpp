@@ -7,7 +7,8 @@
 // UCI answers every "go" with exactly one "bestmove", in order. A reply that comes after we gave
 // up waiting for it (a ponder search that ignored "stop" for a while, a stalled search) is
 // counted as owed, and the next search skips owed replies and the lines before them, so it only
-// ever takes its own reply.
+// ever takes its own reply. An engine that still owes a reply 1 s after the end of a game never
+// ended that search: its process is ended, and is_alive() is false until the next start.
 #pragma once
 
 #include <chrono>
@@ -23,6 +24,7 @@
 
 #include "config/engine_profile.hpp"
 #include "engine/engine.hpp"
+#include "engine/engine_channel.hpp"
 #include "engine/process.hpp"
 #include "engine/uci_option.hpp"
 
@@ -37,30 +39,34 @@ class UciEngine final : public Engine {
   UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
             std::shared_ptr<EngineWaitSet> waits = nullptr);
 
-  std::string_view name() const override { return profile_.name; }
+  std::string_view name() const override { return profile().name; }
   Result<void> start() override;
   Result<void> new_game(bool chess960) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
   void stop() override;
   void quit() override;
-  bool is_alive() override;
-  Result<void> set_affinity(std::span<const std::uint32_t> cpus) override;
+  bool is_alive() override { return channel_.is_alive(); }
+  Result<void> set_affinity(std::span<const std::uint32_t> cpus) override {
+    return channel_.set_affinity(cpus);
+  }
 
   // What the engine declared in its last handshake.
   const std::vector<UciOption>& options() const { return options_; }
   const std::optional<std::string>& id_name() const { return id_name_; }
   // The running process, for the game worker's placement and kill; null before start and after
   // quit.
-  EngineProcess* process() { return process_ ? &*process_ : nullptr; }
+  EngineProcess* process() { return channel_.process(); }
 
  private:
   using Clock = std::chrono::steady_clock;
   class Search;
 
-  CoreError error(std::string_view detail) const;
+  const EngineProfile& profile() const { return channel_.profile(); }
   Result<Clock::time_point> send(std::string_view line,
-                                 std::optional<Clock::time_point> deadline = std::nullopt);
+                                 std::optional<Clock::time_point> deadline = std::nullopt) {
+    return channel_.send(line, deadline);
+  }
   // "position" in line_buffer_ and "go" in go_buffer_, written together.
   Result<Clock::time_point> send_position_and_go();
   Result<void> handshake(EngineProcess& process);
@@ -70,6 +76,9 @@ class UciEngine final : public Engine {
   // Ends a pending ponder search and discards its output up to its reply, waiting at most
   // `limit_ms`.
   void stop_pondering(std::uint64_t limit_ms);
+  // Reads and discards output until every owed reply has come, for at most `limit_ms`; false
+  // when one is still owed then.
+  bool await_owed_replies(std::uint64_t limit_ms);
   // Whether `line` is output of an earlier search whose reply is still owed; an owed reply is
   // settled by it.
   bool skips_earlier_output(std::string_view line);
@@ -80,10 +89,7 @@ class UciEngine final : public Engine {
   void start_pondering(const SearchPosition& position, const SearchLimits& limits,
                        const SearchReply& reply);
 
-  EngineProfile profile_;
-  std::optional<std::filesystem::path> transcript_path_;
-  std::shared_ptr<EngineWaitSet> waits_;
-  std::optional<EngineProcess> process_;
+  EngineChannel channel_;
   std::vector<UciOption> options_;
   std::optional<std::string> id_name_;
   std::set<std::string, std::less<>> advertised_;
@@ -93,8 +99,6 @@ class UciEngine final : public Engine {
   std::size_t owed_replies_ = 0;
   // The engine was switched to Chess960 for an earlier game and must be switched back.
   bool chess960_set_ = false;
-  // The configured options were checked against the declared ones at an earlier start.
-  bool options_warned_ = false;
   std::string line_buffer_;
   std::string go_buffer_;
 };

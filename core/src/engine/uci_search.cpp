@@ -30,19 +30,12 @@ class UciEngine::Search {
 
   SearchOutcome run() {
     for (;;) {
-      auto line = engine_.process_->next_line(deadline());
-      if (line) {
-        last_line_ = line->arrived;
-        if (auto done = read_line(trim_white_space(line->text), line->arrived)) return *done;
+      auto line = engine_.channel_.search_line(deadline(), "engine exited mid-search");
+      if (!line) return std::unexpected(std::move(line.error()));
+      if (*line) {
+        last_line_ = (*line)->arrived;
+        if (auto done = read_line(trim_white_space((*line)->text), (*line)->arrived)) return *done;
         continue;
-      }
-      if (line.error() == NoLine::Ended) {
-        return failure(EngineFailureKind::Crash,
-                       fmt::format("{}: {}", engine_.name(),
-                                   engine_.process_->exit_detail("engine exited mid-search")));
-      }
-      if (line.error() == NoLine::Flooded) {
-        return std::unexpected(flooded_search_failure(engine_.name()));
       }
       if (auto failed = deadline_passed()) return *failed;
     }
@@ -144,7 +137,7 @@ std::expected<Clock::time_point, SearchFailure> UciEngine::begin_search(
       if (!sent) return crash(sent.error());
       return *sent;
     }
-    stop_pondering(std::max(profile_.stall_timeout_ms, kMinPonderMissDrainMs));
+    stop_pondering(std::max(profile().stall_timeout_ms, kMinPonderMissDrainMs));
   }
   format_position_line(line_buffer_, position);
   format_go_line(go_buffer_, limits, false);
@@ -164,7 +157,7 @@ SearchOutcome UciEngine::search(const SearchPosition& position, const SearchLimi
 
 void UciEngine::start_pondering(const SearchPosition& position, const SearchLimits& limits,
                                 const SearchReply& reply) {
-  if (!profile_.ponder || !reply.ponder_move) return;
+  if (!profile().ponder || !reply.ponder_move) return;
   std::array<std::string_view, 2> expected = {reply.best_move, *reply.ponder_move};
   format_position_line(line_buffer_, position, expected);
   format_go_line(go_buffer_, ponder_limits(position, limits, reply.elapsed_ms), true);

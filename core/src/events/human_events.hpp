@@ -4,7 +4,7 @@
 // Unlike the other kinds, every field is written on every line, after the envelope, in the order
 // below: a round without a bye writes "pairing_bye" as null. On reading, fields may come in any
 // order and unknown ones are skipped; "pairing_bye" may be missing or null, every other field is
-// required. The records inside are those of scheduler/human_players.hpp.
+// required. The records inside are those of events/human_records.hpp.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/enums.hpp"
-#include "scheduler/human_players.hpp"
+#include "events/human_records.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {

@@ -40,14 +40,14 @@ GameResult adjudged(GameOutcome outcome, Termination reason, std::optional<Color
 }  // namespace
 
 std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply& reply,
-                                                 bool whitepov, std::uint32_t fullmove_number) {
+                                                 bool whitepov, const MovePlace& place) {
   const std::size_t side = index(mover);
   if (reply.draw_offered) offered_[side] = true;
   if (offered_[0] && offered_[1]) {
     return adjudged(GameOutcome::Draw, Termination::DrawAgreement, std::nullopt);
   }
   std::optional<std::int64_t> score = usable_score(reply.eval);
-  if (draw_adjudicated(side, score, fullmove_number)) {
+  if (draw_adjudicated(side, score, place)) {
     return adjudged(GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt);
   }
   if (score && whitepov && mover == Color::Black) *score = -*score;
@@ -59,13 +59,24 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
   return std::nullopt;
 }
 
+void MoveAdjudicator::book_move() {
+  if (draw_rule_ == DrawRule::Cutechess) drawn_moves_[0] = 0;
+}
+
+// A move counts once the full-move number after it is past `movenumber`, or under cutechess-cli's
+// rule once the moves played since the set-up position reach it, whatever number its FEN gave.
 bool MoveAdjudicator::draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
-                                       std::uint32_t fullmove_number) {
+                                       const MovePlace& place) {
   if (!draw_) return false;
-  const bool drawish = score && std::abs(*score) <= std::int64_t{draw_->score} &&
-                       fullmove_number > draw_->movenumber;
-  drawn_moves_[side] = drawish ? drawn_moves_[side] + 1 : 0;
-  return drawn_moves_[0] >= draw_->movecount && drawn_moves_[1] >= draw_->movecount;
+  const bool counts = draw_rule_ == DrawRule::Cutechess ? place.plies / 2 >= draw_->movenumber
+                                                        : place.fullmove_number > draw_->movenumber;
+  const bool drawish = counts && score && std::abs(*score) <= std::int64_t{draw_->score};
+  if (draw_rule_ == DrawRule::PerSide) {
+    drawn_moves_[side] = drawish ? drawn_moves_[side] + 1 : 0;
+    return drawn_moves_[0] >= draw_->movecount && drawn_moves_[1] >= draw_->movecount;
+  }
+  drawn_moves_[0] = drawish && !place.clock_reset ? drawn_moves_[0] + 1 : 0;
+  return drawn_moves_[0] >= std::uint64_t{draw_->movecount} * 2;
 }
 
 bool MoveAdjudicator::resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score) {

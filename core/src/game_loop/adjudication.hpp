@@ -21,28 +21,40 @@ namespace vantorelle {
 GameResult fault_result(Color at_fault, Termination reason, const ChessGame& game,
                         std::optional<std::string> detail);
 
+// Where the game stands after a move, as the draw rule reads it.
+struct MovePlace {
+  std::uint32_t fullmove_number = 1;  // the game's number after the move
+  std::size_t plies = 0;              // plies since the set-up position, opening and book included
+  bool clock_reset = false;           // a pawn move or a capture
+};
+
 // Draw offers and the draw and resign rules, fed with every engine move of one game.
 class MoveAdjudicator {
  public:
   MoveAdjudicator(const std::optional<DrawAdjudication>& draw,
-                  const std::optional<ResignAdjudication>& resign)
-      : draw_(draw), resign_(resign) {}
+                  const std::optional<ResignAdjudication>& resign, DrawRule draw_rule)
+      : draw_(draw), resign_(resign), draw_rule_(draw_rule) {}
 
   // Called after the mover's move was played. `whitepov`: the mover reports its scores from
   // White's side, so a Black mover's score is turned around before it is judged as its own.
-  // `fullmove_number` is the game's number after the move. A result ends the game.
+  // A result ends the game.
   std::optional<GameResult> judge(Color mover, const SearchReply& reply, bool whitepov,
-                                  std::uint32_t fullmove_number);
+                                  const MovePlace& place);
+  // A move from an engine's book, made without a search: under cutechess-cli's rule it starts
+  // the draw count again.
+  void book_move();
 
  private:
   static std::size_t index(Color c) { return c == Color::White ? 0 : 1; }
   bool draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
-                        std::uint32_t fullmove_number);
+                        const MovePlace& place);
   bool resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score);
 
   std::optional<DrawAdjudication> draw_;
   std::optional<ResignAdjudication> resign_;
+  DrawRule draw_rule_;
   std::array<bool, 2> offered_{};
+  // Per side; under the foreign programs' rules the first holds the one run of both sides.
   std::array<std::uint32_t, 2> drawn_moves_{};
   std::array<std::uint32_t, 2> losing_moves_{};
   std::array<std::uint32_t, 2> winning_moves_{};

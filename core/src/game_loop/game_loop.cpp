@@ -91,7 +91,7 @@ class GameLoop {
         bus_(bus),
         clock_(new_game_clock(white.profile.tc, black.profile.tc)),
         book_rng_(setup.game ^ kBookSeedSalt),
-        adjudicator_(setup.draw, setup.resign) {
+        adjudicator_(setup.draw, setup.resign, setup.draw_rule) {
     position_.start_fen = game_.start_fen();
     position_.chess960 = game_.chess960();
     position_.moves = game_.moves();
@@ -235,6 +235,7 @@ bool GameLoop::play_book_move(Color mover) {
   if (!move) return false;
   std::string san = play_move(game_, *move);
   position_.moves.push_back(game_.moves().back());
+  adjudicator_.book_move();
   record_move(MoveRecord{std::nullopt, std::move(*text), std::move(san), 0,
                          move_clock_ms(clock_.side(mover)),
                          static_cast<std::uint32_t>(game_.moves().size()), mover, true},
@@ -262,8 +263,9 @@ void GameLoop::play_engine_move(Color mover) {
   position_.moves.push_back(game_.moves().back());
   ++engine_plies_;
   // Judged before the record takes the evaluation over; the rules publish nothing themselves.
-  std::optional<GameResult> adjudged =
-      adjudicator_.judge(mover, reply, p.profile.whitepov, game_.fullmove_number());
+  std::optional<GameResult> adjudged = adjudicator_.judge(
+      mover, reply, p.profile.whitepov,
+      MovePlace{game_.fullmove_number(), game_.moves().size(), game_.halfmove_clock() == 0});
   record_move(MoveRecord{std::move(reply.eval), game_.moves().back(), std::move(*san),
                          charge.charged_ms, move_clock_ms(clock_.side(mover)),
                          static_cast<std::uint32_t>(game_.moves().size()), mover, false},

@@ -3,19 +3,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "gittest/git_runner.hpp"
 #include "platform/file_io.hpp"
 #include "platform/process.hpp"
 #include "platform/read_file.hpp"
 #include "platform/run_captured.hpp"
-#include "util/sha256.hpp"
+#include "platform/file_digest.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -24,10 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Of each output of a build only this much is kept, to be shown when it fails.
 constexpr size_t kTailBytes = 65536;
-// A build's descendants that left its process group may hold its pipes open after it ended; the
-// tails are then taken as they stand.
-constexpr std::chrono::seconds kReaderGrace{5};
 
 std::string display(const fs::path& path) {
   return utf8_lossy(path.native());
@@ -121,7 +116,7 @@ platform::IoResult<ArtifactPrint> artifact_print(const fs::path& artifact) {
   if (!file) return std::unexpected(file.error());
   auto size = platform::file_size(file->get());
   if (!size) return std::unexpected(size.error());
-  auto digest = sha256_fd(file->get());
+  auto digest = platform::sha256_fd(file->get());
   if (!digest) return std::unexpected(digest.error());
   return ArtifactPrint{*size, std::move(*digest)};
 }
@@ -153,6 +148,44 @@ std::optional<GitBuildRecord> reusable_record(const fs::path& path, const Revisi
   return std::move(*record);
 }
 
+// Clears the way to the artifact before a build. A link on it (planted in the cached worktree,
+// or left by an earlier build) would have the build write through it to a file outside the
+// cache, and a stale file there would pass for what the build made: whatever stands on the path
+// and is no part of the commit goes. A link the commit itself tracks is refused, naming the way
+// out. An artifact path that leaves the worktree is left to the check after the build.
+ChainedResult<void> clear_artifact_path(const fs::path& worktree, const fs::path& artifact) {
+  const fs::path relative = artifact.lexically_normal();
+  if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") return {};
+  fs::path inside;
+  for (auto step = relative.begin(); step != relative.end(); ++step) {
+    if (step->empty() || *step == ".") continue;
+    inside /= *step;
+    const bool last = std::next(step) == relative.end();
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(worktree / inside, ec);
+    if (ec || !fs::exists(status)) return {};
+    if (!fs::is_symlink(status) && !(last && fs::is_regular_file(status))) continue;
+    auto tracked = run_git(worktree, {"ls-files", "--", inside.generic_string()});
+    if (!tracked) return std::unexpected(std::move(tracked.error()));
+    if (!tracked->empty()) {
+      if (!fs::is_symlink(status)) return {};
+      return std::unexpected(ChainedError::message(fmt::format(
+          "build artifact {} lies through {}, a link the commit tracks, so a build could write "
+          "outside its worktree; choose an artifact path without links",
+          display(artifact), display(inside))));
+    }
+    if (!fs::remove(worktree / inside, ec) && ec) {
+      return std::unexpected(ChainedError::context(
+          fmt::format("removing {} from the artifact path before the build; remove it by hand "
+                      "or delete the cached worktree {}",
+                      display(worktree / inside), display(worktree)),
+          IoError::from_error_code(ec)));
+    }
+    if (fs::is_symlink(status)) return {};  // what lay beyond the link is not in the worktree
+  }
+  return {};
+}
+
 struct BuildRun {
   enum class Outcome { Success, Failed, TimedOut } outcome;
   std::string stdout_tail;
@@ -176,60 +209,27 @@ ChainedResult<BuildRun> run_build(const BuildSpec& spec, const fs::path& worktre
     return std::unexpected(ChainedError::context(
         fmt::format("launching build command '{}'", spec.cmd), child.error()));
   }
-  auto cancel = platform::CancelEvent::create();
-  if (!cancel) return std::unexpected(ChainedError::io(cancel.error()));
-  BuildRun run{};
-  std::atomic<int> readers_done = 0;
-  {
-    auto read = [&](platform::UniqueFd pipe, std::string& tail) {
-      tail = read_output_tail(std::move(pipe), cancel->fd());
-      readers_done.fetch_add(1);
-    };
-    std::jthread out_reader(read, child->take_stdout(), std::ref(run.stdout_tail));
-    std::jthread err_reader(read, child->take_stderr(), std::ref(run.stderr_tail));
-
-    auto timeout = std::chrono::seconds(
-        std::max<uint64_t>(std::min<uint64_t>(spec.timeout_seconds, 100ull * 365 * 24 * 3600), 1));
-    auto status = child->wait_until(Clock::now() + timeout);
-    std::optional<IoError> wait_error;
-    if (!status) {
-      wait_error = status.error();
-    } else if (!*status) {
-      // The whole group goes: compilers and make's children hold the pipes and write into the
-      // worktree.
-      (void)child->kill_tree();
-      run.outcome = BuildRun::Outcome::TimedOut;
-    } else {
-      run.outcome = (*status)->success() ? BuildRun::Outcome::Success : BuildRun::Outcome::Failed;
-    }
-    if (wait_error) (void)child->kill_tree();
-    auto give_up = Clock::now() + kReaderGrace;
-    while (readers_done.load() < 2 && Clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    cancel->signal();
-    if (wait_error) {
-      return std::unexpected(ChainedError::context("waiting for build command", *wait_error));
-    }
+  auto timeout = std::chrono::seconds(
+      std::max<uint64_t>(std::min<uint64_t>(spec.timeout_seconds, 100ull * 365 * 24 * 3600), 1));
+  // At the deadline the whole group goes: compilers and make's children hold the pipes and write
+  // into the worktree.
+  auto captured = platform::capture_child(*child, {}, Clock::now() + timeout, kTailBytes);
+  if (!captured) {
+    return std::unexpected(ChainedError::context("waiting for build command", captured.error()));
   }
+  BuildRun run{};
+  if (!captured->status) {
+    run.outcome = BuildRun::Outcome::TimedOut;
+  } else {
+    run.outcome =
+        captured->status->success() ? BuildRun::Outcome::Success : BuildRun::Outcome::Failed;
+  }
+  run.stdout_tail = utf8_lossy(captured->out);
+  run.stderr_tail = utf8_lossy(captured->err);
   return run;
 }
 
 }  // namespace
-
-std::string read_output_tail(platform::UniqueFd pipe, int cancel_fd) {
-  std::string buffer;
-  std::array<char, 4096> chunk;
-  for (;;) {
-    auto got = platform::read_some(pipe.get(), chunk, cancel_fd);
-    if (!got || got->bytes == 0) break;
-    buffer.append(chunk.data(), got->bytes);
-    if (buffer.size() > kTailBytes) buffer.erase(0, buffer.size() - kTailBytes);
-    if (got->cancelled) break;
-  }
-  pipe.reset();
-  return utf8_lossy(buffer);
-}
 
 ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
                                              const BuildSpec& spec) {
@@ -248,6 +248,9 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
     if (auto stored = reusable_record(record_path, request, worktree)) return std::move(*stored);
   }
 
+  if (auto cleared = clear_artifact_path(worktree, spec.artifact); !cleared) {
+    return std::unexpected(std::move(cleared.error()));
+  }
   const auto start = Clock::now();
   auto run = run_build(spec, worktree);
   if (!run) return std::unexpected(std::move(run.error()));
@@ -267,7 +270,9 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
   if (ec) return std::unexpected(ChainedError::io(IoError::from_error_code(ec)));
   if (!confined(artifact, canonical_worktree)) {
     return std::unexpected(ChainedError::message(fmt::format(
-        "build artifact {} must be a file inside its detached worktree", display(artifact))));
+        "build artifact {} must be a file inside its detached worktree {}; choose an artifact "
+        "path inside it, or delete that worktree to have it made again",
+        display(artifact), display(canonical_worktree))));
   }
   auto print = artifact_print(artifact);
   if (!print) {

@@ -10,7 +10,6 @@
 #include "chained_failure.hpp"
 #include "gittest/build_record.hpp"
 #include "gittest/build_spec.hpp"
-#include "platform/fd.hpp"
 
 namespace vantorelle {
 
@@ -23,9 +22,5 @@ struct RevisionRequest {
 
 // The record of the build, run now (`cached` false) or reused from the cache (`cached` true).
 ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request, const BuildSpec& spec);
-
-// Reads `pipe` to its end (or until `cancel_fd` fires) and returns its last 65,536 bytes as text,
-// invalid UTF-8 replaced.
-std::string read_output_tail(platform::UniqueFd pipe, int cancel_fd = -1);
 
 }  // namespace vantorelle

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "log/event_sink.hpp"
-#include "log/number_text.hpp"
+#include "util/number_reading.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/local_time.hpp"
 #include "util/unicode.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "log/number_text.hpp"
+#include "util/number_reading.hpp"
 #include "log/output_dir.hpp"
 #include "platform/process_id.hpp"
 #include "platform/read_file.hpp"

@@ -3,96 +3,169 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "chess/chess_game.hpp"
 #include "openings/source_file.hpp"
+#include "util/packed_numbers.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
-struct Counters {
-  std::string halfmove = "0";
-  std::string fullmove = "1";
-};
+// Enough for a position line with its operations at one read.
+constexpr std::size_t kLineChunk = 512;
 
 bool all_digits(std::string_view text) {
   return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The counters named by EPD operations ("hmvc 4; fmvn 9; id x;"); the last of each wins.
-Counters counters_from_operations(std::string_view operations) {
-  Counters counters;
-  while (!operations.empty()) {
-    std::size_t end = operations.find(';');
-    std::string_view part = trim_white_space(operations.substr(0, end));
-    operations.remove_prefix(end == std::string_view::npos ? operations.size() : end + 1);
-    if (part.size() <= 4) continue;
-    if (part.starts_with("hmvc ")) counters.halfmove = trim_white_space(part.substr(5));
-    if (part.starts_with("fmvn ")) counters.fullmove = trim_white_space(part.substr(5));
-  }
-  return counters;
-}
-
-Counters counters_of(const std::vector<std::string_view>& fields) {
-  if (fields.size() >= 6 && all_digits(fields[4]) && all_digits(fields[5])) {
-    return {std::string(fields[4]), std::string(fields[5])};
-  }
-  std::string operations;
-  for (std::size_t i = 4; i < fields.size(); ++i) {
-    if (!operations.empty()) operations += ' ';
-    operations += fields[i];
-  }
-  return counters_from_operations(operations);
-}
-
-std::vector<std::string_view> split_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::string_view field = take_word(line); !field.empty(); field = take_word(line)) {
-    fields.push_back(field);
-  }
-  return fields;
 }
 
 bool is_skipped(std::string_view line) {
   return line.empty() || line.starts_with('#') || line.starts_with(';');
 }
 
+// Composes a line's six-field FEN into `fen`, with buffers kept from line to line so that a file
+// of a million lines is read without an allocation per line.
+class FenComposer {
+ public:
+  // False when the line has fewer than four fields.
+  bool compose(std::string_view line) {
+    std::array<std::string_view, 6> fields;
+    std::size_t count = 0;
+    std::string_view rest = line;
+    for (; count < fields.size(); ++count) {
+      fields[count] = take_word(rest);
+      if (fields[count].empty()) break;
+    }
+    if (count < 4) return false;
+    std::string_view halfmove = "0";
+    std::string_view fullmove = "1";
+    if (count == 6 && all_digits(fields[4]) && all_digits(fields[5])) {
+      halfmove = fields[4];
+      fullmove = fields[5];
+    } else {
+      operations_for(line, fields[3], halfmove, fullmove);
+    }
+    fen_.clear();
+    for (std::size_t i = 0; i < 4; ++i) {
+      fen_.append(fields[i]);
+      fen_ += ' ';
+    }
+    fen_.append(halfmove);
+    fen_ += ' ';
+    fen_.append(fullmove);
+    return true;
+  }
+
+  const std::string& fen() const { return fen_; }
+
+ private:
+  // The counters named by EPD operations ("hmvc 4; fmvn 9; id x;"), the fields after the fourth
+  // joined by single spaces; the last of each wins.
+  void operations_for(std::string_view line, std::string_view fourth, std::string_view& halfmove,
+                      std::string_view& fullmove) {
+    std::string_view rest =
+        line.substr(static_cast<std::size_t>(fourth.data() + fourth.size() - line.data()));
+    operations_.clear();
+    for (std::string_view field = take_word(rest); !field.empty(); field = take_word(rest)) {
+      if (!operations_.empty()) operations_ += ' ';
+      operations_.append(field);
+    }
+    std::string_view text = operations_;
+    while (!text.empty()) {
+      const std::size_t end = text.find(';');
+      const std::string_view part = trim_white_space(text.substr(0, end));
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      if (part.size() <= 4) continue;
+      if (part.starts_with("hmvc ")) halfmove = trim_white_space(part.substr(5));
+      if (part.starts_with("fmvn ")) fullmove = trim_white_space(part.substr(5));
+    }
+  }
+
+  std::string fen_;
+  std::string operations_;
+};
+
+Opening opening_of(std::string label, std::string fen, std::size_t index, bool chess960) {
+  return Opening{.label = std::move(label),
+                 .fen = fen,
+                 .index = index,
+                 .setup_fen = std::move(fen),
+                 .chess960 = chess960};
+}
+
+class EpdList final : public OpeningList {
+ public:
+  EpdList(OpeningSource source, PackedNumbers lines, bool chess960)
+      : source_(std::move(source)),
+        label_(source_label(source_.path)),
+        lines_(std::move(lines)),
+        chess960_(chess960) {}
+
+  std::size_t size() const override { return lines_.size(); }
+
+  Result<SharedOpening> at(std::size_t position) const override {
+    FenComposer composer;
+    bool read = false;
+    auto visited = for_each_source_line(
+        source_, lines_[position],
+        [&](const platform::FileLine& line) {
+          const std::string_view text = trim_white_space(line.text);
+          read = !is_skipped(text) && composer.compose(text) &&
+                 game_from_fen(composer.fen(), chess960_).has_value();
+          return false;
+        },
+        kLineChunk);
+    if (!visited) return std::unexpected(std::move(visited).error());
+    if (!read) return std::unexpected(changed_source_error(source_.path));
+    return SharedOpening(opening_of(label_, composer.fen(), position, chess960_));
+  }
+
+ private:
+  OpeningSource source_;
+  std::string label_;
+  PackedNumbers lines_;  // where each position's line starts
+  bool chess960_;
+};
+
 }  // namespace
 
-Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path, bool chess960) {
-  auto text = read_opening_text(path);
-  if (!text) return std::unexpected(std::move(text).error());
+Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem::path& path,
+                                                           bool chess960) {
+  auto source = open_opening_source(path);
+  if (!source) return std::unexpected(std::move(source).error());
   const std::string file = utf8_lossy(path.native());
-  const std::string label = source_label(path);
-  std::vector<Opening> openings;
-  std::string_view rest = *text;
-  for (std::size_t number = 1; !rest.empty(); ++number) {
-    std::size_t end = rest.find('\n');
-    std::string_view line = trim_white_space(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (is_skipped(line)) continue;
-    auto fields = split_fields(line);
-    if (fields.size() < 4) {
-      return std::unexpected(
-          CoreError::opening(fmt::format("{}:{}: not an EPD/FEN line", file, number)));
+  PackedNumbers lines(source->size);
+  FenComposer composer;
+  std::optional<CoreError> failure;
+  std::size_t number = 0;
+  auto read = for_each_source_line(*source, 0, [&](const platform::FileLine& line) {
+    ++number;
+    const std::string_view text = trim_white_space(line.text);
+    if (is_skipped(text)) return true;
+    if (!composer.compose(text)) {
+      failure = CoreError::opening(fmt::format("{}:{}: not an EPD/FEN line", file, number));
+      return false;
     }
-    Counters counters = counters_of(fields);
-    std::string fen = fmt::format("{} {} {} {} {} {}", fields[0], fields[1], fields[2], fields[3],
-                                  counters.halfmove, counters.fullmove);
-    if (auto game = game_from_fen(fen, chess960); !game) {
-      return std::unexpected(
-          CoreError::opening(fmt::format("{}:{}: {}", file, number, game.error())));
+    if (auto game = game_from_fen(composer.fen(), chess960); !game) {
+      failure = CoreError::opening(fmt::format("{}:{}: {}", file, number, game.error()));
+      return false;
     }
-    openings.push_back(Opening{.label = label,
-                               .fen = fen,
-                               .index = openings.size(),
-                               .setup_fen = fen,
-                               .chess960 = chess960});
-  }
-  return openings;
+    lines.push_back(line.start);
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read).error());
+  if (failure) return std::unexpected(std::move(*failure));
+  lines.shrink_to_fit();
+  return std::make_shared<const EpdList>(std::move(*source), std::move(lines), chess960);
+}
+
+Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path, bool chess960) {
+  auto list = index_epd_suite(path, chess960);
+  if (!list) return std::unexpected(std::move(list).error());
+  return all_openings(**list);
 }
 
 }  // namespace vantorelle

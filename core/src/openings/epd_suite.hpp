@@ -2,10 +2,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "error.hpp"
 #include "openings/opening.hpp"
+#include "openings/opening_list.hpp"
 
 namespace vantorelle {
 
@@ -15,7 +17,12 @@ namespace vantorelle {
 // composed six-field text, as read. Failures are Opening errors, lines counted from 1:
 //   "reading '{}': {}", "{file}:{line}: not an EPD/FEN line", "{file}:{line}: {chess error}".
 // One bad line makes the whole file unusable. With `chess960` every position is read, and its
-// opening played, under Chess960 rules.
+// opening played, under Chess960 rules. The file is read once, line by line, and every line is
+// checked; the list keeps the file open and reads a line again when its opening is taken.
+Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem::path& path,
+                                                           bool chess960 = false);
+
+// The same openings, all made at once.
 Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,
                                             bool chess960 = false);
 

@@ -11,11 +11,16 @@
 #include "chess/variant_start.hpp"
 #include "openings/source_file.hpp"
 #include "records/pgn_reader.hpp"
+#include "records/pgn_scanner.hpp"
+#include "util/packed_numbers.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
+
+// A game of a few dozen moves at one read; a longer one takes more.
+constexpr std::size_t kGameChunk = 4096;
 
 // The Variant tag values that writers use for Chess960.
 constexpr std::array<std::string_view, 4> kChess960Variants = {"chess960", "chess 960",
@@ -69,25 +74,97 @@ Result<std::optional<Opening>> opening_of(const PgnGame& game, const std::string
   return std::optional<Opening>(std::move(opening));
 }
 
+// The games of a source from one offset on, each made into its opening as it ends.
+template <typename TakeGame>
+Result<void> for_each_game(const OpeningSource& source, std::uint64_t from, TakeGame&& take,
+                           std::size_t chunk = platform::kFileChunk) {
+  PgnGameCollector games;
+  PgnScanner scanner(games);
+  bool stopped = false;
+  auto read = for_each_source_line(
+      source, from,
+      [&](const platform::FileLine& line) {
+        scanner.line(line.text, line.start);
+        auto game = games.take_game();
+        stopped = game && !take(*game);
+        return !stopped;
+      },
+      chunk);
+  if (!read) return std::unexpected(std::move(read).error());
+  if (stopped) return {};
+  scanner.finish(source.size);
+  if (auto game = games.take_game()) take(*game);
+  return {};
+}
+
+class PgnList final : public OpeningList {
+ public:
+  PgnList(OpeningSource source, PackedNumbers games, std::uint32_t plies, bool chess960)
+      : source_(std::move(source)),
+        file_(utf8_lossy(source_.path.native())),
+        label_(source_label(source_.path)),
+        games_(std::move(games)),
+        plies_(plies),
+        chess960_(chess960) {}
+
+  std::size_t size() const override { return games_.size(); }
+
+  Result<SharedOpening> at(std::size_t position) const override {
+    std::optional<Opening> opening;
+    auto read = for_each_game(
+        source_, games_[position],
+        [&](const PgnGame& game) {
+          if (auto made = opening_of(game, file_, plies_, chess960_); made && *made) {
+            opening = std::move(**made);
+          }
+          return false;
+        },
+        kGameChunk);
+    if (!read) return std::unexpected(std::move(read).error());
+    if (!opening) return std::unexpected(changed_source_error(source_.path));
+    opening->label = label_;
+    opening->index = position;
+    return SharedOpening(std::move(*opening));
+  }
+
+ private:
+  OpeningSource source_;
+  std::string file_;
+  std::string label_;
+  PackedNumbers games_;  // where each game that gives an opening starts
+  std::uint32_t plies_;
+  bool chess960_;
+};
+
 }  // namespace
+
+Result<std::shared_ptr<const OpeningList>> index_pgn_book(const std::filesystem::path& path,
+                                                          std::uint32_t plies, bool chess960) {
+  auto source = open_opening_source(path);
+  if (!source) return std::unexpected(std::move(source).error());
+  const std::string file = utf8_lossy(path.native());
+  PackedNumbers games(source->size);
+  std::optional<CoreError> failure;
+  auto read = for_each_game(*source, 0, [&](const PgnGame& game) {
+    auto opening = opening_of(game, file, plies, chess960);
+    if (!opening) {
+      failure = std::move(opening).error();
+      return false;
+    }
+    if (*opening) games.push_back(game.start);
+    return true;
+  });
+  if (!read) return std::unexpected(std::move(read).error());
+  if (failure) return std::unexpected(std::move(*failure));
+  games.shrink_to_fit();
+  return std::make_shared<const PgnList>(std::move(*source), std::move(games), plies, chess960);
+}
 
 Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies,
                                            bool chess960) {
-  auto text = read_opening_text(path);
-  if (!text) return std::unexpected(std::move(text).error());
-  const std::string file = utf8_lossy(path.native());
-  const std::string label = source_label(path);
-  std::vector<Opening> openings;
-  PgnReader reader(*text);
-  while (auto game = reader.next()) {
-    auto opening = opening_of(*game, file, plies, chess960);
-    if (!opening) return std::unexpected(std::move(opening).error());
-    if (!*opening) continue;
-    (*opening)->label = label;
-    (*opening)->index = openings.size();
-    openings.push_back(std::move(**opening));
-  }
-  return openings;
+  auto list = index_pgn_book(path, plies, chess960);
+  if (!list) return std::unexpected(std::move(list).error());
+  return all_openings(**list);
 }
 
 }  // namespace vantorelle

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "error.hpp"
 #include "openings/opening.hpp"
+#include "openings/opening_list.hpp"
 
 namespace vantorelle {
 
@@ -18,7 +20,14 @@ namespace vantorelle {
 // Chess960 start position it is (number 518). Failures are Opening errors:
 //   "reading '{}': {}", "{file} game {n}: illegal book move '{token}'",
 //   "{file} game {n}: {chess error}" for a FEN tag that is not a legal position.
-// Games are counted from 1, every game of the file included.
+// Games are counted from 1, every game of the file included. The file is read once, game by game,
+// and every game is checked; the list keeps the file open and reads a game again when its opening
+// is taken.
+Result<std::shared_ptr<const OpeningList>> index_pgn_book(const std::filesystem::path& path,
+                                                          std::uint32_t plies,
+                                                          bool chess960 = false);
+
+// The same openings, all made at once.
 Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies,
                                            bool chess960 = false);
 

@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "openings/polyglot_random.hpp"
 #include "openings/source_file.hpp"
+#include "platform/file_io.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -145,20 +149,48 @@ Walk random_walk(const PolyglotBook& book, std::uint32_t plies, std::uint64_t se
 }  // namespace
 
 Result<PolyglotBook> load_polyglot_book(const std::filesystem::path& path) {
-  auto bytes = read_opening_bytes(path);
-  if (!bytes) return std::unexpected(std::move(bytes).error());
-  if (bytes->size() % kEntryBytes != 0) {
+  auto source = open_opening_source(path);
+  if (!source) return std::unexpected(std::move(source).error());
+  if (source->size % kEntryBytes != 0) {
     return std::unexpected(CoreError::opening(fmt::format(
         "'{}' is not a Polyglot book (size not a multiple of 16)", utf8_lossy(path.native()))));
   }
   PolyglotBook book{.label = source_label(path)};
-  book.entries.reserve(bytes->size() / kEntryBytes);
-  std::string_view rest = *bytes;
-  for (; !rest.empty(); rest.remove_prefix(kEntryBytes)) {
-    book.entries.push_back(entry_at(rest.substr(0, kEntryBytes)));
+  book.entries.reserve(static_cast<std::size_t>(source->size / kEntryBytes));
+  // Read in chunks of whole entries, so that a large book is never held twice.
+  std::vector<char> chunk(kEntryBytes * 4096);
+  for (std::uint64_t offset = 0; offset < source->size;) {
+    auto n = platform::read_at(source->fd.get(), offset, chunk);
+    if (!n) return std::unexpected(opening_read_error(path, n.error()));
+    if (*n % kEntryBytes != 0 || *n == 0) return std::unexpected(changed_source_error(path));
+    for (std::string_view rest(chunk.data(), *n); !rest.empty(); rest.remove_prefix(kEntryBytes)) {
+      book.entries.push_back(entry_at(rest.substr(0, kEntryBytes)));
+    }
+    offset += *n;
   }
   std::ranges::stable_sort(book.entries, {}, &PolyglotEntry::key);
   return book;
+}
+
+Result<std::shared_ptr<const PolyglotBook>> load_shared_polyglot_book(
+    const std::filesystem::path& path) {
+  struct Held {
+    FileStamp stamp;
+    std::shared_ptr<const PolyglotBook> book;
+  };
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, Held> held;
+  // Looked at before reading: a file changed while it is read gets a newer time than this.
+  const std::optional<FileStamp> stamp = file_stamp(path);
+  std::lock_guard lock(mutex);
+  if (auto found = held.find(path); stamp && found != held.end() && found->second.stamp == *stamp) {
+    return found->second.book;
+  }
+  auto book = load_polyglot_book(path);
+  if (!book) return std::unexpected(std::move(book).error());
+  auto shared = std::make_shared<const PolyglotBook>(std::move(*book));
+  if (stamp) held.insert_or_assign(path, Held{*stamp, shared});
+  return shared;
 }
 
 std::uint64_t polyglot_key(const ChessGame& game) {

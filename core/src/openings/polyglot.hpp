@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ struct PolyglotBook {
 // dropped). An empty file is a book without entries. Opening errors: "reading '{}': {}",
 // "'{}' is not a Polyglot book (size not a multiple of 16)".
 Result<PolyglotBook> load_polyglot_book(const std::filesystem::path& path);
+
+// The same book, read once for the process: an engine's book checked by the preflight is the
+// book its run plays with, not a second reading. A file whose size or modification time changed
+// since is read anew.
+Result<std::shared_ptr<const PolyglotBook>> load_shared_polyglot_book(
+    const std::filesystem::path& path);
 
 // The position's Polyglot key. The en-passant file counts only when a pawn of the side to move
 // stands beside the pawn that just made its double step.

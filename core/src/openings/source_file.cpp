@@ -4,10 +4,11 @@
 
 #include <optional>
 #include <string_view>
+#include <system_error>
 
-#include "platform/read_file.hpp"
+#include "platform/file_io.hpp"
 #include "util/text.hpp"
-#include "util/text_file.hpp"
+#include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -33,12 +34,12 @@ std::optional<std::string_view> last_component(std::string_view path) {
   return name;
 }
 
-CoreError reading_error(const std::filesystem::path& path, const IoError& error) {
+}  // namespace
+
+CoreError opening_read_error(const std::filesystem::path& path, const IoError& error) {
   return CoreError::opening(
       fmt::format("reading '{}': {}", utf8_lossy(path.native()), error.display()));
 }
-
-}  // namespace
 
 std::string source_label(const std::filesystem::path& path) {
   const std::string& text = path.native();
@@ -53,17 +54,48 @@ bool has_extension(const std::filesystem::path& path, std::string_view extension
   return equals_ignoring_ascii_case(name->substr(dot + 1), extension);
 }
 
-Result<std::string> read_opening_text(const std::filesystem::path& path) {
-  auto text = read_utf8_file(path);
-  if (!text) return std::unexpected(reading_error(path, text.error()));
-  if (text->starts_with(kByteOrderMark)) text->erase(0, kByteOrderMark.size());
-  return std::move(*text);
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  std::error_code size_error;
+  std::error_code time_error;
+  FileStamp stamp{.size = std::filesystem::file_size(path, size_error),
+                  .modified = std::filesystem::last_write_time(path, time_error)};
+  if (size_error || time_error) return std::nullopt;
+  return stamp;
 }
 
-Result<std::string> read_opening_bytes(const std::filesystem::path& path) {
-  auto bytes = platform::read_file(path);
-  if (!bytes) return std::unexpected(reading_error(path, bytes.error()));
-  return std::move(*bytes);
+Result<OpeningSource> open_opening_source(const std::filesystem::path& path) {
+  auto fd = platform::open_for_reading(path);
+  if (!fd) return std::unexpected(opening_read_error(path, fd.error()));
+  auto size = platform::file_size(fd->get());
+  if (!size) return std::unexpected(opening_read_error(path, size.error()));
+  return OpeningSource{.path = path, .fd = std::move(*fd), .size = *size};
+}
+
+Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from,
+                                  const platform::LineVisitor& visit, std::size_t chunk) {
+  bool utf8 = true;
+  auto read = platform::for_each_line(
+      source.fd.get(), from, source.size,
+      [&](const platform::FileLine& line) {
+        platform::FileLine shown = line;
+        if (line.start == 0 && line.text.starts_with(kByteOrderMark)) {
+          shown.start = kByteOrderMark.size();
+          shown.text.remove_prefix(kByteOrderMark.size());
+        }
+        utf8 = is_valid_utf8(shown.text);
+        return utf8 && visit(shown);
+      },
+      chunk);
+  if (!read) return std::unexpected(opening_read_error(source.path, read.error()));
+  if (!utf8) {
+    return std::unexpected(opening_read_error(source.path, platform::invalid_utf8_error()));
+  }
+  return {};
+}
+
+CoreError changed_source_error(const std::filesystem::path& path) {
+  return CoreError::opening(
+      fmt::format("'{}' changed while it was in use", utf8_lossy(path.native())));
 }
 
 }  // namespace vantorelle

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <numeric>
 #include <span>
 #include <utility>
@@ -29,73 +30,149 @@ BookFormat format_of(const OpeningsConfig& config, const std::filesystem::path& 
   return BookFormat::Pgn;
 }
 
-Result<std::vector<Opening>> read_openings(const OpeningsConfig& config,
-                                           const std::filesystem::path& file, std::uint64_t seed,
-                                           bool chess960) {
-  switch (format_of(config, file)) {
-    case BookFormat::Epd:
-      return read_epd_suite(file, chess960);
-    case BookFormat::Pgn:
-      return read_pgn_book(file, config.plies, chess960);
-    case BookFormat::Polyglot:
-      break;
-  }
+Result<std::shared_ptr<const OpeningList>> polyglot_walks(const OpeningsConfig& config,
+                                                          const std::filesystem::path& file,
+                                                          std::uint64_t seed, bool chess960) {
   auto book = load_polyglot_book(file);
   if (!book) return std::unexpected(std::move(book).error());
   std::uint32_t plies = config.plies == 0 ? kDefaultWalkPlies : config.plies;
   auto walks = polyglot_random_openings(*book, plies, seed);
-  if (!walks || !chess960) return walks;
+  if (!walks) return std::unexpected(std::move(walks).error());
   // A book holds standard chess, whose lines a Chess960 game plays from the classical setup.
   for (Opening& opening : *walks) {
+    if (!chess960) break;
     auto converted = as_chess960_opening(std::move(opening));
     if (!converted) return std::unexpected(std::move(converted).error());
     opening = std::move(*converted);
   }
-  return walks;
+  return held_openings(std::move(*walks));
+}
+
+Result<std::shared_ptr<const OpeningList>> read_openings(const OpeningsConfig& config,
+                                                         const std::filesystem::path& file,
+                                                         std::uint64_t seed, bool chess960) {
+  switch (format_of(config, file)) {
+    case BookFormat::Epd:
+      return index_epd_suite(file, chess960);
+    case BookFormat::Pgn:
+      return index_pgn_book(file, config.plies, chess960);
+    case BookFormat::Polyglot:
+      break;
+  }
+  return polyglot_walks(config, file, seed, chess960);
+}
+
+// What a list was read from: the same table, seed and variant, and the file as it was then.
+struct ListKey {
+  std::filesystem::path file;
+  BookFormat format = BookFormat::Pgn;
+  std::uint32_t plies = 0;
+  std::uint64_t seed = 0;  // only walks depend on it
+  bool chess960 = false;
+  FileStamp stamp;
+
+  friend bool operator==(const ListKey&, const ListKey&) = default;
+};
+
+// Nothing when the file cannot be looked at; the reading then reports why.
+std::optional<ListKey> key_of(const OpeningsConfig& config, const std::filesystem::path& file,
+                              std::uint64_t seed, bool chess960) {
+  auto stamp = file_stamp(file);
+  if (!stamp) return std::nullopt;
+  const BookFormat format = format_of(config, file);
+  return ListKey{.file = file,
+                 .format = format,
+                 .plies = format == BookFormat::Epd ? 0 : config.plies,
+                 .seed = format == BookFormat::Polyglot ? seed : 0,
+                 .chess960 = chess960,
+                 .stamp = *stamp};
+}
+
+class LastList {
+ public:
+  Result<std::shared_ptr<const OpeningList>> get(const OpeningsConfig& config,
+                                                 const std::filesystem::path& file,
+                                                 std::uint64_t seed, bool chess960) {
+    // Looked at before reading: a file changed while it is read gets a newer time than this.
+    std::optional<ListKey> key = key_of(config, file, seed, chess960);
+    std::lock_guard lock(mutex_);
+    if (key && key_ == key) return list_;
+    auto list = read_openings(config, file, seed, chess960);
+    if (!list) return list;
+    key_ = std::move(key);
+    list_ = *list;
+    return list;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<ListKey> key_;
+  std::shared_ptr<const OpeningList> list_;
+};
+
+Result<std::optional<SharedOpening>> opening_at(const OpeningSuite& suite, std::size_t position) {
+  auto opening = suite.openings->at(position);
+  if (!opening) return std::unexpected(std::move(opening).error());
+  return std::optional<SharedOpening>(std::move(*opening));
 }
 
 void shuffle_order(OpeningSuite& suite) {
-  if (suite.random && suite.order.size() > 1) suite.rng.shuffle(std::span(suite.order));
+  if (!suite.random || suite.order.size() <= 1) return;
+  suite.order.rearrange([&](auto items) { suite.rng.shuffle(items); });
 }
 
 }  // namespace
 
-Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed,
-                                        bool chess960) {
+Result<std::shared_ptr<const OpeningList>> load_opening_list(const OpeningsConfig& config,
+                                                             std::uint64_t seed, bool chess960) {
+  static LastList last;
   if (!config.file) return std::unexpected(CoreError::opening("openings.file is required"));
-  auto openings = read_openings(config, *config.file, seed, chess960);
-  if (!openings) return std::unexpected(std::move(openings).error());
-  if (openings->empty()) {
+  auto list = last.get(config, *config.file, seed, chess960);
+  if (!list) return list;
+  if ((*list)->size() == 0) {
     return std::unexpected(CoreError::opening(
         fmt::format("no openings found in '{}'", utf8_lossy(config.file->native()))));
   }
-  return new_opening_suite(std::move(*openings), config.order == BookOrder::Random, config.start,
+  return list;
+}
+
+Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed,
+                                        bool chess960) {
+  auto list = load_opening_list(config, seed, chess960);
+  if (!list) return std::unexpected(std::move(list).error());
+  return new_opening_suite(std::move(*list), config.order == BookOrder::Random, config.start,
                            config.exhaustion, seed);
+}
+
+OpeningSuite new_opening_suite(std::shared_ptr<const OpeningList> openings, bool random,
+                               std::size_t start, ExhaustionPolicy exhaustion, std::uint64_t seed) {
+  const std::size_t n = openings->size();
+  OpeningSuite suite{.openings = std::move(openings),
+                     .order = PackedNumbers(n),
+                     .rng = Rng(seed ^ kSuiteSeedSalt),
+                     .random = random,
+                     .exhaustion = exhaustion};
+  for (std::size_t i = 0; i < n; ++i) suite.order.push_back(i);
+  shuffle_order(suite);
+  std::size_t last = n == 0 ? 0 : n - 1;
+  suite.cursor = std::min(std::max(start, std::size_t{1}) - 1, last);
+  return suite;
 }
 
 OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::size_t start,
                                ExhaustionPolicy exhaustion, std::uint64_t seed) {
-  OpeningSuite suite{.openings = std::move(openings),
-                     .rng = Rng(seed ^ kSuiteSeedSalt),
-                     .random = random,
-                     .exhaustion = exhaustion};
-  suite.order.resize(suite.openings.size());
-  std::iota(suite.order.begin(), suite.order.end(), std::size_t{0});
-  shuffle_order(suite);
-  std::size_t last = suite.order.empty() ? 0 : suite.order.size() - 1;
-  suite.cursor = std::min(std::max(start, std::size_t{1}) - 1, last);
-  return suite;
+  return new_opening_suite(held_openings(std::move(openings)), random, start, exhaustion, seed);
 }
 
 void print_wrap_warning(std::size_t entries) {
   fmt::print(stderr, "warning: opening suite exhausted after {} entries; wrapping\n", entries);
 }
 
-std::optional<Opening> next_opening(OpeningSuite& suite) {
+Result<std::optional<SharedOpening>> next_opening(OpeningSuite& suite) {
   auto position = next_opening_position(suite);
   if (suite.wrap_notice) print_wrap_warning(*std::exchange(suite.wrap_notice, std::nullopt));
   if (!position) return std::nullopt;
-  return suite.openings[*position];
+  return opening_at(suite, *position);
 }
 
 std::optional<std::size_t> next_opening_position(OpeningSuite& suite) {
@@ -117,12 +194,14 @@ std::optional<std::size_t> next_opening_position(OpeningSuite& suite) {
     }
     suite.cursor = 0;
   }
-  return suite.order[suite.cursor++];
+  return static_cast<std::size_t>(suite.order[suite.cursor++]);
 }
 
-std::optional<Opening> opening_by_index(const OpeningSuite& suite, std::uint64_t number) {
-  if (number == 0 || suite.openings.empty()) return std::nullopt;
-  return suite.openings[(number - 1) % suite.openings.size()];
+Result<std::optional<SharedOpening>> opening_by_index(const OpeningSuite& suite,
+                                                      std::uint64_t number) {
+  const std::size_t n = suite.openings->size();
+  if (number == 0 || n == 0) return std::nullopt;
+  return opening_at(suite, (number - 1) % n);
 }
 
 }  // namespace vantorelle

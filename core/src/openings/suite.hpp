@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,15 +15,17 @@
 #include "config/openings_config.hpp"
 #include "error.hpp"
 #include "openings/opening.hpp"
+#include "openings/opening_list.hpp"
+#include "util/packed_numbers.hpp"
 #include "util/rng.hpp"
 
 namespace vantorelle {
 
 struct OpeningSuite {
   // In the order the source produced them; never empty.
-  std::vector<Opening> openings{};
+  std::shared_ptr<const OpeningList> openings{};
   // A permutation of the positions in `openings`: the visiting order.
-  std::vector<std::size_t> order{};
+  PackedNumbers order{};
   // The next position in `order` to hand out.
   std::size_t cursor = 0;
   Rng rng{0};
@@ -35,22 +38,31 @@ struct OpeningSuite {
   ExhaustionPolicy exhaustion = ExhaustionPolicy::Wrap;
 };
 
-// The suite of the `openings` table: the file read by `format` (or, without it, by its
-// extension: epd and fen for EPD/FEN, bin for Polyglot, anything else PGN), then ordered.
-// A Polyglot book gives random walks of `plies` plies (12 when 0) seeded from `seed`.
-// With `chess960` every opening is a Chess960 one (a book's standard lines played from the
-// classical setup under Chess960 rules).
+// The openings of the `openings` table's file, read by `format` (or, without it, by its
+// extension: epd and fen for EPD/FEN, bin for Polyglot, anything else PGN). A Polyglot book gives
+// random walks of `plies` plies (12 when 0) seeded from `seed`. With `chess960` every opening is a
+// Chess960 one (a book's standard lines played from the classical setup under Chess960 rules).
+// The last list read stays with the process, so that the run after the preflight's check does not
+// read its file again; a file whose size or modification time changed since is read anew.
 // Opening errors: "openings.file is required", "no openings found in '{}'", and the readers'.
+Result<std::shared_ptr<const OpeningList>> load_opening_list(const OpeningsConfig& config,
+                                                             std::uint64_t seed,
+                                                             bool chess960 = false);
+
+// The suite of the `openings` table: load_opening_list, ordered by `order`, `start` and
+// `exhaustion`.
 Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed,
                                         bool chess960 = false);
 
 // `start` is 1-based in the visiting order (0 counts as 1; beyond the end means the last).
+OpeningSuite new_opening_suite(std::shared_ptr<const OpeningList> openings, bool random,
+                               std::size_t start, ExhaustionPolicy exhaustion, std::uint64_t seed);
 OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::size_t start,
                                ExhaustionPolicy exhaustion, std::uint64_t seed);
 
 // The next opening; at the end of the order, wrap starts again (warning once on standard
 // error), reshuffle starts again in a new random order, and stop gives nothing from then on.
-std::optional<Opening> next_opening(OpeningSuite& suite);
+Result<std::optional<SharedOpening>> next_opening(OpeningSuite& suite);
 
 // The same, as the opening's position in `suite.openings`; the first wrap is left in
 // `wrap_notice` instead of printed.
@@ -61,6 +73,7 @@ void print_wrap_warning(std::size_t entries);
 
 // The opening at 1-based `number` in the source's order, counted modulo the suite's size;
 // nothing for 0.
-std::optional<Opening> opening_by_index(const OpeningSuite& suite, std::uint64_t number);
+Result<std::optional<SharedOpening>> opening_by_index(const OpeningSuite& suite,
+                                                      std::uint64_t number);
 
 }  // namespace vantorelle

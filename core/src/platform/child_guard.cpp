@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fd.hpp"
@@ -27,8 +28,21 @@ namespace {
 // so threads need no lock.
 std::atomic<int> guard_fd{-1};
 
-// The environment entry every process we start inherits: "VANTORELLE_GUARD={our pid}:{start}".
+// The environment entry every process we start inherits: the marks of every run of this program
+// above us, and ours last, each "{pid}:{start}", joined with ",". A run started inside an engine
+// of another (or by it, as dispatch starts workers) thus carries the outer run's mark on to all
+// it starts, and the outer run's guard finds them however deep they are.
 constexpr const char* kGuardVariable = "VANTORELLE_GUARD";
+
+// Whether the guard value `value` names the run `mark`.
+bool names_run(std::string_view value, std::string_view mark) {
+  for (;;) {
+    auto comma = value.find(',');
+    if (value.substr(0, comma) == mark) return true;
+    if (comma == std::string_view::npos) return false;
+    value.remove_prefix(comma + 1);
+  }
+}
 
 // Our children that are not reaped yet (each leads its own group), and the guard. Guarded by
 // `table_mutex`.
@@ -40,14 +54,16 @@ std::atomic<bool> adopts{false};
 // Rounds of killing before the guard or the clean-up gives up on processes that keep forking.
 constexpr int kKillRounds = 64;
 
-// Kills every process but this one whose environment holds `mark`; again while any was found,
-// since a process may fork while it is being killed.
+// Kills every process but this one whose guard entry names the run `mark`; again while any was
+// found, since a process may fork while it is being killed.
 void kill_marked(const std::string& mark) {
   const pid_t self = ::getpid();
   for (int round = 0; round < kKillRounds; ++round) {
     bool found = false;
     for (const ProcessEntry& process : list_processes()) {
-      if (process.pid == self || !environment_holds(process.pid, mark)) continue;
+      if (process.pid == self) continue;
+      auto value = environment_value(process.pid, kGuardVariable);
+      if (!value || !names_run(*value, mark)) continue;
       ::kill(process.pid, SIGKILL);
       found = true;
     }
@@ -108,10 +124,11 @@ IoResult<void> start_child_guard() {
   auto pipe = make_pipe();
   if (!pipe) return std::unexpected(pipe.error());
   auto started = std::chrono::steady_clock::now().time_since_epoch().count();
-  const std::string value = std::to_string(::getpid()) + ":" + std::to_string(started);
+  const std::string mark = std::to_string(::getpid()) + ":" + std::to_string(started);
+  const char* above = std::getenv(kGuardVariable);
+  const std::string value = above && *above ? std::string(above) + "," + mark : mark;
   // Before any thread exists, so changing the environment races with nothing.
   ::setenv(kGuardVariable, value.c_str(), 1);
-  const std::string mark = std::string(kGuardVariable) + "=" + value;
   pid_t pid = ::fork();
   if (pid < 0) return std::unexpected(IoError::last_os_error());
   if (pid == 0) {

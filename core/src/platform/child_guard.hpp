@@ -10,8 +10,9 @@
 // A descendant that leaves its group (setsid, a daemon) is out of reach of both. So this program
 // is also a child subreaper: a descendant whose parent dies becomes our child, and is ended once
 // no child of ours still runs in its group (after every reap of a child, and at the end). And
-// every child inherits an environment entry naming this program's guard, by which the guard
-// finds and kills whatever descends from us when we die, wherever it was reparented.
+// every child inherits an environment entry naming this run and every run of this program above
+// it, by which the guard finds and kills whatever descends from us when we die, wherever it was
+// reparented, the engines of runs started under ours included.
 #pragma once
 
 #include <sys/types.h>

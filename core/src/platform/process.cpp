@@ -176,6 +176,14 @@ IoResult<std::filesystem::path> resolve_executable(std::string_view program,
   return std::unexpected(errno_error(found_unusable ? EACCES : ENOENT));
 }
 
+IoResult<std::filesystem::path> find_executable(std::string_view program) {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  if (ec) return std::unexpected(IoError::from_error_code(ec));
+  const char* path_var = std::getenv("PATH");
+  return resolve_executable(program, path_var ? path_var : "/usr/bin:/bin", cwd);
+}
+
 std::string signal_name(int signal) {
   if (const char* abbreviation = ::sigabbrev_np(signal)) return std::string("SIG") + abbreviation;
   return "signal " + std::to_string(signal);
@@ -188,11 +196,7 @@ ExitStatus ExitStatus::from_wait_status(int status) {
 
 IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   ignore_sigpipe();
-  std::error_code ec;
-  auto cwd = std::filesystem::current_path(ec);
-  if (ec) return std::unexpected(IoError::from_error_code(ec));
-  const char* path_var = std::getenv("PATH");
-  auto path = resolve_executable(options.program, path_var ? path_var : "/usr/bin:/bin", cwd);
+  auto path = find_executable(options.program);
   if (!path) return std::unexpected(path.error());
 
   std::optional<cpu_set_t> cpus;

@@ -99,6 +99,9 @@ class ChildProcess {
   // Kills the child's process group and reaps the child; returns its exit status (the stored one
   // when it was reaped already).
   IoResult<ExitStatus> kill_tree();
+  // A descriptor that becomes readable when the child exits, for a wait beside other
+  // descriptors; -1 when the kernel offers none (the child's state must then be asked for).
+  int exit_fd() const { return pidfd_.get(); }
 
  private:
   ChildProcess() = default;
@@ -120,6 +123,11 @@ class ChildProcess {
 IoResult<std::filesystem::path> resolve_executable(std::string_view program,
                                                    std::string_view path_list,
                                                    const std::filesystem::path& cwd);
+
+// The file `program` names, found as ChildProcess::spawn finds it: resolve_executable over this
+// program's PATH, or "/usr/bin:/bin" when PATH is unset (as the C library's exec functions do),
+// from the current directory. Whatever reports on a program before it is started asks here.
+IoResult<std::filesystem::path> find_executable(std::string_view program);
 
 // The usual name of a signal ("SIGSEGV"), or "signal {number}" for one without a name.
 std::string signal_name(int signal);

@@ -65,15 +65,18 @@ std::vector<ProcessEntry> list_processes() {
   return processes;
 }
 
-bool environment_holds(pid_t pid, std::string_view entry) {
+std::optional<std::string> environment_value(pid_t pid, std::string_view name) {
   std::string environ = read_proc_file("/proc/" + std::to_string(pid) + "/environ");
   for (std::string_view rest = environ; !rest.empty();) {
     auto end = rest.find('\0');
-    if (rest.substr(0, end) == entry) return true;
+    std::string_view entry = rest.substr(0, end);
+    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+      return std::string(entry.substr(name.size() + 1));
+    }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace vantorelle::platform

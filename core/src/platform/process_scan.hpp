@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,8 +20,8 @@ struct ProcessEntry {
 // Every process listed now; one that ends while the list is read is left out.
 std::vector<ProcessEntry> list_processes();
 
-// Whether the environment `pid` was started with holds `entry` ("NAME=value") whole. False for
-// a process we may not look into.
-bool environment_holds(pid_t pid, std::string_view entry);
+// The value of `name` in the environment `pid` was started with; nothing when it has none, and
+// for a process we may not look into.
+std::optional<std::string> environment_value(pid_t pid, std::string_view name);
 
 }  // namespace vantorelle::platform

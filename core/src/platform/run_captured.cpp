@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <span>
 
 namespace vantorelle::platform {
@@ -15,8 +16,8 @@ namespace {
 
 using Clock = ChildProcess::Clock;
 
-// The child is looked at this often: one that exited may have left a descendant holding its
-// pipes, which its reaping kills.
+// Without a descriptor that tells the child's exit, the child is looked at this often: one that
+// exited may have left a descendant holding its pipes, which its reaping kills.
 constexpr std::chrono::milliseconds kExitCheck{50};
 // Once the child has exited and been reaped, its outputs are read this much longer. What it wrote
 // before its exit is already in the pipes; a descendant that escaped its process group and still
@@ -80,7 +81,8 @@ void feed(Input& input) {
 IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>& streams,
                        Clock::time_point& deadline) {
   std::optional<Clock::time_point> drained;  // set once the child is reaped
-  auto next_exit_check = Clock::now() + kExitCheck;
+  const bool exit_told = child.exit_fd() >= 0;
+  auto next_exit_check = exit_told ? Clock::time_point::max() : Clock::now() + kExitCheck;
   bool shortened = false;
   for (;;) {
     if (input.error && !shortened) {
@@ -88,29 +90,36 @@ IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>&
       const auto now = Clock::now();
       if (deadline - now > kAfterInputError) deadline = now + kAfterInputError;
     }
-    std::array<pollfd, 3> fds{};
+    std::array<pollfd, 4> fds{};
     nfds_t count = 0;
     for (const Stream& s : streams) {
       if (s.fd.valid()) fds[count++] = pollfd{s.fd.get(), POLLIN, 0};
     }
     const nfds_t streams_polled = count;
-    if (input.fd.valid()) fds[count++] = pollfd{input.fd.get(), POLLOUT, 0};
     if (streams_polled == 0 && !input.fd.valid()) return true;
+    const nfds_t input_at = count;
+    if (input.fd.valid()) fds[count++] = pollfd{input.fd.get(), POLLOUT, 0};
+    const nfds_t exit_at = count;
+    if (exit_told && !drained) fds[count++] = pollfd{child.exit_fd(), POLLIN, 0};
     auto now = Clock::now();
     if (now >= deadline) return false;
     if (!drained && now >= next_exit_check) {
       auto status = child.try_wait();
       if (!status) return std::unexpected(status.error());
       if (status->has_value()) drained = now + kDrainAfterExit;
-      next_exit_check = now + kExitCheck;
+      next_exit_check = exit_told ? Clock::time_point::max() : now + kExitCheck;
+      continue;
     }
     if (drained && now >= *drained) return true;
-    const auto until = std::min(deadline, drained.value_or(next_exit_check));
-    auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(until - now), kExitCheck);
-    int ready = ::poll(fds.data(), count, static_cast<int>(wait.count()));
+    const auto until = std::min({deadline, drained.value_or(deadline), next_exit_check});
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    int ready = ::poll(fds.data(), count,
+                       static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+                           wait.count(), std::numeric_limits<int>::max())));
     if (ready < 0 && errno != EINTR) return std::unexpected(IoError::last_os_error());
     if (ready <= 0) continue;
-    if (input.fd.valid() && fds[streams_polled].revents != 0) feed(input);
+    if (exit_at < count && fds[exit_at].revents != 0) next_exit_check = now;
+    if (input.fd.valid() && fds[input_at].revents != 0) feed(input);
     std::span<const pollfd> polled(fds.data(), streams_polled);
     for (Stream& s : streams) {
       auto match = std::ranges::find(polled, s.fd.get(), &pollfd::fd);

@@ -24,6 +24,7 @@ struct GameSetup {
   std::optional<std::uint32_t> maxmoves{};
   MaxMovesCount maxmoves_count = MaxMovesCount::FullmoveNumber;
   std::optional<DrawAdjudication> draw{};
+  DrawRule draw_rule = DrawRule::PerSide;
   std::optional<ResignAdjudication> resign{};
   friend bool operator==(const GameSetup&, const GameSetup&) = default;
 };

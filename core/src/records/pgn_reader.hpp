@@ -1,12 +1,6 @@
-// Reading PGN files for their main lines: what opening suites and PGN books take from a game.
-//
-// Games are found line by line: every trimmed line that starts with "[" and ends with "]" is a
-// tag line, every other non-empty line is movetext, and a tag line that follows movetext begins
-// the next game. Empty lines end nothing, so a blank line inside a game's tags or moves is
-// harmless. Of the movetext only the main line's move tokens are kept: comments, variations,
-// move numbers, NAGs and result tokens are dropped, and castling written with zeros is read as
-// castling. Tokens are returned as written otherwise; whether they are moves is the caller's
-// business.
+// Reading the games of a PGN text for their tags and main lines: what opening suites and PGN
+// books take from a game. The text is read by PgnScanner (pgn_scanner.hpp), whose rules say what
+// a game, a tag line and a move token are.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "records/pgn_scanner.hpp"
 
 namespace vantorelle {
 
@@ -23,7 +19,8 @@ struct PgnTag {
 };
 
 struct PgnGame {
-  std::uint64_t number = 0;  // from 1, counting every game of the file
+  std::uint64_t number = 0;  // from 1, counting every game of the text that has movetext
+  std::uint64_t start = 0;   // offset of its first line in the text
   std::vector<PgnTag> tags;  // in file order
   std::vector<std::string> moves;
 
@@ -31,18 +28,38 @@ struct PgnGame {
   const std::string* tag(std::string_view name) const;
 };
 
-// Hands out the games of a PGN text one by one, so that a large file is never held twice.
+// Collects the games a PgnScanner finds. A game without movetext is no game.
+class PgnGameCollector final : public PgnVisitor {
+ public:
+  // The game that ended last, once; nothing when none is waiting.
+  std::optional<PgnGame> take_game();
+
+  void game_started(std::uint64_t start) override;
+  void tag(std::string_view name, std::string_view value) override;
+  void move(std::string_view token) override;
+  void game_ended(const PgnGameEnd& game) override;
+
+ private:
+  PgnGame current_;
+  std::optional<PgnGame> ended_;
+  std::uint64_t games_ = 0;
+};
+
+// Hands out the games of a PGN text one by one, so that a large text is never held twice.
 class PgnReader {
  public:
   // `text` must outlive the reader.
-  explicit PgnReader(std::string_view text) : rest_(text) {}
+  explicit PgnReader(std::string_view text) : text_(text) {}
 
   // The next game, or nothing once the text holds no more movetext.
   std::optional<PgnGame> next();
 
  private:
-  std::string_view rest_;
-  std::uint64_t games_read_ = 0;
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool finished_ = false;
+  PgnGameCollector games_;
+  PgnScanner scanner_{games_};
 };
 
 }  // namespace vantorelle

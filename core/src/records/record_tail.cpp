@@ -11,169 +11,62 @@
 
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
+#include "records/pgn_scanner.hpp"
+#include "platform/file_lines.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
-constexpr std::size_t kChunk = 65536;
-
-struct FileLine {
-  std::uint64_t start = 0;  // offset of its first byte
-  std::string_view text;    // without its line end
-  bool ended = false;       // a line end follows it
-};
-
-using LineVisitor = std::function<void(const FileLine&)>;
-
-// Hands out the lines of the first `size` bytes of the file in order, reading it in chunks.
-platform::IoResult<void> for_each_line(int fd, std::uint64_t size, const LineVisitor& visit) {
-  std::vector<char> chunk(kChunk);
-  std::string pending;  // a line that runs on into the next chunk
-  std::optional<std::uint64_t> pending_start;
-  for (std::uint64_t offset = 0; offset < size;) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - offset));
-    auto n = platform::read_at(fd, offset, std::span(chunk.data(), want));
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) break;
-    std::string_view bytes(chunk.data(), *n);
-    for (std::size_t from = 0; from < bytes.size();) {
-      const std::size_t nl = bytes.find('\n', from);
-      const std::string_view piece =
-          bytes.substr(from, nl == std::string_view::npos ? nl : nl - from);
-      if (!pending_start) pending_start = offset + from;
-      if (nl == std::string_view::npos) {
-        pending.append(piece);
-        break;
-      }
-      if (pending.empty()) {
-        visit({*pending_start, piece, true});
-      } else {
-        pending.append(piece);
-        visit({*pending_start, pending, true});
-        pending.clear();
-      }
-      pending_start.reset();
-      from = nl + 1;
-    }
-    offset += *n;
-  }
-  if (pending_start) visit({*pending_start, pending, false});
-  return {};
+bool is_number_text(std::string_view text, std::uint64_t& number) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-bool is_result_token(std::string_view token) {
-  return token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*";
-}
-
-std::string unescaped_tag_value(std::string_view line) {
-  const std::size_t open = line.find('"');
-  const std::size_t close = line.rfind('"');
-  if (open == std::string_view::npos || close <= open) return {};
-  std::string value;
-  const std::string_view quoted = line.substr(open + 1, close - open - 1);
-  for (std::size_t i = 0; i < quoted.size(); ++i) {
-    if (quoted[i] == '\\' && i + 1 < quoted.size()) ++i;
-    value += quoted[i];
-  }
-  return value;
-}
-
-// Follows the games of a PGN file line by line: a line that starts with "[" outside a comment
-// begins a game's tags, any other non-empty line is movetext. A game is complete once its movetext
-// ends, outside any comment, with a result token.
-class PgnScan {
+// Hands every complete game that carries a GameNumber tag to `seen`, and keeps where the last
+// game begins when it is torn.
+class PgnTail final : public PgnVisitor {
  public:
-  explicit PgnScan(const std::function<void(const PgnFileGame&)>& seen) : seen_(seen) {}
+  explicit PgnTail(const std::function<void(const PgnFileGame&)>& seen) : seen_(seen) {}
 
-  void line(const FileLine& line) {
-    const std::string_view text = trim_white_space(line.text);
-    if (depth_ == 0 && text.starts_with('[')) {
-      if (part_ != Part::Tags) begin_game(line.start);
-      part_ = Part::Tags;
-      take_tag(text);
-    } else if (!text.empty() && !(depth_ == 0 && text.starts_with('%'))) {
-      if (part_ == Part::None) begin_game(line.start);
-      part_ = Part::Moves;
-      take_movetext(text);
-    }
-  }
+  void line(const platform::FileLine& line) { scanner_.line(line.text, line.start); }
 
   // Where the torn last game begins, or nothing when the file ends with a complete game.
-  std::optional<std::uint64_t> finish() {
-    if (part_ == Part::None) return std::nullopt;
-    if (!complete()) return game_start_;
-    close_game();
-    return std::nullopt;
+  std::optional<std::uint64_t> finish(std::uint64_t end) {
+    scanner_.finish(end);
+    return torn_;
   }
 
- private:
-  enum class Part { None, Tags, Moves };
-
-  bool complete() const {
-    return part_ == Part::Moves && depth_ == 0 && is_result_token(last_token_);
-  }
-
-  void close_game() {
-    if (complete() && number_) seen_(PgnFileGame{*number_, white_, black_});
-  }
-
-  void begin_game(std::uint64_t start) {
-    if (part_ != Part::None) close_game();
-    game_start_ = start;
-    depth_ = 0;
-    last_token_.clear();
+  void game_started(std::uint64_t) override {
     number_.reset();
     white_.clear();
     black_.clear();
   }
 
-  void take_tag(std::string_view text) {
-    std::string_view rest = text.substr(1);
-    const std::string_view name = take_word(rest);
+  void tag(std::string_view name, std::string_view value) override {
+    std::uint64_t number = 0;
     if (name == "White") {
-      white_ = unescaped_tag_value(text);
+      white_ = value;
     } else if (name == "Black") {
-      black_ = unescaped_tag_value(text);
-    } else if (name == "GameNumber") {
-      const std::string value = unescaped_tag_value(text);
-      std::uint64_t number = 0;
-      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-      if (error == std::errc() && end == value.data() + value.size()) number_ = number;
+      black_ = value;
+    } else if (name == "GameNumber" && is_number_text(value, number)) {
+      number_ = number;
     }
   }
 
-  void take_movetext(std::string_view text) {
-    std::string token;
-    const auto flush = [&] {
-      if (!token.empty()) last_token_ = std::move(token);
-      token.clear();
-    };
-    for (char c : text) {
-      if (depth_ > 0) {
-        if (c == '}') depth_ = 0;
-        continue;
-      }
-      if (c == '{') {
-        flush();
-        depth_ = 1;
-      } else if (c == ';') {
-        break;  // a comment to the end of the line
-      } else if (c == ' ' || c == '\t' || c == '\r') {
-        flush();
-      } else {
-        token += c;
-      }
+  void game_ended(const PgnGameEnd& game) override {
+    torn_.reset();
+    if (!game.complete) {
+      torn_ = game.start;
+    } else if (number_) {
+      seen_(PgnFileGame{*number_, white_, black_});
     }
-    flush();
   }
 
+ private:
   const std::function<void(const PgnFileGame&)>& seen_;
-  Part part_ = Part::None;
-  std::uint64_t game_start_ = 0;
-  int depth_ = 0;
-  std::string last_token_;
+  PgnScanner scanner_{*this};
+  std::optional<std::uint64_t> torn_;
   std::optional<std::uint64_t> number_;
   std::string white_;
   std::string black_;
@@ -206,14 +99,14 @@ platform::IoResult<std::string> bytes_before(int fd, std::uint64_t end, std::siz
 }
 
 // Cuts the file at `cut` when given, then appends line ends until the content ends with
-// `line_ends` of them (a file left empty gets none).
-platform::IoResult<void> settle_tail(int fd, std::uint64_t size, std::optional<std::uint64_t> cut,
-                                     std::size_t line_ends) {
+// `line_ends` of them; a file that holds nothing from `from` on is left as it is.
+platform::IoResult<void> settle_tail(int fd, std::uint64_t from, std::uint64_t size,
+                                     std::optional<std::uint64_t> cut, std::size_t line_ends) {
   if (cut) {
     if (auto truncated = platform::truncate_file(fd, *cut); !truncated) return truncated;
     size = *cut;
   }
-  if (size == 0) return {};
+  if (size <= from) return {};
   auto tail = bytes_before(fd, size, line_ends);
   if (!tail) return std::unexpected(tail.error());
   std::size_t present = 0;
@@ -223,18 +116,24 @@ platform::IoResult<void> settle_tail(int fd, std::uint64_t size, std::optional<s
 }
 
 template <typename Scan>
-Result<TailRepair> repair_file(const std::filesystem::path& path, std::size_t line_ends,
-                               Scan&& scan) {
+Result<TailRepair> repair_file(const std::filesystem::path& path, std::uint64_t from,
+                               std::size_t line_ends, Scan&& scan) {
   const auto context = [&] { return fmt::format("repairing {}", utf8_lossy(path.native())); };
   auto file = open_existing(path);
   if (!file) return std::unexpected(std::move(file.error()).with_context(context()));
   if (!*file) return TailRepair{};
   const int fd = (*file)->fd.get();
+  const std::uint64_t size = (*file)->size;
+  // A file shorter than where the records began was replaced since: all of it is the run's.
+  if (from > size) from = 0;
   std::optional<std::uint64_t> cut;
-  auto read = for_each_line(fd, (*file)->size, [&](const FileLine& line) { scan.line(line); });
-  if (read) cut = scan.finish();
+  auto read = platform::for_each_line(fd, from, size, [&](const platform::FileLine& line) {
+    scan.line(line);
+    return true;
+  });
+  if (read) cut = scan.finish(size);
   platform::IoResult<void> settled =
-      read ? settle_tail(fd, (*file)->size, cut, line_ends) : std::unexpected(read.error());
+      read ? settle_tail(fd, from, size, cut, line_ends) : std::unexpected(read.error());
   if (!settled) return std::unexpected(CoreError(settled.error()).with_context(context()));
   return TailRepair{cut.has_value()};
 }
@@ -243,14 +142,14 @@ class EpdScan {
  public:
   explicit EpdScan(const std::function<void(std::string_view)>& seen) : seen_(seen) {}
 
-  void line(const FileLine& line) {
+  void line(const platform::FileLine& line) {
     if (line.ended || trim_white_space(line.text).ends_with(';')) {
       seen_(line.text);
     } else {
       torn_ = line.start;
     }
   }
-  std::optional<std::uint64_t> finish() const { return torn_; }
+  std::optional<std::uint64_t> finish(std::uint64_t) const { return torn_; }
 
  private:
   const std::function<void(std::string_view)>& seen_;
@@ -259,14 +158,14 @@ class EpdScan {
 
 }  // namespace
 
-Result<TailRepair> repair_pgn_file(const std::filesystem::path& path,
+Result<TailRepair> repair_pgn_file(const std::filesystem::path& path, std::uint64_t from,
                                    const std::function<void(const PgnFileGame&)>& seen) {
-  return repair_file(path, 2, PgnScan(seen));
+  return repair_file(path, from, 2, PgnTail(seen));
 }
 
-Result<TailRepair> repair_epd_file(const std::filesystem::path& path,
+Result<TailRepair> repair_epd_file(const std::filesystem::path& path, std::uint64_t from,
                                    const std::function<void(std::string_view)>& seen) {
-  return repair_file(path, 1, EpdScan(seen));
+  return repair_file(path, from, 1, EpdScan(seen));
 }
 
 }  // namespace vantorelle

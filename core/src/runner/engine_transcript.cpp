@@ -4,7 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "diagnostics/preflight_output.hpp"
+#include "preflight/preflight_output.hpp"
 
 namespace vantorelle {
 

@@ -85,6 +85,7 @@ GameSetup game_setup(const GameJob& job, const TournamentConfig& config) {
   }
   setup.maxmoves = config.maxmoves;
   setup.maxmoves_count = config.maxmoves_count.value_or(MaxMovesCount::FullmoveNumber);
+  setup.draw_rule = config.draw_rule.value_or(DrawRule::PerSide);
   setup.draw = config.draw;
   setup.resign = config.resign;
   return setup;

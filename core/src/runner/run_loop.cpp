@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics/preflight_schedule.hpp"
+#include "preflight/preflight_schedule.hpp"
 #include "records/epd_writer.hpp"
 #include "records/pgn_writer.hpp"
 #include "runner/fault_rules.hpp"
@@ -74,6 +74,7 @@ class RunLoop {
   Result<void> start_workers();
   Result<void> batch_loop();
   bool halted();
+  void complete_if_nothing_left();
   void award_byes();
   void stop_from_control();
   Result<void> absorb_logged(Batch& batch);
@@ -100,6 +101,8 @@ class RunLoop {
   std::vector<std::thread> workers_;
   std::future<std::uint64_t> feeder_;
   std::vector<RoundResult> results_;
+  std::size_t unplayed_ = 0;     // games of the last batch sent out and not yet recorded
+  bool schedule_done_ = false;  // the scheduler has no game left
   std::optional<CoreError> failure_;
   std::shared_ptr<InFlightJobs> in_flight_ = std::make_shared<InFlightJobs>();
 };
@@ -128,7 +131,8 @@ Result<TournamentOutcome> RunLoop::run() {
   if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
   shut_down();
   if (failure_) return std::unexpected(std::move(*failure_));
-  if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause) {
+  if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause &&
+      !schedule_done_) {
     stop_from_control();
   }
   return finish_tournament(std::move(*state_));
@@ -142,10 +146,16 @@ Result<void> RunLoop::batch_loop() {
   for (;;) {
     // A stopped run plays no further round: building it would award its byes, and a bye of a
     // round never played would change the standings the run ends with.
-    if (halted()) return {};
+    if (halted()) {
+      complete_if_nothing_left();
+      return {};
+    }
     auto batch = scheduler_.next_batch(results_);
     if (!batch) return std::unexpected(std::move(batch.error()));
-    if (!*batch) return {};
+    if (!*batch) {
+      schedule_done_ = true;
+      return {};
+    }
     results_.clear();
     award_byes();
     auto absorbed = absorb_logged(**batch);
@@ -164,6 +174,17 @@ bool RunLoop::halted() {
     halt_->store(true);
   }
   return halt_->load() || failure_.has_value();
+}
+
+// An operator's stop that came while the last games were played leaves nothing to continue: the
+// tournament is complete, not paused. The scheduler is asked for more only when every game sent
+// out was recorded; its answer is used for nothing else.
+void RunLoop::complete_if_nothing_left() {
+  if (state_->stop_cause != kOperatorStopCause || failure_ || unplayed_ > 0) return;
+  auto next = scheduler_.next_batch(results_);
+  if (!next || *next) return;
+  schedule_done_ = true;
+  state_->stop_cause = std::string(kCompletedStopCause);
 }
 
 void RunLoop::award_byes() {
@@ -199,6 +220,7 @@ Result<void> RunLoop::absorb_logged(Batch& batch) {
 }
 
 Result<BatchEnd> RunLoop::dispatch(std::vector<GameJob> jobs) {
+  unplayed_ = jobs.size();
   try {
     feeder_ = std::async(std::launch::async, feed_tracked_batch_thread, *jobs_, std::move(jobs),
                          t_.control, halt_, t_.config.wait, in_flight_);
@@ -256,6 +278,7 @@ Result<bool> RunLoop::handle_outcome(WorkerOutcome outcome) {
   if (auto recorded = record_played(finished); !recorded) {
     return std::unexpected(std::move(recorded.error()));
   }
+  if (unplayed_ > 0) --unplayed_;
   return false;
 }
 

@@ -42,7 +42,9 @@ void award_bye(TournamentState& state, const ByeRecord& bye, bool already_logged
 }
 
 void publish_snapshot_if_due(const TournamentState& state) {
-  if (state.games_recorded % state.rating_interval != 0) return;
+  const uint64_t games = state.games_recorded;
+  const bool outcome_due = state.outcome_interval != 0 && games % state.outcome_interval == 0;
+  if (games % state.rating_interval != 0 && !outcome_due) return;
   state.bus->emit_event(StandingsSnapshot{ranked_standings(state)});
 }
 

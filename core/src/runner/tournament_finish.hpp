@@ -29,7 +29,9 @@ struct TournamentOutcome {
 // range is ignored.
 void award_bye(TournamentState& state, const ByeRecord& bye, bool already_logged);
 
-// Publishes `standings_snapshot` when the games recorded so far are a multiple of the interval.
+// Publishes `standings_snapshot` when the games recorded so far are a multiple of the rating
+// interval or of the outcome interval (`output.outcome-interval`), whose snapshots let the console
+// print the score that often.
 void publish_snapshot_if_due(const TournamentState& state);
 
 // The final standings, crosstable and stop cause; publishes `tournament_finished`. A run with an

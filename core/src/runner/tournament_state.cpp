@@ -96,6 +96,7 @@ void update_standings(TournamentState& state, const RecordedGameInput& game, uin
 void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
   if (state.sprt_decided) return;
   const SprtState sprt = update_sprt(*state.sprt, state.pentanomial);
+  state.last_sprt = sprt;
   switch (sprt.decision) {
     case SprtDecision::AcceptH1:
       state.stop_cause = "sprt-h1";
@@ -192,6 +193,7 @@ TournamentState new_tournament_state(const TournamentConfig& config,
   state.bus = std::move(bus);
   state.rating_interval =
       std::max<uint64_t>(config.output.rating_interval.value_or(kDefaultRatingInterval), 1);
+  state.outcome_interval = config.output.outcome_interval.value_or(0);
   state.participant_count = n;
   state.rounds = config.rounds;
   state.armageddon = config.armageddon;

@@ -79,6 +79,7 @@ struct TournamentState {
   // Games still in flight when the test decided are scored, but the verdict and the ratio that
   // reached it stay the last ones published.
   bool sprt_decided = false;
+  std::optional<SprtState> last_sprt;  // the figures of the latest test, published or not
   std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> name_index;
   std::unordered_map<uint64_t, GamePairRecord> game_pairs;  // pairs in progress, by pair number
   // One cell per ordered pair that has met, keyed by row × participant_count + column.
@@ -86,6 +87,7 @@ struct TournamentState {
   std::shared_ptr<EventBus> bus;
   Pentanomial pentanomial;
   uint64_t rating_interval = 10;  // games between two standings snapshots
+  uint64_t outcome_interval = 0;  // games between further snapshots the line asked for; 0: none
   uint64_t games_recorded = 0;
   uint64_t participant_count = 0;
   uint32_t rounds = 1;

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "log/number_text.hpp"
+#include "util/number_reading.hpp"
 #include "platform/private_file.hpp"
 #include "platform/process.hpp"
 #include "platform/process_id.hpp"
@@ -143,13 +142,8 @@ Result<DutchRoundOutput> read_bbp_pairing(std::string_view output,
 }
 
 std::string default_bbp_executable() {
-  const char* path = std::getenv("PATH");
-  std::error_code ec;
-  const std::filesystem::path cwd = std::filesystem::current_path(ec);
   for (std::string_view name : {kDefaultBbpExecutable, kAlternateBbpExecutable}) {
-    if (platform::resolve_executable(name, path ? path : "/usr/bin:/bin", cwd)) {
-      return std::string(name);
-    }
+    if (platform::find_executable(name)) return std::string(name);
   }
   return std::string(kDefaultBbpExecutable);
 }

@@ -26,8 +26,9 @@ Result<void> Scheduler::take_opening(std::uint32_t round) {
     return {};
   }
   auto opening = suite_->next_shared_opening();
-  if (!opening) return std::unexpected(exhausted_suite());
-  current_opening_ = std::move(*opening);
+  if (!opening) return std::unexpected(std::move(opening).error());
+  if (!*opening) return std::unexpected(exhausted_suite());
+  current_opening_ = std::move(**opening);
   wrapped_suite_ = suite_->take_wrap_notice().value_or(0);
   if (cycle_length_ > 0) cycle_openings_.push_back(current_opening_);
   ++openings_taken_;
@@ -109,11 +110,14 @@ bool Scheduler::second_white(const Encounter& encounter, std::uint64_t i) {
 Result<void> Scheduler::push_placed_game(const PlacedGame& game, Batch& batch) {
   Opening opening;
   if (suite_ && game.opening_number) {
-    opening = suite_->opening_by_index(*game.opening_number).value_or(Opening{});
+    auto numbered = suite_->opening_by_index(*game.opening_number);
+    if (!numbered) return std::unexpected(std::move(numbered).error());
+    opening = std::move(*numbered).value_or(Opening{});
   } else if (suite_) {
     auto next = suite_->next_opening();
-    if (!next) return std::unexpected(exhausted_suite());
-    opening = std::move(*next);
+    if (!next) return std::unexpected(std::move(next).error());
+    if (!*next) return std::unexpected(exhausted_suite());
+    opening = std::move(**next);
   }
   ++game_counter_;
   ++pair_counter_;

@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "log/number_text.hpp"
+#include "util/number_reading.hpp"
 #include "openings/variant_openings.hpp"
 #include "util/rng.hpp"
 #include "util/unicode.hpp"

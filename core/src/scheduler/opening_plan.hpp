@@ -25,25 +25,22 @@
 
 namespace vantorelle {
 
-// A suite of openings visited in its own order.
+// A suite of openings visited in its own order. An opening read from a file when it is taken can
+// fail to read (the file changed under the run): that is an error, never a different opening.
 class OpeningSource {
  public:
   virtual ~OpeningSource() = default;
 
-  // The next opening in visiting order; nothing once the suite is used up under the stop policy.
-  virtual std::optional<Opening> next_opening() = 0;
+  // The next opening in visiting order, for jobs to share; nothing once the suite is used up
+  // under the stop policy.
+  virtual Result<std::optional<SharedOpening>> next_shared_opening() = 0;
 
-  // The same opening as next_opening, for jobs to share. A suite that keeps its openings hands
-  // out one shared copy of each; this one makes a new copy every time.
-  virtual std::optional<SharedOpening> next_shared_opening() {
-    auto opening = next_opening();
-    if (!opening) return std::nullopt;
-    return SharedOpening(std::move(*opening));
-  }
+  // The same, as a copy of its own; the first wrap is told on standard error at once.
+  virtual Result<std::optional<Opening>> next_opening() = 0;
 
   // The opening at 1-based `number`, counted modulo the size in the order the openings were
   // loaded; nothing for 0. Leaves the visiting order where it is.
-  virtual std::optional<Opening> opening_by_index(std::uint64_t number) const = 0;
+  virtual Result<std::optional<Opening>> opening_by_index(std::uint64_t number) const = 0;
 
   // The suite's size when the opening next_shared_opening just gave is the first after the
   // suite wrapped, once; the game that plays it prints the warning.

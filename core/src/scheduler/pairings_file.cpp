@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "log/number_text.hpp"
+#include "platform/text_file.hpp"
 #include "scheduler/format_schedule.hpp"
-#include "util/text_file.hpp"
+#include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -132,7 +132,7 @@ Result<void> PairingsFileSchedule::read_file() {
     return std::unexpected(CoreError::config("scheduled format requires pairings-file"));
   }
   const std::filesystem::path& path = *path_;
-  auto text = read_utf8_file(path);
+  auto text = platform::read_utf8_file(path);
   if (!text) {
     return std::unexpected(CoreError(std::move(text).error())
                                .with_context(fmt::format("reading {}", utf8_lossy(path.native()))));

@@ -8,31 +8,36 @@
 namespace vantorelle {
 namespace {
 
+Result<std::optional<Opening>> copied(Result<std::optional<SharedOpening>> shared) {
+  if (!shared) return std::unexpected(std::move(shared).error());
+  if (!*shared) return std::nullopt;
+  return std::optional<Opening>(***shared);
+}
+
 class SuiteSource final : public OpeningSource {
  public:
-  explicit SuiteSource(OpeningSuite suite)
-      : suite_(std::move(suite)), shared_(suite_.openings.size()) {}
+  explicit SuiteSource(OpeningSuite suite) : suite_(std::move(suite)) {}
 
-  std::optional<Opening> next_opening() override { return vantorelle::next_opening(suite_); }
-  // Each opening is copied once, on its first use, whatever the number of games played.
-  std::optional<SharedOpening> next_shared_opening() override {
+  Result<std::optional<SharedOpening>> next_shared_opening() override {
     auto position = next_opening_position(suite_);
     if (!position) return std::nullopt;
-    std::optional<SharedOpening>& shared = shared_[*position];
-    if (!shared) shared = SharedOpening(suite_.openings[*position]);
-    return *shared;
+    auto opening = suite_.openings->at(*position);
+    if (!opening) return std::unexpected(std::move(opening).error());
+    return std::optional<SharedOpening>(std::move(*opening));
   }
-  std::optional<Opening> opening_by_index(std::uint64_t number) const override {
-    return vantorelle::opening_by_index(suite_, number);
+  Result<std::optional<Opening>> next_opening() override {
+    return copied(vantorelle::next_opening(suite_));
+  }
+  Result<std::optional<Opening>> opening_by_index(std::uint64_t number) const override {
+    return copied(vantorelle::opening_by_index(suite_, number));
   }
   std::optional<std::size_t> take_wrap_notice() override {
     return std::exchange(suite_.wrap_notice, std::nullopt);
   }
-  std::size_t size() const override { return suite_.openings.size(); }
+  std::size_t size() const override { return suite_.openings->size(); }
 
  private:
   OpeningSuite suite_;
-  std::vector<std::optional<SharedOpening>> shared_;  // by position in the suite
 };
 
 }  // namespace

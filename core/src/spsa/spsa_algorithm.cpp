@@ -92,15 +92,12 @@ OptionValue spsa_option_value(double value, const SpsaParameter& parameter) {
 }
 
 std::string format_uci_value(double value, const SpsaParameter& parameter) {
-  std::string text;
-  if (parameter.integer) {
-    text = fmt::format("{:.0f}", std::round(value));
-  } else {
-    text = fmt::format("{:.8f}", value);
-    if (text.find('.') != std::string::npos) {
-      text.erase(text.find_last_not_of('0') + 1);
-      if (text.back() == '.') text.pop_back();
-    }
+  // An integer parameter is shown as the engine receives it: saturated to 64 bits.
+  if (parameter.integer) return fmt::format("{}", saturating_int64(std::round(value)));
+  std::string text = fmt::format("{:.8f}", value);
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
   }
   // A tiny negative value rounds to zero and must not reach an engine as "-0".
   if (text == "-0") text = "0";

@@ -53,7 +53,8 @@ std::vector<double> denormalize_theta(std::span<const double> theta,
 // An integer parameter as a saturated signed integer, any other as its format_uci_value text.
 OptionValue spsa_option_value(double value, const SpsaParameter& parameter);
 
-// Integer parameters as whole numbers; others with at most 8 decimals, trailing zeros dropped.
+// The text of what the engine is sent: integer parameters as the saturated signed 64-bit integer
+// of spsa_option_value; others with at most 8 decimals, trailing zeros dropped.
 std::string format_uci_value(double value, const SpsaParameter& parameter);
 
 // Moves theta by a_k * r / (2 * delta * c_k) per component, r = 2 * plus_score - 1, clamped.

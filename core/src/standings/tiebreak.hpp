@@ -12,11 +12,6 @@
 
 namespace vantorelle {
 
-// The policy a format ranks by when the tournament specification has no `tie-breaks` table. Every
-// default names each criterion once, uses Koya only for the round robins and Buchholz only for
-// Swiss.
-TieBreakPolicy default_tie_break_criteria(FormatKind format);
-
 // The ranked standings. `rows` are in participant order (games and byes refer to them by
 // index, and every index must be in range) and already hold all points, byes included. Rows are
 // grouped by points; an `ordered` policy applies its criteria in turn, each one splitting the

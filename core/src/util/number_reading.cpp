@@ -21,6 +21,18 @@ std::expected<uint64_t, std::string> read_unsigned(std::string_view text, uint64
   return value;
 }
 
+std::optional<uint32_t> parse_u32_text(std::string_view text) {
+  auto value = read_unsigned(text, UINT32_MAX);
+  if (!value) return std::nullopt;
+  return static_cast<uint32_t>(*value);
+}
+
+std::optional<uint64_t> parse_u64_text(std::string_view text) {
+  auto value = read_unsigned(text, UINT64_MAX);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
 std::expected<double, std::string> read_float(std::string_view text) {
   if (text.empty()) return std::unexpected("cannot parse float from empty string");
   if (auto value = parse_f64(text)) return *value;

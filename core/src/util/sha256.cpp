@@ -2,11 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include <array>
 #include <cstdlib>
-
-#include "platform/file_io.hpp"
-#include "platform/file_ops.hpp"
 
 namespace vantorelle {
 
@@ -44,29 +40,6 @@ std::string Sha256::finish_hex() {
     text.push_back(kHex[digest[i] & 0xf]);
   }
   return text;
-}
-
-std::string sha256_hex(std::string_view data) {
-  Sha256 digest;
-  digest.update(data);
-  return digest.finish_hex();
-}
-
-platform::IoResult<std::string> sha256_fd(int fd) {
-  std::array<char, 65536> buffer;
-  Sha256 digest;
-  auto read = platform::read_pieces(fd, buffer, [&](std::span<const char> piece) {
-    digest.update(piece);
-    return platform::IoResult<void>{};
-  });
-  if (!read) return std::unexpected(read.error());
-  return digest.finish_hex();
-}
-
-platform::IoResult<std::string> sha256_file(const std::filesystem::path& path) {
-  auto file = platform::open_for_reading(path);
-  if (!file) return std::unexpected(file.error());
-  return sha256_fd(file->get());
 }
 
 }  // namespace vantorelle

@@ -1,13 +1,10 @@
 // SHA-256 digests (FIPS 180-4) written as 64 lower-case hexadecimal digits.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "platform/io_result.hpp"
 
 namespace vantorelle {
 
@@ -26,13 +23,5 @@ class Sha256 {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-std::string sha256_hex(std::string_view data);
-
-// The digest of the open file's data from its current position, read in 64 KiB pieces.
-platform::IoResult<std::string> sha256_fd(int fd);
-
-// The digest of the file at `path`.
-platform::IoResult<std::string> sha256_file(const std::filesystem::path& path);
 
 }  // namespace vantorelle

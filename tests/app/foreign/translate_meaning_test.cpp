@@ -2,11 +2,14 @@
 // settings that the foreign program would give the same line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "foreign/translate.hpp"
+#include "platform/host_info.hpp"
 
 namespace vantorelle {
 namespace {
@@ -82,13 +85,23 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
          EXPECT_EQ(c.sprt->model, EloModel::Logistic);
          EXPECT_EQ(c.sprt->beta, 0.1);
        }},
+      // fastchess fills in movenumber 0, movecount 1 and score 0 for both rules.
       {"fastchess_adjudication_defaults", kFast,
-       two_engines({"-draw", "movenumber=30", "-resign", "score=500"}),
+       two_engines({"-draw", "score=10", "-resign", "movecount=3"}),
        [](const TournamentConfig& c) {
-         EXPECT_EQ(*c.draw, (DrawAdjudication{.movenumber = 30, .movecount = 1, .score = 0}));
-         EXPECT_EQ(*c.resign,
-                   (ResignAdjudication{.movecount = 1, .score = 500, .twosided = false}));
+         EXPECT_EQ(*c.draw, (DrawAdjudication{.movenumber = 0, .movecount = 1, .score = 10}));
+         EXPECT_EQ(*c.resign, (ResignAdjudication{.movecount = 3, .score = 0, .twosided = false}));
+         EXPECT_EQ(c.draw_rule, DrawRule::Fastchess);
        }},
+      {"cutechess_draw_rule", kCute,
+       two_engines({"-draw", "movenumber=10", "movecount=2", "score=30"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(*c.draw, (DrawAdjudication{.movenumber = 10, .movecount = 2, .score = 30}));
+         EXPECT_EQ(c.draw_rule, DrawRule::Cutechess);
+       }},
+      // Without -draw no rule is asked for, so the specification stays as a native one.
+      {"no_draw_no_rule", kCute, two_engines({"-resign", "movecount=3", "score=500"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.draw_rule.has_value()); }},
       // -each comes after the engines: it overrides their keys, adds its arguments after theirs.
       {"each_overrides_engines",
        kCute,
@@ -121,6 +134,39 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
          EXPECT_EQ(c.maxmoves, 45u);
          EXPECT_EQ(c.maxmoves_count, MaxMovesCount::EnginePlies);
        }},
+      {"outcome_interval", kCute, two_engines({"-outcomeinterval", "5"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.output.outcome_interval, 5u); }},
+      {"score_interval", kFast, two_engines({"-scoreinterval", "7"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.output.outcome_interval, 7u); }},
+      // Both waits are the start timeout; the longer holds.
+      {"engine_waits", kFast, two_engines({"-startup-ms", "20000", "-ucinewgame-ms", "15000"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.engine[0].start_timeout, 20000u);
+         EXPECT_EQ(c.engine[1].start_timeout, 20000u);
+       }},
+      {"no_engine_wait", kFast, two_engines({}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.engine[0].start_timeout.has_value()); }},
+      {"fastchess_epdout_items", kFast, two_engines({"-epdout", "file=o.epd", "append=true"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.output.epd, "o.epd"); }},
+      {"cutechess_epdout_file", kCute, two_engines({"-epdout", "o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.output.epd, "o.epd"); }},
+      {"cutechess_debug_with_value", kCute, two_engines({"-debug", "all"}),
+       [](const TournamentConfig& c) { EXPECT_TRUE(c.output.debug); }},
+      {"cutechess_chess960", kCute, two_engines({"-variant", "chess960"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.variant, VariantKind::Chess960); }},
+      {"fastchess_fischerandom", kFast, two_engines({"-variant", "fischerandom"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.variant, VariantKind::Chess960); }},
+      // fastchess runs at most the hardware threads unless forced; cutechess-cli runs what it is
+      // told.
+      {"fastchess_concurrency_capped", kFast, two_engines({"-concurrency", "100000"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.concurrency, std::min<uint64_t>(100000, platform::logical_cpu_count()));
+       }},
+      {"fastchess_concurrency_forced", kFast,
+       two_engines({"-force-concurrency", "-concurrency", "100000"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.concurrency, 100000u); }},
+      {"cutechess_concurrency_as_given", kCute, two_engines({"-concurrency", "100000"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.concurrency, 100000u); }},
       {"fastchess_pgnout_items_we_honour", kFast,
        two_engines({"-pgnout", "notation=san", "nodes=false", "file=o.pgn", "append=true"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.pgn, "o.pgn"); }},
@@ -131,6 +177,25 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
     ASSERT_TRUE(config) << config.error().chain().front();
     c.check(*config);
   }
+}
+
+// Options that change only what the foreign program prints or saves are left out and named.
+TEST(ForeignTranslation, OutputOnlyOptionsAreNamedAndLeftOut) {
+  std::vector<std::string> ignored;
+  auto config = translate_compat_args(
+      kFast,
+      two_engines({"-log", "file=x.log", "level=info", "-report", "penta=false", "-output",
+                   "format=cutechess", "-autosaveinterval", "20", "-show-latency"}),
+      &ignored);
+  ASSERT_TRUE(config) << config.error().chain().front();
+  EXPECT_EQ(ignored, (std::vector<std::string>{"-log", "-report", "-output", "-autosaveinterval",
+                                               "-show-latency"}));
+  ignored.clear();
+  auto cutechess =
+      translate_compat_args(kCute, two_engines({"-resultformat", "wide", "-games", "2"}), &ignored);
+  ASSERT_TRUE(cutechess);
+  EXPECT_EQ(cutechess->games, 2u);
+  EXPECT_EQ(ignored, std::vector<std::string>{"-resultformat"});
 }
 
 }  // namespace

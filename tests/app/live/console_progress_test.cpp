@@ -133,7 +133,7 @@ TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {
             "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
             "Finished game 1 (Alpha vs Beta): 1-0 {Black resigns}\n"
             "Score of Alpha vs Beta: 1 - 0 - 0  [1.000] 1\n"
-            "Elo difference: 3600.00 +/- 340.49, LOS: 100.00 %, DrawRatio: 0.00 %\n");
+            "Elo difference: +inf (no game lost or drawn), LOS: 100.00 %, DrawRatio: 0.00 %\n");
 }
 
 // A voided game prints nothing and counts for nothing; an unterminated one prints "*" and counts
@@ -152,7 +152,7 @@ TEST(ConsoleProgress, VoidedUnterminatedAndEvenScores) {
             "Finished game 1 (Alpha vs Beta): * {Unterminated}\n"
             "Finished game 3 (Beta vs Alpha): 1-0 {Black loses on time}\n"
             "Score of Alpha vs Beta: 0 - 1 - 0  [0.000] 1\n"
-            "Elo difference: -3600.00 +/- 340.49, LOS: 0.00 %, DrawRatio: 0.00 %\n"
+            "Elo difference: -inf (no game won or drawn), LOS: 0.00 %, DrawRatio: 0.00 %\n"
             "Finished game 4 (Alpha vs Beta): 1-0 {White mates}\n"
             "Score of Alpha vs Beta: 1 - 1 - 0  [0.500] 2\n"
             "Elo difference: -0.00 +/- 481.52, LOS: 50.00 %, DrawRatio: 0.00 %\n");
@@ -190,6 +190,14 @@ TEST(ConsoleProgress, EngineWarningsGoToStandardError) {
             "warning: engine Beta crash: exit status 11\n"
             "warning: engine Beta illegal-move: illegal move 'e2e4\\u{1b}[2J\\u{7}' \u2014 "
             "engine said: \\u{9b}\\u{1b}]0;t\\u{7}\n");
+}
+
+// The event name is the user's free text: an ESC or BEL in it must not reach the terminal raw.
+TEST(ConsoleProgress, TheEventNameIsShownWithItsControlsEscaped) {
+  ConsoleFeed feed(settings(10));
+  feed << TournamentStarted{"Cup\x1b[2J\x07 2026", {"Alpha", "Beta"}, 7, "match", std::nullopt};
+  EXPECT_EQ(feed.captured().out,
+            "Starting match tournament \"Cup\\u{1b}[2J\\u{7} 2026\": Alpha vs Beta (seed 7)\n");
 }
 
 StandingRow row(std::string name, double points, uint64_t w, uint64_t l, uint64_t d,

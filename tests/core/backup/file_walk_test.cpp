@@ -1,5 +1,6 @@
 // Tournament directories, the walk that lists a backup's files, and file digests.
 #include "backup/file_walk.hpp"
+#include "platform/file_digest.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -117,14 +118,14 @@ TEST(Sha256File, DigestsOfKnownContents) {
   touch(tmp.path() / "abc", "abc");
   std::string big(200000, 'a');
   touch(tmp.path() / "big", big);
-  EXPECT_EQ(sha256_file(tmp.path() / "empty"),
+  EXPECT_EQ(platform::sha256_file(tmp.path() / "empty"),
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(sha256_file(tmp.path() / "abc"),
+  EXPECT_EQ(platform::sha256_file(tmp.path() / "abc"),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   // Larger than one read: pieces must chain into the digest of the whole.
-  EXPECT_EQ(sha256_file(tmp.path() / "big"),
+  EXPECT_EQ(platform::sha256_file(tmp.path() / "big"),
             "2287d207f24a941ff3b56c04c8a25ad56b63e3023207b3bb5b4ac0c9869d74be");
-  EXPECT_FALSE(sha256_file(tmp.path() / "missing").has_value());
+  EXPECT_FALSE(platform::sha256_file(tmp.path() / "missing").has_value());
 }
 
 }  // namespace

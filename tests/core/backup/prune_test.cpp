@@ -184,6 +184,67 @@ TEST(PruneArchives, GzipReplacesEachUncompressedArchiveByItsExactBytes) {
   EXPECT_EQ(snapshot(tmp.path()).size(), kArchives.size() + 2);
 }
 
+// A prune killed between moving a compressed copy into place and deleting the plain archive
+// leaves one archive under two names. The next prune finishes that compression before counting,
+// so `--keep` never deletes a kept archive for its twin; a compressed file that is not a complete
+// copy of its twin is refused and both stay.
+TEST(PruneArchives, InterruptedCompressionIsFinishedBeforeCounting) {
+  const std::string older = "events-20260101-000000.jsonl";
+  const std::string twin = "events-20260102-000000.jsonl";
+  const std::string newest = "events-20260103-000000.jsonl";
+  const struct {
+    const char* name;
+    bool dry_run;
+    // How the compressed twin differs from a complete copy: cut to this many bytes, or a byte
+    // changed in what it holds (0: neither).
+    size_t cut_to;
+    bool other_data;
+  } cases[] = {
+      {"complete copy", false, 0, false},
+      {"complete copy, dry run", true, 0, false},
+      {"torn copy", false, 40, false},
+      {"copy of other data", false, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir tmp;
+    const fs::path dir = tmp.path();
+    std::ofstream(dir / twin, std::ios::binary) << archive_text(1);
+    ASSERT_TRUE(prune(dir, {std::nullopt, true, false}).result.has_value());
+    std::ofstream(dir / twin, std::ios::binary)
+        << (c.other_data ? archive_text(2) : archive_text(1));
+    if (c.cut_to != 0) fs::resize_file(dir / (twin + ".gz"), c.cut_to);
+    std::ofstream(dir / older, std::ios::binary) << archive_text(0);
+    std::ofstream(dir / newest, std::ios::binary) << archive_text(3);
+    const auto before = snapshot(dir);
+
+    Pruned run = prune(dir, {2, false, c.dry_run});
+    if (c.cut_to != 0 || c.other_data) {
+      ASSERT_FALSE(run.result.has_value());
+      EXPECT_EQ(run.result.error().message,
+                (dir / twin).string() + " and " + (dir / twin).string() +
+                    ".gz are one archive but hold different data: keep the right one, remove "
+                    "the other and prune again");
+      EXPECT_EQ(snapshot(dir), before);
+      continue;
+    }
+    ASSERT_TRUE(run.result.has_value()) << run.result.error().message;
+    const std::string would = c.dry_run ? "would " : "";
+    ASSERT_EQ(run.lines.size(), 3u);
+    EXPECT_EQ(run.lines[0],
+              would + "finish  " + twin + " -> " + twin + ".gz  (an interrupted compression)");
+    EXPECT_EQ(run.lines[1], would + "delete  " + older + "  (" + size_of(0) + ")");
+    if (c.dry_run) {
+      EXPECT_EQ(snapshot(dir), before);
+      continue;
+    }
+    EXPECT_EQ(snapshot(dir),
+              (std::map<std::string, std::string>{{twin + ".gz", before.at(twin + ".gz")},
+                                                  {newest, archive_text(3)}}));
+    EXPECT_EQ(gunzip(before.at(twin + ".gz")), archive_text(1));
+  }
+}
+
 TEST(PruneArchives, FailedCompressionLeavesTheArchiveAndNoPartialFile) {
   testing::TempDir tmp;
   const fs::path archive = tmp.path() / "events-20260101-000000.jsonl";

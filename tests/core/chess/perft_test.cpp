@@ -36,6 +36,27 @@ TEST(Perft, StartPosition) {
   for (int depth = 0; depth < 6; ++depth) EXPECT_EQ(perft(game.board(), depth), expected[depth]);
 }
 
+// Positions whose fault shows at a handful of nodes, counted by Stockfish: elsewhere only a single
+// node of the deep Chess960 runs reaches them.
+TEST(Perft, SmallPositionsWithRareRules) {
+  struct Case {
+    const char* fen;
+    std::array<std::uint64_t, 4> nodes;  // depths 1 to 4
+  };
+  const Case cases[] = {
+      // The f5 pawn is pinned on the f-file: only the d5 pawn may take en passant.
+      {"k4r2/8/8/3PpP2/8/8/8/5K2 w - e6 0 1", {8, 102, 772, 11390}},
+      {"5k2/8/8/8/3pPp2/8/8/K4R2 b - e3 0 1", {8, 102, 772, 11390}},  // the same for Black
+  };
+  for (const Case& c : cases) {
+    const auto game = game_from_fen(c.fen, false);
+    ASSERT_TRUE(game) << c.fen << ": " << game.error().display();
+    for (int depth = 1; depth <= 4; ++depth) {
+      EXPECT_EQ(perft(game->board(), depth), c.nodes[depth - 1]) << c.fen << " depth " << depth;
+    }
+  }
+}
+
 // The 960 Chess960 positions in eight slices, so that the test runner can spread them.
 class Chess960Perft : public testing::TestWithParam<int> {};
 constexpr int kSlices = 8;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scheduler/human_players.hpp"
-#include "standings/tiebreak.hpp"
+#include "config/human_player.hpp"
+#include "config/tie_break_policy.hpp"
 
 namespace vantorelle {
 namespace {

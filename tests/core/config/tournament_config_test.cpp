@@ -17,7 +17,7 @@ constexpr const char* kTopLevelKeys =
     "`reverse`, `color-rule`, `round-games`, `seeds`, `swiss-bye`, `tie-breaks`, `concurrency`, "
     "`resources`, `seed`, "
     "`armageddon`, `variant`, `startpos`, `variant-policy`, `opening-cycle`, `wait`, `recover`, "
-    "`maxmoves`, `maxmoves-count`, "
+    "`maxmoves`, `maxmoves-count`, `draw-rule`, "
     "`kibitzer`, "
     "`max-crashes`, `engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
     "`pairings-file`, `output`";
@@ -101,6 +101,7 @@ wait = 250
 recover = false
 maxmoves = 400
 maxmoves-count = "engine-plies"
+draw-rule = "cutechess"
 max-crashes = 2
 pairings-file = "pairings.txt"
 )");
@@ -129,6 +130,7 @@ pairings-file = "pairings.txt"
   EXPECT_FALSE(config.recover);
   EXPECT_EQ(config.maxmoves, 400u);
   EXPECT_EQ(config.maxmoves_count, MaxMovesCount::EnginePlies);
+  EXPECT_EQ(config.draw_rule, DrawRule::Cutechess);
   EXPECT_EQ(config.max_crashes, 2u);
   EXPECT_EQ(config.pairings_file, "pairings.txt");
 }

@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "../platform/temp_dir.hpp"
 #include "datagen/datagen_manifest.hpp"
+#include "platform/read_file.hpp"
+#include "util/fnv.hpp"
 
 namespace vantorelle {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ULL;
 
@@ -41,17 +48,34 @@ TEST(DatagenPlan, ShardsShareTheTotalWithDerivedSeeds) {
   }
 }
 
+// The shards' spools are read in shard order; only the first `count` distinct positions are
+// written, but every position is counted, and the fingerprint is that of the bytes written.
 TEST(DatagenPlan, PoolKeepsShardOrderAndTheFirstOfEachRepeat) {
-  std::vector<DatagenShardResult> shards = {{0, 1, 10, {"A", "B", "C"}},
-                                            {1, 2, 9, {"B", "D", "A"}}};
-  DatagenPool pool = pool_datagen_positions(shards);
-  EXPECT_EQ(pool.fens, (std::vector<std::string>{"A", "B", "C", "D"}));
-  EXPECT_EQ(pool.received, 6U);
+  testing::TempDir tmp;
+  const std::vector<fs::path> spools = {tmp.path() / "0", tmp.path() / "1"};
+  std::ofstream(spools[0]) << "A\nB\nC\n";
+  std::ofstream(spools[1]) << "B\nD\nA\nE";  // the last line without its line feed
+  for (uint64_t count : {5, 3}) {
+    SCOPED_TRACE(count);
+    const fs::path dataset = tmp.path() / ("dataset-" + std::to_string(count));
+    auto out = LineWriter::create(dataset);
+    ASSERT_TRUE(out);
+    auto pool = pool_datagen_positions(spools, count, *out);
+    ASSERT_TRUE(pool) << pool.error().display();
+    ASSERT_TRUE(out->finish());
+    const std::string expected = count == 5 ? "A\nB\nC\nD\nE\n" : "A\nB\nC\n";
+    EXPECT_EQ(platform::read_file(dataset), expected);
+    EXPECT_EQ(pool->received, 7U);
+    EXPECT_EQ(pool->distinct, 5U);
+    EXPECT_EQ(pool->fingerprint_hash, fnv1a_64(expected));
+  }
 }
 
 TEST(DatagenManifest, FingerprintIsFnvOfTheBytes) {
-  EXPECT_EQ(dataset_fingerprint(""), "data-v1-cbf29ce484222325");
-  EXPECT_EQ(dataset_fingerprint("a"), "data-v1-af63dc4c8601ec8c");
+  EXPECT_EQ(dataset_fingerprint(fnv1a_64("")), "data-v1-cbf29ce484222325");
+  EXPECT_EQ(dataset_fingerprint(fnv1a_64("a")), "data-v1-af63dc4c8601ec8c");
+  // Taken piece by piece, as a dataset is written, the hash is the same.
+  EXPECT_EQ(fnv1a_64_extend(fnv1a_64("a\n"), "b\n"), fnv1a_64("a\nb\n"));
 }
 
 }  // namespace

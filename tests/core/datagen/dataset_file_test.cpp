@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "../platform/temp_dir.hpp"
 #include "platform/read_file.hpp"
@@ -14,13 +16,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Writes `lines` to a new file at `temporary` and publishes it as `output`.
+platform::IoResult<void> write_new_dataset(const fs::path& output, const fs::path& temporary,
+                                           const std::vector<std::string>& lines) {
+  auto writer = LineWriter::create(temporary);
+  if (!writer) return std::unexpected(writer.error());
+  for (const std::string& line : lines) {
+    if (auto written = writer->write_line(line); !written) return written;
+  }
+  if (auto finished = writer->finish(); !finished) return finished;
+  return publish_dataset(temporary, output);
+}
+
 TEST(DatasetFile, WrittenThroughTheTemporaryName) {
   testing::TempDir tmp;
-  auto written = write_new_dataset(tmp.path() / "pos.epd", tmp.path() / "pos.epd.tmp-1",
-                                   {"fen one", "fen two"});
+  // More than one buffer's worth, so that lines cross the buffer's edges both ways.
+  std::vector<std::string> lines;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    lines.push_back("fen " + std::to_string(i) + std::string(static_cast<size_t>(i % 37), 'x'));
+    expected += lines.back() + "\n";
+  }
+  auto written = write_new_dataset(tmp.path() / "pos.epd", tmp.path() / "pos.epd.tmp-1", lines);
   ASSERT_TRUE(written.has_value()) << written.error().display();
-  EXPECT_EQ(platform::read_file(tmp.path() / "pos.epd"), "fen one\nfen two\n");
+  EXPECT_EQ(platform::read_file(tmp.path() / "pos.epd"), expected);
   EXPECT_FALSE(fs::exists(tmp.path() / "pos.epd.tmp-1"));
+  std::vector<std::string> read_back;
+  auto read = for_each_line(tmp.path() / "pos.epd", [&](std::string_view line) {
+    read_back.emplace_back(line);
+    return platform::IoResult<void>{};
+  });
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read_back, lines);
 }
 
 TEST(DatasetFile, AFileThatAppearedMeanwhileIsKept) {

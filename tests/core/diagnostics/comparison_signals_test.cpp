@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostics/comparison.hpp"
+#include "util/rng.hpp"
 
 namespace vantorelle {
 namespace {
@@ -24,21 +25,28 @@ RunAnalysis run(uint64_t wins, uint64_t losses, uint64_t draws) {
   return a;
 }
 
-// `samples` moves of 100 ms each at a steady `nps`.
+// One game of one timed move.
+void add_one_move_game(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
+  add_speed_sample(speed, nodes, time_ms);
+  add_game_speed(speed, nodes, time_ms);
+}
+
+// `samples` games of one 100 ms move each at a steady `nps`.
 RunAnalysis with_speed(RunAnalysis a, double nps, uint64_t samples) {
   for (uint64_t i = 0; i < samples; ++i) {
-    add_speed_sample(a.speed, static_cast<uint64_t>(std::llround(nps / 10)), 100);
+    add_one_move_game(a.speed, static_cast<uint64_t>(std::llround(nps / 10)), 100);
   }
   a.speed.nps = nps;
   return a;
 }
 
-// Moves taking turns through `pattern` (nodes, milliseconds) until there are `samples`.
+// Games of one move taking turns through `pattern` (nodes, milliseconds) until there are
+// `samples`.
 RunAnalysis with_samples(std::vector<std::pair<uint64_t, uint64_t>> pattern, uint64_t samples) {
   RunAnalysis a = run(5, 5, 0);
   for (uint64_t i = 0; i < samples; ++i) {
     const auto& [nodes, time_ms] = pattern[i % pattern.size()];
-    add_speed_sample(a.speed, nodes, time_ms);
+    add_one_move_game(a.speed, nodes, time_ms);
   }
   a.speed.nps = static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
   return a;
@@ -89,14 +97,16 @@ TEST_P(NpsSignal, IsJudgedOnTheSameHardwareOnly) {
                                  with_speed(run(5, 5, 0), c.current, c.samples), c.same_hardware);
   const auto& nps = signal(signals, "nps");
   EXPECT_EQ(nps.status, c.status);
-  EXPECT_EQ(nps.detail, c.detail);
+  EXPECT_TRUE(nps.detail.starts_with(c.detail)) << nps.detail;
   if (c.status != SignalStatus::Inconclusive) {
     EXPECT_EQ(nps.threshold, 50.0);
     EXPECT_EQ(nps.delta, c.current - c.baseline);
   }
 }
 
-const std::string kNpsJudged = "same-hardware aggregate throughput with a 5% practical threshold";
+const std::string kNpsJudged =
+    "same-hardware throughput with a 5% practical threshold, above the 99% spread of 10 and 10 "
+    "games, whose speeds give a spread of 0 nps";
 
 INSTANTIATE_TEST_SUITE_P(
     Speeds, NpsSignal,
@@ -104,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                             kNpsJudged},
                     NpsCase{"Slower", 1000, 940, 10, true, SignalStatus::Regressed, kNpsJudged},
                     NpsCase{"Faster", 1000, 1060, 10, true, SignalStatus::Improved, kNpsJudged},
-                    NpsCase{"NineSamples", 1000, 940, 9, true, SignalStatus::Inconclusive,
-                            "at least 10 timed move samples are required per run"},
+                    NpsCase{"NineGames", 1000, 940, 9, true, SignalStatus::Inconclusive,
+                            "at least 10 ended games with timed moves are required per run"},
                     NpsCase{"OtherHardware", 1000, 940, 10, false, SignalStatus::Inconclusive,
                             "captured hardware classes do not match"},
                     NpsCase{"UnknownHardware", 1000, 940, 10, std::nullopt,
@@ -126,23 +136,68 @@ TEST(ComparisonSignals, NpsOfSamplesTooCoarseOrTooFewIsNotMeasured) {
       {"depth-1 searches in whole milliseconds", with_samples(Pattern{{20, 1}, {40, 1}}, 30),
        with_samples(Pattern{{20, 1}}, 30), SignalStatus::Inconclusive,
        "searches too short for the millisecond clock to measure a 5% speed change"},
-      {"ten samples of uneven speed", with_samples(Pattern{{5000, 100}, {15000, 100}}, 10),
+      {"ten games of uneven speed", with_samples(Pattern{{5000, 100}, {15000, 100}}, 10),
        with_samples(Pattern{{4000, 100}, {14000, 100}}, 10), SignalStatus::Inconclusive,
-       "move speeds vary too much across too few samples to measure a 5% speed change"},
+       "speeds vary too much from game to game to measure a 5% speed change: 10 and 10 games, "
+       "whose speeds give a spread of "},
       {"uneven but far slower", with_samples(Pattern{{5000, 100}, {15000, 100}}, 10),
        with_samples(Pattern{{500, 100}, {1500, 100}}, 10), SignalStatus::Regressed,
-       "same-hardware aggregate throughput beyond the 95% spread of its samples"},
+       "same-hardware throughput beyond the 99% spread of 10 and 10 games, whose speeds give a "
+       "spread of "},
       {"steady and slower", with_samples(Pattern{{100000, 1000}}, 20),
        with_samples(Pattern{{94000, 1000}}, 20), SignalStatus::Regressed,
-       "same-hardware aggregate throughput with a 5% practical threshold"},
+       "same-hardware throughput with a 5% practical threshold, above the 99% spread of 20 and "
+       "20 games"},
   };
   for (const auto& c : cases) {
     const auto signals = compute_comparison_signals(c.baseline, c.current, true);
     const auto& nps = signal(signals, "nps");
     EXPECT_EQ(nps.status, c.status) << c.name;
-    EXPECT_EQ(nps.detail, c.detail) << c.name;
+    EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
     EXPECT_EQ(nps.threshold.has_value(), c.status != SignalStatus::Inconclusive) << c.name;
   }
+}
+
+// Eight runs of one engine on one machine whose load changes from game to game: within a game
+// its moves keep one speed, so taken as independent samples they would call a run slower
+// whenever its games met more load. Compared pairwise, hardly any pair may be flagged.
+TEST(ComparisonSignals, RunsOfOneConfigurationAreRarelyFlagged) {
+  Rng rng(20261213);
+  std::vector<RunAnalysis> runs;
+  for (int r = 0; r < 8; ++r) {
+    RunAnalysis a = run(10, 10, 10);
+    for (int game = 0; game < 30; ++game) {
+      // The machine's load leaves the engine half to all of its speed for this game.
+      const uint64_t nodes_per_ms = 500 + rng.below(501);
+      uint64_t game_nodes = 0;
+      uint64_t game_time_ms = 0;
+      for (int move = 0; move < 40; ++move) {
+        const uint64_t time_ms = 50 + rng.below(100);
+        const uint64_t nodes = nodes_per_ms * time_ms + rng.below(nodes_per_ms);
+        add_speed_sample(a.speed, nodes, time_ms);
+        game_nodes += nodes;
+        game_time_ms += time_ms;
+      }
+      add_game_speed(a.speed, game_nodes, game_time_ms);
+    }
+    a.speed.nps =
+        static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
+    runs.push_back(a);
+  }
+  int pairs = 0;
+  int flagged = 0;
+  for (const RunAnalysis& baseline : runs) {
+    for (const RunAnalysis& current : runs) {
+      if (&baseline == &current) continue;
+      ++pairs;
+      const auto& nps = signal(compute_comparison_signals(baseline, current, true), "nps");
+      if (nps.status == SignalStatus::Improved || nps.status == SignalStatus::Regressed) {
+        ++flagged;
+      }
+    }
+  }
+  EXPECT_EQ(pairs, 56);
+  EXPECT_LE(flagged * 20, pairs) << flagged << " of " << pairs << " pairs flagged";
 }
 
 TEST(ComparisonSignals, NpsNeedsTimedSamplesInBothRuns) {

@@ -186,6 +186,11 @@ TEST(RunAnalysis, SpeedCountsTheAnchorsTimedMovesInItsOwnGames) {
   EXPECT_EQ(a->speed.samples, 1u);
   EXPECT_EQ(a->speed.nps, 100000.0);
   EXPECT_EQ(a->speed.average_depth, 5.0);
+  // The game, its timed moves together, is the unit the speed's spread is taken from; a game
+  // still going has not ended its unit yet.
+  EXPECT_EQ(a->speed.timed_games, 1u);
+  EXPECT_EQ(a->speed.game_nodes, 1000u);
+  EXPECT_EQ(a->speed.game_time_ms, 10u);
   auto silent = Log().start({"A", "B"}).analyze("A");
   EXPECT_FALSE(silent->speed.nps);
   EXPECT_FALSE(silent->speed.average_depth);

@@ -56,12 +56,13 @@ TEST(DispatchAggregate, SumsSaturateInsteadOfWrapping) {
   EXPECT_EQ(a.losses, 1u);
 }
 
-TEST(DispatchAggregate, NothingCountedIsAnEvenScoreWithANegativeZeroElo) {
+// An even score is a plain zero, never the negative zero that -400 times log10(1) gives.
+TEST(DispatchAggregate, NothingCountedIsAnEvenScoreWithAPlainZeroElo) {
   DispatchAggregate a{.anchor = "A"};
   finish_aggregate(a);
   EXPECT_EQ(a.score, 0.5);
   EXPECT_EQ(a.elo, 0.0);
-  EXPECT_TRUE(std::signbit(a.elo));
+  EXPECT_FALSE(std::signbit(a.elo));
   EXPECT_NEAR(a.elo_error, 680.97, 0.005);
 }
 
@@ -76,7 +77,7 @@ TEST(DispatchAggregate, ExtremeScoresStayFinite) {
   DispatchAggregate all_draws{.anchor = "A"};
   add_anchor_row(all_draws, {row("A", 0, 0, 10)});
   finish_aggregate(all_draws);
-  EXPECT_TRUE(std::signbit(all_draws.elo));
+  EXPECT_FALSE(std::signbit(all_draws.elo));
   EXPECT_NEAR(all_draws.elo_error, 0.0, 1e-3);
 }
 

@@ -1,6 +1,7 @@
 // The shard runner against fake worker commands: small shell scripts standing in for a worker.
 #include "distributed/shard_runner.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,15 +19,33 @@ namespace {
 using namespace std::chrono_literals;
 
 const WorkerRequest kRequest{1, "job-001", "games = 2\n"};
-constexpr uint32_t kGames = 2;
+const ShardExpectation kMatch{2, {"A", "B"}};
+
+// A standings row; its points are wins and half the draws unless given.
+std::string row_json(std::string_view name, uint64_t games, std::string_view wins, uint64_t losses,
+                     uint64_t draws, std::string points = "") {
+  if (points.empty()) {
+    points = fmt::format(
+        "{}", static_cast<double>(std::stoull(std::string(wins))) + static_cast<double>(draws) / 2);
+  }
+  return "{\"rank\":1,\"shared_rank\":false,\"name\":\"" + std::string(name) +
+         "\",\"points\":" + points + ",\"games\":" + std::to_string(games) +
+         ",\"wins\":" + std::string(wins) + ",\"losses\":" + std::to_string(losses) +
+         ",\"draws\":" + std::to_string(draws) +
+         ",\"time_losses\":0,\"crashes\":0,\"illegal\":0,\"elo\":null,\"tie_breaks\":[]}";
+}
+
+// The rows of a two-game match between the engines of kMatch.
+const std::string kTwoRows = row_json("A", 2, "1", 0, 1) + "," + row_json("B", 2, "0", 1, 1);
 
 std::string answer(std::string_view job_id = "job-001", bool success = true, uint32_t schema = 1) {
   std::ostringstream text;
   text << "{\"schema_version\":" << schema << ",\"job_id\":\"" << job_id
        << "\",\"success\":" << (success ? "true" : "false")
        << ",\"run_dir\":\"/r/job-001\",\"games\":" << (success ? 2 : 0)
-       << ",\"stop_cause\":" << (success ? "\"completed\"" : "null")
-       << ",\"standings\":[],\"error\":" << (success ? "null" : "\"engine 'x': gone\"") << "}";
+       << ",\"stop_cause\":" << (success ? "\"completed\"" : "null") << ",\"standings\":["
+       << (success ? kTwoRows : "") << "],\"error\":" << (success ? "null" : "\"engine 'x': gone\"")
+       << "}";
   return text.str();
 }
 
@@ -38,14 +57,6 @@ std::string answer_with(uint64_t games, const std::vector<std::string>& rows) {
          "\"games\":" +
          std::to_string(games) + ",\"stop_cause\":\"completed\",\"standings\":[" + standings +
          "],\"error\":null}";
-}
-
-std::string row_json(std::string_view name, uint64_t games, std::string_view wins, uint64_t losses,
-                     uint64_t draws) {
-  return "{\"rank\":1,\"shared_rank\":false,\"name\":\"" + std::string(name) +
-         "\",\"points\":1.0,\"games\":" + std::to_string(games) + ",\"wins\":" + std::string(wins) +
-         ",\"losses\":" + std::to_string(losses) + ",\"draws\":" + std::to_string(draws) +
-         ",\"time_losses\":0,\"crashes\":0,\"illegal\":0,\"elo\":null,\"tie_breaks\":[]}";
 }
 
 std::string busy_answer() {
@@ -83,7 +94,7 @@ class ShardExchange : public ::testing::TestWithParam<ExchangeCase> {};
 
 TEST_P(ShardExchange, JudgedAndRetriedAsOftenAsTheSpecSays) {
   const ExchangeCase& c = GetParam();
-  ShardRun run = run_shard_on_worker(shell_worker(c.script), kRequest, kGames);
+  ShardRun run = run_shard_on_worker(shell_worker(c.script), kRequest, kMatch);
   EXPECT_EQ(run.attempts, c.attempts);
   if (c.failure.empty()) {
     ASSERT_TRUE(run.result) << run.result.error().one_line();
@@ -139,6 +150,42 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"row_with_more_games_than_the_job",
                      reply(answer_with(2, {row_json("A", 4, "4", 0, 0)})), 2,
                      "worker 'w' answered counts for 'A' that do not add up: ..."},
+        // A job that ran is one match of the two engines; answers that contradict that are
+        // failed attempts, not results.
+        ExchangeCase{
+            "both_engines_win_every_game",
+            reply(answer_with(2, {row_json("A", 2, "2", 0, 0), row_json("B", 2, "2", 0, 0)})), 2,
+            "worker 'w' answered results that contradict each other: 'A' 2-0-0 in 2 games, 2 "
+            "points; 'B' 2-0-0 in 2 games, 2 points"},
+        ExchangeCase{
+            "unequal_draws",
+            reply(answer_with(2, {row_json("A", 2, "0", 0, 2), row_json("B", 2, "0", 1, 1)})), 2,
+            "worker 'w' answered results that contradict each other: ..."},
+        ExchangeCase{
+            "a_row_of_fewer_games_than_the_answer",
+            reply(answer_with(2, {row_json("A", 1, "1", 0, 0), row_json("B", 1, "0", 1, 0)})), 2,
+            "worker 'w' answered a row that is not of its 2 games: 'A' 1-0-0 in 1 games, 1 "
+            "points"},
+        ExchangeCase{
+            "a_row_for_an_engine_not_in_the_match",
+            reply(answer_with(2, {row_json("A", 2, "1", 0, 1), row_json("C", 2, "0", 1, 1)})), 2,
+            "worker 'w' answered standings rows for ['A', 'C'] in a match of 'A' and 'B'"},
+        ExchangeCase{"a_missing_row", reply(answer_with(2, {row_json("A", 2, "1", 0, 1)})), 2,
+                     "worker 'w' answered standings rows for ['A'] in a match of 'A' and 'B'"},
+        ExchangeCase{
+            "points_that_are_not_the_results",
+            reply(answer_with(2, {row_json("A", 2, "1", 0, 1, "2"), row_json("B", 2, "0", 1, 1)})),
+            2, "worker 'w' answered a row that is not of its 2 games: ..."},
+        ExchangeCase{"negative_points",
+                     reply(answer_with(2, {row_json("A", 2, "1", 0, 1),
+                                           row_json("B", 2, "0", 1, 1, "-0.5")})),
+                     2,
+                     "worker 'w' answered a row that is not of its 2 games: 'B' 0-1-1 in 2 "
+                     "games, -0.5 points"},
+        ExchangeCase{
+            "rows_of_a_match_that_stopped_early",
+            reply(answer_with(1, {row_json("B", 1, "0", 0, 1), row_json("A", 1, "0", 0, 1)})), 1,
+            ""},
         // Added without saturation the results would wrap around to 0 and pass.
         ExchangeCase{"results_that_wrap_around",
                      reply(answer_with(2, {row_json("A", 2, "18446744073709551615", 1, 0)})), 2,
@@ -148,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShardRunner, MissingCommandIsTriedAgainAfterThePause) {
   WorkerSpec spec{.name = "gone", .cmd = "/no/such/vantorelle"};
   const auto start = std::chrono::steady_clock::now();
-  ShardRun run = run_shard_on_worker(spec, kRequest, kGames);
+  ShardRun run = run_shard_on_worker(spec, kRequest, kMatch);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_EQ(run.attempts, 2u);
   ASSERT_FALSE(run.result);
@@ -162,13 +209,13 @@ TEST(ShardRunner, FailedAttemptIsFollowedByAFreshWorker) {
   ShardRun run = run_shard_on_worker(
       shell_worker("cat >/dev/null; if [ -e '" + seen + "' ]; then printf '%s' '" + answer() +
                    "'; else touch '" + seen + "'; exit 1; fi"),
-      kRequest, kGames);
+      kRequest, kMatch);
   EXPECT_EQ(run.attempts, 2u);
   EXPECT_TRUE(run.result) << run.result.error().one_line();
 }
 
 TEST(ShardRunner, NoRetriesMeansOneAttempt) {
-  ShardRun run = run_shard_on_worker(shell_worker("exit 3", 0), kRequest, kGames);
+  ShardRun run = run_shard_on_worker(shell_worker("exit 3", 0), kRequest, kMatch);
   EXPECT_EQ(run.attempts, 1u);
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error().one_line(), "worker 'w' exited with exit code: 3: ");
@@ -178,7 +225,7 @@ TEST(ShardRunner, WorkerThatFailsBeforeReadingItsRequestIsReportedByItsExit) {
   // Far more than a pipe holds, so the send surely fails first.
   WorkerRequest big{1, "job-001", std::string(1 << 20, '#')};
   ShardRun run = run_shard_on_worker(
-      shell_worker("echo 'Permission denied (publickey).' >&2; exit 255", 0), big, kGames);
+      shell_worker("echo 'Permission denied (publickey).' >&2; exit 255", 0), big, kMatch);
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error().one_line(),
             "worker 'w' exited with exit code: 255: Permission denied (publickey).");
@@ -190,7 +237,7 @@ TEST(ShardRunner, WorkerReceivesExactlyTheCompactRequest) {
   WorkerRequest request{1, "job-001", "[[engine]]\nname = \"a \\\"b\\\"\"\n"};
   ShardRun run = run_shard_on_worker(
       shell_worker("cat > '" + received.string() + "'; printf '%s' '" + answer() + "'"), request,
-      kGames);
+      kMatch);
   ASSERT_TRUE(run.result) << run.result.error().one_line();
   std::ifstream in(received, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -205,7 +252,7 @@ TEST(ShardRunner, WorkerThatWritesMuchBeforeReadingItsRequestDoesNotDeadlock) {
   ShardRun run = run_shard_on_worker(
       shell_worker("head -c 1048576 /dev/zero | tr '\\0' x >&2; cat >/dev/null; printf '%s' '" +
                    answer() + "'"),
-      big, kGames);
+      big, kMatch);
   ASSERT_TRUE(run.result) << run.result.error().one_line().substr(0, 200);
   EXPECT_EQ(run.attempts, 1u);
 }
@@ -213,7 +260,7 @@ TEST(ShardRunner, WorkerThatWritesMuchBeforeReadingItsRequestDoesNotDeadlock) {
 TEST(ShardRunner, FloodingWorkerIsQuotedOnlyInPart) {
   ShardRun run = run_shard_on_worker(
       shell_worker("cat >/dev/null; head -c 30000000 /dev/zero | tr '\\0' x >&2; exit 1", 0),
-      kRequest, kGames);
+      kRequest, kMatch);
   ASSERT_FALSE(run.result);
   const std::string text = run.result.error().one_line();
   EXPECT_TRUE(text.starts_with("worker 'w' exited with exit code: 1: xxx")) << text.substr(0, 100);
@@ -226,7 +273,7 @@ TEST(ShardRunner, WorkerThatOutlivesItsTimeoutIsStoppedAndRetried) {
   const auto pids = dir.path() / "pids";
   WorkerSpec spec = shell_worker("echo $$ >> '" + pids.string() + "'; exec sleep 600");
   spec.timeout_seconds = 1;
-  ShardRun run = run_shard_on_worker(spec, kRequest, kGames);
+  ShardRun run = run_shard_on_worker(spec, kRequest, kMatch);
   EXPECT_EQ(run.attempts, 2u);
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error().one_line(), "worker 'w' did not answer within 1 s and was stopped");

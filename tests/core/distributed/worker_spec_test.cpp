@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"env_key", "name = \"w\"\ncmd = \"c\"\nenv = {}\n", "unknown field `env`"},
         RefusedCase{"timeout_key", "name = \"w\"\ncmd = \"c\"\ntimeout = 5\n",
                     "unknown field `timeout`"},
+        RefusedCase{"timeout_of_no_time", "name = \"w\"\ncmd = \"c\"\ntimeout_seconds = 0\n",
+                    "`timeout_seconds` must be at least 1; leave it out for no limit"},
         RefusedCase{"capital_name", "Name = \"w\"\ncmd = \"c\"\n", "unknown field `Name`"},
         RefusedCase{"section", "name = \"w\"\ncmd = \"c\"\n[w]\nx = 1\n", "unknown field `w`"},
         RefusedCase{"negative_retries", "name = \"w\"\ncmd = \"c\"\nretries = -1\n", "retries"},

@@ -86,6 +86,19 @@ TEST_F(SlowCecpFeatureWait, EnginesThatNeverSayDoneAreAcceptedAfterTheirWait) {
   }
 }
 
+// "done=0" asks for the start timeout, not for a second one after it: an engine that closes its
+// features only in that second timeout, and answers no ping, has not started.
+TEST_F(SlowCecpFeatureWait, DoneZeroIsGivenTheStartTimeoutOnce) {
+  auto profile = testing::fake_profile();
+  profile.cmd = "/bin/sh";
+  profile.args = {"-c", "echo 'feature ping=0 done=0'; sleep 8; echo 'feature done=1'; cat"};
+  profile.start_timeout_ms = 5000;
+  CecpEngine engine(profile, std::nullopt);
+  auto started = engine.start();
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().display(), "engine 'fake': timeout waiting for features");
+}
+
 // Waits for late features up to 2.5 s.
 class SlowCecpLateFeatures : public testing::CecpFakeEngineTest {};
 

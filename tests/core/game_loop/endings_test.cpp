@@ -257,6 +257,44 @@ TEST(GameLoopEndings, DrawAdjudicationCountsConsecutiveQuietScoresAfterTheMoveNu
   }
 }
 
+// The foreign programs count one run of quiet moves of both sides, which a pawn move or a
+// capture starts again, and need twice `movecount` of them; cutechess-cli counts the move number
+// from the set-up position, fastchess from the position's own full-move number.
+TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
+  struct Case {
+    const char* name;
+    DrawRule rule;
+    std::uint32_t movenumber;
+    std::size_t plies;
+  };
+  // Black's pawn move at ply 4 breaks a run; every score is quiet.
+  const std::vector<Case> cases = {
+      {"per side: the pawn move counts", DrawRule::PerSide, 0, 4},
+      {"cutechess: the pawn move starts again", DrawRule::Cutechess, 0, 8},
+      {"fastchess: the pawn move starts again", DrawRule::Fastchess, 0, 8},
+      // The FEN says move 30; cutechess-cli still waits for 2 × 4 plies of this game.
+      {"per side: the FEN's move number", DrawRule::PerSide, 4, 4},
+      {"fastchess: the FEN's move number", DrawRule::Fastchess, 4, 8},
+      {"cutechess: moves of this game", DrawRule::Cutechess, 4, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.setup.draw = DrawAdjudication{.movenumber = c.movenumber, .movecount = 2, .score = 10};
+    table.setup.draw_rule = c.rule;
+    table.white.steps = {Step{.move = "e1d1", .eval = cp(0)}, Step{.move = "d1c1", .eval = cp(0)},
+                         Step{.move = "c1b1", .eval = cp(0)}, Step{.move = "b1c1", .eval = cp(0)},
+                         Step{.move = "c1d1", .eval = cp(0)}, Step{.move = "d1e1", .eval = cp(0)}};
+    table.black.steps = {Step{.move = "e8d8", .eval = cp(0)}, Step{.move = "h7h6", .eval = cp(0)},
+                         Step{.move = "d8c8", .eval = cp(0)}, Step{.move = "c8b8", .eval = cp(0)},
+                         Step{.move = "b8a8", .eval = cp(0)}, Step{.move = "a8b8", .eval = cp(0)}};
+    const GameRecord record = table.record(testing::position("4k3/7p/8/8/8/8/P7/4K3 w - - 0 30"));
+    EXPECT_EQ(record.result, (GameResult{GameOutcome::Draw, Termination::DrawAdjudication,
+                                         std::nullopt, std::nullopt}));
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
 TEST(GameLoopEndings, ResignAdjudication) {
   struct Case {
     const char* name;

@@ -7,7 +7,7 @@
 
 #include "platform/read_file.hpp"
 #include "scratch_repo.hpp"
-#include "util/sha256.hpp"
+#include "platform/file_digest.hpp"
 
 namespace vantorelle {
 namespace {
@@ -111,9 +111,53 @@ TEST_F(RevisionBuilder, RebuildsFromCleanSourcesWhenTheCacheCannotBeTrusted) {
     ASSERT_TRUE(rebuilt) << rebuilt.error().one_line();
     EXPECT_FALSE(rebuilt->cached);
     EXPECT_EQ(testing::git(worktree, {"status", "--porcelain", "--untracked-files=no"}), "");
-    EXPECT_EQ(rebuilt->artifact_sha256, sha256_file(rebuilt->artifact).value_or("unreadable"));
+    EXPECT_EQ(rebuilt->artifact_sha256,
+              platform::sha256_file(rebuilt->artifact).value_or("unreadable"));
     auto again = build_revision(request("main", repo_.second), spec);
     ASSERT_TRUE(again);
+    EXPECT_TRUE(again->cached);
+  }
+}
+
+// A link planted on the artifact path of a cached worktree, at the artifact or at a directory on
+// the way, would have the build write through it to a file outside the cache. It is removed before
+// the build: the file outside keeps its bytes and the build lands inside its worktree.
+TEST_F(RevisionBuilder, ALinkPlantedOnTheArtifactPathIsRemovedBeforeTheBuild) {
+  const fs::path outside = repo_.root / "outside";
+  const struct {
+    const char* name;
+    std::string spec;
+    fs::path link;    // below the worktree
+    fs::path target;  // what the link leads to
+  } cases[] = {
+      {"the artifact itself", testing::kCompileSpec, "engine", outside / "victim"},
+      {"a directory on the way",
+       "cmd = \"/bin/sh\"\nargs = [\"-c\", \"mkdir -p out && c++ -o out/engine engine.cpp\"]\n"
+       "artifact = \"out/engine\"\n",
+       "out", outside},
+  };
+  fs::create_directories(cache_);
+  const fs::path worktree = fs::canonical(cache_) / "worktrees" / repo_.second.substr(0, 12);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BuildSpec spec = spec_of(c.spec);
+    ASSERT_TRUE(build_revision(request("main", repo_.second), spec));
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    testing::write_text(outside / "victim", "precious");
+    testing::write_text(outside / "engine", "precious");
+    fs::remove_all(worktree / c.link);
+    fs::create_symlink(c.target, worktree / c.link);
+
+    auto rebuilt = build_revision(request("main", repo_.second), spec);
+    ASSERT_TRUE(rebuilt) << rebuilt.error().one_line();
+    EXPECT_FALSE(rebuilt->cached);
+    EXPECT_EQ(rebuilt->artifact, worktree / spec.artifact);
+    EXPECT_FALSE(fs::is_symlink(worktree / c.link));
+    EXPECT_EQ(platform::read_file(outside / "victim"), "precious");
+    EXPECT_EQ(platform::read_file(outside / "engine"), "precious");
+    auto again = build_revision(request("main", repo_.second), spec);
+    ASSERT_TRUE(again) << again.error().one_line();
     EXPECT_TRUE(again->cached);
   }
 }

@@ -77,6 +77,16 @@ TEST(EpdSuiteTest, ABadLineFailsTheWholeFileWithItsLineNumber) {
   EXPECT_EQ(openings.error().text(),
             illegal.string() + ":2: chess error: bad FEN '8/8/8/8/8/8/8/8 w - - 0 1'");
 
+  const auto no_rook = write_file(dir, "no_rook.epd",
+                                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"
+                                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq -\n");
+  openings = read_epd_suite(no_rook);
+  ASSERT_FALSE(openings);
+  EXPECT_EQ(openings.error().text(),
+            no_rook.string() +
+                ":2: chess error: bad FEN 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - "
+                "0 1': castling right 'K' needs the White king on e1 and a rook on h1");
+
   const auto missing = dir.path() / "none.epd";
   openings = read_epd_suite(missing);
   ASSERT_FALSE(openings);
@@ -88,6 +98,23 @@ TEST(EpdSuiteTest, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
   TempDir dir;
   EXPECT_EQ(first_fen(dir, std::string("\xEF\xBB\xBF") + std::string(kAfterE4)),
             std::string(kAfterE4) + " 0 1");
+}
+
+// The list reads a line again when its opening is taken: a file rewritten in place since it was
+// checked gives an error, never another position than the one checked.
+TEST(EpdSuiteTest, ALineReadAgainFromAChangedFileIsAnError) {
+  TempDir dir;
+  const std::string line = std::string(kAfterE4) + " 0 1\n";
+  const auto path = write_file(dir, "two.epd", line + line);
+  auto list = index_epd_suite(path);
+  ASSERT_TRUE(list) << list.error().display();
+  ASSERT_EQ((*list)->size(), 2u);
+  EXPECT_EQ((*list)->at(1).value()->fen, std::string(kAfterE4) + " 0 1");
+  write_file(dir, "two.epd", line + "x y z\n");
+  auto changed = (*list)->at(1);
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error().display(),
+            "opening error: '" + path.string() + "' changed while it was in use");
 }
 
 }  // namespace

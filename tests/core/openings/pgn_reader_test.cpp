@@ -43,6 +43,13 @@ TEST(PgnReaderTest, MainLineLeavesOutCommentsVariationsNumbersNagsAndResults) {
       {"1... 2 3. e4) e5))", {"e4", "e5"}},
       {"g1f3 c7c5 e1c1", {"g1f3", "c7c5", "e1c1"}},
       {"1.\r\ne4\r\n  e5  ", {"e4", "e5"}},
+      // A semicolon comments out the rest of its line, a brace in it included.
+      {"1. e4 ; king pawn {\n1... e5;Nf3\n2. Nf3", {"e4", "e5", "Nf3"}},
+      // An escape line (a percent sign in the first column) is no movetext, but a percent sign
+      // inside a brace comment is comment text.
+      {"%vantorelle 1. d4\n1. e4 {x\n%y} e5", {"e4", "e5"}},
+      // A bracket that opens a line inside a comment is comment text, not a tag line.
+      {"1. e4 {see\n[this] line} e5", {"e4", "e5"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(main_line(c.movetext), c.moves) << c.movetext;

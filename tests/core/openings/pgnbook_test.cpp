@@ -8,8 +8,8 @@
 
 #include "chess/chess_game.hpp"
 #include "opening_files.hpp"
-#include "openings/source_file.hpp"
 #include "records/pgn_reader.hpp"
+#include "platform/text_file.hpp"
 
 namespace vantorelle {
 namespace {
@@ -28,7 +28,7 @@ std::string opening_error(const Result<std::vector<Opening>>& result) {
 
 // The PlyCount tags of a fixture, as the program that wrote the file counted the moves.
 std::vector<std::size_t> ply_counts(const std::filesystem::path& path) {
-  auto text = read_opening_text(path);
+  auto text = platform::read_utf8_file(path);
   std::vector<std::size_t> counts;
   PgnReader reader(*text);
   while (auto game = reader.next()) {
@@ -129,9 +129,11 @@ TEST(PgnBookTest, InAChess960SuiteEveryGameIsChess960) {
   EXPECT_EQ(classical.moves.back(), "e1h1");
   for (const Opening& opening : *openings) expect_replays(opening);
 
-  // Read as standard chess the first position has no castling rights left.
+  // Read as standard chess the first position's castling rights name rooks it cannot castle with.
   EXPECT_EQ(opening_error(read_pgn_book(path, 0)),
-            path.string() + " game 1: illegal book move 'O-O'");
+            path.string() + " game 1: chess error: bad FEN '" + fen +
+                "': castling right 'G' names a rook on g1, which standard chess cannot castle with "
+                "(is it a Chess960 position?)");
 }
 
 TEST(PgnBookTest, UciMovetextGivesSanLine) {
@@ -221,6 +223,17 @@ TEST(PgnBookTest, FenTagWithoutMovesIsAnOpeningPosition) {
   EXPECT_FALSE((*openings)[0].san_line);
   EXPECT_THAT((*openings)[0].moves, IsEmpty());
   EXPECT_FALSE((*openings)[0].chess960);
+}
+
+// Rest-of-line comments and escape lines are PGN, not moves.
+TEST(PgnBookTest, SemicolonCommentsAndEscapeLinesAreRead) {
+  TempDir dir;
+  auto openings = read_pgn_book(
+      write_file(dir, "c.pgn", "%written by hand\n[Event \"x\"]\n1. e4 ; king pawn\n1... e5 *\n"),
+      0);
+  ASSERT_TRUE(openings) << openings.error().display();
+  ASSERT_EQ(openings->size(), 1u);
+  EXPECT_EQ(openings->front().san_line, "e4 e5");
 }
 
 }  // namespace

@@ -182,6 +182,22 @@ TEST(PolyglotBookTest, ChosenEntryBecomesALegalUciMoveOrNothing) {
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(probe_polyglot_book(unusable_first, promote, rng));
 }
 
+// The preflight's check and the run share one reading of a book, unless the file changed between.
+TEST(PolyglotBookTest, ASharedBookIsReadAgainOnlyWhenItsFileChanged) {
+  TempDir dir;
+  const std::uint64_t start = polyglot_key(game_from_startpos());
+  const auto path = write_file(dir, "shared.bin", book_bytes({{start, polyglot_move("e2e4"), 1}}));
+  auto first = load_shared_polyglot_book(path);
+  auto again = load_shared_polyglot_book(path);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->get(), again->get());
+  write_file(dir, "shared.bin",
+             book_bytes({{start, polyglot_move("e2e4"), 1}, {start, polyglot_move("d2d4"), 1}}));
+  auto changed = load_shared_polyglot_book(path);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ((*changed)->entries.size(), 2u);
+}
+
 TEST(PolyglotBookTest, FileSizeAndOrder) {
   TempDir dir;
   const std::uint64_t start = polyglot_key(game_from_startpos());

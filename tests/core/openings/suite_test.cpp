@@ -28,7 +28,8 @@ std::vector<int> draw(OpeningSuite& suite, std::size_t count) {
   std::vector<int> indexes;
   for (std::size_t i = 0; i < count; ++i) {
     auto opening = next_opening(suite);
-    indexes.push_back(opening ? static_cast<int>(opening->index) : -1);
+    EXPECT_TRUE(opening.has_value());
+    indexes.push_back(opening && *opening ? static_cast<int>((**opening)->index) : -1);
   }
   return indexes;
 }
@@ -103,16 +104,16 @@ TEST(OpeningSuiteTest, StartCountsInTheShuffledOrderAndSequentialReshuffleKeepsI
 
 TEST(OpeningSuiteTest, OpeningByIndexCountsInTheSourceOrder) {
   auto suite = new_opening_suite(numbered(5), true, 3, ExhaustionPolicy::Wrap, 5);
-  EXPECT_EQ(opening_by_index(suite, 7)->index, 1u);
-  EXPECT_EQ(opening_by_index(suite, 1)->index, 0u);
-  EXPECT_EQ(opening_by_index(suite, 5)->index, 4u);
-  EXPECT_FALSE(opening_by_index(suite, 0));
+  EXPECT_EQ((*opening_by_index(suite, 7).value())->index, 1u);
+  EXPECT_EQ((*opening_by_index(suite, 1).value())->index, 0u);
+  EXPECT_EQ((*opening_by_index(suite, 5).value())->index, 4u);
+  EXPECT_FALSE(opening_by_index(suite, 0).value());
 }
 
 std::string loaded_label(const OpeningsConfig& config) {
   auto suite = load_opening_suite(config, 1);
   if (!suite) return suite.error().display();
-  return suite->openings.front().label + " x" + std::to_string(suite->openings.size());
+  return suite->openings->at(0).value()->label + " x" + std::to_string(suite->openings->size());
 }
 
 TEST(OpeningSuiteTest, FormatFollowsTheKeyOrElseTheExtension) {
@@ -164,7 +165,9 @@ TEST(OpeningSuiteTest, PolyglotSuiteWalksTwelvePliesWhenPliesIsZero) {
   auto suite = load_opening_suite(config, 77);
   ASSERT_TRUE(suite) << suite.error().display();
   std::size_t longest = 0;
-  for (const Opening& opening : suite->openings) {
+  auto openings = all_openings(*suite->openings);
+  ASSERT_TRUE(openings) << openings.error().display();
+  for (const Opening& opening : *openings) {
     longest = std::max(longest, opening.moves.size());
     EXPECT_EQ(opening.label, "performance.bin");
   }

@@ -168,6 +168,21 @@ TEST(MatchRecording, StandingsSnapshotsAtEveryIntervalOfRecordedGames) {
   EXPECT_FALSE(rows[0].elo.has_value());
 }
 
+// An outcome interval adds its own snapshots beside the rating interval's.
+TEST(MatchRecording, AnOutcomeIntervalAddsSnapshots) {
+  TournamentConfig config = match_config();
+  config.output.rating_interval = 4;
+  config.output.outcome_interval = 3;
+  Recorder run(config, {"A", "B"});
+  std::vector<uint64_t> snapshot_after;
+  for (uint64_t game = 1; game <= 9; ++game) {
+    run.play("A", "B", game, kDraw);
+    publish_snapshot_if_due(run.state);
+    if (!run.published_of<StandingsSnapshot>().empty()) snapshot_after.push_back(game);
+  }
+  EXPECT_EQ(snapshot_after, (std::vector<uint64_t>{3, 4, 6, 8, 9}));
+}
+
 TEST(MatchRecording, ARatingIntervalOfZeroSnapshotsEveryGame) {
   TournamentConfig config = match_config();
   config.output.rating_interval = 0;

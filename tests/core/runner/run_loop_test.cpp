@@ -207,7 +207,8 @@ TEST_F(RunLoopTest, WithdrawnEngineForfeitsWithoutBeingStarted) {
   auto config = parse_tournament_config(toml);
   ASSERT_TRUE(config);
   auto tournament =
-      prepare_tournament(std::move(*config), 5, {}, {}, {{"Gone", "left the event"}}, 0);
+      prepare_tournament(std::move(*config),
+                         CarriedOver{.seed = 5, .withdrawals = {{"Gone", "left the event"}}});
   ASSERT_TRUE(tournament) << tournament.error().display();
   auto outcome = run(std::move(*tournament));
   ASSERT_TRUE(outcome) << outcome.error().display();
@@ -251,7 +252,8 @@ TEST_F(RunLoopTest, ResumedRunRecordsLoggedGamesWithoutPlayingThem) {
   GameResult draw{GameOutcome::Draw, Termination::Repetition, std::nullopt, std::nullopt};
   std::unordered_map<std::uint64_t, LoggedGame> finished;
   finished.emplace(1, LoggedGame{"Mover", "Quitter", draw, 1, 1, 40});
-  auto tournament = prepare_tournament(std::move(*config), 11, std::move(finished), {}, {}, 0);
+  auto tournament = prepare_tournament(std::move(*config),
+                                       CarriedOver{.seed = 11, .finished = std::move(finished)});
   ASSERT_TRUE(tournament);
   auto outcome = run(std::move(*tournament));
   ASSERT_TRUE(outcome) << outcome.error().display();
@@ -275,8 +277,8 @@ TEST_F(RunLoopTest, SwissByeIsScoredAndPublishedUnlessTheLogHasIt) {
   std::filesystem::remove_all(dir_);
   auto config = parse_tournament_config(toml);
   ASSERT_TRUE(config);
-  auto tournament = prepare_tournament(std::move(*config), std::nullopt, {},
-                                       {{1, byes[0].participant, 1.0}}, {}, 0);
+  auto tournament = prepare_tournament(std::move(*config),
+                                       CarriedOver{.byes = {{1, byes[0].participant, 1.0}}});
   ASSERT_TRUE(tournament);
   auto resumed = run(std::move(*tournament));
   ASSERT_TRUE(resumed) << resumed.error().display();
@@ -358,6 +360,26 @@ TEST_F(RunLoopTest, CrashedEngineIsRestartedForItsNextGame) {
   EXPECT_EQ(actions[0].engine, "Fragile");
   EXPECT_EQ(actions[0].game, 2u);
   EXPECT_EQ(actions[0].reason, "Fragile: restart succeeded before game 2");
+}
+
+// An engine that keeps thinking after "stop" once its flag fell answers the next game's
+// "isready" while the reply to that "stop" is still owed.
+TEST_F(RunLoopTest, EngineDeafToStopAfterLosingOnTimeIsRestartedAndTheRunGoesOn) {
+  auto outcome =
+      run(prepare("games = 2\nconcurrency = 1\n" + engine_toml("Steady", "") +
+                  engine_toml("Deaf", "\"--silent\", \"--ignore-stop\", \"--info-every\", \"5\"")));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "completed");
+  EXPECT_EQ(outcome->games, 2u);
+  EXPECT_EQ(points(*outcome), (std::map<std::string, double>{{"Steady", 2.0}, {"Deaf", 0.0}}));
+  for (const GameEnded& game : events_of<GameEnded>()) {
+    EXPECT_EQ(game.result.reason, Termination::TimeForfeit);
+  }
+  const auto actions = events_of<OperatorAction>();
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].action, "automatic-restart");
+  EXPECT_EQ(actions[0].engine, "Deaf");
+  EXPECT_EQ(actions[0].game, 2u);
 }
 
 }  // namespace

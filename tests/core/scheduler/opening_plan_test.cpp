@@ -57,7 +57,7 @@ struct RecordingServices {
 
 std::vector<std::string> labels(OpeningSource& source, size_t count) {
   std::vector<std::string> list;
-  for (size_t i = 0; i < count; ++i) list.push_back(source.next_opening().value().label);
+  for (size_t i = 0; i < count; ++i) list.push_back(source.next_opening().value().value().label);
   return list;
 }
 
@@ -122,7 +122,7 @@ TEST(OpeningPlan, Chess960PlanVisitsEveryStartOnce) {
   ASSERT_TRUE(plan.has_value() && *plan);
   std::set<std::string> seen;
   for (size_t i = 0; i < 960; ++i) {
-    const Opening opening = (*plan)->next_opening().value();
+    const Opening opening = (*plan)->next_opening().value().value();
     EXPECT_TRUE(opening.chess960);
     EXPECT_EQ(opening.index, i);
     seen.insert(opening.label);
@@ -146,7 +146,7 @@ TEST(OpeningPlan, DfrcSidesAreDrawnApart) {
   EXPECT_EQ((*plan)->size(), 960u);
   size_t mixed = 0;
   for (size_t i = 0; i < 960; ++i) {
-    const std::string label = (*plan)->next_opening().value().label;
+    const std::string label = (*plan)->next_opening().value().value().label;
     const size_t slash = label.find('/');
     if (label.substr(5, slash - 5) != label.substr(slash + 1)) ++mixed;
   }
@@ -188,8 +188,8 @@ TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
   ASSERT_TRUE(*plan);
   EXPECT_EQ((*plan)->size(), 4u);
   auto first = (*plan)->next_opening();
-  ASSERT_TRUE(first);
-  EXPECT_TRUE(first->fen.has_value());
+  ASSERT_TRUE(first && *first);
+  EXPECT_TRUE((*first)->fen.has_value());
 }
 
 TEST(OpeningPlan, FailuresPassThrough) {

@@ -56,7 +56,10 @@ TEST(SpsaValues, FormattingForEnginesAndReports) {
        {Case{0.1, &real, "0.1"}, Case{12.0, &real, "12"}, Case{1.0 / 3.0, &real, "0.33333333"},
         Case{0.123456789, &real, "0.12345679"}, Case{123456.000000004, &real, "123456"},
         Case{1e-9, &real, "0"}, Case{-1e-9, &real, "0"}, Case{-12.5, &real, "-12.5"},
-        Case{64.0, &whole, "64"}, Case{2.5, &whole, "3"}, Case{-2.5, &whole, "-3"}}) {
+        Case{64.0, &whole, "64"}, Case{2.5, &whole, "3"}, Case{-2.5, &whole, "-3"},
+        Case{-0.4, &whole, "0"},
+        // What the engine is sent, not the value's hundreds of digits.
+        Case{1e300, &whole, "9223372036854775807"}, Case{-1e300, &whole, "-9223372036854775808"}}) {
     EXPECT_EQ(format_uci_value(c.value, *c.parameter), c.text) << c.value;
   }
   EXPECT_EQ(spsa_option_value(4.5, whole), OptionValue(int64_t{5}));

@@ -1,0 +1,96 @@
+#include "execution/start_run.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "console.hpp"
+#include "execution/execute_tournament.hpp"
+#include "execution/run_directory.hpp"
+#include "log/output_dir.hpp"
+#include "log/output_lock.hpp"
+#include "preflight/preflight_output.hpp"
+#include "util/unicode.hpp"
+
+namespace vantorelle {
+namespace {
+
+// Archived logs beyond this many bytes earn a warning that suggests keep-logs or prune.
+constexpr uint64_t kArchiveWarningBytes = 268'435'456;
+
+std::string path_text(const std::filesystem::path& path) {
+  return utf8_lossy(path.native());
+}
+
+// Only an unfinished log comes with the ways forward; any other failure is a file-system error
+// that names its path.
+AppError preparation_error(const CoreError& error, const std::filesystem::path& dir,
+                           std::string_view start_over) {
+  if (error.kind() != CoreError::Kind::Config) return AppError::from_core(error);
+  return AppError(
+      fmt::format("{}\n  resume it:      vantorelle resume {}\n"
+                  "  or start over:  {}\n"
+                  "  or choose another output directory",
+                  error.display(), path_text(dir), start_over));
+}
+
+void report_preparation(const OutputPreparation& prepared, const std::filesystem::path& dir) {
+  if (prepared.archived) {
+    print_out(
+        fmt::format("Archived the previous event log to {}\n", path_text(*prepared.archived)));
+  }
+  for (const auto& pruned : prepared.pruned) {
+    print_out(fmt::format("Pruned old log {}\n", path_text(pruned)));
+  }
+  if (prepared.archive_bytes >= kArchiveWarningBytes) {
+    print_err(fmt::format(
+        "warning: {} holds {:.1f} GB of archived event logs — set `output.keep-logs = N` or run "
+        "`vantorelle prune {}`\n",
+        path_text(dir), static_cast<double>(prepared.archive_bytes) / 1e9, path_text(dir)));
+  }
+}
+
+// Output files are placed once, when the tournament is first run: a resume started from another
+// directory must write to the same files. A path that cannot be made absolute stays as written.
+void anchor_output_paths(OutputConfig& output) {
+  for (std::optional<std::filesystem::path>* path :
+       {&output.pgn, &output.epd, &output.jsonl, &output.live_pgn}) {
+    if (!*path || (*path)->is_absolute()) continue;
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(**path, ec);
+    if (!ec) *path = std::move(absolute);
+  }
+}
+
+AppResult<std::string> run_prepared(TournamentConfig config, bool fresh,
+                                    std::string_view start_over) {
+  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
+  const std::filesystem::path dir = run_directory_of(config.output);
+  auto lock = lock_output_dir(dir);
+  if (!lock) return std::unexpected(AppError::from_core(lock.error()));
+  auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
+  if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir, start_over));
+  report_preparation(*prepared, dir);
+  anchor_output_paths(config.output);
+  if (auto written = write_config_toml(config, dir); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  return execute_tournament_to_stop(std::move(config), CarriedOver{}, dir, std::move(*lock));
+}
+
+}  // namespace
+
+AppResult<void> run_command(TournamentConfig config, bool fresh) {
+  auto stop =
+      run_prepared(std::move(config), fresh, "add --fresh (the old log is archived, not deleted)");
+  if (!stop) return std::unexpected(std::move(stop.error()));
+  return {};
+}
+
+AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over) {
+  return run_prepared(std::move(config), false, start_over);
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,92 @@
+#include "engine/engine_channel.hpp"
+
+#include <fmt/format.h>
+
+#include "engine/engine.hpp"
+#include "engine/engine_command.hpp"
+#include "engine/option_check.hpp"
+#include "engine/placement.hpp"
+
+namespace vantorelle {
+
+using namespace std::chrono_literals;
+
+EngineChannel::EngineChannel(EngineProfile profile,
+                             std::optional<std::filesystem::path> transcript_path,
+                             std::shared_ptr<EngineWaitSet> waits)
+    : profile_(std::move(profile)),
+      transcript_path_(std::move(transcript_path)),
+      waits_(std::move(waits)) {}
+
+CoreError EngineChannel::error(std::string_view detail) const {
+  return new_engine_error(profile_.name, detail);
+}
+
+Result<EngineProcess> EngineChannel::spawn() const {
+  return spawn_engine_process(engine_command(profile_), transcript_path_, waits_);
+}
+
+Result<EngineChannel::Clock::time_point> EngineChannel::send(
+    std::string_view line, std::optional<Clock::time_point> deadline) {
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  return process_->send_line(line, deadline);
+}
+
+Result<void> EngineChannel::check_options(const std::vector<UciOption>& declared) {
+  auto checked =
+      warn_about_configured_options(profile_.name, declared, profile_.options, !options_warned_);
+  options_warned_ = true;
+  return checked;
+}
+
+Result<void> EngineChannel::apply_priority() {
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  return apply_process_priority(*process_, profile_.priority);
+}
+
+Result<void> EngineChannel::set_affinity(std::span<const std::uint32_t> cpus) {
+  if (!process_) return std::unexpected(error(kProcessNotStarted));
+  return apply_cpu_affinity(*process_, cpus);
+}
+
+std::expected<std::optional<EngineLineView>, SearchFailure> EngineChannel::search_line(
+    Clock::time_point deadline, std::string_view ended) {
+  auto line = process_->next_line(deadline);
+  if (line) return *line;
+  switch (line.error()) {
+    case NoLine::Timeout:
+      return std::nullopt;
+    case NoLine::Flooded:
+      return std::unexpected(flooded_search_failure(profile_.name));
+    case NoLine::Ended:
+      break;
+  }
+  return std::unexpected(
+      SearchFailure{EngineFailureKind::Crash,
+                    fmt::format("{}: {}", profile_.name, process_->exit_detail(ended))});
+}
+
+void EngineChannel::quit() {
+  if (!process_) return;
+  (void)process_->send_line("quit");
+  if (!process_->wait_for_exit(2s)) (void)process_->kill_process_tree();
+  process_.reset();
+}
+
+Result<std::optional<EngineLine>> read_answer(const EngineChannel& channel, EngineProcess& process,
+                                              EngineChannel::Clock::time_point deadline,
+                                              std::string_view ended) {
+  auto line = process.read_line(deadline);
+  if (line) return std::optional(std::move(*line));
+  switch (line.error()) {
+    case NoLine::Timeout:
+      return std::nullopt;
+    case NoLine::Flooded:
+      return std::unexpected(channel.error(engine_flood_detail()));
+    case NoLine::Ended:
+      break;
+  }
+  return std::unexpected(channel.error(process.exit_detail(ended)));
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,86 @@
+// EngineChannel: what the UCI and the CECP adapter do alike with an engine's process. It starts
+// the process from the profile, holds it once the adapter's handshake has passed, writes lines
+// to it and reads its answers with the engine's own errors, checks the configured options
+// against the declared ones (warning only at the first start), places the process, and ends it.
+// The dialogue itself, what is sent when and what an answer means, is the adapter's.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "config/engine_profile.hpp"
+#include "engine/process.hpp"
+#include "engine/search.hpp"
+#include "engine/uci_option.hpp"
+#include "error.hpp"
+
+namespace vantorelle {
+
+class EngineChannel {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Nothing is started until spawn(). With a transcript path the whole dialogue is appended to
+  // that file. The engine joins `waits` (a wait set of its own when null).
+  EngineChannel(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
+                std::shared_ptr<EngineWaitSet> waits);
+
+  const EngineProfile& profile() const { return profile_; }
+  // The Engine error of this engine with `detail`.
+  CoreError error(std::string_view detail) const;
+
+  // A new process of the profile's command, not held yet: the adapter holds it once its
+  // handshake has passed, and a process dropped before that is killed.
+  Result<EngineProcess> spawn() const;
+  void hold(EngineProcess process) { process_.emplace(std::move(process)); }
+  // The held process; null before hold() and after quit() or drop().
+  EngineProcess* process() { return process_ ? &*process_ : nullptr; }
+
+  // Writes one line to the held process; the instant of sending.
+  Result<Clock::time_point> send(std::string_view line,
+                                 std::optional<Clock::time_point> deadline = std::nullopt);
+
+  // The configured options against `declared`; the warnings are written at the first start
+  // only, as a restart after a crash says nothing new.
+  Result<void> check_options(const std::vector<UciOption>& declared);
+  // The profile's process priority, applied to the held process.
+  Result<void> apply_priority();
+  Result<void> set_affinity(std::span<const std::uint32_t> cpus);
+
+  // The next line of a search before `deadline`, nothing when the deadline passed first. The end
+  // of the output is a Crash ("{name}: {ended}" and how the engine exited), a flood a Protocol
+  // failure. The line's text stays valid until the next read on the engine's wait set.
+  std::expected<std::optional<EngineLineView>, SearchFailure> search_line(
+      Clock::time_point deadline, std::string_view ended);
+
+  // Sends "quit", waits up to 2 s for the exit and kills the process tree when it did not come;
+  // the process is no longer held.
+  void quit();
+  // Kills the held process tree at once; the process is no longer held.
+  void drop() { process_.reset(); }
+  bool is_alive() { return process_ && process_->is_running(); }
+
+ private:
+  EngineProfile profile_;
+  std::optional<std::filesystem::path> transcript_path_;
+  std::shared_ptr<EngineWaitSet> waits_;
+  std::optional<EngineProcess> process_;
+  // The configured options were checked against the declared ones at an earlier start.
+  bool options_warned_ = false;
+};
+
+// The next line of `process` (held or not yet) before `deadline`, or nothing when the deadline
+// passed first. An engine that flooded its output fails with the flood's error, one whose output
+// ended with `ended` ("engine exited during handshake") and how it exited.
+Result<std::optional<EngineLine>> read_answer(const EngineChannel& channel, EngineProcess& process,
+                                              EngineChannel::Clock::time_point deadline,
+                                              std::string_view ended);
+
+}  // namespace vantorelle

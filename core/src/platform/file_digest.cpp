@@ -1,0 +1,28 @@
+#include "platform/file_digest.hpp"
+
+#include <array>
+
+#include "platform/file_io.hpp"
+#include "platform/file_ops.hpp"
+#include "util/sha256.hpp"
+
+namespace vantorelle::platform {
+
+IoResult<std::string> sha256_fd(int fd) {
+  std::array<char, 65536> buffer;
+  Sha256 digest;
+  auto read = read_pieces(fd, buffer, [&](std::span<const char> piece) {
+    digest.update(piece);
+    return IoResult<void>{};
+  });
+  if (!read) return std::unexpected(read.error());
+  return digest.finish_hex();
+}
+
+IoResult<std::string> sha256_file(const std::filesystem::path& path) {
+  auto file = open_for_reading(path);
+  if (!file) return std::unexpected(file.error());
+  return sha256_fd(file->get());
+}
+
+}  // namespace vantorelle::platform

@@ -1,0 +1,174 @@
+#include "preflight/preflight.hpp"
+
+#include <fmt/format.h>
+
+#include "config/human_validation.hpp"
+#include "config/kibitzer.hpp"
+#include "config/validation.hpp"
+#include "preflight/preflight_executables.hpp"
+#include "preflight/preflight_output.hpp"
+#include "preflight/preflight_schedule.hpp"
+#include "preflight/preflight_settings.hpp"
+#include "openings/polyglot.hpp"
+#include "host/hardware_probe.hpp"
+#include "host/resources.hpp"
+#include "tablebase/tablebase.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+OpeningSummary summarise_openings(const TournamentConfig& config) {
+  if (!config.openings) {
+    return {std::string(debug_name(config.variant)), std::nullopt, false, "not_applicable"};
+  }
+  const OpeningsConfig& openings = *config.openings;
+  if (openings.genfens) {
+    return {fmt::format("genfens {}", *openings.genfens), std::nullopt, true, "generated"};
+  }
+  std::string source = openings.file ? path_display(*openings.file) : "missing opening file";
+  return {std::move(source), std::nullopt, false, std::string(debug_name(openings.order))};
+}
+
+void check_human_tournament(PreflightReport& report, const TournamentConfig& config) {
+  auto players = validate_human_tournament(config);
+  if (!players) {
+    push_preflight_error(report, "config.invalid", "tournament", players.error().display(),
+                         "Correct the named human tournament field and validate again.");
+    return;
+  }
+  for (const HumanPlayerConfig& player : *players)
+    report.resolved_participants.push_back(player.name);
+  report.planned_games = players->size() / 2 * static_cast<std::uint64_t>(config.rounds);
+  report.opening_summary = {"not applicable", std::nullopt, false, "not_applicable"};
+  check_pairing_backend(report, config);
+  push_preflight_warning(report, "human.fide_endorsement", "pairing-system",
+                         "FIDE Dutch 2026 rules are selected, but this application has not been "
+                         "endorsed by FIDE as a Tournament Handler Program",
+                         "Independently verify pairings before using them in an officially "
+                         "rated event.");
+}
+
+void add_resource_warnings(PreflightReport& report, const ResourcePlan& plan) {
+  const HardwareProfile& host = report.hardware;
+  if (plan.affinity == AffinityMode::Off && plan.thread_capacity &&
+      host.logical_cpus < *plan.thread_capacity) {
+    push_preflight_warning(
+        report, "resources.cpu_oversubscription", "resources.max-threads",
+        fmt::format("the thread budget exceeds the host's {} available logical CPUs",
+                    host.logical_cpus),
+        "Lower max-threads unless intentional CPU oversubscription is part of the test.");
+  }
+  if (plan.memory_capacity_mb && host.physical_memory_mb &&
+      *plan.memory_capacity_mb > *host.physical_memory_mb) {
+    push_preflight_warning(
+        report, "resources.memory_exceeds_host", "resources.max-memory-mb",
+        fmt::format("the memory budget ({} MiB) exceeds installed physical memory ({} MiB)",
+                    *plan.memory_capacity_mb, *host.physical_memory_mb),
+        "Lower max-memory-mb so the admission limit protects this host from paging or "
+        "allocation failure.");
+  }
+}
+
+void check_resources(PreflightReport& report, const TournamentConfig& config,
+                     std::span<const EngineProfile> engines) {
+  auto plan = build_resource_plan(config.resources, engines, config.concurrency, report.hardware);
+  if (!plan) {
+    push_preflight_error(report, "resources.invalid", "resources", plan.error().display(),
+                         "Increase the resource budget or lower the per-engine reservations.");
+    return;
+  }
+  add_resource_warnings(report, *plan);
+  report.resource_plan = std::move(*plan);
+}
+
+void check_engine_executables(PreflightReport& report, std::span<const EngineProfile> engines) {
+  for (std::size_t i = 0; i < engines.size(); ++i) {
+    const EngineProfile& engine = engines[i];
+    auto resolved = resolve_executable(engine.cmd, engine.dir);
+    if (!resolved) {
+      push_preflight_error(report, "engine.executable_missing", fmt::format("engine[{}].cmd", i),
+                           fmt::format("engine executable '{}' cannot be resolved", engine.cmd),
+                           "Choose an existing executable or use a command available on PATH.");
+    } else {
+      report.resource_checks.push_back({"engine_executable", *resolved, true,
+                                        fmt::format("resolved executable for {}", engine.name)});
+    }
+  }
+}
+
+void check_tablebases(PreflightReport& report, const TbConfig& tb) {
+  auto handle = init_tablebase(tb.path, tb.pieces);
+  if (!handle) {
+    push_preflight_error(report, "tablebase.invalid", "tb.path", handle.error().display(),
+                         "Choose directories containing readable Syzygy tables.");
+    return;
+  }
+  for (const fs::path& dir : tb.path) {
+    report.resource_checks.push_back({"tablebase", dir, true, "tablebase directory loaded"});
+  }
+}
+
+void check_engine_books(PreflightReport& report, std::span<const EngineProfile> engines) {
+  for (std::size_t i = 0; i < engines.size(); ++i) {
+    if (!engines[i].book) continue;
+    const fs::path& path = *engines[i].book;
+    if (auto book = load_shared_polyglot_book(path); !book) {
+      push_preflight_error(report, "engine_book.invalid", fmt::format("engine[{}].book", i),
+                           book.error().display(),
+                           "Choose a readable Polyglot book or remove the book setting.");
+    } else {
+      report.resource_checks.push_back({"engine_book", path, true, "Polyglot book loaded"});
+    }
+  }
+}
+
+// A run refuses a bad kibitzer entry even without a live PGN, after archiving the previous log;
+// the gate must refuse it first. A kibitzer that merely cannot start only warns during the run.
+void check_kibitzers(PreflightReport& report, const TournamentConfig& config) {
+  if (auto kibitzers = resolve_kibitzers(config); !kibitzers) {
+    push_preflight_error(report, "kibitzer.invalid", "kibitzer", kibitzers.error().display(),
+                         "Give every kibitzer entry a `cmd`, or remove the entry.");
+  }
+}
+
+void check_engine_tournament(PreflightReport& report, const TournamentConfig& config) {
+  auto engines = validate_engine_tournament(config);
+  if (!engines) {
+    push_preflight_error(report, "config.invalid", "tournament", engines.error().display(),
+                         "Correct the named configuration field and run validate again.");
+    return;
+  }
+  for (const EngineProfile& engine : *engines) report.resolved_participants.push_back(engine.name);
+  add_setting_warnings(report, config, *engines);
+  check_resources(report, config, *engines);
+  if (config.format == FormatKind::Swiss &&
+      config.pairing_system == SwissPairingSystem::FideDutch2026) {
+    check_pairing_backend(report, config);
+  }
+  check_engine_executables(report, *engines);
+  check_schedule(report, config, *engines);
+  if (config.tb) check_tablebases(report, *config.tb);
+  check_engine_books(report, *engines);
+  check_kibitzers(report, config);
+}
+
+}  // namespace
+
+PreflightReport run_preflight(const TournamentConfig& config) {
+  PreflightReport report;
+  report.hardware = capture_hardware_profile();
+  report.seed_policy = config.seed ? "configured" : "generated_at_start";
+  report.opening_summary = summarise_openings(config);
+  report.artifact_paths = planned_artifacts(config.output);
+  check_output_paths(report);
+  if (config.mode == TournamentMode::Human) {
+    check_human_tournament(report, config);
+  } else {
+    check_engine_tournament(report, config);
+  }
+  return report;
+}
+
+}  // namespace vantorelle

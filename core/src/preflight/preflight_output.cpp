@@ -1,0 +1,357 @@
+#include "preflight/preflight_output.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "log/archives.hpp"
+#include "log/output_lock.hpp"
+#include "platform/access_check.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether something stands at `path`: a path whose status cannot be read counts as absent.
+bool path_exists(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+fs::path parent_or_dot(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+// The nearest existing ancestor of `path` (itself included), or nothing.
+std::optional<fs::path> existing_ancestor(const fs::path& path) {
+  fs::path current = path.empty() ? fs::path(".") : path;
+  while (!path_exists(current)) {
+    if (current == "." || !current.has_relative_path()) return std::nullopt;
+    current = parent_or_dot(current);
+  }
+  return current;
+}
+
+void probe_ancestor(PreflightReport& report, const fs::path& ancestor) {
+  std::string shown = path_display(ancestor);
+  auto allowed = platform::may_create_entries(ancestor);
+  if (!allowed) {
+    push_preflight_warning(
+        report, "output.parent_unverified", "output",
+        fmt::format("cannot verify write access to '{}': {}", shown, allowed.error().display()),
+        "Start the run; it will report the real error if this path is not writable.");
+  } else if (!*allowed) {
+    push_preflight_error(report, "output.parent_read_only", "output",
+                         fmt::format("'{}' does not allow creating files", shown),
+                         "Choose a writable output directory.");
+  } else if (std::ranges::none_of(report.resource_checks, [&](const ResourceCheck& check) {
+               return check.kind == "output_parent" && check.path == ancestor;
+             })) {
+    // Most outputs share one ancestor; the report names it once.
+    report.resource_checks.push_back(
+        {"output_parent", ancestor, true, "existing ancestor allows creating output files"});
+  }
+}
+
+bool is_directory_path(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) {
+  if (!path_exists(artifact.path)) return;
+  std::string field = "output." + artifact.kind;
+  std::string shown = path_display(artifact.path);
+  auto unavailable = [&](const IoError& error) {
+    push_preflight_error(report, "output.target_unavailable", field,
+                         fmt::format("cannot inspect '{}': {}", shown, error.display()),
+                         "Choose an accessible artifact path.");
+  };
+  std::error_code ec;
+  fs::file_status status = fs::status(artifact.path, ec);
+  if (ec) return unavailable(IoError::from_error_code(ec));
+  if (fs::is_directory(status)) {
+    return push_preflight_error(report, "output.target_not_file", field,
+                                fmt::format("'{}' exists but is not a file", shown),
+                                "Choose a file path or remove the conflicting directory.");
+  }
+  auto writable = platform::is_writable_file(artifact.path);
+  if (!writable) return unavailable(writable.error());
+  if (!*writable) {
+    return push_preflight_error(report, "output.target_read_only", field,
+                                fmt::format("'{}' is read-only", shown),
+                                "Choose a writable artifact path or change its permissions.");
+  }
+  report.resource_checks.push_back(
+      {"output_target", artifact.path, true,
+       fmt::format("existing {} artifact is writable", artifact.kind)});
+}
+
+constexpr int kMaxLinkHops = 40;
+
+// Where `path` really leads: absolute, every link on the way replaced by its target (a link whose
+// target does not exist yet included), and the part that does not exist yet appended as written,
+// without "." and ".." steps. Two spellings of one file, or a link to a directory the run is
+// about to create, then compare equal. A path that cannot be read comes back as written.
+fs::path real_destination(const fs::path& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return path.lexically_normal();
+  const fs::path relative = absolute.relative_path();
+  std::vector<fs::path> rest(relative.begin(), relative.end());
+  std::ranges::reverse(rest);  // the next component at the back
+  fs::path resolved = absolute.root_path();
+  int hops = 0;
+  while (!rest.empty()) {
+    fs::path part = std::move(rest.back());
+    rest.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      resolved = resolved.parent_path();
+      continue;
+    }
+    fs::path next = resolved / part;
+    fs::file_status status = fs::symlink_status(next, ec);
+    if (ec || !fs::exists(status)) {
+      // Nothing exists below here: the rest is taken as written.
+      resolved = std::move(next);
+      for (auto it = rest.rbegin(); it != rest.rend(); ++it) resolved /= *it;
+      break;
+    }
+    if (!fs::is_symlink(status)) {
+      resolved = std::move(next);
+      continue;
+    }
+    fs::path target = fs::read_symlink(next, ec);
+    if (ec || ++hops > kMaxLinkHops) return absolute.lexically_normal();
+    if (target.is_absolute()) resolved = target.root_path();
+    const fs::path steps = target.relative_path();
+    std::vector<fs::path> reversed(steps.begin(), steps.end());
+    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) rest.push_back(*it);
+  }
+  return resolved.lexically_normal();
+}
+
+// Whether two paths name one file: the same destination, or, where both exist, the same file
+// reached through a hard link.
+bool same_file(const fs::path& a, const fs::path& b) {
+  if (real_destination(a) == real_destination(b)) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+// The run's own files that no configured output may share: besides the files it keeps, those it
+// writes aside before renaming them into place, as a run removes whatever it finds there.
+std::vector<ArtifactPath> run_files(const std::vector<ArtifactPath>& artifacts) {
+  const fs::path& run_dir = artifacts.front().path;
+  std::vector<ArtifactPath> files;
+  for (const ArtifactPath& artifact : artifacts) {
+    if (artifact.kind == "config" || artifact.kind == "event_log") files.push_back(artifact);
+    if (artifact.kind == "live_pgn") {
+      files.push_back({"live_pgn staging", live_pgn_staging_path(artifact.path)});
+    }
+  }
+  files.push_back({"config staging", config_staging_path(run_dir)});
+  files.push_back({"lock", run_dir / kLockFileName});
+  return files;
+}
+
+bool is_configured_output(const ArtifactPath& artifact) {
+  return artifact.kind == "pgn" || artifact.kind == "epd" || artifact.kind == "jsonl" ||
+         artifact.kind == "live_pgn";
+}
+
+// Two outputs writing one file (or an output writing the log, the recorded specification or the
+// lock) would destroy what the other wrote; "-" would make a file named "-".
+void check_output_collisions(PreflightReport& report) {
+  const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
+  std::vector<ArtifactPath> taken = run_files(artifacts);
+  for (const ArtifactPath& artifact : artifacts) {
+    if (!is_configured_output(artifact)) continue;
+    const std::string field = "output." + artifact.kind;
+    if (artifact.path == "-") {
+      push_preflight_error(report, "output.dash_path", field,
+                           "'-' does not mean standard output here: it would create a file "
+                           "named '-'",
+                           "Choose a file path for this output.");
+      continue;
+    }
+    auto other = std::ranges::find_if(
+        taken, [&](const ArtifactPath& t) { return same_file(t.path, artifact.path); });
+    if (other != taken.end()) {
+      push_preflight_error(
+          report, "output.path_collision", field,
+          fmt::format("'{}' is also the {} file: both would be written into one file",
+                      path_display(artifact.path), other->kind),
+          "Give every output a file of its own.");
+      continue;
+    }
+    taken.push_back(artifact);
+  }
+}
+
+// Whether `inner` is `outer` or lies below it, compared step by step.
+bool is_at_or_below(const fs::path& inner, const fs::path& outer) {
+  auto [outer_end, inner_end] = std::ranges::mismatch(outer, inner);
+  return outer_end == outer.end();
+}
+
+// An output must become a file. One written as a directory (a path ending in a separator), or
+// one that is the run directory, the transcripts directory or a directory above them, cannot be
+// opened as a file, so the run would fail after its first game; one inside the transcripts
+// directory would mix its records into an engine's dialogue. Each is refused before anything
+// is written, where every resume would meet the same failure. An output that exists already as
+// a directory is refused by the target check.
+void check_outputs_are_files(PreflightReport& report) {
+  const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
+  const fs::path run_dir = real_destination(artifacts.front().path);
+  auto transcripts = std::ranges::find(artifacts, "transcripts", &ArtifactPath::kind);
+  const std::optional<fs::path> transcripts_dir =
+      transcripts == artifacts.end() ? std::nullopt
+                                     : std::optional(real_destination(transcripts->path));
+  for (const ArtifactPath& artifact : artifacts) {
+    if (!is_configured_output(artifact) || artifact.path == "-") continue;
+    const fs::path destination = real_destination(artifact.path);
+    const std::string field = "output." + artifact.kind;
+    const std::string shown = path_display(artifact.path);
+    if (transcripts_dir && is_at_or_below(destination, *transcripts_dir)) {
+      push_preflight_error(report, "output.in_transcripts", field,
+                           fmt::format("'{}' is or lies in the transcripts directory, where "
+                                       "the run writes the engines' dialogues",
+                                       shown),
+                           "Choose a file outside the transcripts directory.");
+    } else if (path_exists(artifact.path)) {
+      continue;
+    } else if (!artifact.path.has_filename()) {
+      push_preflight_error(report, "output.target_not_file", field,
+                           fmt::format("'{}' names a directory, not a file", shown),
+                           "Choose a file path for this output.");
+    } else if (is_at_or_below(run_dir, destination)) {
+      push_preflight_error(
+          report, "output.target_not_file", field,
+          fmt::format("'{}' is the run directory or holds it, so it cannot be a file", shown),
+          "Choose a file path for this output.");
+    }
+  }
+}
+
+// The names a run gives its own entries in its directory, configured outputs placed there included.
+bool is_run_entry(const fs::path& name, const std::vector<ArtifactPath>& artifacts) {
+  if (is_archive_name(name.string())) return true;
+  const fs::path& run_dir = artifacts.front().path;
+  auto placed_here = [&](const ArtifactPath& artifact) {
+    return artifact.path.filename() == name && same_file(artifact.path.parent_path(), run_dir);
+  };
+  return std::ranges::any_of(run_files(artifacts), placed_here) ||
+         std::ranges::any_of(artifacts, placed_here);
+}
+
+// A directory that holds something else than a run's files is probably not the one meant: the run
+// would mix its log, archives and records into it.
+void warn_foreign_entries(PreflightReport& report) {
+  const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
+  const fs::path& run_dir = artifacts.front().path;
+  if (!is_directory_path(run_dir)) return;
+  std::error_code ec;
+  size_t foreign = 0;
+  std::string first;
+  for (fs::directory_iterator it(run_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path name = it->path().filename();
+    if (is_run_entry(name, artifacts)) continue;
+    if (foreign++ == 0) first = path_display(name);
+  }
+  if (foreign == 0) return;
+  push_preflight_warning(
+      report, "output.dir_not_empty", "output.dir",
+      fmt::format("'{}' already holds {} other {} ('{}'{})", path_display(run_dir), foreign,
+                  foreign == 1 ? "entry" : "entries", first, foreign == 1 ? "" : ", ..."),
+      "Choose a directory of its own for this tournament, or go on if the files belong here.");
+}
+
+}  // namespace
+
+fs::path run_directory_of(const OutputConfig& output) {
+  return output.dir.value_or(fs::path("vantorelle-out"));
+}
+
+std::vector<ArtifactPath> planned_artifacts(const OutputConfig& output) {
+  fs::path run_dir = run_directory_of(output);
+  std::vector<ArtifactPath> artifacts = {{"run_directory", run_dir},
+                                         {"config", run_dir / "config.toml"},
+                                         {"event_log", run_dir / "events.jsonl"}};
+  if (output.debug) artifacts.push_back({"transcripts", run_dir / "transcripts"});
+  const std::pair<const char*, const std::optional<fs::path>*> optional_files[] = {
+      {"pgn", &output.pgn},
+      {"epd", &output.epd},
+      {"jsonl", &output.jsonl},
+      {"live_pgn", &output.live_pgn}};
+  for (const auto& [kind, path] : optional_files) {
+    if (*path) artifacts.push_back({kind, **path});
+  }
+  return artifacts;
+}
+
+void check_output_parent(PreflightReport& report, const fs::path& path) {
+  auto ancestor = existing_ancestor(path);
+  if (!ancestor) {
+    push_preflight_error(report, "output.no_existing_parent", "output",
+                         fmt::format("'{}' has no existing parent", path_display(path)),
+                         "Choose an output path below an existing writable directory.");
+    return;
+  }
+  std::error_code ec;
+  fs::file_status status = fs::status(*ancestor, ec);
+  if (ec) {
+    push_preflight_error(report, "output.parent_unavailable", "output",
+                         fmt::format("cannot inspect '{}': {}", path_display(*ancestor),
+                                     IoError::from_error_code(ec).display()),
+                         "Choose an accessible output directory.");
+  } else if (!fs::is_directory(status)) {
+    push_preflight_error(report, "output.parent_not_directory", "output",
+                         fmt::format("'{}' is not a directory", path_display(*ancestor)),
+                         "Choose an output path below an existing directory.");
+  } else {
+    probe_ancestor(report, *ancestor);
+  }
+}
+
+void check_output_paths(PreflightReport& report) {
+  const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
+  const fs::path& run_dir = artifacts.front().path;
+  if (run_dir.empty()) {
+    push_preflight_error(report, "output.dir_empty", "output.dir", "`output.dir` is empty",
+                         "Name the run directory, or leave `output.dir` out to use "
+                         "\"vantorelle-out\".");
+  }
+  if (path_exists(run_dir) && !is_directory_path(run_dir)) {
+    push_preflight_error(report, "output.run_directory_not_directory", "output.dir",
+                         fmt::format("'{}' exists but is not a directory", path_display(run_dir)),
+                         "Choose a directory path for tournament output.");
+  }
+  check_output_parent(report, run_dir);
+  warn_foreign_entries(report);
+  for (const ArtifactPath& artifact : artifacts) {
+    if (artifact.kind == "run_directory" || artifact.path == "-") continue;
+    if (artifact.kind == "transcripts") {
+      if (path_exists(artifact.path) && !is_directory_path(artifact.path)) {
+        push_preflight_error(
+            report, "output.transcripts_not_directory", "output.debug",
+            fmt::format("'{}' exists but is not a directory", path_display(artifact.path)),
+            "Remove the conflicting file or choose another run directory.");
+      }
+    } else {
+      check_file_artifact(report, artifact);
+    }
+    check_output_parent(report, parent_or_dot(artifact.path));
+  }
+  check_outputs_are_files(report);
+  check_output_collisions(report);
+}
+
+}  // namespace vantorelle

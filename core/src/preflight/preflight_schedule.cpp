@@ -1,0 +1,114 @@
+#include "preflight/preflight_schedule.hpp"
+
+#include <fmt/format.h>
+
+#include <initializer_list>
+
+namespace vantorelle {
+namespace {
+
+constexpr std::string_view kFixResource = "Fix the resource path or contents and validate again.";
+
+// a × b × ..., or nothing when the product does not fit.
+std::optional<std::uint64_t> checked_product(std::initializer_list<std::uint64_t> factors) {
+  std::uint64_t product = 1;
+  for (std::uint64_t factor : factors) {
+    if (__builtin_mul_overflow(product, factor, &product)) return std::nullopt;
+  }
+  return product;
+}
+
+std::optional<std::uint64_t> planned_games(const TournamentConfig& config, std::uint64_t n,
+                                           std::uint64_t rounds, std::uint64_t games,
+                                           std::uint64_t seeds) {
+  switch (config.format) {
+    case FormatKind::Match:
+      if (config.sprt) {
+        // Games are played in pairs, so an odd limit still completes its last pair.
+        std::uint64_t max_games = config.sprt->max_games.value_or(kDefaultSprtMaxGames);
+        return max_games % 2 == 0 ? max_games : checked_product({max_games / 2 + 1, 2});
+      }
+      return checked_product({rounds, games});
+    case FormatKind::RoundRobin:
+    case FormatKind::Pyramid:
+      return checked_product({n * (n - (n > 0)) / 2, rounds, games});
+    case FormatKind::DoubleRoundRobin:
+      return checked_product({n, n - (n > 0), rounds, games});
+    case FormatKind::Gauntlet:
+      return checked_product({seeds, n > seeds ? n - seeds : 0, rounds, games});
+    case FormatKind::Swiss:
+      return checked_product({n / 2, rounds, games});
+    case FormatKind::Knockout:
+    case FormatKind::Scheduled:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The pairings file is read and checked by the first batch; its games, in as many batches as it
+// takes, are the whole schedule.
+void check_pairings_file(PreflightReport& report, Scheduler& scheduler) {
+  std::optional<std::uint64_t> games;
+  for (;;) {
+    auto batch = scheduler.next_batch({});
+    if (!batch) {
+      // A file that cannot be read at all needs a different path, not a different line.
+      const bool unreadable = batch.error().kind() == CoreError::Kind::Io;
+      push_preflight_error(
+          report, "pairings.invalid", "pairings-file", batch.error().display(),
+          unreadable ? kFixResource : "Correct the referenced line and validate again.");
+      return;
+    }
+    if (!*batch) break;
+    games = games.value_or(0) + (*batch)->size();
+  }
+  if (!games) {
+    push_preflight_error(report, "pairings.empty", "pairings-file",
+                         "the scheduled pairing source produced no games",
+                         "Add at least one valid pairing.");
+  } else {
+    report.planned_games = games;
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> planned_games_by_formula(const TournamentConfig& config,
+                                                      std::uint64_t engines) {
+  auto at_least_one = [](std::uint32_t value) { return std::uint64_t{value == 0 ? 1u : value}; };
+  return planned_games(config, engines, at_least_one(config.rounds), at_least_one(config.games),
+                       at_least_one(config.seeds));
+}
+
+std::optional<std::uint64_t> planned_games_by_scheduler(const Scheduler& scheduler) {
+  return planned_games(scheduler.config(), scheduler.participant_count(), scheduler.rounds(),
+                       scheduler.games(), scheduler.seeds());
+}
+
+void check_schedule(PreflightReport& report, const TournamentConfig& config,
+                    std::span<const EngineProfile> engines) {
+  if (config.openings && config.openings->genfens) {
+    report.planned_games = planned_games_by_formula(config, engines.size());
+    push_preflight_warning(report, "openings.generation_at_start", "openings.genfens",
+                           "genfens launches the first engine only after preflight commits the run",
+                           "Probe the first engine beforehand if generation support is uncertain.");
+    return;
+  }
+  // Building reads nothing but the openings; the pairings file is read by the first batch.
+  auto scheduler = build_scheduler(config, engines, config.seed.value_or(0), SchedulerServices{});
+  if (!scheduler) {
+    push_preflight_error(report, "openings.invalid", "openings", scheduler.error().display(),
+                         kFixResource);
+    return;
+  }
+  report.planned_games = planned_games_by_scheduler(*scheduler);
+  report.opening_summary.count = scheduler->opening_count();
+  if (config.format == FormatKind::Scheduled) check_pairings_file(report, *scheduler);
+  if (config.openings && config.openings->file) {
+    report.resource_checks.push_back(
+        {"openings", *config.openings->file, true,
+         fmt::format("loaded {} opening(s)", report.opening_summary.count.value_or(0))});
+  }
+}
+
+}  // namespace vantorelle

@@ -1,0 +1,741 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "config/loader.hpp"
+#include "platform/process.hpp"
+#include "preflight/preflight.hpp"
+#include "preflight/preflight_executables.hpp"
+#include "preflight/preflight_output.hpp"
+#include "preflight/preflight_schedule.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEngines = R"(
+[each]
+tc = "1+0.01"
+[[engine]]
+name = "alpha"
+cmd = "/bin/sh"
+[[engine]]
+name = "beta"
+cmd = "/bin/sh"
+)";
+
+class PreflightTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("vantorelle-preflight-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  PreflightReport preflight(const std::string& toml) {
+    auto spec = parse_tournament_config(toml);
+    if (!spec) {
+      ADD_FAILURE() << spec.error().display();
+      return {};
+    }
+    return run_preflight(*spec);
+  }
+
+  // The tournament specification's output table with every path below the test directory.
+  std::string output(const std::string& keys) const {
+    return "\n[output]\ndir = \"" + (dir_ / "run").string() + "\"\n" + keys + "\n";
+  }
+
+  void touch(const fs::path& path) const { std::ofstream(path) << "x"; }
+
+  fs::path dir_;
+};
+
+std::vector<std::string> codes(const std::vector<PreflightIssue>& issues) {
+  std::vector<std::string> out;
+  for (const auto& issue : issues) out.push_back(issue.code);
+  return out;
+}
+
+size_t count_checks(const PreflightReport& report, std::string_view kind) {
+  return std::ranges::count(report.resource_checks, kind, &ResourceCheck::kind);
+}
+
+TEST_F(PreflightTest, NewRunDirectoryBelowAWritableDirectory) {
+  PreflightReport report = preflight(kEngines + output(""));
+  EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+  // The run directory, config.toml and events.jsonl all lead to the same existing ancestor, which
+  // the report names once.
+  ASSERT_EQ(count_checks(report, "output_parent"), 1u);
+  EXPECT_EQ(report.resource_checks[0].path, dir_);
+  EXPECT_EQ(report.resource_checks[0].detail, "existing ancestor allows creating output files");
+  EXPECT_EQ(count_checks(report, "engine_executable"), 2u);
+  EXPECT_EQ(report.resolved_participants, (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_EQ(report.planned_games, 2u);
+  EXPECT_EQ(report.seed_policy, "generated_at_start");
+  EXPECT_TRUE(report.resource_plan.has_value());
+  EXPECT_EQ(report.artifact_paths.size(), 3u);
+}
+
+TEST_F(PreflightTest, RunDirectoryThatIsAFile) {
+  touch(dir_ / "run");
+  PreflightReport report = preflight(kEngines + output(""));
+  EXPECT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"output.run_directory_not_directory",
+                                      "output.parent_not_directory"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "output.dir");
+  EXPECT_EQ(report.blocking_errors[0].problem,
+            "'" + (dir_ / "run").string() + "' exists but is not a directory");
+  EXPECT_EQ(report.blocking_errors[1].problem,
+            "'" + (dir_ / "run").string() + "' is not a directory");
+}
+
+TEST_F(PreflightTest, ArtifactTargets) {
+  fs::create_directories(dir_ / "games.pgn");
+  touch(dir_ / "live.pgn");
+  fs::create_directories(dir_ / "run");
+  touch(dir_ / "run" / "transcripts");
+  std::string keys = "debug = true\npgn = \"" + (dir_ / "games.pgn").string() +
+                     "\"\nlive-pgn = \"" + (dir_ / "live.pgn").string() + "\"\njsonl = \"-\"";
+  PreflightReport report = preflight(kEngines + output(keys));
+  // "-" gets no target or parent check, but is refused: it would be a file named "-".
+  EXPECT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"output.transcripts_not_directory", "output.target_not_file",
+                                      "output.dash_path"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "output.debug");
+  EXPECT_EQ(report.blocking_errors[1].field, "output.pgn");
+  EXPECT_EQ(report.blocking_errors[2].field, "output.jsonl");
+  ASSERT_EQ(count_checks(report, "output_target"), 1u);
+  auto target = std::ranges::find(report.resource_checks, "output_target", &ResourceCheck::kind);
+  EXPECT_EQ(target->detail, "existing live_pgn artifact is writable");
+  std::vector<std::string> kinds;
+  for (const auto& artifact : report.artifact_paths) kinds.push_back(artifact.kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"run_directory", "config", "event_log", "transcripts",
+                                             "pgn", "jsonl", "live_pgn"}));
+}
+
+// An output that shares its file with another output, or with the run's log, recorded
+// specification, lock or a file the run writes aside before renaming it, would destroy what the
+// other wrote: refused however the path is spelled, and through links to what is not there yet.
+TEST_F(PreflightTest, OutputsThatShareAFile) {
+  fs::create_directories(dir_ / "run");
+  touch(dir_ / "real.pgn");
+  fs::create_symlink(dir_ / "real.pgn", dir_ / "link.pgn");
+  fs::create_symlink(dir_ / "later", dir_ / "ahead");
+  fs::create_symlink("later", dir_ / "ahead-relative");
+  const std::string run = (dir_ / "run").string();
+  const std::string here = dir_.string();
+  const std::string later = "dir = \"" + here + "/later\"\n";
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string field;  // of the refused output; empty when nothing is refused
+    std::string problem;
+  } cases[] = {
+      {"pgn is the log", "pgn = \"" + run + "/events.jsonl\"", "output.pgn",
+       "'" + run +
+           "/events.jsonl' is also the event_log file: both would be written into one "
+           "file"},
+      {"epd is the specification", "epd = \"" + run + "/config.toml\"", "output.epd",
+       "'" + run + "/config.toml' is also the config file: both would be written into one file"},
+      {"mirror is the lock", "jsonl = \"" + run + "/vantorelle.lock\"", "output.jsonl",
+       "'" + run + "/vantorelle.lock' is also the lock file: both would be written into one file"},
+      {"live pgn is the log spelled otherwise", "live-pgn = \"" + run + "/x/../events.jsonl\"",
+       "output.live_pgn",
+       "'" + run +
+           "/x/../events.jsonl' is also the event_log file: both would be written into "
+           "one file"},
+      {"epd is the pgn", "pgn = \"" + here + "/g.pgn\"\nepd = \"" + here + "/./g.pgn\"",
+       "output.epd",
+       "'" + here + "/./g.pgn' is also the pgn file: both would be written into one file"},
+      {"live pgn reaches the pgn through a link",
+       "pgn = \"" + here + "/real.pgn\"\nlive-pgn = \"" + here + "/link.pgn\"", "output.live_pgn",
+       "'" + here + "/link.pgn' is also the pgn file: both would be written into one file"},
+      {"pgn is the live pgn's staging file",
+       "live-pgn = \"" + here + "/live.pgn\"\npgn = \"" + here + "/live.pgn.tmp\"", "output.pgn",
+       "'" + here +
+           "/live.pgn.tmp' is also the live_pgn staging file: both would be written into one file"},
+      {"mirror is config.toml's staging file", "jsonl = \"" + run + "/config.toml.tmp\"",
+       "output.jsonl",
+       "'" + run +
+           "/config.toml.tmp' is also the config staging file: both would be written into one "
+           "file"},
+      {"pgn through a link to the run directory not made yet",
+       later + "pgn = \"" + here + "/ahead/events.jsonl\"", "output.pgn",
+       "'" + here +
+           "/ahead/events.jsonl' is also the event_log file: both would be written into one file"},
+      {"epd through a relative link to the run directory not made yet",
+       later + "epd = \"" + here + "/ahead-relative/x/../config.toml\"", "output.epd",
+       "'" + here +
+           "/ahead-relative/x/../config.toml' is also the config file: both would be written into "
+           "one file"},
+      {"every output its own file",
+       "pgn = \"" + here + "/a.pgn\"\nepd = \"" + here + "/a.epd\"\njsonl = \"" + here +
+           "/a.jsonl\"\nlive-pgn = \"" + here + "/live.pgn\"",
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Keys that name their own run directory take the place of the usual one.
+    const bool own_dir = c.keys.starts_with("dir = ");
+    PreflightReport report =
+        preflight(kEngines + (own_dir ? "\n[output]\n" + c.keys + "\n" : output(c.keys)));
+    if (c.field.empty()) {
+      EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+      continue;
+    }
+    ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"output.path_collision"}))
+        << render_preflight_result(report);
+    EXPECT_EQ(report.blocking_errors[0].field, c.field);
+    EXPECT_EQ(report.blocking_errors[0].problem, c.problem);
+  }
+}
+
+// An output that would be a directory cannot be opened when the first game is recorded, and
+// one in the transcripts directory would write records into an engine's dialogue: both are
+// refused before the run starts, whether the run directory exists yet or not.
+TEST_F(PreflightTest, OutputsThatCannotBeFiles) {
+  const std::string run = (dir_ / "run").string();
+  const std::string here = dir_.string();
+  fs::create_symlink(dir_ / "run" / "transcripts", dir_ / "to-transcripts");
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string code;  // empty when nothing is refused
+    std::string problem;
+  } cases[] = {
+      {"pgn is the run directory", "pgn = \"" + run + "\"", "output.target_not_file",
+       "'" + run + "' is the run directory or holds it, so it cannot be a file"},
+      {"epd holds a run directory not made yet",
+       "dir = \"" + here + "/deep/run\"\nepd = \"" + here + "/deep\"", "output.target_not_file",
+       "'" + here + "/deep' is the run directory or holds it, so it cannot be a file"},
+      {"pgn ends in a separator", "pgn = \"" + here + "/games/\"", "output.target_not_file",
+       "'" + here + "/games/' names a directory, not a file"},
+      {"pgn is the transcripts directory", "debug = true\npgn = \"" + run + "/transcripts/\"",
+       "output.in_transcripts",
+       "'" + run +
+           "/transcripts/' is or lies in the transcripts directory, where the run writes the "
+           "engines' dialogues"},
+      {"epd is a transcript file", "debug = true\nepd = \"" + run + "/transcripts/game-1.log\"",
+       "output.in_transcripts",
+       "'" + run +
+           "/transcripts/game-1.log' is or lies in the transcripts directory, where the run "
+           "writes the engines' dialogues"},
+      {"jsonl reaches the transcripts through a link",
+       "debug = true\njsonl = \"" + here + "/to-transcripts/x.jsonl\"", "output.in_transcripts",
+       "'" + here +
+           "/to-transcripts/x.jsonl' is or lies in the transcripts directory, where the run "
+           "writes the engines' dialogues"},
+      {"a file in a directory named transcripts, without debug",
+       "pgn = \"" + run + "/transcripts/games.pgn\"", "", ""},
+      {"a file beside the transcripts", "debug = true\npgn = \"" + run + "/games.pgn\"", "", ""},
+  };
+  for (bool run_dir_exists : {false, true}) {
+    if (run_dir_exists) {
+      fs::create_directories(dir_ / "run" / "transcripts");
+      fs::create_directories(dir_ / "deep" / "run");
+      touch(dir_ / "run" / "transcripts" / "game-1.log");
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(fmt::format("{}{}", c.name, run_dir_exists ? " (run directory made)" : ""));
+      const bool own_dir = c.keys.starts_with("dir = ");
+      PreflightReport report =
+          preflight(kEngines + (own_dir ? "\n[output]\n" + c.keys + "\n" : output(c.keys)));
+      if (c.code.empty()) {
+        EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+        continue;
+      }
+      auto refusal = std::ranges::find(report.blocking_errors, c.code, &PreflightIssue::code);
+      ASSERT_NE(refusal, report.blocking_errors.end()) << render_preflight_result(report);
+      // Once the directory exists, the target check refuses it too, in its own words.
+      if (!run_dir_exists) {
+        EXPECT_EQ(report.blocking_errors.size(), 1u) << render_preflight_result(report);
+        EXPECT_EQ(refusal->problem, c.problem);
+      }
+    }
+  }
+}
+
+TEST_F(PreflightTest, EmptyOutputDirectoryIsRefused) {
+  PreflightReport report = preflight(kEngines + "\n[output]\ndir = \"\"\n");
+  ASSERT_FALSE(report.blocking_errors.empty());
+  EXPECT_EQ(report.blocking_errors[0].code, "output.dir_empty");
+  EXPECT_EQ(report.blocking_errors[0].field, "output.dir");
+}
+
+TEST_F(PreflightTest, ReadOnlyTargetsAndParents) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  touch(dir_ / "games.pgn");
+  fs::permissions(dir_ / "games.pgn", fs::perms::owner_read);
+  fs::create_directories(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  std::string spec = kEngines + "\n[output]\ndir = \"" + (dir_ / "locked" / "run").string() +
+                     "\"\npgn = \"" + (dir_ / "games.pgn").string() + "\"\n";
+  PreflightReport report = preflight(spec);
+  EXPECT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"output.parent_read_only", "output.target_read_only"}));
+  EXPECT_EQ(report.blocking_errors[0].problem,
+            "'" + (dir_ / "locked").string() + "' does not allow creating files");
+}
+
+TEST_F(PreflightTest, InvalidSpecificationStopsAfterTheOutputChecks) {
+  PreflightReport report = preflight("[[engine]]\ncmd = \"/bin/sh\"\nst = 1\n" + output(""));
+  ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"config.invalid"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "tournament");
+  EXPECT_EQ(report.blocking_errors[0].problem, "config error: at least two engines are required");
+  EXPECT_EQ(report.blocking_errors[0].remediation,
+            "Correct the named configuration field and run validate again.");
+  EXPECT_TRUE(report.resolved_participants.empty());
+  EXPECT_FALSE(report.resource_plan.has_value());
+  EXPECT_EQ(report.planned_games, std::nullopt);
+  EXPECT_EQ(count_checks(report, "engine_executable"), 0u);
+}
+
+TEST_F(PreflightTest, EngineExecutables) {
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file("/bin/sh", dir_ / "bin" / "tool");
+  touch(dir_ / "bin" / "plain");  // not executable
+  std::string spec = R"(
+[each]
+st = 1
+[[engine]]
+name = "relative"
+cmd = "bin/tool"
+dir = ")" + dir_.string() +
+                     R"("
+[[engine]]
+name = "bare"
+cmd = "sh"
+[[engine]]
+name = "missing"
+cmd = "vantorelle-no-such-engine.exe"
+[[engine]]
+name = "plain"
+cmd = ")" + (dir_ / "bin" / "plain").string() +
+                     "\"\n" + output("");
+  PreflightReport report = preflight("format = \"round-robin\"\n" + spec);
+  EXPECT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"engine.executable_missing", "engine.executable_missing"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "engine[2].cmd");
+  EXPECT_EQ(report.blocking_errors[0].problem,
+            "engine executable 'vantorelle-no-such-engine.exe' cannot be resolved");
+  EXPECT_EQ(report.blocking_errors[1].field, "engine[3].cmd");
+  auto first = std::ranges::find(report.resource_checks, "engine_executable", &ResourceCheck::kind);
+  ASSERT_NE(first, report.resource_checks.end());
+  EXPECT_EQ(first->path, dir_ / "bin" / "tool");
+  EXPECT_EQ(first->detail, "resolved executable for relative");
+  EXPECT_EQ((first + 1)->path.filename(), "sh");
+  EXPECT_EQ(report.planned_games, 12u);  // six pairings, two games each
+}
+
+TEST(PreflightExecutables, BareNamesFollowPath) {
+  const char* saved = std::getenv("PATH");
+  std::string old = saved ? saved : "";
+  ::setenv("PATH", "/nonexistent-dir:/bin", 1);
+  EXPECT_EQ(resolve_executable("sh", std::nullopt), fs::path("/bin/sh"));
+  EXPECT_EQ(resolve_executable("sh", fs::path("/nonexistent-dir")), fs::path("/bin/sh"));
+  ::unsetenv("PATH");
+  // Without PATH the preflight finds what the spawner starts, and the spawner starts it.
+  auto found = resolve_executable("sh", std::nullopt);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->filename(), "sh");
+  EXPECT_TRUE(found->parent_path() == "/usr/bin" || found->parent_path() == "/bin") << *found;
+  platform::SpawnOptions options;
+  options.program = "sh";
+  options.args = {"-c", "exit 7"};
+  auto started = platform::ChildProcess::spawn(options);
+  ::setenv("PATH", old.c_str(), 1);
+  ASSERT_TRUE(started) << started.error().display();
+  auto ended = started->wait_for(std::chrono::seconds(60));
+  ASSERT_TRUE(ended && *ended);
+  EXPECT_EQ((*ended)->code(), 7);
+  EXPECT_EQ(resolve_executable("vantorelle-no-such-program", std::nullopt), std::nullopt);
+  EXPECT_EQ(resolve_executable("/bin/sh", std::nullopt), fs::path("/bin/sh"));
+  EXPECT_EQ(resolve_executable("/bin", std::nullopt), std::nullopt);
+}
+
+TEST_F(PreflightTest, ResourceFindings) {
+  PreflightReport warned = preflight(
+      "[resources]\nmax-threads = 100000\nmax-memory-mb = "
+      "1000000000000\n" +
+      std::string(R"(
+[each]
+tc = "1+0.01"
+resource-memory-mb = 16
+[[engine]]
+cmd = "/bin/sh"
+name = "a"
+[[engine]]
+cmd = "/bin/sh"
+name = "b"
+)") + output(""));
+  EXPECT_TRUE(warned.blocking_errors.empty()) << render_preflight_result(warned);
+  EXPECT_EQ(codes(warned.warnings), (std::vector<std::string>{"resources.cpu_oversubscription",
+                                                              "resources.memory_exceeds_host"}));
+  EXPECT_EQ(warned.warnings[0].problem,
+            fmt::format("the thread budget exceeds the host's {} available logical CPUs",
+                        warned.hardware.logical_cpus));
+
+  PreflightReport refused = preflight("[resources]\nmax-threads = 1000\naffinity = \"compact\"\n" +
+                                      kEngines + output(""));
+  ASSERT_EQ(codes(refused.blocking_errors), (std::vector<std::string>{"resources.invalid"}));
+  EXPECT_TRUE(refused.blocking_errors[0].problem.starts_with(
+      "config error: resources.max-threads (1000) exceeds the "));
+  EXPECT_FALSE(refused.resource_plan.has_value());
+  EXPECT_EQ(count_checks(refused, "engine_executable"), 2u) << "the checks go on";
+}
+
+// Settings a run accepts but that rarely mean what was written: one warning each, naming the key,
+// what the run will do and what to write instead.
+TEST_F(PreflightTest, SettingsThatProbablyMeanSomethingElseWarnOnce) {
+  struct Case {
+    std::string name;
+    std::string toml;
+    std::string code;
+    std::string field;
+    std::string problem;  // empty: the host decides the figures
+  };
+  const std::string two_named_a =
+      "[each]\ntc = \"1+0.01\"\n[[engine]]\nname = \"A\"\ncmd = \"/bin/sh\"\n"
+      "[[engine]]\nname = \"A\"\ncmd = \"/bin/sh\"\n";
+  const std::string sprt = "[sprt]\nelo0 = 0\nelo1 = 5\n";
+  const std::vector<Case> cases = {
+      {"renamed", two_named_a, "engine.renamed", "engine[1].name",
+       "an earlier engine is already named 'A'; this one is shown as 'A#2'"},
+      {"sprt_with_games", "games = 4\n" + kEngines + sprt, "sprt.budget", "games",
+       "`rounds` and `games` have no effect in a match with `[sprt]`: it plays up to 20000 games "
+       "(`sprt.max-games`, left out) until the test decides"},
+      {"sprt_with_rounds", "rounds = 3\n" + kEngines + sprt + "max-games = 500\n", "sprt.budget",
+       "rounds",
+       "`rounds` and `games` have no effect in a match with `[sprt]`: it plays up to 500 games "
+       "(`sprt.max-games`) until the test decides"},
+      {"concurrency", "concurrency = 100000\n" + kEngines, "concurrency.oversubscribed",
+       "concurrency", ""},
+      {"tc_of_years", R"([[engine]]
+name = "alpha"
+cmd = "/bin/sh"
+tc = "40/3600000"
+[[engine]]
+name = "beta"
+cmd = "/bin/sh"
+st = 1
+)",
+       "engine.tc_excessive", "engine[0].tc",
+       "engine 'alpha': its time control gives 41.7 days on the clock"},
+      {"rating_interval_zero", kEngines + "[output]\nrating-interval = 0\n",
+       "output.rating_interval_zero", "output.rating-interval",
+       "with `rating-interval = 0` a two-engine run prints its score only at the end, and a "
+       "larger one prints the standings after every game"},
+  };
+  for (const Case& c : cases) {
+    // The rating interval case brings its own output table; the others take the test's.
+    const bool own_output = c.toml.find("[output]") != std::string::npos;
+    std::string toml =
+        own_output ? c.toml + "dir = \"" + (dir_ / "run").string() + "\"\n" : c.toml + output("");
+    PreflightReport report = preflight(toml);
+    EXPECT_TRUE(report.blocking_errors.empty()) << c.name << render_preflight_result(report);
+    auto warning = std::ranges::find(report.warnings, c.field, &PreflightIssue::field);
+    ASSERT_NE(warning, report.warnings.end()) << c.name;
+    EXPECT_EQ(std::ranges::count(report.warnings, warning->code, &PreflightIssue::code), 1)
+        << c.name;
+    EXPECT_EQ(warning->code, c.code) << c.name;
+    if (!c.problem.empty()) {
+      EXPECT_EQ(warning->problem, c.problem) << c.name;
+    }
+    EXPECT_FALSE(warning->remediation.empty()) << c.name;
+  }
+  EXPECT_TRUE(preflight(kEngines + output("")).warnings.empty());
+}
+
+// A run directory that holds files of something else: the run would mix its own into them. What a
+// run leaves there itself (its log, archives, lock, records) is no reason to warn.
+TEST_F(PreflightTest, RunDirectoryHoldingOtherFilesWarns) {
+  fs::create_directories(dir_ / "run");
+  touch(dir_ / "run" / "events.jsonl");
+  touch(dir_ / "run" / "config.toml");
+  touch(dir_ / "run" / "events-20240101-120000.jsonl");
+  touch(dir_ / "run" / "games.pgn");
+  const std::string keys = "pgn = \"" + (dir_ / "run" / "games.pgn").string() + "\"";
+  EXPECT_TRUE(preflight(kEngines + output(keys)).warnings.empty());
+
+  touch(dir_ / "run" / "notes.txt");
+  PreflightReport report = preflight(kEngines + output(keys));
+  ASSERT_EQ(codes(report.warnings), (std::vector<std::string>{"output.dir_not_empty"}));
+  EXPECT_EQ(report.warnings[0].field, "output.dir");
+  EXPECT_EQ(report.warnings[0].problem,
+            "'" + (dir_ / "run").string() + "' already holds 1 other entry ('notes.txt')");
+}
+
+TEST_F(PreflightTest, OpeningSummaryAndGenfens) {
+  PreflightReport plain = preflight("variant = \"chess960\"\n" + kEngines + output(""));
+  EXPECT_EQ(plain.opening_summary.source, "Chess960");
+  EXPECT_EQ(plain.opening_summary.selection, "not_applicable");
+
+  PreflightReport genfens =
+      preflight("[openings]\nfile = \"a.epd\"\ngenfens = \"book.epd\"\n" + kEngines + output(""));
+  EXPECT_EQ(genfens.opening_summary.source, "genfens book.epd");
+  EXPECT_TRUE(genfens.opening_summary.generation_required);
+  EXPECT_EQ(genfens.opening_summary.selection, "generated");
+  EXPECT_EQ(codes(genfens.warnings), (std::vector<std::string>{"openings.generation_at_start"}));
+
+  EXPECT_EQ(count_checks(genfens, "openings"), 0u);
+  EXPECT_EQ(genfens.opening_summary.count, std::nullopt);
+  EXPECT_EQ(genfens.planned_games, 2u);
+
+  PreflightReport file = preflight("[openings]\norder = \"random\"\n" + kEngines + output(""));
+  EXPECT_EQ(file.opening_summary.source, "missing opening file");
+  EXPECT_EQ(file.opening_summary.selection, "Random");
+  ASSERT_EQ(codes(file.blocking_errors), (std::vector<std::string>{"openings.invalid"}));
+  EXPECT_EQ(file.blocking_errors[0].problem, "opening error: openings.file is required");
+}
+
+TEST_F(PreflightTest, OpeningFiles) {
+  const fs::path suite = dir_ / "suite.epd";
+  std::ofstream(suite) << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n"
+                          "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1\n"
+                          "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq - 0 1\n";
+  PreflightReport loaded =
+      preflight("[openings]\nfile = \"" + suite.string() + "\"\n" + kEngines + output(""));
+  EXPECT_TRUE(loaded.blocking_errors.empty()) << render_preflight_result(loaded);
+  EXPECT_EQ(loaded.opening_summary.source, suite.string());
+  EXPECT_EQ(loaded.opening_summary.count, 3u);
+  EXPECT_EQ(loaded.opening_summary.selection, "Sequential");
+  auto check = std::ranges::find(loaded.resource_checks, "openings", &ResourceCheck::kind);
+  ASSERT_NE(check, loaded.resource_checks.end());
+  EXPECT_EQ(check->path, suite);
+  EXPECT_EQ(check->detail, "loaded 3 opening(s)");
+
+  const fs::path broken = dir_ / "broken.epd";
+  std::ofstream(broken) << "this is no position\n";
+  for (const fs::path& path : {dir_ / "absent.epd", broken}) {
+    PreflightReport report =
+        preflight("[openings]\nfile = \"" + path.string() + "\"\n" + kEngines + output(""));
+    ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"openings.invalid"}))
+        << path;
+    const PreflightIssue& issue = report.blocking_errors[0];
+    EXPECT_EQ(issue.field, "openings");
+    EXPECT_TRUE(issue.problem.starts_with("opening error: ")) << issue.problem;
+    EXPECT_NE(issue.problem.find(path.filename().string()), std::string::npos) << issue.problem;
+    EXPECT_EQ(issue.remediation, "Fix the resource path or contents and validate again.");
+    EXPECT_EQ(report.planned_games, std::nullopt);
+    EXPECT_EQ(report.opening_summary.count, std::nullopt);
+    EXPECT_EQ(count_checks(report, "openings"), 0u);
+  }
+
+  PreflightReport chess960 = preflight("variant = \"chess960\"\n" + kEngines + output(""));
+  EXPECT_EQ(chess960.opening_summary.count, 960u) << "the generated start positions";
+  EXPECT_EQ(count_checks(chess960, "openings"), 0u) << "no opening file to report";
+  EXPECT_EQ(preflight(kEngines + output("")).opening_summary.count, std::nullopt);
+}
+
+TEST_F(PreflightTest, PairingsFile) {
+  const fs::path pairings = dir_ / "pairings.txt";
+  auto scheduled = [&](const std::string& content) {
+    std::ofstream(pairings, std::ios::trunc) << content;
+    return preflight("format = \"scheduled\"\npairings-file = \"" + pairings.string() + "\"\n" +
+                     kEngines + output(""));
+  };
+  PreflightReport good = scheduled("# round white black\n1 alpha beta\n1 2 1\n\n2 beta alpha\n");
+  EXPECT_TRUE(good.blocking_errors.empty()) << render_preflight_result(good);
+  EXPECT_EQ(good.planned_games, 3u);
+
+  PreflightReport bad = scheduled("1 alpha beta\n2 alpha gamma\n");
+  ASSERT_EQ(codes(bad.blocking_errors), (std::vector<std::string>{"pairings.invalid"}));
+  EXPECT_EQ(bad.blocking_errors[0].field, "pairings-file");
+  EXPECT_EQ(bad.blocking_errors[0].problem,
+            "config error: " + pairings.string() + ":2: unknown engine 'gamma'");
+  EXPECT_EQ(bad.blocking_errors[0].remediation, "Correct the referenced line and validate again.");
+  EXPECT_EQ(bad.planned_games, std::nullopt);
+
+  PreflightReport empty = scheduled("# nothing scheduled yet\n\n");
+  ASSERT_EQ(codes(empty.blocking_errors), (std::vector<std::string>{"pairings.invalid"}));
+  EXPECT_EQ(empty.blocking_errors[0].problem,
+            "config error: no pairings found in '" + pairings.string() + "'");
+  EXPECT_EQ(empty.planned_games, std::nullopt);
+
+  fs::remove(pairings);
+  PreflightReport missing = preflight("format = \"scheduled\"\npairings-file = \"" +
+                                      pairings.string() + "\"\n" + kEngines + output(""));
+  ASSERT_EQ(codes(missing.blocking_errors), (std::vector<std::string>{"pairings.invalid"}));
+  EXPECT_TRUE(missing.blocking_errors[0].problem.starts_with("io error: "));
+  EXPECT_EQ(missing.blocking_errors[0].remediation,
+            "Fix the resource path or contents and validate again.");
+
+  // A broken opening file is the opening file's fault in every format.
+  std::ofstream(pairings) << "1 alpha beta\n";
+  PreflightReport openings =
+      preflight("format = \"scheduled\"\npairings-file = \"" + pairings.string() +
+                "\"\n[openings]\nfile = \"" + (dir_ / "absent.epd").string() + "\"\n" + kEngines +
+                output(""));
+  ASSERT_EQ(codes(openings.blocking_errors), (std::vector<std::string>{"openings.invalid"}));
+  EXPECT_EQ(openings.blocking_errors[0].field, "openings");
+}
+
+TEST_F(PreflightTest, EngineBooks) {
+  const fs::path good = fs::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin";
+  const fs::path torn = dir_ / "torn.bin";
+  std::ofstream(torn) << std::string(17, 'x');
+  const std::string spec =
+      "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n"
+      "[[engine]]\nname = \"a\"\nbook = \"" +
+      good.string() + "\"\n[[engine]]\nname = \"b\"\n[[engine]]\nname = \"c\"\nbook = \"" +
+      torn.string() + "\"\n[[engine]]\nname = \"d\"\nbook = \"" + (dir_ / "absent.bin").string() +
+      "\"\n";
+  PreflightReport report = preflight("format = \"round-robin\"\n" + spec + output(""));
+  ASSERT_EQ(codes(report.blocking_errors),
+            (std::vector<std::string>{"engine_book.invalid", "engine_book.invalid"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "engine[2].book");
+  EXPECT_EQ(
+      report.blocking_errors[0].problem,
+      "opening error: '" + torn.string() + "' is not a Polyglot book (size not a multiple of 16)");
+  EXPECT_EQ(report.blocking_errors[0].remediation,
+            "Choose a readable Polyglot book or remove the book setting.");
+  EXPECT_EQ(report.blocking_errors[1].field, "engine[3].book");
+  EXPECT_TRUE(report.blocking_errors[1].problem.starts_with("opening error: reading '"))
+      << report.blocking_errors[1].problem;
+  ASSERT_EQ(count_checks(report, "engine_book"), 1u);
+  const ResourceCheck& check = report.resource_checks.back();
+  EXPECT_EQ(check.kind, "engine_book");
+  EXPECT_EQ(check.path, good);
+  EXPECT_EQ(check.detail, "Polyglot book loaded");
+}
+
+// A bad kibitzer entry fails the run even without a live PGN, so the gate refuses it; one whose
+// command cannot be found is only warned about while the run goes on.
+TEST_F(PreflightTest, KibitzerEntries) {
+  PreflightReport missing_cmd = preflight(kEngines + "[[kibitzer]]\nname = \"k\"\n" + output(""));
+  ASSERT_EQ(codes(missing_cmd.blocking_errors), (std::vector<std::string>{"kibitzer.invalid"}));
+  EXPECT_EQ(missing_cmd.blocking_errors[0].problem, "config error: kibitzer missing `cmd`");
+  PreflightReport absent =
+      preflight(kEngines + "[[kibitzer]]\ncmd = \"/no/such/kibitzer\"\n" + output(""));
+  EXPECT_TRUE(absent.blocking_errors.empty());
+}
+
+TEST_F(PreflightTest, PlannedGamesFromTheScheduler) {
+  struct Case {
+    std::string keys;
+    std::optional<uint64_t> games;
+  };
+  const std::vector<Case> cases = {
+      {"format = \"swiss\"\nrounds = 3\ngames = 1", 6},
+      {"format = \"swiss\"\nrounds = 3\ngames = 2", 12},
+      {"format = \"knockout\"", std::nullopt},
+      {"format = \"gauntlet\"\nseeds = 2\ngames = 2", 12},
+      {"format = \"round-robin\"\nrounds = 0\ngames = 1", 10},
+  };
+  std::string engines = "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n";
+  for (char name : std::string("abcde")) {
+    engines += fmt::format("[[engine]]\nname = \"{}\"\n", name);
+  }
+  for (const Case& c : cases) {
+    PreflightReport report = preflight(c.keys + "\n" + engines + output(""));
+    EXPECT_TRUE(report.blocking_errors.empty()) << c.keys << render_preflight_result(report);
+    EXPECT_EQ(report.planned_games, c.games) << c.keys;
+  }
+  PreflightReport sprt =
+      preflight("[sprt]\nelo0 = 0\nelo1 = 5\nmax-games = 101\n" + kEngines + output(""));
+  EXPECT_EQ(sprt.planned_games, 102u) << "whole pairs";
+}
+
+// For the formats whose whole schedule is one batch, the count must be what the scheduler deals.
+TEST(PlannedGames, MatchTheScheduledBatch) {
+  std::vector<EngineProfile> engines;
+  for (const char* name : {"a", "b", "c", "d", "e"}) {
+    engines.push_back(EngineProfile{.name = name, .cmd = "/bin/sh"});
+  }
+  for (const char* keys : {"games = 3\nrounds = 2", "format = \"round-robin\"\nrounds = 2",
+                           "format = \"double-round-robin\"", "format = \"pyramid\"\ngames = 1",
+                           "format = \"gauntlet\"\nseeds = 2\nrounds = 2"}) {
+    auto spec = parse_tournament_config(keys);
+    ASSERT_TRUE(spec.has_value()) << keys;
+    auto scheduler = build_scheduler(*spec, engines, 1, SchedulerServices{});
+    ASSERT_TRUE(scheduler.has_value()) << keys;
+    const auto planned = planned_games_by_scheduler(*scheduler);
+    auto batch = scheduler->next_batch({});
+    ASSERT_TRUE(batch.has_value() && batch->has_value()) << keys;
+    EXPECT_EQ(planned, (*batch)->size()) << keys;
+  }
+}
+
+TEST_F(PreflightTest, TablebaseDirectories) {
+  PreflightReport report = preflight("[tb]\npath = [\"" + (dir_ / "no-tables").string() + "\"]\n" +
+                                     kEngines + output(""));
+  ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"tablebase.invalid"}));
+  EXPECT_EQ(report.blocking_errors[0].field, "tb.path");
+  EXPECT_EQ(report.blocking_errors[0].remediation,
+            "Choose directories containing readable Syzygy tables.");
+}
+
+TEST_F(PreflightTest, HumanTournament) {
+  std::string players;
+  for (int i = 0; i < 9; ++i) {
+    players += fmt::format("[[player]]\nid = \"p{0}\"\nname = \"Player {0}\"\n", i);
+  }
+  std::string base =
+      "mode = \"human\"\nformat = \"swiss\"\npairing-system = \"fide-dutch-2026\"\n"
+      "games = 1\nrepeat = false\nrounds = 7\n";
+  PreflightReport report =
+      preflight(base + "dutch-backend = \"builtin-preview\"\n" + players + output(""));
+  EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+  EXPECT_EQ(report.planned_games, 28u);
+  EXPECT_EQ(report.resolved_participants.size(), 9u);
+  EXPECT_EQ(report.opening_summary.source, "not applicable");
+  EXPECT_EQ(codes(report.warnings),
+            (std::vector<std::string>{"pairing.preview_backend", "human.fide_endorsement"}));
+  EXPECT_FALSE(report.resource_plan.has_value());
+
+  PreflightReport missing =
+      preflight(base + "pairing-engine = \"/nonexistent/bbp\"\n" + players + output(""));
+  ASSERT_EQ(codes(missing.blocking_errors), (std::vector<std::string>{"pairing.engine_missing"}));
+  EXPECT_EQ(missing.blocking_errors[0].problem,
+            "bbpPairings executable '/nonexistent/bbp' cannot be resolved");
+
+  PreflightReport invalid = preflight("mode = \"human\"\n" + output(""));
+  ASSERT_EQ(codes(invalid.blocking_errors), (std::vector<std::string>{"config.invalid"}));
+  EXPECT_EQ(invalid.blocking_errors[0].remediation,
+            "Correct the named human tournament field and validate again.");
+}
+
+struct GamesCase {
+  std::string toml;
+  uint64_t engines;
+  std::optional<uint64_t> games;
+};
+
+TEST(PlannedGames, FormulaPerFormat) {
+  const std::vector<GamesCase> cases = {
+      {"rounds = 2\ngames = 2", 2, 4},
+      {"rounds = 0\ngames = 0", 2, 1},
+      {"[sprt]\nelo0 = 0\nelo1 = 5\nmax-games = 101", 2, 102},
+      {"[sprt]\nelo0 = 0\nelo1 = 5", 2, 20000},
+      {"[sprt]\nelo0 = 0\nelo1 = 5\nmax-games = 18446744073709551615", 2, std::nullopt},
+      {"format = \"round-robin\"\nrounds = 2\ngames = 2", 5, 40},
+      {"format = \"pyramid\"\ngames = 1", 4, 6},
+      {"format = \"double-round-robin\"\ngames = 2", 4, 24},
+      {"format = \"gauntlet\"\nseeds = 2\ngames = 2", 5, 12},
+      {"format = \"swiss\"\nrounds = 3\ngames = 1", 5, 6},
+      {"format = \"knockout\"", 8, std::nullopt},
+      {"format = \"scheduled\"", 3, std::nullopt},
+      {"format = \"round-robin\"\nrounds = 4294967295\ngames = 4294967295", 10, std::nullopt},
+  };
+  for (const GamesCase& c : cases) {
+    auto spec = parse_tournament_config(c.toml);
+    ASSERT_TRUE(spec.has_value()) << c.toml;
+    EXPECT_EQ(planned_games_by_formula(*spec, c.engines), c.games) << c.toml;
+  }
+}
+
+}  // namespace
+}  // namespace vantorelle
