@@ -35,8 +35,8 @@ namespace vantorelle {
 
 class CecpEngine final : public Engine {
  public:
-  // Nothing is started until start(). With a transcript path the whole dialogue is appended to
-  // that file.
+  // Nothing is started until launch() or start(). With a transcript path the whole dialogue is
+  // appended to that file.
   // The engine joins `waits` (a wait set of its own when null): the thread that drives several
   // engines gives them one set, so that waiting for one reads the output of all.
   CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
@@ -44,6 +44,7 @@ class CecpEngine final : public Engine {
 
   std::string_view name() const override { return profile().name; }
   Result<void> start() override;
+  void launch() override { channel_.launch(); }
   Result<void> new_game(bool chess960) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;

@@ -32,8 +32,8 @@ namespace vantorelle {
 
 class UciEngine final : public Engine {
  public:
-  // Nothing is started until start(). With a transcript path the whole dialogue is appended to
-  // that file.
+  // Nothing is started until launch() or start(). With a transcript path the whole dialogue is
+  // appended to that file.
   // The engine joins `waits` (a wait set of its own when null): the thread that drives several
   // engines gives them one set, so that waiting for one reads the output of all.
   UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
@@ -41,6 +41,7 @@ class UciEngine final : public Engine {
 
   std::string_view name() const override { return profile().name; }
   Result<void> start() override;
+  void launch() override { channel_.launch(); }
   Result<void> new_game(bool chess960) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;

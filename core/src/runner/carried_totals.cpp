@@ -1,7 +1,6 @@
 #include "runner/carried_totals.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -17,11 +16,12 @@ Result<CarriedTotals> carried_totals(const Tournament& tournament) {
   numbers.reserve(tournament.finished_games.size());
   for (const auto& [number, game] : tournament.finished_games) numbers.push_back(number);
   std::ranges::sort(numbers);
-  std::atomic<bool> halt = false;
+  // A control of its own: an SPRT these games decide halts no run.
+  RunControl scratch = new_run_control();
   for (std::uint64_t number : numbers) {
     const LoggedGame& g = tournament.finished_games.at(number);
     const RecordedGameInput input{g.white, g.black, g.pair, g.result, g.round, g.plies, false};
-    if (auto recorded = record_game(state, input, halt); !recorded) {
+    if (auto recorded = record_game(state, input, scratch); !recorded) {
       return std::unexpected(std::move(recorded.error()));
     }
   }

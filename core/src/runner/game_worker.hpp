@@ -11,7 +11,6 @@
 // other worker begins a game or starts an engine meanwhile.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,9 +56,6 @@ struct WorkerContext {
   RunControl control;
   std::shared_ptr<ResourcePool> pool;
   std::shared_ptr<EventBus> bus;
-  // Set once the run ends without a stop request (a decided SPRT, a failed game): like a stop,
-  // no further game begins.
-  std::shared_ptr<std::atomic<bool>> halt;
   std::uint64_t index = 0;
 };
 

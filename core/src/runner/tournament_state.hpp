@@ -8,7 +8,6 @@
 // twice.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "events/event_bus.hpp"
 #include "records/game_result.hpp"
 #include "records/pgn_writer.hpp"
+#include "run_control/control.hpp"
 #include "scheduler/bye_record.hpp"
 #include "scheduler/game_job.hpp"
 #include "standings/ratings.hpp"
@@ -111,10 +111,10 @@ TournamentState new_tournament_state(const TournamentConfig& config,
                                      std::span<const std::string> names,
                                      std::shared_ptr<EventBus> bus, PgnContext pgn_header);
 
-// Scores one game into the state and returns what the scheduler is told about it. Sets `halt`
-// when the game decides the SPRT. Fails, leaving the state unchanged, when a name is not a
-// participant's (a log written for another engine list).
+// Scores one game into the state and returns what the scheduler is told about it. Halts the run
+// through `control` when the game decides the SPRT. Fails, leaving the state unchanged, when a
+// name is not a participant's (a log written for another engine list).
 Result<RoundResult> record_game(TournamentState& state, const RecordedGameInput& game,
-                                std::atomic<bool>& halt);
+                                RunControl& control);
 
 }  // namespace vantorelle
