@@ -11,6 +11,10 @@
 // "done=1" or answer; pings the start timeout, a search
 // the silence-and-budget rule of search.hpp with its hard cap; then "?" and one grace for the
 // move.
+//
+// An engine that declared no feature in the feature wait is also sent "uci" before the ping of a
+// slow starter: a UCI engine answers with its identity, and any line that only UCI engines write
+// fails the start at once, naming UCI.
 #pragma once
 
 #include <chrono>
@@ -54,6 +58,10 @@ class CecpEngine final : public Engine {
   Result<void> set_affinity(std::span<const std::uint32_t> cpus) override {
     return channel_.set_affinity(cpus);
   }
+  // Without "setboard" it cannot start from a set-up position; with a "variants" list that lacks
+  // "fischerandom" it does not play Chess960. An engine that lists no variants is taken at its
+  // word for Chess960.
+  std::optional<std::string> unplayable_reason(bool from_fen, bool chess960) const override;
 
   // What the engine declared in its last handshake: its "option" features in order of arrival
   // and its "myname".
@@ -121,6 +129,8 @@ class CecpEngine final : public Engine {
     bool ping = false;
     bool setboard = false;
     bool usermove = false;
+    bool variants = false;      // a "variants" list was declared
+    bool fischerandom = false;  // ... and holds "fischerandom"
   };
   Features features_;
   bool st_warned_ = false;

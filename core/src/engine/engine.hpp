@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/search.hpp"
@@ -43,6 +45,14 @@ class Engine {
   // Whether a process is held and still runs.
   virtual bool is_alive() = 0;
   virtual Result<void> set_affinity(std::span<const std::uint32_t> cpus) = 0;
+  // Why the started engine cannot play a game from a set-up position (`from_fen`) or under
+  // Chess960 rules, as its handshake showed, in words that follow the engine's name ("does not
+  // play Chess960: ..."); nothing when it can, or when its handshake does not tell.
+  virtual std::optional<std::string> unplayable_reason(bool from_fen, bool chess960) const {
+    (void)from_fen;
+    (void)chess960;
+    return std::nullopt;
+  }
 };
 
 }  // namespace vantorelle

@@ -9,6 +9,8 @@
 // counted as owed, and the next search skips owed replies and the lines before them, so it only
 // ever takes its own reply. An engine that still owes a reply 1 s after the end of a game never
 // ended that search: its process is ended, and is_alive() is false until the next start.
+//
+// A handshake line that only a CECP engine writes fails the start at once, naming CECP.
 #pragma once
 
 #include <chrono>

@@ -14,7 +14,7 @@
 #include "platform/thread_name.hpp"
 #include "runner/engine_transcript.hpp"
 #include "runner/fault_rules.hpp"
-#include "runner/withdrawal_forfeit.hpp"
+#include "runner/unplayed_game.hpp"
 
 namespace vantorelle {
 namespace {
@@ -172,6 +172,15 @@ class GameWorker {
     // Starting engines takes long enough for a stop to arrive meanwhile, and a stopped run
     // begins no game.
     if (!*position || !pass_gate()) return std::nullopt;
+    if (auto reasons = unplayable_reasons(*engines_[job.white], *engines_[job.black], **position);
+        reasons.any()) {
+      auto forfeit = unplayable_forfeit(
+          game_setup(job, c_.config), **position, c_.participants[job.white],
+          c_.participants[job.black], reasons, *c_.unplayable_notices,
+          [this] { return may_begin(); }, *c_.bus);
+      if (!forfeit) return std::nullopt;
+      return FinishedGame{std::move(*forfeit), false};
+    }
     auto record = play_with_engines(job, std::move(**position));
     if (!record) return failed(std::move(record.error()));
     if (!*record) return std::nullopt;
