@@ -130,9 +130,7 @@ class GameWorker {
   }
 
  private:
-  bool may_begin() const {
-    return !c_.control.stop_requested() && !c_.control.halted();
-  }
+  bool may_begin() const { return !c_.control.stop_requested() && !c_.control.halted(); }
 
   bool pass_gate() {
     c_.control.wait_while_paused();
@@ -174,10 +172,9 @@ class GameWorker {
     if (!*position || !pass_gate()) return std::nullopt;
     if (auto reasons = unplayable_reasons(*engines_[job.white], *engines_[job.black], **position);
         reasons.any()) {
-      auto forfeit = unplayable_forfeit(
-          game_setup(job, c_.config), **position, c_.participants[job.white],
-          c_.participants[job.black], reasons, *c_.unplayable_notices,
-          [this] { return may_begin(); }, *c_.bus);
+      auto forfeit = unplayable_forfeit(game_setup(job, c_.config), **position,
+                                        c_.participants[job.white], c_.participants[job.black],
+                                        reasons, *c_.unplayable_notices, c_.control, *c_.bus);
       if (!forfeit) return std::nullopt;
       return FinishedGame{std::move(*forfeit), false};
     }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <utility>
+#include <vector>
 
 namespace vantorelle {
 namespace {
@@ -28,13 +29,13 @@ GameResult forfeit_result(const std::optional<std::string>& white_reason,
   return result;
 }
 
-// The game's record, with no move, announced and ended on the bus; nothing when `may_begin`
-// (when given) says no to its announcement.
+// The game's record, with no move, announced after `notices` and ended on the bus; nothing when
+// the control (when given) says the run stopped or halted before the announcement.
 std::optional<GameRecord> decide_without_play(const GameSetup& setup,
                                               const std::optional<std::string>& start_fen,
                                               bool chess960, const EngineProfile& white,
                                               const EngineProfile& black, GameResult result,
-                                              const std::function<bool()>* may_begin,
+                                              std::vector<EngineError> notices, RunControl* control,
                                               EventBus& bus) {
   GameRecord record;
   record.setup = setup;
@@ -48,9 +49,13 @@ std::optional<GameRecord> decide_without_play(const GameSetup& setup,
   record.black_time_control = black.tc;
   GameStarted started{setup.game,   setup.round,   setup.pair, record.white,
                       record.black, setup.opening, start_fen,  chess960};
-  if (!may_begin) {
+  auto announce = [&] {
+    for (EngineError& notice : notices) bus.emit_event(std::move(notice));
     bus.emit_event(std::move(started));
-  } else if (!bus.emit_event_if(*may_begin, std::move(started))) {
+  };
+  if (!control) {
+    announce();
+  } else if (!control->announce_game(announce)) {
     return std::nullopt;
   }
   record.logged =
@@ -67,7 +72,7 @@ GameRecord withdrawal_forfeit(const GameJob& job, const EngineProfile& white,
                               const std::optional<std::string>& black_reason, EventBus& bus) {
   return *decide_without_play(GameSetup{.game = job.game, .pair = job.pair, .round = job.round},
                               std::nullopt, false, white, black,
-                              forfeit_result(white_reason, black_reason), nullptr, bus);
+                              forfeit_result(white_reason, black_reason), {}, nullptr, bus);
 }
 
 bool UnplayableNotices::first(const std::string& engine, const std::string& reason) {
@@ -85,22 +90,22 @@ UnplayableReasons unplayable_reasons(const Engine& white, const Engine& black,
 std::optional<GameRecord> unplayable_forfeit(const GameSetup& setup, const ChessGame& position,
                                              const EngineProfile& white, const EngineProfile& black,
                                              const UnplayableReasons& reasons,
-                                             UnplayableNotices& notices,
-                                             const std::function<bool()>& may_begin,
+                                             UnplayableNotices& notices, RunControl& control,
                                              EventBus& bus) {
   const auto named = [](const EngineProfile& profile, const std::optional<std::string>& reason) {
     return reason ? std::optional(fmt::format("{} {}", profile.name, *reason)) : std::nullopt;
   };
+  std::vector<EngineError> told;
   for (const auto& [profile, reason] :
        {std::pair{&white, &reasons.white}, {&black, &reasons.black}}) {
     if (!*reason || !notices.first(profile->name, **reason)) continue;
-    EngineError notice{setup.game, profile->name, std::string(kUnsupportedKind),
-                       fmt::format("{}; such games are forfeited, not played", **reason)};
-    if (!bus.emit_event_if(may_begin, std::move(notice))) return std::nullopt;
+    told.push_back(EngineError{setup.game, profile->name, std::string(kUnsupportedKind),
+                               fmt::format("{}; such games are forfeited, not played", **reason)});
   }
   return decide_without_play(
       setup, position.start_fen(), position.chess960(), white, black,
-      forfeit_result(named(white, reasons.white), named(black, reasons.black)), &may_begin, bus);
+      forfeit_result(named(white, reasons.white), named(black, reasons.black)), std::move(told),
+      &control, bus);
 }
 
 }  // namespace vantorelle

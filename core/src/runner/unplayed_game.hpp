@@ -10,7 +10,6 @@
 // engine_error of kind "unsupported" that says why; later ones are not told again.
 #pragma once
 
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,6 +20,7 @@
 #include "engine/engine.hpp"
 #include "events/event_bus.hpp"
 #include "records/game_record.hpp"
+#include "run_control/control.hpp"
 #include "scheduler/game_job.hpp"
 
 namespace vantorelle {
@@ -53,12 +53,12 @@ UnplayableReasons unplayable_reasons(const Engine& white, const Engine& black,
                                      const ChessGame& position);
 
 // Forfeits the game of `setup`, which `reasons` says cannot be played, after the notices its
-// engines are owed. Nothing is published, and nothing returned, when `may_begin` (asked under the
-// bus's publish lock) says no.
+// engines are owed. Nothing is published, and nothing returned, when the run stopped or halted by
+// the announcement (RunControl::announce_game).
 std::optional<GameRecord> unplayable_forfeit(const GameSetup& setup, const ChessGame& position,
                                              const EngineProfile& white, const EngineProfile& black,
                                              const UnplayableReasons& reasons,
-                                             UnplayableNotices& notices,
-                                             const std::function<bool()>& may_begin, EventBus& bus);
+                                             UnplayableNotices& notices, RunControl& control,
+                                             EventBus& bus);
 
 }  // namespace vantorelle
