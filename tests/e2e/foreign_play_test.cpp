@@ -1,5 +1,6 @@
 // Foreign command lines whose meaning shows only in play, run with the fake engine: a failing
-// engine without -recover, the SPRT's game cap taken from the rounds, and -each over -engine.
+// engine without -recover, the SPRT's game cap taken from the rounds, colours and rounds across
+// rounds, and -each over -engine.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -107,6 +108,53 @@ TEST_F(ForeignPlay, SprtEndsWhereTheRoundsEnd) {
     EXPECT_EQ(games_ended(out_file("events.jsonl")), 6u);
     EXPECT_NE(out_file("config.toml").find("max-games = 6\n"), std::string::npos);
   }
+}
+
+// The White and Black players and the Round tag of every game of a PGN file, in file order.
+std::vector<std::string> white_black_round(const std::string& pgn) {
+  std::vector<std::string> games;
+  std::string round;
+  std::string white;
+  std::string black;
+  for (size_t at = 0; at < pgn.size();) {
+    const size_t end = std::min(pgn.find('\n', at), pgn.size());
+    const std::string line = pgn.substr(at, end - at);
+    at = end + 1;
+    auto tag = [&](const std::string& name) {
+      const std::string head = "[" + name + " \"";
+      return line.starts_with(head) ? line.substr(head.size(), line.size() - head.size() - 2)
+                                    : std::string();
+    };
+    if (!tag("Round").empty()) round = tag("Round");
+    if (!tag("White").empty()) white = tag("White");
+    if (!tag("Black").empty()) black = tag("Black");
+    if (!tag("Result").empty()) games.push_back(white + "-" + black + " " + round);
+  }
+  return games;
+}
+
+// Colours and round numbers show in play: a cutechess-cli round robin of three with one game an
+// encounter gives each two engines alternate colours from one cycle to the next, and a fastchess
+// match of one game a round alternates game by game.
+TEST_F(ForeignPlay, ColoursAndRoundsAcrossRoundsAreThePeers) {
+  const std::vector<std::string> each = {"-each", "proto=uci", "depth=1", "-maxmoves",
+                                         "2",     "-games",    "1"};
+  std::vector<std::string> cutechess = {
+      "-engine",      "cmd=" + kFake, "name=A",  "-engine", "cmd=" + kFake, "name=B",   "-engine",
+      "cmd=" + kFake, "name=C",       "-rounds", "2",       "-pgnout",      "games.pgn"};
+  cutechess.insert(cutechess.end(), each.begin(), each.end());
+  Outcome round_robin = run("cutechess", cutechess);
+  ASSERT_EQ(round_robin.status, 0) << round_robin.err;
+  EXPECT_EQ(white_black_round(slurp(dir_ / "games.pgn")),
+            (std::vector<std::string>{"B-C 1", "A-C 2", "A-B 3", "C-B 4", "C-A 5", "B-A 6"}));
+  std::vector<std::string> fastchess = {"-engine",      "cmd=" + kFake,  "name=A",  "-engine",
+                                        "cmd=" + kFake, "name=B",        "-rounds", "4",
+                                        "-pgnout",      "file=games.pgn"};
+  fastchess.insert(fastchess.end(), each.begin(), each.end());
+  Outcome match = run("fastchess", fastchess);
+  ASSERT_EQ(match.status, 0) << match.err;
+  EXPECT_EQ(white_black_round(slurp(dir_ / "games.pgn")),
+            (std::vector<std::string>{"A-B 1", "B-A 2", "A-B 3", "B-A 4"}));
 }
 
 // -each comes after -engine: both engines search to the depth it gives.
