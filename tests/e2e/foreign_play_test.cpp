@@ -57,10 +57,10 @@ class ForeignPlay : public testing::Test {
 
 // Engine B crashes on its third search; the line asks for eight games.
 std::vector<std::string> crashing_line(bool recover) {
-  std::vector<std::string> line = {
-      "-engine", "cmd=" + kFake, "name=A",    "-engine", "cmd=" + kFake, "name=B", "arg=--crash-at",
-      "arg=3",   "-each",        "proto=uci", "depth=1", "-games",       "2",      "-rounds",
-      "4",       "-maxmoves",    "20"};
+  std::vector<std::string> line = {"-engine", "cmd=" + kFake,   "name=A", "-engine", "cmd=" + kFake,
+                                   "name=B",  "arg=--crash-at", "arg=3",  "-each",   "proto=uci",
+                                   "tc=inf",  "depth=1",        "-games", "2",       "-rounds",
+                                   "4",       "-maxmoves",      "20"};
   if (recover) line.push_back("-recover");
   return line;
 }
@@ -92,9 +92,13 @@ TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
 // Equal engines draw every game by the move limit, so the test never decides: it ends where the
 // line's rounds end instead of at a budget of its own.
 TEST_F(ForeignPlay, SprtEndsWhereTheRoundsEnd) {
-  const std::vector<std::string> engines = {
-      "-engine",   "cmd=" + kFake, "name=A",    "-engine", "cmd=" + kFake, "name=B", "-each",
-      "proto=uci", "depth=1",      "-maxmoves", "3",       "-rounds",      "3"};
+  const std::vector<std::string> engines = {"-engine",      "cmd=" + kFake,
+                                            "name=A",       "-engine",
+                                            "cmd=" + kFake, "name=B",
+                                            "-each",        "proto=uci",
+                                            "tc=inf",       "depth=1",
+                                            "-maxmoves",    "3",
+                                            "-rounds",      "3"};
   std::vector<std::string> cutechess = engines;
   cutechess.insert(cutechess.end(), {"-games", "2", "-repeat", "-sprt", "elo0=0", "elo1=5",
                                      "alpha=0.05", "beta=0.05"});
@@ -137,8 +141,8 @@ std::vector<std::string> white_black_round(const std::string& pgn) {
 // encounter gives each two engines alternate colours from one cycle to the next, and a fastchess
 // match of one game a round alternates game by game.
 TEST_F(ForeignPlay, ColoursAndRoundsAcrossRoundsAreThePeers) {
-  const std::vector<std::string> each = {"-each", "proto=uci", "depth=1", "-maxmoves",
-                                         "2",     "-games",    "1"};
+  const std::vector<std::string> each = {"-each",     "proto=uci", "tc=inf", "depth=1",
+                                         "-maxmoves", "2",         "-games", "1"};
   std::vector<std::string> cutechess = {
       "-engine",      "cmd=" + kFake, "name=A",  "-engine", "cmd=" + kFake, "name=B",   "-engine",
       "cmd=" + kFake, "name=C",       "-rounds", "2",       "-pgnout",      "games.pgn"};
@@ -162,8 +166,8 @@ TEST_F(ForeignPlay, EachOverridesTheEngines) {
   for (const std::string command : {"cutechess", "fastchess"}) {
     SCOPED_TRACE(command);
     Outcome ran = run(command, {"-engine", "cmd=" + kFake, "name=A", "depth=3", "-engine",
-                                "cmd=" + kFake, "name=B", "-each", "proto=uci", "depth=6", "-games",
-                                "1", "-rounds", "1", "-maxmoves", "2", "-debug", "all"});
+                                "cmd=" + kFake, "name=B", "-each", "proto=uci", "tc=inf", "depth=6",
+                                "-games", "1", "-rounds", "1", "-maxmoves", "2", "-debug", "all"});
     ASSERT_EQ(ran.status, 0) << ran.err;
     for (const std::string engine : {"A", "B"}) {
       const std::string transcript = out_file("transcripts/" + engine + "-worker0.log");
@@ -197,9 +201,9 @@ TEST_F(ForeignPlay, TheWrapWarningComesWithTheGameThatReusesAnOpening) {
 // A translated line cannot take --fresh: the way to start over that it is shown goes through a
 // printed specification.
 TEST_F(ForeignPlay, AnUnfinishedRunSaysHowToResumeOrStartOver) {
-  const std::vector<std::string> line = {"-engine",      "cmd=" + kFake, "name=A", "-engine",
-                                         "cmd=" + kFake, "name=B",       "-each",  "proto=uci",
-                                         "depth=1",      "-maxmoves",    "2"};
+  const std::vector<std::string> line = {"-engine",      "cmd=" + kFake, "name=A",    "-engine",
+                                         "cmd=" + kFake, "name=B",       "-each",     "proto=uci",
+                                         "tc=inf",       "depth=1",      "-maxmoves", "2"};
   Outcome first = run("cutechess", line);
   ASSERT_EQ(first.status, 0) << first.err;
   // Without its last record the log holds a tournament that can still be resumed.
