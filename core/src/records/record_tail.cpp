@@ -11,8 +11,9 @@
 
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
-#include "records/pgn_scanner.hpp"
 #include "platform/file_lines.hpp"
+#include "platform/path_text.hpp"
+#include "records/pgn_scanner.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -118,7 +119,7 @@ platform::IoResult<void> settle_tail(int fd, std::uint64_t from, std::uint64_t s
 template <typename Scan>
 Result<TailRepair> repair_file(const std::filesystem::path& path, std::uint64_t from,
                                std::size_t line_ends, Scan&& scan) {
-  const auto context = [&] { return fmt::format("repairing {}", utf8_lossy(path.native())); };
+  const auto context = [&] { return fmt::format("repairing {}", path_display(path)); };
   auto file = open_existing(path);
   if (!file) return std::unexpected(std::move(file.error()).with_context(context()));
   if (!*file) return TailRepair{};
