@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <optional>
 #include <span>
 #include <vector>
@@ -14,14 +13,18 @@
 #include "platform/file_lines.hpp"
 #include "platform/path_text.hpp"
 #include "records/pgn_scanner.hpp"
+#include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
 bool is_number_text(std::string_view text, std::uint64_t& number) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+  // The tag is ours and written without a sign, so a "+" marks some other writer's number.
+  if (text.starts_with('+')) return false;
+  const std::optional<std::uint64_t> read = parse_u64_text(text);
+  if (read) number = *read;
+  return read.has_value();
 }
 
 // Hands every complete game that carries a GameNumber tag to `seen`, and keeps where the last
