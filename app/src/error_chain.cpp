@@ -8,28 +8,6 @@
 
 namespace vantorelle {
 
-// An operating-system failure is told once, in the system's own words, beneath what was being
-// done when it came.
-AppError AppError::from_core(const CoreError& error) {
-  const IoError* io = error.io_error();
-  AppError app(io != nullptr ? io->display() : error.display());
-  app.chain_.insert(app.chain_.begin(), error.contexts().begin(), error.contexts().end());
-  return app;
-}
-
-AppError AppError::from_chain(ChainedError error) {
-  AppError app(std::move(error.chain.back()));
-  for (auto it = error.chain.rbegin() + 1; it != error.chain.rend(); ++it) {
-    app = std::move(app).with_context(std::move(*it));
-  }
-  return app;
-}
-
-AppError AppError::with_context(std::string phrase) && {
-  chain_.insert(chain_.begin(), std::move(phrase));
-  return std::move(*this);
-}
-
 namespace {
 
 // A message that ends in a line break (a tool's output, a reader's excerpt) would leave a blank

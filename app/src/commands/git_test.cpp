@@ -34,7 +34,7 @@ AppResult<T> lift(ChainedResult<T> result) {
       return std::move(*result);
     }
   }
-  return std::unexpected(AppError::from_chain(std::move(result.error())));
+  return std::unexpected(std::move(result.error()));
 }
 
 AppResult<BuildSpec> load_build_spec(const fs::path& path) {

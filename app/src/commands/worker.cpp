@@ -37,7 +37,7 @@ constexpr std::string_view kEpdFileName = "final.epd";
 constexpr size_t kMaxRequestBytes = size_t{16} << 20;
 
 std::string one_line(const AppError& error) {
-  return ChainedError{error.chain()}.one_line();
+  return error.one_line();
 }
 
 std::string one_line(const CoreError& error) {

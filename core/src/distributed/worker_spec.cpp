@@ -52,7 +52,7 @@ std::expected<WorkerSpec, ChainedError> load_worker_spec_file(const std::filesys
   auto spec = parse_worker_spec(*text);
   if (!spec) {
     return std::unexpected(
-        ChainedError{{fmt::format("parsing {}", shown), std::move(spec.error())}});
+        ChainedError(std::move(spec.error())).with_context(fmt::format("parsing {}", shown)));
   }
   return std::move(*spec);
 }

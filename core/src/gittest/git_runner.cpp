@@ -91,8 +91,8 @@ ChainedResult<std::string> resolve_commit(const std::filesystem::path& repositor
   auto out = run_git(repository, {"rev-parse", "--verify", fmt::format("{}^{{commit}}", ref)});
   if (!out) {
     // Git's own complaint ("Needed a single revision") does not say which ref it could not use.
-    out.error().chain.insert(out.error().chain.begin(), fmt::format("resolving ref '{}'", ref));
-    return std::unexpected(std::move(out.error()));
+    return std::unexpected(
+        std::move(out.error()).with_context(fmt::format("resolving ref '{}'", ref)));
   }
   std::string id(trim_white_space(*out));
   if (!is_commit_id_text(id)) {

@@ -48,11 +48,10 @@ ChainedResult<std::string> tracked_changes(const fs::path& worktree) {
 ChainedResult<std::string> worktree_head(const fs::path& worktree) {
   auto head = run_git(worktree, {"rev-parse", "HEAD"});
   if (!head) {
-    head.error().chain.insert(
-        head.error().chain.begin(),
-        fmt::format(
-            "checking cached worktree {}; remove it (git worktree remove --force) and retry",
-            path_display(worktree)));
+    return std::unexpected(std::move(head.error())
+                               .with_context(fmt::format("checking cached worktree {}; remove it "
+                                                         "(git worktree remove --force) and retry",
+                                                         path_display(worktree))));
   }
   return head;
 }
