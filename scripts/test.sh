@@ -27,25 +27,24 @@ if ! command -v clang++-16 >/dev/null 2>&1; then
   echo "test: clang++-16 not found; skipping the clang build, its tests and the fuzz harnesses" >&2
   exec ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 fi
-# The clang build and the fuzz harnesses compile while the g++ tests run, at the lowest priority,
-# so that they take only the time the tests leave idle and never slow them. In a session of their
-# own (setsid), the compilers all stop with this script. The slow tests exercise the same code
-# again at length; under clang the quick ones show that the code builds and behaves the same,
-# within the time CI has, and only what they run is built.
-clang_build=${VANTORELLE_CLANG_BUILD_DIR:-$root/build-clang}
-cmake --preset clang -S "$root" -B "$clang_build" -DVANTORELLE_BUILD_BENCH=OFF "${clang_lean[@]}" >/dev/null
+# One clang build, with AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing coverage, serves
+# both its quick tests and the fuzz harnesses. It compiles while the g++ tests run, at the lowest
+# priority, so that it takes only the time the tests leave idle and never slows them; in a
+# session of its own (setsid), the compilers all stop with this script. The slow tests exercise
+# the same code again at length; under clang the quick ones show that the code builds and behaves
+# the same, within the time CI has.
+clang_build=${VANTORELLE_CLANG_BUILD_DIR:-$root/build-clang-fuzz}
+cmake --preset clang-fuzz -S "$root" -B "$clang_build" "${clang_lean[@]}" >/dev/null
 clang_log=$(mktemp)
-setsid nice -n 19 bash -c '
-  cmake --build "$1" && VANTORELLE_FUZZ_BUILD_ONLY=1 "$2/scripts/fuzz.sh"' _ "$clang_build" "$root" \
-  >"$clang_log" 2>&1 </dev/null &
+setsid nice -n 19 cmake --build "$clang_build" >"$clang_log" 2>&1 </dev/null &
 clang_pid=$!
 trap 'kill -- -"$clang_pid" 2>/dev/null || true; rm -f "$clang_log"' EXIT
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
-# Once the tests are done the builds may have the machine (raising priority needs root).
+# Once the tests are done the build may have the machine (raising priority needs root).
 renice -n 0 -g "$clang_pid" >/dev/null 2>&1 || true
 clang_status=0
 wait "$clang_pid" || clang_status=$?
 cat "$clang_log"
 [ "$clang_status" -eq 0 ] || exit "$clang_status"
 ctest --test-dir "$clang_build" --output-on-failure -j "$jobs" -LE slow
-"$root/scripts/fuzz.sh"
+VANTORELLE_FUZZ_BUILD_DIR=$clang_build VANTORELLE_FUZZ_CONFIGURED=1 "$root/scripts/fuzz.sh"
