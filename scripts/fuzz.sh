@@ -59,6 +59,7 @@ if [ -z "$seconds" ]; then
   done < <(python3 "$root/scripts/fuzz_changed.py" "$base" "${harnesses[@]}")
 fi
 
+source "$root/scripts/sanitizer_env.sh"
 findings="$build/fuzz-findings"
 work=$(mktemp -d)
 declare -A running=()  # process id -> harness
