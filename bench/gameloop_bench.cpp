@@ -94,13 +94,14 @@ void play_games(benchmark::State& state, const EngineProfile& white_profile, Eng
   EventBus bus;
   std::uint64_t moves = 0;
   for (auto _ : state) {
-    Result<GameRecord> record = play_game(setup, game_from_startpos(), {white_profile, white},
-                                          {black_profile, black}, nullptr, nullptr, bus);
+    Result<std::optional<GameRecord>> record = play_game(
+        setup, game_from_startpos(), {white_profile, white}, {black_profile, black}, nullptr,
+        nullptr, bus);
     if (!record) {
       state.SkipWithError(record.error().display().c_str());
       break;
     }
-    moves += record->moves.size();
+    moves += (*record)->moves.size();
   }
   state.counters["moves"] =
       benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);

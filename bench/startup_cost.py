@@ -21,7 +21,7 @@ It prints, for the binary and the baseline:
 - startup: from starting `run` to the engine's first `go`, with 2 engines (a match) and with 64
   (a round robin), the median of `--repeat` runs, with the manager's own CPU time (user + system,
   its engines not counted) up to then, which a busy machine disturbs less; the manager is killed
-  at the first `go`;
+  at the first `go`. With a baseline the two binaries take turns, run by run;
 - finished: the wall time of `resume` refusing the finished run's directory.
 """
 import argparse
@@ -165,18 +165,25 @@ def first_go_ms(binary, spec, stamps):
     return (stamp - start) / 1e6, cpu_ms
 
 
-def startup_figures(binary, work, engine, repeat):
-    rows = []
+def startup_figures(binaries, work, engine, repeat):
+    """Rows by binary. The binaries take turns run by run, so that a load that comes and goes on
+    a shared machine weighs on each of them alike."""
+    rows = {binary: [] for binary in binaries}
     for engines, fmt in ((2, "match"), (64, "round-robin")):
         spec = os.path.join(work, f"startup-{engines}.toml")
         write_spec(spec, engine, os.path.join(work, f"out-startup-{engines}"), engines=engines,
                    fmt=fmt, games=2 if fmt == "match" else 1)
-        runs = [first_go_ms(binary, spec, os.path.join(work, "stamps")) for _ in range(repeat)]
-        times = [wall for wall, _ in runs]
-        cpu = statistics.median(cpu for _, cpu in runs)
-        rows.append((f"run to first go, {engines} engines",
-                     f"{statistics.median(times):.0f} ms",
-                     f"(min {min(times):.0f}, max {max(times):.0f}; manager CPU {cpu:.0f} ms)"))
+        runs = {binary: [] for binary in binaries}
+        for _ in range(repeat):
+            for binary in binaries:
+                runs[binary].append(first_go_ms(binary, spec, os.path.join(work, "stamps")))
+        for binary in binaries:
+            times = [wall for wall, _ in runs[binary]]
+            cpu = statistics.median(cpu for _, cpu in runs[binary])
+            rows[binary].append((f"run to first go, {engines} engines",
+                                 f"{statistics.median(times):.0f} ms",
+                                 f"(min {min(times):.0f}, max {max(times):.0f}; "
+                                 f"manager CPU {cpu:.0f} ms)"))
     return rows
 
 
@@ -253,13 +260,19 @@ def main():
         finished = None
         if args.only in (None, "finished"):
             finished = make_finished_log(binaries[0][1], work, engine, args.log_mb)
+        load = os.getloadavg()
+        startup = {}
+        if args.only in (None, "startup"):
+            startup = startup_figures([binary for _, binary in binaries], work, engine,
+                                      args.repeat)
+        print(f"load average at the start: {' '.join(f'{x:.1f}' for x in load)} "
+              f"on {os.cpu_count()} CPUs")
         for label, binary in binaries:
             print(f"== {label}: {binary}")
             rows = []
             if books:
                 rows += book_figures(binary, work, engine, books)
-            if args.only in (None, "startup"):
-                rows += startup_figures(binary, work, engine, args.repeat)
+            rows += startup.get(binary, [])
             if finished:
                 rows += finished_figures(binary, finished)
             for row in rows:

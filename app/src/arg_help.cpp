@@ -81,8 +81,10 @@ std::string render_command_help(const RootSpec& root, const CommandSpec& command
     }
   }
   if (command.help_flag) options.emplace_back("-h, --help", "Print help");
-  return fmt::format("{}\n\n{}\n", command.about, render_usage(root, &command)) +
-         render_sections({{"Arguments", positionals}, {"Options", options}});
+  std::string help = fmt::format("{}\n\n{}\n", command.about, render_usage(root, &command)) +
+                     render_sections({{"Arguments", positionals}, {"Options", options}});
+  if (!command.after_help.empty()) help += fmt::format("\n{}\n", command.after_help);
+  return help;
 }
 
 }  // namespace vantorelle::cli

@@ -30,6 +30,18 @@ std::string arg_display(const ArgSpec& arg) {
   return fmt::format("--{} <{}>", arg.long_name, arg.value_name);
 }
 
+std::string negative_problem(ValueType type) {
+  return type == ValueType::U32 ? "the value must not be negative: give a whole number from 0 to "
+                                  "4294967295"
+                                : "the value must not be negative: give a whole number from 0 up";
+}
+
+// "-5" after an option that takes a count: a value the user meant, not an option.
+bool is_negative_number(std::string_view text) {
+  return text.size() > 1 && text[0] == '-' &&
+         std::ranges::all_of(text.substr(1), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Why `text` is no value of `type`, or nothing when it is one.
 std::optional<std::string> conversion_problem(ValueType type, std::string_view text) {
   switch (type) {
@@ -43,18 +55,17 @@ std::optional<std::string> conversion_problem(ValueType type, std::string_view t
     case ValueType::U64:
       break;
   }
-  if (type == ValueType::U64) {
-    if (auto value = read_unsigned(text, UINT64_MAX); !value) return value.error();
-    return std::nullopt;
-  }
-  // A 32-bit count reads as a signed number first, so "-0" passes and "-1" is out of range.
-  bool negative = text.starts_with('-');
+  // A 32-bit count reads as a signed number first, so "-0" passes.
+  const bool negative = text.starts_with('-');
   if (negative && text.substr(1).starts_with('+')) return "invalid digit found in string";
   auto value = read_unsigned(negative ? text.substr(1) : text, UINT64_MAX);
-  if (!value) return value.error();
-  if ((negative && *value != 0) || *value > 0xFFFFFFFFull) {
-    return fmt::format("{} is not in 0..=4294967295", text);
+  if (negative && value && (*value != 0 || type == ValueType::U64)) return negative_problem(type);
+  if (type == ValueType::U64) {
+    if (auto whole = read_unsigned(text, UINT64_MAX); !whole) return whole.error();
+    return std::nullopt;
   }
+  if (!value) return value.error();
+  if (*value > 0xFFFFFFFFull) return fmt::format("{} is not in 0..=4294967295", text);
   return std::nullopt;
 }
 
@@ -135,6 +146,11 @@ CommandLineReader::Stop CommandLineReader::read_long_option(std::span<const std:
   if (!inline_value) {
     bool next_is_value =
         i + 1 < args.size() && (arg->allow_hyphen_values || !args[i + 1].starts_with('-'));
+    const bool counts = arg->type == ValueType::U32 || arg->type == ValueType::U64;
+    if (!next_is_value && counts && i + 1 < args.size() && is_negative_number(args[i + 1])) {
+      return UsageError{fmt::format("invalid value '{}' for '{}': {}", args[i + 1],
+                                    arg_display(*arg), negative_problem(arg->type))};
+    }
     if (!next_is_value) {
       return UsageError{
           fmt::format("a value is required for '{}' but none was supplied", arg_display(*arg)),

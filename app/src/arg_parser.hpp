@@ -47,6 +47,8 @@ struct CommandSpec {
   // Without it, -h and --help are arguments like any other (for commands that pass a foreign
   // command line through).
   bool help_flag = true;
+  // A closing paragraph of the command's help.
+  std::string_view after_help{};
 };
 
 struct RootSpec {

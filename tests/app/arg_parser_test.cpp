@@ -90,14 +90,26 @@ TEST(ArgParser, EndsWithTheRightStatusAndMessage) {
        true,
        "error: invalid value '4294967296' for '--games <GAMES>': 4294967296 is not in "
        "0..=4294967295"},
+      // A negative count is answered as one, whichever way it is written.
       {{"run", "a", "--games", "-1"},
        2,
        true,
-       "error: a value is required for '--games <GAMES>' but none was supplied"},
+       "error: invalid value '-1' for '--games <GAMES>': the value must not be negative: give a "
+       "whole number from 0 to 4294967295"},
       {{"run", "a", "--games=-1"},
        2,
        true,
-       "error: invalid value '-1' for '--games <GAMES>': -1 is not in 0..=4294967295"},
+       "error: invalid value '-1' for '--games <GAMES>': the value must not be negative: give a "
+       "whole number from 0 to 4294967295"},
+      {{"run", "a", "--max-memory-mb", "-5"},
+       2,
+       true,
+       "error: invalid value '-5' for '--max-memory-mb <MIB>': the value must not be negative: "
+       "give a whole number from 0 up"},
+      {{"run", "a", "--games", "-x"},
+       2,
+       true,
+       "error: a value is required for '--games <GAMES>' but none was supplied"},
       {{"run", "a", "--games=ten"},
        2,
        true,

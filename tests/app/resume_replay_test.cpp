@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <fstream>
 
 #include "../core/platform/temp_dir.hpp"
@@ -37,7 +36,7 @@ TEST(ResumeReplay, CarriesTheLastOfEachRecordOver) {
       ended(2, "B", Termination::Voided, 3),
       ByeAwarded{1, "A", 1.0},
       OperatorAction{"withdraw", std::nullopt, "B", "ill"},
-      TournamentStarted{"T", {"A", "B"}, 9, "match", std::nullopt},
+      TournamentStarted{"T", {"A", "B"}, 9, "match", std::nullopt, 300, std::nullopt, "games = 2\n"},
       ended(1, "A", Termination::Stalemate, 50),
       ByeAwarded{1, "A", 0.5},
       OperatorAction{"disqualify", std::nullopt, std::nullopt, "B: cheating"},
@@ -48,6 +47,9 @@ TEST(ResumeReplay, CarriesTheLastOfEachRecordOver) {
   EXPECT_EQ(replayed->participants, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(replayed->state.seed, 9u);
   EXPECT_EQ(replayed->state.first_seq, 10u);
+  // Where the records begin and what the games measure, as the last start kept them.
+  EXPECT_EQ(replayed->state.record_starts, (RecordStarts{300, 0}));
+  EXPECT_EQ(replayed->terms, "games = 2\n");
   ASSERT_EQ(replayed->state.finished.size(), 1u);  // the voided game is played again
   EXPECT_EQ(replayed->state.finished.at(1).result.reason, Termination::Stalemate);
   EXPECT_EQ(replayed->state.finished.at(1).plies, 50u);
@@ -109,39 +111,9 @@ TEST(ResumeReplay, OnlyTheOperatorsStopLeavesTheTournamentResumable) {
   EXPECT_EQ(paused->state.seed, 5u);
   EXPECT_EQ(paused->state.finished.size(), 2u);
   EXPECT_EQ(paused->state.first_seq, 6u);
-  EXPECT_EQ(paused->state.console.match.draws, 2u);  // the console counts both games too
-}
-
-GameEnded won_by(uint64_t game, std::string white, GameOutcome outcome) {
-  GameEnded e = ended(game, std::move(white), Termination::ResignAdjudication, 30);
-  e.result.outcome = outcome;
-  return e;
-}
-
-// A process that died after a pair's second game ended may have logged the game but not the
-// pair: the console still counts that pair, scored as the run scores it.
-TEST(ResumeReplay, PairsWhoseCompletionTheLogLostStillCountOnTheConsole) {
-  struct Case {
-    bool armageddon;
-    std::array<uint64_t, 5> pentanomial;
-  };
-  for (const Case& c : {Case{false, {0, 0, 1, 1, 0}}, Case{true, {0, 0, 1, 0, 1}}}) {
-    SCOPED_TRACE(c.armageddon ? "armageddon" : "standard");
-    auto replayed = replay_event_log(numbered({
-        TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
-        won_by(1, "A", GameOutcome::WhiteWins),  // pair 0, its other game never played
-        won_by(2, "A", GameOutcome::WhiteWins),  // pair 1: A wins, then draws as Black
-        won_by(3, "B", GameOutcome::Draw),
-        won_by(4, "A", GameOutcome::BlackWins),  // pair 2, logged complete with 1 point for A
-        won_by(5, "B", GameOutcome::BlackWins),
-        PairCompleted{2, "A", "B", 1.0},
-    }));
-    ASSERT_TRUE(replayed.has_value());
-    TournamentConfig config;
-    config.armageddon = c.armageddon;
-    count_pairs_the_log_lost(*replayed, config);
-    EXPECT_EQ(replayed->state.console.match.pentanomial, c.pentanomial);
-  }
+  // A log from before record starts were kept had its records from the start of the files.
+  EXPECT_EQ(paused->state.record_starts, (RecordStarts{0, 0}));
+  EXPECT_FALSE(paused->terms);
 }
 
 }  // namespace

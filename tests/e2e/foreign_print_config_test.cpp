@@ -100,7 +100,7 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
         "cmd=./sf",
         "ponder=off",
         "-each",
-        "tc=40/60=x",
+        "tc=40/60",
         "option.Hash=+16",
         "proto=uci"}},
       {"tb_windows_list", "cutechess", {"-engine", "cmd=a", "-tb", "C:\\tb;D:\\tb"}},
@@ -173,6 +173,14 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
        "TOML config. Refusing rather than ignoring it, because a silently dropped option "
        "changes what the run measures.\n"},
       {{"cutechess"}, "Error: cutechess-cli: no -engine given\n"},
+      // A time control is read only when the games start: the line is refused before printing,
+      // naming the tool, the option and the item (an item of -each is copied into every -engine).
+      {{"cutechess", "--print-config", "-engine", "cmd=a", "-each", "tc=40/60+"},
+       "Error: cutechess-cli: -engine #1 tc=40/60+: bad increment in tc '40/60+'\n"},
+      {{"fastchess", "--print-config", "-engine", "cmd=a", "-engine", "cmd=b", "tc=1+0.1s"},
+       "Error: fastchess: -engine #2 tc=1+0.1s: bad increment in tc '1+0.1s'\n"},
+      {{"fastchess", "--print-config", "-engine", "cmd=a", "-each", "tc=40/60=x"},
+       "Error: fastchess: -engine #1 tc=40/60=x: bad base time in tc '40/60=x'\n"},
   };
   for (const FailureCase& c : cases) {
     Outcome failed = run_program(c.args);
@@ -182,20 +190,31 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
   }
 }
 
-// Without --print-config the translation runs as `run` would: behind the preflight gate, which
-// refuses an engine without a command before any output directory exists.
-TEST(ForeignPrintConfig, WithoutPrintConfigTheRunPassesThePreflightGate) {
+// Without --print-config the translation is checked as a run would check it, before any output
+// directory exists, and refused in the terms of the line: the tool, the option and the problem.
+TEST(ForeignPrintConfig, WithoutPrintConfigALineThatCannotRunIsRefusedInItsOwnTerms) {
   const fs::path dir =
       fs::temp_directory_path() / ("vantorelle-foreign-gate-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  Outcome refused =
-      vantorelle::e2e::run_program({"fastchess", "-engine", "name=A", "-engine", "name=B"}, dir);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err,
-            "Error: [config.invalid] tournament: config error: engine missing `cmd`\n"
-            "  fix: Correct the named configuration field and run validate again.\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"fastchess", "-engine", "name=A", "-engine", "name=B"},
+       "Error: fastchess: -engine #1: engine missing `cmd`\n"},
+      {{"cutechess", "-engine", "cmd=a", "tc=10", "-engine", "cmd=b", "-each", "st=1"},
+       "Error: cutechess-cli: -engine #1: engine 'a': `tc` and `st` are mutually exclusive\n"},
+      {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=10", "-concurrency", "0"},
+       "Error: cutechess-cli: the line cannot run: concurrency must be at least 1\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome refused = vantorelle::e2e::run_program(c.args, dir);
+    EXPECT_EQ(refused.status, 1) << testing::PrintToString(c.args);
+    EXPECT_EQ(refused.out, "") << testing::PrintToString(c.args);
+    EXPECT_EQ(refused.err, c.err) << testing::PrintToString(c.args);
+  }
   EXPECT_FALSE(fs::exists(dir / "vantorelle-out"));
   fs::remove_all(dir);
 }

@@ -62,6 +62,39 @@ TEST(ProbeCommand, ShowsEngineTextWithControlCharactersEscaped) {
             "  S\\u{1b}[2J                   spin default 0 range 0..1000\n");
 }
 
+const std::string kTryingUci =
+    "probe: trying UCI first: up to 10 s for the engine to answer \"uci\" with \"uciok\", then "
+    "CECP\n";
+
+// The automatic mode says what it waits for, and a CECP engine's first words end the UCI wait.
+TEST(ProbeCommand, TheAutomaticModeSaysWhatItWaitsFor) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string protocol;  // the report's line
+    std::string err;
+  };
+  const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
+  const Case cases[] = {
+      {"a UCI engine", {fake}, "protocol: uci\n", kTryingUci},
+      {"a CECP engine that greets",
+       {fake, "--arg=--cecp", "--arg=--hello", "--arg", "tellics say Fake 1.0"},
+       "protocol: cecp\n",
+       kTryingUci +
+           "probe: no UCI handshake (engine 'fake_engine': it seems to speak CECP, not UCI: it "
+           "wrote \"tellics say Fake 1.0\" during the UCI handshake; set proto = \"cecp\" for "
+           "this engine); trying CECP: up to 10 s for the engine's features\n"},
+      {"a protocol given", {fake, "--proto", "uci"}, "protocol: uci\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto probed = run_probe(c.args);
+    EXPECT_EQ(probed.status, 0) << probed.err;
+    EXPECT_NE(probed.out.find(c.protocol), std::string::npos) << probed.out;
+    EXPECT_EQ(probed.err, c.err);
+  }
+}
+
 TEST(ProbeCommand, RefusesBadProtocolsAndMissingEngines) {
   auto bad = run_probe({"/nonexistent/engine", "--proto", "UCI"});
   EXPECT_EQ(bad.status, 1);
@@ -74,13 +107,14 @@ TEST(ProbeCommand, RefusesBadProtocolsAndMissingEngines) {
   EXPECT_TRUE(dashed.err.starts_with("error: a value is required for '--arg <ARGS>'"))
       << dashed.err;
 
+  // A command that cannot be started is not started again for CECP.
   auto missing = run_probe({"/nonexistent/engine.exe"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(
-      missing.err.starts_with("Error: probing '/nonexistent/engine.exe'\n"
-                              "\n"
-                              "Caused by:\n"
-                              "    engine 'engine': spawn '/nonexistent/engine.exe': "))
+  EXPECT_TRUE(missing.err.starts_with(kTryingUci +
+                                      "Error: probing '/nonexistent/engine.exe'\n"
+                                      "\n"
+                                      "Caused by:\n"
+                                      "    engine 'engine': spawn '/nonexistent/engine.exe': "))
       << missing.err;
 
   // A handshake failure is probed under the same phrase.

@@ -84,22 +84,25 @@ std::map<uint64_t, int> each_once(uint64_t games) {
   return numbers;
 }
 
+// A two-engine match played two games at a time: the games in which Mover has White wait at its
+// first move until `gate` exists; Quitter loses every game at its first move.
+std::string gated_match(int games, const fs::path& gate) {
+  return "games = " + std::to_string(games) +
+         "\nconcurrency = 2\nseed = 5\n"
+         "[[engine]]\nname = \"Mover\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+         "\"\nargs = [\"--name\", \"Mover\", \"--await\", \"" +
+         gate.string() + "\"]\ndepth = 1\n" +
+         fake_engine_toml("Quitter", ", \"--reply\", \"illegal\"");
+}
+
 // SIGTERM or SIGHUP pauses the tournament as a first Ctrl-C does: the games in flight finish and
 // the directory holds an unfinished tournament. A resume started from another directory then ends
 // it as an uninterrupted run would: every game once in the log, the PGN and the EPD (whose relative
 // paths were fixed when the run started), and one score block that counts the whole match.
 TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
-  const fs::path gate = dir_ / "gate";
-  // The games in which Mover has White wait at its first move until the gate exists; Quitter
-  // loses every game at its first move.
-  write_file("spec.toml",
-             "games = 8\nconcurrency = 2\nseed = 5\n"
-             "[[engine]]\nname = \"Mover\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
-             "\"\nargs = [\"--name\", \"Mover\", \"--await\", \"" +
-                 gate.string() + "\"]\ndepth = 1\n" +
-                 fake_engine_toml("Quitter", ", \"--reply\", \"illegal\"") +
-                 "[output]\npgn = \"records/games.pgn\"\n"
-                 "epd = \"records/games.epd\"\n");
+  write_file("spec.toml", gated_match(8, dir_ / "gate") +
+                              "[output]\npgn = \"records/games.pgn\"\n"
+                              "epd = \"records/games.epd\"\n");
   for (int stop_signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(stop_signal == SIGTERM ? "SIGTERM" : "SIGHUP");
     for (const char* left : {"vantorelle-out", "records", "gate", "elsewhere"}) {
@@ -150,6 +153,30 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
     Outcome again = run({"resume", "vantorelle-out"});
     EXPECT_EQ(again.err, "Error: this tournament already finished; nothing to resume\n");
   }
+}
+
+// A stop that comes while the last game is played leaves nothing to continue: the tournament
+// ends complete, not paused, and there is nothing to resume.
+TEST_F(RunFrontTest, AStopDuringTheLastGameEndsTheTournamentComplete) {
+  // Both games start at once: the one in which Mover has White waits, the other ends.
+  write_file("spec.toml", gated_match(2, dir_ / "gate"));
+  auto child = start({"run", "spec.toml"});
+  // Both games started, one of them over: the other is the last, and it waits for the gate.
+  ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 2));
+  ASSERT_TRUE(log_reaches("vantorelle-out", "game_ended", 1));
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  ASSERT_TRUE(eventually(
+      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+  write_file("gate", "");
+  Outcome done = finish(child);
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.err.find("stop cause:"), std::string::npos) << done.err;
+  EXPECT_EQ(done.err.find("paused"), std::string::npos) << done.err;
+  const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
+  EXPECT_EQ(count_log(log).finished_games, each_once(2));
+  EXPECT_NE(log.find("\"stop_cause\":\"completed\""), std::string::npos);
+  Outcome again = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(again.err, "Error: this tournament already finished; nothing to resume\n");
 }
 
 class ResumeFixtureTest : public RunFrontTest {
@@ -287,6 +314,121 @@ TEST_F(ResumeFixtureTest, LoggedGamesMissingFromThePgnAndEpdAreRestoredOnce) {
   for (size_t i : kept) {
     EXPECT_NE(std::find(epd_after.begin(), epd_after.end(), epd[i]), epd_after.end()) << epd[i];
   }
+}
+
+// A directory run again appends the new run's records to the files of the old one, which hold
+// games with the same numbers and players. A rerun cut short before it wrote some of its logged
+// games gets exactly those back: the catch-up reads only what the rerun wrote.
+TEST_F(ResumeFixtureTest, ARerunsRecordsAreCaughtUpApartFromTheEarlierRunsGames) {
+  const std::string outputs = "[output]\npgn = \"games.pgn\"\nepd = \"games.epd\"\n";
+  play_whole_run("Alpha", outputs);
+  const std::string first_pgn = slurp(dir_ / "games.pgn");
+  const std::string first_epd = slurp(dir_ / "games.epd");
+  play_whole_run("Alpha", outputs);  // the finished log is archived; the records are appended to
+  const std::string rerun_pgn = slurp(dir_ / "games.pgn").substr(first_pgn.size());
+  const std::vector<std::string> records = pgn_records(rerun_pgn);
+  const std::vector<std::string> epd = lines_of(slurp(dir_ / "games.epd").substr(first_epd.size()));
+  ASSERT_EQ(records.size(), static_cast<size_t>(kGames));
+  const std::string cut = log_after_games(6);
+  const LogCounts logged = count_log(cut);
+  std::vector<size_t> kept;
+  for (size_t i = 0; i < records.size() && kept.size() < 2; ++i) {
+    if (logged.finished_games.contains(game_number_of(records[i]))) kept.push_back(i);
+  }
+  ASSERT_EQ(kept.size(), 2u);
+  set_log(cut);
+  write_file("games.pgn", first_pgn + records[kept[0]] + records[kept[1]]);
+  write_file("games.epd", first_epd + epd[kept[0]] + "\n" + epd[kept[1]] + "\n");
+
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(count_of(resumed.out, "Restored 4 logged game record(s) missing from "), 2u)
+      << resumed.out;
+  expect_complete_log(out());
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  ASSERT_TRUE(pgn.starts_with(first_pgn));
+  EXPECT_EQ(pgn_game_numbers(pgn.substr(first_pgn.size())), each_once(kGames));
+  const std::string epd_after = slurp(dir_ / "games.epd");
+  ASSERT_TRUE(epd_after.starts_with(first_epd));
+  EXPECT_EQ(lines_of(epd_after.substr(first_epd.size())).size(), static_cast<size_t>(kGames));
+}
+
+// config.toml may be edited while a tournament is paused: a change of how it runs is taken, a
+// change of what its games measure is refused by name and leaves the log as it was.
+TEST_F(ResumeFixtureTest, AChangeToWhatTheGamesMeasureIsRefusedByItsKey) {
+  play_whole_run();
+  const std::string config = slurp(out() / "config.toml");
+  set_log(log_after_games(2));
+  struct Case {
+    std::string from;
+    std::string to;
+    std::string key;
+  };
+  for (const Case& c : {Case{"games = 2", "games = 4", "`games`"},
+                        Case{"rounds = 1", "rounds = 3", "`rounds`"},
+                        Case{"st = 5", "st = 1", "`engine[1].st`"}}) {
+    SCOPED_TRACE(c.key);
+    std::string edited = config;
+    ASSERT_NE(edited.find(c.from), std::string::npos) << edited;
+    edited.replace(edited.find(c.from), c.from.size(), c.to);
+    write_file("vantorelle-out/config.toml", edited);
+    Outcome refused = run({"resume", "vantorelle-out"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.starts_with("Error: vantorelle-out/config.toml changes " + c.key +
+                                        " since the tournament started"))
+        << refused.err;
+    EXPECT_EQ(slurp(out() / "events.jsonl"), log_after_games(2));
+  }
+  std::string faster = config;
+  ASSERT_NE(faster.find("concurrency = 2"), std::string::npos) << faster;
+  faster.replace(faster.find("concurrency = 2"), 15, "concurrency = 1");
+  write_file("vantorelle-out/config.toml", faster);
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  expect_complete_log(out());
+}
+
+// The process that holds a lock of /proc/locks, by its id: the sign that resume has claimed its
+// directory.
+bool holds_a_lock(pid_t pid) {
+  for (const std::string& line : lines_of(slurp("/proc/locks"))) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access;
+    pid_t holder = 0;
+    if (fields >> number >> kind >> mode >> access >> holder && kind == "FLOCK" &&
+        holder == pid) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// One Ctrl-C while resume reads a long log pauses the tournament as one during its games does,
+// instead of ending the process; the next resume finishes it.
+TEST_F(ResumeFixtureTest, ACtrlCWhileTheLogIsReadPausesTheTournament) {
+  play_whole_run();
+  std::string log = log_after_games(2);
+  // Records that resume reads and passes over make the reading long.
+  const size_t first_filler = lines_of(log).size();
+  for (size_t seq = first_filler; seq < first_filler + 200000; ++seq) {
+    log += "{\"seq\":" + std::to_string(seq) +
+           ",\"t_ms\":1,\"wall_ms\":1,\"type\":\"operator_action\",\"action\":\"void-replay\","
+           "\"game\":999,\"reason\":\"filler\"}\n";
+  }
+  set_log(log);
+  auto child = start({"resume", "vantorelle-out"});
+  ASSERT_TRUE(eventually([&] { return holds_a_lock(child.pid()); }, 60s));
+  ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+  Outcome paused = finish(child);
+  ASSERT_EQ(paused.status, 0) << paused.err;
+  EXPECT_NE(paused.err.find("stopping after in-flight games finish"), std::string::npos)
+      << paused.err;
+  EXPECT_TRUE(paused.err.ends_with("stop cause: operator\nthe tournament is paused; continue it "
+                                   "with: vantorelle resume vantorelle-out\n"))
+      << paused.err;
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(count_log(slurp(out() / "events.jsonl")).finished_games, each_once(kGames));
 }
 
 // A mistyped path must not become a directory with a lock file in it.

@@ -101,20 +101,29 @@ TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
 }
 
-// Override errors come first, then the refusal to serve; neither touches the output directory.
+// The refusal to serve comes first, then override errors, each naming the option; none touches
+// the output directory.
 TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {
   write_spec(engine_toml("Mover", kFake, "") + engine_toml("Other", kFake, ""));
-  Outcome affinity = run({"spec.toml", "--affinity", "Compact", "--serve", "127.0.0.1:8080"});
-  EXPECT_EQ(affinity.status, 1);
+  const std::string no_serve =
+      "Error: --serve 127.0.0.1:8080: this program has no local API or web interface; follow a "
+      "run on the console, or through the files of `output.live-pgn` and `output.jsonl`\n";
+  Outcome both = run({"spec.toml", "--affinity", "Compact", "--serve", "127.0.0.1:8080"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err, no_serve);
+  Outcome affinity = run({"spec.toml", "--affinity", "Compact"});
   EXPECT_EQ(affinity.err,
             "Error: unknown affinity mode 'Compact' (want off, compact, or spread)\n");
   Outcome priority = run({"spec.toml", "--engine-priority", "low"});
   EXPECT_EQ(priority.err, "Error: unknown engine priority 'low'\n");
+  Outcome concurrency = run({"spec.toml", "--concurrency", "0"});
+  EXPECT_EQ(concurrency.err, "Error: --concurrency 0: give at least 1 (games at the same time)\n");
+  Outcome threads = run({"spec.toml", "--max-threads", "0"});
+  EXPECT_EQ(threads.err,
+            "Error: --max-threads 0: give at least 1 (engine threads at the same time)\n");
   Outcome serve = run({"spec.toml", "--serve", "127.0.0.1:8080"});
   EXPECT_EQ(serve.status, 1);
-  EXPECT_EQ(serve.err,
-            "Error: this binary was built without the `serve` feature; rebuild with --features "
-            "serve\n");
+  EXPECT_EQ(serve.err, no_serve);
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
 }
 
@@ -242,6 +251,114 @@ TEST_F(RunCommandTest, ARelativeCommandIsStartedFromTheEngineDirectory) {
   EXPECT_EQ(*checks.front().find("id")->as_string(), "process.launch");
   EXPECT_EQ(*checks.front().find("status")->as_string(), "pass");
   EXPECT_EQ(report->find("benchmark")->find("exit_code")->as_i64(), 2);
+}
+
+// A game that an engine's features rule out is forfeited by that engine without being started:
+// the console says why once, before the engine's first such game, and nothing calls it a crash.
+// Fairy-Max offers no setboard and lists variants without fischerandom.
+TEST_F(RunCommandTest, GamesAnEngineCannotPlayAreForfeitedAndToldOnce) {
+  const auto engine = [](const std::string& name, const std::string& cmd, const std::string& args) {
+    return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + cmd + "\"\nargs = [" + args +
+           "]\nproto = \"" + (cmd == kFake && args.empty() ? "uci" : "cecp") +
+           "\"\ntc = \"60+1\"\n";
+  };
+  const std::string fairy = engine("Fairy", "/usr/games/fairymax", "");
+  const std::string fake = engine("Fake", kFake, "");
+  const std::string no_setboard = "\"--cecp\", \"--no-setboard\"";
+  const std::string from_fen = "[openings]\nfile = \"one.epd\"\n";
+  const std::string told = "; such games are forfeited, not played\n";
+  const std::string kNoSetboard =
+      " unsupported: cannot start a game from a set-up position: its features do not offer "
+      "setboard";
+  struct Case {
+    std::string what;
+    std::string spec;
+    std::string err;
+    std::vector<std::string> finished;  // console lines
+    std::string detail;                 // of the forfeits' results
+  };
+  const Case cases[] = {
+      {"a set-up position without setboard",
+       "games = 2\nconcurrency = 2\n" + fairy + fake + from_fen,
+       "warning: engine Fairy" + kNoSetboard + told,
+       {"Finished game 1 (Fairy vs Fake): 0-1 {Adjudicated by operator}",
+        "Finished game 2 (Fake vs Fairy): 1-0 {Adjudicated by operator}"},
+       "Fairy cannot start a game from a set-up position: its features do not offer setboard"},
+      {"Chess960 not among the variants",
+       "variant = \"chess960\"\ngames = 2\nconcurrency = 2\n" + fairy + fake,
+       "warning: engine Fairy unsupported: does not play Chess960: \"fischerandom\" is not among "
+       "the variants its features list" +
+           told,
+       {"Finished game 1 (Fairy vs Fake): 0-1 {Adjudicated by operator}",
+        "Finished game 2 (Fake vs Fairy): 1-0 {Adjudicated by operator}"},
+       "Fairy does not play Chess960: \"fischerandom\" is not among the variants its features "
+       "list"},
+      {"neither side can",
+       "games = 2\nconcurrency = 1\n" + engine("A", kFake, no_setboard) +
+           engine("B", kFake, no_setboard) + from_fen,
+       "warning: engine A" + kNoSetboard + told + "warning: engine B" + kNoSetboard + told,
+       {"Finished game 1 (A vs B): 1/2-1/2 {Adjudicated by operator}",
+        "Finished game 2 (B vs A): 1/2-1/2 {Adjudicated by operator}"},
+       "A cannot start a game from a set-up position: its features do not offer setboard; B "
+       "cannot start a game from a set-up position: its features do not offer setboard"},
+      {"the standard start needs no setboard",
+       "games = 1\nmaxmoves = 2\n" + engine("A", kFake, no_setboard) + fake,
+       "",
+       {"Finished game 1 (A vs Fake): 1/2-1/2 {Draw by maximum game length}"},
+       ""},
+  };
+  std::ofstream(dir_ / "one.epd") << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_spec(c.spec);
+    Outcome played = run({"spec.toml", "--fresh"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.err, c.err);
+    for (const std::string& line : c.finished) {
+      EXPECT_NE(played.out.find(line + "\n"), std::string::npos) << line << "\n" << played.out;
+    }
+    const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
+    // No crash event, no crash result, and no crash counted in the standings.
+    EXPECT_EQ(log.find("\"crash\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("engine_crash"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"crashes\":1"), std::string::npos) << log;
+    if (!c.detail.empty()) {
+      EXPECT_NE(log.find("\"reason\":\"operator_decision\""), std::string::npos) << log;
+      EXPECT_NE(log.find(vantorelle::json::to_compact(vantorelle::json::Value::string(c.detail))),
+                std::string::npos)
+          << log;
+    }
+  }
+}
+
+// An engine given the other protocol fails the run at its start, and the error names the
+// protocol it speaks, where it used to lose every game on time.
+TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
+  struct Case {
+    std::string what;
+    std::string engine;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a UCI engine as CECP", "args = []\nproto = \"cecp\"\n",
+       "engine 'W': it seems to speak UCI, not CECP: it wrote \"id name Fake Engine\" during the "
+       "CECP handshake; set proto = \"uci\" for this engine"},
+      {"a CECP engine as UCI",
+       "args = [\"--cecp\", \"--hello\", \"tellics say Fake\"]\nproto = \"uci\"\n",
+       "engine 'W': it seems to speak CECP, not UCI: it wrote \"tellics say Fake\" during the UCI "
+       "handshake; set proto = \"cecp\" for this engine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFake + "\"\n" + c.engine +
+               "tc = \"60+1\"\n" + engine_toml("Fake", kFake, ""));
+    Outcome failed = run({"spec.toml", "--fresh"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("Caused by:\n    " + c.error + "\n"), std::string::npos)
+        << failed.err;
+    const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
+    EXPECT_EQ(log.find("\"game_started\""), std::string::npos) << log;
+  }
 }
 
 // A Chess960 tournament from a file of Chess960 positions: the engines are told the game is

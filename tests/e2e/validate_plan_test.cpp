@@ -77,8 +77,6 @@ TEST_F(ProgramTest, ValidatesASoundSpecification) {
             "READY\n"
             "openings: Standard (count determined at start; not_applicable)\n"
             "resource output_parent: . — existing ancestor allows creating output files\n"
-            "resource output_parent: . — existing ancestor allows creating output files\n"
-            "resource output_parent: . — existing ancestor allows creating output files\n"
             "resource engine_executable: /bin/sh — resolved executable for alpha\n"
             "resource engine_executable: /bin/sh — resolved executable for beta\n");
   EXPECT_EQ(o.err, "");
@@ -149,8 +147,6 @@ TEST_F(ProgramTest, OpeningsPairingsAndEngineBooks) {
   EXPECT_EQ(ready.out,
             "READY\n"
             "openings: suite.epd (3 loaded; Sequential)\n"
-            "resource output_parent: . — existing ancestor allows creating output files\n"
-            "resource output_parent: . — existing ancestor allows creating output files\n"
             "resource output_parent: . — existing ancestor allows creating output files\n"
             "resource engine_executable: /bin/sh — resolved executable for alpha\n"
             "resource engine_executable: /bin/sh — resolved executable for beta\n"

@@ -419,6 +419,25 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableRequest{"not_utf8", "{\"job_id\":\"\xff\"}", "Error: reading worker request\n"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A request that never ends is refused once it passes 16 MiB, not read until memory runs out;
+// one byte more than the limit is refused the same way, while the limit itself is still read.
+TEST_F(WorkerProgram, RefusesARequestBeyondSixteenMebibytes) {
+  std::ofstream(dir_ / "limit.json", std::ios::binary) << std::string(16u << 20, ' ');
+  const Outcome at_limit = run_program({"worker", "--root", "root"}, dir_, 120s, "exec <limit.json");
+  EXPECT_TRUE(at_limit.err.starts_with("Error: parsing worker request JSON\n")) << at_limit.err;
+  std::ofstream(dir_ / "big.json", std::ios::binary) << std::string((16u << 20) + 1, ' ');
+  for (const char* input : {"/dev/zero", "big.json"}) {
+    SCOPED_TRACE(input);
+    const Outcome run =
+        run_program({"worker", "--root", "root"}, dir_, 120s, std::string("exec <") + input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("Error: reading worker request\n")) << run.err;
+    EXPECT_NE(run.err.find("16777216 bytes"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "root"));
+  }
+}
+
 // A second worker on a job that another worker is running is refused by the job directory's
 // lock, with an answer that says the job is busy; the first goes on to finish. The first one's
 // engine waits at a gate the test opens only after the second has answered, so the two always

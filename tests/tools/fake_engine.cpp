@@ -8,6 +8,8 @@
 //   --duplicate-option also declare "hash", the name of Hash in other letter cases
 //   --eager-infinite   answer "go infinite" at once, as if it were a depth-limited search
 //   --start-delay MS   wait before reading anything
+//   --hello TEXT       write TEXT first, before reading anything (a greeting such as
+//                      "tellics say Fake 1.0", as CECP engines write one)
 //   --echo-input       answer every line it reads with "info string read LINE", as engines that
 //                      answer each unknown option or command do
 //   --wait-for PATH    wait before reading anything until PATH exists (a gate a test opens)
@@ -50,6 +52,7 @@
 //   --no-ping          offer no ping;  --no-pong: offer it but never answer
 //   --pong-first       declare its features only after answering the first ping
 //   --no-setboard      offer setboard=0
+//   --variants LIST    declare variants="LIST" (by default no variants feature at all)
 //   --usermove         offer usermove=1 and take moves only as "usermove MOVE"
 //   --san              write its moves in SAN
 //   --resign           answer "go" with "resign";  --offer-draw: write "offer draw" before moves
@@ -105,6 +108,7 @@ struct Options {
   bool duplicate_option = false;
   bool eager_infinite = false;
   int start_delay_ms = 0;
+  std::optional<std::string> hello;
   bool echo_input = false;
   std::optional<std::string> wait_for;
   bool uciok = true;
@@ -137,6 +141,7 @@ struct Options {
   bool pong = true;
   bool pong_first = false;
   bool setboard = true;
+  std::optional<std::string> variants;
   bool usermove = false;
   bool san = false;
   bool resign = false;
@@ -201,6 +206,7 @@ constexpr Flag kFlags[] = {
     {"--duplicate-option", [](Options& o, FlagValues&) { o.duplicate_option = true; }},
     {"--eager-infinite", [](Options& o, FlagValues&) { o.eager_infinite = true; }},
     {"--start-delay", [](Options& o, FlagValues& v) { o.start_delay_ms = v.number(); }},
+    {"--hello", [](Options& o, FlagValues& v) { o.hello = v.take(); }},
     {"--echo-input", [](Options& o, FlagValues&) { o.echo_input = true; }},
     {"--wait-for", [](Options& o, FlagValues& v) { o.wait_for = v.take(); }},
     {"--no-uciok", [](Options& o, FlagValues&) { o.uciok = false; }},
@@ -233,6 +239,7 @@ constexpr Flag kFlags[] = {
     {"--no-pong", [](Options& o, FlagValues&) { o.pong = false; }},
     {"--pong-first", [](Options& o, FlagValues&) { o.pong_first = true; }},
     {"--no-setboard", [](Options& o, FlagValues&) { o.setboard = false; }},
+    {"--variants", [](Options& o, FlagValues& v) { o.variants = v.take(); }},
     {"--usermove", [](Options& o, FlagValues&) { o.usermove = true; }},
     {"--san", [](Options& o, FlagValues&) { o.san = true; }},
     {"--resign", [](Options& o, FlagValues&) { o.resign = true; }},
@@ -702,7 +709,8 @@ void send_features(const Options& options, Output& out) {
   if (!options.features) return;
   out.line("feature myname=\"" + options.name + "\" ping=" + (options.ping ? "1" : "0") +
            " setboard=" + (options.setboard ? "1" : "0") +
-           " usermove=" + (options.usermove ? "1" : "0"));
+           " usermove=" + (options.usermove ? "1" : "0") +
+           (options.variants ? " variants=\"" + *options.variants + "\"" : ""));
   if (options.declare_options) {
     out.line("feature option=\"Hash -spin 16 1 1024\"");
     out.line("feature option=\"Style -combo *Normal /// Solid\"");
@@ -765,6 +773,7 @@ int main(int argc, char** argv) {
   auto options = parse_options(argc, argv);
   Output out(options.crlf);
   if (options.spawn_child) spawn_child(out);
+  if (options.hello) out.line(*options.hello);
   if (options.start_delay_ms > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(options.start_delay_ms));
   }

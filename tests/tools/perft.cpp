@@ -25,18 +25,12 @@ std::string castling_field(const std::string& fen) {
   return field;
 }
 
-std::size_t castling_rights(const std::string& field) {
-  return field == "-" ? 0 : field.size();
-}
-
-// Whether standard chess would drop any of the castling rights the FEN gives.
+// Whether the FEN's castling rights need Chess960: file letters, or rights whose king and rook
+// are not where standard chess keeps them (standard reading refuses those).
 bool needs_chess960(const std::string& fen) {
   const std::string field = castling_field(fen);
   if (field.find_first_not_of("KQkq-") != std::string::npos) return true;
-  const auto standard = vantorelle::game_from_fen(fen, false);
-  if (!standard) return false;
-  return castling_rights(castling_field(vantorelle::position_fen(*standard))) <
-         castling_rights(field);
+  return !vantorelle::game_from_fen(fen, false).has_value();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "commands/compliance.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "compliance_text.hpp"
 #include "console.hpp"
@@ -85,6 +88,15 @@ cli::CommandSpec compliance_command_spec() {
 }
 
 AppResult<void> run_compliance_command(const cli::ArgMatches& matches) {
+  // A deadline of 0 would fail every check and blame the engine for it.
+  for (const auto& [id, option] : {std::pair{"timeout_ms", "--timeout-ms"},
+                                    std::pair{"bench_timeout_ms", "--bench-timeout-ms"}}) {
+    if (matches.number(id) == 0u) {
+      return std::unexpected(AppError(
+          fmt::format("{} 0: give the engine at least 1 ms to answer, or leave the option out",
+                      option)));
+    }
+  }
   ComplianceReport report = run_compliance(compliance_options(matches));
   if (matches.flag("json")) {
     auto printed = print_json_report([&](json::Writer& w) {

@@ -77,8 +77,10 @@ AppResult<void> run_probe(const cli::ArgMatches& matches) {
   std::optional<std::filesystem::path> dir;
   if (auto given = matches.value("dir")) dir = *given;
   const std::string command = *matches.value("cmd");
-  auto report =
-      context_probing_engine(probe_engine(command, dir, *proto, matches.values("args")), command);
+  // The automatic mode can wait many seconds in silence; the user hears what for.
+  const auto tell = [](std::string_view text) { print_err(fmt::format("probe: {}\n", text)); };
+  auto report = context_probing_engine(
+      probe_engine(command, dir, *proto, matches.values("args"), tell), command);
   if (!report) return std::unexpected(std::move(report.error()));
   print_out(render_probe_report(*report));
   return {};

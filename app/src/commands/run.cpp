@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "config/enums.hpp"
 #include "config/loader.hpp"
@@ -52,7 +53,7 @@ std::vector<cli::ArgSpec> run_command_args() {
       {.id = "serve",
        .long_name = "serve",
        .value_name = "ADDR",
-       .help = "Also serve the local API + web UI on this address (requires the `serve` feature)"},
+       .help = "Not available: this program has no local API or web interface"},
       {.id = "token",
        .long_name = "token",
        .value_name = "TOKEN",
@@ -72,6 +73,18 @@ std::vector<cli::ArgSpec> run_command_args() {
 }
 
 AppResult<void> apply_overrides(TournamentConfig& config, const cli::ArgMatches& matches) {
+  // A count of 0 from the command line is answered here, naming the option: the specification's
+  // check would name a key the user did not write.
+  for (const auto& [id, option, meaning] :
+       {std::tuple{"games", "--games", "games per encounter"},
+        std::tuple{"concurrency", "--concurrency", "games at the same time"},
+        std::tuple{"max_threads", "--max-threads", "engine threads at the same time"},
+        std::tuple{"max_memory_mb", "--max-memory-mb", "MiB of engine memory"}}) {
+    if (matches.number(id) == 0u) {
+      return std::unexpected(
+          AppError(fmt::format("{} 0: give at least 1 ({})", option, meaning)));
+    }
+  }
   if (auto games = matches.number("games")) config.games = static_cast<uint32_t>(*games);
   if (auto concurrency = matches.number("concurrency")) config.concurrency = *concurrency;
   if (auto threads = matches.number("max_threads")) {
@@ -100,19 +113,28 @@ AppResult<void> apply_overrides(TournamentConfig& config, const cli::ArgMatches&
 }  // namespace
 
 cli::CommandSpec run_command_spec() {
-  return {"run", "Run a tournament described by a TOML spec", run_command_args()};
+  return {.name = "run",
+          .about = "Run a tournament described by a TOML spec",
+          .args = run_command_args(),
+          .after_help =
+              "Every key of the TOML spec, with its default, its meaning and an example per "
+              "format, is listed in docs/specification-keys.md (installed as "
+              "share/doc/vantorelle/specification-keys.md)."};
 }
 
-// `--token` is accepted for the API that `--serve` would start; it has no effect.
+// `--serve` and `--token` are read so that a line written for a build with a web interface is
+// answered, not refused as unknown; `--token` alone has no effect.
 AppResult<void> run_run(const cli::ArgMatches& matches) {
+  if (auto address = matches.value("serve")) {
+    return std::unexpected(AppError(fmt::format(
+        "--serve {}: this program has no local API or web interface; follow a run on the console, "
+        "or through the files of `output.live-pgn` and `output.jsonl`",
+        *address)));
+  }
   const std::filesystem::path path = *matches.value("config");
   auto config = context_loading_path(load_tournament_config(path), path);
   if (!config) return std::unexpected(std::move(config.error()));
   if (auto applied = apply_overrides(*config, matches); !applied) return applied;
-  if (matches.value("serve")) {
-    return std::unexpected(AppError(
-        "this binary was built without the `serve` feature; rebuild with --features serve"));
-  }
   return run_command(std::move(*config), matches.flag("fresh"));
 }
 

@@ -32,6 +32,8 @@ constexpr std::string_view kStoredRequestName = "worker-request.json";
 constexpr std::string_view kStoredRequestStaging = "worker-request.json.tmp";
 constexpr std::string_view kGamesFileName = "games.pgn";
 constexpr std::string_view kEpdFileName = "final.epd";
+// Requests are a few KB; far more than that is not a request (a pipe that never ends).
+constexpr size_t kMaxRequestBytes = size_t{16} << 20;
 
 std::string one_line(const AppError& error) {
   return ChainedError{error.chain()}.one_line();
@@ -161,7 +163,7 @@ Inspection inspect_job(const WorkerRequest& request, const fs::path& canonical_r
   }
   auto stored_file = dir->open_regular(kStoredRequestName);
   if (!stored_file) return std::unexpected(stored_file.error().display());
-  auto bytes = platform::read_to_end(stored_file->fd.get());
+  auto bytes = platform::read_to_end(stored_file->fd.get(), kMaxRequestBytes);
   if (!bytes) return std::unexpected(bytes.error().display());
   auto stored = parse_worker_request(*bytes);
   if (!stored) return std::unexpected(stored.error().to_string());
@@ -292,7 +294,7 @@ AppResult<void> run_worker(const fs::path& root) {
   if (!out) {
     return std::unexpected(AppError(out.error().display()).with_context("writing worker response"));
   }
-  auto text = platform::read_to_end(STDIN_FILENO);
+  auto text = platform::read_to_end(STDIN_FILENO, kMaxRequestBytes);
   if (text && !is_valid_utf8(*text)) {
     text = std::unexpected(platform::invalid_utf8_error());
   }

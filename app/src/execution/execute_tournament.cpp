@@ -13,6 +13,7 @@
 #include "live/kibitzers.hpp"
 #include "live/live_pgn.hpp"
 #include "log/event_store.hpp"
+#include "runner/carried_totals.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/run_startup.hpp"
 #include "util/unicode.hpp"
@@ -49,6 +50,32 @@ struct Consumers {
   }
 };
 
+void install_ctrl_c_or_warn(const RunControl& control) {
+  if (auto installed = install_ctrl_c_handler(control); !installed) {
+    print_err(fmt::format("warning: could not install Ctrl-C handler: {}\n",
+                          installed.error().display()));
+  }
+}
+
+// The console starts from the runner's own totals of the games a resumed run takes from its log;
+// a log the runner cannot record fails the run itself, with the runner's words.
+ConsoleTally console_seed(const Tournament& tournament) {
+  ConsoleTally tally;
+  if (tournament.finished_games.empty()) return tally;
+  auto totals = carried_totals(tournament);
+  if (!totals || totals->rows.size() != 2) return tally;
+  tally.participants = participant_names(tournament);
+  const StandingRow& first = totals->rows[0];
+  tally.match.wins = first.wins;
+  tally.match.losses = first.losses;
+  tally.match.draws = first.draws;
+  tally.match.pentanomial = totals->pentanomial.counts;
+  if (totals->sprt) {
+    tally.match.sprt = SprtFigures{totals->sprt->llr, totals->sprt->lower, totals->sprt->upper};
+  }
+  return tally;
+}
+
 AppResult<std::jthread> start_thread(auto&& body, auto&&... args) {
   try {
     return std::jthread(std::forward<decltype(body)>(body), std::forward<decltype(args)>(args)...);
@@ -59,9 +86,16 @@ AppResult<std::jthread> start_thread(auto&& body, auto&&... args) {
 
 }  // namespace
 
-AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, ResumeState resume,
+RunControl listen_for_operator() {
+  RunControl control = new_run_control();
+  install_ctrl_c_or_warn(control);
+  return control;
+}
+
+AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, CarriedOver carried,
                                                   const std::filesystem::path& dir,
-                                                  [[maybe_unused]] OutputLock lock) {
+                                                  [[maybe_unused]] OutputLock lock,
+                                                  std::optional<RunControl> listened) {
   const ConsoleSettings settings = console_settings(config);
   // No kibitzer runs without a live PGN, but a bad entry fails the run all the same.
   auto kibitzers = resolve_kibitzers(config);
@@ -73,23 +107,20 @@ AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, Resum
   // goes first and the consumers can end.
   Consumers consumers;
   std::optional<Tournament> tournament;
+  const bool listening = listened.has_value();
   {
-    auto prepared =
-        prepare_tournament(std::move(config), resume.seed, std::move(resume.finished),
-                           std::move(resume.byes), std::move(resume.withdrawals), resume.first_seq);
+    auto prepared = prepare_tournament(std::move(config), std::move(carried),
+                                       listening ? std::move(*listened) : new_run_control());
     if (!prepared) {
       return std::unexpected(
           AppError::from_core(prepared.error()).with_context("configuring tournament"));
     }
     tournament.emplace(std::move(*prepared));
   }
-  if (auto installed = install_ctrl_c_handler(tournament->control); !installed) {
-    print_err(fmt::format("warning: could not install Ctrl-C handler: {}\n",
-                          installed.error().display()));
-  }
+  if (!listening) install_ctrl_c_or_warn(tournament->control);
   EventBus& bus = *tournament->bus;
   auto console = start_thread(console_progress_thread, bus.subscribe_events(), settings,
-                              program_console_streams(), std::move(resume.console));
+                              program_console_streams(), console_seed(*tournament));
   if (!console) return std::unexpected(std::move(console.error()));
   consumers.console = std::move(*console);
   if (const auto& path = tournament->config.output.jsonl) {
@@ -135,10 +166,11 @@ AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, Resum
   return std::move(outcome->stop_cause);
 }
 
-AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
-                                   const std::filesystem::path& dir, OutputLock lock) {
-  auto stop =
-      execute_tournament_to_stop(std::move(config), std::move(resume), dir, std::move(lock));
+AppResult<void> execute_tournament(TournamentConfig config, CarriedOver carried,
+                                   const std::filesystem::path& dir, OutputLock lock,
+                                   std::optional<RunControl> listened) {
+  auto stop = execute_tournament_to_stop(std::move(config), std::move(carried), dir,
+                                         std::move(lock), std::move(listened));
   if (!stop) return std::unexpected(std::move(stop.error()));
   return {};
 }

@@ -1,5 +1,6 @@
 // execute_tournament: the execution core that `run` and `resume` share. It prepares the
-// tournament with what an earlier log carries over, installs the Ctrl-C handler, starts the live
+// tournament with what an earlier log carries over, installs the Ctrl-C handler (unless the caller
+// listens for the operator already), starts the live
 // consumers (console, JSON-lines mirror, kibitzers, live PGN) on subscriptions made before the
 // event store is attached, runs the tournament, and takes everything down in a fixed order:
 // consumers first, then the event-log writer. A store failure fails the command; any other stop
@@ -7,39 +8,34 @@
 // an operator's stop it is followed by how to resume the tournament.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
-#include "live/console_progress.hpp"
 #include "log/output_lock.hpp"
+#include "run_control/control.hpp"
 #include "runner/tournament.hpp"
 
 namespace vantorelle {
 
-// What a run carries over from an earlier event log; empty for a new run.
-struct ResumeState {
-  std::optional<uint64_t> seed;
-  std::unordered_map<uint64_t, LoggedGame> finished;  // by game number
-  std::vector<LoggedBye> byes;
-  std::vector<LoggedWithdrawal> withdrawals;
-  uint64_t first_seq = 0;  // the number of records already in the log
-  ConsoleTally console;    // what the console counted from the log, so its totals are whole
-};
+// A run control with the Ctrl-C handler acting on it, for a caller that must listen for the
+// operator before the tournament is prepared; a failure to install is a warning on standard error.
+RunControl listen_for_operator();
 
-// Plays the tournament into `dir`'s events.jsonl; `lock` is held until it returns. Gives the
-// run's stop cause.
-AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, ResumeState resume,
+// Plays the tournament into `dir`'s events.jsonl; `lock` is held until it returns. The run is
+// controlled through `listened` when the caller made it with listen_for_operator, else through a
+// control of its own with the handler installed once the tournament is prepared. The console's
+// totals start from the runner's totals of the carried games. Gives the run's stop cause.
+AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, CarriedOver carried,
                                                   const std::filesystem::path& dir,
-                                                  OutputLock lock);
+                                                  OutputLock lock,
+                                                  std::optional<RunControl> listened = {});
 
 // The same, for callers that need no stop cause.
-AppResult<void> execute_tournament(TournamentConfig config, ResumeState resume,
-                                   const std::filesystem::path& dir, OutputLock lock);
+AppResult<void> execute_tournament(TournamentConfig config, CarriedOver carried,
+                                   const std::filesystem::path& dir, OutputLock lock,
+                                   std::optional<RunControl> listened = {});
 
 }  // namespace vantorelle

@@ -7,7 +7,6 @@
 #include "execution/resume_replay.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"
-#include "runner/record_catch_up.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/tournament.hpp"
 
@@ -62,27 +61,9 @@ AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig confi
 AppResult<TournamentOutcome> resume_tournament_in_locked_dir(
     TournamentConfig config, [[maybe_unused]] const OutputLock& lock) {
   const std::filesystem::path dir = run_directory_of(config.output);
-  auto records = replay_logged_events(dir);
-  if (!records) return std::unexpected(std::move(records.error()));
-  if (records->records() == 0) {
-    if (auto emptied = empty_event_log(dir); !emptied) return std::unexpected(emptied.error());
-    return play_logged(prepare_new_tournament(std::move(config)), dir);
-  }
-  auto replayed = std::move(*records).finish();
-  if (!replayed) return std::unexpected(std::move(replayed.error()));
-  ResumeState& resume = replayed->state;
-  // Games that reached the log but not the records before the interruption get their records
-  // now, so that the records hold every game once.
-  auto profiles = validate_engine_tournament(config);
-  if (!profiles) return std::unexpected(AppError::from_core(profiles.error()));
-  if (auto caught_up = catch_up_game_records(config, *profiles, dir, resume.finished); !caught_up) {
-    return std::unexpected(
-        AppError::from_core(caught_up.error()).with_context("restoring the game records"));
-  }
-  return play_logged(
-      prepare_tournament(std::move(config), resume.seed, std::move(resume.finished),
-                         std::move(resume.byes), std::move(resume.withdrawals), resume.first_seq),
-      dir);
+  auto resumption = resume_from_log(config, dir, dir / "config.toml");
+  if (!resumption) return std::unexpected(std::move(resumption.error()));
+  return play_logged(prepare_tournament(std::move(config), std::move(resumption->carried)), dir);
 }
 
 }  // namespace vantorelle

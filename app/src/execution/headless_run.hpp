@@ -33,10 +33,11 @@ AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig confi
                                                           const ClaimedDirStep& on_claimed = {});
 
 // Continues the unfinished tournament logged in the output directory whose `lock` the caller
-// holds, as `resume` does but headless: the logged games count and none is played again, and the
-// records of logged games that the PGN and EPD files lack are written first. A log without a
-// single record is emptied and the tournament played from its start. Fails as `resume` does on a
-// finished log or one without a start; config.toml is left as it is.
+// holds, along the path `resume` takes (resume_from_log) but headless: the logged games count and
+// none is played again, and the records of logged games that the PGN and EPD files lack are
+// written first. A log without a single record is emptied and the tournament played from its
+// start. Fails as `resume` does on a finished log, one without a start, or a configuration that
+// is not the log's; config.toml is left as it is.
 AppResult<TournamentOutcome> resume_tournament_in_locked_dir(TournamentConfig config,
                                                              const OutputLock& lock);
 

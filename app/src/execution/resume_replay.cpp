@@ -1,19 +1,72 @@
 #include "execution/resume_replay.hpp"
 
+#include <fmt/format.h>
+
 #include <map>
 #include <type_traits>
 #include <utility>
 
+#include "config/game_terms.hpp"
+#include "config/validation.hpp"
 #include "log/event_log_reader.hpp"
 #include "log/event_sink.hpp"
 #include "log/operator_withdrawal.hpp"
 #include "log/output_dir.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
-#include "runner/tournament_state.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
+
+std::string path_text(const std::filesystem::path& path) {
+  return utf8_lossy(path.native());
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (!text.empty()) text += ", ";
+    text += name;
+  }
+  return text;
+}
+
+// The engines of the configuration, when their display names are the logged participants.
+AppResult<std::vector<EngineProfile>> check_engine_list(const TournamentConfig& config,
+                                                        const std::vector<std::string>& logged,
+                                                        const std::filesystem::path& dir,
+                                                        const std::filesystem::path& config_path) {
+  auto profiles = validate_engine_tournament(config);
+  if (!profiles) {
+    return std::unexpected(
+        AppError::from_core(profiles.error())
+            .with_context(fmt::format("resolving the engines in {}", path_text(config_path))));
+  }
+  std::vector<std::string> names;
+  for (const EngineProfile& profile : *profiles) names.push_back(profile.name);
+  if (names == logged) return std::move(*profiles);
+  return std::unexpected(AppError(fmt::format(
+      "{} was written by a different engine list:\n  log:    {}\n  config: {}\n"
+      "Resume needs the configuration that produced the log — restore it, or start a new run in "
+      "another output directory.",
+      path_text(dir), joined(logged), joined(names))));
+}
+
+// A log that recorded what its games measure is continued only under the same terms: a changed
+// time control or number of games would mix two tournaments in one result.
+AppResult<void> check_terms(const TournamentConfig& config, const std::optional<std::string>& logged,
+                            const std::filesystem::path& config_path) {
+  if (!logged) return {};
+  auto current = game_terms_text(config);
+  if (!current) return {};  // a configuration that cannot be written was not written either
+  auto changed = first_changed_term(*logged, *current);
+  if (!changed) return {};
+  return std::unexpected(AppError(fmt::format(
+      "{} changes `{}` since the tournament started (log: {}, now: {}); resume refuses a change "
+      "to what the games measure — restore it, or start a new run in another output directory.",
+      path_text(config_path), changed->key, changed->before, changed->after)));
+}
 
 AppError finished_error() {
   return AppError("this tournament already finished; nothing to resume");
@@ -26,18 +79,18 @@ void LogReplay::take(const LoggedEvent& record) {
   // Whatever follows the end, the tournament is over.
   if (finished_) return;
   const Event& event = record.event;
-  replayed_.state.console.count(event);
   if (const auto* start = std::get_if<TournamentStarted>(&event)) {
     started_ = true;
     replayed_.participants = start->participants;
     replayed_.state.seed = start->seed;
+    replayed_.state.record_starts =
+        RecordStarts{start->pgn_start.value_or(0), start->epd_start.value_or(0)};
+    replayed_.terms = start->terms;
   } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
     if (ended->result.reason == Termination::Voided) return;
     replayed_.state.finished.insert_or_assign(
         ended->game, LoggedGame{ended->white, ended->black, ended->result, ended->pair,
                                 ended->round, ended->plies});
-  } else if (const auto* pair = std::get_if<PairCompleted>(&event)) {
-    replayed_.completed_pairs.insert(pair->pair);
   } else if (const auto* bye = std::get_if<ByeAwarded>(&event)) {
     byes_.insert_or_assign({bye->round, bye->participant}, bye->points);
   } else if (const auto* finish = std::get_if<TournamentFinished>(&event)) {
@@ -59,26 +112,6 @@ AppResult<ReplayedLog> LogReplay::finish() && {
   }
   replayed_.state.first_seq = records_;
   return std::move(replayed_);
-}
-
-void count_pairs_the_log_lost(ReplayedLog& replayed, const TournamentConfig& config) {
-  const std::vector<std::string>& names = replayed.state.console.participants;
-  if (names.size() != 2 || !config.repeat) return;
-  struct PairSoFar {
-    int games = 0;
-    double points = 0.0;  // of the first participant
-  };
-  std::map<std::uint64_t, PairSoFar> pairs;
-  for (const auto& [number, game] : replayed.state.finished) {
-    if (replayed.completed_pairs.contains(game.pair)) continue;
-    const GamePoints points = game_points(game.result.outcome, config.armageddon);
-    PairSoFar& pair = pairs[game.pair];
-    ++pair.games;
-    pair.points += game.white == names[0] ? points.white : points.black;
-  }
-  for (const auto& [number, pair] : pairs) {
-    if (pair.games == 2) replayed.state.console.count_pair(pair.points);
-  }
 }
 
 AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records) {
@@ -114,6 +147,40 @@ AppResult<void> empty_event_log(const std::filesystem::path& dir) {
                                .with_context("resetting the empty pre-start event log"));
   }
   return {};
+}
+
+AppResult<Resumption> resume_from_log(const TournamentConfig& config,
+                                      const std::filesystem::path& dir,
+                                      const std::filesystem::path& config_path,
+                                      const FreshStartGate& gate) {
+  auto records = replay_logged_events(dir);
+  if (!records) return std::unexpected(std::move(records.error()));
+  if (records->records() == 0) {
+    if (gate) {
+      if (auto passed = gate(); !passed) return std::unexpected(std::move(passed.error()));
+    }
+    if (auto emptied = empty_event_log(dir); !emptied) return std::unexpected(emptied.error());
+    return Resumption{};
+  }
+  auto replayed = std::move(*records).finish();
+  if (!replayed) return std::unexpected(std::move(replayed.error()));
+  auto profiles = check_engine_list(config, replayed->participants, dir, config_path);
+  if (!profiles) return std::unexpected(std::move(profiles.error()));
+  if (auto same = check_terms(config, replayed->terms, config_path); !same) {
+    return std::unexpected(std::move(same.error()));
+  }
+  Resumption resumption{true, std::move(replayed->state), {}};
+  const CarriedOver& carried = resumption.carried;
+  // Games that reached the log but not the records before the interruption get their records
+  // now, so that the records hold every game once.
+  auto caught_up = catch_up_game_records(config, *profiles, dir, carried.finished,
+                                         carried.record_starts.value_or(RecordStarts{}));
+  if (!caught_up) {
+    return std::unexpected(
+        AppError::from_core(caught_up.error()).with_context("restoring the game records"));
+  }
+  resumption.records = *caught_up;
+  return resumption;
 }
 
 }  // namespace vantorelle

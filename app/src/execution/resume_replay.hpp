@@ -1,41 +1,42 @@
-// Replaying an interrupted run's event log into what the continued run carries over.
+// Continuing an interrupted or paused tournament from its run directory: the one path that
+// `resume` and the worker's job cut short both take. The event log is replayed as it is read into
+// what the continued run carries over, the configuration is held to what produced the log (the
+// same engine list, the same terms of play), and the PGN and EPD files are brought level with the
+// log before the run appends to them.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
-#include <set>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "events/events.hpp"
-#include "execution/execute_tournament.hpp"
+#include "runner/record_catch_up.hpp"
+#include "runner/tournament.hpp"
 
 namespace vantorelle {
 
 struct ReplayedLog {
   std::vector<std::string> participants;  // of the last tournament_started
-  ResumeState state;
-  std::set<std::uint64_t> completed_pairs;  // the pairs a pair_completed record names
+  CarriedOver state;
+  std::optional<std::string> terms;  // of the last tournament_started, when the log kept them
 };
 
-// Reads the records in log order: the seed and participants of the last tournament_started, the
-// last game_ended of each game number that was not voided, the last bye of each round and
-// participant, the last withdrawal reason of each engine, the console's tally of every record,
-// and the number of records. Fails with
-// "this tournament already finished; nothing to resume" at a tournament_finished record that ends
-// the tournament (one the operator asked for only pauses it), and with "event log has no
+// Reads the records in log order: the seed, participants, record starts and terms of the last
+// tournament_started, the last game_ended of each game number that was not voided, the last bye of
+// each round and participant, the last withdrawal reason of each engine, and the number of
+// records. A log that does not say where the records begin had them from the start of the files.
+// Fails with "this tournament already finished; nothing to resume" at a tournament_finished record
+// that ends the tournament (one the operator asked for only pauses it), and with "event log has no
 // TournamentStarted record" when none was seen.
 AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records);
-
-// Counts into the console's tally the game pairs of a two-engine match whose two games the log
-// holds but whose pair_completed it lost (the process died after the second game ended): the
-// resumed run records them without publishing anything, so the console would never see them.
-// Points as the run scores them: a draw of an Armageddon match is Black's win.
-void count_pairs_the_log_lost(ReplayedLog& replayed, const TournamentConfig& config);
 
 // The same, one record at a time as the log is read, so that a log of any length is replayed in
 // the memory of what it carries over.
@@ -64,5 +65,28 @@ AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir);
 // Empties the events.jsonl of `dir` (a log that holds no record, only a torn line, before a start
 // from the beginning), creating it when missing.
 AppResult<void> empty_event_log(const std::filesystem::path& dir);
+
+// What a continued run starts from.
+struct Resumption {
+  bool started = false;  // the log held a started tournament; otherwise it was emptied
+  CarriedOver carried;   // empty when the tournament had not started
+  RecordCatchUp records;  // what bringing the records level with the log did
+};
+
+// A step taken before a tournament whose log holds no record is started from its beginning; its
+// failure ends the resumption with the log untouched.
+using FreshStartGate = std::function<AppResult<void>()>;
+
+// Continues the tournament of `dir` under `config`, read from `config_path`. A log without a
+// single record is emptied (after `gate`, when given) for a start from the beginning. Otherwise
+// the log is replayed and the configuration checked against it: the display names of its engines
+// must be the logged participants, in order (else a message that shows both lists), and what its
+// games measure must be what the log's start recorded (else "... changes `{key}` ..."). Then the
+// PGN and EPD files are repaired and given the records of logged games they lack, reading only
+// what this tournament wrote to them. Nothing is printed.
+AppResult<Resumption> resume_from_log(const TournamentConfig& config,
+                                      const std::filesystem::path& dir,
+                                      const std::filesystem::path& config_path,
+                                      const FreshStartGate& gate = {});
 
 }  // namespace vantorelle

@@ -77,7 +77,7 @@ AppResult<std::string> run_prepared(TournamentConfig config, bool fresh,
   if (auto written = write_config_toml(config, dir); !written) {
     return std::unexpected(std::move(written.error()));
   }
-  return execute_tournament_to_stop(std::move(config), ResumeState{}, dir, std::move(*lock));
+  return execute_tournament_to_stop(std::move(config), CarriedOver{}, dir, std::move(*lock));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "foreign/compat_values.hpp"
 #include "foreign/engine_params.hpp"
 #include "foreign/option_table.hpp"
+#include "foreign/translated_check.hpp"
 #include "foreign/translation_state.hpp"
 #include "platform/host_info.hpp"
 #include "util/decimal.hpp"
@@ -160,7 +161,9 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
     print_err(fmt::format("{0}: ignoring {1}: they change only what {0} prints or saves\n",
                           tool_name(dialect), fmt::join(ignored, ", ")));
   }
+  if (auto checked = check_translated_items(dialect, *config); !checked) return checked;
   if (!print_config) {
+    if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
     const std::string_view command =
         dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
     auto stop = run_command_to_stop(

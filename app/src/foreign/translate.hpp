@@ -2,7 +2,8 @@
 //
 // Only what maps exactly is taken: an option of the foreign program without a faithful
 // equivalent is refused with its reason, and one the foreign program does not have is unknown.
-// The result is not checked; a run's preflight does that.
+// run_compat_command checks the items it copied as text before it prints the result, and the
+// whole result before it runs it; a line that cannot run is refused in the terms of the line.
 #pragma once
 
 #include <span>

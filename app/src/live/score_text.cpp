@@ -62,9 +62,14 @@ std::string match_score_lines(std::span<const std::string> participants, const M
     elo = score_elo(games_only.score, games_only.sigma);
     los = score_los(games_only.score, games_only.sigma);
   }
+  // A clean sweep has no finite Elo estimate: the model's cap and its error would be figures of
+  // the formula, not of the games. The stored figures keep the cap.
+  std::string difference = fmt::format("{:.2f} +/- {:.2f}", elo.elo, elo.error);
+  if (tally.wins == n) difference = "+inf (no game lost or drawn)";
+  if (tally.losses == n) difference = "-inf (no game won or drawn)";
   fmt::format_to(std::back_inserter(text),
-                 "Elo difference: {:.2f} +/- {:.2f}, LOS: {:.2f} %, DrawRatio: {:.2f} %\n", elo.elo,
-                 elo.error, 100.0 * los, 100.0 * static_cast<double>(tally.draws) / games);
+                 "Elo difference: {}, LOS: {:.2f} %, DrawRatio: {:.2f} %\n", difference,
+                 100.0 * los, 100.0 * static_cast<double>(tally.draws) / games);
   if (paired) {
     const auto& p = tally.pentanomial;
     fmt::format_to(std::back_inserter(text), "Ptnml(0-2): [{}, {}, {}, {}, {}]\n", p[0], p[1], p[2],

@@ -1,6 +1,6 @@
 #include "chess/attacks.hpp"
 
-#include <vector>
+#include <cstddef>
 
 namespace vantorelle::attack_detail {
 
@@ -141,78 +141,81 @@ constinit const std::array<std::array<Bitboard, 64>, 8> kFileAttacks = build_fil
 namespace {
 
 // The squares whose occupancy matters for a slider on s: its rays without the board's edge.
-Bitboard relevant_mask(Square s, const int (*dirs)[2]) {
+constexpr Bitboard relevant_mask(Square s, const int (*dirs)[2]) {
   const Bitboard edges = ((rank_bb(0) | rank_bb(7)) & ~rank_bb(square_rank(s))) |
                          ((file_bb(0) | file_bb(7)) & ~file_bb(square_file(s)));
   return ray_attacks(s, 0, dirs) & ~edges;
 }
 
-// A small xorshift generator for the magic search only; its fixed seed makes the search, and so
-// the start-up time, the same on every run.
-class MagicSearchRandom {
- public:
-  Bitboard sparse() { return next() & next() & next(); }
-
- private:
-  Bitboard next() {
-    state_ ^= state_ >> 12;
-    state_ ^= state_ << 25;
-    state_ ^= state_ >> 27;
-    return state_ * 2685821657736338717ULL;
-  }
-  Bitboard state_ = 0x9e3779b97f4a7c15ULL;
+// One magic per square, found by a search from a fixed seed and written down, so that no run
+// spends its start-up looking for them again. The compiler checks below that each one gives every
+// occupancy of its square's mask a slot of its own, or one shared only with the same attacks.
+constexpr std::array<Bitboard, kSquareCount> kBishopMagics = {
+    0x10102002004a1420ULL, 0x8020040400584008ULL, 0x10510800811201c8ULL, 0x5204042080000088ULL,
+    0x2204106880000002ULL, 0x1401042004000000ULL, 0x0400880410042004ULL, 0x0028208200a02020ULL,
+    0x1500241990010e00ULL, 0x8001200182020a40ULL, 0x40004101030b0000ULL, 0x8002041042000100ULL,
+    0x4010011041020038ULL, 0x0000010421044000ULL, 0x1500210808020a00ULL, 0x8000088400880520ULL,
+    0x0405004010040100ULL, 0x1005823210040108ULL, 0x2708008102040011ULL, 0x4048200404009100ULL,
+    0x0018104101400024ULL, 0x0003000601190101ULL, 0x8004803108491000ULL, 0x8014241200820800ULL,
+    0x0006e080100c3040ULL, 0x0501044a11041800ULL, 0x9020300008004045ULL, 0x0894080000220040ULL,
+    0x1001010083104000ULL, 0x5004030040900080ULL, 0x000400422c012400ULL, 0x0002128698404812ULL,
+    0x1010108404900440ULL, 0x0928021182084100ULL, 0x2006080409020024ULL, 0x1010202020180080ULL,
+    0xa010008200202200ULL, 0x2098015100019004ULL, 0x0002041440810811ULL, 0x802a02020000b098ULL,
+    0x0009015090004060ULL, 0x4000821082081001ULL, 0x0100210040420800ULL, 0x0800004010488a00ULL,
+    0x2000081104004040ULL, 0x4c8e029015000082ULL, 0x0420340322224842ULL, 0x1298260043400210ULL,
+    0x0000822802400008ULL, 0x00008a0101600000ULL, 0x3040003412080021ULL, 0x3040290220884800ULL,
+    0x4a1500401041004aULL, 0x8010200282020781ULL, 0x0020203142209091ULL, 0x0070300600902110ULL,
+    0x0040808800b62048ULL, 0x0000810400c44420ULL, 0x00080400440c0441ULL, 0x8340080020840411ULL,
+    0x0000000104208200ULL, 0x0000800810d00080ULL, 0x0400530411080200ULL, 0x4040702400932244ULL,
 };
 
-// Finds a magic for every square and fills its slice of table (which must be large enough), each
-// slice just as large as its occupancies need.
-void build_magics(std::array<Magic, kSquareCount>& magics, Bitboard* table, const int (*dirs)[2]) {
-  MagicSearchRandom random;
-  std::vector<Bitboard> occupancy(4096);
-  std::vector<Bitboard> reference(4096);
-  std::vector<int> epoch(4096);
-  int attempt = 0;
+// A bishop's relevant squares are never more than nine.
+constexpr int kMaxBishopBits = 9;
+
+// Fills the magics and, through them, the slices of `table` (which must be large enough), each
+// slice just as large as its square's occupancies need; returns how much of `table` was used, or
+// -1 when a magic gives two occupancies with different attacks one slot.
+constexpr std::ptrdiff_t fill_bishop_tables(std::array<Magic, kSquareCount>& magics,
+                                            Bitboard* table) {
   Bitboard* next_slice = table;
   for (int s = 0; s < kSquareCount; ++s) {
     const Square sq = static_cast<Square>(s);
     Magic& m = magics[s];
-    m.mask = relevant_mask(sq, dirs);
+    m.mask = relevant_mask(sq, kBishopDirs);
+    m.magic = kBishopMagics[s];
     const int bits = count_squares(m.mask);
     m.shift = static_cast<unsigned>(64 - bits);
     m.table = next_slice;
-    const int size = 1 << bits;
+    const std::size_t size = std::size_t{1} << bits;
+    std::array<bool, std::size_t{1} << kMaxBishopBits> filled{};
     // Enumerate every subset of the mask (carry-rippler).
     Bitboard subset = 0;
-    for (int i = 0; i < size; ++i) {
-      occupancy[i] = subset;
-      reference[i] = ray_attacks(sq, subset, dirs);
+    for (std::size_t i = 0; i < size; ++i) {
+      const Bitboard attacks = ray_attacks(sq, subset, kBishopDirs);
+      const std::size_t idx = ((subset & m.mask) * m.magic) >> m.shift;
+      if (filled[idx] && next_slice[idx] != attacks) return -1;
+      next_slice[idx] = attacks;
+      filled[idx] = true;
       subset = (subset - m.mask) & m.mask;
     }
-    for (bool found = false; !found;) {
-      do {
-        m.magic = random.sparse();
-      } while (count_squares((m.mask * m.magic) >> 56) < 6);
-      ++attempt;
-      found = true;
-      for (int i = 0; i < size && found; ++i) {
-        const std::size_t idx = m.index(occupancy[i]);
-        if (epoch[idx] < attempt) {
-          epoch[idx] = attempt;
-          next_slice[idx] = reference[i];
-        } else if (next_slice[idx] != reference[i]) {
-          found = false;
-        }
-      }
-    }
-    next_slice += std::size_t{1} << bits;
+    next_slice += size;
   }
+  return next_slice - table;
 }
+
+constexpr bool bishop_magics_fit() {
+  std::array<Magic, kSquareCount> magics{};
+  std::array<Bitboard, kBishopTableSize> table{};
+  return fill_bishop_tables(magics, table.data()) == static_cast<std::ptrdiff_t>(kBishopTableSize);
+}
+static_assert(bishop_magics_fit(), "a bishop magic mixes up occupancies");
 
 }  // namespace
 
 const SliderTables& built_slider_tables() {
   static const SliderTables* const tables = [] {
     static SliderTables storage;
-    build_magics(storage.bishop, storage.bishop_table.data(), kBishopDirs);
+    fill_bishop_tables(storage.bishop, storage.bishop_table.data());
     return &storage;
   }();
   return *tables;

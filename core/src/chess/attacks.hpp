@@ -4,7 +4,7 @@
 // by the compiler. A rook's attacks are its rank's and its file's, each looked up by the occupancy
 // of that line's six inner squares: 4.5 KB of tables where rook magics need 800 KB, all of it
 // touched. Bishops use magic bitboards whose tables are filled once, on first use, from magics
-// searched for with a fixed seed.
+// written down in attacks.cpp.
 #pragma once
 
 #include <array>

@@ -129,6 +129,9 @@ Result<ChessGame> game_from_fen(std::string_view fen, bool chess960) {
     castling = *rewritten;
   }
   const auto board = read_board_fields({fields[0], fields[1], castling, fields[3]}, chess960);
+  if (!board && !board.error().empty()) {
+    return std::unexpected(CoreError::chess(fmt::format("bad FEN '{}': {}", fen, board.error())));
+  }
   if (!board) return std::unexpected(bad_fen(fen));
   return ChessGame(*board, std::string(fen), *halfmove, std::max<std::uint32_t>(*fullmove, 1),
                    chess960);

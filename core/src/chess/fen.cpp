@@ -1,5 +1,7 @@
 #include "chess/fen.hpp"
 
+#include <fmt/format.h>
+
 #include <cctype>
 #include <utility>
 
@@ -69,21 +71,43 @@ bool castling_right_in_place(const Position& pos, Color c, Square rook, bool che
   return square_file(king) == 4 && (square_file(rook) == 0 || square_file(rook) == 7);
 }
 
-// The castling rooks of the field, or nothing when it is malformed.
-std::optional<Bitboard> read_castling(std::string_view text, const Position& pos, bool chess960) {
+// Why a castling letter cannot stand: a right needs its king on the back rank and its rook on the
+// named square (in standard chess, the king on the e-file and the rook in the corner).
+std::string misplaced_castling_right(char letter, Color c, Square rook, bool chess960) {
+  const std::string_view side = c == Color::White ? "White" : "Black";
+  if (chess960) {
+    return fmt::format("castling right '{}' needs a {} rook on {} and the king on its rank", letter,
+                       side, square_name(rook));
+  }
+  if (square_file(rook) != 0 && square_file(rook) != 7) {
+    return fmt::format(
+        "castling right '{}' names a rook on {}, which standard chess cannot "
+        "castle with (is it a Chess960 position?)",
+        letter, square_name(rook));
+  }
+  return fmt::format("castling right '{}' needs the {} king on {} and a rook on {}", letter, side,
+                     square_name(square_at(4, back_rank(c))), square_name(rook));
+}
+
+// The castling rooks of the field; empty text when it is malformed, the reason when a right has no
+// king or rook in place.
+std::expected<Bitboard, std::string> read_castling(std::string_view text, const Position& pos,
+                                                   bool chess960) {
   if (text == "-") return Bitboard{0};
-  if (text.empty()) return std::nullopt;
+  if (text.empty()) return std::unexpected(std::string());
   Bitboard named = 0;
   Bitboard rooks = 0;
   for (const char c : text) {
     const auto [color, rook] = castling_letter_square(c);
-    if (rook == kNoSquare || (named & square_bb(rook))) return std::nullopt;
+    if (rook == kNoSquare || (named & square_bb(rook))) return std::unexpected(std::string());
     named |= square_bb(rook);
-    if (!castling_right_in_place(pos, color, rook, chess960)) continue;
+    if (!castling_right_in_place(pos, color, rook, chess960)) {
+      return std::unexpected(misplaced_castling_right(c, color, rook, chess960));
+    }
     const bool is_short = square_file(rook) > square_file(pos.king_square(color));
     for (Bitboard same = rooks & pos.pieces(color); same;) {
       const bool other_short = square_file(pop_lowest(same)) > square_file(pos.king_square(color));
-      if (other_short == is_short) return std::nullopt;
+      if (other_short == is_short) return std::unexpected(std::string());
     }
     rooks |= square_bb(rook);
   }
@@ -110,25 +134,26 @@ bool read_en_passant(std::string_view text, const Position& pos, std::optional<S
 
 }  // namespace
 
-std::optional<Position> read_board_fields(const BoardFields& fields, bool chess960) {
+std::expected<Position, std::string> read_board_fields(const BoardFields& fields, bool chess960) {
+  const auto refused = std::unexpected(std::string());
   Position pos = Position::empty();
-  if (!read_placement(fields.placement, pos) || !material_is_playable(pos)) return std::nullopt;
+  if (!read_placement(fields.placement, pos) || !material_is_playable(pos)) return refused;
   if (fields.side == "w") {
     pos.set_side_to_move(Color::White);
   } else if (fields.side == "b") {
     pos.set_side_to_move(Color::Black);
   } else {
-    return std::nullopt;
+    return refused;
   }
   const Color them = opposite(pos.side_to_move());
   if (pos.attackers_to(pos.king_square(them), pos.occupied()) & pos.pieces(pos.side_to_move())) {
-    return std::nullopt;
+    return refused;
   }
-  const auto rooks = read_castling(fields.castling, pos, chess960);
-  if (!rooks) return std::nullopt;
+  auto rooks = read_castling(fields.castling, pos, chess960);
+  if (!rooks) return std::unexpected(std::move(rooks).error());
   pos.set_castling_rooks(*rooks);
   std::optional<Square> ep;
-  if (!read_en_passant(fields.en_passant, pos, ep)) return std::nullopt;
+  if (!read_en_passant(fields.en_passant, pos, ep)) return refused;
   pos.set_ep_square(ep);
   return pos;
 }
@@ -174,12 +199,6 @@ void write_castling(const Position& pos, bool chess960, std::string& out) {
 }
 
 }  // namespace
-
-std::string write_board_fields(const Position& pos, bool chess960) {
-  std::string out;
-  append_board_fields(out, pos, chess960);
-  return out;
-}
 
 void append_board_fields(std::string& out, const Position& pos, bool chess960) {
   write_placement(pos, out);

@@ -5,6 +5,7 @@
 // letters in Chess960, White first, each side's rooks from the h-file towards the a-file.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,17 +21,16 @@ struct BoardFields {
   std::string_view en_passant;
 };
 
-// The position, or nothing when the fields do not describe a playable position (malformed
+// The position, or a refusal when the fields do not describe a playable position (malformed
 // fields, not exactly one king a side, more than 16 pieces or 8 pawns a side, pawns on the first
 // or last rank, the side not to move in check, an en-passant square no double step can explain,
-// two castling rights on one wing). A castling right whose king and rook are not in place (in
-// standard chess: king on the e-file, rook on the a- or h-file) is dropped, not refused.
-std::optional<Position> read_board_fields(const BoardFields& fields, bool chess960);
+// two castling rights on one wing, a castling right whose king and rook are not in place; in
+// standard chess the king on the e-file and the rook on the a- or h-file). The refusal says why
+// for a misplaced castling right and is empty otherwise.
+std::expected<Position, std::string> read_board_fields(const BoardFields& fields, bool chess960);
 
-// The four fields joined by single spaces. The en-passant field names the square only when an
-// en-passant capture is legal.
-std::string write_board_fields(const Position& pos, bool chess960);
-// The same, appended to `out`.
+// Appends the four fields joined by single spaces. The en-passant field names the square only
+// when an en-passant capture is legal.
 void append_board_fields(std::string& out, const Position& pos, bool chess960);
 
 }  // namespace vantorelle

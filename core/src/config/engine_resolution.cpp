@@ -78,6 +78,11 @@ std::string DisplayNames::first_free(const std::string& base) {
   return candidate;
 }
 
+std::string engine_base_name(const EngineConfig& entry) {
+  const std::string cmd = entry.cmd.value_or("");
+  return entry.name ? *entry.name : command_file_stem(cmd).value_or(cmd);
+}
+
 EngineConfig overlay_each(const EngineConfig& entry, const std::optional<EngineConfig>& each) {
   if (!each) return entry;
   EngineConfig out = entry;
@@ -102,9 +107,15 @@ Result<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
                                              DisplayNames& names_given) {
   EngineConfig e = overlay_each(entry, spec.each);
   if (!e.cmd) return std::unexpected(CoreError::config("engine missing `cmd`"));
+  // An empty name would show as nothing in every table and message about the engine.
+  if (e.name && e.name->empty()) {
+    return std::unexpected(CoreError::config(
+        fmt::format("engine '{}': `name` is empty; write a name, or leave `name` out to name the "
+                    "engine after its command",
+                    *e.cmd)));
+  }
   EngineProfile profile;
-  profile.name =
-      names_given.first_free(e.name ? *e.name : command_file_stem(*e.cmd).value_or(*e.cmd));
+  profile.name = names_given.first_free(engine_base_name(e));
   auto tc = resolve_time_control(e, profile.name, spec);
   if (!tc) return std::unexpected(std::move(tc).error());
   profile.tc = std::move(*tc);

@@ -22,6 +22,10 @@ namespace vantorelle {
 // `each` they lack (compared exactly). `name` never comes from `each`.
 EngineConfig overlay_each(const EngineConfig& entry, const std::optional<EngineConfig>& each);
 
+// The name an entry (laid over `each`) asks for: its `name`, else the file stem of `cmd`, else the
+// whole `cmd`. Its display name differs when an earlier engine already took this one.
+std::string engine_base_name(const EngineConfig& entry);
+
 // The display names given so far. A repeated name gets the first of "#2", "#3"... that is free;
 // the search for each name resumes where the last one ended, so that many entries sharing a name
 // cost time in proportion to their number.

@@ -1,7 +1,7 @@
 // The `sprt` table: the sequential probability ratio test that can end a two-engine match early.
 //
 // Reading accepts any values of the right types; the range rules belong to validation. The game
-// budget applied when `max-games` is absent is the consumers', not stored here.
+// budget applied when `max-games` is absent is not stored: consumers apply kDefaultSprtMaxGames.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,9 @@
 #include "util/toml.hpp"
 
 namespace vantorelle {
+
+// An SPRT match without `max-games` is bounded here; the test usually decides long before.
+inline constexpr uint64_t kDefaultSprtMaxGames = 20000;
 
 struct SprtConfig {
   double elo0 = 0.0;

@@ -8,6 +8,9 @@
 //   - an array (the positional form): element i is the value of key i; when the array ends early a
 //     defaulted key keeps its default and any other key ends the reading with "invalid length";
 //     elements after the last key are ignored.
+// Each key also carries its documentation, from which the reference of the specification's keys is
+// generated.
+//
 // A date-time where a record is expected is refused as an unknown field named after the key under
 // which TOML readers traditionally smuggle date-times; any other value with the invalid-type
 // message "struct {}".
@@ -33,11 +36,22 @@ enum class Presence { Required, Optional, Defaulted };
 
 using ReadStatus = std::expected<void, toml::ParseError>;
 
+// What a key is for, in the user's words. Records outside the tournament specification leave it
+// empty.
+struct FieldDoc {
+  std::string_view meaning{};  // one line
+  // What leaving the key out stands for, when a consumer rather than the record supplies it.
+  std::string_view when_absent{};
+  // How the same word differs in a cutechess-cli or fastchess command line, when it does.
+  std::string_view peers{};
+};
+
 template <typename Record>
 struct FieldSpec {
   std::string_view key;
   Presence presence;
   ReadStatus (*read)(const toml::Value& value, Record& record);
+  FieldDoc doc{};
 };
 
 template <typename Record>
@@ -74,18 +88,18 @@ ReadStatus read_member(const toml::Value& value,
 
 // A key read into `Member` by `Read`: optional when the member is a std::optional, else defaulted.
 template <auto Member, auto Read>
-constexpr FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(
-    std::string_view key) {
+constexpr FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string_view key,
+                                                                               FieldDoc doc = {}) {
   using Type = typename detail::MemberOf<decltype(Member)>::Type;
   return {key, detail::kIsOptional<Type> ? Presence::Optional : Presence::Defaulted,
-          &detail::read_member<Member, Read>};
+          &detail::read_member<Member, Read>, doc};
 }
 
 template <auto Member, auto Read>
 constexpr FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> required_field(
-    std::string_view key) {
+    std::string_view key, FieldDoc doc = {}) {
   static_assert(!detail::kIsOptional<typename detail::MemberOf<decltype(Member)>::Type>);
-  return {key, Presence::Required, &detail::read_member<Member, Read>};
+  return {key, Presence::Required, &detail::read_member<Member, Read>, doc};
 }
 
 namespace detail {

@@ -10,46 +10,147 @@ namespace {
 using C = TournamentConfig;
 
 constexpr auto kFields = std::to_array<FieldSpec<C>>({
-    field<&C::schema_version, read_u32>("schema-version"),
-    field<&C::mode, read_enum<TournamentMode>>("mode"),
-    field<&C::event, read_string>("event"),
-    field<&C::site, read_string>("site"),
-    field<&C::format, read_enum<FormatKind>>("format"),
-    field<&C::pairing_system, read_enum<SwissPairingSystem>>("pairing-system"),
-    field<&C::dutch_backend, read_enum<DutchPairingBackend>>("dutch-backend"),
-    field<&C::pairing_engine, read_path>("pairing-engine"),
-    field<&C::initial_color, read_enum<InitialColor>>("initial-color"),
-    field<&C::rounds, read_u32>("rounds"),
-    field<&C::games, read_u32>("games"),
-    field<&C::repeat, read_bool>("repeat"),
-    field<&C::noswap, read_bool>("noswap"),
-    field<&C::reverse, read_bool>("reverse"),
-    field<&C::seeds, read_u32>("seeds"),
-    field<&C::swiss_bye, read_f64>("swiss-bye"),
-    field<&C::tie_breaks, read_table<TieBreakPolicy>>("tie-breaks"),
-    field<&C::concurrency, read_usize>("concurrency"),
-    field<&C::resources, read_table<ResourcePolicy>>("resources"),
-    field<&C::seed, read_u64>("seed"),
-    field<&C::armageddon, read_bool>("armageddon"),
-    field<&C::variant, read_enum<VariantKind>>("variant"),
-    field<&C::startpos, read_u32>("startpos"),
-    field<&C::wait, read_u64>("wait"),
-    field<&C::recover, read_bool>("recover"),
-    field<&C::maxmoves, read_u32>("maxmoves"),
-    field<&C::maxmoves_count, read_enum<MaxMovesCount>>("maxmoves-count"),
-    field<&C::draw_rule, read_enum<DrawRule>>("draw-rule"),
-    field<&C::kibitzer, read_sequence<read_table<EngineConfig>>>("kibitzer"),
-    field<&C::max_crashes, read_u64>("max-crashes"),
-    field<&C::engine, read_sequence<read_table<EngineConfig>>>("engine"),
-    field<&C::player, read_sequence<read_table<HumanPlayerConfig>>>("player"),
-    field<&C::each, read_table<EngineConfig>>("each"),
-    field<&C::openings, read_table<OpeningsConfig>>("openings"),
-    field<&C::draw, read_table<DrawAdjudication>>("draw"),
-    field<&C::resign, read_table<ResignAdjudication>>("resign"),
-    field<&C::tb, read_table<TbConfig>>("tb"),
-    field<&C::sprt, read_table<SprtConfig>>("sprt"),
-    field<&C::pairings_file, read_path>("pairings-file"),
-    field<&C::output, read_table<OutputConfig>>("output"),
+    field<&C::schema_version, read_u32>(
+        "schema-version",
+        {.meaning = "the version of this specification's layout; read, kept and written back"}),
+    field<&C::mode, read_enum<TournamentMode>>(
+        "mode", {.meaning = "\"engine\": a tournament between engines; \"human\": a Swiss of human "
+                            "players (validated and planned, not played)"}),
+    field<&C::event, read_string>("event",
+                                  {.meaning = "the event's name, written into the PGN headers"}),
+    field<&C::site, read_string>("site",
+                                 {.meaning = "the event's site, written into the PGN headers"}),
+    field<&C::format, read_enum<FormatKind>>(
+        "format", {.meaning = "the tournament format: a match plays the first two engines; a "
+                              "gauntlet pits the first `seeds` engines against the rest"}),
+    field<&C::pairing_system, read_enum<SwissPairingSystem>>(
+        "pairing-system",
+        {.meaning = "how a Swiss is paired: the legacy score-group system or FIDE Dutch"}),
+    field<&C::dutch_backend, read_enum<DutchPairingBackend>>(
+        "dutch-backend", {.meaning = "who pairs FIDE Dutch rounds: the outside bbpPairings program "
+                                     "or the built-in preview pairer"}),
+    field<&C::pairing_engine, read_path>(
+        "pairing-engine", {.meaning = "the outside pairing program for FIDE Dutch rounds",
+                           .when_absent = "\"bbpPairings\", looked up in PATH"}),
+    field<&C::initial_color, read_enum<InitialColor>>(
+        "initial-color",
+        {.meaning = "the colour of the first player in the first round of a FIDE Dutch Swiss"}),
+    field<&C::rounds, read_u32>("rounds",
+                                {.meaning = "how many times the schedule is played (a Swiss: how "
+                                            "many rounds); not used by a match with `[sprt]`"}),
+    field<&C::games, read_u32>(
+        "games",
+        {.meaning =
+             "games per encounter of two players, at least 1; not used by a match with `[sprt]`",
+         .peers = "cutechess-cli and fastchess `-games` mean the same; fastchess `-repeat N` also "
+                  "sets it to N"}),
+    field<&C::repeat, read_bool>(
+        "repeat",
+        {.meaning = "the second game of each pair replays the first one's opening, with colours "
+                    "swapped unless `noswap`",
+         .peers = "a boolean here; cutechess-cli `-repeat` with no value or 2 is `repeat = true`"}),
+    field<&C::noswap, read_bool>(
+        "noswap", {.meaning = "replayed games keep the colours of the game before them"}),
+    field<&C::reverse, read_bool>(
+        "reverse", {.meaning = "the second player of an encounter has White in its first game"}),
+    field<&C::seeds, read_u32>(
+        "seeds",
+        {.meaning =
+             "in a gauntlet, how many engines (the first ones listed) play every other engine"}),
+    field<&C::swiss_bye, read_f64>("swiss-bye", {.meaning = "the points a Swiss bye is worth"}),
+    field<&C::tie_breaks, read_table<TieBreakPolicy>>(
+        "tie-breaks",
+        {.meaning = "how players level on points are ordered (the `[tie-breaks]` table)",
+         .when_absent = "the format's default criteria"}),
+    field<&C::concurrency, read_usize>("concurrency",
+                                       {.meaning = "games played at the same time, at least 1"}),
+    field<&C::resources, read_table<ResourcePolicy>>(
+        "resources", {.meaning = "thread and memory caps, CPU placement and process priority of "
+                                 "the engines (the `[resources]` table)"}),
+    field<&C::seed, read_u64>("seed",
+                              {.meaning = "the seed of the tournament's random choices (opening "
+                                          "order, pairings); a resumed run keeps it",
+                               .when_absent = "taken from the clock when the run starts"}),
+    field<&C::armageddon, read_bool>(
+        "armageddon",
+        {.meaning = "every game is scored as armageddon: a draw counts as a win for Black"}),
+    field<&C::variant, read_enum<VariantKind>>(
+        "variant", {.meaning = "the chess variant of every game",
+                    .peers = "cutechess-cli `fischerandom` is `chess960` here"}),
+    field<&C::startpos, read_u32>("startpos",
+                                  {.meaning = "with `variant = \"chess960\"` and no `[openings]`: "
+                                              "the number of the start position every game uses",
+                                   .when_absent = "a start position per opening"}),
+    field<&C::wait, read_u64>(
+        "wait", {.meaning = "milliseconds of pause after each game handed to the game workers"}),
+    field<&C::recover, read_bool>(
+        "recover",
+        {.meaning =
+             "go on after an engine failure (crash, stall, protocol fault); false stops the run",
+         .peers = "on by default here; cutechess-cli and fastchess need `-recover`"}),
+    field<&C::maxmoves, read_u32>("maxmoves",
+                                  {.meaning = "the game length at which a game is adjudicated a "
+                                              "draw, counted as `maxmoves-count` says; at least 1",
+                                   .when_absent = "no limit"}),
+    field<&C::maxmoves_count, read_enum<MaxMovesCount>>(
+        "maxmoves-count",
+        {.meaning = "what `maxmoves` counts",
+         .when_absent = "\"fullmove-number\": the full-move number of the position",
+         .peers = "a translated cutechess-cli line sets `\"game-plies\"`, a fastchess line "
+                  "`\"engine-plies\"`; `maxmoves` alone counts the full-move number, so a game "
+                  "from a book position ends sooner"}),
+    field<&C::draw_rule, read_enum<DrawRule>>(
+        "draw-rule",
+        {.meaning = "how `[draw]` counts quiet moves: each side its own run, or one run of both "
+                    "sides' moves as cutechess-cli or fastchess counts it",
+         .when_absent = "\"per-side\"",
+         .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
+                  "`\"fastchess\"`, so `[draw]` counts as that program does"}),
+    field<&C::kibitzer, read_sequence<read_table<EngineConfig>>>(
+        "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
+                                "same keys as `[[engine]]`, `each` does not apply",
+                     .when_absent = "no kibitzers"}),
+    field<&C::max_crashes, read_u64>(
+        "max-crashes", {.meaning = "faults (crashes, stalls, protocol violations, illegal moves) "
+                                   "after which an engine is disqualified",
+                        .when_absent = "never disqualified"}),
+    field<&C::engine, read_sequence<read_table<EngineConfig>>>(
+        "engine",
+        {.meaning =
+             "the participating engines, numbered in the order written (`[[engine]]` tables)"}),
+    field<&C::player, read_sequence<read_table<HumanPlayerConfig>>>(
+        "player", {.meaning = "the human players of a human Swiss (`[[player]]` tables)"}),
+    field<&C::each, read_table<EngineConfig>>(
+        "each",
+        {.meaning = "values every `[[engine]]` entry takes for the keys it leaves out (not `name`)",
+         .when_absent = "nothing shared"}),
+    field<&C::openings, read_table<OpeningsConfig>>(
+        "openings",
+        {.meaning = "the opening suite: a file, or positions generated by an engine (the "
+                    "`[openings]` table)",
+         .when_absent =
+             "the standard start position (Chess960/DFRC: the variant's start positions)"}),
+    field<&C::draw, read_table<DrawAdjudication>>(
+        "draw", {.meaning = "draw adjudication by the engines' evaluations (the `[draw]` table)",
+                 .when_absent = "off"}),
+    field<&C::resign, read_table<ResignAdjudication>>(
+        "resign",
+        {.meaning = "resign adjudication by the engines' evaluations (the `[resign]` table)",
+         .when_absent = "off"}),
+    field<&C::tb, read_table<TbConfig>>(
+        "tb",
+        {.meaning = "adjudication by Syzygy tablebases (the `[tb]` table)", .when_absent = "off"}),
+    field<&C::sprt, read_table<SprtConfig>>(
+        "sprt", {.meaning = "the SPRT that can stop a two-engine match early (the `[sprt]` table)",
+                 .when_absent = "off",
+                 .peers = "the game budget is `max-games`, not `rounds` times `games` as in a "
+                          "cutechess-cli or fastchess line"}),
+    field<&C::pairings_file, read_path>(
+        "pairings-file", {.meaning = "with `format = \"scheduled\"`: the file of pairings, lines "
+                                     "\"round white black [opening]\""}),
+    field<&C::output, read_table<OutputConfig>>(
+        "output",
+        {.meaning = "where a run puts its files and how much it prints (the `[output]` table)"}),
 });
 
 constexpr RecordDescriptor<C> kDescriptor{"TournamentConfig", kFields};

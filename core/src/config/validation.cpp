@@ -30,6 +30,10 @@ Result<void> check_sprt(const SprtConfig& sprt, const TournamentConfig& spec) {
   bool alpha_ok = sprt.alpha > 0.0 && sprt.alpha < 0.5;
   bool beta_ok = sprt.beta > 0.0 && sprt.beta < 0.5;
   if (!alpha_ok || !beta_ok) return config_error("sprt: alpha/beta must be in (0, 0.5)");
+  if (sprt.max_games == 0u) {
+    return config_error(fmt::format(
+        "sprt: `max-games` must be at least 1; leave it out for {} games", kDefaultSprtMaxGames));
+  }
   if (sprt.max_games && *sprt.max_games > kMaxSprtGames) {
     return config_error(fmt::format("sprt: `max-games` must be at most {}", kMaxSprtGames));
   }
@@ -112,6 +116,19 @@ Result<void> check_record_names(const TournamentConfig& spec) {
   return {};
 }
 
+// Zero is no game count a user means: the schedule would still play one game per encounter, and a
+// length limit of 0 would draw every game before its first move.
+Result<void> check_counts(const TournamentConfig& spec) {
+  if (spec.games == 0) {
+    return config_error("`games` must be at least 1: it is the number of games per encounter");
+  }
+  if (spec.maxmoves == 0u) {
+    return config_error(
+        "`maxmoves` must be at least 1; leave it out for games without a length limit");
+  }
+  return {};
+}
+
 Result<std::vector<EngineProfile>> resolve_engines(const TournamentConfig& spec) {
   std::vector<EngineProfile> profiles;
   DisplayNames names;
@@ -136,6 +153,7 @@ Result<std::vector<EngineProfile>> validate_engine_tournament(const TournamentCo
   auto profiles = resolve_engines(spec);
   if (!profiles) return profiles;
   Result<void> checked = check_record_names(spec);
+  if (checked) checked = check_counts(spec);
   if (checked) checked = validate_tie_breaks(spec);
   if (checked) checked = check_format(spec, n);
   if (checked && spec.concurrency < 1) checked = config_error("concurrency must be at least 1");

@@ -11,7 +11,8 @@ namespace vantorelle {
 
 // The profile of every `engine` entry, in order, or the first failure as a Config error. Checks,
 // in this order: engine mode; at least two engines (a scheduled tournament may have fewer); each
-// entry's resolution; the tie-break policy; the rules of the format (SPRT only in a match of two
+// entry's resolution; event and site names; `games` and `maxmoves` of at least 1; the tie-break
+// policy; the rules of the format (SPRT only in a match of two
 // engines, the Swiss settings and its number of repeat-free rounds, gauntlet seeds, the pairings
 // file of a scheduled tournament); concurrency; the resource limits against every engine's
 // demand. A pure function of the tournament specification: no file is read, no process started.

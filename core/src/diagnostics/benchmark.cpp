@@ -1,6 +1,7 @@
 #include "diagnostics/benchmark.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <string_view>
 
@@ -22,6 +23,17 @@ constexpr std::string_view kFailedSummary = "command-line benchmark failed";
 
 void judge(ComplianceReport& report, const BenchmarkResult& result) {
   std::chrono::milliseconds elapsed(result.elapsed_ms);
+  if (result.exit_code == 0 && !result.nodes && !result.nps) {
+    // A program without a benchmark command commonly ignores the argument and ends at once: its
+    // clean exit measures nothing.
+    record_compliance_check(
+        report, kCheckId, CheckStatus::Warning, "command-line benchmark measured nothing",
+        fmt::format("the program exited with code 0 but printed no node count and no nodes per "
+                    "second; check that `{}` runs the engine's benchmark",
+                    fmt::join(result.arguments, " ")),
+        elapsed);
+    return;
+  }
   if (result.exit_code == 0) {
     record_compliance_check(report, kCheckId, CheckStatus::Pass, "command-line benchmark completed",
                             std::nullopt, elapsed);

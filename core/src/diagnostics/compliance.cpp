@@ -243,6 +243,13 @@ class ComplianceRun {
 
   void quit() {
     auto started = Clock::now();
+    // A process that died during an earlier check cannot show that it obeys "quit".
+    if (!engine_->is_running() || engine_->output_ended()) {
+      record_compliance_check(
+          report_, "uci.quit", CheckStatus::Fail, "engine was no longer running when quit was due",
+          engine_->exit_detail("engine exited during an earlier check"), Clock::now() - started);
+      return;
+    }
     bool exited = engine_->send_line("quit").has_value() &&
                   engine_->wait_for_exit(within_clock(options_.timeout));
     if (!exited) (void)engine_->kill_process_tree();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/cecp_text.hpp"
+#include "engine/protocol_signs.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -20,6 +21,19 @@ constexpr std::string_view kNoFeatures = "timeout waiting for features";
 // echo of `ping_line` itself.
 bool refuses_ping(std::string_view text, std::string_view ping_line) {
   return text != ping_line && text.find("ping") != std::string_view::npos;
+}
+
+constexpr std::string_view kChess960Variant = "fischerandom";
+
+// Whether the comma-separated list of a "variants" feature names `variant`.
+bool lists_variant(std::string_view list, std::string_view variant) {
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    if (trim_white_space(list.substr(0, comma)) == variant) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
 }
 
 }  // namespace
@@ -85,6 +99,9 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       return {};
     }
     auto text = trim_white_space((*line)->text);
+    if (shows_protocol(text, SpokenProtocol::Uci)) {
+      return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
+    }
     if (!text.starts_with("feature ")) {
       answered =
           answered || (!ping_line.empty() && (text == pong_line || refuses_ping(text, ping_line)));
@@ -112,6 +129,9 @@ void CecpEngine::read_features(EngineProcess& process, std::string_view text) {
       features_.setboard = value == "1";
     } else if (key == "usermove") {
       features_.usermove = value == "1";
+    } else if (key == "variants") {
+      features_.variants = true;
+      features_.fischerandom = lists_variant(value, kChess960Variant);
     } else if (key == "myname") {
       // The quotes around a name with spaces are gone already.
       myname_ = value;
@@ -128,6 +148,12 @@ Result<void> CecpEngine::settle_features() {
   ++ping_counter_;
   const auto ping_line = fmt::format("ping {}", ping_counter_);
   const auto expected = fmt::format("pong {}", ping_counter_);
+  // Not one feature in the feature wait: this may be a UCI engine, which keeps silent about
+  // commands it does not know but answers "uci" with its identity. A CECP engine takes the line
+  // for an unknown command, and the ping after it settles the start as before.
+  if (feature_state_ == FeatureState::Unheard) {
+    if (auto sent = send("uci"); !sent) return std::unexpected(sent.error());
+  }
   if (auto sent = send(ping_line); !sent) return std::unexpected(sent.error());
   bool ponged = false;
   auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
@@ -143,6 +169,9 @@ Result<void> CecpEngine::settle_features() {
       return std::unexpected(error(kNoFeatures));
     }
     auto text = trim_white_space((*line)->text);
+    if (shows_protocol(text, SpokenProtocol::Uci)) {
+      return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
+    }
     if (text == expected) {
       // An engine that answers the ping before declaring anything is still to declare its
       // features: they are waited for until the start timeout.
@@ -156,6 +185,18 @@ Result<void> CecpEngine::settle_features() {
       return {};
     }
   }
+}
+
+std::optional<std::string> CecpEngine::unplayable_reason(bool from_fen, bool chess960) const {
+  if (chess960 && features_.variants && !features_.fischerandom) {
+    return fmt::format("does not play Chess960: \"{}\" is not among the variants its features list",
+                       kChess960Variant);
+  }
+  if (from_fen && !features_.setboard) {
+    return std::string(
+        "cannot start a game from a set-up position: its features do not offer setboard");
+  }
+  return std::nullopt;
 }
 
 Result<void> CecpEngine::send_options() {
@@ -208,7 +249,9 @@ Result<void> CecpEngine::send_game_setup(bool chess960) {
     if (auto sent = send(line); !sent) return std::unexpected(sent.error());
   }
   if (chess960) {
-    if (auto sent = send("variant fischerandom"); !sent) return std::unexpected(sent.error());
+    if (auto sent = send(fmt::format("variant {}", kChess960Variant)); !sent) {
+      return std::unexpected(sent.error());
+    }
   }
   return {};
 }

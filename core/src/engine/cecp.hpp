@@ -11,6 +11,10 @@
 // "done=1" or answer; pings the start timeout, a search
 // the silence-and-budget rule of search.hpp with its hard cap; then "?" and one grace for the
 // move.
+//
+// An engine that declared no feature in the feature wait is also sent "uci" before the ping of a
+// slow starter: a UCI engine answers with its identity, and any line that only UCI engines write
+// fails the start at once, naming UCI.
 #pragma once
 
 #include <chrono>
@@ -35,8 +39,8 @@ namespace vantorelle {
 
 class CecpEngine final : public Engine {
  public:
-  // Nothing is started until start(). With a transcript path the whole dialogue is appended to
-  // that file.
+  // Nothing is started until launch() or start(). With a transcript path the whole dialogue is
+  // appended to that file.
   // The engine joins `waits` (a wait set of its own when null): the thread that drives several
   // engines gives them one set, so that waiting for one reads the output of all.
   CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
@@ -44,6 +48,7 @@ class CecpEngine final : public Engine {
 
   std::string_view name() const override { return profile().name; }
   Result<void> start() override;
+  void launch() override { channel_.launch(); }
   Result<void> new_game(bool chess960) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
@@ -53,6 +58,10 @@ class CecpEngine final : public Engine {
   Result<void> set_affinity(std::span<const std::uint32_t> cpus) override {
     return channel_.set_affinity(cpus);
   }
+  // Without "setboard" it cannot start from a set-up position; with a "variants" list that lacks
+  // "fischerandom" it does not play Chess960. An engine that lists no variants is taken at its
+  // word for Chess960.
+  std::optional<std::string> unplayable_reason(bool from_fen, bool chess960) const override;
 
   // What the engine declared in its last handshake: its "option" features in order of arrival
   // and its "myname".
@@ -120,6 +129,8 @@ class CecpEngine final : public Engine {
     bool ping = false;
     bool setboard = false;
     bool usermove = false;
+    bool variants = false;      // a "variants" list was declared
+    bool fischerandom = false;  // ... and holds "fischerandom"
   };
   Features features_;
   bool st_warned_ = false;

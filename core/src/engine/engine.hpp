@@ -1,13 +1,15 @@
 // The one interface through which the rest of the system drives a running chess engine,
 // whatever protocol it speaks.
 //
-// Calls on one engine: start once; per game new_game, one search per move of this engine, stop
-// when the game is over; quit at the end. is_alive and set_affinity whenever needed. An engine
-// object is used by one thread at a time.
+// Calls on one engine: start once, launched ahead of it at most once; per game new_game, one
+// search per move of this engine, stop when the game is over; quit at the end. is_alive and
+// set_affinity whenever needed. An engine object is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/search.hpp"
@@ -27,6 +29,10 @@ class Engine {
   // Starts the process, completes the handshake, sets the options and waits until the engine is
   // ready.
   virtual Result<void> start() = 0;
+  // Starts the process alone, ahead of start(), so that engines started together load side by
+  // side. start() then goes on with that process, or fails as it would have failed to start it.
+  // An engine without a process of its own has nothing to start ahead.
+  virtual void launch() {}
   // Makes the engine forget the previous game and any background search.
   virtual Result<void> new_game(bool chess960) = 0;
   // Returns once the reply arrives or a deadline fails the search; never a CoreError.
@@ -39,6 +45,14 @@ class Engine {
   // Whether a process is held and still runs.
   virtual bool is_alive() = 0;
   virtual Result<void> set_affinity(std::span<const std::uint32_t> cpus) = 0;
+  // Why the started engine cannot play a game from a set-up position (`from_fen`) or under
+  // Chess960 rules, as its handshake showed, in words that follow the engine's name ("does not
+  // play Chess960: ..."); nothing when it can, or when its handshake does not tell.
+  virtual std::optional<std::string> unplayable_reason(bool from_fen, bool chess960) const {
+    (void)from_fen;
+    (void)chess960;
+    return std::nullopt;
+  }
 };
 
 }  // namespace vantorelle

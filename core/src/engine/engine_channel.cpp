@@ -22,8 +22,15 @@ CoreError EngineChannel::error(std::string_view detail) const {
   return new_engine_error(profile_.name, detail);
 }
 
-Result<EngineProcess> EngineChannel::spawn() const {
-  return spawn_engine_process(engine_command(profile_), transcript_path_, waits_);
+Result<EngineProcess> EngineChannel::spawn() {
+  if (!launched_) return spawn_engine_process(engine_command(profile_), transcript_path_, waits_);
+  Result<EngineProcess> launched = std::move(*launched_);
+  launched_.reset();
+  return launched;
+}
+
+void EngineChannel::launch() {
+  if (!launched_) launched_.emplace(spawn());
 }
 
 Result<EngineChannel::Clock::time_point> EngineChannel::send(

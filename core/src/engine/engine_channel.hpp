@@ -37,8 +37,13 @@ class EngineChannel {
   CoreError error(std::string_view detail) const;
 
   // A new process of the profile's command, not held yet: the adapter holds it once its
-  // handshake has passed, and a process dropped before that is killed.
-  Result<EngineProcess> spawn() const;
+  // handshake has passed, and a process dropped before that is killed. After launch() it is the
+  // launched process, or the error of starting it.
+  Result<EngineProcess> spawn();
+  // Starts the process ahead of the handshake, so that engines started together load side by
+  // side; the next spawn() hands it over. A launched process never handed over is killed with
+  // the channel.
+  void launch();
   void hold(EngineProcess process) { process_.emplace(std::move(process)); }
   // The held process; null before hold() and after quit() or drop().
   EngineProcess* process() { return process_ ? &*process_ : nullptr; }
@@ -72,6 +77,7 @@ class EngineChannel {
   std::optional<std::filesystem::path> transcript_path_;
   std::shared_ptr<EngineWaitSet> waits_;
   std::optional<EngineProcess> process_;
+  std::optional<Result<EngineProcess>> launched_;
   // The configured options were checked against the declared ones at an earlier start.
   bool options_warned_ = false;
 };

@@ -1,5 +1,7 @@
 #include "engine/probe.hpp"
 
+#include <fmt/format.h>
+
 #include "config/engine_profile.hpp"
 #include "engine/cecp.hpp"
 #include "engine/uci.hpp"
@@ -43,12 +45,26 @@ Result<ProbeReport> probe_with(const EngineProfile& profile, std::string_view pr
 
 Result<ProbeReport> probe_engine(std::string_view command,
                                  const std::optional<std::filesystem::path>& dir, Proto protocol,
-                                 const std::vector<std::string>& args) {
+                                 const std::vector<std::string>& args, const ProbeNotice& notice) {
   auto profile = probe_profile(command, dir, protocol, args);
+  const bool automatic = protocol == Proto::Auto && notice;
   if (protocol != Proto::Cecp) {
+    if (automatic) {
+      notice(
+          fmt::format("trying UCI first: up to {} s for the engine to answer \"uci\" with "
+                      "\"uciok\", then CECP",
+                      kProbeTimeoutMs / 1000));
+    }
     auto uci =
         probe_with<UciEngine>(profile, "uci", [](const UciEngine& e) { return e.id_name(); });
-    if (uci || protocol == Proto::Uci) return uci;
+    // A command that cannot be started fails CECP the same way.
+    if (uci || protocol == Proto::Uci || is_spawn_failure(uci.error())) return uci;
+    if (automatic) {
+      notice(
+          fmt::format("no UCI handshake ({}); trying CECP: up to {} s for the engine's "
+                      "features",
+                      uci.error().display(), kProbeTimeoutMs / 1000));
+    }
   }
   return probe_with<CecpEngine>(profile, "cecp", [](const CecpEngine& e) { return e.myname(); });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,11 +22,18 @@ struct ProbeReport {
   friend bool operator==(const ProbeReport&, const ProbeReport&) = default;
 };
 
+// What the probe is about to wait for, told before each handshake of the automatic mode.
+using ProbeNotice = std::function<void(std::string_view)>;
+
 // Starts `command` with `args` in `dir` (else the command's own directory when it has one) with
 // 10 s for the handshake. With Proto::Auto, UCI is tried first and CECP after a UCI failure, in
-// a second process. Fails with the error of the last start tried. No process is left running.
+// a second process, unless the command could not be started at all; `notice` (when set) hears
+// what each of the two waits for, and why CECP is tried. A UCI handshake ends early when the
+// engine writes what only CECP engines write. Fails with the error of the last start tried. No
+// process is left running.
 Result<ProbeReport> probe_engine(std::string_view command,
                                  const std::optional<std::filesystem::path>& dir, Proto protocol,
-                                 const std::vector<std::string>& args);
+                                 const std::vector<std::string>& args,
+                                 const ProbeNotice& notice = {});
 
 }  // namespace vantorelle

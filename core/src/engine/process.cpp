@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 // because a descendant that escaped the kill could write forever.
 constexpr std::size_t kDrainAfterKill = 64 * 1024;
 
+constexpr std::string_view kSpawnFailurePrefix = "spawn '";
+
 // While an engine winds down with its pipe still open, how often its exit is looked at between
 // reads of its output.
 constexpr auto kExitLookInterval = 10ms;
@@ -26,6 +28,10 @@ constexpr auto kExitLookInterval = 10ms;
 constexpr std::uint64_t kExitAfterOutputMs = 1000;
 
 }  // namespace
+
+bool is_spawn_failure(const CoreError& error) {
+  return error.kind() == CoreError::Kind::Engine && error.text().starts_with(kSpawnFailurePrefix);
+}
 
 Result<EngineProcess> spawn_engine_process(
     const EngineCommand& command, const std::optional<std::filesystem::path>& transcript_path,
@@ -52,7 +58,8 @@ Result<EngineProcess> spawn_engine_process(
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {
     return std::unexpected(new_engine_error(
-        command.name, fmt::format("spawn '{}': {}", command.cmd, child.error().display())));
+        command.name,
+        fmt::format("{}{}': {}", kSpawnFailurePrefix, command.cmd, child.error().display())));
   }
   if (transcript) transcript->write_header(command.cmd);
   // From here on the process object owns the child: dropping it on a failure kills the engine.

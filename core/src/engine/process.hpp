@@ -106,6 +106,8 @@ class EngineProcess {
   // Whether the child still runs. Its output ends just before it exits, so once the output has
   // ended the exit is waited for a moment.
   bool is_running();
+  // The output has ended, as seen by the last read: whatever still runs can answer nothing.
+  bool output_ended() const { return out_->ended(); }
   // `what` ("engine exited mid-search"), with " (killed by SIGSEGV)" when a signal ended the
   // engine: for failures on the end of its output, with the exit waited for a moment.
   std::string exit_detail(std::string_view what);
@@ -141,5 +143,8 @@ class EngineProcess {
 Result<EngineProcess> spawn_engine_process(const EngineCommand& command,
                                            const std::optional<std::filesystem::path>& transcript,
                                            std::shared_ptr<EngineWaitSet> waits = nullptr);
+
+// Whether `error` is spawn_engine_process's start failure: the engine never ran.
+bool is_spawn_failure(const CoreError& error);
 
 }  // namespace vantorelle

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/protocol_signs.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -67,6 +68,12 @@ Result<void> UciEngine::handshake(EngineProcess& process) {
     }
     auto text = trim_white_space((*line)->text);
     if (text == "uciok") return {};
+    // A CECP engine never says "uciok": waiting for it would only delay the failure.
+    if (shows_protocol(text, SpokenProtocol::Cecp)) {
+      auto error = channel_.error(other_protocol_detail(SpokenProtocol::Uci, text));
+      (void)process.kill_process_tree();
+      return std::unexpected(std::move(error));
+    }
     read_handshake_line(text);
   }
 }

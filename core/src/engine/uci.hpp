@@ -9,6 +9,8 @@
 // counted as owed, and the next search skips owed replies and the lines before them, so it only
 // ever takes its own reply. An engine that still owes a reply 1 s after the end of a game never
 // ended that search: its process is ended, and is_alive() is false until the next start.
+//
+// A handshake line that only a CECP engine writes fails the start at once, naming CECP.
 #pragma once
 
 #include <chrono>
@@ -32,8 +34,8 @@ namespace vantorelle {
 
 class UciEngine final : public Engine {
  public:
-  // Nothing is started until start(). With a transcript path the whole dialogue is appended to
-  // that file.
+  // Nothing is started until launch() or start(). With a transcript path the whole dialogue is
+  // appended to that file.
   // The engine joins `waits` (a wait set of its own when null): the thread that drives several
   // engines gives them one set, so that waiting for one reads the output of all.
   UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
@@ -41,6 +43,7 @@ class UciEngine final : public Engine {
 
   std::string_view name() const override { return profile().name; }
   Result<void> start() override;
+  void launch() override { channel_.launch(); }
   Result<void> new_game(bool chess960) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;

@@ -20,20 +20,14 @@ SharedEvent EventBus::emit_event(Event event) {
   return publish(std::move(event), stored);
 }
 
-SharedEvent EventBus::emit_event_if(const std::function<bool()>& allowed, Event event) {
-  bool stored = false;
-  return publish(std::move(event), stored, &allowed);
-}
-
 bool EventBus::emit_confirmed_event(Event event) {
   bool stored = false;
   publish(std::move(event), stored);
   return stored;
 }
 
-SharedEvent EventBus::publish(Event event, bool& stored, const std::function<bool()>* allowed) {
+SharedEvent EventBus::publish(Event event, bool& stored) {
   std::unique_lock lock(publish_mutex_);
-  if (allowed && !(*allowed)()) return nullptr;
   bool durable = is_durable(event.index());
   uint64_t seq = next_seq_.fetch_add(1);
   auto elapsed = std::chrono::steady_clock::now() - created_;

@@ -21,7 +21,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -45,11 +44,6 @@ class EventBus {
   // fails.
   SharedEvent emit_event(Event event);
 
-  // Publishes `event` unless `allowed`, asked under the publish lock, says no: then nothing is
-  // published and the result is empty. A flag set before another event is published is therefore
-  // seen by every such publication that would come after that event. `allowed` must not publish.
-  SharedEvent emit_event_if(const std::function<bool()>& allowed, Event event);
-
   // Publishes like emit_event and tells whether the event reached the store: false for a durable
   // event the store could not make durable, and for any event once the store is gone. True
   // when no store was ever attached.
@@ -67,9 +61,8 @@ class EventBus {
 
  private:
   struct StoreLink;
-  // The whole publication; `stored` tells whether the store took the event. Nothing is published
-  // when `allowed` is given and says no under the lock.
-  SharedEvent publish(Event event, bool& stored, const std::function<bool()>* allowed = nullptr);
+  // The whole publication; `stored` tells whether the store took the event.
+  SharedEvent publish(Event event, bool& stored);
   // The attached store, if any; `stored` set to whether an event can still reach one (true
   // when no store was ever attached, false once an attached one is gone).
   std::shared_ptr<StoreLink> current_store(bool& stored);

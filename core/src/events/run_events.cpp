@@ -11,8 +11,8 @@ namespace {
 using event_fields::read_list;
 using event_fields::read_record;
 
-constexpr std::array<std::string_view, 5> kTournamentStartedFields = {
-    "name", "participants", "seed", "format", "planned_games"};
+constexpr std::array<std::string_view, 8> kTournamentStartedFields = {
+    "name", "participants", "seed", "format", "planned_games", "pgn_start", "epd_start", "terms"};
 constexpr std::array<std::string_view, 2> kRunEnvironmentFields = {"hardware", "resources"};
 constexpr std::array<std::string_view, 3> kByeAwardedFields = {"round", "participant", "points"};
 constexpr std::array<std::string_view, 4> kOperatorActionFields = {"action", "game", "engine",
@@ -28,6 +28,9 @@ void write_fields(json::Writer& w, const TournamentStarted& e) {
   w.key(kTournamentStartedFields[2]).unsigned_integer(e.seed);
   w.key(kTournamentStartedFields[3]).string(e.format);
   if (e.planned_games) w.key(kTournamentStartedFields[4]).unsigned_integer(*e.planned_games);
+  if (e.pgn_start) w.key(kTournamentStartedFields[5]).unsigned_integer(*e.pgn_start);
+  if (e.epd_start) w.key(kTournamentStartedFields[6]).unsigned_integer(*e.epd_start);
+  if (e.terms) w.key(kTournamentStartedFields[7]).string(*e.terms);
 }
 
 void write_fields(json::Writer& w, const RunEnvironmentCaptured& e) {
@@ -62,6 +65,9 @@ json::Expected<TournamentStarted> read_tournament_started(const json::Value& v,
     e.seed = r.required(2, json::read_u64).value_or(0);
     e.format = r.required(3, json::read_string).value_or("");
     e.planned_games = r.optional(4, json::read_u64);
+    e.pgn_start = r.optional(5, json::read_u64);
+    e.epd_start = r.optional(6, json::read_u64);
+    e.terms = r.optional(7, json::read_string);
   };
   return read_record<TournamentStarted>(v, expecting, kTournamentStartedFields, fill);
 }

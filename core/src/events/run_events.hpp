@@ -24,6 +24,12 @@ struct TournamentStarted {
   uint64_t seed = 0;
   std::string format{};                     // the format's configuration word ("round-robin")
   std::optional<uint64_t> planned_games{};  // absent for knockout and scheduled tournaments
+  // Where the tournament's records begin in its PGN and EPD files (their sizes when its first pass
+  // started); absent without such a file, and in logs written before they were kept.
+  std::optional<uint64_t> pgn_start{};
+  std::optional<uint64_t> epd_start{};
+  // What its games measure, as the TOML text a continued run must match; absent in older logs.
+  std::optional<std::string> terms{};
   friend bool operator==(const TournamentStarted&, const TournamentStarted&) = default;
 };
 

@@ -99,9 +99,9 @@ class GameLoop {
     position_.moves.reserve(kExpectedPlies);
   }
 
-  // Nothing when `may_begin` (if given) says no as the game is announced.
-  std::optional<GameRecord> run(const std::function<bool()>* may_begin) {
-    if (!announce(may_begin)) return std::nullopt;
+  // Nothing when the run stopped or halted before the game was announced.
+  std::optional<GameRecord> run() {
+    if (!announce()) return std::nullopt;
     replay_opening();
     while (!result_) play_ply();
     return finish();
@@ -110,7 +110,7 @@ class GameLoop {
  private:
   const GamePlayer& player(Color c) const { return *players_[c == Color::White ? 0 : 1]; }
 
-  bool announce(const std::function<bool()>* may_begin);
+  bool announce();
   void replay_opening();
   void play_ply();
   std::optional<GameResult> operator_result();
@@ -139,7 +139,7 @@ class GameLoop {
   std::uint64_t engine_plies_ = 0;  // moves the engines chose, neither opening nor book moves
 };
 
-bool GameLoop::announce(const std::function<bool()>* may_begin) {
+bool GameLoop::announce() {
   GameStarted started{setup_.game,
                       setup_.round,
                       setup_.pair,
@@ -148,11 +148,12 @@ bool GameLoop::announce(const std::function<bool()>* may_begin) {
                       setup_.opening,
                       game_.start_fen(),
                       game_.chess960()};
-  if (!may_begin) {
-    bus_.emit_event(std::move(started));
+  auto publish = [&] { bus_.emit_event(std::move(started)); };
+  if (!control_) {
+    publish();
     return true;
   }
-  return bus_.emit_event_if(*may_begin, std::move(started)) != nullptr;
+  return control_->announce_game(publish);
 }
 
 // The opening's moves are already on the game; they are played once more on a scratch game
@@ -336,36 +337,18 @@ Result<void> new_game(const GameSetup& setup, const GamePlayer& player, bool che
   return ready;
 }
 
-Result<std::optional<GameRecord>> ready_and_play(const std::function<bool()>* may_begin,
-                                                 const GameSetup& setup, ChessGame game,
-                                                 const GamePlayer& white, const GamePlayer& black,
-                                                 const TablebaseHandle* tablebase,
-                                                 RunControl* control, EventBus& bus) {
+}  // namespace
+
+Result<std::optional<GameRecord>> play_game(const GameSetup& setup, ChessGame game,
+                                            const GamePlayer& white, const GamePlayer& black,
+                                            const TablebaseHandle* tablebase, RunControl* control,
+                                            EventBus& bus) {
   for (const GamePlayer* player : {&white, &black}) {
     if (auto ready = new_game(setup, *player, game.chess960(), bus); !ready) {
       return std::unexpected(std::move(ready.error()));
     }
   }
-  return GameLoop(setup, std::move(game), white, black, tablebase, control, bus).run(may_begin);
-}
-
-}  // namespace
-
-Result<GameRecord> play_game(const GameSetup& setup, ChessGame game, const GamePlayer& white,
-                             const GamePlayer& black, const TablebaseHandle* tablebase,
-                             RunControl* control, EventBus& bus) {
-  auto record =
-      ready_and_play(nullptr, setup, std::move(game), white, black, tablebase, control, bus);
-  if (!record) return std::unexpected(std::move(record).error());
-  return std::move(**record);
-}
-
-Result<std::optional<GameRecord>> play_game_if(const std::function<bool()>& may_begin,
-                                               const GameSetup& setup, ChessGame game,
-                                               const GamePlayer& white, const GamePlayer& black,
-                                               const TablebaseHandle* tablebase,
-                                               RunControl* control, EventBus& bus) {
-  return ready_and_play(&may_begin, setup, std::move(game), white, black, tablebase, control, bus);
+  return GameLoop(setup, std::move(game), white, black, tablebase, control, bus).run();
 }
 
 }  // namespace vantorelle

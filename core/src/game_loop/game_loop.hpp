@@ -14,7 +14,6 @@
 // a game is played again, so it publishes no game_ended and its request stays pending.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "chess/chess_game.hpp"
@@ -37,19 +36,13 @@ struct GamePlayer {
   const PolyglotBook* book = nullptr;
 };
 
-// `game` holds the start position and the opening's moves (the position is after them).
-Result<GameRecord> play_game(const GameSetup& setup, ChessGame game, const GamePlayer& white,
-                             const GamePlayer& black, const TablebaseHandle* tablebase,
-                             RunControl* control, EventBus& bus);
-
-// The same, except that the game begins only if `may_begin` still holds once both engines are
-// ready: it is asked as game_started is published (under the bus's publish lock), so a flag it
-// looks at, set before some event is published, keeps every game from being announced after that
-// event. Nothing when the game did not begin; nothing was published then.
-Result<std::optional<GameRecord>> play_game_if(const std::function<bool()>& may_begin,
-                                               const GameSetup& setup, ChessGame game,
-                                               const GamePlayer& white, const GamePlayer& black,
-                                               const TablebaseHandle* tablebase,
-                                               RunControl* control, EventBus& bus);
+// `game` holds the start position and the opening's moves (the position is after them). Nothing
+// when, once both engines are ready, the control says the run stopped or halted: the game is
+// announced under the control's start lock (see RunControl::announce_game), and nothing was
+// published then. Without a control the game always begins.
+Result<std::optional<GameRecord>> play_game(const GameSetup& setup, ChessGame game,
+                                            const GamePlayer& white, const GamePlayer& black,
+                                            const TablebaseHandle* tablebase, RunControl* control,
+                                            EventBus& bus);
 
 }  // namespace vantorelle

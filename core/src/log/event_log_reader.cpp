@@ -26,16 +26,17 @@ struct Line {
 };
 
 // The lines of a file, read through a fixed buffer: each without its "\n" and a "\r" before that;
-// the last one needs no "\n". A line that is not UTF-8 fails on its own, and reading goes on with
-// the line after it.
+// the last one needs no "\n". A line that is not UTF-8, or longer than `max_line` bytes, fails on
+// its own (the long one without being kept), and reading goes on with the line after it.
 class LineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd) {}
+  LineReader(int fd, size_t max_line) : fd_(fd), max_line_(max_line) {}
 
   // Reads the next line into `line`.
   void next(Line& line) {
     line.text.clear();
     bool started = false;
+    too_long_ = false;
     for (;;) {
       if (pos_ == len_) {
         if (auto filled = fill(); !filled) {
@@ -48,11 +49,11 @@ class LineReader {
       std::string_view rest(buffer_.data() + pos_, len_ - pos_);
       size_t end = rest.find('\n');
       if (end == std::string_view::npos) {
-        line.text.append(rest);
+        take(line, rest);
         pos_ = len_;
         continue;
       }
-      line.text.append(rest.substr(0, end));
+      take(line, rest.substr(0, end));
       pos_ += end + 1;
       if (line.text.ends_with('\r')) line.text.pop_back();
       return check(line);
@@ -65,8 +66,24 @@ class LineReader {
   }
 
  private:
-  static void check(Line& line) {
-    if (is_valid_utf8(line.text)) {
+  // Adds a piece to the line, unless that makes it longer than any event: a file without line ends
+  // (zeros, say) must not be held whole.
+  void take(Line& line, std::string_view piece) {
+    if (too_long_) return;
+    if (piece.size() > max_line_ - line.text.size()) {
+      too_long_ = true;
+      line.text.clear();
+      line.text.shrink_to_fit();
+      return;
+    }
+    line.text.append(piece);
+  }
+
+  void check(Line& line) const {
+    if (too_long_) {
+      line.present = std::unexpected(IoError::custom(
+          IoError::Kind::InvalidData, fmt::format("line longer than {} bytes", max_line_)));
+    } else if (is_valid_utf8(line.text)) {
       line.present = true;
     } else {
       line.present = std::unexpected(platform::invalid_utf8_error());
@@ -83,6 +100,8 @@ class LineReader {
   }
 
   int fd_;
+  size_t max_line_;
+  bool too_long_ = false;  // the line being read passed max_line_
   uint64_t offset_ = 0;
   std::array<char, 65536> buffer_{};
   size_t pos_ = 0;
@@ -166,6 +185,11 @@ class LogWalk {
 
 Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWarningSink& warn,
                                    const LoggedEventVisitor& visit) {
+  return for_each_logged_event(dir, warn, visit, kMaxLogLineBytes);
+}
+
+Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWarningSink& warn,
+                                   const LoggedEventVisitor& visit, size_t max_line) {
   std::filesystem::path path = dir / kEventLogFileName;
   auto fd = platform::open_for_reading(path);
   if (!fd) {
@@ -173,7 +197,7 @@ Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWa
         CoreError(fd.error()).with_context(fmt::format("reading {}", utf8_lossy(path.native()))));
   }
   // The reader is large (its buffer): it lives on the heap, not on the caller's stack.
-  auto lines = std::make_unique<LineReader>(fd->get());
+  auto lines = std::make_unique<LineReader>(fd->get(), max_line);
   LogWalk walk(path, warn, visit);
   Line current;
   Line following;

@@ -8,6 +8,7 @@
 // line anywhere else refuses the whole log. Blank lines are skipped and take no number.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -42,11 +43,19 @@ Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir
 // Receives each event of a log in order and may take it; returns false to end the reading early.
 using LoggedEventVisitor = std::function<bool(LoggedEvent&)>;
 
+// The longest line taken for an event: beyond the final standings and crosstable of a round robin
+// of several hundred engines, and a bound on what reading a damaged or hostile log (zeros without
+// a line end) holds in memory. A longer line is unreadable, like one that is not UTF-8.
+inline constexpr size_t kMaxLogLineBytes = size_t{64} << 20;
+
 // Reads `dir`'s events.jsonl as read_event_log does, handing each event to `visit` as soon as it
-// is read instead of keeping it, so a log of any length is read in constant memory. The events
-// handed on before a failure is found are not taken back: a caller acts on them only once the
-// whole log has read without failure. Ending early is not a failure.
+// is read instead of keeping it, so a log of any length is read in the memory of its longest
+// line (at most `max_line` bytes). The events handed on before a failure is found are not taken
+// back: a caller acts on them only once the whole log has read without failure. Ending early is
+// not a failure.
 Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWarningSink& warn,
                                    const LoggedEventVisitor& visit);
+Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWarningSink& warn,
+                                   const LoggedEventVisitor& visit, size_t max_line);
 
 }  // namespace vantorelle

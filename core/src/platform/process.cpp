@@ -88,7 +88,8 @@ IoResult<StreamEnds> make_stream(Stdio mode, bool child_reads) {
   return StreamEnds{std::move(pipe->read_end), std::move(pipe->write_end)};
 }
 
-// Everything the child needs, prepared before fork: after fork only async-signal-safe calls.
+// Everything the child needs, prepared before vfork: the child shares our memory and stack until
+// its exec, so it only makes system calls and writes nothing but its own locals.
 struct ChildPlan {
   const char* path;
   char* const* argv;
@@ -229,9 +230,19 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
                  error_pipe->write_end.get(),
                  ::getpid()};
   auto table = hold_child_table();
-  pid_t pid = ::fork();
-  if (pid < 0) return std::unexpected(IoError::last_os_error());
+  // vfork, not fork: the child borrows our memory until its exec instead of copying our page
+  // tables, which costs milliseconds in a large or virtualised process. It runs on our stack,
+  // so no signal handler of ours may run in it: every signal stays blocked until it has put
+  // back the defaults.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pid_t pid = ::vfork();
   if (pid == 0) run_child(plan);
+  const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) return std::unexpected(errno_error(fork_error));
 
   // Also from here, so that a kill of the group right after spawn cannot miss the child.
   ::setpgid(pid, pid);

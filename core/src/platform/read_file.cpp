@@ -1,10 +1,12 @@
 #include "platform/read_file.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <limits>
 
 #include "platform/fd.hpp"
 
@@ -17,6 +19,10 @@ IoResult<std::string> read_file(const std::filesystem::path& path) {
 }
 
 IoResult<std::string> read_to_end(int fd) {
+  return read_to_end(fd, std::numeric_limits<size_t>::max());
+}
+
+IoResult<std::string> read_to_end(int fd, size_t limit) {
   std::string content;
   std::array<char, 65536> buffer;
   for (;;) {
@@ -25,6 +31,10 @@ IoResult<std::string> read_to_end(int fd) {
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(IoError::last_os_error());
+    }
+    if (static_cast<size_t>(n) > limit - content.size()) {
+      return std::unexpected(IoError::custom(
+          IoError::Kind::InvalidData, fmt::format("input exceeds the limit of {} bytes", limit)));
     }
     content.append(buffer.data(), static_cast<size_t>(n));
   }

@@ -8,6 +8,7 @@
 #include "preflight/preflight_executables.hpp"
 #include "preflight/preflight_output.hpp"
 #include "preflight/preflight_schedule.hpp"
+#include "preflight/preflight_settings.hpp"
 #include "openings/polyglot.hpp"
 #include "host/hardware_probe.hpp"
 #include "host/resources.hpp"
@@ -140,6 +141,7 @@ void check_engine_tournament(PreflightReport& report, const TournamentConfig& co
     return;
   }
   for (const EngineProfile& engine : *engines) report.resolved_participants.push_back(engine.name);
+  add_setting_warnings(report, config, *engines);
   check_resources(report, config, *engines);
   if (config.format == FormatKind::Swiss &&
       config.pairing_system == SwissPairingSystem::FideDutch2026) {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "log/archives.hpp"
 #include "log/output_lock.hpp"
 #include "platform/access_check.hpp"
 
@@ -49,7 +50,10 @@ void probe_ancestor(PreflightReport& report, const fs::path& ancestor) {
     push_preflight_error(report, "output.parent_read_only", "output",
                          fmt::format("'{}' does not allow creating files", shown),
                          "Choose a writable output directory.");
-  } else {
+  } else if (std::ranges::none_of(report.resource_checks, [&](const ResourceCheck& check) {
+               return check.kind == "output_parent" && check.path == ancestor;
+             })) {
+    // Most outputs share one ancestor; the report names it once.
     report.resource_checks.push_back(
         {"output_parent", ancestor, true, "existing ancestor allows creating output files"});
   }
@@ -237,6 +241,39 @@ void check_outputs_are_files(PreflightReport& report) {
   }
 }
 
+// The names a run gives its own entries in its directory, configured outputs placed there included.
+bool is_run_entry(const fs::path& name, const std::vector<ArtifactPath>& artifacts) {
+  if (is_archive_name(name.string())) return true;
+  const fs::path& run_dir = artifacts.front().path;
+  auto placed_here = [&](const ArtifactPath& artifact) {
+    return artifact.path.filename() == name && same_file(artifact.path.parent_path(), run_dir);
+  };
+  return std::ranges::any_of(run_files(artifacts), placed_here) ||
+         std::ranges::any_of(artifacts, placed_here);
+}
+
+// A directory that holds something else than a run's files is probably not the one meant: the run
+// would mix its log, archives and records into it.
+void warn_foreign_entries(PreflightReport& report) {
+  const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
+  const fs::path& run_dir = artifacts.front().path;
+  if (!is_directory_path(run_dir)) return;
+  std::error_code ec;
+  size_t foreign = 0;
+  std::string first;
+  for (fs::directory_iterator it(run_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path name = it->path().filename();
+    if (is_run_entry(name, artifacts)) continue;
+    if (foreign++ == 0) first = path_display(name);
+  }
+  if (foreign == 0) return;
+  push_preflight_warning(
+      report, "output.dir_not_empty", "output.dir",
+      fmt::format("'{}' already holds {} other {} ('{}'{})", path_display(run_dir), foreign,
+                  foreign == 1 ? "entry" : "entries", first, foreign == 1 ? "" : ", ..."),
+      "Choose a directory of its own for this tournament, or go on if the files belong here.");
+}
+
 }  // namespace
 
 fs::path run_directory_of(const OutputConfig& output) {
@@ -298,6 +335,7 @@ void check_output_paths(PreflightReport& report) {
                          "Choose a directory path for tournament output.");
   }
   check_output_parent(report, run_dir);
+  warn_foreign_entries(report);
   for (const ArtifactPath& artifact : artifacts) {
     if (artifact.kind == "run_directory" || artifact.path == "-") continue;
     if (artifact.kind == "transcripts") {

@@ -7,7 +7,6 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::uint64_t kDefaultSprtMaxGames = 20000;
 constexpr std::string_view kFixResource = "Fix the resource path or contents and validate again.";
 
 // a × b × ..., or nothing when the product does not fit.

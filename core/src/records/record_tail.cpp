@@ -99,14 +99,14 @@ platform::IoResult<std::string> bytes_before(int fd, std::uint64_t end, std::siz
 }
 
 // Cuts the file at `cut` when given, then appends line ends until the content ends with
-// `line_ends` of them (a file left empty gets none).
-platform::IoResult<void> settle_tail(int fd, std::uint64_t size, std::optional<std::uint64_t> cut,
-                                     std::size_t line_ends) {
+// `line_ends` of them; a file that holds nothing from `from` on is left as it is.
+platform::IoResult<void> settle_tail(int fd, std::uint64_t from, std::uint64_t size,
+                                     std::optional<std::uint64_t> cut, std::size_t line_ends) {
   if (cut) {
     if (auto truncated = platform::truncate_file(fd, *cut); !truncated) return truncated;
     size = *cut;
   }
-  if (size == 0) return {};
+  if (size <= from) return {};
   auto tail = bytes_before(fd, size, line_ends);
   if (!tail) return std::unexpected(tail.error());
   std::size_t present = 0;
@@ -116,21 +116,24 @@ platform::IoResult<void> settle_tail(int fd, std::uint64_t size, std::optional<s
 }
 
 template <typename Scan>
-Result<TailRepair> repair_file(const std::filesystem::path& path, std::size_t line_ends,
-                               Scan&& scan) {
+Result<TailRepair> repair_file(const std::filesystem::path& path, std::uint64_t from,
+                               std::size_t line_ends, Scan&& scan) {
   const auto context = [&] { return fmt::format("repairing {}", utf8_lossy(path.native())); };
   auto file = open_existing(path);
   if (!file) return std::unexpected(std::move(file.error()).with_context(context()));
   if (!*file) return TailRepair{};
   const int fd = (*file)->fd.get();
+  const std::uint64_t size = (*file)->size;
+  // A file shorter than where the records began was replaced since: all of it is the run's.
+  if (from > size) from = 0;
   std::optional<std::uint64_t> cut;
-  auto read = platform::for_each_line(fd, 0, (*file)->size, [&](const platform::FileLine& line) {
+  auto read = platform::for_each_line(fd, from, size, [&](const platform::FileLine& line) {
     scan.line(line);
     return true;
   });
-  if (read) cut = scan.finish((*file)->size);
+  if (read) cut = scan.finish(size);
   platform::IoResult<void> settled =
-      read ? settle_tail(fd, (*file)->size, cut, line_ends) : std::unexpected(read.error());
+      read ? settle_tail(fd, from, size, cut, line_ends) : std::unexpected(read.error());
   if (!settled) return std::unexpected(CoreError(settled.error()).with_context(context()));
   return TailRepair{cut.has_value()};
 }
@@ -155,14 +158,14 @@ class EpdScan {
 
 }  // namespace
 
-Result<TailRepair> repair_pgn_file(const std::filesystem::path& path,
+Result<TailRepair> repair_pgn_file(const std::filesystem::path& path, std::uint64_t from,
                                    const std::function<void(const PgnFileGame&)>& seen) {
-  return repair_file(path, 2, PgnTail(seen));
+  return repair_file(path, from, 2, PgnTail(seen));
 }
 
-Result<TailRepair> repair_epd_file(const std::filesystem::path& path,
+Result<TailRepair> repair_epd_file(const std::filesystem::path& path, std::uint64_t from,
                                    const std::function<void(std::string_view)>& seen) {
-  return repair_file(path, 1, EpdScan(seen));
+  return repair_file(path, from, 1, EpdScan(seen));
 }
 
 }  // namespace vantorelle

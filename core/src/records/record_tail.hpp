@@ -3,7 +3,10 @@
 // filled) in the middle of an append.
 //
 // Only the end of a file is ever repaired: a record torn there would have the next record glued
-// onto it. Whatever stands before the last record is taken as it is.
+// onto it. Whatever stands before the last record is taken as it is. A file appended to by several
+// runs is read from the offset where one run's records begin (`from`); what stands before it
+// belongs to earlier runs and is neither read nor changed. An offset beyond the end of the file
+// (the file was replaced) reads the whole file.
 #pragma once
 
 #include <cstdint>
@@ -27,17 +30,17 @@ struct TailRepair {
   bool cut = false;  // a torn record was cut from the end
 };
 
-// Reads the PGN file at `path` game by game, handing every complete game that carries a
-// GameNumber tag to `seen`. A last game that is torn (its tags or movetext end before the result
+// Reads the PGN file at `path` from `from` on, game by game, handing every complete game that
+// carries a GameNumber tag to `seen`. A last game that is torn (its tags or movetext end before the result
 // that closes every game) is cut from the file; a complete last game not yet followed by an empty
 // line gets one, so the next record starts a game of its own. A missing file holds nothing.
-Result<TailRepair> repair_pgn_file(const std::filesystem::path& path,
+Result<TailRepair> repair_pgn_file(const std::filesystem::path& path, std::uint64_t from,
                                    const std::function<void(const PgnFileGame&)>& seen);
 
-// Reads the EPD file at `path` line by line, handing each complete line (without its line end) to
-// `seen`. A last line without its line end is cut when it is not a complete record (one that
+// Reads the EPD file at `path` from `from` on, line by line, handing each complete line (without
+// its line end) to `seen`. A last line without its line end is cut when it is not a complete record (one that
 // ends with ";"), and given its line end when it is. A missing file holds nothing.
-Result<TailRepair> repair_epd_file(const std::filesystem::path& path,
+Result<TailRepair> repair_epd_file(const std::filesystem::path& path, std::uint64_t from,
                                    const std::function<void(std::string_view)>& seen);
 
 }  // namespace vantorelle

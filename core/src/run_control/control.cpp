@@ -10,14 +10,6 @@ void wait_while_paused(PauseGate& gate, const StopFlag& stop) {
   gate.opened.wait(lock, [&] { return !gate.paused || stop.load(std::memory_order_acquire); });
 }
 
-bool wait_unless_stopped(PauseGate& gate, const StopFlag& stop, const std::atomic<bool>& halt,
-                         std::chrono::milliseconds timeout) {
-  std::unique_lock lock(gate.mutex);
-  return gate.opened.wait_for(lock, timeout, [&] {
-    return stop.load(std::memory_order_acquire) || halt.load(std::memory_order_acquire);
-  });
-}
-
 std::chrono::milliseconds saturated_wait(std::uint64_t ms) {
   constexpr std::uint64_t kMaxMs = 100ULL * 366 * 24 * 60 * 60 * 1000;
   return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(ms, kMaxMs)));
@@ -27,6 +19,7 @@ RunControl::RunControl()
     : gate_(std::make_shared<PauseGate>()),
       stop_(std::make_shared<StopFlag>(false)),
       cause_(std::make_shared<StopCauseState>()),
+      start_(std::make_shared<StartState>()),
       operator_(std::make_shared<OperatorState>()) {}
 
 RunControl new_run_control() {
@@ -40,6 +33,16 @@ void RunControl::request_stop(std::string_view cause) {
   }
   stop_->store(true, std::memory_order_release);
   open_pause_gate();
+}
+
+void RunControl::halt() {
+  std::lock_guard lock(start_->mutex);
+  start_->halted.store(true, std::memory_order_release);
+}
+
+bool RunControl::wait_unless_ended(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(gate_->mutex);
+  return gate_->opened.wait_for(lock, timeout, [&] { return stop_requested() || halted(); });
 }
 
 std::optional<std::string> RunControl::current_stop_cause() const {

@@ -1,17 +1,23 @@
 // RunControl: the control of one run, shared by the run loop, the batch feeder, the game workers,
 // resource admission, the game loop, the event-log writer and the Ctrl-C handler.
 //
-// It holds no policy: it records, wakes and answers. Four parts, each shared by every copy of a
-// RunControl: the pause gate, the stop flag, the stop cause and the operator's state (requests
-// about single running games and withdrawn engines). A thread that only waits at the gate or
-// admits games may keep just the gate and the flag.
+// It holds no policy: it records, wakes and answers. Five parts, each shared by every copy of a
+// RunControl: the pause gate, the stop flag, the stop cause, the halt with its start lock, and the
+// operator's state (requests about single running games and withdrawn engines). A thread that
+// only waits at the gate or admits games may keep just the gate and the flag.
 //
 // The stop flag is only ever set, and only by request_stop. The first cause asked for is the one
 // the run reports, except that a failure of the event store overrides every other cause:
 // whatever else happened, the log is no longer complete and the operator has to resume from it.
 //
-// No two of the three locks (gate, cause, operator state) are ever held together. The cause is
-// recorded before the flag is set, so a thread that sees the flag finds the cause of that stop.
+// The halt is the run's own end (a decided SPRT, a failed game), set by the runner. A game's
+// start is announced under the start lock, and halt() takes that lock to set the flag, so an
+// event published after halt() returned follows every game_started of the run. request_stop does
+// not take it: the event-log writer asks for a stop and must never wait for a publisher.
+//
+// No two of the four locks (gate, cause, start, operator state) are ever held together. The cause
+// is recorded before the flag is set, so a thread that sees the flag finds the cause of that
+// stop.
 #pragma once
 
 #include <atomic>
@@ -24,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "records/game_result.hpp"
@@ -44,11 +51,6 @@ using StopFlag = std::atomic<bool>;
 
 // Returns once the gate is open or the stop flag is set; the caller then checks the flag itself.
 void wait_while_paused(PauseGate& gate, const StopFlag& stop);
-
-// Waits `timeout` unless the stop flag or `halt` is set first (or meanwhile); true when one is.
-// A setter of `halt` wakes the waiter with RunControl::wake_gate_waiters.
-bool wait_unless_stopped(PauseGate& gate, const StopFlag& stop, const std::atomic<bool>& halt,
-                         std::chrono::milliseconds timeout);
 
 // A wait of `ms` milliseconds, saturated far below where a deadline computed from it could
 // overflow (about a century).
@@ -82,7 +84,7 @@ struct OperatorState {
 
 class RunControl {
  public:
-  // Gate open, flag clear, no cause, no requests, no withdrawals.
+  // Gate open, flags clear, no cause, no requests, no withdrawals.
   RunControl();
 
   // Records `cause` unless one is recorded already (kPersistenceFailureCause always replaces
@@ -90,6 +92,23 @@ class RunControl {
   void request_stop(std::string_view cause);
 
   bool stop_requested() const { return stop_->load(std::memory_order_acquire); }
+
+  // Sets the halt, once no game's start is being announced.
+  void halt();
+  bool halted() const { return start_->halted.load(std::memory_order_acquire); }
+  // Waits `timeout` unless a stop is requested or the run halts first (or meanwhile); true when
+  // one is. Whoever halts the run wakes the waiter with wake_gate_waiters.
+  bool wait_unless_ended(std::chrono::milliseconds timeout) const;
+
+  // Runs `announce`, which publishes a game's start, unless a stop was requested or the run
+  // halted, both looked at under the start lock; true when it ran. `announce` must not halt.
+  template <typename Announce>
+  bool announce_game(Announce&& announce) {
+    std::lock_guard lock(start_->mutex);
+    if (stop_requested() || halted()) return false;
+    std::forward<Announce>(announce)();
+    return true;
+  }
 
   // The recorded cause, or nothing while no stop was requested.
   std::optional<std::string> current_stop_cause() const;
@@ -124,9 +143,15 @@ class RunControl {
     std::optional<std::string> cause;
   };
 
+  struct StartState {
+    std::mutex mutex;
+    std::atomic<bool> halted{false};
+  };
+
   std::shared_ptr<PauseGate> gate_;
   std::shared_ptr<StopFlag> stop_;
   std::shared_ptr<StopCauseState> cause_;
+  std::shared_ptr<StartState> start_;
   std::shared_ptr<OperatorState> operator_;
 };
 

@@ -14,7 +14,7 @@
 #include "platform/thread_name.hpp"
 #include "runner/engine_transcript.hpp"
 #include "runner/fault_rules.hpp"
-#include "runner/withdrawal_forfeit.hpp"
+#include "runner/unplayed_game.hpp"
 
 namespace vantorelle {
 namespace {
@@ -22,18 +22,22 @@ namespace {
 using EnginePtr = std::unique_ptr<Engine>;
 
 // An engine object whose process still runs when it is released kills its process tree.
-Result<EnginePtr> start_engine(const EngineProfile& profile,
+// An engine whose protocol is to be found is tried as UCI first.
+EnginePtr new_engine(const EngineProfile& profile,
+                     const std::optional<std::filesystem::path>& transcript,
+                     const std::shared_ptr<EngineWaitSet>& waits) {
+  if (profile.proto == Proto::Cecp) return std::make_unique<CecpEngine>(profile, transcript, waits);
+  return std::make_unique<UciEngine>(profile, transcript, waits);
+}
+
+// `engine` is new_engine's, launched or not; an engine that fails UCI's handshake while its
+// protocol is to be found is started again as CECP.
+Result<EnginePtr> start_engine(EnginePtr engine, const EngineProfile& profile,
                                const std::optional<std::filesystem::path>& transcript,
                                const std::shared_ptr<EngineWaitSet>& waits) {
   if (profile.proto == Proto::Auto) {
-    auto uci = std::make_unique<UciEngine>(profile, transcript, waits);
-    if (uci->start()) return uci;
-    if (uci->is_alive()) uci->quit();
-  }
-  EnginePtr engine;
-  if (profile.proto == Proto::Uci) {
-    engine = std::make_unique<UciEngine>(profile, transcript, waits);
-  } else {
+    if (engine->start()) return engine;
+    if (engine->is_alive()) engine->quit();
     engine = std::make_unique<CecpEngine>(profile, transcript, waits);
   }
   if (auto started = engine->start(); !started) return std::unexpected(started.error());
@@ -118,7 +122,7 @@ class GameWorker {
       if (job->wrapped_suite != 0) print_wrap_warning(job->wrapped_suite);
       std::optional<WorkerOutcome> outcome = play(*job, *lease);
       if (!outcome) return;
-      if (ends_the_run(*outcome)) halt();
+      if (ends_the_run(*outcome)) c_.control.halt();
       if (c_.config.resources.max_memory_mb) quit_all();
       lease.reset();
       if (!c_.outcomes.send(std::move(*outcome))) return;
@@ -126,17 +130,11 @@ class GameWorker {
   }
 
  private:
-  bool may_begin() const {
-    return !c_.control.stop_requested() && !(c_.halt && c_.halt->load(std::memory_order_acquire));
-  }
+  bool may_begin() const { return !c_.control.stop_requested() && !c_.control.halted(); }
 
   bool pass_gate() {
     c_.control.wait_while_paused();
     return may_begin();
-  }
-
-  void halt() {
-    if (c_.halt) c_.halt->store(true, std::memory_order_release);
   }
 
   // A failed game fails the run, and so does an engine fault while `recover` is off.
@@ -172,6 +170,14 @@ class GameWorker {
     // Starting engines takes long enough for a stop to arrive meanwhile, and a stopped run
     // begins no game.
     if (!*position || !pass_gate()) return std::nullopt;
+    if (auto reasons = unplayable_reasons(*engines_[job.white], *engines_[job.black], **position);
+        reasons.any()) {
+      auto forfeit = unplayable_forfeit(game_setup(job, c_.config), **position,
+                                        c_.participants[job.white], c_.participants[job.black],
+                                        reasons, *c_.unplayable_notices, c_.control, *c_.bus);
+      if (!forfeit) return std::nullopt;
+      return FinishedGame{std::move(*forfeit), false};
+    }
     auto record = play_with_engines(job, std::move(**position));
     if (!record) return failed(std::move(record.error()));
     if (!*record) return std::nullopt;
@@ -179,11 +185,25 @@ class GameWorker {
   }
 
   // Starts both engines and places them; returns the position the game starts from, or nothing
-  // when the run stopped or halted before an engine was to start.
+  // when the run stopped or halted before an engine was to start. The processes of both are
+  // launched first, so that one loads while the other answers its handshake; the handshakes
+  // follow in turn, White's first, and an engine launched but never started is killed.
   Result<std::optional<ChessGame>> prepare_game(const GameJob& job, const ResourceLease& lease) {
-    for (std::uint64_t p : {job.white, job.black}) {
+    const std::uint64_t sides[] = {job.white, job.black};
+    EnginePtr launched[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::uint64_t p = sides[i];
+      if (engines_[p] || (i == 1 && p == sides[0])) continue;
+      if (!pass_gate()) return std::nullopt;
+      launched[i] = new_engine(c_.participants[p], transcript_path(p), waits_);
+      launched[i]->launch();
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::uint64_t p = sides[i];
       if (!engines_[p] && !pass_gate()) return std::nullopt;
-      if (auto ready = ensure_engine(p, job.game); !ready) return std::unexpected(ready.error());
+      if (auto ready = ensure_engine(p, job.game, std::move(launched[i])); !ready) {
+        return std::unexpected(ready.error());
+      }
     }
     auto position = opening_position(*job.opening);
     if (!position) return std::unexpected(std::move(position.error()));
@@ -198,11 +218,10 @@ class GameWorker {
   Result<std::optional<GameRecord>> play_with_engines(const GameJob& job, ChessGame position) {
     const EngineProfile white = profile_for_job(c_.participants[job.white], job.kind, Color::White);
     const EngineProfile black = profile_for_job(c_.participants[job.black], job.kind, Color::Black);
-    auto record = play_game_if([this] { return may_begin(); }, game_setup(job, c_.config),
-                               std::move(position),
-                               GamePlayer{white, *engines_[job.white], c_.books[job.white].get()},
-                               GamePlayer{black, *engines_[job.black], c_.books[job.black].get()},
-                               c_.tablebase.get(), &c_.control, *c_.bus);
+    auto record = play_game(game_setup(job, c_.config), std::move(position),
+                            GamePlayer{white, *engines_[job.white], c_.books[job.white].get()},
+                            GamePlayer{black, *engines_[job.black], c_.books[job.black].get()},
+                            c_.tablebase.get(), &c_.control, *c_.bus);
     if (record && *record) {
       after_game(job.white, (*record)->result, Color::White);
       after_game(job.black, (*record)->result, Color::Black);
@@ -210,11 +229,17 @@ class GameWorker {
     return record;
   }
 
-  Result<void> ensure_engine(std::uint64_t p, std::uint64_t game) {
+  std::optional<std::filesystem::path> transcript_path(std::uint64_t p) const {
+    return engine_transcript_path(c_.config.output, c_.participants[p].name, c_.index);
+  }
+
+  // Starts participant `p`'s engine unless it runs: `launched` when given, else a new one.
+  Result<void> ensure_engine(std::uint64_t p, std::uint64_t game, EnginePtr launched) {
     if (engines_[p]) return {};
     const EngineProfile& profile = c_.participants[p];
-    auto engine = start_engine(
-        profile, engine_transcript_path(c_.config.output, profile.name, c_.index), waits_);
+    const auto transcript = transcript_path(p);
+    if (!launched) launched = new_engine(profile, transcript, waits_);
+    auto engine = start_engine(std::move(launched), profile, transcript, waits_);
     if (!engine) {
       c_.bus->emit_event(EngineError{game, profile.name, restart_pending_[p] ? "restart" : "start",
                                      engine.error().display()});

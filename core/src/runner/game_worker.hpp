@@ -6,12 +6,12 @@
 // are started on the worker's thread, which outlives them, so the processes' parent-death signal
 // stays bound to a living thread. A stop (or a halt of the run) seen before a game begins, up to
 // the moment it is announced, drops that game and ends the worker; no engine starts once it is
-// seen, and a game begun is played to its end. A worker whose game failed, or whose engine
-// faulted while `recover` is off, halts the run itself before it reports the game, so that no
-// other worker begins a game or starts an engine meanwhile.
+// seen, and a game begun is played to its end. A game that one of its started engines cannot
+// play (see unplayed_game.hpp) is forfeited without play. A worker whose game failed, or whose
+// engine faulted while `recover` is off, halts the run itself before it reports the game, so that
+// no other worker begins a game or starts an engine meanwhile.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,13 +26,15 @@
 #include "records/game_record.hpp"
 #include "run_control/control.hpp"
 #include "runner/resource_pool.hpp"
+#include "runner/unplayed_game.hpp"
 #include "scheduler/game_job.hpp"
 #include "tablebase/tablebase.hpp"
 #include "util/channel.hpp"
 
 namespace vantorelle {
 
-// A game the worker finished: played, or forfeited because of a withdrawal.
+// A game the worker finished: played, or forfeited because of a withdrawal or because an engine
+// cannot play it.
 struct FinishedGame {
   GameRecord record;
   bool armageddon = false;  // a draw counts as a Black win
@@ -57,10 +59,10 @@ struct WorkerContext {
   RunControl control;
   std::shared_ptr<ResourcePool> pool;
   std::shared_ptr<EventBus> bus;
-  // Set once the run ends without a stop request (a decided SPRT, a failed game): like a stop,
-  // no further game begins.
-  std::shared_ptr<std::atomic<bool>> halt;
   std::uint64_t index = 0;
+  // Made with the context the workers are copied from, so that all of them share it: an engine's
+  // unplayable games are told once a run.
+  std::shared_ptr<UnplayableNotices> unplayable_notices = std::make_shared<UnplayableNotices>();
 };
 
 // Runs until the job channel is closed and empty, a stop is seen, or the run loop is gone.

@@ -5,21 +5,18 @@
 namespace vantorelle {
 
 std::uint64_t feed_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch,
-                                RunControl control, std::shared_ptr<const std::atomic<bool>> halt,
-                                std::uint64_t wait_ms) {
-  return feed_tracked_batch_thread(std::move(jobs), std::move(batch), std::move(control),
-                                   std::move(halt), wait_ms, nullptr);
+                                RunControl control, std::uint64_t wait_ms) {
+  return feed_tracked_batch_thread(std::move(jobs), std::move(batch), std::move(control), wait_ms,
+                                   nullptr);
 }
 
 std::uint64_t feed_tracked_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch,
-                                        RunControl control,
-                                        std::shared_ptr<const std::atomic<bool>> halt,
-                                        std::uint64_t wait_ms,
+                                        RunControl control, std::uint64_t wait_ms,
                                         std::shared_ptr<InFlightJobs> in_flight) {
   std::uint64_t sent = 0;
   for (GameJob& job : batch) {
     control.wait_while_paused();
-    if (halt->load(std::memory_order_acquire) || control.stop_requested()) break;
+    if (control.halted() || control.stop_requested()) break;
     const std::uint64_t game = job.game;
     if (in_flight) in_flight->add(job);
     if (!jobs.send(std::move(job))) {
@@ -27,10 +24,7 @@ std::uint64_t feed_tracked_batch_thread(Sender<GameJob> jobs, std::vector<GameJo
       break;
     }
     ++sent;
-    if (wait_ms > 0 && wait_unless_stopped(*control.pause_gate(), *control.stop_flag(), *halt,
-                                           saturated_wait(wait_ms))) {
-      break;
-    }
+    if (wait_ms > 0 && control.wait_unless_ended(saturated_wait(wait_ms))) break;
   }
   return sent;
 }

@@ -2,7 +2,6 @@
 // channel, so the batch is handed over while it is being played.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,18 +14,15 @@
 namespace vantorelle {
 
 // Sends the jobs in order, waiting at the pause gate before each and `wait_ms` after each (cut
-// short by a stop or a halt), until the halt or stop flag is set or no worker is left. Returns
-// the number of jobs sent.
+// short by a stop or a halt), until a stop is requested, the run halts or no worker is left.
+// Returns the number of jobs sent.
 std::uint64_t feed_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch,
-                                RunControl control, std::shared_ptr<const std::atomic<bool>> halt,
-                                std::uint64_t wait_ms);
+                                RunControl control, std::uint64_t wait_ms);
 
 // The same, adding each job to `in_flight` before it is sent (and taking it out again when the
 // send fails).
 std::uint64_t feed_tracked_batch_thread(Sender<GameJob> jobs, std::vector<GameJob> batch,
-                                        RunControl control,
-                                        std::shared_ptr<const std::atomic<bool>> halt,
-                                        std::uint64_t wait_ms,
+                                        RunControl control, std::uint64_t wait_ms,
                                         std::shared_ptr<InFlightJobs> in_flight);
 
 }  // namespace vantorelle

@@ -120,13 +120,13 @@ class RecordRebuild {
 Result<RecordCatchUp> catch_up_game_records(
     const TournamentConfig& config, std::span<const EngineProfile> participants,
     const std::filesystem::path& dir,
-    const std::unordered_map<std::uint64_t, LoggedGame>& finished) {
+    const std::unordered_map<std::uint64_t, LoggedGame>& finished, const RecordStarts& starts) {
   const OutputConfig& output = config.output;
   RecordCatchUp done;
   std::unordered_set<std::uint64_t> pgn_wanted;
   if (output.pgn) {
     std::unordered_set<std::uint64_t> present;
-    auto repaired = repair_pgn_file(*output.pgn, [&](const PgnFileGame& game) {
+    auto repaired = repair_pgn_file(*output.pgn, starts.pgn, [&](const PgnFileGame& game) {
       auto logged = finished.find(game.number);
       if (logged != finished.end() && logged->second.white == game.white &&
           logged->second.black == game.black) {
@@ -143,7 +143,7 @@ Result<RecordCatchUp> catch_up_game_records(
   if (output.epd) {
     epd_present.emplace();
     auto repaired = repair_epd_file(
-        *output.epd, [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; });
+        *output.epd, starts.epd, [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; });
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.epd_cut = repaired->cut;
   }

@@ -24,13 +24,15 @@ struct RecordCatchUp {
 };
 
 // Repairs a torn end of the configured PGN and EPD files, then appends the record of every game
-// in `finished` that the file lacks. A PGN game is present when a game of the file has its number
+// in `finished` that the file lacks. Only what the tournament wrote counts: each file is read from
+// its offset in `starts`, so games of earlier runs appended to the same file are never taken for
+// this tournament's. A PGN game is present when a game of the file has its number
 // (GameNumber tag) and its White and Black; an EPD line when the file holds one more line equal
 // to the game's line than games before it took. The records are rebuilt from `dir`'s events.jsonl;
 // `participants` give the engines' time controls and score views.
 Result<RecordCatchUp> catch_up_game_records(
     const TournamentConfig& config, std::span<const EngineProfile> participants,
     const std::filesystem::path& dir,
-    const std::unordered_map<std::uint64_t, LoggedGame>& finished);
+    const std::unordered_map<std::uint64_t, LoggedGame>& finished, const RecordStarts& starts);
 
 }  // namespace vantorelle

@@ -76,7 +76,6 @@ class ResourceLease {
   std::span<const std::size_t> slots() const { return slots_; }
   std::uint64_t memory_mb() const { return memory_mb_; }
   std::uint32_t threads() const { return threads_; }
-  std::uint32_t white_threads() const { return white_threads_; }
 
   // White is pinned to the first min(CPU count, White's threads) CPUs, Black to the rest; an
   // empty list leaves the engine where the operating system puts it.

@@ -1,7 +1,6 @@
 #include "runner/run_loop.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <system_error>
@@ -38,8 +37,7 @@ class RunLoop {
  public:
   RunLoop(Tournament tournament, RunSetup setup)
       : t_(std::move(tournament)),
-        scheduler_(std::move(setup.scheduler)),
-        halt_(std::make_shared<std::atomic<bool>>(false)) {
+        scheduler_(std::move(setup.scheduler)) {
     const std::size_t workers = worker_count(t_.config, scheduler_);
     auto [job_sender, job_receiver] = make_bounded_channel<GameJob>(2 * workers);
     auto [outcome_sender, outcome_receiver] = make_unbounded_channel<WorkerOutcome>();
@@ -56,7 +54,6 @@ class RunLoop {
                                      t_.control,
                                      std::move(setup.pool),
                                      t_.bus,
-                                     halt_,
                                      0};
   }
   RunLoop(const RunLoop&) = delete;
@@ -74,6 +71,7 @@ class RunLoop {
   Result<void> start_workers();
   Result<void> batch_loop();
   bool halted();
+  void complete_if_nothing_left();
   void award_byes();
   void stop_from_control();
   Result<void> absorb_logged(Batch& batch);
@@ -91,7 +89,6 @@ class RunLoop {
   Tournament t_;
   Scheduler scheduler_;
   std::optional<TournamentState> state_;
-  std::shared_ptr<std::atomic<bool>> halt_;
   std::optional<Sender<GameJob>> jobs_;
   std::optional<Receiver<GameJob>> queued_jobs_;  // for throwing away what was never taken
   std::optional<Receiver<WorkerOutcome>> outcomes_;
@@ -100,6 +97,8 @@ class RunLoop {
   std::vector<std::thread> workers_;
   std::future<std::uint64_t> feeder_;
   std::vector<RoundResult> results_;
+  std::size_t unplayed_ = 0;     // games of the last batch sent out and not yet recorded
+  bool schedule_done_ = false;  // the scheduler has no game left
   std::optional<CoreError> failure_;
   std::shared_ptr<InFlightJobs> in_flight_ = std::make_shared<InFlightJobs>();
 };
@@ -128,7 +127,8 @@ Result<TournamentOutcome> RunLoop::run() {
   if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
   shut_down();
   if (failure_) return std::unexpected(std::move(*failure_));
-  if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause) {
+  if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause &&
+      !schedule_done_) {
     stop_from_control();
   }
   return finish_tournament(std::move(*state_));
@@ -142,15 +142,21 @@ Result<void> RunLoop::batch_loop() {
   for (;;) {
     // A stopped run plays no further round: building it would award its byes, and a bye of a
     // round never played would change the standings the run ends with.
-    if (halted()) return {};
+    if (halted()) {
+      complete_if_nothing_left();
+      return {};
+    }
     auto batch = scheduler_.next_batch(results_);
     if (!batch) return std::unexpected(std::move(batch.error()));
-    if (!*batch) return {};
+    if (!*batch) {
+      schedule_done_ = true;
+      return {};
+    }
     results_.clear();
     award_byes();
     auto absorbed = absorb_logged(**batch);
     if (!absorbed) return std::unexpected(std::move(absorbed.error()));
-    if (halt_->load()) return {};
+    if (t_.control.halted()) return {};
     if ((*batch)->empty()) continue;
     auto ended = dispatch(std::move(**batch));
     if (!ended) return std::unexpected(std::move(ended.error()));
@@ -161,9 +167,20 @@ Result<void> RunLoop::batch_loop() {
 bool RunLoop::halted() {
   if (t_.control.stop_requested()) {
     stop_from_control();
-    halt_->store(true);
+    t_.control.halt();
   }
-  return halt_->load() || failure_.has_value();
+  return t_.control.halted() || failure_.has_value();
+}
+
+// An operator's stop that came while the last games were played leaves nothing to continue: the
+// tournament is complete, not paused. The scheduler is asked for more only when every game sent
+// out was recorded; its answer is used for nothing else.
+void RunLoop::complete_if_nothing_left() {
+  if (state_->stop_cause != kOperatorStopCause || failure_ || unplayed_ > 0) return;
+  auto next = scheduler_.next_batch(results_);
+  if (!next || *next) return;
+  schedule_done_ = true;
+  state_->stop_cause = std::string(kCompletedStopCause);
 }
 
 void RunLoop::award_byes() {
@@ -190,7 +207,7 @@ Result<void> RunLoop::absorb_logged(Batch& batch) {
     const LoggedGame& g = logged->second;
     const RecordedGameInput input{g.white, g.black, g.pair, g.result,
                                   g.round, g.plies, false,  job.kind == JobKind::Armageddon};
-    auto result = record_game(*state_, input, *halt_);
+    auto result = record_game(*state_, input, t_.control);
     if (!result) return std::unexpected(std::move(result.error()));
     results_.push_back(*result);
   }
@@ -199,9 +216,10 @@ Result<void> RunLoop::absorb_logged(Batch& batch) {
 }
 
 Result<BatchEnd> RunLoop::dispatch(std::vector<GameJob> jobs) {
+  unplayed_ = jobs.size();
   try {
     feeder_ = std::async(std::launch::async, feed_tracked_batch_thread, *jobs_, std::move(jobs),
-                         t_.control, halt_, t_.config.wait, in_flight_);
+                         t_.control, t_.config.wait, in_flight_);
   } catch (const std::system_error& e) {
     return std::unexpected(CoreError::from_error_code(e.code()));
   }
@@ -224,7 +242,7 @@ Result<BatchEnd> RunLoop::receive_batch(std::future<std::uint64_t>& feeder) {
         expected = early_replays + feeder.get();
         feeder_joined = true;
         early_replays = 0;
-      } else if (t_.control.stop_requested() || halt_->load()) {
+      } else if (t_.control.stop_requested() || t_.control.halted()) {
         // Jobs still queued will never be played and idle workers would wait for more: closing
         // the channel ends every worker once its game is over, which ends the batch. A feeder
         // still waiting out `wait` is woken first, to see the flags and end.
@@ -247,7 +265,7 @@ Result<BatchEnd> RunLoop::receive_batch(std::future<std::uint64_t>& feeder) {
 Result<bool> RunLoop::handle_outcome(WorkerOutcome outcome) {
   if (auto* failed = std::get_if<FailedGame>(&outcome)) {
     if (!failure_) failure_ = std::move(failed->error);
-    halt_->store(true);
+    t_.control.halt();
     return false;
   }
   const FinishedGame& finished = std::get<FinishedGame>(outcome);
@@ -256,6 +274,7 @@ Result<bool> RunLoop::handle_outcome(WorkerOutcome outcome) {
   if (auto recorded = record_played(finished); !recorded) {
     return std::unexpected(std::move(recorded.error()));
   }
+  if (unplayed_ > 0) --unplayed_;
   return false;
 }
 
@@ -265,7 +284,7 @@ bool RunLoop::replay_voided(const GameRecord& record) {
   t_.bus->emit_event(
       OperatorAction{"void-replay", game, std::nullopt, record.result.detail.value_or("voided")});
   auto job = in_flight_->take(game);
-  if (t_.control.stop_requested() || halt_->load()) return false;
+  if (t_.control.stop_requested() || t_.control.halted()) return false;
   if (!job || !jobs_) return false;
   in_flight_->add(*job);
   if (jobs_->send(*job)) return true;
@@ -279,7 +298,7 @@ Result<void> RunLoop::record_played(const FinishedGame& game) {
       record.white,  record.black,       record.setup.pair,
       record.result, record.setup.round, static_cast<std::uint32_t>(record.moves.size()),
       true,          game.armageddon};
-  auto result = record_game(*state_, input, *halt_);
+  auto result = record_game(*state_, input, t_.control);
   if (!result) return std::unexpected(std::move(result.error()));
   if (state_->pgn_path && record.logged) {
     state_->pgn_header.white_pov = {reports_from_white(record.white),
@@ -318,7 +337,7 @@ void RunLoop::close_jobs() {
 // Ends the job channel, throws away what is still queued in it, and waits for the feeder and
 // every worker; a worker finishes the game it is playing and quits its engines.
 void RunLoop::shut_down() {
-  halt_->store(true);
+  t_.control.halt();
   t_.control.wake_gate_waiters();  // a feeder waiting out `wait` between two jobs
   close_jobs();
   if (queued_jobs_) {

@@ -1,8 +1,12 @@
 #include "runner/run_startup.hpp"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "config/enums.hpp"
+#include "config/game_terms.hpp"
 #include "preflight/preflight_schedule.hpp"
 #include "host/hardware_probe.hpp"
 #include "host/resources.hpp"
@@ -15,11 +19,32 @@ std::string tournament_name(const TournamentConfig& config) {
 
 namespace {
 
+// The size of a record file before the run appends to it. A file that cannot be looked at counts
+// as empty, so that all of it is taken as the run's own, as before sizes were kept.
+std::optional<std::uint64_t> record_file_size(const std::optional<std::filesystem::path>& path) {
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*path, ec)) return 0;
+  const std::uintmax_t size = std::filesystem::file_size(*path, ec);
+  return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
 void publish_start(const Tournament& t, const Scheduler& scheduler, const HardwareProfile& hardware,
                    const ResourcePlan& plan) {
-  t.bus->emit_event(TournamentStarted{tournament_name(t.config), participant_names(t), t.seed,
-                                      std::string(spelling(t.config.format)),
-                                      planned_games_by_scheduler(scheduler)});
+  TournamentStarted started{tournament_name(t.config), participant_names(t), t.seed,
+                            std::string(spelling(t.config.format)),
+                            planned_games_by_scheduler(scheduler)};
+  // A continued tournament's records began where its first pass found the files.
+  const OutputConfig& output = t.config.output;
+  if (t.record_starts) {
+    if (output.pgn) started.pgn_start = t.record_starts->pgn;
+    if (output.epd) started.epd_start = t.record_starts->epd;
+  } else {
+    started.pgn_start = record_file_size(output.pgn);
+    started.epd_start = record_file_size(output.epd);
+  }
+  if (auto terms = game_terms_text(t.config)) started.terms = std::move(*terms);
+  t.bus->emit_event(std::move(started));
   t.bus->emit_event(RunEnvironmentCaptured{hardware, plan});
 }
 

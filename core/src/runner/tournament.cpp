@@ -32,33 +32,36 @@ Result<void> check_withdrawals(const std::vector<LoggedWithdrawal>& withdrawals,
 
 }  // namespace
 
-Result<Tournament> prepare_tournament(TournamentConfig config, std::optional<std::uint64_t> seed,
-                                      std::unordered_map<std::uint64_t, LoggedGame> finished_games,
-                                      std::vector<LoggedBye> byes,
-                                      std::vector<LoggedWithdrawal> withdrawals,
-                                      std::uint64_t first_seq) {
+Result<Tournament> prepare_tournament(TournamentConfig config, CarriedOver carried,
+                                      RunControl control) {
   auto participants = validate_engine_tournament(config);
   if (!participants) return std::unexpected(std::move(participants.error()));
-  if (auto checked = check_withdrawals(withdrawals, *participants); !checked) {
+  if (auto checked = check_withdrawals(carried.withdrawals, *participants); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
-  const std::uint64_t run_seed = seed ? *seed : config.seed ? *config.seed : clock_seed();
-  auto bus = std::make_shared<EventBus>(first_seq);
+  const std::uint64_t run_seed = carried.seed   ? *carried.seed
+                                 : config.seed ? *config.seed
+                                               : clock_seed();
+  auto bus = std::make_shared<EventBus>(carried.first_seq);
   std::map<std::pair<std::uint32_t, std::string>, double> awarded_byes;
-  for (LoggedBye& bye : byes) {
+  for (LoggedBye& bye : carried.byes) {
     awarded_byes[{bye.round, std::move(bye.participant)}] = bye.points;
   }
-  Tournament tournament{std::move(config), std::move(*participants),  std::move(bus),
-                        run_seed,          std::move(finished_games), std::move(awarded_byes),
-                        new_run_control()};
-  for (const LoggedWithdrawal& withdrawal : withdrawals) {
-    tournament.control.withdraw_engine(withdrawal.engine, withdrawal.reason);
+  for (const LoggedWithdrawal& withdrawal : carried.withdrawals) {
+    control.withdraw_engine(withdrawal.engine, withdrawal.reason);
   }
-  return tournament;
+  return Tournament{std::move(config),
+                    std::move(*participants),
+                    std::move(bus),
+                    run_seed,
+                    std::move(carried.finished),
+                    std::move(awarded_byes),
+                    std::move(control),
+                    carried.record_starts};
 }
 
 Result<Tournament> prepare_new_tournament(TournamentConfig config) {
-  return prepare_tournament(std::move(config), std::nullopt, {}, {}, {}, 0);
+  return prepare_tournament(std::move(config), CarriedOver{});
 }
 
 }  // namespace vantorelle

@@ -47,6 +47,27 @@ struct LoggedWithdrawal {
   std::string reason;
 };
 
+// Where a tournament's records begin in its PGN and EPD files: a file named by a later run is
+// appended to, so it may hold the games of earlier runs before them. The sizes of the files when
+// the tournament started; 0 for a file that did not exist (or with no such file configured).
+struct RecordStarts {
+  std::uint64_t pgn = 0;
+  std::uint64_t epd = 0;
+  friend bool operator==(const RecordStarts&, const RecordStarts&) = default;
+};
+
+// What a continued tournament takes over from the event log of its interrupted run; empty for a
+// new run.
+struct CarriedOver {
+  std::optional<std::uint64_t> seed{};
+  std::unordered_map<std::uint64_t, LoggedGame> finished{};  // by game number, none voided
+  std::vector<LoggedBye> byes{};
+  std::vector<LoggedWithdrawal> withdrawals{};
+  std::uint64_t first_seq = 0;  // the number of records already in the log
+  // Absent for a new run, whose files are measured when it starts.
+  std::optional<RecordStarts> record_starts{};
+};
+
 struct Tournament {
   TournamentConfig config;
   std::vector<EngineProfile> participants;  // configuration order
@@ -55,16 +76,16 @@ struct Tournament {
   std::unordered_map<std::uint64_t, LoggedGame> finished_games;          // by game number
   std::map<std::pair<std::uint32_t, std::string>, double> awarded_byes;  // (round, name)
   RunControl control;
+  std::optional<RecordStarts> record_starts;  // absent: measured when the run starts
 };
 
 // Validates the configuration and carries over what a resumed run's log holds. The seed is the
-// given one, else the configuration's, else the wall clock in nanoseconds since 1970; the bus
-// numbers its first event `first_seq`.
-Result<Tournament> prepare_tournament(TournamentConfig config, std::optional<std::uint64_t> seed,
-                                      std::unordered_map<std::uint64_t, LoggedGame> finished_games,
-                                      std::vector<LoggedBye> byes,
-                                      std::vector<LoggedWithdrawal> withdrawals,
-                                      std::uint64_t first_seq);
+// carried one, else the configuration's, else the wall clock in nanoseconds since 1970; the bus
+// numbers its first event `first_seq`. The run is controlled through `control`, into which the
+// carried withdrawals are entered: a caller that listens for the operator before the tournament
+// is prepared hands over the control it listens for.
+Result<Tournament> prepare_tournament(TournamentConfig config, CarriedOver carried,
+                                      RunControl control = new_run_control());
 
 // A tournament with nothing carried over.
 Result<Tournament> prepare_new_tournament(TournamentConfig config);

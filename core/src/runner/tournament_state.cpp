@@ -93,19 +93,20 @@ void update_standings(TournamentState& state, const RecordedGameInput& game, uin
 
 // A decision halts the run before its update is published: a game announced after the update
 // would find the halt set and not begin.
-void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
+void apply_sprt(TournamentState& state, bool fresh, RunControl& control) {
   if (state.sprt_decided) return;
   const SprtState sprt = update_sprt(*state.sprt, state.pentanomial);
+  state.last_sprt = sprt;
   switch (sprt.decision) {
     case SprtDecision::AcceptH1:
       state.stop_cause = "sprt-h1";
       state.sprt_decided = true;
-      halt.store(true);
+      control.halt();
       break;
     case SprtDecision::AcceptH0:
       state.stop_cause = "sprt-h0";
       state.sprt_decided = true;
-      halt.store(true);
+      control.halt();
       break;
     case SprtDecision::Continue:
       break;
@@ -116,7 +117,7 @@ void apply_sprt(TournamentState& state, bool fresh, std::atomic<bool>& halt) {
 }
 
 void update_pair(TournamentState& state, const RecordedGameInput& game, uint64_t w,
-                 GamePoints points, std::atomic<bool>& halt) {
+                 GamePoints points, RunControl& control) {
   auto [it, created] = state.game_pairs.try_emplace(game.pair);
   GamePairRecord& record = it->second;
   if (created) record.first = state.first_white;
@@ -133,7 +134,7 @@ void update_pair(TournamentState& state, const RecordedGameInput& game, uint64_t
     state.bus->emit_event(
         PairCompleted{game.pair, state.rows[first].name, state.rows[1 - first].name, pair_points});
   }
-  if (state.sprt) apply_sprt(state, game.fresh, halt);
+  if (state.sprt) apply_sprt(state, game.fresh, control);
 }
 
 // Between two participants games repeat the same few records, so a record alike in all but its
@@ -203,7 +204,7 @@ TournamentState new_tournament_state(const TournamentConfig& config,
 }
 
 Result<RoundResult> record_game(TournamentState& state, const RecordedGameInput& game,
-                                std::atomic<bool>& halt) {
+                                RunControl& control) {
   const auto white = participant(state, game.white);
   const auto black = participant(state, game.black);
   if (!white || !black) return std::unexpected(unknown_participant(state, game));
@@ -215,7 +216,7 @@ Result<RoundResult> record_game(TournamentState& state, const RecordedGameInput&
   const bool forfeit = game.plies == 0 && result.loser_at_fault.has_value();
   add_scored_game(state, ScoredGame{w, b, points.white, points.black, game.round, forfeit});
   update_standings(state, game, w, b, points);
-  if (state.track_pairs) update_pair(state, game, w, points, halt);
+  if (state.track_pairs) update_pair(state, game, w, points, control);
 
   RoundResult round_result{.white = w, .black = b, .white_score = points.white};
   if (forfeit && result.outcome == GameOutcome::WhiteWins) round_result.forfeit_winner = w;

@@ -8,7 +8,6 @@
 // twice.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "events/event_bus.hpp"
 #include "records/game_result.hpp"
 #include "records/pgn_writer.hpp"
+#include "run_control/control.hpp"
 #include "scheduler/bye_record.hpp"
 #include "scheduler/game_job.hpp"
 #include "standings/ratings.hpp"
@@ -79,6 +79,7 @@ struct TournamentState {
   // Games still in flight when the test decided are scored, but the verdict and the ratio that
   // reached it stay the last ones published.
   bool sprt_decided = false;
+  std::optional<SprtState> last_sprt;  // the figures of the latest test, published or not
   std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> name_index;
   std::unordered_map<uint64_t, GamePairRecord> game_pairs;  // pairs in progress, by pair number
   // One cell per ordered pair that has met, keyed by row × participant_count + column.
@@ -110,10 +111,10 @@ TournamentState new_tournament_state(const TournamentConfig& config,
                                      std::span<const std::string> names,
                                      std::shared_ptr<EventBus> bus, PgnContext pgn_header);
 
-// Scores one game into the state and returns what the scheduler is told about it. Sets `halt`
-// when the game decides the SPRT. Fails, leaving the state unchanged, when a name is not a
-// participant's (a log written for another engine list).
+// Scores one game into the state and returns what the scheduler is told about it. Halts the run
+// through `control` when the game decides the SPRT. Fails, leaving the state unchanged, when a
+// name is not a participant's (a log written for another engine list).
 Result<RoundResult> record_game(TournamentState& state, const RecordedGameInput& game,
-                                std::atomic<bool>& halt);
+                                RunControl& control);
 
 }  // namespace vantorelle

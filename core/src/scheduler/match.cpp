@@ -5,15 +5,12 @@
 namespace vantorelle {
 namespace {
 
-// An SPRT match without `max-games` is bounded here; the test usually decides long before.
-constexpr std::uint64_t kSprtDefaultGames = 20000;
-
 class MatchSchedule final : public FixedSchedule {
  public:
   MatchSchedule(const TournamentConfig& config, const ScheduleShape& shape)
       : participants_(shape.participants) {
     if (config.sprt) {
-      const std::uint64_t budget = config.sprt->max_games.value_or(kSprtDefaultGames);
+      const std::uint64_t budget = config.sprt->max_games.value_or(kDefaultSprtMaxGames);
       round_games_ = budget + budget % 2;
       rounds_ = 1;
     } else {

@@ -133,7 +133,7 @@ TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {
             "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
             "Finished game 1 (Alpha vs Beta): 1-0 {Black resigns}\n"
             "Score of Alpha vs Beta: 1 - 0 - 0  [1.000] 1\n"
-            "Elo difference: 3600.00 +/- 340.49, LOS: 100.00 %, DrawRatio: 0.00 %\n");
+            "Elo difference: +inf (no game lost or drawn), LOS: 100.00 %, DrawRatio: 0.00 %\n");
 }
 
 // A voided game prints nothing and counts for nothing; an unterminated one prints "*" and counts
@@ -152,7 +152,7 @@ TEST(ConsoleProgress, VoidedUnterminatedAndEvenScores) {
             "Finished game 1 (Alpha vs Beta): * {Unterminated}\n"
             "Finished game 3 (Beta vs Alpha): 1-0 {Black loses on time}\n"
             "Score of Alpha vs Beta: 0 - 1 - 0  [0.000] 1\n"
-            "Elo difference: -3600.00 +/- 340.49, LOS: 0.00 %, DrawRatio: 0.00 %\n"
+            "Elo difference: -inf (no game won or drawn), LOS: 0.00 %, DrawRatio: 0.00 %\n"
             "Finished game 4 (Alpha vs Beta): 1-0 {White mates}\n"
             "Score of Alpha vs Beta: 1 - 1 - 0  [0.500] 2\n"
             "Elo difference: -0.00 +/- 481.52, LOS: 50.00 %, DrawRatio: 0.00 %\n");

@@ -2,12 +2,14 @@
 // the parsed line into the command that runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "program/cli.hpp"
 #include "command_reading.hpp"
+#include "config/key_reference.hpp"
 
 namespace vantorelle {
 namespace {
@@ -36,6 +38,17 @@ TEST(CommandTree, DeclaresTheSeventeenSubcommandsInOrder) {
                        "run", "validate", "plan", "resume", "backup", "verify-backup", "prune",
                        "cutechess", "fastchess", "probe", "compliance", "compare", "worker",
                        "dispatch", "git-test", "datagen", "spsa"}));
+}
+
+// The help of `run` sends the reader to the reference of the specification's keys, which is
+// installed and checked in under that name.
+TEST(CommandTree, RunHelpPointsToTheKeyReference) {
+  auto help = parse({"help", "run"});
+  ASSERT_TRUE(std::holds_alternative<ParseExit>(help));
+  const std::string& text = std::get<ParseExit>(help).text;
+  EXPECT_NE(text.find(kKeyReferencePath), std::string::npos) << text;
+  EXPECT_TRUE(
+      std::filesystem::exists(std::filesystem::path(VANTORELLE_SOURCE_ROOT) / kKeyReferencePath));
 }
 
 struct UsageCase {

@@ -42,9 +42,6 @@ TEST(Fen, ReadAndWrittenBack) {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true,
        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
-      // Standard chess drops rights whose king or rook is not in place.
-      {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", false, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
-      {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", false, "r3k2r/8/8/8/8/8/8/R4K1R w kq - 0 1"},
       // The en-passant square is written only when the capture is legal.
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", false,
        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
@@ -103,6 +100,34 @@ TEST(Fen, Refused) {
     const auto game = game_from_fen(c.fen, c.chess960);
     ASSERT_FALSE(game) << c.fen;
     EXPECT_EQ(game.error().display(), std::string("chess error: bad FEN '") + c.fen + "'");
+  }
+}
+
+// A right whose king or rook is not where castling needs them is no right the position can have:
+// the refusal names the letter and the squares.
+TEST(Fen, RefusesCastlingRightsWithoutTheirRook) {
+  struct Case {
+    const char* fen;
+    bool chess960;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1", false,
+       "castling right 'K' needs the White king on e1 and a rook on h1"},
+      {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", false,
+       "castling right 'K' needs the White king on e1 and a rook on h1"},
+      {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", false,
+       "castling right 'K' needs the White king on e1 and a rook on h1"},
+      {"1nbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", false,
+       "castling right 'q' needs the Black king on e8 and a rook on a8"},
+      {"4k3/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", true,
+       "castling right 'g' needs a Black rook on g8 and the king on its rank"},
+  };
+  for (const auto& c : cases) {
+    const auto game = game_from_fen(c.fen, c.chess960);
+    ASSERT_FALSE(game) << c.fen;
+    EXPECT_EQ(game.error().display(),
+              std::string("chess error: bad FEN '") + c.fen + "': " + c.reason);
   }
 }
 

@@ -187,7 +187,18 @@ const MessageCase kCases[] = {
      "engine 'a': delay/bronstein/hourglass need a session time control"},
     {"InfiniteWithoutLimit", Check::Engines, engine_with("tc = \"INF\""),
      "engine 'a': infinite tc requires depth/nodes limits or maxmoves"},
-    {"InfiniteWithMaxmoves", Check::Engines, "maxmoves = 0\n" + engine_with("tc = \"inf\""), ""},
+    {"InfiniteWithMaxmoves", Check::Engines, "maxmoves = 1\n" + engine_with("tc = \"inf\""), ""},
+    // Counts of 0 and empty names, which would play or show something else than written.
+    {"GamesZero", Check::Engines, "games = 0\n" + kTwo,
+     "`games` must be at least 1: it is the number of games per encounter"},
+    {"MaxmovesZero", Check::Engines, "maxmoves = 0\n" + engine_with("tc = \"inf\""),
+     "`maxmoves` must be at least 1; leave it out for games without a length limit"},
+    {"SprtMaxGamesZero", Check::Engines, kTwo + kSprtMatch + "max-games = 0\n",
+     "sprt: `max-games` must be at least 1; leave it out for 20000 games"},
+    {"SprtMaxGamesOne", Check::Engines, kTwo + kSprtMatch + "max-games = 1\n", ""},
+    {"NameEmpty", Check::Engines, "[[engine]]\nname = \"\"\ncmd = \"x\"\nst = 1\n" + engines(1),
+     "engine 'x': `name` is empty; write a name, or leave `name` out to name the engine after its "
+     "command"},
     // Limits that leave no time to move or reach the engine as unlimited searches.
     {"TcWithoutTime", Check::Engines, engine_with("tc = \"0+0\""),
      "engine 'a': tc '0+0' gives no time to move: its base is under 1 ms and it has no increment"},

@@ -30,10 +30,14 @@ struct ExitCase {
   std::string script;
   std::chrono::milliseconds deadline;
   CheckStatus status;
+  std::string summary;
   std::optional<std::string> detail;
   std::optional<int32_t> exit_code;
   bool timed_out;
 };
+
+const std::string kCompleted = "command-line benchmark completed";
+const std::string kFailed = "command-line benchmark failed";
 
 class BenchmarkExit : public testing::TestWithParam<ExitCase> {};
 
@@ -44,8 +48,7 @@ TEST_P(BenchmarkExit, DecidesTheCheck) {
   const auto& check = report.checks[0];
   EXPECT_EQ(check.id, "benchmark.command");
   EXPECT_EQ(check.status, c.status);
-  EXPECT_EQ(check.summary, c.status == CheckStatus::Pass ? "command-line benchmark completed"
-                                                         : "command-line benchmark failed");
+  EXPECT_EQ(check.summary, c.summary);
   EXPECT_EQ(check.detail, c.detail);
   ASSERT_TRUE(report.benchmark);
   EXPECT_EQ(report.benchmark->arguments, std::vector<std::string>{"bench"});
@@ -56,14 +59,23 @@ TEST_P(BenchmarkExit, DecidesTheCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, BenchmarkExit,
-    testing::Values(ExitCase{"Completed", "echo \"$0\"; exit 0", 30s, CheckStatus::Pass,
-                             std::nullopt, 0, false},
-                    ExitCase{"ExitCode", "exit 3", 30s, CheckStatus::Fail,
-                             "benchmark exit code: Some(3)", 3, false},
-                    ExitCase{"KilledBySignal", "kill -9 $$", 30s, CheckStatus::Fail,
-                             "benchmark exit code: None", std::nullopt, false},
-                    ExitCase{"Sleeper", "exec sleep 600", 300ms, CheckStatus::Fail,
-                             "benchmark exceeded its deadline", std::nullopt, true}),
+    testing::Values(
+        ExitCase{"Completed", "echo \"$0: 4096 nodes 2048 nps\"; exit 0", 30s, CheckStatus::Pass,
+                 kCompleted, std::nullopt, 0, false},
+        ExitCase{"CompletedWithOneFigure", "echo 'Nodes searched: 4096 nodes'", 30s,
+                 CheckStatus::Pass, kCompleted, std::nullopt, 0, false},
+        // An engine without a benchmark command: it ignores the argument and ends at once.
+        ExitCase{"CompletedWithoutFigures", "echo \"$0\"; exit 0", 30s, CheckStatus::Warning,
+                 "command-line benchmark measured nothing",
+                 "the program exited with code 0 but printed no node count and no nodes per "
+                 "second; check that `bench` runs the engine's benchmark",
+                 0, false},
+        ExitCase{"ExitCode", "exit 3", 30s, CheckStatus::Fail, kFailed,
+                 "benchmark exit code: Some(3)", 3, false},
+        ExitCase{"KilledBySignal", "kill -9 $$", 30s, CheckStatus::Fail, kFailed,
+                 "benchmark exit code: None", std::nullopt, false},
+        ExitCase{"Sleeper", "exec sleep 600", 300ms, CheckStatus::Fail, kFailed,
+                 "benchmark exceeded its deadline", std::nullopt, true}),
     [](const auto& tested) { return tested.param.name; });
 
 TEST(Benchmark, AProgramThatCannotStartIsAFailedCheck) {
@@ -109,7 +121,7 @@ TEST(Benchmark, ADescendantHoldingThePipesDoesNotHoldTheTest) {
   auto started = Clock::now();
   auto report = run_script("setsid sleep 600 & echo \"$!\"; exit 0");
   auto waited = Clock::now() - started;
-  EXPECT_EQ(report.checks[0].status, CheckStatus::Pass);
+  EXPECT_EQ(report.benchmark->exit_code, 0);
   EXPECT_LT(waited, 20s);
   pid_t escaped = 0;
   const auto& out = report.benchmark->stdout_tail;

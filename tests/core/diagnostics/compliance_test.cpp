@@ -14,8 +14,9 @@ using namespace std::chrono_literals;
 
 struct Expected {
   std::string id;
-  std::optional<CheckStatus> status;  // nothing: either way
-  std::optional<std::string> detail;  // nothing: no detail
+  std::optional<CheckStatus> status;     // nothing: either way
+  std::optional<std::string> detail;     // nothing: no detail
+  std::optional<std::string> summary{};  // nothing: not looked at
 };
 
 // The detail of a failed write names the operating system's error.
@@ -36,7 +37,10 @@ const Expected kReady{"uci.ready", CheckStatus::Pass, std::nullopt};
 const Expected kNewGameReady{"uci.new_game_ready", CheckStatus::Pass, std::nullopt};
 const Expected kSearch{"uci.search", CheckStatus::Pass, std::nullopt};
 const Expected kStop{"uci.stop", CheckStatus::Pass, std::nullopt};
-const Expected kQuit{"uci.quit", CheckStatus::Pass, std::nullopt};
+const Expected kQuit{"uci.quit", CheckStatus::Pass, std::nullopt,
+                     "engine exited cleanly after quit"};
+// A dead engine cannot pass the quit check, whatever becomes of the "quit" sent to its pipe.
+const std::string kQuitDead = "engine was no longer running when quit was due";
 
 class ComplianceModes : public testing::TestWithParam<ComplianceCase> {};
 
@@ -54,6 +58,9 @@ TEST_P(ComplianceModes, RecordsEachCheck) {
     EXPECT_EQ(report.checks[i].id, c.checks[i].id);
     if (c.checks[i].status) {
       EXPECT_EQ(report.checks[i].status, *c.checks[i].status);
+    }
+    if (c.checks[i].summary) {
+      EXPECT_EQ(report.checks[i].summary, *c.checks[i].summary);
     }
     if (c.checks[i].detail == kAnyDetail) {
       EXPECT_TRUE(report.checks[i].detail);
@@ -163,9 +170,22 @@ INSTANTIATE_TEST_SUITE_P(
                         kNewGameReady,
                         kSearch,
                         kStop,
-                        {"uci.quit", CheckStatus::Fail, std::nullopt}}},
-        ComplianceCase{"ExitsAtTheSearch",
-                       {"--exit-on", "go"},
+                        {"uci.quit", CheckStatus::Fail, std::nullopt,
+                         "engine required forced termination after quit"}}},
+        ComplianceCase{
+            "ExitsAtTheSearch",
+            {"--exit-on", "go"},
+            {kLaunched,
+             kHandshake,
+             kIdentity,
+             kOptions,
+             kReady,
+             kNewGameReady,
+             {"uci.search", CheckStatus::Fail, "engine process disconnected"},
+             {"uci.stop", CheckStatus::Fail, kAnyDetail},
+             {"uci.quit", CheckStatus::Fail, "engine exited during an earlier check", kQuitDead}}},
+        ComplianceCase{"KilledAtTheSearch",
+                       {"--exit-on", "go", "--crash-signal", "9"},
                        {kLaunched,
                         kHandshake,
                         kIdentity,
@@ -174,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                         kNewGameReady,
                         {"uci.search", CheckStatus::Fail, "engine process disconnected"},
                         {"uci.stop", CheckStatus::Fail, kAnyDetail},
-                        // Whether "quit" still reaches the dead engine's pipe is up to timing.
-                        {"uci.quit", std::nullopt, std::nullopt}}}),
+                        {"uci.quit", CheckStatus::Fail,
+                         "engine exited during an earlier check (killed by SIGKILL)", kQuitDead}}}),
     [](const auto& tested) { return tested.param.name; });
 
 TEST(Compliance, AnEngineThatCannotStartHasOneFailedCheck) {

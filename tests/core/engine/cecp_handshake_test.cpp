@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,47 @@ TEST_F(CecpHandshake, WarnsOnceWhenTheMoveTimeIsNotWholeSeconds) {
   EXPECT_EQ(testing::sent_from(transcript(), "new"),
             (Lines{"new", "force", "post", "easy", "st 3", "ping 2", "new", "force", "post", "easy",
                    "st 3", "ping 3"}));
+}
+
+// What the features say the engine cannot play: a set-up position without setboard, Chess960
+// when its variants leave fischerandom out. Fairy-Max declares both: no setboard, and a long
+// list of variants without fischerandom.
+TEST_F(CecpHandshake, TellsTheGamesItsFeaturesRuleOut) {
+  const std::string kNoSetboard =
+      "cannot start a game from a set-up position: its features do not offer setboard";
+  const std::string kNoChess960 =
+      "does not play Chess960: \"fischerandom\" is not among the variants its features list";
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;  // after --cecp; none with Fairy-Max
+    std::optional<std::string> from_fen;
+    std::optional<std::string> chess960;  // a Chess960 game from a set-up position
+    std::optional<std::string> standard_start;
+  };
+  const std::optional<std::string> kPlays;
+  const Case cases[] = {
+      {"every feature", {}, kPlays, kPlays, kPlays},
+      {"no setboard", {"--no-setboard"}, kNoSetboard, kNoSetboard, kPlays},
+      {"variants without Chess960", {"--variants", "normal,suicide"}, kPlays, kNoChess960, kPlays},
+      {"variants with Chess960", {"--variants", "normal, fischerandom"}, kPlays, kPlays, kPlays},
+      {"both", {"--no-setboard", "--variants", "normal"}, kNoSetboard, kNoChess960, kPlays},
+      {"Fairy-Max", {}, kNoSetboard, kNoChess960, kPlays},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto profile = testing::fake_profile(c.args);
+    if (c.what == "Fairy-Max") {
+      profile.cmd = "/usr/games/fairymax";
+    } else {
+      profile.args.insert(profile.args.begin(), "--cecp");
+    }
+    CecpEngine engine(profile, std::nullopt);
+    ASSERT_TRUE(engine.start());
+    EXPECT_EQ(engine.unplayable_reason(true, false), c.from_fen);
+    EXPECT_EQ(engine.unplayable_reason(true, true), c.chess960);
+    EXPECT_EQ(engine.unplayable_reason(false, false), c.standard_start);
+    engine.quit();
+  }
 }
 
 // Waits out the feature negotiation three times.

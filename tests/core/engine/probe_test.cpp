@@ -29,6 +29,8 @@ TEST(Probe, ReportsTheProtocolThatAnswered) {
   const Case cases[] = {
       {"/usr/games/stockfish", {}, Proto::Auto, "uci", "Stockfish", "Hash"},
       {"/usr/games/fairymax", {}, Proto::Cecp, "cecp", "Fairy-Max", "Resign Threshold"},
+      // Its greeting ends the UCI attempt; the CECP one finds it.
+      {"/usr/games/fairymax", {}, Proto::Auto, "cecp", "Fairy-Max", "Resign Threshold"},
       {fake, {}, Proto::Uci, "uci", "Fake Engine", "UCI_Chess960"},
       // A CECP engine that exits on "uci" is started again for CECP.
       {fake, {"--cecp", "--exit-on", "uci", "--name", "X 1"}, Proto::Auto, "cecp", "X 1", "Hash"},

@@ -35,6 +35,12 @@ std::vector<testing::GoldenLine> golden_lines() {
        R"({"seq":0,"t_ms":0,"wall_ms":1765540992123,"type":"tournament_started",)"
        R"("name":"Vantorelle tournament","participants":["alpha","beta","Ströme"],"seed":42,)"
        R"("format":"round-robin","planned_games":6})"},
+      {"start with where its records begin and what its games measure",
+       {3, 0, 0,
+        TournamentStarted{"Duel", {"a", "b"}, 5, "match", 2, 1024, 0, "games = 2\ntc = \"1+0\"\n"}},
+       R"({"seq":3,"t_ms":0,"wall_ms":0,"type":"tournament_started","name":"Duel",)"
+       R"("participants":["a","b"],"seed":5,"format":"match","planned_games":2,"pgn_start":1024,)"
+       R"("epd_start":0,"terms":"games = 2\ntc = \"1+0\"\n"})"},
       {"knockout start without a planned count",
        {0, 0, 0, TournamentStarted{"Cup", {}, 18446744073709551615ULL, "knockout", {}}},
        R"({"seq":0,"t_ms":0,"wall_ms":0,"type":"tournament_started","name":"Cup",)"

@@ -43,9 +43,10 @@ struct EngineGame {
     EXPECT_TRUE(black.start());
     EventBus bus;
     Receiver<SharedEvent> events = bus.subscribe_events();
-    testing::PlayedGame played{play_game(setup, std::move(game), GamePlayer{white_profile, white},
-                                         GamePlayer{black_profile, black}, nullptr, nullptr, bus),
-                               {}};
+    testing::PlayedGame played{
+        testing::begun(play_game(setup, std::move(game), GamePlayer{white_profile, white},
+                                 GamePlayer{black_profile, black}, nullptr, nullptr, bus)),
+        {}};
     white.quit();
     black.quit();
     while (auto event = events.try_recv()) played.events.push_back((*event)->event);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "openings/polyglot.hpp"
+#include "run_control/control.hpp"
 #include "scripted_engine.hpp"
 
 namespace vantorelle {
@@ -101,6 +102,31 @@ TEST(GameLoopEvents, FailedNewGameIsReturnedWithItsEngineErrorOnly) {
   EXPECT_EQ(error->kind, "stall");  // the process still runs
   EXPECT_EQ(error->detail, "starting a new game: engine 'Black Engine': no readyok");
   EXPECT_TRUE(table.white.limits_seen.empty());
+}
+
+// Both engines are readied, and then a stop or a halt of the run keeps the game from beginning:
+// nothing is published and no move is searched.
+TEST(GameLoopEvents, AGameOfAStoppedOrHaltedRunIsNotAnnounced) {
+  for (const bool halt : {false, true}) {
+    SCOPED_TRACE(halt ? "halted" : "stopped");
+    GameTable table;
+    RunControl control = new_run_control();
+    if (halt) {
+      control.halt();
+    } else {
+      control.request_stop("operator");
+    }
+    EventBus bus;
+    Receiver<SharedEvent> events = bus.subscribe_events();
+    auto played = play_game(table.setup, game_from_startpos(),
+                            GamePlayer{table.white_profile, table.white},
+                            GamePlayer{table.black_profile, table.black}, nullptr, &control, bus);
+    ASSERT_TRUE(played) << played.error().display();
+    EXPECT_FALSE(*played);
+    EXPECT_FALSE(events.try_recv());
+    EXPECT_EQ(table.white.new_games + table.black.new_games, 2);
+    EXPECT_TRUE(table.white.limits_seen.empty());
+  }
 }
 
 TEST(GameLoopEvents, BookMovesWithinTheBookDepthAreFreeAndRepeatable) {

@@ -63,9 +63,9 @@ Played play_with_request(GameRequest request, std::uint64_t for_game = 7) {
   RequestingEngine white(table.white, played.control, for_game, 1, std::move(request));
   EventBus bus;
   Receiver<SharedEvent> events = bus.subscribe_events();
-  played.game.record =
+  played.game.record = testing::begun(
       play_game(table.setup, game_from_startpos(), GamePlayer{table.white_profile, white},
-                GamePlayer{table.black_profile, table.black}, nullptr, &played.control, bus);
+                GamePlayer{table.black_profile, table.black}, nullptr, &played.control, bus));
   while (auto event = events.try_recv()) played.game.events.push_back((*event)->event);
   EXPECT_EQ(table.white.stops, 1);
   EXPECT_EQ(table.black.stops, 1);

@@ -115,6 +115,14 @@ struct PlayedGame {
   std::vector<Event> events;
 };
 
+// What play_game gave for a game that has to begin (its run neither stopped nor halted); a game
+// that did not begin is an error here.
+inline Result<GameRecord> begun(Result<std::optional<GameRecord>> played) {
+  if (!played) return std::unexpected(std::move(played.error()));
+  if (!*played) return std::unexpected(CoreError::config("the game did not begin"));
+  return std::move(**played);
+}
+
 struct GameTable {
   EngineProfile white_profile = scripted_profile("White Engine");
   EngineProfile black_profile = scripted_profile("Black Engine");
@@ -130,8 +138,8 @@ struct GameTable {
     EventBus bus;
     Receiver<SharedEvent> events = bus.subscribe_events();
     PlayedGame played{
-        play_game(setup, std::move(game), GamePlayer{white_profile, white, white_book},
-                  GamePlayer{black_profile, black, black_book}, tablebase, control, bus),
+        begun(play_game(setup, std::move(game), GamePlayer{white_profile, white, white_book},
+                        GamePlayer{black_profile, black, black_book}, tablebase, control, bus)),
         {}};
     while (auto event = events.try_recv()) played.events.push_back((*event)->event);
     return played;

@@ -154,6 +154,47 @@ TEST(EventLogReader, RefusesALogThatCannotBeReplayedSafely) {
   }
 }
 
+// A line longer than any event is not held whole: a log of zeros without a line end reads in
+// bounded memory. Such a last line is dropped with a warning, one before the end refuses the log.
+TEST(EventLogReader, ALineLongerThanAnyEventIsUnreadable) {
+  const std::string limit_text = "line longer than 1024 bytes";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"at the end", lines(2) + std::string(5000, '\0'), false},
+      {"before the end", lines(2) + std::string(5000, 'x') + "\n" + line_of(2) + "\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    std::ofstream(dir.path() / "events.jsonl", std::ios::binary) << c.text;
+    std::vector<std::string> warnings;
+    uint64_t events = 0;
+    auto read = for_each_logged_event(
+        dir.path(), [&](std::string_view warning) { warnings.emplace_back(warning); },
+        [&](LoggedEvent&) { return ++events > 0; }, 1024);
+    EXPECT_EQ(read.has_value(), !c.refused);
+    if (c.refused) {
+      EXPECT_TRUE(read.error().display().ends_with(
+          "unreadable line before the end of the log: " + limit_text))
+          << read.error().display();
+    } else {
+      EXPECT_EQ(events, 2u);
+      EXPECT_EQ(warnings, std::vector<std::string>{
+                              "warning: event log ends with an unreadable line: " + limit_text});
+    }
+  }
+  // A line of exactly the limit is read as any other.
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "events.jsonl", std::ios::binary) << lines(1);
+  EXPECT_TRUE(for_each_logged_event(
+      dir.path(), [](std::string_view) { ADD_FAILURE(); }, [](LoggedEvent&) { return true; },
+      line_of(0).size()));
+}
+
 TEST(EventLogReader, AMissingLogIsTheNotFoundError) {
   testing::TempDir dir;
   auto events = read_event_log(dir.path(), [](std::string_view) { ADD_FAILURE(); });

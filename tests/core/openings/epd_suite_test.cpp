@@ -77,6 +77,16 @@ TEST(EpdSuiteTest, ABadLineFailsTheWholeFileWithItsLineNumber) {
   EXPECT_EQ(openings.error().text(),
             illegal.string() + ":2: chess error: bad FEN '8/8/8/8/8/8/8/8 w - - 0 1'");
 
+  const auto no_rook = write_file(dir, "no_rook.epd",
+                                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"
+                                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq -\n");
+  openings = read_epd_suite(no_rook);
+  ASSERT_FALSE(openings);
+  EXPECT_EQ(openings.error().text(),
+            no_rook.string() +
+                ":2: chess error: bad FEN 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - "
+                "0 1': castling right 'K' needs the White king on e1 and a rook on h1");
+
   const auto missing = dir.path() / "none.epd";
   openings = read_epd_suite(missing);
   ASSERT_FALSE(openings);

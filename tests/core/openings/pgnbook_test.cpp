@@ -129,9 +129,11 @@ TEST(PgnBookTest, InAChess960SuiteEveryGameIsChess960) {
   EXPECT_EQ(classical.moves.back(), "e1h1");
   for (const Opening& opening : *openings) expect_replays(opening);
 
-  // Read as standard chess the first position has no castling rights left.
+  // Read as standard chess the first position's castling rights name rooks it cannot castle with.
   EXPECT_EQ(opening_error(read_pgn_book(path, 0)),
-            path.string() + " game 1: illegal book move 'O-O'");
+            path.string() + " game 1: chess error: bad FEN '" + fen +
+                "': castling right 'G' names a rook on g1, which standard chess cannot castle with "
+                "(is it a Chess960 position?)");
 }
 
 TEST(PgnBookTest, UciMovetextGivesSanLine) {

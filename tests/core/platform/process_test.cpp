@@ -163,7 +163,17 @@ TEST(ResolveExecutable, SearchesPathEntriesInOrderForAnExecutableFile) {
 
 TEST(ChildProcess, RunsInItsOwnProcessGroupWithDefaultSignals) {
   ignore_sigpipe();
+  // A signal this thread blocks stays blocked here, and the child does not inherit the block.
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigset_t before;
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
   auto child = spawn_child({"pid"});
+  sigset_t after;
+  ::pthread_sigmask(SIG_SETMASK, &before, &after);
+  EXPECT_EQ(sigismember(&after, SIGUSR1), 1);
+  EXPECT_EQ(sigismember(&after, SIGUSR2), sigismember(&before, SIGUSR2));
   auto out = child.take_stdout();
   auto line = read_line(out.get());
   ASSERT_TRUE(line);
@@ -171,6 +181,8 @@ TEST(ChildProcess, RunsInItsOwnProcessGroupWithDefaultSignals) {
   EXPECT_NE(::getpgrp(), child.pid());
   // We ignore SIGPIPE; the engine must not inherit that.
   EXPECT_EQ(testing::task_status_value(child.pid(), std::to_string(child.pid()), "SigIgn"),
+            "0000000000000000");
+  EXPECT_EQ(testing::task_status_value(child.pid(), std::to_string(child.pid()), "SigBlk"),
             "0000000000000000");
 }
 

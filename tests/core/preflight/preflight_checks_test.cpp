@@ -76,8 +76,9 @@ size_t count_checks(const PreflightReport& report, std::string_view kind) {
 TEST_F(PreflightTest, NewRunDirectoryBelowAWritableDirectory) {
   PreflightReport report = preflight(kEngines + output(""));
   EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
-  // The run directory, config.toml and events.jsonl all lead to the same existing ancestor.
-  ASSERT_EQ(count_checks(report, "output_parent"), 3u);
+  // The run directory, config.toml and events.jsonl all lead to the same existing ancestor, which
+  // the report names once.
+  ASSERT_EQ(count_checks(report, "output_parent"), 1u);
   EXPECT_EQ(report.resource_checks[0].path, dir_);
   EXPECT_EQ(report.resource_checks[0].detail, "existing ancestor allows creating output files");
   EXPECT_EQ(count_checks(report, "engine_executable"), 2u);
@@ -396,6 +397,87 @@ name = "b"
   EXPECT_EQ(count_checks(refused, "engine_executable"), 2u) << "the checks go on";
 }
 
+// Settings a run accepts but that rarely mean what was written: one warning each, naming the key,
+// what the run will do and what to write instead.
+TEST_F(PreflightTest, SettingsThatProbablyMeanSomethingElseWarnOnce) {
+  struct Case {
+    std::string name;
+    std::string toml;
+    std::string code;
+    std::string field;
+    std::string problem;  // empty: the host decides the figures
+  };
+  const std::string two_named_a =
+      "[each]\ntc = \"1+0.01\"\n[[engine]]\nname = \"A\"\ncmd = \"/bin/sh\"\n"
+      "[[engine]]\nname = \"A\"\ncmd = \"/bin/sh\"\n";
+  const std::string sprt = "[sprt]\nelo0 = 0\nelo1 = 5\n";
+  const std::vector<Case> cases = {
+      {"renamed", two_named_a, "engine.renamed", "engine[1].name",
+       "an earlier engine is already named 'A'; this one is shown as 'A#2'"},
+      {"sprt_with_games", "games = 4\n" + kEngines + sprt, "sprt.budget", "games",
+       "`rounds` and `games` have no effect in a match with `[sprt]`: it plays up to 20000 games "
+       "(`sprt.max-games`, left out) until the test decides"},
+      {"sprt_with_rounds", "rounds = 3\n" + kEngines + sprt + "max-games = 500\n", "sprt.budget",
+       "rounds",
+       "`rounds` and `games` have no effect in a match with `[sprt]`: it plays up to 500 games "
+       "(`sprt.max-games`) until the test decides"},
+      {"concurrency", "concurrency = 100000\n" + kEngines, "concurrency.oversubscribed",
+       "concurrency", ""},
+      {"tc_of_years", R"([[engine]]
+name = "alpha"
+cmd = "/bin/sh"
+tc = "40/3600000"
+[[engine]]
+name = "beta"
+cmd = "/bin/sh"
+st = 1
+)",
+       "engine.tc_excessive", "engine[0].tc",
+       "engine 'alpha': its time control gives 41.7 days on the clock"},
+      {"rating_interval_zero", kEngines + "[output]\nrating-interval = 0\n",
+       "output.rating_interval_zero", "output.rating-interval",
+       "with `rating-interval = 0` a two-engine run prints its score only at the end, and a "
+       "larger one prints the standings after every game"},
+  };
+  for (const Case& c : cases) {
+    // The rating interval case brings its own output table; the others take the test's.
+    const bool own_output = c.toml.find("[output]") != std::string::npos;
+    std::string toml =
+        own_output ? c.toml + "dir = \"" + (dir_ / "run").string() + "\"\n" : c.toml + output("");
+    PreflightReport report = preflight(toml);
+    EXPECT_TRUE(report.blocking_errors.empty()) << c.name << render_preflight_result(report);
+    auto warning = std::ranges::find(report.warnings, c.field, &PreflightIssue::field);
+    ASSERT_NE(warning, report.warnings.end()) << c.name;
+    EXPECT_EQ(std::ranges::count(report.warnings, warning->code, &PreflightIssue::code), 1)
+        << c.name;
+    EXPECT_EQ(warning->code, c.code) << c.name;
+    if (!c.problem.empty()) {
+      EXPECT_EQ(warning->problem, c.problem) << c.name;
+    }
+    EXPECT_FALSE(warning->remediation.empty()) << c.name;
+  }
+  EXPECT_TRUE(preflight(kEngines + output("")).warnings.empty());
+}
+
+// A run directory that holds files of something else: the run would mix its own into them. What a
+// run leaves there itself (its log, archives, lock, records) is no reason to warn.
+TEST_F(PreflightTest, RunDirectoryHoldingOtherFilesWarns) {
+  fs::create_directories(dir_ / "run");
+  touch(dir_ / "run" / "events.jsonl");
+  touch(dir_ / "run" / "config.toml");
+  touch(dir_ / "run" / "events-20240101-120000.jsonl");
+  touch(dir_ / "run" / "games.pgn");
+  const std::string keys = "pgn = \"" + (dir_ / "run" / "games.pgn").string() + "\"";
+  EXPECT_TRUE(preflight(kEngines + output(keys)).warnings.empty());
+
+  touch(dir_ / "run" / "notes.txt");
+  PreflightReport report = preflight(kEngines + output(keys));
+  ASSERT_EQ(codes(report.warnings), (std::vector<std::string>{"output.dir_not_empty"}));
+  EXPECT_EQ(report.warnings[0].field, "output.dir");
+  EXPECT_EQ(report.warnings[0].problem,
+            "'" + (dir_ / "run").string() + "' already holds 1 other entry ('notes.txt')");
+}
+
 TEST_F(PreflightTest, OpeningSummaryAndGenfens) {
   PreflightReport plain = preflight("variant = \"chess960\"\n" + kEngines + output(""));
   EXPECT_EQ(plain.opening_summary.source, "Chess960");
@@ -551,7 +633,7 @@ TEST_F(PreflightTest, PlannedGamesFromTheScheduler) {
       {"format = \"swiss\"\nrounds = 3\ngames = 2", 12},
       {"format = \"knockout\"", std::nullopt},
       {"format = \"gauntlet\"\nseeds = 2\ngames = 2", 12},
-      {"format = \"round-robin\"\nrounds = 0\ngames = 0", 10},
+      {"format = \"round-robin\"\nrounds = 0\ngames = 1", 10},
   };
   std::string engines = "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n";
   for (char name : std::string("abcde")) {

@@ -63,7 +63,7 @@ TEST(RecordTail, APgnFileIsCutBackToItsLastCompleteGame) {
     const auto path = tmp.path() / "games.pgn";
     if (c.before) write_text(path, *c.before);
     std::vector<uint64_t> seen;
-    auto repaired = repair_pgn_file(path, [&](const PgnFileGame& g) {
+    auto repaired = repair_pgn_file(path, 0, [&](const PgnFileGame& g) {
       seen.push_back(g.number);
       EXPECT_EQ(g.white, "A \"x\"");
       EXPECT_EQ(g.black, "B");
@@ -97,11 +97,56 @@ TEST(RecordTail, AnEpdFileKeepsItsCompleteLines) {
     const auto path = tmp.path() / "games.epd";
     write_text(path, c.before);
     std::vector<std::string> seen;
-    auto repaired = repair_epd_file(path, [&](std::string_view text) { seen.emplace_back(text); });
+    auto repaired = repair_epd_file(path, 0, [&](std::string_view text) { seen.emplace_back(text); });
     ASSERT_TRUE(repaired.has_value()) << repaired.error().display();
     EXPECT_EQ(slurp(path), c.after);
     EXPECT_EQ(seen, std::vector<std::string>(c.seen, line));
   }
+}
+
+// A file that several runs appended to is read from where one run's records begin: the games of
+// an earlier run with the same numbers are not taken for this run's, and a torn end before that
+// offset is not this run's to cut. An offset past the end (the file was replaced) reads it all.
+TEST(RecordTail, ARunsRecordsAreReadFromWhereTheyBegin) {
+  const std::string earlier = game(1) + game(2);
+  const std::string torn_earlier = game(1) + game(2).substr(0, 30);
+  struct Case {
+    const char* name;
+    std::string before;
+    uint64_t from;
+    std::string after;
+    std::vector<uint64_t> seen;
+  };
+  const std::vector<Case> cases = {
+      {"nothing of this run yet", earlier, earlier.size(), earlier, {}},
+      {"an earlier run's torn end", torn_earlier, torn_earlier.size(), torn_earlier, {}},
+      {"this run's first game", earlier + game(1), earlier.size(), earlier + game(1), {1}},
+      {"this run's torn game", earlier + game(1).substr(0, 40), earlier.size(), earlier, {}},
+      {"a replaced file", game(2), earlier.size() + 5, game(2), {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir tmp;
+    const auto path = tmp.path() / "games.pgn";
+    write_text(path, c.before);
+    std::vector<uint64_t> seen;
+    auto repaired =
+        repair_pgn_file(path, c.from, [&](const PgnFileGame& g) { seen.push_back(g.number); });
+    ASSERT_TRUE(repaired.has_value()) << repaired.error().display();
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(slurp(path), c.after);
+  }
+  const std::string line = "8/8/8/8/8/8/8/K1k5 w - - c0 \"1/2-1/2 Draw by agreement\";";
+  testing::TempDir tmp;
+  const auto path = tmp.path() / "games.epd";
+  const std::string epd_earlier = line + "\n" + line.substr(0, 20);
+  write_text(path, epd_earlier + line + "\n" + line.substr(0, 10));
+  std::vector<std::string> seen;
+  auto repaired = repair_epd_file(path, epd_earlier.size(),
+                                  [&](std::string_view text) { seen.emplace_back(text); });
+  ASSERT_TRUE(repaired.has_value()) << repaired.error().display();
+  EXPECT_EQ(seen, std::vector<std::string>{line});
+  EXPECT_EQ(slurp(path), epd_earlier + line + "\n");
 }
 
 // A file size limit stands in for a full disk: the write stores part of the record, then fails.

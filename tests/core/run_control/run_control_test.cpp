@@ -1,10 +1,12 @@
-// The run control: the stop cause rule, the pause gate and its release by a stop, the operator's
-// per-game requests and withdrawn engines, and copies sharing all of it.
+// The run control: the stop cause rule, the announcement of games while the run goes on, the
+// pause gate and its release by a stop, the operator's per-game requests and withdrawn engines,
+// and copies sharing all of it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,29 @@ TEST(RunControl, CopiesShareTheFlagTheCauseTheGateAndTheOperatorState) {
   EXPECT_TRUE(control.peek_game_request(3));
   EXPECT_FALSE(control.pause_gate()->paused);
   EXPECT_FALSE(new_run_control().withdrawal_reason("A"));
+}
+
+TEST(RunControl, AGameIsAnnouncedOnlyWhileTheRunIsNeitherStoppedNorHalted) {
+  struct Case {
+    const char* name;
+    void (*end)(RunControl&);
+    bool announced;
+  };
+  const Case cases[] = {
+      {"going on", [](RunControl&) {}, true},
+      {"stopped", [](RunControl& c) { c.request_stop("operator"); }, false},
+      {"halted", [](RunControl& c) { c.halt(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunControl control = new_run_control();
+    RunControl copy = control;
+    c.end(copy);
+    EXPECT_EQ(control.halted(), std::string_view(c.name) == "halted");
+    int announcements = 0;
+    EXPECT_EQ(control.announce_game([&] { ++announcements; }), c.announced);
+    EXPECT_EQ(announcements, c.announced ? 1 : 0);
+  }
 }
 
 TEST(PauseGate, AnOpenGateOrASetStopFlagLetsAThreadThroughAtOnce) {

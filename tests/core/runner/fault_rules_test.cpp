@@ -25,7 +25,7 @@ std::vector<std::optional<OperatorAction>> limit_actions(const std::vector<GameR
   for (const GameResult& result : results) {
     ++game;
     const RecordedGameInput input{.white = "A", .black = "B", .pair = game, .result = result};
-    EXPECT_TRUE(record_game(run.state, input, run.halt).has_value());
+    EXPECT_TRUE(record_game(run.state, input, run.control).has_value());
     actions.push_back(fault_limit_action(run.state, input, game, limit));
   }
   return actions;

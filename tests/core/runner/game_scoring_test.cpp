@@ -134,7 +134,7 @@ TEST(GameScoring, OneGameByHowItEnded) {
                                                       .plies = c.plies,
                                                       .fresh = true,
                                                       .armageddon = c.armageddon_game},
-                                    run.halt);
+                                    run.control);
     ASSERT_TRUE(round_result.has_value());
     EXPECT_EQ(*round_result, (RoundResult{c.forfeit_winner, 0, 1, c.points[0]}));
     EXPECT_EQ(run.state.scored_games,
@@ -159,7 +159,7 @@ TEST(GameScoring, AGameBetweenEnginesThatAreNotParticipantsIsRefused) {
   const GameResult result = result_of(GameOutcome::WhiteWins);
   auto recorded = record_game(
       run.state, RecordedGameInput{.white = "A", .black = "X", .pair = 1, .result = result},
-      run.halt);
+      run.control);
   ASSERT_FALSE(recorded.has_value());
   EXPECT_EQ(recorded.error().display(),
             "config error: the event log records a game between 'A' and 'X', but this "

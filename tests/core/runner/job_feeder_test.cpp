@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <future>
 #include <limits>
 #include <memory>
@@ -26,29 +25,28 @@ std::vector<std::uint64_t> drain(Receiver<GameJob>& jobs) {
 
 TEST(JobFeeder, SendsTheWholeBatchInOrder) {
   auto [sender, receiver] = make_bounded_channel<GameJob>(10);
-  auto halt = std::make_shared<std::atomic<bool>>(false);
-  EXPECT_EQ(feed_batch_thread(sender, batch_of(5), new_run_control(), halt, 0), 5u);
+  EXPECT_EQ(feed_batch_thread(sender, batch_of(5), new_run_control(), 0), 5u);
   EXPECT_EQ(drain(receiver), (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
 }
 
 TEST(JobFeeder, HaltStopRequestOrNoWorkerSendsNothing) {
-  auto halt = std::make_shared<std::atomic<bool>>(false);
   {
     auto [sender, receiver] = make_bounded_channel<GameJob>(10);
-    auto halted = std::make_shared<std::atomic<bool>>(true);
-    EXPECT_EQ(feed_batch_thread(sender, batch_of(4), new_run_control(), halted, 0), 0u);
+    RunControl halted = new_run_control();
+    halted.halt();
+    EXPECT_EQ(feed_batch_thread(sender, batch_of(4), halted, 0), 0u);
     EXPECT_TRUE(drain(receiver).empty());
   }
   {
     auto [sender, receiver] = make_bounded_channel<GameJob>(10);
     RunControl control = new_run_control();
     control.request_stop("operator");
-    EXPECT_EQ(feed_batch_thread(sender, batch_of(4), control, halt, 0), 0u);
+    EXPECT_EQ(feed_batch_thread(sender, batch_of(4), control, 0), 0u);
     EXPECT_TRUE(drain(receiver).empty());
   }
   auto [sender, receiver] = make_bounded_channel<GameJob>(10);
   { auto gone = std::move(receiver); }
-  EXPECT_EQ(feed_batch_thread(sender, batch_of(4), new_run_control(), halt, 0), 0u);
+  EXPECT_EQ(feed_batch_thread(sender, batch_of(4), new_run_control(), 0), 0u);
 }
 
 // The longest `wait` is a long wait, not none, and a stop or a halt still cuts it short.
@@ -56,17 +54,16 @@ TEST(JobFeeder, LongestWaitHoldsTheNextJobUntilStopOrHalt) {
   for (const bool by_stop : {true, false}) {
     SCOPED_TRACE(by_stop ? "stop" : "halt");
     auto [sender, receiver] = make_bounded_channel<GameJob>(10);
-    auto halt = std::make_shared<std::atomic<bool>>(false);
     RunControl control = new_run_control();
     auto feeder = std::async(std::launch::async, feed_batch_thread, sender, batch_of(3), control,
-                             halt, std::numeric_limits<std::uint64_t>::max());
+                             std::numeric_limits<std::uint64_t>::max());
     auto first = receiver.recv();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->game, 1u);
     if (by_stop) {
       control.request_stop("operator");
     } else {
-      halt->store(true);
+      control.halt();
       control.wake_gate_waiters();
     }
     EXPECT_EQ(feeder.get(), 1u);

@@ -86,7 +86,7 @@ size_t play_until_decided(Recorder& run, const std::vector<int>& pattern, bool f
       {kWhiteWins, kBlackWins},  // A wins both
   }};
   size_t played = 0;
-  while (!run.halt && played < 1000) {
+  while (!run.control.halted() && played < 1000) {
     const auto& games = pairs[pattern[played % pattern.size()]];
     ++played;
     run.play("A", "B", played, games[0], fresh);
@@ -110,7 +110,7 @@ TEST(MatchRecording, SprtIsUpdatedPerCompletedPairUntilItDecides) {
     SCOPED_TRACE(c.cause);
     Recorder run(sprt_config(), {"A", "B"});
     const size_t pairs = play_until_decided(run, c.pattern, true);
-    ASSERT_TRUE(run.halt);
+    ASSERT_TRUE(run.control.halted());
     EXPECT_EQ(run.state.stop_cause, c.cause);
 
     const std::vector<Event> events = run.published();
@@ -134,7 +134,7 @@ TEST(MatchRecording, GamesTakenFromTheLogDecideTheSprtSilently) {
   Recorder absorbed(sprt_config(), {"A", "B"});
   const size_t fresh_pairs = play_until_decided(fresh, {4, 3, 2, 3}, true);
   EXPECT_EQ(play_until_decided(absorbed, {4, 3, 2, 3}, false), fresh_pairs);
-  EXPECT_TRUE(absorbed.halt);
+  EXPECT_TRUE(absorbed.control.halted());
   EXPECT_EQ(absorbed.state.stop_cause, "sprt-h1");
   EXPECT_TRUE(absorbed.published().empty());
   EXPECT_EQ(absorbed.state.pentanomial, fresh.state.pentanomial);

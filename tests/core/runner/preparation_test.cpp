@@ -19,8 +19,8 @@ TournamentConfig config(const std::string& extra = "") {
 }
 
 TEST(PrepareTournament, SeedComesFromTheCallerThenTheConfigurationThenTheClock) {
-  EXPECT_EQ(prepare_tournament(config("seed = 9\n"), 7, {}, {}, {}, 0)->seed, 7u);
-  EXPECT_EQ(prepare_tournament(config("seed = 9\n"), 0, {}, {}, {}, 0)->seed, 0u);
+  EXPECT_EQ(prepare_tournament(config("seed = 9\n"), CarriedOver{.seed = 7})->seed, 7u);
+  EXPECT_EQ(prepare_tournament(config("seed = 9\n"), CarriedOver{.seed = 0})->seed, 0u);
   EXPECT_EQ(prepare_new_tournament(config("seed = 9\n"))->seed, 9u);
   const auto first = prepare_new_tournament(config());
   const auto second = prepare_new_tournament(config());
@@ -31,8 +31,9 @@ TEST(PrepareTournament, SeedComesFromTheCallerThenTheConfigurationThenTheClock) 
 
 TEST(PrepareTournament, UnknownWithdrawalFailsNamingTheFirst) {
   auto prepared =
-      prepare_tournament(config(), std::nullopt, {}, {},
-                         {{"Beta", "ok"}, {"alpha", "case differs"}, {"Gamma", "x"}}, 0);
+      prepare_tournament(config(), CarriedOver{.withdrawals = {{"Beta", "ok"},
+                                                               {"alpha", "case differs"},
+                                                               {"Gamma", "x"}}});
   ASSERT_FALSE(prepared);
   EXPECT_EQ(prepared.error().display(),
             "config error: the event log withdraws 'alpha', but that engine is not in the "
@@ -40,8 +41,9 @@ TEST(PrepareTournament, UnknownWithdrawalFailsNamingTheFirst) {
 }
 
 TEST(PrepareTournament, CarriesOverWithdrawalsByesAndNumbering) {
-  auto prepared = prepare_tournament(config(), std::nullopt, {}, {{3, "Beta", 1.0}},
-                                     {{"Beta", "disqualified"}}, 57);
+  auto prepared = prepare_tournament(config(), CarriedOver{.byes = {{3, "Beta", 1.0}},
+                                                          .withdrawals = {{"Beta", "disqualified"}},
+                                                          .first_seq = 57});
   ASSERT_TRUE(prepared);
   EXPECT_EQ(prepared->control.withdrawal_reason("Beta"), "disqualified");
   EXPECT_FALSE(prepared->control.withdrawal_reason("Alpha"));

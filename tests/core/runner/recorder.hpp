@@ -1,7 +1,6 @@
 // A run state over a bus with one subscriber, for recording games and reading what was published.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@ inline GameResult result_of(GameOutcome outcome, Termination reason = Terminatio
 struct Recorder {
   std::shared_ptr<EventBus> bus = std::make_shared<EventBus>(0);
   Receiver<SharedEvent> events = bus->subscribe_events();
-  std::atomic<bool> halt{false};
+  RunControl control;
   TournamentState state;
 
   Recorder(const TournamentConfig& config, const std::vector<std::string>& names)
@@ -37,7 +36,7 @@ struct Recorder {
                                                   .round = 1,
                                                   .plies = plies,
                                                   .fresh = fresh},
-                                halt);
+                                control);
     EXPECT_TRUE(recorded.has_value());
     return recorded.value_or(RoundResult{});
   }

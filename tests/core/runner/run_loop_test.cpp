@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../events/fake_sink.hpp"
+#include "../platform/process_table.hpp"
 #include "config/loader.hpp"
 #include "log/event_log_reader.hpp"
 #include "log/event_store.hpp"
@@ -78,6 +79,26 @@ class RunLoopTest : public ::testing::Test {
       if (auto* kind = std::get_if<Kind>(&e.event)) found.push_back(*kind);
     }
     return found;
+  }
+
+  // The run failed at the start of `engine` for its first game against `other`, before any game
+  // began; the log holds that one start error and no end of the tournament.
+  void expect_refused_start(const Result<TournamentOutcome>& outcome, const std::string& engine,
+                            const std::string& other) {
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind(), CoreError::Kind::Engine);
+    EXPECT_EQ(outcome.error().engine_name(), engine);
+    ASSERT_EQ(outcome.error().contexts().size(), 1u);
+    EXPECT_THAT(outcome.error().contexts()[0],
+                ::testing::MatchesRegex("playing game [12] \\((" + engine + " vs " + other + "|" +
+                                        other + " vs " + engine + ")\\)"));
+    // Once the start failed, the worker starts nothing for the game it had queued.
+    const auto errors = events_of<EngineError>();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].engine, engine);
+    EXPECT_EQ(errors[0].kind, "start");
+    EXPECT_TRUE(events_of<GameStarted>().empty());
+    EXPECT_TRUE(events_of<TournamentFinished>().empty());
   }
 
   std::filesystem::path dir_;
@@ -207,7 +228,8 @@ TEST_F(RunLoopTest, WithdrawnEngineForfeitsWithoutBeingStarted) {
   auto config = parse_tournament_config(toml);
   ASSERT_TRUE(config);
   auto tournament =
-      prepare_tournament(std::move(*config), 5, {}, {}, {{"Gone", "left the event"}}, 0);
+      prepare_tournament(std::move(*config),
+                         CarriedOver{.seed = 5, .withdrawals = {{"Gone", "left the event"}}});
   ASSERT_TRUE(tournament) << tournament.error().display();
   auto outcome = run(std::move(*tournament));
   ASSERT_TRUE(outcome) << outcome.error().display();
@@ -222,20 +244,60 @@ TEST_F(RunLoopTest, WithdrawnEngineForfeitsWithoutBeingStarted) {
 TEST_F(RunLoopTest, EngineThatCannotStartFailsTheRunNamingTheGameAndTheEngine) {
   std::string toml = "games = 2\n" + engine_toml("Present", "");
   toml += "[[engine]]\nname = \"Missing\"\ncmd = \"/nonexistent/engine\"\nst = 0.05\n";
-  auto outcome = run(prepare(toml));
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().kind(), CoreError::Kind::Engine);
-  EXPECT_EQ(outcome.error().engine_name(), "Missing");
-  ASSERT_EQ(outcome.error().contexts().size(), 1u);
-  EXPECT_THAT(
-      outcome.error().contexts()[0],
-      ::testing::MatchesRegex("playing game [12] \\((Present vs Missing|Missing vs Present)\\)"));
-  // Once the start failed, the worker starts nothing for the game it had queued.
-  const auto errors = events_of<EngineError>();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].engine, "Missing");
-  EXPECT_EQ(errors[0].kind, "start");
-  EXPECT_TRUE(events_of<TournamentFinished>().empty());
+  expect_refused_start(run(prepare(toml)), "Missing", "Present");
+}
+
+// An engine that writes its process id to `pid_file` as it starts, then runs as the fake engine.
+std::string pid_writing_engine_toml(const std::string& name,
+                                    const std::filesystem::path& pid_file) {
+  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"/bin/sh\"\nargs = [\"-c\", \"echo $$ > '" +
+         pid_file.string() + ".part' && mv '" + pid_file.string() + ".part' '" + pid_file.string() +
+         "' && exec " VANTORELLE_TOOL_FAKE_ENGINE "\"]\nst = 0.05\n";
+}
+
+// The process id an engine of pid_writing_engine_toml wrote, or 0.
+pid_t written_pid(const std::filesystem::path& pid_file) {
+  pid_t pid = 0;
+  std::ifstream(pid_file) >> pid;
+  return pid;
+}
+
+// Both engines of a game come up at once: White reads nothing until Black's process runs, which
+// would keep White's handshake waiting until its start timeout if Black were started only after
+// it.
+TEST_F(RunLoopTest, BothEnginesOfAGameStartSideBySide) {
+  std::filesystem::create_directories(dir_);
+  const std::filesystem::path black_pid = dir_ / "black.pid";
+  auto outcome =
+      run(prepare("games = 1\nconcurrency = 1\n" +
+                  engine_toml("White", "\"--wait-for\", \"" + black_pid.string() + "\"") +
+                  pid_writing_engine_toml("Black", black_pid)));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, kCompletedStopCause);
+  EXPECT_EQ(outcome->games, 1u);
+}
+
+// An engine that fails its handshake while the other engine of the game comes up beside it
+// refuses the run as before, naming it, before any game; and the other engine, started or only
+// launched, is not left running. The failing one waits until the other runs, so that it fails
+// with the other's process in place whichever side it has.
+TEST_F(RunLoopTest, EngineFailingBesideAnotherFailsTheRunAndLeavesNoProcess) {
+  for (const bool broken_first : {true, false}) {
+    SCOPED_TRACE(broken_first ? "the broken engine listed first" : "the broken engine second");
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const std::filesystem::path healthy_pid = dir_ / "healthy.pid";
+    const std::string broken = engine_toml(
+        "Broken", "\"--wait-for\", \"" + healthy_pid.string() + "\", \"--exit-on\", \"uci\"");
+    const std::string healthy = pid_writing_engine_toml("Healthy", healthy_pid);
+    auto outcome = run(prepare("games = 2\nconcurrency = 1\n" +
+                               (broken_first ? broken + healthy : healthy + broken)));
+    expect_refused_start(outcome, "Broken", "Healthy");
+    EXPECT_THAT(outcome.error().display(), ::testing::HasSubstr("engine exited during handshake"));
+    const pid_t pid = written_pid(healthy_pid);
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(testing::process_alive(pid)) << "the healthy engine " << pid << " still runs";
+  }
 }
 
 }  // namespace
@@ -251,7 +313,8 @@ TEST_F(RunLoopTest, ResumedRunRecordsLoggedGamesWithoutPlayingThem) {
   GameResult draw{GameOutcome::Draw, Termination::Repetition, std::nullopt, std::nullopt};
   std::unordered_map<std::uint64_t, LoggedGame> finished;
   finished.emplace(1, LoggedGame{"Mover", "Quitter", draw, 1, 1, 40});
-  auto tournament = prepare_tournament(std::move(*config), 11, std::move(finished), {}, {}, 0);
+  auto tournament = prepare_tournament(std::move(*config),
+                                       CarriedOver{.seed = 11, .finished = std::move(finished)});
   ASSERT_TRUE(tournament);
   auto outcome = run(std::move(*tournament));
   ASSERT_TRUE(outcome) << outcome.error().display();
@@ -275,8 +338,8 @@ TEST_F(RunLoopTest, SwissByeIsScoredAndPublishedUnlessTheLogHasIt) {
   std::filesystem::remove_all(dir_);
   auto config = parse_tournament_config(toml);
   ASSERT_TRUE(config);
-  auto tournament = prepare_tournament(std::move(*config), std::nullopt, {},
-                                       {{1, byes[0].participant, 1.0}}, {}, 0);
+  auto tournament = prepare_tournament(std::move(*config),
+                                       CarriedOver{.byes = {{1, byes[0].participant, 1.0}}});
   ASSERT_TRUE(tournament);
   auto resumed = run(std::move(*tournament));
   ASSERT_TRUE(resumed) << resumed.error().display();

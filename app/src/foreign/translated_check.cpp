@@ -1,0 +1,57 @@
+#include "foreign/translated_check.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "clock/time_control.hpp"
+#include "config/engine_resolution.hpp"
+#include "config/validation.hpp"
+
+namespace vantorelle {
+namespace {
+
+std::string engine_option(size_t index) {
+  return fmt::format("-engine #{}", index + 1);
+}
+
+AppResult<void> check_tc(CompatDialect dialect, const EngineConfig& entry,
+                         const std::string& option) {
+  if (!entry.tc) return {};
+  auto tc = parse_time_control(*entry.tc);
+  if (tc) return {};
+  return std::unexpected(AppError(
+      fmt::format("{}: {} tc={}: {}", tool_name(dialect), option, *entry.tc, tc.error().text())));
+}
+
+}  // namespace
+
+// An item of -each that reaches the specification as a template is named as its own; one the
+// translation copied into the -engine entries is named by the first of them.
+AppResult<void> check_translated_items(CompatDialect dialect, const TournamentConfig& config) {
+  if (config.each) {
+    if (auto checked = check_tc(dialect, *config.each, "-each"); !checked) return checked;
+  }
+  for (size_t i = 0; i < config.engine.size(); ++i) {
+    if (auto checked = check_tc(dialect, config.engine[i], engine_option(i)); !checked) {
+      return checked;
+    }
+  }
+  return {};
+}
+
+AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config) {
+  auto valid = validate_engine_tournament(config);
+  if (valid) return {};
+  const std::string_view tool = tool_name(dialect);
+  DisplayNames names;
+  for (size_t i = 0; i < config.engine.size(); ++i) {
+    if (resolve_engine_profile(config.engine[i], config, names)) continue;
+    return std::unexpected(
+        AppError(fmt::format("{}: {}: {}", tool, engine_option(i), valid.error().text())));
+  }
+  return std::unexpected(
+      AppError(fmt::format("{}: the line cannot run: {}", tool, valid.error().text())));
+}
+
+}  // namespace vantorelle

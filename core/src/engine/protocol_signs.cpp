@@ -1,0 +1,47 @@
+#include "engine/protocol_signs.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "util/text.hpp"
+
+namespace vantorelle {
+namespace {
+
+constexpr std::array<std::string_view, 5> kUciPrefixes = {"id name ", "id author ", "option name ",
+                                                          "uciok", "readyok"};
+constexpr std::array<std::string_view, 5> kCecpPrefixes = {"feature ", "tellics ", "telluser",
+                                                           "Error (", "Illegal move"};
+
+struct ProtocolWords {
+  std::string_view name;   // as the user reads it
+  std::string_view proto;  // the `proto` value of a profile
+};
+
+ProtocolWords words(SpokenProtocol protocol) {
+  return protocol == SpokenProtocol::Uci ? ProtocolWords{"UCI", "uci"}
+                                         : ProtocolWords{"CECP", "cecp"};
+}
+
+}  // namespace
+
+bool shows_protocol(std::string_view line, SpokenProtocol protocol) {
+  const auto& prefixes = protocol == SpokenProtocol::Uci ? kUciPrefixes : kCecpPrefixes;
+  for (std::string_view prefix : prefixes) {
+    if (line.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+std::string other_protocol_detail(SpokenProtocol started, std::string_view line) {
+  const ProtocolWords tried = words(started);
+  const ProtocolWords spoken =
+      words(started == SpokenProtocol::Uci ? SpokenProtocol::Cecp : SpokenProtocol::Uci);
+  return fmt::format(
+      "it seems to speak {}, not {}: it wrote \"{}\" during the {} handshake; set proto = "
+      "\"{}\" for this engine",
+      spoken.name, tried.name, escape_control_characters(line), tried.name, spoken.proto);
+}
+
+}  // namespace vantorelle

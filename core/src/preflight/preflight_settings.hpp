@@ -1,0 +1,23 @@
+// The preflight's warnings about settings that validation accepts but that rarely mean what their
+// writer wanted: each names the key, what the run will do instead, and what to write.
+#pragma once
+
+#include <span>
+
+#include "config/engine_profile.hpp"
+#include "config/tournament_config.hpp"
+#include "preflight/preflight_report.hpp"
+
+namespace vantorelle {
+
+// `engines` are the profiles validation gave for `config.engine`, in order; the host is the one in
+// `report.hardware`. Adds one warning per finding:
+//   engine.renamed           an engine whose name was taken by an earlier one
+//   sprt.budget              `rounds` or `games` changed in an SPRT match, which ignores both
+//   concurrency.oversubscribed  more games at once than the host has logical CPUs
+//   engine.tc_excessive      a session time control with more than a day on the clock
+//   output.rating_interval_zero  `output.rating-interval = 0`
+void add_setting_warnings(PreflightReport& report, const TournamentConfig& config,
+                          std::span<const EngineProfile> engines);
+
+}  // namespace vantorelle
