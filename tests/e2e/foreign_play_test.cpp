@@ -1,5 +1,6 @@
 // Foreign command lines whose meaning shows only in play, run with the fake engine: a failing
-// engine without -recover, the SPRT's game cap taken from the rounds, and -each over -engine.
+// engine without -recover, the SPRT's game cap taken from the rounds, colours and rounds across
+// rounds, and -each over -engine.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,10 +57,10 @@ class ForeignPlay : public testing::Test {
 
 // Engine B crashes on its third search; the line asks for eight games.
 std::vector<std::string> crashing_line(bool recover) {
-  std::vector<std::string> line = {
-      "-engine", "cmd=" + kFake, "name=A",    "-engine", "cmd=" + kFake, "name=B", "arg=--crash-at",
-      "arg=3",   "-each",        "proto=uci", "depth=1", "-games",       "2",      "-rounds",
-      "4",       "-maxmoves",    "20"};
+  std::vector<std::string> line = {"-engine", "cmd=" + kFake,   "name=A", "-engine", "cmd=" + kFake,
+                                   "name=B",  "arg=--crash-at", "arg=3",  "-each",   "proto=uci",
+                                   "tc=inf",  "depth=1",        "-games", "2",       "-rounds",
+                                   "4",       "-maxmoves",      "20"};
   if (recover) line.push_back("-recover");
   return line;
 }
@@ -91,9 +92,13 @@ TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
 // Equal engines draw every game by the move limit, so the test never decides: it ends where the
 // line's rounds end instead of at a budget of its own.
 TEST_F(ForeignPlay, SprtEndsWhereTheRoundsEnd) {
-  const std::vector<std::string> engines = {
-      "-engine",   "cmd=" + kFake, "name=A",    "-engine", "cmd=" + kFake, "name=B", "-each",
-      "proto=uci", "depth=1",      "-maxmoves", "3",       "-rounds",      "3"};
+  const std::vector<std::string> engines = {"-engine",      "cmd=" + kFake,
+                                            "name=A",       "-engine",
+                                            "cmd=" + kFake, "name=B",
+                                            "-each",        "proto=uci",
+                                            "tc=inf",       "depth=1",
+                                            "-maxmoves",    "3",
+                                            "-rounds",      "3"};
   std::vector<std::string> cutechess = engines;
   cutechess.insert(cutechess.end(), {"-games", "2", "-repeat", "-sprt", "elo0=0", "elo1=5",
                                      "alpha=0.05", "beta=0.05"});
@@ -109,13 +114,60 @@ TEST_F(ForeignPlay, SprtEndsWhereTheRoundsEnd) {
   }
 }
 
+// The White and Black players and the Round tag of every game of a PGN file, in file order.
+std::vector<std::string> white_black_round(const std::string& pgn) {
+  std::vector<std::string> games;
+  std::string round;
+  std::string white;
+  std::string black;
+  for (size_t at = 0; at < pgn.size();) {
+    const size_t end = std::min(pgn.find('\n', at), pgn.size());
+    const std::string line = pgn.substr(at, end - at);
+    at = end + 1;
+    auto tag = [&](const std::string& name) {
+      const std::string head = "[" + name + " \"";
+      return line.starts_with(head) ? line.substr(head.size(), line.size() - head.size() - 2)
+                                    : std::string();
+    };
+    if (!tag("Round").empty()) round = tag("Round");
+    if (!tag("White").empty()) white = tag("White");
+    if (!tag("Black").empty()) black = tag("Black");
+    if (!tag("Result").empty()) games.push_back(white + "-" + black + " " + round);
+  }
+  return games;
+}
+
+// Colours and round numbers show in play: a cutechess-cli round robin of three with one game an
+// encounter gives each two engines alternate colours from one cycle to the next, and a fastchess
+// match of one game a round alternates game by game.
+TEST_F(ForeignPlay, ColoursAndRoundsAcrossRoundsAreThePeers) {
+  const std::vector<std::string> each = {"-each",     "proto=uci", "tc=inf", "depth=1",
+                                         "-maxmoves", "2",         "-games", "1"};
+  std::vector<std::string> cutechess = {
+      "-engine",      "cmd=" + kFake, "name=A",  "-engine", "cmd=" + kFake, "name=B",   "-engine",
+      "cmd=" + kFake, "name=C",       "-rounds", "2",       "-pgnout",      "games.pgn"};
+  cutechess.insert(cutechess.end(), each.begin(), each.end());
+  Outcome round_robin = run("cutechess", cutechess);
+  ASSERT_EQ(round_robin.status, 0) << round_robin.err;
+  EXPECT_EQ(white_black_round(slurp(dir_ / "games.pgn")),
+            (std::vector<std::string>{"B-C 1", "A-C 2", "A-B 3", "C-B 4", "C-A 5", "B-A 6"}));
+  std::vector<std::string> fastchess = {"-engine",      "cmd=" + kFake,  "name=A",  "-engine",
+                                        "cmd=" + kFake, "name=B",        "-rounds", "4",
+                                        "-pgnout",      "file=games.pgn"};
+  fastchess.insert(fastchess.end(), each.begin(), each.end());
+  Outcome match = run("fastchess", fastchess);
+  ASSERT_EQ(match.status, 0) << match.err;
+  EXPECT_EQ(white_black_round(slurp(dir_ / "games.pgn")),
+            (std::vector<std::string>{"A-B 1", "B-A 2", "A-B 3", "B-A 4"}));
+}
+
 // -each comes after -engine: both engines search to the depth it gives.
 TEST_F(ForeignPlay, EachOverridesTheEngines) {
   for (const std::string command : {"cutechess", "fastchess"}) {
     SCOPED_TRACE(command);
     Outcome ran = run(command, {"-engine", "cmd=" + kFake, "name=A", "depth=3", "-engine",
-                                "cmd=" + kFake, "name=B", "-each", "proto=uci", "depth=6", "-games",
-                                "1", "-rounds", "1", "-maxmoves", "2", "-debug", "all"});
+                                "cmd=" + kFake, "name=B", "-each", "proto=uci", "tc=inf", "depth=6",
+                                "-games", "1", "-rounds", "1", "-maxmoves", "2", "-debug", "all"});
     ASSERT_EQ(ran.status, 0) << ran.err;
     for (const std::string engine : {"A", "B"}) {
       const std::string transcript = out_file("transcripts/" + engine + "-worker0.log");
@@ -149,9 +201,9 @@ TEST_F(ForeignPlay, TheWrapWarningComesWithTheGameThatReusesAnOpening) {
 // A translated line cannot take --fresh: the way to start over that it is shown goes through a
 // printed specification.
 TEST_F(ForeignPlay, AnUnfinishedRunSaysHowToResumeOrStartOver) {
-  const std::vector<std::string> line = {"-engine",      "cmd=" + kFake, "name=A", "-engine",
-                                         "cmd=" + kFake, "name=B",       "-each",  "proto=uci",
-                                         "depth=1",      "-maxmoves",    "2"};
+  const std::vector<std::string> line = {"-engine",      "cmd=" + kFake, "name=A",    "-engine",
+                                         "cmd=" + kFake, "name=B",       "-each",     "proto=uci",
+                                         "tc=inf",       "depth=1",      "-maxmoves", "2"};
   Outcome first = run("cutechess", line);
   ASSERT_EQ(first.status, 0) << first.err;
   // Without its last record the log holds a tournament that can still be resumed.

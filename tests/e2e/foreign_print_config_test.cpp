@@ -208,6 +208,11 @@ TEST(ForeignPrintConfig, WithoutPrintConfigALineThatCannotRunIsRefusedInItsOwnTe
        "Error: cutechess-cli: -engine #1: engine 'a': `tc` and `st` are mutually exclusive\n"},
       {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=10", "-concurrency", "0"},
        "Error: cutechess-cli: the line cannot run: concurrency must be at least 1\n"},
+      // cutechess-cli plays no engine without `tc` or `st`; a depth alone is no clock.
+      {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b"},
+       "Error: cutechess-cli: -engine #1: Invalid or missing time control\n"},
+      {{"cutechess", "-engine", "cmd=a", "tc=inf", "-engine", "cmd=b", "depth=5"},
+       "Error: cutechess-cli: -engine #2: Invalid or missing time control\n"},
   };
   for (const Case& c : cases) {
     Outcome refused = vantorelle::e2e::run_program(c.args, dir);

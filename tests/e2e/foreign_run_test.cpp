@@ -54,7 +54,8 @@ class SlowForeignRun : public testing::TestWithParam<std::string> {
   fs::path dir_;
 };
 
-const std::vector<std::string> kEach = {"-each",   "cmd=" + kStockfish, "proto=uci",
+// cutechess-cli plays no engine without a clock: `tc=inf` lets the depth decide.
+const std::vector<std::string> kEach = {"-each",   "cmd=" + kStockfish, "proto=uci",       "tc=inf",
                                         "depth=1", "option.Hash=16",    "option.Threads=1"};
 
 std::vector<std::string> line(std::vector<std::string> head) {

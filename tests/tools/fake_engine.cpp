@@ -38,6 +38,8 @@
 //   --chatter-to PATH  after each reply, while idle, write 256 KiB of "info string chatter"
 //                      lines on standard output and as much on standard error, then append a
 //                      line to the file PATH (so it exists once an idle engine's output got out)
+//   --replied-to PATH  after each reply, append a line to the file PATH (so it exists once a
+//                      reply is out, however late)
 //   --await PATH       before each reply, wait up to 30 s for the file PATH to exist, then
 //                      write "info string awaited" (or "info string await gave up")
 //   --strength-option NAME  declare the spin option NAME (default 0, 0 to 1000); from its move
@@ -132,6 +134,7 @@ struct Options {
   bool spawn_child = false;
   std::optional<std::string> flood_after;
   std::optional<std::string> chatter_to;
+  std::optional<std::string> replied_to;
   std::optional<std::string> await_path;
   std::optional<std::string> strength_option;
   bool cecp = false;
@@ -230,6 +233,7 @@ constexpr Flag kFlags[] = {
     {"--spawn-child", [](Options& o, FlagValues&) { o.spawn_child = true; }},
     {"--flood-after", [](Options& o, FlagValues& v) { o.flood_after = v.take(); }},
     {"--chatter-to", [](Options& o, FlagValues& v) { o.chatter_to = v.take(); }},
+    {"--replied-to", [](Options& o, FlagValues& v) { o.replied_to = v.take(); }},
     {"--await", [](Options& o, FlagValues& v) { o.await_path = v.take(); }},
     {"--strength-option", [](Options& o, FlagValues& v) { o.strength_option = v.take(); }},
     {"--cecp", [](Options& o, FlagValues&) { o.cecp = true; }},
@@ -533,6 +537,7 @@ class Searcher {
     lines.push_back(queue_.front().reply);
     out_.lines(lines);
     if (options_.chatter_to) chatter(*options_.chatter_to);
+    if (options_.replied_to) append_line(*options_.replied_to, "replied");
     queue_.pop_front();
     answer_at_.reset();
     if (!queue_.empty()) begin_front();
@@ -553,8 +558,12 @@ class Searcher {
                                          "info string chatter " + std::string(43, '.'));
     out_.lines(lines);
     out_.lines(lines, STDERR_FILENO);
+    append_line(path, "chattered");
+  }
+
+  static void append_line(const std::string& path, const std::string& line) {
     if (FILE* mark = std::fopen(path.c_str(), "a")) {
-      std::fputs("chattered\n", mark);
+      std::fputs((line + "\n").c_str(), mark);
       std::fclose(mark);
     }
   }

@@ -10,8 +10,10 @@
 //   hold              fork a process that keeps the pipes open, then "held PID"
 //   escape            the same in a session of its own (out of reach of a group kill), then
 //                     "escaped PID"
-//   launch            start a sleeping copy of this program through ChildProcess, then
+//   launch            start a copy of this program through ChildProcess that serves, then
 //                     "launched PID"
+//   ask TEXT          have the launched copy echo TEXT, then "answered TEXT" (what it echoed)
+//   serve             run the commands of standard input, and at its end pause until a signal
 //
 // With "--print-args" as its first argument it prints every further argument as "arg:TEXT".
 #include <fcntl.h>
@@ -31,8 +33,14 @@
 namespace {
 
 using vantorelle::platform::ChildProcess;
+using vantorelle::platform::UniqueFd;
 
-std::vector<ChildProcess> launched;
+struct Launched {
+  ChildProcess child;
+  UniqueFd in;
+  UniqueFd out;
+};
+std::vector<Launched> launched;
 
 void out(const std::string& text, FILE* stream = stdout) {
   std::fputs(text.c_str(), stream);
@@ -51,14 +59,29 @@ std::string decode_hex(const std::string& hex) {
 void launch() {
   vantorelle::platform::SpawnOptions options;
   options.program = "/proc/self/exe";
-  options.args = {"sleep 600000"};
+  options.args = {"serve"};
   auto child = ChildProcess::spawn(options);
   if (!child) {
     out("launch failed: " + child.error().display());
     return;
   }
   out("launched " + std::to_string(child->pid()));
-  launched.push_back(std::move(*child));
+  UniqueFd in = child->take_stdin();
+  UniqueFd from = child->take_stdout();
+  launched.push_back(Launched{std::move(*child), std::move(in), std::move(from)});
+}
+
+// An answer shows that the copy ran after whatever was done to it before the question.
+void ask(const std::string& text) {
+  if (launched.empty()) return out("nothing launched");
+  const std::string line = "echo " + text + "\n";
+  const Launched& copy = launched.back();
+  if (::write(copy.in.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    return out("ask failed");
+  }
+  std::string answer;
+  for (char c; ::read(copy.out.get(), &c, 1) == 1 && c != '\n';) answer.push_back(c);
+  out("answered " + answer);
 }
 
 void hold(bool escape) {
@@ -109,6 +132,11 @@ void run(const std::string& line) {
     hold(cmd == "escape");
   } else if (cmd == "launch") {
     launch();
+  } else if (cmd == "ask") {
+    ask(arg);
+  } else if (cmd == "serve") {
+    for (std::string next; std::getline(std::cin, next);) run(next);
+    ::pause();
   } else {
     out("unknown command: " + line, stderr);
   }

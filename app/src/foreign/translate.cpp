@@ -84,6 +84,53 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
   return {};
 }
 
+// cutechess-cli keeps one colour state for every two engines over the whole tournament and swaps
+// it after each game between them. Without -repeat each game takes the next opening or Chess960
+// start position instead of sharing one with the game before it. The PGN numbers a game by its
+// round.
+AppResult<void> cutechess_schedule(TranslationState& translation) {
+  TournamentConfig& config = translation.config;
+  config.color_rule = ColorRule::PairAlternation;
+  if (!translation.repeat_given) {
+    if (config.openings && config.openings->policy == AdvancePolicy::Default) {
+      config.openings->policy = AdvancePolicy::Game;
+    } else if (!config.openings && config.variant != VariantKind::Standard) {
+      config.variant_policy = AdvancePolicy::Game;
+    }
+  }
+  // A match's openings run over all its games, across rounds too: one round holds them, and its
+  // games keep the numbers of the rounds they came from.
+  if (config.format == FormatKind::Match) {
+    const uint64_t games = uint64_t{config.rounds} * config.games;
+    if (games > std::numeric_limits<uint32_t>::max()) {
+      return std::unexpected(AppError(
+          fmt::format("cutechess-cli: -rounds {} × -games {} is more games than a match can hold",
+                      config.rounds, config.games)));
+    }
+    config.round_games = config.games;
+    config.games = static_cast<uint32_t>(games);
+    config.rounds = 1;
+  }
+  return {};
+}
+
+// fastchess gives the pairing's first engine White in the odd games of the tournament, counted
+// over all of them, and numbers the PGN's rounds by pairing block of -games games. Its round robins
+// and gauntlets cut the book to its first -rounds openings and give each block the next of them,
+// from the first again after the last.
+void fastchess_schedule(TournamentConfig& config) {
+  config.color_rule = ColorRule::GameParity;
+  config.round_games = config.games;
+  const bool blocks =
+      config.format == FormatKind::RoundRobin || config.format == FormatKind::Gauntlet;
+  if (blocks && config.openings) {
+    if (config.openings->policy == AdvancePolicy::Default) {
+      config.openings->policy = AdvancePolicy::Encounter;
+    }
+    config.opening_cycle = config.rounds;
+  }
+}
+
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
   TournamentConfig& config = translation.config;
   if (translation.engines.empty()) {
@@ -108,23 +155,11 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
     config.format = FormatKind::Match;
   }
   if (dialect == CompatDialect::Cutechess) {
-    // cutechess-cli swaps colours after every game; without -repeat each game takes the next
-    // opening instead of sharing one with the game before it.
-    if (!translation.repeat_given && config.openings &&
-        config.openings->policy == AdvancePolicy::Default) {
-      config.openings->policy = AdvancePolicy::Game;
+    if (auto scheduled = cutechess_schedule(translation); !scheduled) {
+      return std::unexpected(std::move(scheduled.error()));
     }
-    // A match alternates colours over all its games, across rounds too: one round holds them.
-    if (config.format == FormatKind::Match) {
-      const uint64_t games = uint64_t{config.rounds} * config.games;
-      if (games > std::numeric_limits<uint32_t>::max()) {
-        return std::unexpected(AppError(
-            fmt::format("cutechess-cli: -rounds {} × -games {} is more games than a match can hold",
-                        config.rounds, config.games)));
-      }
-      config.games = static_cast<uint32_t>(games);
-      config.rounds = 1;
-    }
+  } else {
+    fastchess_schedule(config);
   }
   // Without a decision, the test ends where the line's rounds end.
   if (config.sprt) config.sprt->max_games = uint64_t{config.rounds} * config.games;

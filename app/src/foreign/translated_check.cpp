@@ -24,6 +24,23 @@ AppResult<void> check_tc(CompatDialect dialect, const EngineConfig& entry,
       fmt::format("{}: {} tc={}: {}", tool_name(dialect), option, *entry.tc, tc.error().text())));
 }
 
+bool has_time_control(const EngineConfig& entry) {
+  return entry.tc || entry.st;
+}
+
+// cutechess-cli plays no engine without a clock: `tc` (`inf` included) or `st`, its own or from
+// -each. It refuses the line in its own words.
+AppResult<void> check_cutechess_clocks(const TournamentConfig& config) {
+  if (config.each && has_time_control(*config.each)) return {};
+  for (size_t i = 0; i < config.engine.size(); ++i) {
+    if (has_time_control(config.engine[i])) continue;
+    return std::unexpected(
+        AppError(fmt::format("{}: {}: Invalid or missing time control",
+                             tool_name(CompatDialect::Cutechess), engine_option(i))));
+  }
+  return {};
+}
+
 }  // namespace
 
 // An item of -each that reaches the specification as a template is named as its own; one the
@@ -41,6 +58,9 @@ AppResult<void> check_translated_items(CompatDialect dialect, const TournamentCo
 }
 
 AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config) {
+  if (dialect == CompatDialect::Cutechess) {
+    if (auto clocks = check_cutechess_clocks(config); !clocks) return clocks;
+  }
   auto valid = validate_engine_tournament(config);
   if (valid) return {};
   const std::string_view tool = tool_name(dialect);

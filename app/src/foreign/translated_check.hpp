@@ -16,6 +16,8 @@ AppResult<void> check_translated_items(CompatDialect dialect, const TournamentCo
 
 // The whole specification, as a run validates it: "{tool}: -engine #N: {problem}" for an engine
 // entry (which holds what -each gave it), "{tool}: the line cannot run: {problem}" for the rest.
+// First, what the foreign program itself refuses to play: a cutechess-cli engine without `tc` or
+// `st`, its own or from -each, is "cutechess-cli: -engine #N: Invalid or missing time control".
 AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config);
 
 }  // namespace vantorelle

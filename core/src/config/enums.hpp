@@ -46,6 +46,10 @@ enum class EloModel { Logistic, Normalized };
 // What `maxmoves` counts: the full-move number of the position, or the moves played since the
 // game's set-up position (opening and book plies included, or the engines' own moves only).
 enum class MaxMovesCount { FullmoveNumber, GamePlies, EnginePlies };
+// How colours run across a tournament in place of each encounter's own start: by the game's
+// number in the tournament (the encounter's first participant White in odd-numbered games), or
+// alternating between each two participants over all their games.
+enum class ColorRule { GameParity, PairAlternation };
 // How the `draw` rule counts its quiet moves: each side its own run after the full-move number, or
 // one run of both sides' moves that a pawn move or capture starts again, as each foreign
 // tournament program counts it.
@@ -144,6 +148,10 @@ template <>
 struct EnumSpellings<MaxMovesCount> {
   static constexpr std::array<std::string_view, 3> kNames = {"fullmove-number", "game-plies",
                                                              "engine-plies"};
+};
+template <>
+struct EnumSpellings<ColorRule> {
+  static constexpr std::array<std::string_view, 2> kNames = {"game-parity", "pair-alternation"};
 };
 template <>
 struct EnumSpellings<DrawRule> {

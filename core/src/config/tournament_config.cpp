@@ -53,6 +53,19 @@ constexpr auto kFields = std::to_array<FieldSpec<C>>({
         "noswap", {.meaning = "replayed games keep the colours of the game before them"}),
     field<&C::reverse, read_bool>(
         "reverse", {.meaning = "the second player of an encounter has White in its first game"}),
+    field<&C::color_rule, read_enum<ColorRule>>(
+        "color-rule",
+        {.meaning = "how colours run across the tournament: \"game-parity\" gives an encounter's "
+                    "first player White in the tournament's odd-numbered games; "
+                    "\"pair-alternation\" swaps two players' colours after each game between them",
+         .when_absent = "each encounter starts with its first player White",
+         .peers = "a translated fastchess line sets \"game-parity\", a cutechess-cli line "
+                  "\"pair-alternation\""}),
+    field<&C::round_games, read_u32>(
+        "round-games",
+        {.meaning = "the PGN `Round` tag counts blocks of this many games of the schedule",
+         .when_absent = "rounds as the format numbers them",
+         .peers = "a translated fastchess line sets it to `-games` (the pairing block)"}),
     field<&C::seeds, read_u32>(
         "seeds",
         {.meaning =
@@ -81,6 +94,18 @@ constexpr auto kFields = std::to_array<FieldSpec<C>>({
                                   {.meaning = "with `variant = \"chess960\"` and no `[openings]`: "
                                               "the number of the start position every game uses",
                                    .when_absent = "a start position per opening"}),
+    field<&C::variant_policy, read_enum<AdvancePolicy>>(
+        "variant-policy",
+        {.meaning = "with a Chess960 or DFRC variant and no `[openings]`: when the next start "
+                    "position is taken (the words of `openings.policy`)",
+         .when_absent = "\"default\", as `openings.policy` reads it",
+         .peers = "a translated cutechess-cli line without `-repeat` sets `\"game\"`"}),
+    field<&C::opening_cycle, read_u64>(
+        "opening-cycle",
+        {.meaning = "only the first this many openings of the suite (after its order and `start`) "
+                    "are used, from the first again after the last",
+         .when_absent = "the whole opening suite",
+         .peers = "a translated fastchess round robin or gauntlet sets it to `-rounds`"}),
     field<&C::wait, read_u64>(
         "wait", {.meaning = "milliseconds of pause after each game handed to the game workers"}),
     field<&C::recover, read_bool>(

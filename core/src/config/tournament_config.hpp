@@ -41,6 +41,8 @@ struct TournamentConfig {
   bool repeat = true;
   bool noswap = false;
   bool reverse = false;
+  std::optional<ColorRule> color_rule{};  // absent: each encounter's own colours
+  std::optional<uint32_t> round_games{};  // absent: rounds as the format numbers them
   uint32_t seeds = 1;
   double swiss_bye = 1.0;
   std::optional<TieBreakPolicy> tie_breaks{};  // absent: the format's default criteria
@@ -50,6 +52,8 @@ struct TournamentConfig {
   bool armageddon = false;
   VariantKind variant = VariantKind::Standard;
   std::optional<uint32_t> startpos{};
+  std::optional<AdvancePolicy> variant_policy{};  // absent: default
+  std::optional<uint64_t> opening_cycle{};        // absent: the whole opening suite
   uint64_t wait = 0;
   bool recover = true;
   std::optional<uint32_t> maxmoves{};

@@ -116,4 +116,13 @@ void EventBus::detach_store() {
   store_.reset();
 }
 
+std::size_t EventBus::store_waiting() {
+  std::shared_ptr<StoreLink> store;
+  {
+    std::lock_guard slot(store_mutex_);
+    store = store_;
+  }
+  return store ? store->queue->waiting() : 0;
+}
+
 }  // namespace vantorelle

@@ -59,6 +59,9 @@ class EventBus {
   // that is dropped while the bus lives on.
   void detach_store();
 
+  // StoreQueue::waiting of the attached store's queue (0 without one).
+  std::size_t store_waiting();
+
  private:
   struct StoreLink;
   // The whole publication; `stored` tells whether the store took the event.

@@ -8,7 +8,9 @@ bool StoreQueue::push(SharedEvent event, bool durable) {
   std::unique_lock lock(mutex_);
   if (full() && !failed_) {
     writer_wake_.notify_one();
+    ++waiting_;
     publishers_wake_.wait(lock, [&] { return failed_ || !full(); });
+    --waiting_;
   }
   if (failed_) return false;
   items_.push_back(StoreItem{std::move(event), durable});
@@ -22,7 +24,9 @@ bool StoreQueue::push(SharedEvent event, bool durable) {
 bool StoreQueue::wait_synced(uint64_t seq) {
   std::unique_lock lock(mutex_);
   auto done = [&] { return synced_seq_ && *synced_seq_ >= seq; };
+  ++waiting_;
   publishers_wake_.wait(lock, [&] { return failed_ || done(); });
+  --waiting_;
   return done();
 }
 
@@ -49,7 +53,9 @@ bool StoreQueue::take(std::vector<StoreItem>& batch) {
       continue;
     }
     if (durable_waiting_ || closed_ || full() || Clock::now() >= next_take_) break;
+    ++waiting_;
     writer_wake_.wait_until(lock, next_take_);
+    --waiting_;
   }
   batch.swap(items_);
   in_writer_ = batch.size();
@@ -72,6 +78,11 @@ void StoreQueue::synced(uint64_t seq) {
     synced_seq_ = seq;
   }
   publishers_wake_.notify_all();
+}
+
+std::size_t StoreQueue::waiting() {
+  std::lock_guard lock(mutex_);
+  return waiting_;
 }
 
 void StoreQueue::fail() {

@@ -56,6 +56,11 @@ class StoreQueue {
   // or coming later is told so.
   void fail();
 
+  // How many threads wait on the queue with work before them: publishers for room or for a sync,
+  // the writer for its interval (an idle writer is not counted). For a test that has to know a
+  // thread got as far as waiting.
+  std::size_t waiting();
+
  private:
   bool full() const { return items_.size() + in_writer_ > kCapacity; }
 
@@ -65,6 +70,7 @@ class StoreQueue {
   std::condition_variable publishers_wake_;
   std::vector<StoreItem> items_;
   std::size_t in_writer_ = 0;  // taken and not yet written
+  std::size_t waiting_ = 0;
   std::optional<uint64_t> synced_seq_;
   std::chrono::steady_clock::time_point next_take_;
   bool durable_waiting_ = false;

@@ -7,7 +7,11 @@ namespace vantorelle {
 
 void wait_while_paused(PauseGate& gate, const StopFlag& stop) {
   std::unique_lock lock(gate.mutex);
-  gate.opened.wait(lock, [&] { return !gate.paused || stop.load(std::memory_order_acquire); });
+  auto through = [&] { return !gate.paused || stop.load(std::memory_order_acquire); };
+  if (through()) return;
+  ++gate.parked;
+  gate.opened.wait(lock, through);
+  --gate.parked;
 }
 
 std::chrono::milliseconds saturated_wait(std::uint64_t ms) {

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,7 @@ struct PauseGate {
   std::mutex mutex;
   std::condition_variable opened;
   bool paused = false;
+  std::size_t parked = 0;  // threads waiting behind the closed gate now
 };
 
 using StopFlag = std::atomic<bool>;

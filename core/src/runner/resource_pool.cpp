@@ -69,9 +69,15 @@ std::optional<ResourceLease> acquire_resources(const std::shared_ptr<ResourcePoo
       lease.white_threads_ = white.threads;
       return lease;
     }
+    ++pool->refusals_;
     pool->released_.wait_for(lock, kAdmissionWait);
   }
   return std::nullopt;
+}
+
+std::uint64_t ResourcePool::refusals() {
+  std::lock_guard lock(mutex_);
+  return refusals_;
 }
 
 void ResourcePool::release_resources(const ResourceLease& lease) {

@@ -41,6 +41,10 @@ class ResourcePool {
   ResourcePool(const ResourcePool&) = delete;
   ResourcePool& operator=(const ResourcePool&) = delete;
 
+  // How often an admission found that its game does not fit, so far: a test that sees the count
+  // grow knows a waiting admission has looked again.
+  std::uint64_t refusals();
+
  private:
   friend class ResourceLease;
   friend std::optional<ResourceLease> acquire_resources(const std::shared_ptr<ResourcePool>& pool,
@@ -58,6 +62,7 @@ class ResourcePool {
   std::mutex mutex_;
   std::condition_variable released_;
   std::vector<bool> slot_in_use_;
+  std::uint64_t refusals_ = 0;
   std::uint64_t memory_in_use_mb_ = 0;
   std::uint32_t threads_in_use_ = 0;
 };

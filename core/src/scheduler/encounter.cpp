@@ -20,12 +20,25 @@ Result<void> Scheduler::take_opening(std::uint32_t round) {
     current_opening_ = SharedOpening{};
     return {};
   }
+  // Going round the cycle is its purpose, not a suite that ran out: no wrap notice.
+  if (cycle_length_ > 0 && openings_taken_ >= cycle_length_) {
+    current_opening_ = cycle_openings_[openings_taken_++ % cycle_length_];
+    return {};
+  }
   auto opening = suite_->next_shared_opening();
   if (!opening) return std::unexpected(std::move(opening).error());
   if (!*opening) return std::unexpected(exhausted_suite());
   current_opening_ = std::move(**opening);
   wrapped_suite_ = suite_->take_wrap_notice().value_or(0);
+  if (cycle_length_ > 0) cycle_openings_.push_back(current_opening_);
+  ++openings_taken_;
   return {};
+}
+
+std::uint32_t Scheduler::numbered_round(std::uint32_t round) const {
+  if (!config_.round_games) return round;
+  const std::uint64_t block = std::max<std::uint32_t>(*config_.round_games, 1);
+  return static_cast<std::uint32_t>((game_counter_ - 1) / block + 1);
 }
 
 GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t black,
@@ -36,7 +49,7 @@ GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t b
       .pair = pair_counter_,
       .white = white,
       .black = black,
-      .round = round,
+      .round = numbered_round(round),
       .kind = kind,
       .wrapped_suite = std::exchange(wrapped_suite_, 0),
   };
@@ -62,15 +75,34 @@ Result<void> Scheduler::push_encounter_games(const Encounter& encounter, Batch& 
     if (new_opening) {
       if (auto taken = take_opening(round); !taken) return taken;
     }
-    const bool swap = repeat && i % 2 == 1 && !config_.noswap;
-    const bool second_white = swap != config_.reverse;
-    const std::uint64_t white = second_white ? encounter.second : encounter.first;
-    const std::uint64_t black = second_white ? encounter.first : encounter.second;
+    const bool second = second_white(encounter, i);
+    const std::uint64_t white = second ? encounter.second : encounter.first;
+    const std::uint64_t black = second ? encounter.first : encounter.second;
     ++tally_.colour_balance[white];
     --tally_.colour_balance[black];
     batch.push_back(job_from_current_opening(white, black, round, encounter.kind));
   }
   return {};
+}
+
+// Without a colour rule each encounter starts afresh: with `repeat` the second game of a pair
+// swaps colours (unless `noswap`). A rule carries colours across encounters: by the parity of the
+// game's number in the tournament, or by each pair's last game, swapped (unless `noswap`).
+// `reverse` turns every outcome.
+bool Scheduler::second_white(const Encounter& encounter, std::uint64_t i) {
+  bool swap = config_.repeat && i % 2 == 1 && !config_.noswap;
+  if (config_.color_rule == ColorRule::GameParity) {
+    swap = game_counter_ % 2 == 0 && !config_.noswap;
+  } else if (config_.color_rule == ColorRule::PairAlternation) {
+    const std::uint64_t opener = config_.reverse ? encounter.second : encounter.first;
+    const auto [next, fresh] =
+        next_white_.try_emplace(std::minmax(encounter.first, encounter.second), opener);
+    swap = next->second != opener;
+    if (!config_.noswap) {
+      next->second = next->second == encounter.first ? encounter.second : encounter.first;
+    }
+  }
+  return swap != config_.reverse;
 }
 
 // A placed game takes its own copy of its opening and is a pair of its own; it leaves the current

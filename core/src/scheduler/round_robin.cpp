@@ -8,14 +8,20 @@
 namespace vantorelle {
 namespace {
 
-// Slot 0 stays put while the others rotate one place per round. An odd field gets an empty slot
-// (index n); whoever meets it sits the round out without a bye. Every cycle and leg starts from
-// the same slot order, so cycles repeat the pairings and the second leg repeats the first with
-// colours exchanged.
+// Slot 0 stays put while the others rotate one place per round; table l seats slot l against slot
+// slots - 1 - l. An odd field gets an empty slot (index n); whoever meets it sits the round out
+// without a bye. Every cycle and leg starts from the same slot order, so cycles repeat the
+// pairings and the second leg repeats the first with colours exchanged.
+//
+// Who is an encounter's first follows the colour rule: on its own, every other table turns, so that
+// a participant's colours alternate from round to round; when colours alternate between each two
+// participants, the upper slot; when they follow the game's number, the earlier participant.
 class RoundRobinSchedule final : public FixedSchedule {
  public:
   RoundRobinSchedule(const TournamentConfig& config, const ScheduleShape& shape)
-      : shape_(shape), legs_(config.format == FormatKind::DoubleRoundRobin ? 2 : 1) {}
+      : shape_(shape),
+        legs_(config.format == FormatKind::DoubleRoundRobin ? 2 : 1),
+        color_rule_(config.color_rule) {}
 
  private:
   std::optional<Encounter> next_encounter() override {
@@ -48,7 +54,7 @@ class RoundRobinSchedule final : public FixedSchedule {
       const std::uint64_t first = order_[l];
       const std::uint64_t second = order_[slots - 1 - l];
       if (first == n || second == n) continue;
-      const bool flip = (l % 2 == 1) != (leg_ == 1);
+      const bool flip = turned(l, first, second) != (leg_ == 1);
       return Encounter{.round = rounds_begun_,
                        .first = flip ? second : first,
                        .second = flip ? first : second,
@@ -57,8 +63,15 @@ class RoundRobinSchedule final : public FixedSchedule {
     return std::nullopt;
   }
 
+  bool turned(std::uint64_t table, std::uint64_t upper, std::uint64_t lower) const {
+    if (!color_rule_) return table % 2 == 1;
+    if (*color_rule_ == ColorRule::PairAlternation) return false;
+    return upper > lower;
+  }
+
   ScheduleShape shape_;
   std::uint32_t legs_;
+  std::optional<ColorRule> color_rule_;
   std::uint64_t cycle_ = 1;
   std::uint32_t leg_ = 0;
   std::uint64_t circle_ = 0;            // rounds of the leg begun, counted from 1

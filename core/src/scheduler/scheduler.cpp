@@ -38,6 +38,13 @@ std::unique_ptr<FormatSchedule> format_schedule(const TournamentConfig& config,
   return knockout_schedule(shape);
 }
 
+// A cycle as long as the suite or longer is the suite's own order.
+std::uint64_t opening_cycle(const TournamentConfig& config, const OpeningSource* suite) {
+  if (!suite || !config.opening_cycle) return 0;
+  const std::uint64_t cycle = std::max<std::uint64_t>(*config.opening_cycle, 1);
+  return cycle < suite->size() ? cycle : 0;
+}
+
 }  // namespace
 
 Result<Scheduler> build_scheduler(const TournamentConfig& config,
@@ -53,8 +60,11 @@ Result<Scheduler> build_scheduler(const TournamentConfig& config,
                                    .games = at_least_one(config.games),
                                    .rounds = at_least_one(config.rounds),
                                    .seeds = at_least_one(config.seeds)};
-  scheduler.advance_policy_ = config.openings ? config.openings->policy : AdvancePolicy::Default;
+  scheduler.advance_policy_ = config.openings
+                                  ? config.openings->policy
+                                  : config.variant_policy.value_or(AdvancePolicy::Default);
   scheduler.suite_ = std::move(*plan);
+  scheduler.cycle_length_ = opening_cycle(config, scheduler.suite_.get());
   scheduler.format_ = format_schedule(config, scheduler.shape_, scheduler.participants_, services,
                                       scheduler.suite_ != nullptr);
   scheduler.tally_.scores.assign(n, 0.0);

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -85,6 +86,10 @@ class Scheduler {
   // after the suite wrapped carries the suite's size.
   GameJob job_from_current_opening(std::uint64_t white, std::uint64_t black, std::uint32_t round,
                                    JobKind kind);
+  // The round of the game just counted: `round`, or its block of `round-games` games.
+  std::uint32_t numbered_round(std::uint32_t round) const;
+  // Whether the encounter's second participant is White in its game `i`, the game just counted.
+  bool second_white(const Encounter& encounter, std::uint64_t i);
   // Games [first, end) of an encounter.
   Result<void> push_encounter_games(const Encounter& encounter, Batch& batch, std::uint64_t first,
                                     std::uint64_t end);
@@ -106,6 +111,12 @@ class Scheduler {
   SharedOpening current_opening_{};
   std::uint64_t wrapped_suite_ = 0;  // for the next job made from the current opening
   std::optional<std::uint32_t> opening_round_{};
+  // With a cycle shorter than the suite: its openings as first taken, and how many were taken.
+  std::uint64_t cycle_length_ = 0;
+  std::vector<SharedOpening> cycle_openings_{};
+  std::uint64_t openings_taken_ = 0;
+  // Under the pair-alternation colour rule: who is White in each pair's next game.
+  std::map<ParticipantPair, std::uint64_t> next_white_{};
   Tally tally_{};
   std::vector<ByeRecord> pending_byes_{};
   std::uint64_t game_counter_ = 0;

@@ -32,6 +32,7 @@ struct State {
   std::optional<std::size_t> capacity;
   std::size_t senders = 1;
   std::size_t receivers = 1;
+  std::size_t blocked = 0;  // threads waiting in send or receive
   bool closed = false;
 
   bool send_disconnected() const { return closed || receivers == 0; }
@@ -67,10 +68,15 @@ class Sender {
   // the channel has ended for senders.
   bool send(T value) {
     std::unique_lock lock(state_->mutex);
-    state_->not_full.wait(lock, [&] {
+    auto ready = [&] {
       return state_->send_disconnected() || !state_->capacity ||
              state_->queue.size() < *state_->capacity;
-    });
+    };
+    if (!ready()) {
+      ++state_->blocked;
+      state_->not_full.wait(lock, ready);
+      --state_->blocked;
+    }
     if (state_->send_disconnected()) return false;
     state_->queue.push_back(std::move(value));
     lock.unlock();
@@ -84,6 +90,13 @@ class Sender {
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
     state_->disconnect();
+  }
+
+  // How many threads wait in send or receive on this channel now: for a test that has to know a
+  // thread got as far as waiting.
+  std::size_t blocked() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->blocked;
   }
 
  private:
@@ -131,10 +144,17 @@ class Receiver {
   std::expected<T, RecvError> recv_until(Clock::time_point deadline) {
     std::unique_lock lock(state_->mutex);
     auto ready = [&] { return !state_->queue.empty() || state_->recv_disconnected(); };
-    if (deadline == Clock::time_point::max()) {
-      state_->not_empty.wait(lock, ready);
-    } else if (!state_->not_empty.wait_until(lock, deadline, ready)) {
-      return std::unexpected(RecvError::Timeout);
+    if (!ready()) {
+      if (deadline == Clock::time_point::min()) return std::unexpected(RecvError::Timeout);
+      ++state_->blocked;
+      bool woken = true;
+      if (deadline == Clock::time_point::max()) {
+        state_->not_empty.wait(lock, ready);
+      } else {
+        woken = state_->not_empty.wait_until(lock, deadline, ready);
+      }
+      --state_->blocked;
+      if (!woken) return std::unexpected(RecvError::Timeout);
     }
     if (state_->queue.empty()) return std::unexpected(RecvError::Disconnected);
     T value = std::move(state_->queue.front());

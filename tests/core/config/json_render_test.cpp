@@ -21,26 +21,27 @@ std::string compact(const std::string& toml) {
 }
 
 TEST(ConfigJson, OneEngineAndOneTimeControl) {
-  EXPECT_EQ(compact("[[engine]]\nname = \"sf\"\ncmd = \"sf\"\ntc = \"10+0.1\"\n"),
-            R"({"schema-version":null,"mode":"engine","event":null,"site":null,"format":"match",)"
-            R"("pairing-system":"score-swiss-legacy","dutch-backend":"bbp-pairings",)"
-            R"("pairing-engine":null,"initial-color":"white","rounds":1,"games":2,"repeat":true,)"
-            R"("noswap":false,"reverse":false,"seeds":1,"swiss-bye":1.0,"tie-breaks":null,)"
-            R"("concurrency":1,"resources":{"max-threads":null,"max-memory-mb":null,)"
-            R"("affinity":"off","priority":"normal"},"seed":null,"armageddon":false,)"
-            R"("variant":"standard","startpos":null,"wait":0,"recover":true,"maxmoves":null,)"
-            R"("maxmoves-count":null,"draw-rule":null,)"
-            R"("kibitzer":[],"max-crashes":null,"engine":[{"name":"sf","cmd":"sf","dir":null,)"
-            R"("args":[],"env":{},"proto":null,"tc":"10+0.1","st":null,"delay":null,)"
-            R"("bronstein":null,"hourglass":null,"depth":null,"nodes":null,"ponder":null,)"
-            R"("option":{},"init":[],"restart":null,"timemargin":null,"overhead":null,"book":null,)"
-            R"("book-depth":null,"whitepov":null,"trust":null,"start-timeout":null,)"
-            R"("stall-timeout":null,"resource-threads":null,"resource-memory-mb":null,)"
-            R"("priority":null}],"player":[],"each":null,"openings":null,"draw":null,)"
-            R"("resign":null,"tb":null,"sprt":null,"pairings-file":null,"output":{"dir":null,)"
-            R"("pgn":null,"epd":null,"jsonl":null,"live-pgn":null,"rating-interval":null,)"
-            R"("outcome-interval":null,"quiet":false,"debug":false,"pgn-pv":false,)"
-            R"("keep-logs":null}})");
+  EXPECT_EQ(
+      compact("[[engine]]\nname = \"sf\"\ncmd = \"sf\"\ntc = \"10+0.1\"\n"),
+      R"({"schema-version":null,"mode":"engine","event":null,"site":null,"format":"match",)"
+      R"("pairing-system":"score-swiss-legacy","dutch-backend":"bbp-pairings",)"
+      R"("pairing-engine":null,"initial-color":"white","rounds":1,"games":2,"repeat":true,)"
+      R"("noswap":false,"reverse":false,"color-rule":null,"round-games":null,"seeds":1,"swiss-bye":1.0,"tie-breaks":null,)"
+      R"("concurrency":1,"resources":{"max-threads":null,"max-memory-mb":null,)"
+      R"("affinity":"off","priority":"normal"},"seed":null,"armageddon":false,)"
+      R"("variant":"standard","startpos":null,"variant-policy":null,"opening-cycle":null,"wait":0,"recover":true,"maxmoves":null,)"
+      R"("maxmoves-count":null,"draw-rule":null,)"
+      R"("kibitzer":[],"max-crashes":null,"engine":[{"name":"sf","cmd":"sf","dir":null,)"
+      R"("args":[],"env":{},"proto":null,"tc":"10+0.1","st":null,"delay":null,)"
+      R"("bronstein":null,"hourglass":null,"depth":null,"nodes":null,"ponder":null,)"
+      R"("option":{},"init":[],"restart":null,"timemargin":null,"overhead":null,"book":null,)"
+      R"("book-depth":null,"whitepov":null,"trust":null,"start-timeout":null,)"
+      R"("stall-timeout":null,"resource-threads":null,"resource-memory-mb":null,)"
+      R"("priority":null}],"player":[],"each":null,"openings":null,"draw":null,)"
+      R"("resign":null,"tb":null,"sprt":null,"pairings-file":null,"output":{"dir":null,)"
+      R"("pgn":null,"epd":null,"jsonl":null,"live-pgn":null,"rating-interval":null,)"
+      R"("outcome-interval":null,"quiet":false,"debug":false,"pgn-pv":false,)"
+      R"("keep-logs":null}})");
 }
 
 const std::string kEveryTable = R"(
@@ -89,11 +90,11 @@ TEST(ConfigJson, EveryTableAndValueForm) {
       R"({"schema-version":null,"mode":"engine","event":"a \"b\"\nc é/\u0001","site":null,)"
       R"("format":"match","pairing-system":"score-swiss-legacy","dutch-backend":"bbp-pairings",)"
       R"("pairing-engine":null,"initial-color":"black","rounds":1,"games":2,"repeat":true,)"
-      R"("noswap":false,"reverse":false,"seeds":1,"swiss-bye":0.5,)"
+      R"("noswap":false,"reverse":false,"color-rule":null,"round-games":null,"seeds":1,"swiss-bye":0.5,)"
       R"("tie-breaks":{"mode":"ordered","criteria":["wins","koya"]},"concurrency":1,)"
       R"("resources":{"max-threads":null,"max-memory-mb":null,"affinity":"off",)"
       R"("priority":"normal"},"seed":18446744073709551615,"armageddon":false,)"
-      R"("variant":"standard","startpos":null,"wait":0,"recover":true,"maxmoves":null,)"
+      R"("variant":"standard","startpos":null,"variant-policy":null,"opening-cycle":null,"wait":0,"recover":true,"maxmoves":null,)"
       R"("maxmoves-count":null,"draw-rule":null,)"
       R"("kibitzer":[{"name":null,"cmd":"k","dir":null,"args":[],"env":{},"proto":null,)"
       R"("tc":null,"st":null,"delay":null,"bronstein":null,"hourglass":null,"depth":null,)"
@@ -149,7 +150,7 @@ TEST(ConfigJsonValue, EveryKeyInByteOrderWithNullForUnset) {
   auto tree = tournament_config_to_json_value(config);
   ASSERT_TRUE(tree.has_value());
   std::vector<std::string> keys = keys_of(*tree);
-  EXPECT_EQ(keys.size(), 40u);
+  EXPECT_EQ(keys.size(), 44u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   auto at = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key); };
   EXPECT_LT(at("max-crashes"), at("maxmoves"));

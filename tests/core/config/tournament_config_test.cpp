@@ -14,9 +14,11 @@ namespace {
 constexpr const char* kTopLevelKeys =
     "one of `schema-version`, `mode`, `event`, `site`, `format`, `pairing-system`, "
     "`dutch-backend`, `pairing-engine`, `initial-color`, `rounds`, `games`, `repeat`, `noswap`, "
-    "`reverse`, `seeds`, `swiss-bye`, `tie-breaks`, `concurrency`, `resources`, `seed`, "
-    "`armageddon`, `variant`, `startpos`, `wait`, `recover`, `maxmoves`, `maxmoves-count`, "
-    "`draw-rule`, `kibitzer`, "
+    "`reverse`, `color-rule`, `round-games`, `seeds`, `swiss-bye`, `tie-breaks`, `concurrency`, "
+    "`resources`, `seed`, "
+    "`armageddon`, `variant`, `startpos`, `variant-policy`, `opening-cycle`, `wait`, `recover`, "
+    "`maxmoves`, `maxmoves-count`, `draw-rule`, "
+    "`kibitzer`, "
     "`max-crashes`, `engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
     "`pairings-file`, `output`";
 

@@ -2,8 +2,8 @@
 // replies, and the ways a search fails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "uci_test_support.hpp"
@@ -153,7 +153,9 @@ TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {
 
   // The move to the first search comes after it failed; the next game's search must not take it.
   for (bool ping : {true, false}) {
-    std::vector<std::string> args = {"--silent", "--stop-delay", "300"};
+    const auto replied = dir_.path() / ("replied-" + std::to_string(ping));
+    std::vector<std::string> args = {"--silent", "--stop-delay", "300", "--replied-to",
+                                     replied.string()};
     if (!ping) args.push_back("--no-ping");
     auto& engine = start_cecp(args);
     ASSERT_TRUE(engine.new_game(false));
@@ -161,7 +163,8 @@ TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {
     ASSERT_FALSE(stalled);
     EXPECT_EQ(stalled.error().kind, EngineFailureKind::Stall);
     engine.stop();
-    std::this_thread::sleep_for(400ms);
+    // The late move is out before the next game begins.
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(replied); }, 60s));
     ASSERT_TRUE(engine.new_game(false));
     SearchPosition position{std::nullopt, {"e2e4", "e7e5"}, false};
     auto next = engine.search(position, clocks(10000, 10000), budget_of(0, 5000));

@@ -159,11 +159,14 @@ TEST(EngineProcess, TranscriptFailureStartsNothing) {
   TempDir dir;
   std::ofstream(dir.path() / "file") << "x";
   auto marker = dir.path() / "started";
+  const std::vector<pid_t> children = testing::children_of(::getpid());
   auto process = spawn_engine_process(child_command({"touch " + marker.string()}),
                                       dir.path() / "file" / "t.log");
   ASSERT_FALSE(process);
   EXPECT_EQ(process.error().kind(), CoreError::Kind::Io);
-  std::this_thread::sleep_for(50ms);
+  // A child started on the way would still be ours, running or unreaped: with none left, nothing
+  // can touch the marker any more.
+  EXPECT_EQ(testing::children_of(::getpid()), children);
   EXPECT_FALSE(fs::exists(marker));
 }
 

@@ -145,7 +145,12 @@ TEST(EventBus, FullStoreChannelHoldsThePublisherBack) {
     std::this_thread::yield();
   }
   EXPECT_EQ(published, kTotal - 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The last publication waits for room, as it should, or got through.
+  while (run.bus->store_waiting() == 0 && published < kTotal &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(run.bus->store_waiting(), 1U);
   EXPECT_EQ(published, kTotal - 1);
 
   run.sink->release();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/process_table.hpp"
 #include "../platform/temp_dir.hpp"
 #include "events/event_bus.hpp"
 #include "log/event_store.hpp"
@@ -47,8 +48,11 @@ TEST(StoreQueue, OnlyADurableEventOrTheEndWakesTheWriterBeforeItsInterval) {
     auto taking = std::async(std::launch::async, [&] { return queue.take(batch); });
     ASSERT_TRUE(queue.push(logged(0), false));
     ASSERT_TRUE(queue.push(logged(1), false));
-    // Ordinary events wait for the interval: the writer has not taken them.
-    EXPECT_EQ(taking.wait_for(50ms), std::future_status::timeout);
+    // Ordinary events wait for the interval: the writer waits for it, not having taken them.
+    ASSERT_TRUE(testing::eventually([&] {
+      return queue.waiting() == 1 || taking.wait_for(0s) == std::future_status::ready;
+    }));
+    EXPECT_EQ(taking.wait_for(0s), std::future_status::timeout);
     if (c.durable_last) {
       ASSERT_TRUE(queue.push(logged(2), true));
     } else {
@@ -90,9 +94,12 @@ TEST(StoreQueue, ABusyPublisherWakesTheWriterOnlyWhenTheQueueIsFull) {
 TEST(StoreQueue, AConfirmationWaitsForItsOwnEventAndAFailureEndsEveryWait) {
   StoreQueue queue(kNeverDue);
   ASSERT_TRUE(queue.push(logged(4), true));
-  auto waiting = std::async(std::launch::async, [&] { return queue.wait_synced(4); });
   queue.synced(3);
-  EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
+  auto waiting = std::async(std::launch::async, [&] { return queue.wait_synced(4); });
+  ASSERT_TRUE(testing::eventually([&] {
+    return queue.waiting() == 1 || waiting.wait_for(0s) == std::future_status::ready;
+  }));
+  EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
   queue.synced(4);
   ASSERT_EQ(waiting.wait_for(kHang), std::future_status::ready);
   EXPECT_TRUE(waiting.get());

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -16,7 +17,7 @@
 namespace vantorelle::testing {
 
 // The fields of /proc/PID/stat (or /proc/PID/task/TID/stat) after the command name, so that
-// index 0 is the state, 2 the process group and 16 the nice value.
+// index 0 is the state, 1 the parent, 2 the process group and 16 the nice value.
 inline std::optional<std::vector<std::string>> stat_fields(const std::string& stat_path) {
   std::ifstream in(stat_path);
   std::string text;
@@ -59,6 +60,20 @@ inline std::vector<pid_t> live_group_members(pid_t pgid) {
     }
   }
   return members;
+}
+
+// The processes, zombies included, whose parent is `pid`, in increasing order.
+inline std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& name : list_dir("/proc")) {
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    auto fields = stat_fields("/proc/" + name + "/stat");
+    if (fields && fields->size() > 1 && (*fields)[1] == std::to_string(pid)) {
+      children.push_back(std::stoi(name));
+    }
+  }
+  std::sort(children.begin(), children.end());
+  return children;
 }
 
 // Whether `condition` holds within `timeout`; the generous limit only catches a hang.

@@ -263,6 +263,7 @@ TEST(ChildProcess, WritingToAnExitedChildIsAnErrorValue) {
 TEST(ChildProcess, InterruptToTheParentsGroupDoesNotReachTheChild) {
   // A helper plays the manager: it ignores SIGINT, as ours would handle it, and starts a child.
   auto manager = spawn_child({"ignore SIGINT", "launch"});
+  auto in = manager.take_stdin();
   auto out = manager.take_stdout();
   pid_t engine = read_pid(out.get(), "launched ");
   ASSERT_TRUE(process_alive(engine));
@@ -272,7 +273,10 @@ TEST(ChildProcess, InterruptToTheParentsGroupDoesNotReachTheChild) {
             "0000000000000000");
 
   ASSERT_EQ(::kill(-manager.pid(), SIGINT), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // A signal sent is acted on before its target runs again, so an engine that answers after the
+  // kill has had it if it was ever going to.
+  ASSERT_TRUE(write_all(in.get(), "ask ping\n"));
+  EXPECT_EQ(read_line(out.get()), "answered ping");
   EXPECT_TRUE(process_alive(engine));
   EXPECT_TRUE(process_alive(manager.pid()));
 }

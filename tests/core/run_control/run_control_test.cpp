@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/process_table.hpp"
 #include "run_control/control.hpp"
 
 namespace vantorelle {
@@ -109,8 +110,15 @@ TEST(PauseGate, AWaiterBehindAClosedGateIsReleasedByOpeningItOrByAStop) {
                                wait_while_paused(*gate, *flag);
                              });
     entered.get_future().wait();
-    // The waiter may or may not be parked yet; either way it must come through.
-    EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout) << by_stop;
+    // Parked, as it should be, or through the closed gate.
+    auto parked = [gate = control.pause_gate()] {
+      std::lock_guard lock(gate->mutex);
+      return gate->parked;
+    };
+    ASSERT_TRUE(testing::eventually([&] {
+      return parked() == 1 || waiter.wait_for(0s) == std::future_status::ready;
+    }));
+    EXPECT_EQ(waiter.wait_for(0s), std::future_status::timeout) << by_stop;
     if (by_stop) {
       control.request_stop("operator");
     } else {

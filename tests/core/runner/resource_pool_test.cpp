@@ -1,6 +1,7 @@
 // Game admission by the resource pool: capacities, waiting and waking, stops, CPU slots and how a
 // lease's CPUs split between White and Black. A wait is shown by an admission that is still
-// pending until a stop ends it with nothing; deadlines only catch hangs.
+// pending after it looked at the pool again, or until a stop ends it with nothing; deadlines only
+// catch hangs.
 #include "runner/resource_pool.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <future>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace vantorelle {
@@ -23,13 +25,28 @@ constexpr auto kHangDeadline = 20s;
 class PendingAdmission {
  public:
   PendingAdmission(std::shared_ptr<ResourcePool> pool, EngineDemand white, EngineDemand black)
-      : stop_(std::make_shared<StopFlag>(false)),
+      : pool_(pool),
+        stop_(std::make_shared<StopFlag>(false)),
         result_(std::async(std::launch::async, [=, stop = stop_] {
           return acquire_resources(pool, white, black, *stop);
         })) {}
   ~PendingAdmission() { stop_->store(true); }
 
-  bool still_waiting() { return result_.wait_for(100ms) == std::future_status::timeout; }
+  // Whether the admission is still pending once it has looked at the pool again after this call
+  // began (it must be the only admission waiting on its pool).
+  bool still_waiting() {
+    const std::uint64_t seen = pool_->refusals();
+    const auto done = [&] { return result_.wait_for(0s) == std::future_status::ready; };
+    const auto deadline = std::chrono::steady_clock::now() + kHangDeadline;
+    while (pool_->refusals() <= seen && !done()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "admission never looked again";
+        break;
+      }
+      std::this_thread::yield();
+    }
+    return !done();
+  }
 
   std::optional<ResourceLease> result() {
     if (result_.wait_for(kHangDeadline) != std::future_status::ready) {
@@ -46,6 +63,7 @@ class PendingAdmission {
   }
 
  private:
+  std::shared_ptr<ResourcePool> pool_;
   std::shared_ptr<StopFlag> stop_;
   std::future<std::optional<ResourceLease>> result_;
 };

@@ -8,14 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/process_table.hpp"
+
 namespace vantorelle {
 namespace {
 
 using namespace std::chrono_literals;
-
-// How long a test waits to see that something did NOT happen; it can only make a test pass
-// wrongly on a very slow machine, never fail wrongly.
-constexpr auto kSettle = 50ms;
 
 TEST(Channel, EachProducersMessagesArriveInTheirOrder) {
   constexpr int kProducers = 4;
@@ -71,7 +69,8 @@ TEST(Channel, BoundedSendWaitsForRoom) {
     EXPECT_TRUE(tx.send(3));
     third_sent = true;
   });
-  std::this_thread::sleep_for(kSettle);
+  // The sender either waits for room, as it should, or got through.
+  ASSERT_TRUE(testing::eventually([&] { return tx.blocked() == 1 || third_sent; }));
   EXPECT_FALSE(third_sent);
   EXPECT_EQ(rx.recv(), 1);
   sender.join();
@@ -87,8 +86,9 @@ TEST(Channel, TimedReceiveTellsTimeoutFromDisconnection) {
   EXPECT_EQ(rx.recv_for(20ms), std::unexpected(RecvError::Timeout));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
 
+  // Sent only once the receiver waits for it.
   std::jthread late([tx = std::move(tx)] mutable {
-    std::this_thread::sleep_for(kSettle);
+    testing::eventually([&] { return tx.blocked() == 1; });
     tx.send(7);
   });
   EXPECT_EQ(rx.recv_for(10s), 7);
@@ -116,7 +116,7 @@ TEST(Channel, SendFailsOnceEveryReceiverIsGoneAndWakesAWaitingSender) {
   ASSERT_TRUE(tx.send(1));
   std::atomic<int> result = -1;
   std::jthread sender([&, tx = tx] mutable { result = tx.send(2) ? 1 : 0; });
-  std::this_thread::sleep_for(kSettle);
+  ASSERT_TRUE(testing::eventually([&] { return tx.blocked() == 1 || result != -1; }));
   EXPECT_EQ(result, -1);
   { auto drop = std::move(rx); }
   sender.join();
@@ -127,7 +127,7 @@ TEST(Channel, SendFailsOnceEveryReceiverIsGoneAndWakesAWaitingSender) {
 TEST(Channel, CloseWakesAWaitingReceiver) {
   auto [tx, rx] = make_unbounded_channel<int>();
   std::jthread closer([tx = tx] mutable {
-    std::this_thread::sleep_for(kSettle);
+    testing::eventually([&] { return tx.blocked() == 1; });
     tx.close();
   });
   // tx is still held here, so only close() can end the wait.
