@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/path_text.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -56,7 +57,7 @@ std::string format_error_report(const AppError& error) {
 }
 
 std::string loading_phrase(const std::filesystem::path& path) {
-  return fmt::format("loading {}", utf8_lossy(path.native()));
+  return fmt::format("loading {}", path_display(path));
 }
 
 std::string probing_phrase(std::string_view command) {
