@@ -80,13 +80,15 @@ AppResult<std::vector<DatagenShardResult>> run_shards(const std::vector<DatagenS
   std::mutex first_failure_mutex;
   std::optional<size_t> first_failure;
   {
-    std::vector<std::jthread> threads;
-    threads.reserve(plans.size());
+    // Declared before the threads, so that it outlives them: they are joined at the end of this
+    // block and may still call it until then.
     auto failed = [&](size_t i) {
       std::lock_guard lock(first_failure_mutex);
       if (!first_failure) first_failure = i;
       stop = true;
     };
+    std::vector<std::jthread> threads;
+    threads.reserve(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
       try {
         threads.emplace_back([&, i] {
