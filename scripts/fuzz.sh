@@ -14,7 +14,9 @@
 #
 # The harnesses run side by side, $VANTORELLE_FUZZ_JOBS at a time (default: one per core), each
 # for its whole time. With VANTORELLE_FUZZ_BUILD_ONLY set the script builds the harnesses and stops
-# (scripts/test.sh builds them while other tests run).
+# (scripts/test.sh builds them while other tests run). With VANTORELLE_FUZZ_CONFIGURED set, the
+# build folder is taken as configured already (a build of the clang-fuzz preset holds the
+# harnesses beside the tests) and only the harnesses in it are brought up to date.
 #
 # Without clang 16 and its fuzzer runtime the script says so and succeeds without running.
 set -euo pipefail
@@ -28,13 +30,15 @@ if ! command -v clang++-16 >/dev/null 2>&1 ||
   echo "fuzz: clang++-16 or its fuzzer runtime (libclang-rt-16-dev) is missing; skipping the fuzz harnesses" >&2
   exit 0
 fi
-configure=()
-if command -v ccache >/dev/null 2>&1; then configure=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-# Under CI line tables are all the debug information built: enough for the sanitizers' reports.
-if [ -n "${CI:-}" ]; then
-  configure+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
+if [ -z "${VANTORELLE_FUZZ_CONFIGURED:-}" ]; then
+  configure=()
+  if command -v ccache >/dev/null 2>&1; then configure=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+  # Under CI line tables are all the debug information built: enough for the sanitizers' reports.
+  if [ -n "${CI:-}" ]; then
+    configure+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
+  fi
+  cmake --preset fuzz -S "$root" -B "$build" "${configure[@]}" >/dev/null
 fi
-cmake --preset fuzz -S "$root" -B "$build" "${configure[@]}" >/dev/null
 cmake --build "$build" --target fuzz_harnesses
 [ -n "${VANTORELLE_FUZZ_BUILD_ONLY:-}" ] && exit 0
 
@@ -55,6 +59,7 @@ if [ -z "$seconds" ]; then
   done < <(python3 "$root/scripts/fuzz_changed.py" "$base" "${harnesses[@]}")
 fi
 
+source "$root/scripts/sanitizer_env.sh"
 findings="$build/fuzz-findings"
 work=$(mktemp -d)
 declare -A running=()  # process id -> harness

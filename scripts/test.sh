@@ -1,23 +1,33 @@
-#!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; then runs the quick tests of a clang
-# build too, and every fuzz harness (scripts/fuzz.sh: 20 s for a harness whose reader changed
-# lately, 5 s for the others). The clang build and the harnesses compile while the g++ tests run.
-# Without clang 16 the clang steps are skipped with a message.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz harness of the same
+# build (scripts/fuzz.sh: 20 s for a harness whose reader changed lately, 5 s for the others).
+# The clang build compiles while the g++ tests run. Without clang 16 the clang steps are skipped
+# with a message. Each step's time is printed as it ends.
 #
 # Under CI (CI set) the builds leave out the benchmarks, which no test runs, and carry line
 # tables in place of full debug information: enough for a backtrace, at much less compile and
-# link time.
+# link time. The sanitized build is then optimized at -O1, as is usual for sanitizers and
+# fuzzing: it compiles much faster than at -O2 and finds the same faults.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+started=$SECONDS
+step_start=$SECONDS
+# Prints how long the step that has just ended took, and the time so far.
+step_done() {
+  echo "test: $1 took $((SECONDS - step_start)) s ($((SECONDS - started)) s in all)"
+  step_start=$SECONDS
+}
 "$root/scripts/setup.sh"
 python3 "$root/scripts/check_layers.py"
+step_done "setup and the layering check"
 gcc_lean=()
 clang_lean=()
 if [ -n "${CI:-}" ]; then
   gcc_lean=(-DVANTORELLE_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
-  clang_lean=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
+  clang_lean=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG")
 fi
 "$root/scripts/build.sh" "${gcc_lean[@]}"
+step_done "the g++ build"
 build=${VANTORELLE_BUILD_DIR:-$root/build}
 # Most tests spend their time waiting on engines and other children, so two more tests than there
 # are cores keep the cores busy; every test holds on a busy machine.
@@ -27,25 +37,29 @@ if ! command -v clang++-16 >/dev/null 2>&1; then
   echo "test: clang++-16 not found; skipping the clang build, its tests and the fuzz harnesses" >&2
   exec ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 fi
-# The clang build and the fuzz harnesses compile while the g++ tests run, at the lowest priority,
-# so that they take only the time the tests leave idle and never slow them. In a session of their
-# own (setsid), the compilers all stop with this script. The slow tests exercise the same code
-# again at length; under clang the quick ones show that the code builds and behaves the same,
-# within the time CI has, and only what they run is built.
-clang_build=${VANTORELLE_CLANG_BUILD_DIR:-$root/build-clang}
-cmake --preset clang -S "$root" -B "$clang_build" -DVANTORELLE_BUILD_BENCH=OFF "${clang_lean[@]}" >/dev/null
+# One clang build, with AddressSanitizer and UndefinedBehaviorSanitizer throughout and the
+# fuzzer's coverage in the core, serves both its quick tests and the fuzz harnesses. It compiles
+# while the g++ tests run, at the lowest priority, so that it takes only the time the tests leave
+# idle and never slows them; in a session of its own (setsid), the compilers all stop with this
+# script. The slow tests exercise the same code again at length; under clang and the sanitizers
+# the quick ones show that the code builds and behaves the same, within the time CI has.
+clang_build=${VANTORELLE_CLANG_BUILD_DIR:-$root/build-clang-fuzz}
+cmake --preset clang-fuzz -S "$root" -B "$clang_build" "${clang_lean[@]}" >/dev/null
 clang_log=$(mktemp)
-setsid nice -n 19 bash -c '
-  cmake --build "$1" && VANTORELLE_FUZZ_BUILD_ONLY=1 "$2/scripts/fuzz.sh"' _ "$clang_build" "$root" \
-  >"$clang_log" 2>&1 </dev/null &
+setsid nice -n 19 cmake --build "$clang_build" >"$clang_log" 2>&1 </dev/null &
 clang_pid=$!
 trap 'kill -- -"$clang_pid" 2>/dev/null || true; rm -f "$clang_log"' EXIT
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
-# Once the tests are done the builds may have the machine (raising priority needs root).
+step_done "the g++ tests"
+# Once the tests are done the build may have the machine (raising priority needs root).
 renice -n 0 -g "$clang_pid" >/dev/null 2>&1 || true
 clang_status=0
 wait "$clang_pid" || clang_status=$?
 cat "$clang_log"
 [ "$clang_status" -eq 0 ] || exit "$clang_status"
+step_done "the rest of the sanitized clang build"
+source "$root/scripts/sanitizer_env.sh"
 ctest --test-dir "$clang_build" --output-on-failure -j "$jobs" -LE slow
-"$root/scripts/fuzz.sh"
+step_done "the sanitized clang tests"
+VANTORELLE_FUZZ_BUILD_DIR=$clang_build VANTORELLE_FUZZ_CONFIGURED=1 "$root/scripts/fuzz.sh"
+step_done "the fuzz harnesses"

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 
 #include "util/number_reading.hpp"
 #include "util/unicode.hpp"
@@ -265,9 +264,7 @@ std::optional<std::uint64_t> ArgMatches::number(std::string_view id) const {
   if (!text) return std::nullopt;
   std::string_view digits = *text;
   if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
-  std::uint64_t n = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  return n;
+  return parse_u64_text(digits).value_or(0);
 }
 
 std::variant<ArgMatches, ParseExit> parse_command_line(const RootSpec& root,

@@ -2,32 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/path_text.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
-
-// An operating-system failure is told once, in the system's own words, beneath what was being
-// done when it came.
-AppError AppError::from_core(const CoreError& error) {
-  const IoError* io = error.io_error();
-  AppError app(io != nullptr ? io->display() : error.display());
-  app.chain_.insert(app.chain_.begin(), error.contexts().begin(), error.contexts().end());
-  return app;
-}
-
-AppError AppError::from_chain(ChainedError error) {
-  AppError app(std::move(error.chain.back()));
-  for (auto it = error.chain.rbegin() + 1; it != error.chain.rend(); ++it) {
-    app = std::move(app).with_context(std::move(*it));
-  }
-  return app;
-}
-
-AppError AppError::with_context(std::string phrase) && {
-  chain_.insert(chain_.begin(), std::move(phrase));
-  return std::move(*this);
-}
 
 namespace {
 
@@ -56,7 +35,7 @@ std::string format_error_report(const AppError& error) {
 }
 
 std::string loading_phrase(const std::filesystem::path& path) {
-  return fmt::format("loading {}", utf8_lossy(path.native()));
+  return fmt::format("loading {}", path_display(path));
 }
 
 std::string probing_phrase(std::string_view command) {

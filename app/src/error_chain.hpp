@@ -1,7 +1,5 @@
-// The error a command returns to main: a message with the chain of causes beneath it, outermost
-// first. Context phrases ("loading {}") are added on the way up; a core error contributes the
-// phrases it gathered and then its own text, which for an I/O failure is the operating-system
-// error alone.
+// The error a command returns to main (the core's ChainedError), how main reports it, and the
+// context phrases commands put above the failures of loading and probing.
 #pragma once
 
 #include <expected>
@@ -15,21 +13,8 @@
 
 namespace vantorelle {
 
-class AppError {
- public:
-  explicit AppError(std::string message) : chain_{std::move(message)} {}
-  static AppError from_core(const CoreError& error);
-  static AppError from_chain(ChainedError error);
-
-  // This error as the cause of a new outermost message.
-  AppError with_context(std::string phrase) &&;
-
-  // The outermost message first, then each cause.
-  const std::vector<std::string>& chain() const { return chain_; }
-
- private:
-  std::vector<std::string> chain_;
-};
+// A command's error is the one chained error of the core.
+using AppError = ChainedError;
 
 template <typename T>
 using AppResult = std::expected<T, AppError>;

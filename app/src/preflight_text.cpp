@@ -1,4 +1,5 @@
 #include "preflight_text.hpp"
+#include "platform/path_text.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

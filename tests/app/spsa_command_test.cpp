@@ -275,6 +275,11 @@ TEST_F(SpsaCommandTest, SpecificationFailuresCarryTheirContext) {
   EXPECT_EQ(
       error_text(run_spsa(r)),
       "reading " + r.spec.string() + "\n\nCaused by:\n    No such file or directory (os error 2)");
+  // A name that is not UTF-8 is shown with a replacement character, never as raw bytes.
+  r.spec = dir_ / "missing-\xE9.toml";
+  EXPECT_EQ(error_text(run_spsa(r)),
+            "reading " + (dir_ / "missing-\xEF\xBF\xBD.toml").string() +
+                "\n\nCaused by:\n    No such file or directory (os error 2)");
   write("syntax.toml", "iterations = \n");
   r.spec = dir_ / "syntax.toml";
   EXPECT_TRUE(error_text(run_spsa(r))

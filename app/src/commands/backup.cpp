@@ -15,19 +15,15 @@
 #include "log/event_log_reader.hpp"
 #include "log/output_lock.hpp"
 #include "platform/file_ops.hpp"
-#include "platform/process_id.hpp"
 #include "platform/leftovers.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
+#include "platform/process_id.hpp"
 #include "version.hpp"
 
 namespace vantorelle {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string shown(const fs::path& path) {
-  return utf8_lossy(path.native());
-}
 
 // Where the backup goes: the parent as written ("." for a bare name) and the final name.
 struct DestinationParts {
@@ -77,11 +73,11 @@ AppResult<BackupManifest> stage_and_commit(const fs::path& source, const fs::pat
   std::error_code ec;
   if (fs::exists(staging, ec)) {
     return std::unexpected(
-        AppError(fmt::format("stale backup staging directory exists: {}", shown(staging))));
+        AppError(fmt::format("stale backup staging directory exists: {}", path_display(staging))));
   }
   if (auto made = platform::create_new_directory(staging); !made) {
-    return std::unexpected(
-        AppError(made.error().display()).with_context(fmt::format("creating {}", shown(staging))));
+    return std::unexpected(AppError(made.error().display())
+                               .with_context(fmt::format("creating {}", path_display(staging))));
   }
   auto manifest = stage_backup(source, staging, kProgramVersion);
   if (!manifest) {
@@ -91,7 +87,7 @@ AppResult<BackupManifest> stage_and_commit(const fs::path& source, const fs::pat
   if (auto committed = platform::rename_no_replace(staging, destination); !committed) {
     return std::unexpected(
         AppError(committed.error().display())
-            .with_context(fmt::format("committing backup to {}", shown(destination))));
+            .with_context(fmt::format("committing backup to {}", path_display(destination))));
   }
   return std::move(*manifest);
 }
@@ -120,13 +116,13 @@ AppResult<void> backup_tournament(const fs::path& source, const fs::path& destin
   std::error_code ec;
   if (fs::exists(destination, ec)) {
     return std::unexpected(
-        AppError(fmt::format("backup destination already exists: {}", shown(destination))));
+        AppError(fmt::format("backup destination already exists: {}", path_display(destination))));
   }
-  auto resolved_source = resolve(source, fmt::format("resolving {}", shown(source)));
+  auto resolved_source = resolve(source, fmt::format("resolving {}", path_display(source)));
   if (!resolved_source) return std::unexpected(std::move(resolved_source.error()));
   DestinationParts parts = split_destination(destination);
   auto parent =
-      resolve(parts.parent, fmt::format("resolving backup parent {}", shown(parts.parent)));
+      resolve(parts.parent, fmt::format("resolving backup parent {}", path_display(parts.parent)));
   if (!parent) return std::unexpected(std::move(parent.error()));
   if (!parts.name)
     return std::unexpected(AppError("backup destination must have a directory name"));
@@ -138,9 +134,9 @@ AppResult<void> backup_tournament(const fs::path& source, const fs::path& destin
 
   auto lock = lock_output_dir(*resolved_source);
   if (!lock) {
-    return std::unexpected(
-        under_phrase(fmt::format("cannot take a consistent backup of {}", shown(*resolved_source)),
-                     lock.error()));
+    return std::unexpected(under_phrase(
+        fmt::format("cannot take a consistent backup of {}", path_display(*resolved_source)),
+        lock.error()));
   }
   // Read through to the end, keeping nothing: a long run's log need not fit in memory.
   if (auto log = for_each_logged_event(*resolved_source, warn_on_stderr,
@@ -154,8 +150,8 @@ AppResult<void> backup_tournament(const fs::path& source, const fs::path& destin
   if (auto verified = verify_backup_contents(target, *manifest); !verified) {
     return std::unexpected(backup_failure(verified.error()));
   }
-  print_out(
-      fmt::format("Backup verified: {} file(s) -> {}\n", manifest->files.size(), shown(target)));
+  print_out(fmt::format("Backup verified: {} file(s) -> {}\n", manifest->files.size(),
+                        path_display(target)));
   return {};
 }
 

@@ -6,7 +6,7 @@
 #include "console.hpp"
 #include "diagnostics/comparison.hpp"
 #include "json_report.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 
@@ -42,8 +42,8 @@ AppResult<void> run_compare(const cli::ArgMatches& matches) {
   if (!report) {
     return std::unexpected(
         AppError::from_core(report.error())
-            .with_context(fmt::format("comparing '{}' with '{}'", utf8_lossy(baseline.native()),
-                                      utf8_lossy(current.native()))));
+            .with_context(fmt::format("comparing '{}' with '{}'", path_display(baseline),
+                                      path_display(current))));
   }
   if (matches.flag("json")) {
     auto printed = print_json_report(

@@ -18,17 +18,13 @@
 #include "host/hardware_probe.hpp"
 #include "platform/file_ops.hpp"
 #include "platform/leftovers.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process_id.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string shown(const fs::path& path) {
-  return utf8_lossy(path.native());
-}
 
 bool anything_at(const fs::path& path) {
   std::error_code ec;
@@ -37,11 +33,11 @@ bool anything_at(const fs::path& path) {
 }
 
 std::string output_exists(const fs::path& output) {
-  return fmt::format("dataset output {} already exists", shown(output));
+  return fmt::format("dataset output {} already exists", path_display(output));
 }
 
 std::string manifest_exists(const fs::path& manifest) {
-  return fmt::format("dataset manifest {} already exists", shown(manifest));
+  return fmt::format("dataset manifest {} already exists", path_display(manifest));
 }
 
 template <typename T>
@@ -84,13 +80,15 @@ AppResult<std::vector<DatagenShardResult>> run_shards(const std::vector<DatagenS
   std::mutex first_failure_mutex;
   std::optional<size_t> first_failure;
   {
-    std::vector<std::jthread> threads;
-    threads.reserve(plans.size());
+    // Declared before the threads, so that it outlives them: they are joined at the end of this
+    // block and may still call it until then.
     auto failed = [&](size_t i) {
       std::lock_guard lock(first_failure_mutex);
       if (!first_failure) first_failure = i;
       stop = true;
     };
+    std::vector<std::jthread> threads;
+    threads.reserve(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
       try {
         threads.emplace_back([&, i] {
@@ -128,7 +126,7 @@ AppResult<void> create_parent(const fs::path& output) {
   fs::create_directories(parent, ec);
   if (ec) {
     return std::unexpected(AppError(IoError::from_error_code(ec).display())
-                               .with_context(fmt::format("creating {}", shown(parent))));
+                               .with_context(fmt::format("creating {}", path_display(parent))));
   }
   return {};
 }
@@ -164,14 +162,15 @@ struct WorkFiles {
 };
 
 AppError temporary_taken(const fs::path& temporary) {
-  return AppError(fmt::format("temporary dataset path {} already exists", shown(temporary)));
+  return AppError(fmt::format("temporary dataset path {} already exists", path_display(temporary)));
 }
 
 AppResult<std::vector<fs::path>> make_spools(const WorkFiles& work, uint64_t shards) {
   if (anything_at(work.spool_dir)) return std::unexpected(temporary_taken(work.spool_dir));
   if (auto made = platform::create_new_directory(work.spool_dir); !made) {
-    return std::unexpected(AppError(made.error().display())
-                               .with_context(fmt::format("creating {}", shown(work.spool_dir))));
+    return std::unexpected(
+        AppError(made.error().display())
+            .with_context(fmt::format("creating {}", path_display(work.spool_dir))));
   }
   std::vector<fs::path> spools;
   spools.reserve(shards);
@@ -185,8 +184,9 @@ AppResult<DatagenPool> pool_into_temporary(const WorkFiles& work,
   if (anything_at(work.temporary)) return std::unexpected(temporary_taken(work.temporary));
   auto out = LineWriter::create(work.temporary);
   if (!out) {
-    return std::unexpected(AppError(out.error().display())
-                               .with_context(fmt::format("writing {}", shown(work.temporary))));
+    return std::unexpected(
+        AppError(out.error().display())
+            .with_context(fmt::format("writing {}", path_display(work.temporary))));
   }
   auto pool = pool_datagen_positions(spools, count, *out);
   auto finished = pool ? out->finish() : platform::IoResult<void>{};
@@ -194,8 +194,9 @@ AppResult<DatagenPool> pool_into_temporary(const WorkFiles& work,
   std::error_code ec;
   fs::remove(work.temporary, ec);
   if (!pool) return std::unexpected(AppError::from_core(pool.error()));
-  return std::unexpected(AppError(finished.error().display())
-                             .with_context(fmt::format("writing {}", shown(work.temporary))));
+  return std::unexpected(
+      AppError(finished.error().display())
+          .with_context(fmt::format("writing {}", path_display(work.temporary))));
 }
 
 AppResult<void> publish(const WorkFiles& work, const fs::path& output) {
@@ -206,8 +207,8 @@ AppResult<void> publish(const WorkFiles& work, const fs::path& output) {
     return std::unexpected(anything_at(output) ? AppError(output_exists(output))
                                                : temporary_taken(work.temporary));
   }
-  return std::unexpected(
-      AppError(published.error().display()).with_context(fmt::format("writing {}", shown(output))));
+  return std::unexpected(AppError(published.error().display())
+                             .with_context(fmt::format("writing {}", path_display(output))));
 }
 
 }  // namespace
@@ -313,8 +314,8 @@ AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
   manifest.generated = request.count;
   manifest.duplicates_removed = pool->received - distinct;
   manifest.excess_discarded = distinct - request.count;
-  manifest.output = shown(request.output);
-  manifest.manifest = shown(manifest_path);
+  manifest.output = path_display(request.output);
+  manifest.manifest = path_display(manifest_path);
   manifest.dataset_fingerprint = dataset_fingerprint(pool->fingerprint_hash);
   manifest.hardware = capture_hardware_profile();
   for (const DatagenShardResult& shard : *shards) {
@@ -324,8 +325,9 @@ AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
   if (auto written = write_new_file(manifest_path, datagen_manifest_to_json(manifest)); !written) {
     bool clash = written.error().kind() == IoError::Kind::AlreadyExists;
     if (clash) return std::unexpected(AppError(manifest_exists(manifest_path)));
-    return std::unexpected(AppError(written.error().display())
-                               .with_context(fmt::format("writing {}", shown(manifest_path))));
+    return std::unexpected(
+        AppError(written.error().display())
+            .with_context(fmt::format("writing {}", path_display(manifest_path))));
   }
   return manifest;
 }

@@ -49,7 +49,7 @@ AppResult<LoadedMatch> load_match(const DispatchRequest& request) {
   LoadedMatch match{std::move(*spec), {(*profiles)[0].name, (*profiles)[1].name}, {}};
   for (const auto& path : request.worker_specs) {
     auto worker = load_worker_spec_file(path);
-    if (!worker) return std::unexpected(AppError::from_chain(std::move(worker.error())));
+    if (!worker) return std::unexpected(std::move(worker.error()));
     match.workers.push_back(std::move(*worker));
   }
   return match;

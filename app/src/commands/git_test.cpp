@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "config/loader.hpp"
-#include "config/path_text.hpp"
 #include "console.hpp"
 #include "execution/headless_run.hpp"
 #include "gittest/build_spec.hpp"
@@ -11,19 +10,16 @@
 #include "gittest/revision_builder.hpp"
 #include "json_report.hpp"
 #include "platform/file_io.hpp"
+#include "platform/path_text.hpp"
+#include "platform/text_file.hpp"
 #include "standings/standings_json.hpp"
 #include "util/fnv.hpp"
-#include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string display(const fs::path& path) {
-  return utf8_lossy(path.native());
-}
 
 AppError os_error(const std::error_code& ec) {
   return AppError::from_core(CoreError::from_error_code(ec));
@@ -38,19 +34,19 @@ AppResult<T> lift(ChainedResult<T> result) {
       return std::move(*result);
     }
   }
-  return std::unexpected(AppError::from_chain(std::move(result.error())));
+  return std::unexpected(std::move(result.error()));
 }
 
 AppResult<BuildSpec> load_build_spec(const fs::path& path) {
   auto text = platform::read_utf8_file(path);
   if (!text) {
     return std::unexpected(AppError::from_core(CoreError(text.error()))
-                               .with_context(fmt::format("reading {}", display(path))));
+                               .with_context(fmt::format("reading {}", path_display(path))));
   }
   auto spec = parse_build_spec(*text);
   if (!spec) {
-    return std::unexpected(
-        AppError(std::move(spec.error())).with_context(fmt::format("parsing {}", display(path))));
+    return std::unexpected(AppError(std::move(spec.error()))
+                               .with_context(fmt::format("parsing {}", path_display(path))));
   }
   return std::move(*spec);
 }
@@ -60,12 +56,12 @@ AppResult<fs::path> prepare_cache(const fs::path& cache) {
   fs::create_directories(cache, ec);
   if (ec) {
     return std::unexpected(
-        os_error(ec).with_context(fmt::format("creating build cache {}", display(cache))));
+        os_error(ec).with_context(fmt::format("creating build cache {}", path_display(cache))));
   }
   fs::path canonical = fs::canonical(cache, ec);
   if (ec) {
     return std::unexpected(
-        os_error(ec).with_context(fmt::format("resolving build cache {}", display(cache))));
+        os_error(ec).with_context(fmt::format("resolving build cache {}", path_display(cache))));
   }
   return canonical;
 }
@@ -165,7 +161,7 @@ AppResult<void> assign_engine_artifact(std::vector<EngineConfig>& engines, std::
                                        const fs::path& artifact, std::string_view label) {
   for (EngineConfig& engine : engines) {
     if (engine.name && *engine.name == profile) {
-      engine.cmd = display(artifact);
+      engine.cmd = path_display(artifact);
       engine.dir = artifact.parent_path();
       return {};
     }
@@ -224,7 +220,7 @@ Result<void> serialize_git_test_report(json::Writer& w, const GitTestReport& rep
 std::string render_git_test_text(const GitTestReport& report) {
   std::string text = describe_build("baseline", report.baseline) +
                      describe_build("candidate", report.candidate) +
-                     fmt::format("provenance: {}\n", display(report.provenance_path));
+                     fmt::format("provenance: {}\n", path_display(report.provenance_path));
   if (report.run) {
     text += fmt::format("test complete: {} games \u00b7 {}\n", report.run->games,
                         report.run->stop_cause);
@@ -246,7 +242,7 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
   fs::path repository = fs::canonical(request.repository, ec);
   if (ec) {
     return std::unexpected(os_error(ec).with_context(
-        fmt::format("resolving repository {}", display(request.repository))));
+        fmt::format("resolving repository {}", path_display(request.repository))));
   }
   if (auto probed = lift(probe_work_tree(repository)); !probed) {
     return std::unexpected(std::move(probed.error()));
@@ -323,7 +319,7 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
   if (auto written = platform::write_whole_file(report.provenance_path, *text); !written) {
     return std::unexpected(
         AppError::from_core(CoreError(written.error()))
-            .with_context(fmt::format("writing {}", display(report.provenance_path))));
+            .with_context(fmt::format("writing {}", path_display(report.provenance_path))));
   }
   return report;
 }

@@ -12,25 +12,22 @@
 #include "execution/resume_replay.hpp"
 #include "execution/run_directory.hpp"
 #include "log/output_lock.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
-
-std::string path_text(const std::filesystem::path& path) {
-  return utf8_lossy(path.native());
-}
 
 // What bringing the PGN and EPD files level with the log did.
 void report_catch_up(const TournamentConfig& config, const RecordCatchUp& caught_up) {
   const auto report = [](const std::optional<std::filesystem::path>& path, bool cut,
                          uint64_t added) {
     if (cut) {
-      print_err(fmt::format("warning: cut a torn record from the end of {}\n", path_text(*path)));
+      print_err(
+          fmt::format("warning: cut a torn record from the end of {}\n", path_display(*path)));
     }
     if (added > 0) {
       print_out(fmt::format("Restored {} logged game record(s) missing from {}\n", added,
-                            path_text(*path)));
+                            path_display(*path)));
     }
   };
   report(config.output.pgn, caught_up.pgn_cut, caught_up.pgn_games);
@@ -58,7 +55,7 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
   const std::filesystem::path config_path = dir / "config.toml";
   if (std::error_code ec; !std::filesystem::is_regular_file(config_path, ec)) {
     return std::unexpected(
-        AppError(fmt::format("{} holds no tournament to resume", path_text(dir))));
+        AppError(fmt::format("{} holds no tournament to resume", path_display(dir))));
   }
   // Reading a long log takes a while: a Ctrl-C meanwhile pauses the tournament like one during
   // its games, rather than ending the process. Listening starts before the directory is claimed,

@@ -12,6 +12,7 @@
 #include "console.hpp"
 #include "execution/run_directory.hpp"
 #include "json_report.hpp"
+#include "platform/path_text.hpp"
 #include "platform/read_file.hpp"
 #include "platform/text_file.hpp"
 
@@ -21,20 +22,16 @@ namespace {
 constexpr std::string_view kMismatch =
     "SPSA resume state does not match this spec, config, and engine";
 
-std::string path_text(const std::filesystem::path& path) {
-  return path.string();
-}
-
 AppResult<SpsaSpec> load_spec(const std::filesystem::path& path) {
   auto text = platform::read_utf8_file(path);
   if (!text) {
-    return std::unexpected(
-        AppError(text.error().display()).with_context(fmt::format("reading {}", path_text(path))));
+    return std::unexpected(AppError(text.error().display())
+                               .with_context(fmt::format("reading {}", path_display(path))));
   }
   auto spec = parse_spsa_spec(*text);
   if (!spec) {
     return std::unexpected(AppError(toml::render_error(*text, spec.error()))
-                               .with_context(fmt::format("parsing {}", path_text(path))));
+                               .with_context(fmt::format("parsing {}", path_display(path))));
   }
   if (auto checked = check_spsa_spec(*spec); !checked) {
     return std::unexpected(AppError(std::move(checked.error())));
@@ -65,14 +62,14 @@ std::string state_remedy(const std::filesystem::path& path) {
     return fmt::format(
         "copy {} (the state one iteration earlier) to {} and resume, or start a new run in an "
         "empty directory",
-        path_text(backup), path_text(path));
+        path_display(backup), path_display(path));
   }
   return "start a new run in an empty directory";
 }
 
 AppResult<SpsaState> resume_state(const std::filesystem::path& path, const std::string& fingerprint,
                                   const std::string& engine, size_t parameter_count) {
-  const std::string reading = fmt::format("reading resume state {}", path_text(path));
+  const std::string reading = fmt::format("reading resume state {}", path_display(path));
   const std::string remedy = fmt::format("SPSA run cannot be resumed; {}", state_remedy(path));
   auto bytes = platform::read_file(path);
   if (!bytes) {
@@ -97,7 +94,7 @@ AppResult<void> save_state(const std::filesystem::path& path, const SpsaState& s
   if (auto saved = save_spsa_state(path, state); !saved) {
     return std::unexpected(
         AppError::from_core(saved.error())
-            .with_context(fmt::format("replacing SPSA state {}", path_text(path))));
+            .with_context(fmt::format("replacing SPSA state {}", path_display(path))));
   }
   return {};
 }
@@ -197,12 +194,12 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
       if (!std::filesystem::exists(std::filesystem::symlink_status(state_path, ec))) {
         return std::unexpected(
             AppError(fmt::format("SPSA output {} is not empty and holds no SPSA state; {}",
-                                 path_text(request.output), state_remedy(state_path))));
+                                 path_display(request.output), state_remedy(state_path))));
       }
       return std::unexpected(AppError(fmt::format(
           "SPSA output {} is not empty; use --resume for its matching state or choose another "
           "directory",
-          path_text(request.output))));
+          path_display(request.output))));
     }
     state.spec_fingerprint = *fingerprint;
     state.engine = request.engine;

@@ -15,6 +15,7 @@
 #include "log/event_log_reader.hpp"
 #include "log/output_lock.hpp"
 #include "platform/durable_file.hpp"
+#include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
 #include "util/fnv.hpp"
 #include "util/json_writer.hpp"
@@ -112,10 +113,9 @@ AppResult<void> move_aside(const std::filesystem::path& dir) {
     return aside;
   };
   if (auto moved = platform::rename_durably(dir, aside_path(k)); !moved) {
-    return std::unexpected(
-        AppError(moved.error().display())
-            .with_context(fmt::format("moving {} aside to {}", utf8_lossy(dir.native()),
-                                      utf8_lossy(aside_path(k).native()))));
+    return std::unexpected(AppError(moved.error().display())
+                               .with_context(fmt::format("moving {} aside to {}", path_display(dir),
+                                                         path_display(aside_path(k)))));
   }
   for (uint64_t n : older) {
     std::error_code ec;

@@ -15,8 +15,8 @@
 #include "log/output_lock.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/file_ops.hpp"
+#include "platform/path_text.hpp"
 #include "util/text.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -67,7 +67,7 @@ cli::CommandSpec verify_backup_command_spec() {
 }
 
 AppResult<void> verify_backup(const fs::path& dir) {
-  const std::string dir_text = utf8_lossy(dir.native());
+  const std::string dir_text = path_display(dir);
   if (auto checked = check_tournament_dir(dir); !checked) {
     return std::unexpected(backup_failure(checked.error()));
   }
@@ -76,7 +76,7 @@ AppResult<void> verify_backup(const fs::path& dir) {
     return std::unexpected(under_phrase(
         fmt::format("cannot verify a backup while it is in use: {}", dir_text), lock.error()));
   }
-  const std::string manifest_path = utf8_lossy((dir / kBackupManifestName).native());
+  const std::string manifest_path = path_display(dir / kBackupManifestName);
   auto bytes = read_manifest_bytes(dir);
   if (!bytes) {
     return std::unexpected(

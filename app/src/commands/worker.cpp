@@ -18,6 +18,7 @@
 #include "log/output_lock.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
+#include "platform/path_text.hpp"
 #include "platform/read_file.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/text_file.hpp"
@@ -36,7 +37,7 @@ constexpr std::string_view kEpdFileName = "final.epd";
 constexpr size_t kMaxRequestBytes = size_t{16} << 20;
 
 std::string one_line(const AppError& error) {
-  return ChainedError{error.chain()}.one_line();
+  return error.one_line();
 }
 
 std::string one_line(const CoreError& error) {
@@ -96,7 +97,7 @@ std::expected<std::optional<uint64_t>, std::string> job_file_size(const platform
                                                                   std::string_view name) {
   auto file = dir.open_regular(name);
   if (file) return file->size;
-  const std::string shown = utf8_lossy((job_dir / name).native());
+  const std::string shown = path_display(job_dir / name);
   if (file.error().kind() == IoError::Kind::NotFound) return std::nullopt;
   if (platform::is_symlink_error(file.error())) {
     return std::unexpected(
@@ -115,7 +116,7 @@ std::expected<bool, std::string> holds_only_a_claim(const platform::DirHandle& d
   auto entries = dir.entries();
   if (!entries) {
     return std::unexpected(
-        with_io(fmt::format("listing {}", utf8_lossy(job_dir.native())), entries.error()));
+        with_io(fmt::format("listing {}", path_display(job_dir)), entries.error()));
   }
   return std::ranges::all_of(*entries, [](const platform::DirEntry& entry) {
     return std::ranges::find(kBeforeRequest, entry.name) != kBeforeRequest.end();
@@ -128,11 +129,11 @@ std::expected<bool, std::string> holds_only_a_claim(const platform::DirHandle& d
 // a worker's claim on it.
 Inspection inspect_job(const WorkerRequest& request, const fs::path& canonical_root) {
   const fs::path job_dir = canonical_root / request.job_id;
-  const std::string shown = utf8_lossy(job_dir.native());
+  const std::string shown = path_display(job_dir);
   auto root = platform::DirHandle::open(canonical_root);
   if (!root) {
-    return std::unexpected(with_io(
-        fmt::format("opening worker root {}", utf8_lossy(canonical_root.native())), root.error()));
+    return std::unexpected(
+        with_io(fmt::format("opening worker root {}", path_display(canonical_root)), root.error()));
   }
   auto kind = root->kind_of(request.job_id);
   if (!kind && kind.error().kind() == IoError::Kind::NotFound) return JobPlan{};
@@ -217,7 +218,7 @@ cli::CommandSpec worker_command_spec() {
 
 WorkerResponse answer_worker_request(const WorkerRequest& request, const fs::path& root) {
   const bool valid_id = is_valid_job_id(request.job_id);
-  const std::string root_text = utf8_lossy(root.native());
+  const std::string root_text = path_display(root);
   // Made absolute, as a dispatcher runs elsewhere; only a root that is UTF-8 can be named in the
   // response, so one that is not is named as shown and refused before anything is made.
   std::error_code error;

@@ -13,10 +13,10 @@
 #include "live/kibitzers.hpp"
 #include "live/live_pgn.hpp"
 #include "log/event_store.hpp"
+#include "platform/path_text.hpp"
 #include "runner/carried_totals.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/run_startup.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -161,7 +161,7 @@ AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, Carri
   }
   if (outcome->stop_cause == kOperatorStopCause) {
     print_err(fmt::format("the tournament is paused; continue it with: vantorelle resume {}\n",
-                          utf8_lossy(dir.native())));
+                          path_display(dir)));
   }
   return std::move(outcome->stop_cause);
 }

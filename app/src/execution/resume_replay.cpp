@@ -14,14 +14,10 @@
 #include "log/output_dir.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
-
-std::string path_text(const std::filesystem::path& path) {
-  return utf8_lossy(path.native());
-}
 
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
@@ -41,7 +37,7 @@ AppResult<std::vector<EngineProfile>> check_engine_list(const TournamentConfig& 
   if (!profiles) {
     return std::unexpected(
         AppError::from_core(profiles.error())
-            .with_context(fmt::format("resolving the engines in {}", path_text(config_path))));
+            .with_context(fmt::format("resolving the engines in {}", path_display(config_path))));
   }
   std::vector<std::string> names;
   for (const EngineProfile& profile : *profiles) names.push_back(profile.name);
@@ -50,12 +46,13 @@ AppResult<std::vector<EngineProfile>> check_engine_list(const TournamentConfig& 
       "{} was written by a different engine list:\n  log:    {}\n  config: {}\n"
       "Resume needs the configuration that produced the log — restore it, or start a new run in "
       "another output directory.",
-      path_text(dir), joined(logged), joined(names))));
+      path_display(dir), joined(logged), joined(names))));
 }
 
 // A log that recorded what its games measure is continued only under the same terms: a changed
 // time control or number of games would mix two tournaments in one result.
-AppResult<void> check_terms(const TournamentConfig& config, const std::optional<std::string>& logged,
+AppResult<void> check_terms(const TournamentConfig& config,
+                            const std::optional<std::string>& logged,
                             const std::filesystem::path& config_path) {
   if (!logged) return {};
   auto current = game_terms_text(config);
@@ -65,7 +62,7 @@ AppResult<void> check_terms(const TournamentConfig& config, const std::optional<
   return std::unexpected(AppError(fmt::format(
       "{} changes `{}` since the tournament started (log: {}, now: {}); resume refuses a change "
       "to what the games measure — restore it, or start a new run in another output directory.",
-      path_text(config_path), changed->key, changed->before, changed->after)));
+      path_display(config_path), changed->key, changed->before, changed->after)));
 }
 
 AppError finished_error() {

@@ -6,12 +6,12 @@
 
 #include "config/output_config.hpp"
 #include "config/toml_writer.hpp"
-#include "preflight/preflight.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
+#include "preflight/preflight.hpp"
 
 namespace vantorelle {
 
@@ -34,9 +34,8 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
   const std::filesystem::path target = dir / "config.toml";
   if (auto written = platform::replace_file_durably(target, config_staging_path(dir), *text);
       !written) {
-    return std::unexpected(
-        AppError(written.error().display())
-            .with_context(fmt::format("writing {}", utf8_lossy(target.native()))));
+    return std::unexpected(AppError(written.error().display())
+                               .with_context(fmt::format("writing {}", path_display(target))));
   }
   return {};
 }

@@ -11,18 +11,14 @@
 #include "execution/run_directory.hpp"
 #include "log/output_dir.hpp"
 #include "log/output_lock.hpp"
+#include "platform/path_text.hpp"
 #include "preflight/preflight_output.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
 // Archived logs beyond this many bytes earn a warning that suggests keep-logs or prune.
 constexpr uint64_t kArchiveWarningBytes = 268'435'456;
-
-std::string path_text(const std::filesystem::path& path) {
-  return utf8_lossy(path.native());
-}
 
 // Only an unfinished log comes with the ways forward; any other failure is a file-system error
 // that names its path.
@@ -33,22 +29,22 @@ AppError preparation_error(const CoreError& error, const std::filesystem::path& 
       fmt::format("{}\n  resume it:      vantorelle resume {}\n"
                   "  or start over:  {}\n"
                   "  or choose another output directory",
-                  error.display(), path_text(dir), start_over));
+                  error.display(), path_display(dir), start_over));
 }
 
 void report_preparation(const OutputPreparation& prepared, const std::filesystem::path& dir) {
   if (prepared.archived) {
     print_out(
-        fmt::format("Archived the previous event log to {}\n", path_text(*prepared.archived)));
+        fmt::format("Archived the previous event log to {}\n", path_display(*prepared.archived)));
   }
   for (const auto& pruned : prepared.pruned) {
-    print_out(fmt::format("Pruned old log {}\n", path_text(pruned)));
+    print_out(fmt::format("Pruned old log {}\n", path_display(pruned)));
   }
   if (prepared.archive_bytes >= kArchiveWarningBytes) {
     print_err(fmt::format(
         "warning: {} holds {:.1f} GB of archived event logs — set `output.keep-logs = N` or run "
         "`vantorelle prune {}`\n",
-        path_text(dir), static_cast<double>(prepared.archive_bytes) / 1e9, path_text(dir)));
+        path_display(dir), static_cast<double>(prepared.archive_bytes) / 1e9, path_display(dir)));
   }
 }
 

@@ -8,7 +8,7 @@
 #include "live/burst_receiver.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -36,7 +36,7 @@ AppResult<std::jthread> start_jsonl_mirror(Receiver<SharedEvent> events,
   const auto failure = [&](const IoError& error) {
     return std::unexpected(
         AppError(error.display())
-            .with_context(fmt::format("opening JSON-lines mirror {}", utf8_lossy(path.native()))));
+            .with_context(fmt::format("opening JSON-lines mirror {}", path_display(path))));
   };
   if (path.has_parent_path()) {
     std::error_code ec;

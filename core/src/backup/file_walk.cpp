@@ -10,8 +10,8 @@
 #include "log/output_lock.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
+#include "platform/path_text.hpp"
 #include "util/sha256.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -25,7 +25,7 @@ bool skipped_at_top(const RelativePath& prefix, std::string_view name) {
 std::string full_path_text(const std::filesystem::path& root, const RelativePath& path) {
   std::filesystem::path full = root;
   for (const std::string& name : path) full /= name;
-  return utf8_lossy(full.native());
+  return path_display(full);
 }
 
 }  // namespace
@@ -34,8 +34,8 @@ BackupResult<void> check_tournament_dir(const std::filesystem::path& dir) {
   for (std::string_view name : {kConfigFileName, kEventLogFileName}) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(dir / name, ec)) {
-      return std::unexpected(BackupError{fmt::format("{} is not a tournament directory: missing {}",
-                                                     utf8_lossy(dir.native()), name)});
+      return std::unexpected(BackupError{
+          fmt::format("{} is not a tournament directory: missing {}", path_display(dir), name)});
     }
   }
   return {};

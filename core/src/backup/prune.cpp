@@ -10,20 +10,16 @@
 #include "platform/durable_file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
-#include "platform/process_id.hpp"
 #include "platform/leftovers.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
+#include "platform/process_id.hpp"
 
 namespace vantorelle {
 namespace {
 
-std::string display(const std::filesystem::path& path) {
-  return utf8_lossy(path.native());
-}
-
 std::string name_of(const std::filesystem::path& path) {
   std::filesystem::path name = path.filename();
-  return display(name.empty() ? path : name);
+  return path_display(name.empty() ? path : name);
 }
 
 std::filesystem::path compressed_path(const std::filesystem::path& archive) {
@@ -52,8 +48,9 @@ void remove_stale_partials(const std::filesystem::path& dir) {
     if (!name.starts_with('.') || mark == std::string::npos) continue;
     const std::string_view compressed = std::string_view(name).substr(1, mark - 1);
     if (!compressed.ends_with(".gz") || !is_archive_name(compressed)) continue;
-    platform::remove_if_stale_leftover(*it, std::string_view(name).substr(0, mark + kPartialMark.size()),
-                             std::filesystem::file_type::regular);
+    platform::remove_if_stale_leftover(*it,
+                                       std::string_view(name).substr(0, mark + kPartialMark.size()),
+                                       std::filesystem::file_type::regular);
   }
 }
 
@@ -125,21 +122,21 @@ BackupResult<void> finish_interrupted_compressions(std::vector<ArchivedLog>& arc
     auto complete = compressed_copy_is_complete(plain, compressed);
     if (!complete) {
       return std::unexpected(BackupError::context(
-          fmt::format("comparing {} with {}", display(compressed), display(plain)),
+          fmt::format("comparing {} with {}", path_display(compressed), path_display(plain)),
           complete.error()));
     }
     if (!*complete) {
       return std::unexpected(BackupError{fmt::format(
           "{} and {} are one archive but hold different data: keep the right one, remove the "
           "other and prune again",
-          display(plain), display(compressed))});
+          path_display(plain), path_display(compressed))});
     }
     print(fmt::format("{}finish  {} -> {}  (an interrupted compression)",
                       request.dry_run ? "would " : "", name_of(plain), name_of(compressed)));
     if (!request.dry_run) {
       if (auto removed = platform::remove_durably(plain); !removed) {
         return std::unexpected(
-            BackupError::context(fmt::format("deleting {}", display(plain)), removed.error()));
+            BackupError::context(fmt::format("deleting {}", path_display(plain)), removed.error()));
       }
     }
     archives.erase(archives.begin() + static_cast<std::ptrdiff_t>(plain_at));
@@ -161,7 +158,7 @@ BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneR
                                   const PruneLineSink& print) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
-    return std::unexpected(BackupError{fmt::format("{} is not a directory", display(dir))});
+    return std::unexpected(BackupError{fmt::format("{} is not a directory", path_display(dir))});
   }
   if (!request.dry_run) remove_stale_partials(dir);
   std::vector<ArchivedLog> archives = list_archived_logs(dir);
@@ -169,7 +166,7 @@ BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneR
     return finished;
   }
   if (archives.empty()) {
-    print(fmt::format("{}: no archived event logs", display(dir)));
+    print(fmt::format("{}: no archived event logs", path_display(dir)));
     return {};
   }
   uint64_t total = 0;
@@ -183,8 +180,8 @@ BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneR
                         format_archive_size(it->size)));
       if (!request.dry_run) {
         if (auto removed = platform::remove_durably(it->path); !removed) {
-          return std::unexpected(
-              BackupError::context(fmt::format("deleting {}", display(it->path)), removed.error()));
+          return std::unexpected(BackupError::context(
+              fmt::format("deleting {}", path_display(it->path)), removed.error()));
         }
       }
       deleted += it->size;
@@ -205,7 +202,7 @@ BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneR
       auto size = compress_archive(archive.path, compressed);
       if (!size) {
         return std::unexpected(BackupError::context(
-            fmt::format("compressing {}", display(archive.path)), size.error()));
+            fmt::format("compressing {}", path_display(archive.path)), size.error()));
       }
       print(fmt::format("gzip    {} -> {}  ({} -> {})", name_of(archive.path), name_of(compressed),
                         format_archive_size(archive.size), format_archive_size(*size)));
@@ -214,11 +211,11 @@ BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneR
   }
 
   if (request.dry_run) {
-    print(fmt::format("{}: {} archived, {} would be deleted{}", display(dir),
+    print(fmt::format("{}: {} archived, {} would be deleted{}", path_display(dir),
                       format_archive_size(total), format_archive_size(deleted),
                       request.gzip ? "; the rest would be compressed" : ""));
   } else {
-    print(fmt::format("{}: {} archived -> {}", display(dir), format_archive_size(total),
+    print(fmt::format("{}: {} archived -> {}", path_display(dir), format_archive_size(total),
                       format_archive_size(total - deleted - saved)));
   }
   return {};

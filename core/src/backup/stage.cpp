@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "backup/file_walk.hpp"
-#include "platform/file_digest.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/fd.hpp"
+#include "platform/file_digest.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -53,7 +53,7 @@ struct OpenParents {
 std::string copying(const std::filesystem::path& source, const RelativePath& path) {
   std::filesystem::path full = source;
   for (const std::string& name : path) full /= name;
-  return fmt::format("copying {}", utf8_lossy(full.native()));
+  return fmt::format("copying {}", path_display(full));
 }
 
 platform::IoResult<void> copy_durably(const platform::DirHandle& from,

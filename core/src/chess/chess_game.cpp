@@ -9,6 +9,7 @@
 
 #include "chess/fen.hpp"
 #include "chess/san.hpp"
+#include "util/number_reading.hpp"
 
 namespace vantorelle {
 
@@ -47,16 +48,6 @@ std::vector<std::string_view> split_fields(std::string_view text) {
     fields.push_back(text.substr(start, i - start));
   }
   return fields;
-}
-
-// Digits with one optional leading +, no sign otherwise, no overflow.
-std::optional<std::uint32_t> parse_counter(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-  std::uint32_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // The files of the rooks on one rank of the placement field, a-file first, or nothing when the
@@ -119,8 +110,8 @@ Result<ChessGame> game_from_fen(std::string_view fen, bool chess960) {
   std::vector<std::string_view> fields = split_fields(fen);
   if (fields.size() == 4) fields.insert(fields.end(), {"0", "1"});
   if (fields.size() != 6) return std::unexpected(bad_fen(fen));
-  const auto halfmove = parse_counter(fields[4]);
-  const auto fullmove = parse_counter(fields[5]);
+  const auto halfmove = parse_u32_text(fields[4]);
+  const auto fullmove = parse_u32_text(fields[5]);
   if (!halfmove || !fullmove) return std::unexpected(bad_fen(fen));
   std::string castling(fields[2]);
   if (chess960 && castling != "-") {

@@ -3,25 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "util/decimal.hpp"
+#include "util/number_reading.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
-
-// Digits with one optional leading "+", within 32 bits.
-std::optional<uint32_t> parse_move_count(std::string_view text) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  uint32_t n = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
-  return n;
-}
 
 Result<TimeControlPeriod> parse_period(std::string_view period) {
   auto refuse = [&](std::string_view what) {
@@ -30,7 +20,7 @@ Result<TimeControlPeriod> parse_period(std::string_view period) {
   TimeControlPeriod out;
   std::string_view time_part = period;
   if (size_t slash = period.find('/'); slash != std::string_view::npos) {
-    auto moves = parse_move_count(trim_white_space(period.substr(0, slash)));
+    auto moves = parse_u32_text(trim_white_space(period.substr(0, slash)));
     if (!moves) return refuse("bad move count");
     if (*moves != 0) out.moves = moves;
     time_part = period.substr(slash + 1);

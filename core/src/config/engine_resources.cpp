@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <limits>
 
+#include "util/number_reading.hpp"
 #include "util/saturating.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
@@ -16,14 +16,8 @@ namespace {
 constexpr uint64_t kEngineBaseMemoryMb = 64;
 
 std::optional<uint64_t> parse_positive_u64(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  uint64_t n = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc{} || ptr != text.data() + text.size() || n == 0) return std::nullopt;
+  const std::optional<uint64_t> n = parse_u64_text(text);
+  if (n == 0) return std::nullopt;
   return n;
 }
 

@@ -3,9 +3,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "config/path_text.hpp"
-#include "config/record_fields.hpp"
 #include "color.hpp"
+#include "config/record_fields.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "config/path_text.hpp"
 #include "config/record_fields.hpp"
+#include "platform/path_text.hpp"
 #include "util/toml_write.hpp"
 
 namespace vantorelle {

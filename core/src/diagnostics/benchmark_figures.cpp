@@ -1,9 +1,9 @@
 #include "diagnostics/benchmark_figures.hpp"
 
-#include <charconv>
 #include <string>
 #include <vector>
 
+#include "util/number_reading.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -30,12 +30,7 @@ std::optional<uint64_t> read_number(std::string_view token) {
   for (char c : strip_outer(token, is_ascii_digit)) {
     if (c != ',' && c != '_') digits.push_back(c);
   }
-  uint64_t value = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-    return std::nullopt;
-  }
-  return value;
+  return parse_u64_text(digits);
 }
 
 // The words of a line, with every ':' a token of its own ("nodes:123" is three tokens).

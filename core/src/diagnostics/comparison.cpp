@@ -6,9 +6,9 @@
 #include <array>
 
 #include "config/loader.hpp"
-#include "config/path_text.hpp"
 #include "log/event_sink.hpp"
 #include "platform/dir_handle.hpp"
+#include "platform/path_text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -31,7 +31,7 @@ Result<void> refuse_special_inputs(const std::filesystem::path& dir) {
     }
     return std::unexpected(CoreError::config(
         fmt::format("{} is not a regular file; runs are compared only from regular files",
-                    utf8_lossy((dir / name).native()))));
+                    path_display(dir / name))));
   }
   return {};
 }

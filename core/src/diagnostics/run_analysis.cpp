@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "config/enums.hpp"
-#include "config/path_text.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {

@@ -132,9 +132,9 @@ Attempt judge(const WorkerSpec& spec, const WorkerRequest& request,
   }
   auto response = parse_worker_response(run.out);
   if (!response) {
-    return std::unexpected(ChainedError{
-        {fmt::format("worker '{}' returned invalid JSON: {}", spec.name, shown_output(run.out)),
-         response.error().to_string()}});
+    return std::unexpected(ChainedError(response.error().to_string())
+                               .with_context(fmt::format("worker '{}' returned invalid JSON: {}",
+                                                         spec.name, shown_output(run.out))));
   }
   if (response->schema_version != kWorkerSchemaVersion || response->job_id != request.job_id) {
     return std::unexpected(ChainedError::message(

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "config/path_text.hpp"
+#include "platform/path_text.hpp"
 #include "standings/standings_json.hpp"
 #include "util/json_decode.hpp"
 

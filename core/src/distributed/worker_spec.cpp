@@ -5,6 +5,7 @@
 #include <array>
 
 #include "config/table_reader.hpp"
+#include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
@@ -44,14 +45,14 @@ std::expected<WorkerSpec, std::string> parse_worker_spec(std::string_view text) 
 }
 
 std::expected<WorkerSpec, ChainedError> load_worker_spec_file(const std::filesystem::path& path) {
-  const std::string shown = utf8_lossy(path.native());
+  const std::string shown = path_display(path);
   auto text = platform::read_utf8_file(path);
   if (!text)
     return std::unexpected(ChainedError::context(fmt::format("reading {}", shown), text.error()));
   auto spec = parse_worker_spec(*text);
   if (!spec) {
     return std::unexpected(
-        ChainedError{{fmt::format("parsing {}", shown), std::move(spec.error())}});
+        ChainedError(std::move(spec.error())).with_context(fmt::format("parsing {}", shown)));
   }
   return std::move(*spec);
 }

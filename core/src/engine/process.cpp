@@ -6,7 +6,7 @@
 
 #include "engine/engine_command.hpp"
 #include "engine/search.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -40,9 +40,9 @@ Result<EngineProcess> spawn_engine_process(
   if (transcript_path) {
     auto opened = Transcript::open(*transcript_path);
     if (!opened) {
-      return std::unexpected(std::move(opened.error())
-                                 .with_context(fmt::format("opening transcript {}",
-                                                           utf8_lossy(transcript_path->native()))));
+      return std::unexpected(
+          std::move(opened.error())
+              .with_context(fmt::format("opening transcript {}", path_display(*transcript_path))));
     }
     transcript = std::move(*opened);
   }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "config/path_text.hpp"
+#include "platform/path_text.hpp"
 #include "util/json_decode.hpp"
 
 namespace vantorelle {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 
+#include "platform/path_text.hpp"
 #include "platform/run_captured.hpp"
 #include "util/unicode.hpp"
 
@@ -40,7 +41,7 @@ bool is_commit_id_text(std::string_view text) {
 }  // namespace
 
 std::string format_git_path(const std::filesystem::path& path) {
-  std::string text = utf8_lossy(path.native());
+  std::string text = path_display(path);
   if (text.size() > 7 && text.starts_with("\\\\?\\UNC\\")) return "\\\\" + text.substr(8);
   if (text.starts_with("\\\\?\\")) return text.substr(4);
   return text;
@@ -90,8 +91,8 @@ ChainedResult<std::string> resolve_commit(const std::filesystem::path& repositor
   auto out = run_git(repository, {"rev-parse", "--verify", fmt::format("{}^{{commit}}", ref)});
   if (!out) {
     // Git's own complaint ("Needed a single revision") does not say which ref it could not use.
-    out.error().chain.insert(out.error().chain.begin(), fmt::format("resolving ref '{}'", ref));
-    return std::unexpected(std::move(out.error()));
+    return std::unexpected(
+        std::move(out.error()).with_context(fmt::format("resolving ref '{}'", ref)));
   }
   std::string id(trim_white_space(*out));
   if (!is_commit_id_text(id)) {
@@ -106,8 +107,8 @@ ChainedResult<void> probe_work_tree(const std::filesystem::path& repository) {
   auto out = run_git(repository, {"rev-parse", "--is-inside-work-tree"});
   if (!out) return std::unexpected(std::move(out.error()));
   if (trim_white_space(*out) != "true") {
-    return std::unexpected(ChainedError::message(
-        fmt::format("{} is not a Git work tree", utf8_lossy(repository.native()))));
+    return std::unexpected(
+        ChainedError::message(fmt::format("{} is not a Git work tree", path_display(repository))));
   }
   return {};
 }

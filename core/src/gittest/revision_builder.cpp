@@ -8,11 +8,12 @@
 #include <optional>
 
 #include "gittest/git_runner.hpp"
+#include "platform/file_digest.hpp"
 #include "platform/file_io.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "platform/read_file.hpp"
 #include "platform/run_captured.hpp"
-#include "platform/file_digest.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -23,10 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // Of each output of a build only this much is kept, to be shown when it fails.
 constexpr size_t kTailBytes = 65536;
-
-std::string display(const fs::path& path) {
-  return utf8_lossy(path.native());
-}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(
@@ -51,11 +48,10 @@ ChainedResult<std::string> tracked_changes(const fs::path& worktree) {
 ChainedResult<std::string> worktree_head(const fs::path& worktree) {
   auto head = run_git(worktree, {"rev-parse", "HEAD"});
   if (!head) {
-    head.error().chain.insert(
-        head.error().chain.begin(),
-        fmt::format(
-            "checking cached worktree {}; remove it (git worktree remove --force) and retry",
-            display(worktree)));
+    return std::unexpected(std::move(head.error())
+                               .with_context(fmt::format("checking cached worktree {}; remove it "
+                                                         "(git worktree remove --force) and retry",
+                                                         path_display(worktree))));
   }
   return head;
 }
@@ -73,7 +69,7 @@ ChainedResult<bool> ensure_worktree(const RevisionRequest& request, const fs::pa
     if (!equal_ignoring_case(found, request.commit)) {
       return std::unexpected(ChainedError::message(
           fmt::format("cached worktree {} contains {}, expected {}; move it aside and retry",
-                      display(worktree), found, request.commit)));
+                      path_display(worktree), found, request.commit)));
     }
     auto changes = tracked_changes(worktree);
     if (!changes) return std::unexpected(std::move(changes.error()));
@@ -84,7 +80,7 @@ ChainedResult<bool> ensure_worktree(const RevisionRequest& request, const fs::pa
       return std::unexpected(ChainedError::message(fmt::format(
           "cached worktree {} differs from {} and could not be restored; remove it (git worktree "
           "remove --force) and retry",
-          display(worktree), request.commit)));
+          path_display(worktree), request.commit)));
     }
     return true;
   }
@@ -172,13 +168,13 @@ ChainedResult<void> clear_artifact_path(const fs::path& worktree, const fs::path
       return std::unexpected(ChainedError::message(fmt::format(
           "build artifact {} lies through {}, a link the commit tracks, so a build could write "
           "outside its worktree; choose an artifact path without links",
-          display(artifact), display(inside))));
+          path_display(artifact), path_display(inside))));
     }
     if (!fs::remove(worktree / inside, ec) && ec) {
       return std::unexpected(ChainedError::context(
           fmt::format("removing {} from the artifact path before the build; remove it by hand "
                       "or delete the cached worktree {}",
-                      display(worktree / inside), display(worktree)),
+                      path_display(worktree / inside), path_display(worktree)),
           IoError::from_error_code(ec)));
     }
     if (fs::is_symlink(status)) return {};  // what lay beyond the link is not in the worktree
@@ -263,8 +259,9 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
   const fs::path joined = worktree / spec.artifact;
   fs::path artifact = fs::canonical(joined, ec);
   if (ec) {
-    return std::unexpected(ChainedError::context(
-        fmt::format("resolving built artifact {}", display(joined)), IoError::from_error_code(ec)));
+    return std::unexpected(
+        ChainedError::context(fmt::format("resolving built artifact {}", path_display(joined)),
+                              IoError::from_error_code(ec)));
   }
   fs::path canonical_worktree = fs::canonical(worktree, ec);
   if (ec) return std::unexpected(ChainedError::io(IoError::from_error_code(ec)));
@@ -272,12 +269,12 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
     return std::unexpected(ChainedError::message(fmt::format(
         "build artifact {} must be a file inside its detached worktree {}; choose an artifact "
         "path inside it, or delete that worktree to have it made again",
-        display(artifact), display(canonical_worktree))));
+        path_display(artifact), path_display(canonical_worktree))));
   }
   auto print = artifact_print(artifact);
   if (!print) {
     return std::unexpected(ChainedError::context(
-        fmt::format("reading built artifact {}", display(artifact)), print.error()));
+        fmt::format("reading built artifact {}", path_display(artifact)), print.error()));
   }
   std::vector<std::string> keys;
   for (const auto& [name, value] : spec.env) keys.push_back(name);

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "log/event_sink.hpp"
-#include "util/number_reading.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/local_time.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
+#include "util/number_reading.hpp"
 
 namespace vantorelle {
 namespace {
@@ -27,10 +27,6 @@ bool name_taken(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::none &&
          !ec;
-}
-
-std::string file_name_text(const std::filesystem::path& path) {
-  return utf8_lossy(path.filename().native());
 }
 
 void strip_every(std::string_view& text, std::string_view suffix) {
@@ -63,10 +59,9 @@ Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir
   const std::filesystem::path live = dir / kEventLogFileName;
   auto moved = platform::rename_durably(live, target);
   if (!moved) {
-    return std::unexpected(
-        CoreError(moved.error())
-            .with_context(fmt::format("archiving {} as {}", utf8_lossy(live.native()),
-                                      utf8_lossy(target.native()))));
+    return std::unexpected(CoreError(moved.error())
+                               .with_context(fmt::format("archiving {} as {}", path_display(live),
+                                                         path_display(target))));
   }
   return target;
 }
@@ -78,7 +73,7 @@ std::vector<ArchivedLog> list_archived_logs(const std::filesystem::path& dir) {
   if (ec) return archives;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    if (!is_archive_name(file_name_text(it->path()))) continue;
+    if (!is_archive_name(path_display(it->path().filename()))) continue;
     // Only a regular file is an archive: pruning deletes and compresses what it lists, and a
     // directory or a link that merely carries such a name is not a log of ours.
     std::error_code kind_ec;
@@ -110,7 +105,7 @@ bool is_archive_name(std::string_view name) {
 }
 
 ArchiveSortKey archive_sort_key(const std::filesystem::path& path) {
-  std::string name = file_name_text(path);
+  std::string name = path_display(path.filename());
   std::string_view rest = name;
   if (rest.starts_with(kArchivePrefix)) rest.remove_prefix(kArchivePrefix.size());
   strip_every(rest, kCompressedSuffix);

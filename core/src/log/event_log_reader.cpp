@@ -12,6 +12,7 @@
 
 #include "log/event_sink.hpp"
 #include "platform/file_io.hpp"
+#include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
@@ -194,7 +195,7 @@ Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWa
   auto fd = platform::open_for_reading(path);
   if (!fd) {
     return std::unexpected(
-        CoreError(fd.error()).with_context(fmt::format("reading {}", utf8_lossy(path.native()))));
+        CoreError(fd.error()).with_context(fmt::format("reading {}", path_display(path))));
   }
   // The reader is large (its buffer): it lives on the heap, not on the caller's stack.
   auto lines = std::make_unique<LineReader>(fd->get(), max_line);

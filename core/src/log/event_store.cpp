@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "log/output_dir.hpp"
+#include "platform/path_text.hpp"
 #include "platform/thread_name.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -132,8 +132,7 @@ Result<EventStore> attach_event_store(const std::shared_ptr<EventBus>& bus,
   auto sink = open_event_log_sink(log_path);
   if (!sink) {
     return std::unexpected(
-        std::move(sink.error())
-            .with_context(fmt::format("opening {}", utf8_lossy(log_path.native()))));
+        std::move(sink.error()).with_context(fmt::format("opening {}", path_display(log_path))));
   }
   return attach_event_store(bus, std::move(*sink), std::move(log_path), std::move(control));
 }

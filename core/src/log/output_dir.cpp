@@ -10,6 +10,7 @@
 #include "log/log_tail.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/file_io.hpp"
+#include "platform/path_text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -39,9 +40,9 @@ Result<void> prune_archives(std::vector<ArchivedLog>& archives, size_t keep,
   size_t surplus = archives.size() > keep ? archives.size() - keep : 0;
   for (size_t i = 0; i < surplus; ++i) {
     if (auto removed = platform::remove_durably(archives[i].path); !removed) {
-      return std::unexpected(CoreError(removed.error())
-                                 .with_context(fmt::format("removing old log {}",
-                                                           utf8_lossy(archives[i].path.native()))));
+      return std::unexpected(
+          CoreError(removed.error())
+              .with_context(fmt::format("removing old log {}", path_display(archives[i].path))));
     }
     pruned.push_back(archives[i].path);
   }
@@ -56,7 +57,7 @@ Result<LogState> event_log_state(const std::filesystem::path& dir) {
   std::error_code ec;
   uint64_t size = std::filesystem::file_size(path, ec);
   if (ec || size == 0) return LogState::Absent;
-  const auto reading = [&] { return fmt::format("reading {}", utf8_lossy(path.native())); };
+  const auto reading = [&] { return fmt::format("reading {}", path_display(path)); };
   auto fd = platform::open_for_reading(path);
   if (!fd) return std::unexpected(CoreError(fd.error()).with_context(reading()));
   auto finished = last_event_ends_tournament(fd->get(), size);
@@ -69,7 +70,7 @@ Result<void> create_output_dir(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir, ec);
   if (!ec) return {};
   return std::unexpected(CoreError::from_error_code(ec).with_context(
-      fmt::format("creating output directory {}", utf8_lossy(dir.native()))));
+      fmt::format("creating output directory {}", path_display(dir))));
 }
 
 Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,

@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "util/number_reading.hpp"
 #include "log/output_dir.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process_id.hpp"
 #include "platform/read_file.hpp"
+#include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -29,7 +30,7 @@ CoreError held_elsewhere(const std::filesystem::path& dir, const std::filesystem
 Result<OutputLock> lock_output_dir(const std::filesystem::path& dir) {
   if (auto created = create_output_dir(dir); !created) return std::unexpected(created.error());
   std::filesystem::path path = dir / kLockFileName;
-  const auto locking = [&] { return fmt::format("locking {}", utf8_lossy(path.native())); };
+  const auto locking = [&] { return fmt::format("locking {}", path_display(path)); };
   auto file = platform::FileLock::try_lock(path);
   if (!file) return std::unexpected(CoreError(file.error()).with_context(locking()));
   if (!*file) return std::unexpected(held_elsewhere(dir, path));

@@ -9,6 +9,7 @@
 
 #include "chess/chess_game.hpp"
 #include "openings/source_file.hpp"
+#include "platform/path_text.hpp"
 #include "util/packed_numbers.hpp"
 #include "util/unicode.hpp"
 
@@ -136,7 +137,7 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
                                                            bool chess960) {
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
-  const std::string file = utf8_lossy(path.native());
+  const std::string file = path_display(path);
   PackedNumbers lines(source->size);
   FenComposer composer;
   std::optional<CoreError> failure;

@@ -10,11 +10,11 @@
 #include "chess/chess_game.hpp"
 #include "chess/variant_start.hpp"
 #include "openings/source_file.hpp"
+#include "platform/path_text.hpp"
 #include "records/pgn_reader.hpp"
 #include "records/pgn_scanner.hpp"
 #include "util/packed_numbers.hpp"
 #include "util/text.hpp"
-#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -101,7 +101,7 @@ class PgnList final : public OpeningList {
  public:
   PgnList(OpeningSource source, PackedNumbers games, std::uint32_t plies, bool chess960)
       : source_(std::move(source)),
-        file_(utf8_lossy(source_.path.native())),
+        file_(path_display(source_.path)),
         label_(source_label(source_.path)),
         games_(std::move(games)),
         plies_(plies),
@@ -142,7 +142,7 @@ Result<std::shared_ptr<const OpeningList>> index_pgn_book(const std::filesystem:
                                                           std::uint32_t plies, bool chess960) {
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
-  const std::string file = utf8_lossy(path.native());
+  const std::string file = path_display(path);
   PackedNumbers games(source->size);
   std::optional<CoreError> failure;
   auto read = for_each_game(*source, 0, [&](const PgnGame& game) {

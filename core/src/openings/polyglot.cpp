@@ -16,7 +16,7 @@
 #include "openings/polyglot_random.hpp"
 #include "openings/source_file.hpp"
 #include "platform/file_io.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -153,7 +153,7 @@ Result<PolyglotBook> load_polyglot_book(const std::filesystem::path& path) {
   if (!source) return std::unexpected(std::move(source).error());
   if (source->size % kEntryBytes != 0) {
     return std::unexpected(CoreError::opening(fmt::format(
-        "'{}' is not a Polyglot book (size not a multiple of 16)", utf8_lossy(path.native()))));
+        "'{}' is not a Polyglot book (size not a multiple of 16)", path_display(path))));
   }
   PolyglotBook book{.label = source_label(path)};
   book.entries.reserve(static_cast<std::size_t>(source->size / kEntryBytes));

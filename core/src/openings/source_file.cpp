@@ -7,8 +7,9 @@
 #include <system_error>
 
 #include "platform/file_io.hpp"
-#include "util/text.hpp"
+#include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
+#include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -37,8 +38,7 @@ std::optional<std::string_view> last_component(std::string_view path) {
 }  // namespace
 
 CoreError opening_read_error(const std::filesystem::path& path, const IoError& error) {
-  return CoreError::opening(
-      fmt::format("reading '{}': {}", utf8_lossy(path.native()), error.display()));
+  return CoreError::opening(fmt::format("reading '{}': {}", path_display(path), error.display()));
 }
 
 std::string source_label(const std::filesystem::path& path) {
@@ -94,8 +94,7 @@ Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t fro
 }
 
 CoreError changed_source_error(const std::filesystem::path& path) {
-  return CoreError::opening(
-      fmt::format("'{}' changed while it was in use", utf8_lossy(path.native())));
+  return CoreError::opening(fmt::format("'{}' changed while it was in use", path_display(path)));
 }
 
 }  // namespace vantorelle

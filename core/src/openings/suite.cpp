@@ -14,7 +14,7 @@
 #include "openings/polyglot.hpp"
 #include "openings/source_file.hpp"
 #include "openings/variant_openings.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -130,8 +130,8 @@ Result<std::shared_ptr<const OpeningList>> load_opening_list(const OpeningsConfi
   auto list = last.get(config, *config.file, seed, chess960);
   if (!list) return list;
   if ((*list)->size() == 0) {
-    return std::unexpected(CoreError::opening(
-        fmt::format("no openings found in '{}'", utf8_lossy(config.file->native()))));
+    return std::unexpected(
+        CoreError::opening(fmt::format("no openings found in '{}'", path_display(*config.file))));
   }
   return list;
 }

@@ -1,8 +1,7 @@
 #include "platform/leftovers.hpp"
 
-#include <charconv>
-
 #include "platform/process_id.hpp"
+#include "util/number_reading.hpp"
 
 namespace vantorelle::platform {
 
@@ -10,10 +9,7 @@ std::optional<uint32_t> leftover_process_id(std::string_view name, std::string_v
   if (!name.starts_with(prefix)) return std::nullopt;
   const std::string_view digits = name.substr(prefix.size());
   if (digits.empty() || digits.front() < '1' || digits.front() > '9') return std::nullopt;
-  uint32_t pid = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return pid;
+  return parse_u32_text(digits);
 }
 
 bool is_stale_leftover(std::string_view name, std::string_view prefix) {

@@ -5,6 +5,7 @@
 #include "config/human_validation.hpp"
 #include "config/kibitzer.hpp"
 #include "config/validation.hpp"
+#include "platform/path_text.hpp"
 #include "preflight/preflight_executables.hpp"
 #include "preflight/preflight_output.hpp"
 #include "preflight/preflight_schedule.hpp"

@@ -6,6 +6,7 @@
 
 #include "engine/engine_command.hpp"
 #include "platform/access_check.hpp"
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "scheduler/bbp_pairings.hpp"
 

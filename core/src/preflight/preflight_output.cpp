@@ -10,6 +10,7 @@
 #include "log/archives.hpp"
 #include "log/output_lock.hpp"
 #include "platform/access_check.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {

@@ -3,8 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "config/path_text.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -73,10 +72,6 @@ void write_opening_summary(json::Writer& writer, const OpeningSummary& summary) 
 }
 
 }  // namespace
-
-std::string path_display(const std::filesystem::path& path) {
-  return utf8_lossy(path.native());
-}
 
 void push_preflight_error(PreflightReport& report, std::string_view code, std::string_view field,
                           std::string problem, std::string_view remediation) {

@@ -64,9 +64,6 @@ struct PreflightReport {
   std::optional<ResourcePlan> resource_plan{};  // engine mode, when it could be built
 };
 
-// A path as reports show it: its text, with U+FFFD for bytes that are not UTF-8.
-std::string path_display(const std::filesystem::path& path);
-
 // Appends a blocking error unless one equal in all five fields is already there.
 void push_preflight_error(PreflightReport& report, std::string_view code, std::string_view field,
                           std::string problem, std::string_view remediation);

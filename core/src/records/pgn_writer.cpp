@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 
 #include "platform/local_time.hpp"
 #include "records/record_file.hpp"
+#include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -92,11 +92,7 @@ std::uint64_t first_move_number(const std::optional<std::string>& start_fen) {
   std::string_view rest = *start_fen;
   std::string_view field;
   for (int i = 0; i < 6; ++i) field = take_word(rest);
-  if (field.starts_with('+')) field.remove_prefix(1);
-  std::uint32_t number = 0;
-  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
-  if (field.empty() || error != std::errc() || end != field.data() + field.size()) return 1;
-  return number;
+  return parse_u32_text(field).value_or(1);
 }
 
 std::string score_text(const EvalInfo& eval, bool negate) {

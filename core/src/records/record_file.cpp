@@ -6,7 +6,7 @@
 
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
-#include "util/unicode.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 
@@ -16,10 +16,10 @@ Result<void> append_record_text(const std::filesystem::path& path, std::string_v
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
       return std::unexpected(CoreError::from_error_code(ec).with_context(
-          fmt::format("creating directory {}", utf8_lossy(path.parent_path().native()))));
+          fmt::format("creating directory {}", path_display(path.parent_path()))));
     }
   }
-  const auto appending = [&] { return fmt::format("appending to {}", utf8_lossy(path.native())); };
+  const auto appending = [&] { return fmt::format("appending to {}", path_display(path)); };
   auto file = platform::open_for_append(path);
   if (!file) return std::unexpected(CoreError(std::move(file).error()).with_context(appending()));
   // A record written in part (a full disk) would glue the next one onto its remnant: the file is

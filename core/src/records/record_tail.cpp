@@ -4,23 +4,27 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
-#include "records/pgn_scanner.hpp"
 #include "platform/file_lines.hpp"
+#include "platform/path_text.hpp"
+#include "records/pgn_scanner.hpp"
+#include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
 bool is_number_text(std::string_view text, std::uint64_t& number) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+  // The tag is ours and written without a sign, so a "+" marks some other writer's number.
+  if (text.starts_with('+')) return false;
+  const std::optional<std::uint64_t> read = parse_u64_text(text);
+  if (read) number = *read;
+  return read.has_value();
 }
 
 // Hands every complete game that carries a GameNumber tag to `seen`, and keeps where the last
@@ -118,7 +122,7 @@ platform::IoResult<void> settle_tail(int fd, std::uint64_t from, std::uint64_t s
 template <typename Scan>
 Result<TailRepair> repair_file(const std::filesystem::path& path, std::uint64_t from,
                                std::size_t line_ends, Scan&& scan) {
-  const auto context = [&] { return fmt::format("repairing {}", utf8_lossy(path.native())); };
+  const auto context = [&] { return fmt::format("repairing {}", path_display(path)); };
   auto file = open_existing(path);
   if (!file) return std::unexpected(std::move(file.error()).with_context(context()));
   if (!*file) return TailRepair{};

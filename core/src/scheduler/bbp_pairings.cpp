@@ -10,12 +10,13 @@
 #include <system_error>
 #include <vector>
 
-#include "util/number_reading.hpp"
+#include "platform/path_text.hpp"
 #include "platform/private_file.hpp"
 #include "platform/process.hpp"
 #include "platform/process_id.hpp"
 #include "platform/run_captured.hpp"
 #include "scheduler/trf_file.hpp"
+#include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -158,8 +159,8 @@ Result<DutchRoundOutput> pair_round_with_bbp(const TournamentConfig& config, uin
   auto trf = next_trf_path();
   if (!trf) return std::unexpected(trf.error());
   if (auto written = platform::write_private_file(*trf, *text); !written) {
-    return std::unexpected(CoreError(written.error())
-                               .with_context(fmt::format("writing {}", utf8_lossy(trf->native()))));
+    return std::unexpected(
+        CoreError(written.error()).with_context(fmt::format("writing {}", path_display(*trf))));
   }
   auto output = run_bbp(executable, *trf, round, players, time_limit);
   std::error_code ignored;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
 #include "scheduler/format_schedule.hpp"
 #include "util/number_reading.hpp"
@@ -135,7 +136,7 @@ Result<void> PairingsFileSchedule::read_file() {
   auto text = platform::read_utf8_file(path);
   if (!text) {
     return std::unexpected(CoreError(std::move(text).error())
-                               .with_context(fmt::format("reading {}", utf8_lossy(path.native()))));
+                               .with_context(fmt::format("reading {}", path_display(path))));
   }
   bool any_game = false;
   std::string_view rest = *text;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/path_text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -50,9 +51,8 @@ Result<std::string> checked_directory(const std::filesystem::path& configured) {
   std::error_code ec;
   const std::filesystem::path canonical = std::filesystem::canonical(configured, ec);
   if (ec) {
-    return std::unexpected(
-        CoreError::config(fmt::format("tb path '{}': {}", utf8_lossy(configured.native()),
-                                      IoError::from_error_code(ec).display())));
+    return std::unexpected(CoreError::config(fmt::format(
+        "tb path '{}': {}", path_display(configured), IoError::from_error_code(ec).display())));
   }
   if (!std::filesystem::is_directory(canonical, ec)) {
     return std::unexpected(CoreError::config("tb path is not a directory"));

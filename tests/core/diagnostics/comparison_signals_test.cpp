@@ -190,7 +190,8 @@ TEST(ComparisonSignals, RunsOfOneConfigurationAreRarelyFlagged) {
     for (const RunAnalysis& current : runs) {
       if (&baseline == &current) continue;
       ++pairs;
-      const auto& nps = signal(compute_comparison_signals(baseline, current, true), "nps");
+      const auto signals = compute_comparison_signals(baseline, current, true);
+      const auto& nps = signal(signals, "nps");
       if (nps.status == SignalStatus::Improved || nps.status == SignalStatus::Regressed) {
         ++flagged;
       }

@@ -199,8 +199,8 @@ TEST(ShardRunner, MissingCommandIsTriedAgainAfterThePause) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_EQ(run.attempts, 2u);
   ASSERT_FALSE(run.result);
-  ASSERT_EQ(run.result.error().chain.size(), 2u);
-  EXPECT_EQ(run.result.error().chain[0], "launching worker 'gone'");
+  ASSERT_EQ(run.result.error().chain().size(), 2u);
+  EXPECT_EQ(run.result.error().chain()[0], "launching worker 'gone'");
 }
 
 TEST(ShardRunner, FailedAttemptIsFollowedByAFreshWorker) {

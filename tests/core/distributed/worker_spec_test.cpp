@@ -79,21 +79,21 @@ TEST(WorkerSpecFile, ReadingAndParsingFailuresNameThePath) {
   const auto missing = dir.path() / "missing.toml";
   auto absent = load_worker_spec_file(missing);
   ASSERT_FALSE(absent);
-  ASSERT_EQ(absent.error().chain.size(), 2u);
-  EXPECT_EQ(absent.error().chain[0], "reading " + missing.string());
+  ASSERT_EQ(absent.error().chain().size(), 2u);
+  EXPECT_EQ(absent.error().chain()[0], "reading " + missing.string());
 
   const auto bad = dir.path() / "bad.toml";
   std::ofstream(bad) << "name = \"w\"\n";
   auto unparsable = load_worker_spec_file(bad);
   ASSERT_FALSE(unparsable);
-  EXPECT_EQ(unparsable.error().chain[0], "parsing " + bad.string());
-  EXPECT_NE(unparsable.error().chain[1].find("missing field `cmd`"), std::string::npos);
+  EXPECT_EQ(unparsable.error().chain()[0], "parsing " + bad.string());
+  EXPECT_NE(unparsable.error().chain()[1].find("missing field `cmd`"), std::string::npos);
 
   const auto latin1 = dir.path() / "latin1.toml";
   std::ofstream(latin1) << "name = \"caf\xe9\"\ncmd = \"c\"\n";
   auto not_utf8 = load_worker_spec_file(latin1);
   ASSERT_FALSE(not_utf8);
-  EXPECT_EQ(not_utf8.error().chain[0], "reading " + latin1.string());
+  EXPECT_EQ(not_utf8.error().chain()[0], "reading " + latin1.string());
 }
 
 }  // namespace

@@ -53,23 +53,23 @@ TEST_F(GitRunner, ResolvesBranchesTagsAndUpperCaseIdsToLowerCaseCommits) {
 TEST_F(GitRunner, RefusesRefsGitWouldReadAsOptionsAndReportsGitsComplaint) {
   auto dash = resolve_commit(repo_->repo, "-x");
   ASSERT_FALSE(dash);
-  EXPECT_EQ(dash.error().chain.front(), "invalid ref '-x': a ref must not begin with '-'");
+  EXPECT_EQ(dash.error().chain().front(), "invalid ref '-x': a ref must not begin with '-'");
   auto unknown = resolve_commit(repo_->repo, "no-such-branch");
   ASSERT_FALSE(unknown);
-  ASSERT_EQ(unknown.error().chain.size(), 2u);
-  EXPECT_EQ(unknown.error().chain[0], "resolving ref 'no-such-branch'");
-  EXPECT_TRUE(unknown.error().chain[1].starts_with("git failed: ")) << unknown.error().chain[1];
+  ASSERT_EQ(unknown.error().chain().size(), 2u);
+  EXPECT_EQ(unknown.error().chain()[0], "resolving ref 'no-such-branch'");
+  EXPECT_TRUE(unknown.error().chain()[1].starts_with("git failed: ")) << unknown.error().chain()[1];
 }
 
 TEST_F(GitRunner, ProbesForAWorkTree) {
   EXPECT_TRUE(probe_work_tree(repo_->repo));
   auto git_dir = probe_work_tree(repo_->repo / ".git");
   ASSERT_FALSE(git_dir);
-  EXPECT_EQ(git_dir.error().chain.front(),
+  EXPECT_EQ(git_dir.error().chain().front(),
             (repo_->repo / ".git").string() + " is not a Git work tree");
   auto outside = probe_work_tree(repo_->root);
   ASSERT_FALSE(outside);
-  EXPECT_TRUE(outside.error().chain.front().starts_with("git failed: "));
+  EXPECT_TRUE(outside.error().chain().front().starts_with("git failed: "));
 }
 
 TEST_F(GitRunner, IgnoresRepositorySelectingVariablesOfItsOwnEnvironment) {

@@ -35,14 +35,14 @@ class RevisionBuilder : public ::testing::Test {
 TEST_F(RevisionBuilder, BuildsOnceAndThenReusesTheRecord) {
   BuildSpec spec = spec_of(testing::kCompileSpec);
   auto built = build_revision(request("main", repo_.second), spec);
-  ASSERT_TRUE(built) << built.error().chain.front();
+  ASSERT_TRUE(built) << built.error().chain().front();
   EXPECT_FALSE(built->cached);
   fs::path worktree = fs::canonical(cache_) / "worktrees" / repo_.second.substr(0, 12);
   EXPECT_EQ(built->worktree, worktree);
   EXPECT_EQ(built->artifact, worktree / "engine");
 
   auto again = build_revision(request("other-name", repo_.second), spec);
-  ASSERT_TRUE(again) << again.error().chain.front();
+  ASSERT_TRUE(again) << again.error().chain().front();
   EXPECT_TRUE(again->cached);
   EXPECT_EQ(again->requested_ref, "other-name");
   EXPECT_EQ(again->elapsed_ms, built->elapsed_ms);
@@ -189,7 +189,7 @@ class RevisionBuilderFailure : public RevisionBuilder,
 TEST_P(RevisionBuilderFailure, EndsWithAClearError) {
   auto built = build_revision(request("main", repo_.second), spec_of(GetParam().spec));
   ASSERT_FALSE(built);
-  const std::string& message = built.error().chain.front();
+  const std::string& message = built.error().chain().front();
   std::string expected = GetParam().message_start;
   auto short_commit = repo_.second.substr(0, 12);
   if (auto at = expected.find("SHORT"); at != std::string::npos)
@@ -225,9 +225,9 @@ TEST_F(RevisionBuilder, TimeoutEndsTheBuildsWholeProcessGroup) {
   auto built = build_revision(request("main", repo_.second), spec);
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(built);
-  EXPECT_TRUE(built.error().chain.front().starts_with(
+  EXPECT_TRUE(built.error().chain().front().starts_with(
       "build for main (" + repo_.second.substr(0, 12) + ") timed out\nstdout tail:\nstarted\n"))
-      << built.error().chain.front();
+      << built.error().chain().front();
   EXPECT_LT(took, std::chrono::seconds(20));
 }
 
@@ -247,7 +247,7 @@ TEST_F(RevisionBuilder, RefusesAWorktreeHoldingAnotherCommit) {
   testing::git(worktree, {"checkout", "-q", "--detach", repo_.first});
   auto built = build_revision(request("main", repo_.second), spec);
   ASSERT_FALSE(built);
-  EXPECT_EQ(built.error().chain.front(), "cached worktree " + worktree.string() + " contains " +
+  EXPECT_EQ(built.error().chain().front(), "cached worktree " + worktree.string() + " contains " +
                                              repo_.first + ", expected " + repo_.second +
                                              "; move it aside and retry");
 }

@@ -64,12 +64,20 @@ TEST(RunCaptured, ExitWhileAnEscapedDescendantHoldsThePipes) {
 }
 
 TEST(RunCaptured, DeadlineKillsTheProgram) {
-  auto run = run_child({"echo started", "pid", "sleep 600000"}, 200ms);
-  ASSERT_TRUE(run) << run.error().display();
-  EXPECT_FALSE(run->status);
-  EXPECT_TRUE(run->out.starts_with("started\npid "));
-  pid_t pid = std::stoi(run->out.substr(12));
-  EXPECT_FALSE(testing::process_alive(pid));
+  // The deadline must fall after the program has told its pid, which a slow machine (or a
+  // sanitized build) may not reach within a short one: the deadline doubles until it does.
+  for (std::chrono::milliseconds limit = 200ms;; limit *= 2) {
+    auto run = run_child({"echo started", "pid", "sleep 600000"}, limit);
+    ASSERT_TRUE(run) << run.error().display();
+    EXPECT_FALSE(run->status);
+    if (!run->out.starts_with("started\npid ") || !run->out.ends_with('\n')) {
+      ASSERT_LT(limit, 60s) << "the program never told its pid: " << run->out;
+      continue;
+    }
+    pid_t pid = std::stoi(run->out.substr(12));
+    EXPECT_FALSE(testing::process_alive(pid));
+    return;
+  }
 }
 
 TEST(RunCaptured, ProgramThatCannotStart) {

@@ -1,8 +1,12 @@
-#include "config/path_text.hpp"
+#include "platform/path_text.hpp"
 
 #include "util/unicode.hpp"
 
 namespace vantorelle {
+
+std::string path_display(const std::filesystem::path& path) {
+  return utf8_lossy(path.native());
+}
 
 const std::string* path_utf8_text(const std::filesystem::path& path) {
   return is_valid_utf8(path.native()) ? &path.native() : nullptr;
