@@ -25,7 +25,7 @@ constexpr uint32_t kDefaultRatingInterval = 10;
 
 ConsoleSettings console_settings(const TournamentConfig& config) {
   ConsoleSettings settings;
-  if (config.sprt) settings.sprt = SprtBounds{config.sprt->elo0, config.sprt->elo1};
+  if (config.sprt) settings.sprt = SprtBounds{config.sprt->elo0, config.sprt->elo1, config.sprt->model};
   settings.rating_interval = config.output.rating_interval.value_or(kDefaultRatingInterval);
   settings.quiet = config.output.quiet;
   return settings;

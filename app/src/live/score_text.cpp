@@ -76,8 +76,10 @@ std::string match_score_lines(std::span<const std::string> participants, const M
                    p[3], p[4]);
   }
   if (tally.sprt && sprt) {
-    fmt::format_to(std::back_inserter(text), "LLR: {:.2f} ({:.2f}, {:.2f}) [{:.2f}, {:.2f}]\n",
-                   tally.sprt->llr, tally.sprt->lower, tally.sprt->upper, sprt->elo0, sprt->elo1);
+    fmt::format_to(std::back_inserter(text),
+                   "LLR: {:.2f} ({:.2f}, {:.2f}) [{:.2f}, {:.2f}] ({} model)\n", tally.sprt->llr,
+                   tally.sprt->lower, tally.sprt->upper, sprt->elo0, sprt->elo1,
+                   spelling(sprt->model));
   }
   return text;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/enums.hpp"
 #include "standings/standings.hpp"
 
 namespace vantorelle {
@@ -34,11 +35,13 @@ struct MatchTally {
 struct SprtBounds {
   double elo0 = 0.0;
   double elo1 = 0.0;
+  EloModel model = EloModel::Logistic;  // named on the LLR line: the bounds mean nothing without it
 };
 
 // "Score of A vs B: ...", the Elo line, the pentanomial line once a pair completed, and the LLR
-// line when an SPRT is configured and reported. Empty while no game counts. Elo, error and LOS
-// come from the completed pairs when there are any, else from the single games.
+// line, which names the Elo model of the bounds, when an SPRT is configured and reported. Empty
+// while no game counts. Elo, error and LOS come from the completed pairs when there are any, else
+// from the single games.
 std::string match_score_lines(std::span<const std::string> participants, const MatchTally& tally,
                               std::optional<SprtBounds> sprt);
 

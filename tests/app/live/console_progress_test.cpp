@@ -94,7 +94,7 @@ TEST(ConsoleProgress, ScoreBlockSpeaksForTheFirstParticipantOnceWithTheLastPairI
             "Score of Alpha vs Beta: 1 - 0 - 1  [0.750] 2\n"
             "Elo difference: 190.85 +/- 0.00, LOS: 100.00 %, DrawRatio: 50.00 %\n"
             "Ptnml(0-2): [0, 0, 0, 1, 0]\n"
-            "LLR: 2.95 (-2.94, 2.94) [0.00, 5.00]\n"
+            "LLR: 2.95 (-2.94, 2.94) [0.00, 5.00] (logistic model)\n"
             "SPRT: H1 accepted\n");
   EXPECT_EQ(feed.captured().err, "");
 }
@@ -112,7 +112,7 @@ TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
            finished("operator")}) {
     logged.count(e);
   }
-  ConsoleFeed feed(settings(10, true, SprtBounds{0.0, 5.0}), logged);
+  ConsoleFeed feed(settings(10, true, SprtBounds{0.0, 5.0, EloModel::Normalized}), logged);
   feed << started({"Alpha", "Beta"})
        << game_ended(3, "Alpha", "Beta", GameOutcome::BlackWins, Termination::Resignation)
        << game_ended(4, "Beta", "Alpha", GameOutcome::BlackWins, Termination::Checkmate)
@@ -121,7 +121,7 @@ TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
   const std::string& out = feed.captured().out;
   EXPECT_NE(out.find("Score of Alpha vs Beta: 2 - 1 - 1  [0.625] 4\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Ptnml(0-2): [0, 0, 1, 1, 0]\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("LLR: 0.25 (-2.90, 2.90) [0.00, 5.00]\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("LLR: 0.25 (-2.90, 2.90) [0.00, 5.00] (normalized model)\n"), std::string::npos) << out;
 }
 
 TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {
