@@ -30,9 +30,11 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
     return std::unexpected(AppError::from_core(text.error()).with_context("serializing config"));
   }
   // Written aside, synced and moved into place: resume reads this file, so a crash must leave
-  // either the old text or the new one, never a torn one.
+  // either the old text or the new one, never a torn one. The run directory itself is synced when
+  // the event log is opened in it, before the run records anything, and that sync keeps the new
+  // entry too.
   const std::filesystem::path target = dir / "config.toml";
-  if (auto written = platform::replace_file_durably(target, config_staging_path(dir), *text);
+  if (auto written = platform::replace_file_atomically(target, config_staging_path(dir), *text);
       !written) {
     return std::unexpected(AppError(written.error().display())
                                .with_context(fmt::format("writing {}", path_display(target))));

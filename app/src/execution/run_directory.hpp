@@ -15,9 +15,10 @@ namespace vantorelle {
 // findings.
 AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config);
 
-// Writes the tournament specification as `dir`/config.toml, replacing the file atomically. Fails
-// with "serializing config" around the rendering error, or with the file system's text under
-// "writing {path}".
+// Writes the tournament specification as `dir`/config.toml, replacing the file atomically. Its
+// new entry in `dir` is durable once `dir` is synced, which opening the run's event log there does
+// (attach_event_store), before anything is recorded. Fails with "serializing config" around the
+// rendering error, or with the file system's text under "writing {path}".
 AppResult<void> write_config_toml(const TournamentConfig& config, const std::filesystem::path& dir);
 
 }  // namespace vantorelle

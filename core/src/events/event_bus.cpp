@@ -1,6 +1,7 @@
 #include "events/event_bus.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace vantorelle {
 namespace {
@@ -26,14 +27,53 @@ bool EventBus::emit_confirmed_event(Event event) {
   return stored;
 }
 
-SharedEvent EventBus::publish(Event event, bool& stored) {
+void EventBus::emit_events(std::span<Event> events) {
+  if (events.empty()) return;
   std::unique_lock lock(publish_mutex_);
-  bool durable = is_durable(event.index());
+  std::vector<StoreItem> items;
+  std::vector<SharedEvent> published;
+  std::optional<uint64_t> last_durable;
+  for (Event& event : events) {
+    const bool durable = is_durable(event.index());
+    SharedEvent logged = stamp(std::move(event));
+    if (durable) last_durable = logged->seq;
+    items.push_back(StoreItem{logged, durable});
+    published.push_back(std::move(logged));
+  }
+  bool stored = false;
+  std::shared_ptr<StoreLink> store = current_store(stored);
+  if (store && !store->queue->push(items)) {
+    // As for one event: without the writer, the durable events are withheld.
+    detach_store();
+    for (const SharedEvent& event : published) {
+      if (!is_durable(event->event.index())) pass_on(event);
+    }
+    return;
+  }
+  for (const SharedEvent& event : published) {
+    if (store && is_durable(event->event.index())) {
+      held_.push_back(Held{event, HeldState::Syncing});
+    } else {
+      pass_on(event);
+    }
+  }
+  if (store && last_durable) {
+    pass_on_when_synced(lock, *store, published.front()->seq, *last_durable);
+  }
+}
+
+SharedEvent EventBus::stamp(Event event) {
   uint64_t seq = next_seq_.fetch_add(1);
   auto elapsed = std::chrono::steady_clock::now() - created_;
   auto t_ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  auto logged = std::make_shared<const LoggedEvent>(LoggedEvent{
+  return std::make_shared<const LoggedEvent>(LoggedEvent{
       seq, static_cast<uint64_t>(std::max<int64_t>(t_ms, 0)), wall_clock_ms(), std::move(event)});
+}
+
+SharedEvent EventBus::publish(Event event, bool& stored) {
+  std::unique_lock lock(publish_mutex_);
+  bool durable = is_durable(event.index());
+  SharedEvent logged = stamp(std::move(event));
   std::shared_ptr<StoreLink> store = current_store(stored);
   if (!store) {
     pass_on(logged);
@@ -53,17 +93,25 @@ SharedEvent EventBus::publish(Event event, bool& stored) {
   // The sync is waited for without the publish lock, so the other publishers go on meanwhile;
   // what they publish is held back until this event has been passed on.
   held_.push_back(Held{logged, HeldState::Syncing});
+  stored = pass_on_when_synced(lock, *store, logged->seq, logged->seq);
+  return logged;
+}
+
+bool EventBus::pass_on_when_synced(std::unique_lock<std::mutex>& lock, StoreLink& store,
+                                   uint64_t first, uint64_t last) {
   lock.unlock();
-  // A writer that failed on this event never confirms it.
-  stored = store->queue->wait_synced(seq);
+  // A writer that failed on these events never confirms them.
+  const bool synced = store.queue->wait_synced(last);
   lock.lock();
   for (Held& held : held_) {
-    if (held.event->seq == seq) held.state = stored ? HeldState::Ready : HeldState::Withheld;
+    if (held.event->seq >= first && held.event->seq <= last && held.state == HeldState::Syncing) {
+      held.state = synced ? HeldState::Ready : HeldState::Withheld;
+    }
   }
   release_held();
-  // An earlier durable event still syncing holds this one back; its publisher passes both on.
-  passed_on_.wait(lock, [&] { return held_.empty() || held_.front().event->seq > seq; });
-  return logged;
+  // An earlier durable event still syncing holds these back; its publisher passes them on.
+  passed_on_.wait(lock, [&] { return held_.empty() || held_.front().event->seq > last; });
+  return synced;
 }
 
 std::shared_ptr<EventBus::StoreLink> EventBus::current_store(bool& stored) {

@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "events/events.hpp"
@@ -43,6 +44,10 @@ class EventBus {
   // Publishes `event` and returns the shared record. May wait for the store (see above); never
   // fails.
   SharedEvent emit_event(Event event);
+
+  // Publishes the events in order, as emit_event would one after the other, except that the store
+  // takes them together: the durable ones among them share one sync.
+  void emit_events(std::span<Event> events);
 
   // Publishes like emit_event and tells whether the event reached the store: false for a durable
   // event the store could not make durable, and for any event once the store is gone. True
@@ -66,6 +71,13 @@ class EventBus {
   struct StoreLink;
   // The whole publication; `stored` tells whether the store took the event.
   SharedEvent publish(Event event, bool& stored);
+  // Under the publish lock: the event numbered and stamped.
+  SharedEvent stamp(Event event);
+  // Called with the publish lock held by `lock`, after the events numbered `first` to `last` were
+  // queued for the store: waits without the lock until the durable event `last` is synced, then
+  // passes them on; false when it never was.
+  bool pass_on_when_synced(std::unique_lock<std::mutex>& lock, StoreLink& store, uint64_t first,
+                           uint64_t last);
   // The attached store, if any; `stored` set to whether an event can still reach one (true
   // when no store was ever attached, false once an attached one is gone).
   std::shared_ptr<StoreLink> current_store(bool& stored);

@@ -5,15 +5,24 @@
 namespace vantorelle {
 
 bool StoreQueue::push(SharedEvent event, bool durable) {
+  StoreItem item{std::move(event), durable};
+  return push(std::span(&item, 1));
+}
+
+bool StoreQueue::push(std::span<StoreItem> items) {
   std::unique_lock lock(mutex_);
-  if (full() && !failed_) {
+  if (full_for(items.size()) && !failed_) {
     writer_wake_.notify_one();
     ++waiting_;
-    publishers_wake_.wait(lock, [&] { return failed_ || !full(); });
+    publishers_wake_.wait(lock, [&] { return failed_ || !full_for(items.size()); });
     --waiting_;
   }
   if (failed_) return false;
-  items_.push_back(StoreItem{std::move(event), durable});
+  bool durable = false;
+  for (StoreItem& item : items) {
+    durable = durable || item.durable;
+    items_.push_back(std::move(item));
+  }
   durable_waiting_ = durable_waiting_ || durable;
   const bool wake = writer_idle_ || durable || full();
   lock.unlock();

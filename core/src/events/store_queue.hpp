@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "events/events.hpp"
@@ -39,6 +40,9 @@ class StoreQueue {
   // Publisher side.
   // Queues the event, waiting while the queue is full; false once the writer has failed.
   bool push(SharedEvent event, bool durable);
+  // Queues the events at once, so that the writer takes them together (a few: the queue must have
+  // room for all of them beyond the one it may overfill by).
+  bool push(std::span<StoreItem> items);
   // Waits until the writer has synced the durable event `seq`; false when it failed first.
   bool wait_synced(uint64_t seq);
   // No more events come: the writer takes what is queued and then ends.
@@ -63,6 +67,8 @@ class StoreQueue {
 
  private:
   bool full() const { return items_.size() + in_writer_ > kCapacity; }
+  // Whether `count` more events would take more than the room left.
+  bool full_for(std::size_t count) const { return items_.size() + in_writer_ + count > kCapacity + 1; }
 
   const std::chrono::steady_clock::duration wake_interval_;
   std::mutex mutex_;

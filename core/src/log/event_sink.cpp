@@ -78,6 +78,7 @@ Result<std::unique_ptr<EventSink>> open_event_log_sink(const std::filesystem::pa
   auto fd = platform::open_for_append(path);
   if (!fd) return std::unexpected(fd.error());
   std::filesystem::path dir = path.parent_path();
+  // Also what makes the run's config.toml entry durable: it is written without a sync of its own.
   if (auto synced = platform::sync_directory(dir.empty() ? "." : dir); !synced) {
     return std::unexpected(synced.error());
   }

@@ -26,12 +26,17 @@ struct WriteFailure {
   uint64_t seq = 0;
 };
 
-// Writes the events the writer took together, in order, confirming each durable one once it is
-// synced; the first failure, naming its event, when a step fails.
+// Writes the events the writer took together, in order, and syncs once after the last durable one
+// among them, which makes it and every line before it durable; each durable one is confirmed
+// then. The first failure, naming its event, when a step fails.
 std::optional<WriteFailure> write_batch(EventSink& sink, PersistenceHealth& health,
                                         StoreQueue& queue, const std::vector<StoreItem>& batch,
                                         std::string& line) {
   const bool per_batch = sink.flushes_per_batch();
+  std::size_t sync_at = batch.size();  // past the end: nothing to sync
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (batch[i].durable) sync_at = i;
+  }
   // The first event appended and not yet flushed, when there is one.
   bool pending = false;
   uint64_t unflushed = 0;
@@ -42,8 +47,8 @@ std::optional<WriteFailure> write_batch(EventSink& sink, PersistenceHealth& heal
     }
     return std::nullopt;
   };
-  for (const StoreItem& item : batch) {
-    const LoggedEvent& e = *item.event;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const LoggedEvent& e = *batch[i].event;
     line.clear();
     if (auto r = append_logged_event(line, e); !r) {
       return WriteFailure{fmt::format("serializing event {}: {}", e.seq, r.error().message), e.seq};
@@ -53,9 +58,9 @@ std::optional<WriteFailure> write_batch(EventSink& sink, PersistenceHealth& heal
     }
     if (!pending) unflushed = e.seq;
     pending = true;
-    if (per_batch && !item.durable) continue;
+    if (per_batch && i != sync_at) continue;
     if (auto failed = flush(unflushed)) return failed;
-    if (!item.durable) continue;
+    if (i != sync_at) continue;
     if (auto r = sink.sync_event_sink(); !r) {
       return WriteFailure{fmt::format("syncing event {}: {}", e.seq, r.error()), e.seq};
     }

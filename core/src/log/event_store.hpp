@@ -3,8 +3,9 @@
 // Attached once to the run's bus, it receives every published event through the bus's store
 // queue on one thread, "event-log", which takes the events gathered since its last wake-up,
 // appends their lines to events.jsonl in order and flushes them; a durable kind is synced to disk
-// (with every line before it) and then acknowledged to its waiting publisher at once. The first
-// failure is recorded, reported on standard error and turned into a stop of the run with the cause
+// (with every line before it) and then acknowledged to its waiting publisher at once. Durable
+// events taken together share one sync, after the last of them. The first failure is recorded,
+// reported on standard error and turned into a stop of the run with the cause
 // "persistence-failure"; the writer then ends, and what was still queued is dropped (durable
 // publishers get no acknowledgement, so those events never reach a live consumer).
 //

@@ -42,6 +42,14 @@ IoResult<void> rename_durably(const std::filesystem::path& from, const std::file
 
 IoResult<void> replace_file_durably(const std::filesystem::path& target,
                                     const std::filesystem::path& staging, std::string_view data) {
+  auto replaced = replace_file_atomically(target, staging, data);
+  if (!replaced) return replaced;
+  return sync_directory(parent_or_current(target));
+}
+
+IoResult<void> replace_file_atomically(const std::filesystem::path& target,
+                                       const std::filesystem::path& staging,
+                                       std::string_view data) {
   if (::unlink(staging.c_str()) != 0 && errno != ENOENT) {
     return std::unexpected(IoError::last_os_error());
   }
@@ -50,7 +58,9 @@ IoResult<void> replace_file_durably(const std::filesystem::path& target,
   auto written = write_all(file->get(), data);
   if (written) written = sync_file_data(file->get());
   file->reset();
-  if (written) written = rename_durably(staging, target);
+  if (written && ::rename(staging.c_str(), target.c_str()) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
   return written;
 }
 

@@ -28,6 +28,12 @@ IoResult<void> rename_durably(const std::filesystem::path& from, const std::file
 IoResult<void> replace_file_durably(const std::filesystem::path& target,
                                     const std::filesystem::path& staging, std::string_view data);
 
+// replace_file_durably without the sync of the directory: for a caller that syncs the directory
+// itself, before anything relies on the new file, and so saves one sync.
+IoResult<void> replace_file_atomically(const std::filesystem::path& target,
+                                       const std::filesystem::path& staging,
+                                       std::string_view data);
+
 // Removes a file or an empty directory, then syncs the directory that held it.
 IoResult<void> remove_durably(const std::filesystem::path& path);
 

@@ -44,8 +44,9 @@ void publish_start(const Tournament& t, const Scheduler& scheduler, const Hardwa
     started.epd_start = record_file_size(output.epd);
   }
   if (auto terms = game_terms_text(t.config)) started.terms = std::move(*terms);
-  t.bus->emit_event(std::move(started));
-  t.bus->emit_event(RunEnvironmentCaptured{hardware, plan});
+  // Published together, so that one sync makes both durable.
+  Event start[] = {std::move(started), RunEnvironmentCaptured{hardware, plan}};
+  t.bus->emit_events(start);
 }
 
 Result<std::vector<std::shared_ptr<const PolyglotBook>>> load_books(const Tournament& t) {

@@ -127,6 +127,48 @@ TEST(EventBus, EventsPublishedWhileADurableOneSyncsDoNotWaitButFollowIt) {
   EXPECT_EQ(run.sink->written().size(), 4U);
 }
 
+TEST(EventBus, EventsPublishedTogetherShareOneSyncAndKeepTheirOrder) {
+  Attached run;
+  auto subscriber = run.bus->subscribe_events();
+  run.sink->hold_at(SinkStep::Sync);
+  auto publishing = std::async(std::launch::async, [&] {
+    Event events[] = {move(1, 1), ended(1), move(2, 1), ended(2)};
+    run.bus->emit_events(events);
+  });
+  // The writer took all four at once: every line is written before the one sync, and only the
+  // move in front of the first durable event is passed on meanwhile.
+  EXPECT_TRUE(run.sink->wait_until_held(SinkStep::Sync));
+  EXPECT_EQ(run.sink->written().size(), 4U);
+  EXPECT_EQ(seqs_received(subscriber), std::vector<uint64_t>{0});
+  run.sink->release();
+  ASSERT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(seqs_received(subscriber), (std::vector<uint64_t>{1, 2, 3}));
+
+  run.bus.reset();
+  auto health = run.store->join_event_log_writer();
+  EXPECT_EQ(health->last_durable_seq(), 3U);
+  EXPECT_FALSE(persistence_failure(*health).has_value());
+  EXPECT_EQ(run.sink->calls[static_cast<int>(SinkStep::Sync)], 1U);
+}
+
+TEST(EventBus, EventsPublishedTogetherWhoseSyncFailsWithholdTheirDurableOnes) {
+  Attached run;
+  auto subscriber = run.bus->subscribe_events();
+  run.sink->fail_at(SinkStep::Sync, 0);
+  ::testing::internal::CaptureStderr();
+  Event events[] = {move(1, 1), ended(1), move(2, 1), ended(2)};
+  run.bus->emit_events(events);
+  Event after[] = {ended(3), move(3, 1)};  // finds the writer gone
+  run.bus->emit_events(after);
+  std::string errors = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(seqs_received(subscriber), (std::vector<uint64_t>{0, 2, 5}));
+  EXPECT_EQ(errors,
+            "error: event-store failure at log sequence 3: syncing event 3: No space left on "
+            "device (os error 28); stopping safely\n");
+  EXPECT_EQ(run.control->stop_cause(), "persistence-failure");
+}
+
 TEST(EventBus, FullStoreChannelHoldsThePublisherBack) {
   Attached run;
   run.sink->hold_at(SinkStep::Append);
