@@ -62,7 +62,9 @@ constexpr std::array<std::string_view, 1> kTypeField = {kTypeKey};
 
 template <typename Kind>
 std::optional<std::string_view> first_non_finite(const Kind& kind) {
-  if constexpr (requires { non_finite_field(kind); }) {
+  if constexpr (DescribedKind<Kind>) {
+    return event_fields::first_non_finite(kind);
+  } else if constexpr (requires { non_finite_field(kind); }) {
     return non_finite_field(kind);
   } else {
     return std::nullopt;
@@ -85,10 +87,10 @@ constexpr std::array<ReadKind, kEventKindCount> kReaders = {
     read_kind<HumanAvailabilityChanged, read_human_availability_changed>,
     read_kind<HumanResultRecorded, read_human_result_recorded>,
     read_kind<HumanByeRecorded, read_human_bye_recorded>,
-    read_kind<GameStarted, read_game_started>,
-    read_kind<MovePlayed, read_move_played>,
-    read_kind<GameEnded, read_game_ended>,
-    read_kind<EngineError, read_engine_error>,
+    read_kind<GameStarted, event_fields::read<GameStarted>>,
+    read_kind<MovePlayed, event_fields::read<MovePlayed>>,
+    read_kind<GameEnded, event_fields::read<GameEnded>>,
+    read_kind<EngineError, event_fields::read<EngineError>>,
     read_kind<PairCompleted, read_pair_completed>,
     read_kind<SprtUpdate, read_sprt_update>,
     read_kind<ByeAwarded, read_bye_awarded>,
@@ -101,7 +103,14 @@ constexpr std::array<ReadKind, kEventKindCount> kReaders = {
 template <size_t I>
 bool scan_kind(json::PlainScanner& s, Event& out) {
   auto& kind = out.emplace<I>();
-  if constexpr (requires { scan_fields(s, kind); }) {
+  using Kind = std::remove_cvref_t<decltype(kind)>;
+  if constexpr (DescribedKind<Kind>) {
+    if constexpr (event_fields::kScanned<Kind>) {
+      return event_fields::scan_members(s, kind);
+    } else {
+      return false;
+    }
+  } else if constexpr (requires { scan_fields(s, kind); }) {
     return scan_fields(s, kind);
   } else {
     return false;
@@ -133,7 +142,15 @@ json::Expected<void> append_logged_event(std::string& out, const LoggedEvent& e)
   w.key(kEnvelopeFields[1]).unsigned_integer(e.t_ms);
   w.key(kEnvelopeFields[2]).integer(e.wall_ms);
   w.key(kTypeKey).string(event_type_tag(e.event.index()));
-  std::visit([&w](const auto& kind) { write_fields(w, kind); }, e.event);
+  std::visit(
+      [&w](const auto& kind) {
+        if constexpr (DescribedKind<std::remove_cvref_t<decltype(kind)>>) {
+          event_fields::write_members(w, kind);
+        } else {
+          write_fields(w, kind);
+        }
+      },
+      e.event);
   w.end_object();
   return {};
 }
