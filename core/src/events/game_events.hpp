@@ -70,15 +70,6 @@ struct EngineError {
 // zero, and the largest u64 for a side without a time limit.
 uint64_t move_clock_ms(const ClockSide& mover);
 
-// The colour of a side as its name ("white").
-struct ColorCodec {
-  static void write(json::Writer& w, Color c) { w.string(color_name(c)); }
-  static constexpr auto read = read_color;
-  static void scan(json::PlainScanner& s, Color& out) {
-    out = scan_color(s).value_or(Color::White);
-  }
-};
-
 using OpeningCodec = json_fields::JsonCodec<OpeningInfo, read_opening_info, scan_opening_info>;
 using EvalCodec = json_fields::JsonCodec<EvalInfo, read_eval_info, scan_eval_info>;
 using ResultCodec = json_fields::JsonCodec<GameResult, read_game_result, scan_game_result>;

@@ -118,6 +118,15 @@ struct JsonCodec {
   }
 };
 
+// An enumeration written as its name in `Names` (indexed by its value) and read by `Read`; the
+// plain form holds the name alone.
+template <typename Enum, const auto& Names, auto Read>
+struct NameCodec {
+  static void write(json::Writer& w, Enum v) { w.string(Names[static_cast<size_t>(v)]); }
+  static constexpr auto read = Read;
+  static void scan(json::PlainScanner& s, Enum& out) { out = static_cast<Enum>(s.name_of(Names)); }
+};
+
 // A JSON array of values of one codec; the plain form holds no arrays.
 template <typename Element>
 struct ListCodec {
