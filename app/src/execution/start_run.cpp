@@ -33,6 +33,12 @@ AppError preparation_error(const CoreError& error, const std::filesystem::path& 
 }
 
 void report_preparation(const OutputPreparation& prepared, const std::filesystem::path& dir) {
+  if (prepared.unplayed) {
+    print_out(fmt::format(
+        "The previous run in {} ended before any game was played; starting again with this "
+        "specification\n",
+        path_display(dir)));
+  }
   if (prepared.archived) {
     print_out(
         fmt::format("Archived the previous event log to {}\n", path_display(*prepared.archived)));
