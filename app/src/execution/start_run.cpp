@@ -67,8 +67,11 @@ void anchor_output_paths(OutputConfig& output) {
 }
 
 AppResult<std::string> run_prepared(TournamentConfig config, bool fresh,
-                                    std::string_view start_over) {
-  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
+                                    std::string_view start_over,
+                                    const PreflightRefusal& refuse = {}) {
+  if (auto gate = preflight_or_fail(config, refuse); !gate) {
+    return std::unexpected(std::move(gate.error()));
+  }
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
@@ -91,8 +94,9 @@ AppResult<void> run_command(TournamentConfig config, bool fresh) {
   return {};
 }
 
-AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over) {
-  return run_prepared(std::move(config), false, start_over);
+AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over,
+                                           const PreflightRefusal& refuse) {
+  return run_prepared(std::move(config), false, start_over, refuse);
 }
 
 }  // namespace vantorelle
