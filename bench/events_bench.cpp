@@ -1,6 +1,7 @@
-// The event log under load: events per second through the bus and the store for kinds that are
-// only flushed, and the latency of a durable publication (written, flushed, synced and
-// acknowledged) with the syncs per second that gives on the disk of the working directory.
+// The event log under load: the text of a move's line alone, events per second through the bus and
+// the store for kinds that are only flushed, and the latency of a durable publication (written,
+// flushed, synced and acknowledged) with the syncs per second that gives on the disk of the working
+// directory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "events/event_bus.hpp"
+#include "events/events.hpp"
 #include "log/event_store.hpp"
 
 namespace vantorelle {
@@ -49,6 +51,22 @@ Event sample_end(uint64_t game) {
                    "beta", GameResult{GameOutcome::Draw, Termination::Repetition, {}, {}},
                    84,     "8/8/4k3/8/8/4K3/8/8 w - - 12 60"};
 }
+
+// The text of one move's log line, appended to a buffer that is reused as the store reuses its
+// own: the writer's share of the per-move cost, without the bus and the disk.
+void BM_AppendMoveLine(benchmark::State& state) {
+  LoggedEvent logged{0, 0, 1765540992000, sample_move(34)};
+  std::string line;
+  for (auto _ : state) {
+    line.clear();
+    ++logged.seq;
+    benchmark::DoNotOptimize(append_logged_event(line, logged));
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
+}
+BENCHMARK(BM_AppendMoveLine);
 
 // Publishes one event per iteration with `subscribers` consumers draining their channels.
 template <typename MakeEvent>

@@ -28,6 +28,7 @@
 
 #include "config/read_errors.hpp"
 #include "config/value_readers.hpp"
+#include "util/member_traits.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -61,19 +62,6 @@ struct RecordDescriptor {
 };
 
 namespace detail {
-
-template <typename T>
-struct MemberOf;
-template <typename R, typename M>
-struct MemberOf<M R::*> {
-  using Record = R;
-  using Type = M;
-};
-
-template <typename T>
-inline constexpr bool kIsOptional = false;
-template <typename T>
-inline constexpr bool kIsOptional<std::optional<T>> = true;
 
 template <auto Member, auto Read>
 ReadStatus read_member(const toml::Value& value,

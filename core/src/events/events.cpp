@@ -60,55 +60,31 @@ constexpr std::array<std::string_view, 3> kEnvelopeFields = {"seq", "t_ms", "wal
 constexpr std::string_view kTypeKey = "type";
 constexpr std::array<std::string_view, 1> kTypeField = {kTypeKey};
 
-template <typename Kind>
-std::optional<std::string_view> first_non_finite(const Kind& kind) {
-  if constexpr (requires { non_finite_field(kind); }) {
-    return non_finite_field(kind);
-  } else {
-    return std::nullopt;
-  }
-}
-
-template <typename Kind, json::Expected<Kind> (*Read)(const json::Value&, std::string_view)>
+// The kind with index I read through the value tree.
+template <size_t I>
 json::Expected<Event> read_kind(const json::Value& line, std::string_view expecting) {
-  auto kind = Read(line, expecting);
+  auto kind = event_fields::read<std::variant_alternative_t<I, Event>>(line, expecting);
   if (!kind) return std::unexpected(std::move(kind.error()));
-  return Event(std::move(*kind));
+  return Event(std::in_place_index<I>, std::move(*kind));
 }
 
-constexpr std::array<ReadKind, kEventKindCount> kReaders = {
-    read_kind<TournamentStarted, read_tournament_started>,
-    read_kind<RunEnvironmentCaptured, read_run_environment_captured>,
-    read_kind<HumanPlayerRegistered, read_human_player_registered>,
-    read_kind<HumanRoundGenerated, read_human_round_generated>,
-    read_kind<HumanRoundPublished, read_human_round_published>,
-    read_kind<HumanAvailabilityChanged, read_human_availability_changed>,
-    read_kind<HumanResultRecorded, read_human_result_recorded>,
-    read_kind<HumanByeRecorded, read_human_bye_recorded>,
-    read_kind<GameStarted, read_game_started>,
-    read_kind<MovePlayed, read_move_played>,
-    read_kind<GameEnded, read_game_ended>,
-    read_kind<EngineError, read_engine_error>,
-    read_kind<PairCompleted, read_pair_completed>,
-    read_kind<SprtUpdate, read_sprt_update>,
-    read_kind<ByeAwarded, read_bye_awarded>,
-    read_kind<OperatorAction, read_operator_action>,
-    read_kind<StandingsSnapshot, read_standings_snapshot>,
-    read_kind<TournamentFinished, read_tournament_finished>,
-};
-
-// Scans the rest of a line into the kind with index I, when the kind has a plain-form reader.
+// Scans the rest of a line into the kind with index I, when the kind has a plain form.
 template <size_t I>
 bool scan_kind(json::PlainScanner& s, Event& out) {
-  auto& kind = out.emplace<I>();
-  if constexpr (requires { scan_fields(s, kind); }) {
-    return scan_fields(s, kind);
+  using Kind = std::variant_alternative_t<I, Event>;
+  if constexpr (event_fields::kScanned<Kind>) {
+    return event_fields::scan_members(s, out.emplace<I>());
   } else {
     return false;
   }
 }
 
 using ScanKind = bool (*)(json::PlainScanner&, Event&);
+
+constexpr auto kReaders = []<size_t... I>(std::index_sequence<I...>) {
+  return std::array<ReadKind, kEventKindCount>{read_kind<I>...};
+}
+(std::make_index_sequence<kEventKindCount>{});
 
 constexpr auto kScanners = []<size_t... I>(std::index_sequence<I...>) {
   return std::array<ScanKind, kEventKindCount>{scan_kind<I>...};
@@ -122,7 +98,8 @@ std::string_view event_type_tag(size_t kind) {
 }
 
 json::Expected<void> append_logged_event(std::string& out, const LoggedEvent& e) {
-  auto non_finite = std::visit([](const auto& kind) { return first_non_finite(kind); }, e.event);
+  auto non_finite =
+      std::visit([](const auto& kind) { return event_fields::first_non_finite(kind); }, e.event);
   if (non_finite) {
     return std::unexpected(
         json::Error{fmt::format("`{}` is not a finite number", *non_finite), {}});
@@ -133,7 +110,7 @@ json::Expected<void> append_logged_event(std::string& out, const LoggedEvent& e)
   w.key(kEnvelopeFields[1]).unsigned_integer(e.t_ms);
   w.key(kEnvelopeFields[2]).integer(e.wall_ms);
   w.key(kTypeKey).string(event_type_tag(e.event.index()));
-  std::visit([&w](const auto& kind) { write_fields(w, kind); }, e.event);
+  std::visit([&w](const auto& kind) { event_fields::write_members(w, kind); }, e.event);
   w.end_object();
   return {};
 }

@@ -1,17 +1,20 @@
 // The four events of one game: its start, each ply, its end and an engine's failure in it.
 //
-// Written after the envelope with their fields in the order below; an absent optional field and
-// a false flag are left out, never written as null. On reading, fields may come in any order,
-// unknown ones are skipped, an optional field may be null, a flag may not.
+// Each kind's fields are its table below (see kind_fields.hpp): written after the envelope in that
+// order, an absent optional field and a false flag left out, never written as null. On reading,
+// fields may come in any order, unknown ones are skipped, an optional field may be null, a flag
+// may not.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "clock/game_clock.hpp"
 #include "color.hpp"
+#include "events/kind_fields.hpp"
 #include "records/game_result.hpp"
 #include "util/json.hpp"
 
@@ -67,23 +70,59 @@ struct EngineError {
 // zero, and the largest u64 for a side without a time limit.
 uint64_t move_clock_ms(const ClockSide& mover);
 
-void write_fields(json::Writer& w, const GameStarted& e);
-void write_fields(json::Writer& w, const MovePlayed& e);
-void write_fields(json::Writer& w, const GameEnded& e);
-void write_fields(json::Writer& w, const EngineError& e);
+// The colour of a side as its name ("white").
+struct ColorCodec {
+  static void write(json::Writer& w, Color c) { w.string(color_name(c)); }
+  static constexpr auto read = read_color;
+  static void scan(json::PlainScanner& s, Color& out) {
+    out = scan_color(s).value_or(Color::White);
+  }
+};
 
-// Each reads its fields from the object of a log line; `expecting` names the kind in failures
-// ("struct variant Event::GameStarted").
-json::Expected<GameStarted> read_game_started(const json::Value& v, std::string_view expecting);
-json::Expected<MovePlayed> read_move_played(const json::Value& v, std::string_view expecting);
-json::Expected<GameEnded> read_game_ended(const json::Value& v, std::string_view expecting);
-json::Expected<EngineError> read_engine_error(const json::Value& v, std::string_view expecting);
+using OpeningCodec = event_fields::JsonCodec<OpeningInfo, read_opening_info, scan_opening_info>;
+using EvalCodec = event_fields::JsonCodec<EvalInfo, read_eval_info, scan_eval_info>;
+using ResultCodec = event_fields::JsonCodec<GameResult, read_game_result, scan_game_result>;
 
-// The same in the plain form only (see json_scan.hpp): each reads the members left in the line's
-// object, the envelope read; false when the scanner declines.
-bool scan_fields(json::PlainScanner& s, GameStarted& e);
-bool scan_fields(json::PlainScanner& s, MovePlayed& e);
-bool scan_fields(json::PlainScanner& s, GameEnded& e);
-bool scan_fields(json::PlainScanner& s, EngineError& e);
+// "game", "round", "pair", "white", "black": the first fields of a game's start and of its end.
+template <typename E>
+struct SeatingRows : event_fields::Rows {
+  static constexpr auto kSeating =
+      std::make_tuple(field<&E::game>("game"), field<&E::round>("round"), field<&E::pair>("pair"),
+                      field<&E::white>("white"), field<&E::black>("black"));
+};
+
+template <>
+struct EventFields<GameStarted> : SeatingRows<GameStarted> {
+  using E = GameStarted;
+  static constexpr auto kList = std::tuple_cat(
+      kSeating, std::make_tuple(field<&E::opening, OpeningCodec>("opening"),
+                                field<&E::start_fen>("start_fen"), flag<&E::chess960>("chess960")));
+};
+
+template <>
+struct EventFields<MovePlayed> : event_fields::Rows {
+  using E = MovePlayed;
+  static constexpr auto kList = std::make_tuple(
+      field<&E::game>("game"), field<&E::ply>("ply"), field<&E::side, ColorCodec>("side"),
+      field<&E::uci>("uci"), field<&E::san>("san"), field<&E::ms_used>("ms_used"),
+      field<&E::clock_ms>("clock_ms"), field<&E::eval, EvalCodec>("eval"), flag<&E::book>("book"),
+      field<&E::fen>("fen"));
+};
+
+template <>
+struct EventFields<GameEnded> : SeatingRows<GameEnded> {
+  using E = GameEnded;
+  static constexpr auto kList = std::tuple_cat(
+      kSeating, std::make_tuple(field<&E::result, ResultCodec>("result"), field<&E::plies>("plies"),
+                                field<&E::final_fen>("final_fen")));
+};
+
+template <>
+struct EventFields<EngineError> : event_fields::Rows {
+  using E = EngineError;
+  static constexpr auto kList =
+      std::make_tuple(field<&E::game>("game"), field<&E::engine>("engine"), field<&E::kind>("kind"),
+                      field<&E::detail>("detail"));
+};
 
 }  // namespace vantorelle

@@ -1,20 +1,23 @@
 // The six events of a Swiss tournament between human players. Nothing in this program publishes
 // them, but they belong to the log format, so every reader of a log reads them.
 //
-// Unlike the other kinds, every field is written on every line, after the envelope, in the order
-// below: a round without a bye writes "pairing_bye" as null. On reading, fields may come in any
-// order and unknown ones are skipped; "pairing_bye" may be missing or null, every other field is
-// required. The records inside are those of events/human_records.hpp.
+// Each kind's fields are its table below (see kind_fields.hpp). Unlike the other kinds, every
+// field is written on every line, after the envelope, in that order: a round without a bye writes
+// "pairing_bye" as null. On reading, fields may come in any order and unknown ones are skipped;
+// "pairing_bye" may be missing or null, every other field is required. The records inside are those
+// of events/human_records.hpp.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "config/enums.hpp"
 #include "events/human_records.hpp"
+#include "events/kind_fields.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {
@@ -57,26 +60,52 @@ struct HumanByeRecorded {
   friend bool operator==(const HumanByeRecorded&, const HumanByeRecorded&) = default;
 };
 
-void write_fields(json::Writer& w, const HumanPlayerRegistered& e);
-void write_fields(json::Writer& w, const HumanRoundGenerated& e);
-void write_fields(json::Writer& w, const HumanRoundPublished& e);
-void write_fields(json::Writer& w, const HumanAvailabilityChanged& e);
-void write_fields(json::Writer& w, const HumanResultRecorded& e);
-void write_fields(json::Writer& w, const HumanByeRecorded& e);
+using PlayerCodec = event_fields::JsonCodec<HumanPlayerEvent, read_human_player_event>;
+using PairingListCodec =
+    event_fields::ListCodec<event_fields::JsonCodec<HumanPairingEvent, read_human_pairing_event>>;
+using StatusCodec = event_fields::JsonCodec<PlayerStatus, read_player_status>;
+using HumanResultCodec = event_fields::JsonCodec<HumanResultEvent, read_human_result_event>;
 
-// Each reads its fields from the object of a log line; `expecting` names the kind in failures
-// ("struct variant Event::HumanByeRecorded").
-json::Expected<HumanPlayerRegistered> read_human_player_registered(const json::Value& v,
-                                                                   std::string_view expecting);
-json::Expected<HumanRoundGenerated> read_human_round_generated(const json::Value& v,
-                                                               std::string_view expecting);
-json::Expected<HumanRoundPublished> read_human_round_published(const json::Value& v,
-                                                               std::string_view expecting);
-json::Expected<HumanAvailabilityChanged> read_human_availability_changed(
-    const json::Value& v, std::string_view expecting);
-json::Expected<HumanResultRecorded> read_human_result_recorded(const json::Value& v,
-                                                               std::string_view expecting);
-json::Expected<HumanByeRecorded> read_human_bye_recorded(const json::Value& v,
-                                                         std::string_view expecting);
+template <>
+struct EventFields<HumanPlayerRegistered> : event_fields::Rows {
+  using E = HumanPlayerRegistered;
+  static constexpr auto kList = std::make_tuple(field<&E::player, PlayerCodec>("player"));
+};
+
+template <>
+struct EventFields<HumanRoundGenerated> : event_fields::Rows {
+  using E = HumanRoundGenerated;
+  static constexpr auto kList =
+      std::make_tuple(field<&E::round>("round"), field<&E::rules>("rules"),
+                      field<&E::pairings, PairingListCodec>("pairings"),
+                      null_when_empty<&E::pairing_bye>("pairing_bye"));
+};
+
+template <>
+struct EventFields<HumanRoundPublished> : event_fields::Rows {
+  using E = HumanRoundPublished;
+  static constexpr auto kList = std::make_tuple(field<&E::round>("round"));
+};
+
+template <>
+struct EventFields<HumanAvailabilityChanged> : event_fields::Rows {
+  using E = HumanAvailabilityChanged;
+  static constexpr auto kList = std::make_tuple(
+      field<&E::participant>("participant"), field<&E::availability, StatusCodec>("availability"));
+};
+
+template <>
+struct EventFields<HumanResultRecorded> : event_fields::Rows {
+  using E = HumanResultRecorded;
+  static constexpr auto kList = std::make_tuple(field<&E::result, HumanResultCodec>("result"));
+};
+
+template <>
+struct EventFields<HumanByeRecorded> : event_fields::Rows {
+  using E = HumanByeRecorded;
+  static constexpr auto kList =
+      std::make_tuple(field<&E::round>("round"), field<&E::participant>("participant"),
+                      field<&E::kind>("kind"), field<&E::points_half>("points_half"));
+};
 
 }  // namespace vantorelle

@@ -10,14 +10,6 @@
 namespace vantorelle {
 namespace {
 
-using event_fields::read_record;
-
-constexpr std::array<std::string_view, 7> kPlayerFields = {
-    "id", "name", "tpn", "rating", "title", "federation", "fide-id"};
-constexpr std::array<std::string_view, 3> kPairingFields = {"board", "white", "black"};
-constexpr std::array<std::string_view, 8> kResultFields = {
-    "round", "board", "white", "black", "kind", "reversed-colors", "revision", "reason"};
-
 template <typename E>
 json::Expected<E> read_enum(const json::Value& v) {
   std::span<const std::string_view> names = enum_spellings<E>();
@@ -41,18 +33,35 @@ json::Expected<E> read_enum(const json::Value& v) {
   return static_cast<E>(*index);
 }
 
-template <typename T, typename Write>
-void optional_member(json::Writer& w, std::string_view key, const std::optional<T>& value,
-                     Write write) {
-  w.key(key);
-  if (value) {
-    write(*value);
-  } else {
-    w.null_value();
-  }
-}
-
 }  // namespace
+
+using HumanResultKindCodec = event_fields::JsonCodec<HumanResultKind, read_human_result_kind>;
+
+template <>
+struct EventFields<HumanPlayerEvent> : event_fields::Rows {
+  using P = HumanPlayerEvent;
+  static constexpr auto kList = std::make_tuple(
+      field<&P::id>("id"), field<&P::name>("name"), field<&P::tpn>("tpn"),
+      field<&P::rating>("rating"), null_when_empty<&P::title>("title"),
+      null_when_empty<&P::federation>("federation"), null_when_empty<&P::fide_id>("fide-id"));
+};
+
+template <>
+struct EventFields<HumanPairingEvent> : event_fields::Rows {
+  using P = HumanPairingEvent;
+  static constexpr auto kList = std::make_tuple(
+      field<&P::board>("board"), field<&P::white>("white"), field<&P::black>("black"));
+};
+
+template <>
+struct EventFields<HumanResultEvent> : event_fields::Rows {
+  using R = HumanResultEvent;
+  static constexpr auto kList = std::make_tuple(
+      field<&R::round>("round"), field<&R::board>("board"), field<&R::white>("white"),
+      field<&R::black>("black"), field<&R::kind, HumanResultKindCodec>("kind"),
+      field<&R::reversed_colors>("reversed-colors"), field<&R::revision>("revision"),
+      field<&R::reason>("reason"));
+};
 
 std::string_view player_status_name(PlayerStatus status) {
   return spelling(status);
@@ -67,39 +76,15 @@ void write_json(json::Writer& w, HumanResultKind kind) {
 }
 
 void write_json(json::Writer& w, const HumanPlayerEvent& player) {
-  auto text = [&](const std::string& s) { w.string(s); };
-  w.begin_object();
-  w.key(kPlayerFields[0]).string(player.id);
-  w.key(kPlayerFields[1]).string(player.name);
-  w.key(kPlayerFields[2]).unsigned_integer(player.tpn);
-  w.key(kPlayerFields[3]).unsigned_integer(player.rating);
-  optional_member(w, kPlayerFields[4], player.title, text);
-  optional_member(w, kPlayerFields[5], player.federation, text);
-  optional_member(w, kPlayerFields[6], player.fide_id,
-                  [&](uint64_t id) { w.unsigned_integer(id); });
-  w.end_object();
+  event_fields::write_object(w, player);
 }
 
 void write_json(json::Writer& w, const HumanPairingEvent& pairing) {
-  w.begin_object();
-  w.key(kPairingFields[0]).unsigned_integer(pairing.board);
-  w.key(kPairingFields[1]).string(pairing.white);
-  w.key(kPairingFields[2]).string(pairing.black);
-  w.end_object();
+  event_fields::write_object(w, pairing);
 }
 
 void write_json(json::Writer& w, const HumanResultEvent& result) {
-  w.begin_object();
-  w.key(kResultFields[0]).unsigned_integer(result.round);
-  w.key(kResultFields[1]).unsigned_integer(result.board);
-  w.key(kResultFields[2]).string(result.white);
-  w.key(kResultFields[3]).string(result.black);
-  w.key(kResultFields[4]);
-  write_json(w, result.kind);
-  w.key(kResultFields[5]).boolean(result.reversed_colors);
-  w.key(kResultFields[6]).unsigned_integer(result.revision);
-  w.key(kResultFields[7]).string(result.reason);
-  w.end_object();
+  event_fields::write_object(w, result);
 }
 
 json::Expected<PlayerStatus> read_player_status(const json::Value& v) {
@@ -111,39 +96,15 @@ json::Expected<HumanResultKind> read_human_result_kind(const json::Value& v) {
 }
 
 json::Expected<HumanPlayerEvent> read_human_player_event(const json::Value& v) {
-  auto fill = [](json::RecordReader& r, HumanPlayerEvent& p) {
-    p.id = r.required(0, json::read_string).value_or("");
-    p.name = r.required(1, json::read_string).value_or("");
-    p.tpn = r.required(2, json::read_u32).value_or(0);
-    p.rating = r.required(3, json::read_u32).value_or(0);
-    p.title = r.optional(4, json::read_string);
-    p.federation = r.optional(5, json::read_string);
-    p.fide_id = r.optional(6, json::read_u64);
-  };
-  return read_record<HumanPlayerEvent>(v, "struct HumanPlayerEvent", kPlayerFields, fill);
+  return event_fields::read<HumanPlayerEvent>(v, "struct HumanPlayerEvent");
 }
 
 json::Expected<HumanPairingEvent> read_human_pairing_event(const json::Value& v) {
-  auto fill = [](json::RecordReader& r, HumanPairingEvent& p) {
-    p.board = r.required(0, json::read_u32).value_or(0);
-    p.white = r.required(1, json::read_string).value_or("");
-    p.black = r.required(2, json::read_string).value_or("");
-  };
-  return read_record<HumanPairingEvent>(v, "struct HumanPairingEvent", kPairingFields, fill);
+  return event_fields::read<HumanPairingEvent>(v, "struct HumanPairingEvent");
 }
 
 json::Expected<HumanResultEvent> read_human_result_event(const json::Value& v) {
-  auto fill = [](json::RecordReader& r, HumanResultEvent& e) {
-    e.round = r.required(0, json::read_u32).value_or(0);
-    e.board = r.required(1, json::read_u32).value_or(0);
-    e.white = r.required(2, json::read_string).value_or("");
-    e.black = r.required(3, json::read_string).value_or("");
-    e.kind = r.required(4, read_human_result_kind).value_or(HumanResultKind::WhiteWin);
-    e.reversed_colors = r.required(5, json::read_bool).value_or(false);
-    e.revision = r.required(6, json::read_u32).value_or(0);
-    e.reason = r.required(7, json::read_string).value_or("");
-  };
-  return read_record<HumanResultEvent>(v, "struct HumanResultEvent", kResultFields, fill);
+  return event_fields::read<HumanResultEvent>(v, "struct HumanResultEvent");
 }
 
 }  // namespace vantorelle

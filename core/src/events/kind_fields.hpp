@@ -1,30 +1,333 @@
-// Small pieces shared by the readers of the event kinds.
+// The fields of an event kind, described once.
+//
+// Each kind (and each record the log writes through these tables) declares EventFields<Kind>:
+// its fields in the order the log writes them, each a row naming the member, its JSON key, how
+// the field is present and the codec of its value. From that one list come the writer of the
+// kind's members, the value-tree reader (failures named by `expecting`), the plain-form scanner
+// with the set of keys it requires, and the check for numbers the log could not read back. So a
+// field is added or changed in one row, and the four cannot disagree.
+//
+// How a field is present:
+//   Required       always written; a line without it, or with null, is refused;
+//   Optional       a std::optional left out when empty; missing or null reads as empty;
+//   NullWhenEmpty  a std::optional written as null when empty; read as Optional;
+//   Flag           a bool written only when true; missing reads as false, null is refused;
+//   Defaulted      always written; missing reads as the member type's default, null is refused.
+//
+// A codec C of a value of type T has `write(w, const T&)` and `read(const json::Value&)`
+// (giving json::Expected<T>); where the plain form can hold the value also `scan(s, T&)`, which
+// leaves the scanner declined on anything else; and where the value holds numbers the log
+// cannot hold (NaN, infinities), `non_finite(const T&, key)` giving the key to name. A kind is
+// scanned when every field's codec scans.
+//
+// Everything is resolved at compile time: writing a kind is the straight sequence of its
+// members' writes, with no table walked and nothing allocated beyond the line's text.
 #pragma once
 
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "util/json.hpp"
+#include "util/member_traits.hpp"
 
-namespace vantorelle::event_fields {
+namespace vantorelle {
 
-// A record of type T read from `v` (an object, or an array of its fields): `fill` takes each
-// field from the reader into the record; then the first failure or missing field is the result.
-template <typename T, typename Fill>
-json::Expected<T> read_record(const json::Value& v, std::string_view expecting,
-                              std::span<const std::string_view> fields, Fill fill) {
-  auto record = json::RecordReader::open(v, expecting, fields);
+// Specialised beside each kind: `static constexpr auto kList` is a tuple of field rows.
+template <typename Kind>
+struct EventFields;
+
+template <typename Kind>
+concept DescribedKind = requires {
+  EventFields<Kind>::kList;
+};
+
+namespace event_fields {
+
+enum class Presence { Required, Optional, NullWhenEmpty, Flag, Defaulted };
+
+// The codecs of plain values.
+template <typename T>
+struct Codec;
+
+template <>
+struct Codec<uint64_t> {
+  static void write(json::Writer& w, uint64_t v) { w.unsigned_integer(v); }
+  static constexpr auto read = json::read_u64;
+  static void scan(json::PlainScanner& s, uint64_t& out) { out = s.u64(); }
+};
+
+template <>
+struct Codec<uint32_t> {
+  static void write(json::Writer& w, uint32_t v) { w.unsigned_integer(v); }
+  static constexpr auto read = json::read_u32;
+  static void scan(json::PlainScanner& s, uint32_t& out) { out = s.u32(); }
+};
+
+template <>
+struct Codec<int32_t> {
+  static void write(json::Writer& w, int32_t v) { w.integer(v); }
+  static constexpr auto read = json::read_i32;
+  static void scan(json::PlainScanner& s, int32_t& out) { out = s.i32(); }
+};
+
+template <>
+struct Codec<double> {
+  static void write(json::Writer& w, double v) { w.number(v); }
+  static constexpr auto read = json::read_f64;
+  static void scan(json::PlainScanner& s, double& out) { out = s.f64(); }
+  static std::optional<std::string_view> non_finite(double v, std::string_view key) {
+    if (std::isfinite(v)) return std::nullopt;
+    return key;
+  }
+};
+
+template <>
+struct Codec<bool> {
+  static void write(json::Writer& w, bool v) { w.boolean(v); }
+  static constexpr auto read = json::read_bool;
+  static void scan(json::PlainScanner& s, bool& out) { out = s.boolean(); }
+};
+
+template <>
+struct Codec<std::string> {
+  static void write(json::Writer& w, const std::string& v) { w.string(v); }
+  static constexpr auto read = json::read_string;
+  static void scan(json::PlainScanner& s, std::string& out) { out = s.string(); }
+};
+
+// A record or enumeration written by its write_json and read by `Read`; scanned by `Scan`
+// (which gives nothing when the scanner declines) when one is given.
+template <typename T, auto Read, auto Scan = nullptr>
+struct JsonCodec {
+  static void write(json::Writer& w, const T& v) { write_json(w, v); }
+  static constexpr auto read = Read;
+  static void scan(json::PlainScanner& s,
+                   T& out) requires(!std::is_null_pointer_v<decltype(Scan)>) {
+    if (auto v = Scan(s)) out = std::move(*v);
+  }
+};
+
+// A JSON array of values of one codec; the plain form holds no arrays.
+template <typename Element>
+struct ListCodec {
+  template <typename T>
+  static void write(json::Writer& w, const std::vector<T>& items) {
+    w.begin_array();
+    for (const T& item : items) Element::write(w, item);
+    w.end_array();
+  }
+  static auto read(const json::Value& v) { return json::read_sequence(v, Element::read); }
+};
+
+// The member's type, and the type of its value (what an optional member holds).
+template <auto Member>
+using MemberType = typename detail::MemberOf<decltype(Member)>::Type;
+template <auto Member>
+using ValueType = typename detail::OptionalValue<MemberType<Member>>::Type;
+
+// One row: the member, its codec and presence in the type, its key as the value.
+template <auto Member, typename C, Presence P>
+struct Field {
+  using Codec = C;
+  static constexpr auto kMember = Member;
+  static constexpr Presence kPresence = P;
+  std::string_view key;
+};
+
+// The makers of rows, as the base of every EventFields specialisation so that its table names
+// them bare.
+struct Rows {
+  // Optional when the member is a std::optional, else Required.
+  template <auto Member, typename C = Codec<ValueType<Member>>>
+  static constexpr auto field(std::string_view key) {
+    constexpr Presence kPresence =
+        detail::kIsOptional<MemberType<Member>> ? Presence::Optional : Presence::Required;
+    return Field<Member, C, kPresence>{key};
+  }
+
+  template <auto Member, typename C = Codec<ValueType<Member>>>
+  static constexpr auto null_when_empty(std::string_view key) {
+    static_assert(detail::kIsOptional<MemberType<Member>>);
+    return Field<Member, C, Presence::NullWhenEmpty>{key};
+  }
+
+  template <auto Member>
+  static constexpr auto flag(std::string_view key) {
+    static_assert(std::is_same_v<MemberType<Member>, bool>);
+    return Field<Member, Codec<bool>, Presence::Flag>{key};
+  }
+
+  template <auto Member, typename C = Codec<MemberType<Member>>>
+  static constexpr auto defaulted(std::string_view key) {
+    return Field<Member, C, Presence::Defaulted>{key};
+  }
+};
+
+template <DescribedKind Kind>
+inline constexpr size_t kFieldCount = std::tuple_size_v<decltype(EventFields<Kind>::kList)>;
+
+// The keys in writing order.
+template <DescribedKind Kind>
+inline constexpr auto kKeys = std::apply(
+    [](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
+    EventFields<Kind>::kList);
+
+// Bit i for each required field i: what a line of the kind must carry.
+template <DescribedKind Kind>
+inline constexpr uint32_t kRequired = std::apply(
+    [](const auto&... f) {
+      uint32_t mask = 0;
+      uint32_t bit = 1;
+      ((mask |= std::remove_cvref_t<decltype(f)>::kPresence == Presence::Required ? bit : 0U,
+        bit <<= 1),
+       ...);
+      return mask;
+    },
+    EventFields<Kind>::kList);
+
+template <typename F, typename Kind>
+concept ScansField = requires(json::PlainScanner& s, Kind& e) {
+  F::Codec::scan(s, std::declval<ValueType<F::kMember>&>());
+};
+
+// Whether the plain scanner reads the kind: every field's codec scans.
+template <DescribedKind Kind>
+inline constexpr bool kScanned = std::apply(
+    [](const auto&... f) { return (ScansField<std::remove_cvref_t<decltype(f)>, Kind> && ...); },
+    EventFields<Kind>::kList);
+
+template <typename F, typename Kind>
+void write_field(json::Writer& w, const F& f, const Kind& e) {
+  using C = typename F::Codec;
+  const auto& value = e.*F::kMember;
+  if constexpr (F::kPresence == Presence::Optional) {
+    if (value) C::write(w.key(f.key), *value);
+  } else if constexpr (F::kPresence == Presence::NullWhenEmpty) {
+    w.key(f.key);
+    if (value) {
+      C::write(w, *value);
+    } else {
+      w.null_value();
+    }
+  } else if constexpr (F::kPresence == Presence::Flag) {
+    if (value) w.key(f.key).boolean(true);
+  } else {
+    C::write(w.key(f.key), value);
+  }
+}
+
+// The kind's members, after whatever the line wrote before them.
+template <DescribedKind Kind>
+void write_members(json::Writer& w, const Kind& e) {
+  std::apply([&](const auto&... f) { (write_field(w, f, e), ...); }, EventFields<Kind>::kList);
+}
+
+// The kind as a JSON object of its members.
+template <DescribedKind Kind>
+void write_object(json::Writer& w, const Kind& e) {
+  w.begin_object();
+  write_members(w, e);
+  w.end_object();
+}
+
+template <typename F, typename Kind>
+void read_field(json::RecordReader& r, size_t index, Kind& e) {
+  using C = typename F::Codec;
+  auto& member = e.*F::kMember;
+  if constexpr (F::kPresence == Presence::Required) {
+    if (auto value = r.required(index, C::read)) member = std::move(*value);
+  } else if constexpr (F::kPresence == Presence::Optional ||
+                       F::kPresence == Presence::NullWhenEmpty) {
+    member = r.optional(index, C::read);
+  } else {
+    member = r.defaulted(index, MemberType<F::kMember>{}, C::read);
+  }
+}
+
+// The kind read from `v` (an object, or an array of its fields in order); `expecting` names it in
+// failures ("struct variant Event::GameStarted"). The fields are read in their order, so the first
+// failing value in the text is the one reported, and a missing field only after every value.
+template <DescribedKind Kind>
+json::Expected<Kind> read(const json::Value& v, std::string_view expecting) {
+  auto record = json::RecordReader::open(v, expecting, kKeys<Kind>);
   if (!record) return std::unexpected(record.error());
-  T value{};
-  fill(*record, value);
+  Kind e{};
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (read_field<std::tuple_element_t<I, std::remove_cvref_t<decltype(EventFields<Kind>::kList)>>>(
+         *record, I, e),
+     ...);
+  }
+  (std::make_index_sequence<kFieldCount<Kind>>{});
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
-  return value;
+  return e;
 }
 
-// A JSON array whose elements are each read by `Read`.
-template <auto Read>
-auto read_list(const json::Value& v) {
-  return json::read_sequence(v, Read);
+template <typename F, typename Kind>
+void scan_field(json::PlainScanner& s, Kind& e) {
+  using C = typename F::Codec;
+  auto& member = e.*F::kMember;
+  if constexpr (F::kPresence == Presence::Optional || F::kPresence == Presence::NullWhenEmpty) {
+    if (s.null_next()) {
+      member.reset();
+    } else {
+      C::scan(s, member.emplace());
+    }
+  } else {
+    C::scan(s, member);
+  }
 }
 
-}  // namespace vantorelle::event_fields
+// The members left in the object the scanner is in, read into `e`; false when it declines.
+template <DescribedKind Kind>
+requires kScanned<Kind>
+bool scan_members(json::PlainScanner& s, Kind& e) {
+  using List = std::remove_cvref_t<decltype(EventFields<Kind>::kList)>;
+  return s.members(kKeys<Kind>, kRequired<Kind>, [&](size_t field) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      (void)((field == I && (scan_field<std::tuple_element_t<I, List>>(s, e), true)) || ...);
+    }
+    (std::make_index_sequence<kFieldCount<Kind>>{});
+  });
+}
+
+// The kind as a JSON object in the plain form; nothing when the scanner declines.
+template <DescribedKind Kind>
+requires kScanned<Kind> std::optional<Kind> scan_object(json::PlainScanner& s) {
+  Kind e{};
+  s.begin_object();
+  if (!scan_members(s, e)) return std::nullopt;
+  return e;
+}
+
+template <typename F, typename Kind>
+std::optional<std::string_view> non_finite_field(const F& f, const Kind& e) {
+  using C = typename F::Codec;
+  if constexpr (requires { C::non_finite(e.*F::kMember, f.key); }) {
+    return C::non_finite(e.*F::kMember, f.key);
+  } else {
+    return std::nullopt;
+  }
+}
+
+// The key of the first number in `e`, in writing order, that the log could not read back, or
+// nothing.
+template <DescribedKind Kind>
+std::optional<std::string_view> first_non_finite(const Kind& e) {
+  std::optional<std::string_view> found;
+  std::apply([&](const auto&... f) { (void)((found = non_finite_field(f, e)) || ...); },
+             EventFields<Kind>::kList);
+  return found;
+}
+
+}  // namespace event_fields
+}  // namespace vantorelle

@@ -1,19 +1,22 @@
 // The four events that report what the runner concludes from finished games: a completed pair,
 // the SPRT state after it, a standings snapshot, and the final standings of the run.
 //
-// Every field is written on every line, after the envelope, in the order below; the records
-// inside have the JSON forms of standings/standings_json.hpp. On reading, fields may come in any
-// order and unknown ones are skipped; only the crosstable may be missing (it then reads as empty),
-// and no field may be null.
+// Each kind's fields are its table below (see kind_fields.hpp): every field is written on every
+// line, after the envelope, in that order; the records inside have the JSON forms of
+// standings/standings_json.hpp. On reading, fields may come in any order and unknown ones are
+// skipped; only the crosstable may be missing (it then reads as empty), and no field may be null.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "events/kind_fields.hpp"
 #include "standings/standings.hpp"
+#include "standings/standings_json.hpp"
 #include "util/json.hpp"
 
 namespace vantorelle {
@@ -54,30 +57,47 @@ inline constexpr std::string_view kOperatorStopCause = "operator";
 // operator's (a completed schedule, a decided SPRT, an engine failure, ...).
 bool ends_tournament(const TournamentFinished& finished);
 
-void write_fields(json::Writer& w, const PairCompleted& e);
-void write_fields(json::Writer& w, const SprtUpdate& e);
-void write_fields(json::Writer& w, const StandingsSnapshot& e);
-void write_fields(json::Writer& w, const TournamentFinished& e);
+// Standings rows as a JSON array; a row's points and tie-break values are numbers the log must
+// read back, its rating is not (it is written as null when not finite).
+struct StandingRowsCodec
+    : event_fields::ListCodec<event_fields::JsonCodec<StandingRow, read_standing_row>> {
+  static std::optional<std::string_view> non_finite(const std::vector<StandingRow>& rows,
+                                                    std::string_view key);
+};
 
-// The key of the first number the log could not read back (one that is not finite), or nothing.
-// A rating is no such number: the log writes and reads it as null.
-std::optional<std::string_view> non_finite_field(const PairCompleted& e);
-std::optional<std::string_view> non_finite_field(const SprtUpdate& e);
-std::optional<std::string_view> non_finite_field(const StandingsSnapshot& e);
-std::optional<std::string_view> non_finite_field(const TournamentFinished& e);
+struct CrosstableCodec : event_fields::JsonCodec<Crosstable, read_crosstable> {
+  static std::optional<std::string_view> non_finite(const Crosstable& crosstable,
+                                                    std::string_view key);
+};
 
-// Each reads its fields from the object of a log line; `expecting` names the kind in failures
-// ("struct variant Event::SprtUpdate").
-json::Expected<PairCompleted> read_pair_completed(const json::Value& v, std::string_view expecting);
-json::Expected<SprtUpdate> read_sprt_update(const json::Value& v, std::string_view expecting);
-json::Expected<StandingsSnapshot> read_standings_snapshot(const json::Value& v,
-                                                          std::string_view expecting);
-json::Expected<TournamentFinished> read_tournament_finished(const json::Value& v,
-                                                            std::string_view expecting);
+template <>
+struct EventFields<PairCompleted> : event_fields::Rows {
+  using E = PairCompleted;
+  static constexpr auto kList =
+      std::make_tuple(field<&E::pair>("pair"), field<&E::first_white>("first_white"),
+                      field<&E::other>("other"), field<&E::points_first>("points_first"));
+};
 
-// The same in the plain form only (see json_scan.hpp), for the kinds a long run repeats: each
-// reads the members left in the line's object; false when the scanner declines.
-bool scan_fields(json::PlainScanner& s, PairCompleted& e);
-bool scan_fields(json::PlainScanner& s, SprtUpdate& e);
+template <>
+struct EventFields<SprtUpdate> : event_fields::Rows {
+  using E = SprtUpdate;
+  static constexpr auto kList =
+      std::make_tuple(field<&E::llr>("llr"), field<&E::lower>("lower"), field<&E::upper>("upper"),
+                      field<&E::games>("games"));
+};
+
+template <>
+struct EventFields<StandingsSnapshot> : event_fields::Rows {
+  using E = StandingsSnapshot;
+  static constexpr auto kList = std::make_tuple(field<&E::rows, StandingRowsCodec>("rows"));
+};
+
+template <>
+struct EventFields<TournamentFinished> : event_fields::Rows {
+  using E = TournamentFinished;
+  static constexpr auto kList = std::make_tuple(
+      field<&E::standings, StandingRowsCodec>("standings"), field<&E::stop_cause>("stop_cause"),
+      defaulted<&E::crosstable, CrosstableCodec>("crosstable"));
+};
 
 }  // namespace vantorelle

@@ -1,17 +1,19 @@
 // The four events of a run as a whole: a pass of the run loop starts, the host and resource plan
 // it runs with, a Swiss bye, and an intervention in the run's course.
 //
-// Written after the envelope with their fields in the order below; an absent optional field is
-// left out, never written as null. On reading, fields may come in any order, unknown ones are
-// skipped, an optional field may be null, a required one may not.
+// Each kind's fields are its table below (see kind_fields.hpp): written after the envelope in that
+// order, an absent optional field left out, never written as null. On reading, fields may come in
+// any order, unknown ones are skipped, an optional field may be null, a required one may not.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "events/kind_fields.hpp"
 #include "host/hardware_profile.hpp"
 #include "host/resource_plan.hpp"
 #include "util/json.hpp"
@@ -54,22 +56,42 @@ struct OperatorAction {
   friend bool operator==(const OperatorAction&, const OperatorAction&) = default;
 };
 
-void write_fields(json::Writer& w, const TournamentStarted& e);
-void write_fields(json::Writer& w, const RunEnvironmentCaptured& e);
-void write_fields(json::Writer& w, const ByeAwarded& e);
-void write_fields(json::Writer& w, const OperatorAction& e);
+using TextListCodec = event_fields::ListCodec<event_fields::Codec<std::string>>;
+using HardwareCodec = event_fields::JsonCodec<HardwareProfile, read_hardware_profile>;
+using ResourcePlanCodec = event_fields::JsonCodec<ResourcePlan, read_resource_plan>;
 
-// The key of a number the log could not read back (one that is not finite), or nothing.
-std::optional<std::string_view> non_finite_field(const ByeAwarded& e);
+template <>
+struct EventFields<TournamentStarted> : event_fields::Rows {
+  using E = TournamentStarted;
+  static constexpr auto kList = std::make_tuple(
+      field<&E::name>("name"), field<&E::participants, TextListCodec>("participants"),
+      field<&E::seed>("seed"), field<&E::format>("format"),
+      field<&E::planned_games>("planned_games"), field<&E::pgn_start>("pgn_start"),
+      field<&E::epd_start>("epd_start"), field<&E::terms>("terms"));
+};
 
-// Each reads its fields from the object of a log line; `expecting` names the kind in failures
-// ("struct variant Event::ByeAwarded").
-json::Expected<TournamentStarted> read_tournament_started(const json::Value& v,
-                                                          std::string_view expecting);
-json::Expected<RunEnvironmentCaptured> read_run_environment_captured(const json::Value& v,
-                                                                     std::string_view expecting);
-json::Expected<ByeAwarded> read_bye_awarded(const json::Value& v, std::string_view expecting);
-json::Expected<OperatorAction> read_operator_action(const json::Value& v,
-                                                    std::string_view expecting);
+template <>
+struct EventFields<RunEnvironmentCaptured> : event_fields::Rows {
+  using E = RunEnvironmentCaptured;
+  static constexpr auto kList =
+      std::make_tuple(field<&E::hardware, HardwareCodec>("hardware"),
+                      field<&E::resources, ResourcePlanCodec>("resources"));
+};
+
+template <>
+struct EventFields<ByeAwarded> : event_fields::Rows {
+  using E = ByeAwarded;
+  static constexpr auto kList =
+      std::make_tuple(field<&E::round>("round"), field<&E::participant>("participant"),
+                      field<&E::points>("points"));
+};
+
+template <>
+struct EventFields<OperatorAction> : event_fields::Rows {
+  using E = OperatorAction;
+  static constexpr auto kList =
+      std::make_tuple(field<&E::action>("action"), field<&E::game>("game"),
+                      field<&E::engine>("engine"), field<&E::reason>("reason"));
+};
 
 }  // namespace vantorelle

@@ -127,13 +127,29 @@ TEST(EngineOutput, AnEndlessLineIsCutAndTheEngineKeptRunning) {
   ASSERT_TRUE(line);
   EXPECT_EQ(line->text, std::string(kMaxEngineLineBytes, '\0'));
   // The rest of the line is read and dropped: nothing piles up, and the engine never blocks.
-  EXPECT_EQ(process->read_line(Clock::now() + 300ms).error(), NoLine::Timeout);
   EXPECT_LE(process->unread_bytes(), kMaxEngineLineBytes);
   EXPECT_TRUE(process->is_running());
   auto entries = testing::transcript_entries(transcript);
   EXPECT_NE(
       std::find(entries.begin(), entries.end(), "-- a line longer than 65536 bytes was cut there"),
       entries.end());
+}
+
+TEST(EngineOutput, TheRestOfACutLineIsDroppedUpToItsEnd) {
+  // Three bounds' worth of one line, then an ordinary line: the next line read is the ordinary
+  // one, with nothing of the long line's rest before it.
+  auto process = spawn_engine_process(
+      EngineCommand{"long", "/bin/sh",
+                    {"-c", "head -c 200000 /dev/zero | tr '\\0' x; echo; echo after; cat"},
+                    {}, {}},
+      {});
+  ASSERT_TRUE(process) << process.error().display();
+  auto cut = process->read_line(Clock::now() + 10s);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->text, std::string(kMaxEngineLineBytes, 'x'));
+  auto next = process->read_line(Clock::now() + 10s);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->text, "after");
 }
 
 TEST(EngineOutput, UnreadOutputBeyondItsBoundIsAFlood) {

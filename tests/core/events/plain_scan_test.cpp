@@ -59,6 +59,11 @@ std::vector<LoggedEvent> plain_events() {
       PairCompleted{4, "alpha", "beta", 1.5},
       PairCompleted{5, "alpha", "beta", 0.0},
       SprtUpdate{-1.25, -2.944438979166440, 2.944438979166440, 1000},
+      ByeAwarded{3, "gamma", 0.5},
+      OperatorAction{"disqualify", 13, "beta", "withdrawn"},
+      OperatorAction{"stop", {}, {}, ""},
+      HumanRoundPublished{2},
+      HumanByeRecorded{3, "p5", "full", -2},
   };
   std::vector<LoggedEvent> out;
   uint64_t seq = 0;
