@@ -13,6 +13,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -27,9 +28,12 @@
 namespace vantorelle {
 namespace {
 
-std::string engine_toml(const std::string& name, const std::string& args) {
-  return "[[engine]]\nname = \"" + name +
-         "\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE "\"\nargs = [" + args + "]\nst = 0.05\n";
+// The fake engine answers at once whatever its time, so `st` only bounds how long a move may
+// take on a loaded machine.
+std::string engine_toml(const std::string& name, const std::string& args,
+                        std::string_view st = "0.05") {
+  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+         "\"\nargs = [" + args + "]\nst = " + std::string(st) + "\n";
 }
 
 class RunLoopTest : public ::testing::Test {
@@ -188,7 +192,9 @@ TEST_F(RunLoopTest, StopRequestEndsTheRunAfterTheGameInPlay) {
 TEST_F(RunLoopTest, CrashWithoutRecoveryStopsWithEngineFailure) {
   auto outcome =
       run(prepare("games = 6\nconcurrency = 1\nrecover = false\n" + engine_toml("Steady", "") +
-                  engine_toml("Fragile", "\"--crash-at\", \"2\"")));
+                  // Time enough that its exit is always seen before its flag falls: a crash,
+                  // not a loss on time, even when the machine is slow to notice.
+                  engine_toml("Fragile", "\"--crash-at\", \"2\"", "30")));
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_EQ(outcome->stop_cause, "engine-failure");
   EXPECT_LT(outcome->games, 6u);
@@ -456,6 +462,7 @@ struct SwissStopCase {
   bool recover = true;
   bool operator_stop = false;
   std::string stop_cause;
+  std::string st = "0.05";
 };
 
 // Test names show the case's name, not its bytes.
@@ -472,7 +479,7 @@ TEST_P(SwissStopTest, NoByeOfARoundNeverPlayed) {
   std::string toml =
       "format = \"swiss\"\nrounds = 3\ngames = 1\nrepeat = false\nseed = 3\nmaxmoves = 10\n";
   toml += c.recover ? "recover = true\n" : "recover = false\n";
-  for (const char* name : {"A", "B", "C"}) toml += engine_toml(name, c.engine_args);
+  for (const char* name : {"A", "B", "C"}) toml += engine_toml(name, c.engine_args, c.st);
   Tournament tournament = prepare(toml);
   RunControl control = tournament.control;
   Receiver<SharedEvent> watched = tournament.bus->subscribe_events();
@@ -508,7 +515,7 @@ TEST_P(SwissStopTest, NoByeOfARoundNeverPlayed) {
 INSTANTIATE_TEST_SUITE_P(
     Stops, SwissStopTest,
     ::testing::Values(SwissStopCase{"CrashWithoutRecovery", "\"--crash-at\", \"1\"", false, false,
-                                    "engine-failure"},
+                                    "engine-failure", "30"},
                       SwissStopCase{"OperatorStop", "\"--delay\", \"50\"", true, true, "operator"}),
     [](const ::testing::TestParamInfo<SwissStopCase>& param) { return param.param.name; });
 
