@@ -63,7 +63,7 @@ constexpr std::array<std::string_view, 1> kTypeField = {kTypeKey};
 // The kind with index I read through the value tree.
 template <size_t I>
 json::Expected<Event> read_kind(const json::Value& line, std::string_view expecting) {
-  auto kind = event_fields::read<std::variant_alternative_t<I, Event>>(line, expecting);
+  auto kind = json_fields::read<std::variant_alternative_t<I, Event>>(line, expecting);
   if (!kind) return std::unexpected(std::move(kind.error()));
   return Event(std::in_place_index<I>, std::move(*kind));
 }
@@ -72,8 +72,8 @@ json::Expected<Event> read_kind(const json::Value& line, std::string_view expect
 template <size_t I>
 bool scan_kind(json::PlainScanner& s, Event& out) {
   using Kind = std::variant_alternative_t<I, Event>;
-  if constexpr (event_fields::kScanned<Kind>) {
-    return event_fields::scan_members(s, out.emplace<I>());
+  if constexpr (json_fields::kScanned<Kind>) {
+    return json_fields::scan_members(s, out.emplace<I>());
   } else {
     return false;
   }
@@ -99,7 +99,7 @@ std::string_view event_type_tag(size_t kind) {
 
 json::Expected<void> append_logged_event(std::string& out, const LoggedEvent& e) {
   auto non_finite =
-      std::visit([](const auto& kind) { return event_fields::first_non_finite(kind); }, e.event);
+      std::visit([](const auto& kind) { return json_fields::first_non_finite(kind); }, e.event);
   if (non_finite) {
     return std::unexpected(
         json::Error{fmt::format("`{}` is not a finite number", *non_finite), {}});
@@ -110,7 +110,7 @@ json::Expected<void> append_logged_event(std::string& out, const LoggedEvent& e)
   w.key(kEnvelopeFields[1]).unsigned_integer(e.t_ms);
   w.key(kEnvelopeFields[2]).integer(e.wall_ms);
   w.key(kTypeKey).string(event_type_tag(e.event.index()));
-  std::visit([&w](const auto& kind) { event_fields::write_members(w, kind); }, e.event);
+  std::visit([&w](const auto& kind) { json_fields::write_members(w, kind); }, e.event);
   w.end_object();
   return {};
 }

@@ -1,9 +1,9 @@
 // The four events of one game: its start, each ply, its end and an engine's failure in it.
 //
-// Each kind's fields are its table below (see kind_fields.hpp): written after the envelope in that
-// order, an absent optional field and a false flag left out, never written as null. On reading,
-// fields may come in any order, unknown ones are skipped, an optional field may be null, a flag
-// may not.
+// Each kind's fields are its table below (see util/json_fields.hpp): written after the envelope in
+// that order, an absent optional field and a false flag left out, never written as null. On
+// reading, fields may come in any order, unknown ones are skipped, an optional field may be null, a
+// flag may not.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,9 @@
 
 #include "clock/game_clock.hpp"
 #include "color.hpp"
-#include "events/kind_fields.hpp"
 #include "records/game_result.hpp"
 #include "util/json.hpp"
+#include "util/json_fields.hpp"
 
 namespace vantorelle {
 
@@ -70,29 +70,20 @@ struct EngineError {
 // zero, and the largest u64 for a side without a time limit.
 uint64_t move_clock_ms(const ClockSide& mover);
 
-// The colour of a side as its name ("white").
-struct ColorCodec {
-  static void write(json::Writer& w, Color c) { w.string(color_name(c)); }
-  static constexpr auto read = read_color;
-  static void scan(json::PlainScanner& s, Color& out) {
-    out = scan_color(s).value_or(Color::White);
-  }
-};
-
-using OpeningCodec = event_fields::JsonCodec<OpeningInfo, read_opening_info, scan_opening_info>;
-using EvalCodec = event_fields::JsonCodec<EvalInfo, read_eval_info, scan_eval_info>;
-using ResultCodec = event_fields::JsonCodec<GameResult, read_game_result, scan_game_result>;
+using OpeningCodec = json_fields::JsonCodec<OpeningInfo, read_opening_info, scan_opening_info>;
+using EvalCodec = json_fields::JsonCodec<EvalInfo, read_eval_info, scan_eval_info>;
+using ResultCodec = json_fields::JsonCodec<GameResult, read_game_result, scan_game_result>;
 
 // "game", "round", "pair", "white", "black": the first fields of a game's start and of its end.
 template <typename E>
-struct SeatingRows : event_fields::Rows {
+struct SeatingRows : json_fields::Rows {
   static constexpr auto kSeating =
       std::make_tuple(field<&E::game>("game"), field<&E::round>("round"), field<&E::pair>("pair"),
                       field<&E::white>("white"), field<&E::black>("black"));
 };
 
 template <>
-struct EventFields<GameStarted> : SeatingRows<GameStarted> {
+struct JsonFields<GameStarted> : SeatingRows<GameStarted> {
   using E = GameStarted;
   static constexpr auto kList = std::tuple_cat(
       kSeating, std::make_tuple(field<&E::opening, OpeningCodec>("opening"),
@@ -100,7 +91,7 @@ struct EventFields<GameStarted> : SeatingRows<GameStarted> {
 };
 
 template <>
-struct EventFields<MovePlayed> : event_fields::Rows {
+struct JsonFields<MovePlayed> : json_fields::Rows {
   using E = MovePlayed;
   static constexpr auto kList = std::make_tuple(
       field<&E::game>("game"), field<&E::ply>("ply"), field<&E::side, ColorCodec>("side"),
@@ -110,7 +101,7 @@ struct EventFields<MovePlayed> : event_fields::Rows {
 };
 
 template <>
-struct EventFields<GameEnded> : SeatingRows<GameEnded> {
+struct JsonFields<GameEnded> : SeatingRows<GameEnded> {
   using E = GameEnded;
   static constexpr auto kList = std::tuple_cat(
       kSeating, std::make_tuple(field<&E::result, ResultCodec>("result"), field<&E::plies>("plies"),
@@ -118,7 +109,7 @@ struct EventFields<GameEnded> : SeatingRows<GameEnded> {
 };
 
 template <>
-struct EventFields<EngineError> : event_fields::Rows {
+struct JsonFields<EngineError> : json_fields::Rows {
   using E = EngineError;
   static constexpr auto kList =
       std::make_tuple(field<&E::game>("game"), field<&E::engine>("engine"), field<&E::kind>("kind"),

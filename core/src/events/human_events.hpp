@@ -1,7 +1,7 @@
 // The six events of a Swiss tournament between human players. Nothing in this program publishes
 // them, but they belong to the log format, so every reader of a log reads them.
 //
-// Each kind's fields are its table below (see kind_fields.hpp). Unlike the other kinds, every
+// Each kind's fields are its table below (see util/json_fields.hpp). Unlike the other kinds, every
 // field is written on every line, after the envelope, in that order: a round without a bye writes
 // "pairing_bye" as null. On reading, fields may come in any order and unknown ones are skipped;
 // "pairing_bye" may be missing or null, every other field is required. The records inside are those
@@ -17,8 +17,8 @@
 
 #include "config/enums.hpp"
 #include "events/human_records.hpp"
-#include "events/kind_fields.hpp"
 #include "util/json.hpp"
+#include "util/json_fields.hpp"
 
 namespace vantorelle {
 
@@ -60,20 +60,20 @@ struct HumanByeRecorded {
   friend bool operator==(const HumanByeRecorded&, const HumanByeRecorded&) = default;
 };
 
-using PlayerCodec = event_fields::JsonCodec<HumanPlayerEvent, read_human_player_event>;
+using PlayerCodec = json_fields::JsonCodec<HumanPlayerEvent, read_human_player_event>;
 using PairingListCodec =
-    event_fields::ListCodec<event_fields::JsonCodec<HumanPairingEvent, read_human_pairing_event>>;
-using StatusCodec = event_fields::JsonCodec<PlayerStatus, read_player_status>;
-using HumanResultCodec = event_fields::JsonCodec<HumanResultEvent, read_human_result_event>;
+    json_fields::ListCodec<json_fields::JsonCodec<HumanPairingEvent, read_human_pairing_event>>;
+using StatusCodec = json_fields::JsonCodec<PlayerStatus, read_player_status>;
+using HumanResultCodec = json_fields::JsonCodec<HumanResultEvent, read_human_result_event>;
 
 template <>
-struct EventFields<HumanPlayerRegistered> : event_fields::Rows {
+struct JsonFields<HumanPlayerRegistered> : json_fields::Rows {
   using E = HumanPlayerRegistered;
   static constexpr auto kList = std::make_tuple(field<&E::player, PlayerCodec>("player"));
 };
 
 template <>
-struct EventFields<HumanRoundGenerated> : event_fields::Rows {
+struct JsonFields<HumanRoundGenerated> : json_fields::Rows {
   using E = HumanRoundGenerated;
   static constexpr auto kList =
       std::make_tuple(field<&E::round>("round"), field<&E::rules>("rules"),
@@ -82,26 +82,26 @@ struct EventFields<HumanRoundGenerated> : event_fields::Rows {
 };
 
 template <>
-struct EventFields<HumanRoundPublished> : event_fields::Rows {
+struct JsonFields<HumanRoundPublished> : json_fields::Rows {
   using E = HumanRoundPublished;
   static constexpr auto kList = std::make_tuple(field<&E::round>("round"));
 };
 
 template <>
-struct EventFields<HumanAvailabilityChanged> : event_fields::Rows {
+struct JsonFields<HumanAvailabilityChanged> : json_fields::Rows {
   using E = HumanAvailabilityChanged;
   static constexpr auto kList = std::make_tuple(
       field<&E::participant>("participant"), field<&E::availability, StatusCodec>("availability"));
 };
 
 template <>
-struct EventFields<HumanResultRecorded> : event_fields::Rows {
+struct JsonFields<HumanResultRecorded> : json_fields::Rows {
   using E = HumanResultRecorded;
   static constexpr auto kList = std::make_tuple(field<&E::result, HumanResultCodec>("result"));
 };
 
 template <>
-struct EventFields<HumanByeRecorded> : event_fields::Rows {
+struct JsonFields<HumanByeRecorded> : json_fields::Rows {
   using E = HumanByeRecorded;
   static constexpr auto kList =
       std::make_tuple(field<&E::round>("round"), field<&E::participant>("participant"),

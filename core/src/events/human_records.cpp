@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <span>
 
-#include "events/kind_fields.hpp"
+#include "util/json_fields.hpp"
 
 namespace vantorelle {
 namespace {
@@ -35,10 +35,10 @@ json::Expected<E> read_enum(const json::Value& v) {
 
 }  // namespace
 
-using HumanResultKindCodec = event_fields::JsonCodec<HumanResultKind, read_human_result_kind>;
+using HumanResultKindCodec = json_fields::JsonCodec<HumanResultKind, read_human_result_kind>;
 
 template <>
-struct EventFields<HumanPlayerEvent> : event_fields::Rows {
+struct JsonFields<HumanPlayerEvent> : json_fields::Rows {
   using P = HumanPlayerEvent;
   static constexpr auto kList = std::make_tuple(
       field<&P::id>("id"), field<&P::name>("name"), field<&P::tpn>("tpn"),
@@ -47,14 +47,14 @@ struct EventFields<HumanPlayerEvent> : event_fields::Rows {
 };
 
 template <>
-struct EventFields<HumanPairingEvent> : event_fields::Rows {
+struct JsonFields<HumanPairingEvent> : json_fields::Rows {
   using P = HumanPairingEvent;
   static constexpr auto kList = std::make_tuple(
       field<&P::board>("board"), field<&P::white>("white"), field<&P::black>("black"));
 };
 
 template <>
-struct EventFields<HumanResultEvent> : event_fields::Rows {
+struct JsonFields<HumanResultEvent> : json_fields::Rows {
   using R = HumanResultEvent;
   static constexpr auto kList = std::make_tuple(
       field<&R::round>("round"), field<&R::board>("board"), field<&R::white>("white"),
@@ -76,15 +76,15 @@ void write_json(json::Writer& w, HumanResultKind kind) {
 }
 
 void write_json(json::Writer& w, const HumanPlayerEvent& player) {
-  event_fields::write_object(w, player);
+  json_fields::write_object(w, player);
 }
 
 void write_json(json::Writer& w, const HumanPairingEvent& pairing) {
-  event_fields::write_object(w, pairing);
+  json_fields::write_object(w, pairing);
 }
 
 void write_json(json::Writer& w, const HumanResultEvent& result) {
-  event_fields::write_object(w, result);
+  json_fields::write_object(w, result);
 }
 
 json::Expected<PlayerStatus> read_player_status(const json::Value& v) {
@@ -96,15 +96,15 @@ json::Expected<HumanResultKind> read_human_result_kind(const json::Value& v) {
 }
 
 json::Expected<HumanPlayerEvent> read_human_player_event(const json::Value& v) {
-  return event_fields::read<HumanPlayerEvent>(v, "struct HumanPlayerEvent");
+  return json_fields::read<HumanPlayerEvent>(v, "struct HumanPlayerEvent");
 }
 
 json::Expected<HumanPairingEvent> read_human_pairing_event(const json::Value& v) {
-  return event_fields::read<HumanPairingEvent>(v, "struct HumanPairingEvent");
+  return json_fields::read<HumanPairingEvent>(v, "struct HumanPairingEvent");
 }
 
 json::Expected<HumanResultEvent> read_human_result_event(const json::Value& v) {
-  return event_fields::read<HumanResultEvent>(v, "struct HumanResultEvent");
+  return json_fields::read<HumanResultEvent>(v, "struct HumanResultEvent");
 }
 
 }  // namespace vantorelle

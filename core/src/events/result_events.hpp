@@ -1,8 +1,8 @@
 // The four events that report what the runner concludes from finished games: a completed pair,
 // the SPRT state after it, a standings snapshot, and the final standings of the run.
 //
-// Each kind's fields are its table below (see kind_fields.hpp): every field is written on every
-// line, after the envelope, in that order; the records inside have the JSON forms of
+// Each kind's fields are its table below (see util/json_fields.hpp): every field is written on
+// every line, after the envelope, in that order; the records inside have the JSON forms of
 // standings/standings_json.hpp. On reading, fields may come in any order and unknown ones are
 // skipped; only the crosstable may be missing (it then reads as empty), and no field may be null.
 #pragma once
@@ -14,10 +14,10 @@
 #include <tuple>
 #include <vector>
 
-#include "events/kind_fields.hpp"
 #include "standings/standings.hpp"
 #include "standings/standings_json.hpp"
 #include "util/json.hpp"
+#include "util/json_fields.hpp"
 
 namespace vantorelle {
 
@@ -60,18 +60,18 @@ bool ends_tournament(const TournamentFinished& finished);
 // Standings rows as a JSON array; a row's points and tie-break values are numbers the log must
 // read back, its rating is not (it is written as null when not finite).
 struct StandingRowsCodec
-    : event_fields::ListCodec<event_fields::JsonCodec<StandingRow, read_standing_row>> {
+    : json_fields::ListCodec<json_fields::JsonCodec<StandingRow, read_standing_row>> {
   static std::optional<std::string_view> non_finite(const std::vector<StandingRow>& rows,
                                                     std::string_view key);
 };
 
-struct CrosstableCodec : event_fields::JsonCodec<Crosstable, read_crosstable> {
+struct CrosstableCodec : json_fields::JsonCodec<Crosstable, read_crosstable> {
   static std::optional<std::string_view> non_finite(const Crosstable& crosstable,
                                                     std::string_view key);
 };
 
 template <>
-struct EventFields<PairCompleted> : event_fields::Rows {
+struct JsonFields<PairCompleted> : json_fields::Rows {
   using E = PairCompleted;
   static constexpr auto kList =
       std::make_tuple(field<&E::pair>("pair"), field<&E::first_white>("first_white"),
@@ -79,7 +79,7 @@ struct EventFields<PairCompleted> : event_fields::Rows {
 };
 
 template <>
-struct EventFields<SprtUpdate> : event_fields::Rows {
+struct JsonFields<SprtUpdate> : json_fields::Rows {
   using E = SprtUpdate;
   static constexpr auto kList =
       std::make_tuple(field<&E::llr>("llr"), field<&E::lower>("lower"), field<&E::upper>("upper"),
@@ -87,13 +87,13 @@ struct EventFields<SprtUpdate> : event_fields::Rows {
 };
 
 template <>
-struct EventFields<StandingsSnapshot> : event_fields::Rows {
+struct JsonFields<StandingsSnapshot> : json_fields::Rows {
   using E = StandingsSnapshot;
   static constexpr auto kList = std::make_tuple(field<&E::rows, StandingRowsCodec>("rows"));
 };
 
 template <>
-struct EventFields<TournamentFinished> : event_fields::Rows {
+struct JsonFields<TournamentFinished> : json_fields::Rows {
   using E = TournamentFinished;
   static constexpr auto kList = std::make_tuple(
       field<&E::standings, StandingRowsCodec>("standings"), field<&E::stop_cause>("stop_cause"),

@@ -1,9 +1,9 @@
 // The four events of a run as a whole: a pass of the run loop starts, the host and resource plan
 // it runs with, a Swiss bye, and an intervention in the run's course.
 //
-// Each kind's fields are its table below (see kind_fields.hpp): written after the envelope in that
-// order, an absent optional field left out, never written as null. On reading, fields may come in
-// any order, unknown ones are skipped, an optional field may be null, a required one may not.
+// Each kind's fields are its table below (see util/json_fields.hpp): written after the envelope in
+// that order, an absent optional field left out, never written as null. On reading, fields may come
+// in any order, unknown ones are skipped, an optional field may be null, a required one may not.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,10 @@
 #include <tuple>
 #include <vector>
 
-#include "events/kind_fields.hpp"
 #include "host/hardware_profile.hpp"
 #include "host/resource_plan.hpp"
 #include "util/json.hpp"
+#include "util/json_fields.hpp"
 
 namespace vantorelle {
 
@@ -56,12 +56,12 @@ struct OperatorAction {
   friend bool operator==(const OperatorAction&, const OperatorAction&) = default;
 };
 
-using TextListCodec = event_fields::ListCodec<event_fields::Codec<std::string>>;
-using HardwareCodec = event_fields::JsonCodec<HardwareProfile, read_hardware_profile>;
-using ResourcePlanCodec = event_fields::JsonCodec<ResourcePlan, read_resource_plan>;
+using TextListCodec = json_fields::ListCodec<json_fields::Codec<std::string>>;
+using HardwareCodec = json_fields::JsonCodec<HardwareProfile, read_hardware_profile>;
+using ResourcePlanCodec = json_fields::JsonCodec<ResourcePlan, read_resource_plan>;
 
 template <>
-struct EventFields<TournamentStarted> : event_fields::Rows {
+struct JsonFields<TournamentStarted> : json_fields::Rows {
   using E = TournamentStarted;
   static constexpr auto kList = std::make_tuple(
       field<&E::name>("name"), field<&E::participants, TextListCodec>("participants"),
@@ -71,7 +71,7 @@ struct EventFields<TournamentStarted> : event_fields::Rows {
 };
 
 template <>
-struct EventFields<RunEnvironmentCaptured> : event_fields::Rows {
+struct JsonFields<RunEnvironmentCaptured> : json_fields::Rows {
   using E = RunEnvironmentCaptured;
   static constexpr auto kList =
       std::make_tuple(field<&E::hardware, HardwareCodec>("hardware"),
@@ -79,7 +79,7 @@ struct EventFields<RunEnvironmentCaptured> : event_fields::Rows {
 };
 
 template <>
-struct EventFields<ByeAwarded> : event_fields::Rows {
+struct JsonFields<ByeAwarded> : json_fields::Rows {
   using E = ByeAwarded;
   static constexpr auto kList =
       std::make_tuple(field<&E::round>("round"), field<&E::participant>("participant"),
@@ -87,7 +87,7 @@ struct EventFields<ByeAwarded> : event_fields::Rows {
 };
 
 template <>
-struct EventFields<OperatorAction> : event_fields::Rows {
+struct JsonFields<OperatorAction> : json_fields::Rows {
   using E = OperatorAction;
   static constexpr auto kList =
       std::make_tuple(field<&E::action>("action"), field<&E::game>("game"),

@@ -65,12 +65,6 @@ constexpr std::array<std::string_view, 22> kTerminationTexts = {
     "Unterminated",
 };
 
-constexpr std::array<std::string_view, 4> kResultFields = {"outcome", "reason", "loser_at_fault",
-                                                           "detail"};
-constexpr std::array<std::string_view, 7> kEvalFields = {"score_cp", "mate",    "depth", "seldepth",
-                                                         "nodes",    "time_ms", "pv"};
-constexpr std::array<std::string_view, 4> kOpeningFields = {"index", "source", "fen", "san_line"};
-
 template <typename Enum, size_t N>
 json::Expected<Enum> read_enum(const json::Value& v, std::string_view expecting,
                                const std::array<std::string_view, N>& names) {
@@ -84,20 +78,36 @@ std::string_view side_name(std::optional<Color> side) {
   return *side == Color::White ? "White" : "Black";
 }
 
-template <typename T>
-void write_optional(json::Writer& w, std::string_view key, const std::optional<T>& value) {
-  if (!value) return;
-  w.key(key);
-  if constexpr (std::is_same_v<T, std::string>) {
-    w.string(*value);
-  } else if constexpr (std::is_signed_v<T>) {
-    w.integer(*value);
-  } else {
-    w.unsigned_integer(*value);
-  }
-}
-
 }  // namespace
+
+using OutcomeCodec = json_fields::NameCodec<GameOutcome, kOutcomeNames, read_game_outcome>;
+using TerminationCodec = json_fields::NameCodec<Termination, kTerminationNames, read_termination>;
+
+template <>
+struct JsonFields<GameResult> : json_fields::Rows {
+  using R = GameResult;
+  static constexpr auto kList = std::make_tuple(
+      field<&R::outcome, OutcomeCodec>("outcome"), field<&R::reason, TerminationCodec>("reason"),
+      null_when_empty<&R::loser_at_fault, ColorCodec>("loser_at_fault"),
+      null_when_empty<&R::detail>("detail"));
+};
+
+template <>
+struct JsonFields<EvalInfo> : json_fields::Rows {
+  using E = EvalInfo;
+  static constexpr auto kList = std::make_tuple(
+      field<&E::score_cp>("score_cp"), field<&E::mate>("mate"), field<&E::depth>("depth"),
+      field<&E::seldepth>("seldepth"), field<&E::nodes>("nodes"), field<&E::time_ms>("time_ms"),
+      field<&E::pv>("pv"));
+};
+
+template <>
+struct JsonFields<OpeningInfo> : json_fields::Rows {
+  using O = OpeningInfo;
+  static constexpr auto kList =
+      std::make_tuple(field<&O::index>("index"), field<&O::source>("source"), field<&O::fen>("fen"),
+                      field<&O::san_line>("san_line"));
+};
 
 std::string_view game_outcome_name(GameOutcome outcome) {
   return kOutcomeNames[static_cast<size_t>(outcome)];
@@ -127,43 +137,15 @@ std::optional<Color> termination_side(const GameResult& result) {
 }
 
 void write_json(json::Writer& w, const GameResult& result) {
-  w.begin_object();
-  w.key("outcome").string(game_outcome_name(result.outcome));
-  w.key("reason").string(termination_name(result.reason));
-  w.key("loser_at_fault");
-  if (result.loser_at_fault) {
-    w.string(color_name(*result.loser_at_fault));
-  } else {
-    w.null_value();
-  }
-  w.key("detail");
-  if (result.detail) {
-    w.string(*result.detail);
-  } else {
-    w.null_value();
-  }
-  w.end_object();
+  json_fields::write_object(w, result);
 }
 
 void write_json(json::Writer& w, const EvalInfo& eval) {
-  w.begin_object();
-  write_optional(w, "score_cp", eval.score_cp);
-  write_optional(w, "mate", eval.mate);
-  write_optional(w, "depth", eval.depth);
-  write_optional(w, "seldepth", eval.seldepth);
-  write_optional(w, "nodes", eval.nodes);
-  write_optional(w, "time_ms", eval.time_ms);
-  write_optional(w, "pv", eval.pv);
-  w.end_object();
+  json_fields::write_object(w, eval);
 }
 
 void write_json(json::Writer& w, const OpeningInfo& opening) {
-  w.begin_object();
-  w.key("index").unsigned_integer(opening.index);
-  w.key("source").string(opening.source);
-  write_optional(w, "fen", opening.fen);
-  write_optional(w, "san_line", opening.san_line);
-  w.end_object();
+  json_fields::write_object(w, opening);
 }
 
 json::Expected<Color> read_color(const json::Value& v) {
@@ -179,127 +161,27 @@ json::Expected<Termination> read_termination(const json::Value& v) {
 }
 
 json::Expected<GameResult> read_game_result(const json::Value& v) {
-  auto record = json::RecordReader::open(v, "struct GameResult", kResultFields);
-  if (!record) return std::unexpected(record.error());
-  auto outcome = record->required(0, read_game_outcome);
-  auto reason = record->required(1, read_termination);
-  GameResult result;
-  result.loser_at_fault = record->optional(2, read_color);
-  result.detail = record->optional(3, json::read_string);
-  if (auto done = record->finish(); !done) return std::unexpected(done.error());
-  result.outcome = *outcome;
-  result.reason = *reason;
-  return result;
+  return json_fields::read<GameResult>(v, "struct GameResult");
 }
 
 json::Expected<EvalInfo> read_eval_info(const json::Value& v) {
-  auto record = json::RecordReader::open(v, "struct EvalInfo", kEvalFields);
-  if (!record) return std::unexpected(record.error());
-  EvalInfo eval;
-  eval.score_cp = record->optional(0, json::read_i32);
-  eval.mate = record->optional(1, json::read_i32);
-  eval.depth = record->optional(2, json::read_u32);
-  eval.seldepth = record->optional(3, json::read_u32);
-  eval.nodes = record->optional(4, json::read_u64);
-  eval.time_ms = record->optional(5, json::read_u64);
-  eval.pv = record->optional(6, json::read_string);
-  if (auto done = record->finish(); !done) return std::unexpected(done.error());
-  return eval;
+  return json_fields::read<EvalInfo>(v, "struct EvalInfo");
 }
 
 json::Expected<OpeningInfo> read_opening_info(const json::Value& v) {
-  auto record = json::RecordReader::open(v, "struct OpeningInfo", kOpeningFields);
-  if (!record) return std::unexpected(record.error());
-  auto index = record->required(0, json::read_u64);
-  auto source = record->required(1, json::read_string);
-  OpeningInfo opening;
-  opening.fen = record->optional(2, json::read_string);
-  opening.san_line = record->optional(3, json::read_string);
-  if (auto done = record->finish(); !done) return std::unexpected(done.error());
-  opening.index = *index;
-  opening.source = std::move(*source);
-  return opening;
-}
-
-std::optional<Color> scan_color(json::PlainScanner& s) {
-  size_t index = s.name_of(kColorNames);
-  if (!s.ok()) return std::nullopt;
-  return static_cast<Color>(index);
+  return json_fields::read<OpeningInfo>(v, "struct OpeningInfo");
 }
 
 std::optional<GameResult> scan_game_result(json::PlainScanner& s) {
-  GameResult result;
-  s.begin_object();
-  bool read = s.members(kResultFields, 0b0011, [&](size_t field) {
-    switch (field) {
-      case 0:
-        result.outcome = static_cast<GameOutcome>(s.name_of(kOutcomeNames));
-        break;
-      case 1:
-        result.reason = static_cast<Termination>(s.name_of(kTerminationNames));
-        break;
-      case 2:
-        s.nullable(result.loser_at_fault, [&] { return scan_color(s); });
-        break;
-      default:
-        s.nullable(result.detail, [&] { return std::string(s.string()); });
-    }
-  });
-  if (!read) return std::nullopt;
-  return result;
+  return json_fields::scan_object<GameResult>(s);
 }
 
 std::optional<EvalInfo> scan_eval_info(json::PlainScanner& s) {
-  EvalInfo eval;
-  s.begin_object();
-  bool read = s.members(kEvalFields, 0, [&](size_t field) {
-    switch (field) {
-      case 0:
-        s.nullable(eval.score_cp, [&] { return s.i32(); });
-        break;
-      case 1:
-        s.nullable(eval.mate, [&] { return s.i32(); });
-        break;
-      case 2:
-        s.nullable(eval.depth, [&] { return s.u32(); });
-        break;
-      case 3:
-        s.nullable(eval.seldepth, [&] { return s.u32(); });
-        break;
-      case 4:
-        s.nullable(eval.nodes, [&] { return s.u64(); });
-        break;
-      case 5:
-        s.nullable(eval.time_ms, [&] { return s.u64(); });
-        break;
-      default:
-        s.nullable(eval.pv, [&] { return std::string(s.string()); });
-    }
-  });
-  if (!read) return std::nullopt;
-  return eval;
+  return json_fields::scan_object<EvalInfo>(s);
 }
 
 std::optional<OpeningInfo> scan_opening_info(json::PlainScanner& s) {
-  OpeningInfo opening;
-  s.begin_object();
-  bool read = s.members(kOpeningFields, 0b0011, [&](size_t field) {
-    switch (field) {
-      case 0:
-        opening.index = s.u64();
-        break;
-      case 1:
-        opening.source = s.string();
-        break;
-      case 2:
-        s.nullable(opening.fen, [&] { return std::string(s.string()); });
-        break;
-      default:
-        s.nullable(opening.san_line, [&] { return std::string(s.string()); });
-    }
-  });
-  if (!read) return std::nullopt;
-  return opening;
+  return json_fields::scan_object<OpeningInfo>(s);
 }
 
 }  // namespace vantorelle

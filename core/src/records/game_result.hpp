@@ -14,6 +14,7 @@
 
 #include "color.hpp"
 #include "util/json.hpp"
+#include "util/json_fields.hpp"
 
 namespace vantorelle {
 
@@ -100,9 +101,11 @@ json::Expected<GameResult> read_game_result(const json::Value& v);    // "struct
 json::Expected<EvalInfo> read_eval_info(const json::Value& v);        // "struct EvalInfo"
 json::Expected<OpeningInfo> read_opening_info(const json::Value& v);  // "struct OpeningInfo"
 
+// The colour of a side as its name ("white").
+using ColorCodec = json_fields::NameCodec<Color, kColorNames, read_color>;
+
 // The same records in the plain form only (see json_scan.hpp): nothing when the scanner
 // declines.
-std::optional<Color> scan_color(json::PlainScanner& s);
 std::optional<GameResult> scan_game_result(json::PlainScanner& s);
 std::optional<EvalInfo> scan_eval_info(json::PlainScanner& s);
 std::optional<OpeningInfo> scan_opening_info(json::PlainScanner& s);

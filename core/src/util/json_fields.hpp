@@ -1,14 +1,15 @@
-// The fields of an event kind, described once.
+// The fields of a JSON record, described once: the event kinds of the log and the records they
+// carry.
 //
-// Each kind (and each record the log writes through these tables) declares EventFields<Kind>:
-// its fields in the order the log writes them, each a row naming the member, its JSON key, how
-// the field is present and the codec of its value. From that one list come the writer of the
-// kind's members, the value-tree reader (failures named by `expecting`), the plain-form scanner
-// with the set of keys it requires, and the check for numbers the log could not read back. So a
-// field is added or changed in one row, and the four cannot disagree.
+// A record declares JsonFields<Record>: its fields in the order they are written, each a row
+// naming the member, its JSON key, how the field is present and the codec of its value. From that
+// one list come the writer of the record's members, the value-tree reader (failures named by
+// `expecting`), the plain-form scanner with the set of keys it requires, and the check for
+// numbers that could not be read back. So a field is added or changed in one row, and the four
+// cannot disagree.
 //
 // How a field is present:
-//   Required       always written; a line without it, or with null, is refused;
+//   Required       always written; a text without it, or with null, is refused;
 //   Optional       a std::optional left out when empty; missing or null reads as empty;
 //   NullWhenEmpty  a std::optional written as null when empty; read as Optional;
 //   Flag           a bool written only when true; missing reads as false, null is refused;
@@ -16,12 +17,12 @@
 //
 // A codec C of a value of type T has `write(w, const T&)` and `read(const json::Value&)`
 // (giving json::Expected<T>); where the plain form can hold the value also `scan(s, T&)`, which
-// leaves the scanner declined on anything else; and where the value holds numbers the log
-// cannot hold (NaN, infinities), `non_finite(const T&, key)` giving the key to name. A kind is
+// leaves the scanner declined on anything else; and where the value holds numbers JSON cannot
+// hold (NaN, infinities), `non_finite(const T&, key)` giving the key to name. A record is
 // scanned when every field's codec scans.
 //
-// Everything is resolved at compile time: writing a kind is the straight sequence of its
-// members' writes, with no table walked and nothing allocated beyond the line's text.
+// Everything is resolved at compile time: writing a record is the straight sequence of its
+// members' writes, with no table walked and nothing allocated beyond the text.
 #pragma once
 
 #include <array>
@@ -42,16 +43,16 @@
 
 namespace vantorelle {
 
-// Specialised beside each kind: `static constexpr auto kList` is a tuple of field rows.
-template <typename Kind>
-struct EventFields;
+// Specialised beside each record: `static constexpr auto kList` is a tuple of field rows.
+template <typename Record>
+struct JsonFields;
 
-template <typename Kind>
-concept DescribedKind = requires {
-  EventFields<Kind>::kList;
+template <typename Record>
+concept DescribedRecord = requires {
+  JsonFields<Record>::kList;
 };
 
-namespace event_fields {
+namespace json_fields {
 
 enum class Presence { Required, Optional, NullWhenEmpty, Flag, Defaulted };
 
@@ -117,6 +118,15 @@ struct JsonCodec {
   }
 };
 
+// An enumeration written as its name in `Names` (indexed by its value) and read by `Read`; the
+// plain form holds the name alone.
+template <typename Enum, const auto& Names, auto Read>
+struct NameCodec {
+  static void write(json::Writer& w, Enum v) { w.string(Names[static_cast<size_t>(v)]); }
+  static constexpr auto read = Read;
+  static void scan(json::PlainScanner& s, Enum& out) { out = static_cast<Enum>(s.name_of(Names)); }
+};
+
 // A JSON array of values of one codec; the plain form holds no arrays.
 template <typename Element>
 struct ListCodec {
@@ -144,7 +154,7 @@ struct Field {
   std::string_view key;
 };
 
-// The makers of rows, as the base of every EventFields specialisation so that its table names
+// The makers of rows, as the base of every JsonFields specialisation so that its table names
 // them bare.
 struct Rows {
   // Optional when the member is a std::optional, else Required.
@@ -173,17 +183,17 @@ struct Rows {
   }
 };
 
-template <DescribedKind Kind>
-inline constexpr size_t kFieldCount = std::tuple_size_v<decltype(EventFields<Kind>::kList)>;
+template <DescribedRecord Record>
+inline constexpr size_t kFieldCount = std::tuple_size_v<decltype(JsonFields<Record>::kList)>;
 
 // The keys in writing order.
-template <DescribedKind Kind>
+template <DescribedRecord Record>
 inline constexpr auto kKeys = std::apply(
     [](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
-    EventFields<Kind>::kList);
+    JsonFields<Record>::kList);
 
-// Bit i for each required field i: what a line of the kind must carry.
-template <DescribedKind Kind>
+// Bit i for each required field i: what a text of the record must carry.
+template <DescribedRecord Record>
 inline constexpr uint32_t kRequired = std::apply(
     [](const auto&... f) {
       uint32_t mask = 0;
@@ -193,21 +203,21 @@ inline constexpr uint32_t kRequired = std::apply(
        ...);
       return mask;
     },
-    EventFields<Kind>::kList);
+    JsonFields<Record>::kList);
 
-template <typename F, typename Kind>
-concept ScansField = requires(json::PlainScanner& s, Kind& e) {
+template <typename F, typename Record>
+concept ScansField = requires(json::PlainScanner& s, Record& e) {
   F::Codec::scan(s, std::declval<ValueType<F::kMember>&>());
 };
 
-// Whether the plain scanner reads the kind: every field's codec scans.
-template <DescribedKind Kind>
+// Whether the plain scanner reads the record: every field's codec scans.
+template <DescribedRecord Record>
 inline constexpr bool kScanned = std::apply(
-    [](const auto&... f) { return (ScansField<std::remove_cvref_t<decltype(f)>, Kind> && ...); },
-    EventFields<Kind>::kList);
+    [](const auto&... f) { return (ScansField<std::remove_cvref_t<decltype(f)>, Record> && ...); },
+    JsonFields<Record>::kList);
 
-template <typename F, typename Kind>
-void write_field(json::Writer& w, const F& f, const Kind& e) {
+template <typename F, typename Record>
+void write_field(json::Writer& w, const F& f, const Record& e) {
   using C = typename F::Codec;
   const auto& value = e.*F::kMember;
   if constexpr (F::kPresence == Presence::Optional) {
@@ -226,22 +236,22 @@ void write_field(json::Writer& w, const F& f, const Kind& e) {
   }
 }
 
-// The kind's members, after whatever the line wrote before them.
-template <DescribedKind Kind>
-void write_members(json::Writer& w, const Kind& e) {
-  std::apply([&](const auto&... f) { (write_field(w, f, e), ...); }, EventFields<Kind>::kList);
+// The record's members, after whatever the text holds before them.
+template <DescribedRecord Record>
+void write_members(json::Writer& w, const Record& e) {
+  std::apply([&](const auto&... f) { (write_field(w, f, e), ...); }, JsonFields<Record>::kList);
 }
 
-// The kind as a JSON object of its members.
-template <DescribedKind Kind>
-void write_object(json::Writer& w, const Kind& e) {
+// The record as a JSON object of its members.
+template <DescribedRecord Record>
+void write_object(json::Writer& w, const Record& e) {
   w.begin_object();
   write_members(w, e);
   w.end_object();
 }
 
-template <typename F, typename Kind>
-void read_field(json::RecordReader& r, size_t index, Kind& e) {
+template <typename F, typename Record>
+void read_field(json::RecordReader& r, size_t index, Record& e) {
   using C = typename F::Codec;
   auto& member = e.*F::kMember;
   if constexpr (F::kPresence == Presence::Required) {
@@ -254,26 +264,26 @@ void read_field(json::RecordReader& r, size_t index, Kind& e) {
   }
 }
 
-// The kind read from `v` (an object, or an array of its fields in order); `expecting` names it in
+// The record read from `v` (an object, or an array of its fields in order); `expecting` names it in
 // failures ("struct variant Event::GameStarted"). The fields are read in their order, so the first
 // failing value in the text is the one reported, and a missing field only after every value.
-template <DescribedKind Kind>
-json::Expected<Kind> read(const json::Value& v, std::string_view expecting) {
-  auto record = json::RecordReader::open(v, expecting, kKeys<Kind>);
+template <DescribedRecord Record>
+json::Expected<Record> read(const json::Value& v, std::string_view expecting) {
+  auto record = json::RecordReader::open(v, expecting, kKeys<Record>);
   if (!record) return std::unexpected(record.error());
-  Kind e{};
+  Record e{};
   [&]<size_t... I>(std::index_sequence<I...>) {
-    (read_field<std::tuple_element_t<I, std::remove_cvref_t<decltype(EventFields<Kind>::kList)>>>(
+    (read_field<std::tuple_element_t<I, std::remove_cvref_t<decltype(JsonFields<Record>::kList)>>>(
          *record, I, e),
      ...);
   }
-  (std::make_index_sequence<kFieldCount<Kind>>{});
+  (std::make_index_sequence<kFieldCount<Record>>{});
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
   return e;
 }
 
-template <typename F, typename Kind>
-void scan_field(json::PlainScanner& s, Kind& e) {
+template <typename F, typename Record>
+void scan_field(json::PlainScanner& s, Record& e) {
   using C = typename F::Codec;
   auto& member = e.*F::kMember;
   if constexpr (F::kPresence == Presence::Optional || F::kPresence == Presence::NullWhenEmpty) {
@@ -288,29 +298,29 @@ void scan_field(json::PlainScanner& s, Kind& e) {
 }
 
 // The members left in the object the scanner is in, read into `e`; false when it declines.
-template <DescribedKind Kind>
-requires kScanned<Kind>
-bool scan_members(json::PlainScanner& s, Kind& e) {
-  using List = std::remove_cvref_t<decltype(EventFields<Kind>::kList)>;
-  return s.members(kKeys<Kind>, kRequired<Kind>, [&](size_t field) {
+template <DescribedRecord Record>
+requires kScanned<Record>
+bool scan_members(json::PlainScanner& s, Record& e) {
+  using List = std::remove_cvref_t<decltype(JsonFields<Record>::kList)>;
+  return s.members(kKeys<Record>, kRequired<Record>, [&](size_t field) {
     [&]<size_t... I>(std::index_sequence<I...>) {
       (void)((field == I && (scan_field<std::tuple_element_t<I, List>>(s, e), true)) || ...);
     }
-    (std::make_index_sequence<kFieldCount<Kind>>{});
+    (std::make_index_sequence<kFieldCount<Record>>{});
   });
 }
 
-// The kind as a JSON object in the plain form; nothing when the scanner declines.
-template <DescribedKind Kind>
-requires kScanned<Kind> std::optional<Kind> scan_object(json::PlainScanner& s) {
-  Kind e{};
+// The record as a JSON object in the plain form; nothing when the scanner declines.
+template <DescribedRecord Record>
+requires kScanned<Record> std::optional<Record> scan_object(json::PlainScanner& s) {
+  Record e{};
   s.begin_object();
   if (!scan_members(s, e)) return std::nullopt;
   return e;
 }
 
-template <typename F, typename Kind>
-std::optional<std::string_view> non_finite_field(const F& f, const Kind& e) {
+template <typename F, typename Record>
+std::optional<std::string_view> non_finite_field(const F& f, const Record& e) {
   using C = typename F::Codec;
   if constexpr (requires { C::non_finite(e.*F::kMember, f.key); }) {
     return C::non_finite(e.*F::kMember, f.key);
@@ -319,15 +329,15 @@ std::optional<std::string_view> non_finite_field(const F& f, const Kind& e) {
   }
 }
 
-// The key of the first number in `e`, in writing order, that the log could not read back, or
+// The key of the first number in `e`, in writing order, that JSON could not hold, or
 // nothing.
-template <DescribedKind Kind>
-std::optional<std::string_view> first_non_finite(const Kind& e) {
+template <DescribedRecord Record>
+std::optional<std::string_view> first_non_finite(const Record& e) {
   std::optional<std::string_view> found;
   std::apply([&](const auto&... f) { (void)((found = non_finite_field(f, e)) || ...); },
-             EventFields<Kind>::kList);
+             JsonFields<Record>::kList);
   return found;
 }
 
-}  // namespace event_fields
+}  // namespace json_fields
 }  // namespace vantorelle
