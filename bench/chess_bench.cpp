@@ -25,14 +25,14 @@ void BM_PerftStartPosition(benchmark::State& state) {
 BENCHMARK(BM_PerftStartPosition)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
 void BM_LegalMoves(benchmark::State& state) {
-  const ChessGame game = *game_from_fen(kMiddlegame, false);
+  const ChessGame game = *game_from_fen(kMiddlegame, VariantKind::Standard);
   for (auto _ : state) benchmark::DoNotOptimize(legal_moves(game).size());
 }
 BENCHMARK(BM_LegalMoves);
 
 // Per move: the SAN of each of the 48 legal moves in turn.
 void BM_MoveToSan(benchmark::State& state) {
-  const ChessGame game = *game_from_fen(kMiddlegame, false);
+  const ChessGame game = *game_from_fen(kMiddlegame, VariantKind::Standard);
   const MoveList moves = legal_moves(game);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -44,7 +44,7 @@ BENCHMARK(BM_MoveToSan);
 
 // Twenty reversible plies since the last capture, so twenty-one positions to compare.
 void BM_GameStatus(benchmark::State& state) {
-  ChessGame game = *game_from_fen(kMiddlegame, false);
+  ChessGame game = *game_from_fen(kMiddlegame, VariantKind::Standard);
   for (int i = 0; i < 5; ++i) {
     for (const char* text : {"Qf3g3", "Qe7f8", "Qg3f3", "Qf8e7"}) (void)apply_move_text(game, text);
   }

@@ -45,7 +45,7 @@ class InstantEngine final : public Engine {
   explicit InstantEngine(GapMeter& meter) : meter_(meter) {}
   std::string_view name() const override { return "instant"; }
   Result<void> start() override { return {}; }
-  Result<void> new_game(bool) override {
+  Result<void> new_game(VariantKind) override {
     game_ = game_from_startpos();
     meter_.replied.reset();
     return {};

@@ -43,8 +43,8 @@ class HeadlessRunTest : public testing::Test {
 TEST_F(HeadlessRunTest, ReturnsTheOutcomeAndPrintsNothing) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  auto first = run_tournament_in_dir(spec(), false);
-  auto second = run_tournament_in_dir(spec(), false);
+  auto first = run_tournament_in_dir(spec(), UnfinishedLog::Refuse);
+  auto second = run_tournament_in_dir(spec(), UnfinishedLog::Refuse);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(first.has_value()) << format_error_report(first.error());
@@ -59,7 +59,7 @@ TEST_F(HeadlessRunTest, ReturnsTheOutcomeAndPrintsNothing) {
 }
 
 TEST_F(HeadlessRunTest, AnUnfinishedLogIsRefusedWithTheBareError) {
-  ASSERT_TRUE(run_tournament_in_dir(spec(), false).has_value());
+  ASSERT_TRUE(run_tournament_in_dir(spec(), UnfinishedLog::Refuse).has_value());
   std::string log;
   {
     std::ifstream in(dir_ / "events.jsonl");
@@ -68,12 +68,12 @@ TEST_F(HeadlessRunTest, AnUnfinishedLogIsRefusedWithTheBareError) {
     }
   }
   std::ofstream(dir_ / "events.jsonl", std::ios::trunc) << log;
-  auto refused = run_tournament_in_dir(spec(), false);
+  auto refused = run_tournament_in_dir(spec(), UnfinishedLog::Refuse);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(format_error_report(refused.error()),
             "config error: " + dir_.string() +
                 " holds an unfinished tournament that can still be resumed");
-  auto fresh = run_tournament_in_dir(spec(), true);
+  auto fresh = run_tournament_in_dir(spec(), UnfinishedLog::Archive);
   EXPECT_TRUE(fresh.has_value());
 }
 

@@ -13,7 +13,7 @@ using namespace vantorelle;
 
 void check_position(const ChessGame& game) {
   const std::string fen = position_fen(game);
-  auto again = game_from_fen(fen, game.chess960());
+  auto again = game_from_fen(fen, game.variant());
   fuzz::require(again.has_value(), "a written FEN reads back");
   fuzz::require(position_fen(*again) == fen, "a written FEN reads back to the same FEN");
   (void)game_status(game);
@@ -29,10 +29,10 @@ void check_position(const ChessGame& game) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const bool chess960 = (data[0] & 1) != 0;
+  const VariantKind variant = (data[0] & 1) != 0 ? VariantKind::Chess960 : VariantKind::Standard;
   std::string_view text = fuzz::as_text(data + 1, size - 1);
   const std::size_t line_end = text.find('\n');
-  auto game = game_from_fen(text.substr(0, line_end), chess960);
+  auto game = game_from_fen(text.substr(0, line_end), variant);
   if (!game) return 0;
   check_position(*game);
   if (line_end == std::string_view::npos) return 0;

@@ -316,7 +316,7 @@ class Board {
     auto moves_at = spec.find(" moves ");
     auto setup = spec.substr(0, moves_at);
     if (setup.starts_with("fen ")) {
-      auto game = game_from_fen(setup.substr(4), chess960_);
+      auto game = game_from_fen(setup.substr(4), rules_from_chess960_flag(chess960_));
       game_ = game ? std::move(*game) : game_from_startpos();
     } else {
       game_ = game_from_startpos();
@@ -365,7 +365,7 @@ class Board {
     return true;
   }
   bool set_fen(std::string_view fen) {
-    auto game = game_from_fen(fen, chess960_);
+    auto game = game_from_fen(fen, rules_from_chess960_flag(chess960_));
     if (!game) return false;
     game_ = std::move(*game);
     spec_.clear();

@@ -25,12 +25,14 @@ std::string castling_field(const std::string& fen) {
   return field;
 }
 
-// Whether the FEN's castling rights need Chess960: file letters, or rights whose king and rook
+// Chess960 when the FEN's castling rights need it: file letters, or rights whose king and rook
 // are not where standard chess keeps them (standard reading refuses those).
-bool needs_chess960(const std::string& fen) {
+vantorelle::VariantKind variant_of(const std::string& fen) {
+  using vantorelle::VariantKind;
   const std::string field = castling_field(fen);
-  if (field.find_first_not_of("KQkq-") != std::string::npos) return true;
-  return !vantorelle::game_from_fen(fen, false).has_value();
+  if (field.find_first_not_of("KQkq-") != std::string::npos) return VariantKind::Chess960;
+  return vantorelle::game_from_fen(fen, VariantKind::Standard) ? VariantKind::Standard
+                                                               : VariantKind::Chess960;
 }
 
 }  // namespace
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "perft: bad depth '%s'\n", argv[2]);
     return 2;
   }
-  const auto game = vantorelle::game_from_fen(fen, needs_chess960(fen));
+  const auto game = vantorelle::game_from_fen(fen, variant_of(fen));
   if (!game) {
     std::fprintf(stderr, "perft: %s\n", game.error().display().c_str());
     return 1;

@@ -306,7 +306,7 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
   report.prepared_only = request.prepare_only;
 
   if (!request.prepare_only) {
-    auto outcome = run_tournament_in_dir(std::move(*config), false);
+    auto outcome = run_tournament_in_dir(std::move(*config), UnfinishedLog::Refuse);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     report.run = RunSummary{outcome->games, outcome->stop_cause, std::move(outcome->standings)};
   }

@@ -135,7 +135,8 @@ AppResult<void> run_run(const cli::ArgMatches& matches) {
   auto config = context_loading_path(load_tournament_config(path), path);
   if (!config) return std::unexpected(std::move(config.error()));
   if (auto applied = apply_overrides(*config, matches); !applied) return applied;
-  return run_command(std::move(*config), matches.flag("fresh"));
+  return run_command(std::move(*config),
+                     matches.flag("fresh") ? UnfinishedLog::Archive : UnfinishedLog::Refuse);
 }
 
 }  // namespace vantorelle

@@ -175,7 +175,7 @@ AppResult<std::vector<StandingRow>> play_spsa_match(const TournamentConfig& conf
     if (auto standings = finished_standings(config, dir)) return std::move(*standings);
     if (auto moved = move_aside(dir); !moved) return std::unexpected(std::move(moved.error()));
   }
-  auto outcome = run_tournament_in_dir(config, false);
+  auto outcome = run_tournament_in_dir(config, UnfinishedLog::Refuse);
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   return std::move(outcome->standings);
 }

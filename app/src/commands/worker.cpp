@@ -280,9 +280,10 @@ WorkerResponse answer_worker_request(const WorkerRequest& request, const fs::pat
     if (!stored) return std::unexpected(AppError(stored.error().display()));
     return {};
   };
-  auto outcome =
-      plan->resume ? resume_tournament_in_locked_dir(std::move(*config), *lock)
-                   : run_tournament_in_locked_dir(std::move(*config), false, *lock, store_request);
+  auto outcome = plan->resume
+                     ? resume_tournament_in_locked_dir(std::move(*config), *lock)
+                     : run_tournament_in_locked_dir(std::move(*config), UnfinishedLog::Refuse,
+                                                    *lock, store_request);
   if (!outcome) return fail(one_line(outcome.error()));
   return success(request, job_dir, outcome->games, std::move(outcome->stop_cause),
                  std::move(outcome->standings));

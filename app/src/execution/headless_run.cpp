@@ -34,19 +34,21 @@ AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
 
 }  // namespace
 
-AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh,
+AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config,
+                                                   UnfinishedLog unfinished,
                                                    const ClaimedDirStep& on_claimed) {
   if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
   auto lock = lock_output_dir(run_directory_of(config.output));
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
-  return run_tournament_in_locked_dir(std::move(config), fresh, *lock, on_claimed);
+  return run_tournament_in_locked_dir(std::move(config), unfinished, *lock, on_claimed);
 }
 
-AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig config, bool fresh,
+AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig config,
+                                                          UnfinishedLog unfinished,
                                                           [[maybe_unused]] const OutputLock& lock,
                                                           const ClaimedDirStep& on_claimed) {
   const std::filesystem::path dir = run_directory_of(config.output);
-  auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
+  auto prepared = prepare_output_dir(dir, config.output.keep_logs, unfinished);
   if (!prepared) return std::unexpected(AppError::from_core(prepared.error()));
   if (on_claimed) {
     if (auto claimed = on_claimed(dir); !claimed)

@@ -10,6 +10,7 @@
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "execution/run_directory.hpp"
+#include "log/output_dir.hpp"
 #include "log/output_lock.hpp"
 #include "runner/tournament_finish.hpp"
 
@@ -20,15 +21,18 @@ namespace vantorelle {
 using ClaimedDirStep = std::function<AppResult<void>(const std::filesystem::path& dir)>;
 
 // Plays `config` into its output directory (`output.dir`, else "vantorelle-out"). An unfinished
-// log there is refused unless `fresh`; a finished one is archived silently. Returns the outcome
-// whatever its stop cause; fails on a blocking preflight finding, a directory that cannot be
-// claimed, a run that fails, or a failure of the event store (the outcome is then discarded).
-AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config, bool fresh,
+// log there is refused or archived as `unfinished` says; a finished one is archived silently.
+// Returns the outcome whatever its stop cause; fails on a blocking preflight finding, a directory
+// that cannot be claimed, a run that fails, or a failure of the event store (the outcome is then
+// discarded).
+AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config,
+                                                   UnfinishedLog unfinished,
                                                    const ClaimedDirStep& on_claimed = {});
 
 // The same after the gate, for a caller that has passed the preflight itself and holds the
 // output directory's `lock`.
-AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig config, bool fresh,
+AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig config,
+                                                          UnfinishedLog unfinished,
                                                           const OutputLock& lock,
                                                           const ClaimedDirStep& on_claimed = {});
 

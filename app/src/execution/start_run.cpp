@@ -60,13 +60,13 @@ void anchor_output_paths(OutputConfig& output) {
   }
 }
 
-AppResult<std::string> run_prepared(TournamentConfig config, bool fresh,
+AppResult<std::string> run_prepared(TournamentConfig config, UnfinishedLog unfinished,
                                     std::string_view start_over) {
   if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
-  auto prepared = prepare_output_dir(dir, config.output.keep_logs, fresh);
+  auto prepared = prepare_output_dir(dir, config.output.keep_logs, unfinished);
   if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir, start_over));
   report_preparation(*prepared, dir);
   anchor_output_paths(config.output);
@@ -78,15 +78,15 @@ AppResult<std::string> run_prepared(TournamentConfig config, bool fresh,
 
 }  // namespace
 
-AppResult<void> run_command(TournamentConfig config, bool fresh) {
-  auto stop =
-      run_prepared(std::move(config), fresh, "add --fresh (the old log is archived, not deleted)");
+AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished) {
+  auto stop = run_prepared(std::move(config), unfinished,
+                           "add --fresh (the old log is archived, not deleted)");
   if (!stop) return std::unexpected(std::move(stop.error()));
   return {};
 }
 
 AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over) {
-  return run_prepared(std::move(config), false, start_over);
+  return run_prepared(std::move(config), UnfinishedLog::Refuse, start_over);
 }
 
 }  // namespace vantorelle

@@ -8,12 +8,14 @@
 
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
+#include "log/output_dir.hpp"
 
 namespace vantorelle {
 
 // Gates `config` through the preflight, claims and prepares its output directory (an unfinished
-// log only with `fresh`), records config.toml and plays the tournament with console progress.
-AppResult<void> run_command(TournamentConfig config, bool fresh);
+// log refused or archived as `unfinished` says), records config.toml and plays the tournament with
+// console progress.
+AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished);
 
 // The same without --fresh, for a line that cannot take it: `start_over` tells how to start over
 // when an unfinished log is in the way. Gives the run's stop cause.

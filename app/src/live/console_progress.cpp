@@ -45,7 +45,8 @@ void ConsoleTally::count(const Event& event) {
   } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
     if (ended->result.reason == Termination::Voided || !is_two_engine(participants)) return;
     // The first participant is White when the event's White is its name, byte for byte.
-    count_result(match, ended->result.outcome, ended->white == participants[0]);
+    count_result(match, ended->result.outcome,
+                 ended->white == participants[0] ? Color::White : Color::Black);
   } else if (const auto* pair = std::get_if<PairCompleted>(&event)) {
     // The pair's points belong to the engine that had White in its first game; with reversed
     // colours that is the second participant, and the score block speaks for the first.

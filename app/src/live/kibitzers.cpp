@@ -48,9 +48,11 @@ class Kibitzers {
       const SharedEvent event = std::move(*next);
       const Event& e = event->event;
       if (const auto* start = std::get_if<GameStarted>(&e)) {
-        games_.insert_or_assign(start->game,
-                                KibitzerGame{SearchPosition{start->start_fen, {}, start->chess960},
-                                             starts_with_black(start->start_fen)});
+        games_.insert_or_assign(
+            start->game,
+            KibitzerGame{
+                SearchPosition{start->start_fen, {}, rules_from_chess960_flag(start->chess960)},
+                starts_with_black(start->start_fen)});
       } else if (const auto* move = std::get_if<MovePlayed>(&e)) {
         auto game = games_.find(move->game);
         if (game != games_.end()) {
@@ -84,7 +86,7 @@ class Kibitzers {
   }
 
   std::optional<KibitzerComment> analyse(Slot& slot, const KibitzerGame& game) {
-    if (!slot.engine && !start(slot, game.position.chess960)) return std::nullopt;
+    if (!slot.engine && !start(slot, game.position.variant)) return std::nullopt;
     const EngineProfile& profile = slot.profile;
     SearchLimits limits;
     limits.movetime = profile.tc.move_time_ms();
@@ -107,7 +109,7 @@ class Kibitzers {
                            outcome->eval->depth};
   }
 
-  bool start(Slot& slot, bool chess960) {
+  bool start(Slot& slot, VariantKind variant) {
     if (cancel_->cancelled()) return false;
     auto engine = std::make_unique<UciEngine>(slot.profile, std::nullopt, cancel_->waits());
     if (auto started = engine->start(); !started) {
@@ -116,7 +118,7 @@ class Kibitzers {
                         started.error().display()));
       return false;
     }
-    if (!engine->new_game(chess960)) return false;
+    if (!engine->new_game(variant)) return false;
     slot.engine = std::move(engine);
     return true;
   }

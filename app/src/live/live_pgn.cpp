@@ -44,7 +44,7 @@ void append_game(std::string& text, uint64_t number, const LiveGame& game,
   fmt::format_to(out, "[Event \"{}\"]\n[Round \"{}\"]\n[White \"{}\"]\n[Black \"{}\"]\n",
                  escaped(event_name), game.round, escaped(game.white), escaped(game.black));
   fmt::format_to(out, "[Result \"*\"]\n[GameNumber \"{}\"]\n", number);
-  if (game.chess960) text += "[Variant \"Fischerandom\"]\n";
+  if (chess960_rules(game.variant)) text += "[Variant \"Fischerandom\"]\n";
   if (game.start_fen) fmt::format_to(out, "[SetUp \"1\"]\n[FEN \"{}\"]\n", *game.start_fen);
   text += '\n';
   uint32_t move_number = first_move_number(game.start_fen);
@@ -97,10 +97,12 @@ class LivePgnFollower {
  private:
   void handle(const Event& event) {
     if (const auto* start = std::get_if<GameStarted>(&event)) {
-      games_.insert_or_assign(
-          start->game,
-          LiveGame{
-              start->white, start->black, {}, start->start_fen, start->round, start->chess960});
+      games_.insert_or_assign(start->game, LiveGame{start->white,
+                                                    start->black,
+                                                    {},
+                                                    start->start_fen,
+                                                    start->round,
+                                                    rules_from_chess960_flag(start->chess960)});
       shape_changed_ = true;
     } else if (const auto* move = std::get_if<MovePlayed>(&event)) {
       if (auto game = games_.find(move->game); game != games_.end()) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/variant.hpp"
 #include "color.hpp"
 #include "events/events.hpp"
 #include "live/kibitzer_board.hpp"
@@ -26,7 +27,7 @@ struct LiveGame {
   std::vector<std::pair<Color, std::string>> moves;  // side and SAN
   std::optional<std::string> start_fen;
   uint32_t round = 0;
-  bool chess960 = false;
+  VariantKind variant = VariantKind::Standard;
 };
 
 using LiveGames = std::map<uint64_t, LiveGame>;  // by game number

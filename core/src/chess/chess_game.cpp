@@ -94,19 +94,20 @@ std::optional<std::string> chess960_castling_letters(std::string_view castling,
 }  // namespace
 
 ChessGame::ChessGame(Position board, std::optional<std::string> start_fen,
-                     std::uint32_t halfmove_clock, std::uint32_t fullmove_number, bool chess960)
+                     std::uint32_t halfmove_clock, std::uint32_t fullmove_number,
+                     VariantKind variant)
     : history_{board},
       start_fen_(std::move(start_fen)),
       board_(board),
       halfmove_clock_(halfmove_clock),
       fullmove_number_(fullmove_number),
-      chess960_(chess960) {}
+      variant_(rules_of(variant)) {}
 
 ChessGame game_from_startpos() {
-  return ChessGame(Position::startpos(), std::nullopt, 0, 1, false);
+  return ChessGame(Position::startpos(), std::nullopt, 0, 1, VariantKind::Standard);
 }
 
-Result<ChessGame> game_from_fen(std::string_view fen, bool chess960) {
+Result<ChessGame> game_from_fen(std::string_view fen, VariantKind variant) {
   std::vector<std::string_view> fields = split_fields(fen);
   if (fields.size() == 4) fields.insert(fields.end(), {"0", "1"});
   if (fields.size() != 6) return std::unexpected(bad_fen(fen));
@@ -114,18 +115,18 @@ Result<ChessGame> game_from_fen(std::string_view fen, bool chess960) {
   const auto fullmove = parse_u32_text(fields[5]);
   if (!halfmove || !fullmove) return std::unexpected(bad_fen(fen));
   std::string castling(fields[2]);
-  if (chess960 && castling != "-") {
+  if (chess960_rules(variant) && castling != "-") {
     const auto rewritten = chess960_castling_letters(castling, fields[0]);
     if (!rewritten) return std::unexpected(bad_fen(fen));
     castling = *rewritten;
   }
-  const auto board = read_board_fields({fields[0], fields[1], castling, fields[3]}, chess960);
+  const auto board = read_board_fields({fields[0], fields[1], castling, fields[3]}, variant);
   if (!board && !board.error().empty()) {
     return std::unexpected(CoreError::chess(fmt::format("bad FEN '{}': {}", fen, board.error())));
   }
   if (!board) return std::unexpected(bad_fen(fen));
   return ChessGame(*board, std::string(fen), *halfmove, std::max<std::uint32_t>(*fullmove, 1),
-                   chess960);
+                   variant);
 }
 
 Result<Move> parse_uci_move(const ChessGame& game, std::string_view text) {
@@ -141,7 +142,8 @@ Result<Move> parse_uci_move(const ChessGame& game, std::string_view text) {
   }
   const Position& board = game.board();
   const Color us = board.side_to_move();
-  if (!game.chess960() && *from == square_at(4, back_rank(us)) && board.king_square(us) == *from) {
+  if (!chess960_rules(game.variant()) && *from == square_at(4, back_rank(us)) &&
+      board.king_square(us) == *from) {
     for (const CastlingSide side : {CastlingSide::Short, CastlingSide::Long}) {
       const auto rook = board.castling_rook(us, side);
       if (rook && *to == castling_king_target(us, side)) to = *rook;
@@ -183,7 +185,7 @@ std::string play_move(ChessGame& game, Move move) {
 
 std::string move_to_uci(const ChessGame& game, Move move) {
   Square to = move.to();
-  if (move.kind() == Move::Kind::Castling && !game.chess960()) {
+  if (move.kind() == Move::Kind::Castling && !chess960_rules(game.variant())) {
     to = castling_king_target(game.board().side_to_move(), castling_side_of(move));
   }
   std::string text = square_name(move.from()) + square_name(to);
@@ -201,7 +203,7 @@ std::string move_to_san(const ChessGame& game, Move move) {
 std::string position_fen(const ChessGame& game) {
   std::string fen;
   fen.reserve(128);
-  append_board_fields(fen, game.board(), game.chess960());
+  append_board_fields(fen, game.board(), game.variant());
   for (std::uint32_t number : {game.halfmove_clock(), game.fullmove_number()}) {
     std::array<char, 12> digits;
     fen += ' ';

@@ -22,6 +22,7 @@
 #include "chess/move.hpp"
 #include "chess/movegen.hpp"
 #include "chess/position.hpp"
+#include "chess/variant.hpp"
 #include "chess/variant_start.hpp"
 #include "error.hpp"
 
@@ -50,14 +51,15 @@ class ChessGame {
   const Position& board() const { return board_; }
   std::uint32_t halfmove_clock() const { return halfmove_clock_; }
   std::uint32_t fullmove_number() const { return fullmove_number_; }
-  bool chess960() const { return chess960_; }
+  // Standard or Chess960: the rules the game is played under.
+  VariantKind variant() const { return variant_; }
 
  private:
   ChessGame(Position board, std::optional<std::string> start_fen, std::uint32_t halfmove_clock,
-            std::uint32_t fullmove_number, bool chess960);
+            std::uint32_t fullmove_number, VariantKind variant);
 
   friend ChessGame game_from_startpos();
-  friend Result<ChessGame> game_from_fen(std::string_view fen, bool chess960);
+  friend Result<ChessGame> game_from_fen(std::string_view fen, VariantKind variant);
   friend std::string play_move(ChessGame& game, Move move);
 
   std::vector<Position> history_;
@@ -66,16 +68,16 @@ class ChessGame {
   Position board_;
   std::uint32_t halfmove_clock_;
   std::uint32_t fullmove_number_;
-  bool chess960_;
+  VariantKind variant_;
 };
 
 // The standard start position: no start FEN, standard chess, clocks 0 and 1.
 ChessGame game_from_startpos();
 
-// Four fields (counters default to 0 and 1) or six. In Chess960, castling letters K, Q, k, q
-// name the outermost rook of the back rank on that side; file letters are read as they are.
+// Four fields (counters default to 0 and 1) or six. Under Chess960 rules, castling letters K, Q,
+// k, q name the outermost rook of the back rank on that side; file letters are read as they are.
 // Halfmove clocks and fullmove numbers up to 4294967295 are kept; a fullmove number 0 reads as 1.
-Result<ChessGame> game_from_fen(std::string_view fen, bool chess960);
+Result<ChessGame> game_from_fen(std::string_view fen, VariantKind variant);
 
 // The legal move a UCI text names. In standard chess both e1g1 and e1h1 name the short castling;
 // in Chess960 castling is only the king taking its rook.

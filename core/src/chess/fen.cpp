@@ -62,20 +62,20 @@ std::pair<Color, Square> castling_letter_square(char c) {
   return {color, kNoSquare};
 }
 
-bool castling_right_in_place(const Position& pos, Color c, Square rook, bool chess960) {
+bool castling_right_in_place(const Position& pos, Color c, Square rook, VariantKind variant) {
   const Square king = pos.king_square(c);
   if (!(pos.pieces(c, PieceKind::Rook) & square_bb(rook)) || square_rank(king) != back_rank(c)) {
     return false;
   }
-  if (chess960) return true;
+  if (chess960_rules(variant)) return true;
   return square_file(king) == 4 && (square_file(rook) == 0 || square_file(rook) == 7);
 }
 
 // Why a castling letter cannot stand: a right needs its king on the back rank and its rook on the
 // named square (in standard chess, the king on the e-file and the rook in the corner).
-std::string misplaced_castling_right(char letter, Color c, Square rook, bool chess960) {
+std::string misplaced_castling_right(char letter, Color c, Square rook, VariantKind variant) {
   const std::string_view side = c == Color::White ? "White" : "Black";
-  if (chess960) {
+  if (chess960_rules(variant)) {
     return fmt::format("castling right '{}' needs a {} rook on {} and the king on its rank", letter,
                        side, square_name(rook));
   }
@@ -92,7 +92,7 @@ std::string misplaced_castling_right(char letter, Color c, Square rook, bool che
 // The castling rooks of the field; empty text when it is malformed, the reason when a right has no
 // king or rook in place.
 std::expected<Bitboard, std::string> read_castling(std::string_view text, const Position& pos,
-                                                   bool chess960) {
+                                                   VariantKind variant) {
   if (text == "-") return Bitboard{0};
   if (text.empty()) return std::unexpected(std::string());
   Bitboard named = 0;
@@ -101,8 +101,8 @@ std::expected<Bitboard, std::string> read_castling(std::string_view text, const 
     const auto [color, rook] = castling_letter_square(c);
     if (rook == kNoSquare || (named & square_bb(rook))) return std::unexpected(std::string());
     named |= square_bb(rook);
-    if (!castling_right_in_place(pos, color, rook, chess960)) {
-      return std::unexpected(misplaced_castling_right(c, color, rook, chess960));
+    if (!castling_right_in_place(pos, color, rook, variant)) {
+      return std::unexpected(misplaced_castling_right(c, color, rook, variant));
     }
     const bool is_short = square_file(rook) > square_file(pos.king_square(color));
     for (Bitboard same = rooks & pos.pieces(color); same;) {
@@ -134,7 +134,8 @@ bool read_en_passant(std::string_view text, const Position& pos, std::optional<S
 
 }  // namespace
 
-std::expected<Position, std::string> read_board_fields(const BoardFields& fields, bool chess960) {
+std::expected<Position, std::string> read_board_fields(const BoardFields& fields,
+                                                       VariantKind variant) {
   const auto refused = std::unexpected(std::string());
   Position pos = Position::empty();
   if (!read_placement(fields.placement, pos) || !material_is_playable(pos)) return refused;
@@ -149,7 +150,7 @@ std::expected<Position, std::string> read_board_fields(const BoardFields& fields
   if (pos.attackers_to(pos.king_square(them), pos.occupied()) & pos.pieces(pos.side_to_move())) {
     return refused;
   }
-  auto rooks = read_castling(fields.castling, pos, chess960);
+  auto rooks = read_castling(fields.castling, pos, variant);
   if (!rooks) return std::unexpected(std::move(rooks).error());
   pos.set_castling_rooks(*rooks);
   std::optional<Square> ep;
@@ -181,14 +182,14 @@ void write_placement(const Position& pos, std::string& out) {
   }
 }
 
-void write_castling(const Position& pos, bool chess960, std::string& out) {
+void write_castling(const Position& pos, VariantKind variant, std::string& out) {
   const std::size_t before = out.size();
   for (const Color c : {Color::White, Color::Black}) {
     const char base = c == Color::White ? 'A' : 'a';
     const Bitboard rooks = pos.castling_rooks() & pos.pieces(c);
     for (int file = 7; file >= 0; --file) {
       if (!(rooks & square_bb(square_at(file, back_rank(c))))) continue;
-      if (chess960) {
+      if (chess960_rules(variant)) {
         out += static_cast<char>(base + file);
       } else {
         out += static_cast<char>(base + (file == 7 ? 'K' - 'A' : 'Q' - 'A'));
@@ -200,10 +201,10 @@ void write_castling(const Position& pos, bool chess960, std::string& out) {
 
 }  // namespace
 
-void append_board_fields(std::string& out, const Position& pos, bool chess960) {
+void append_board_fields(std::string& out, const Position& pos, VariantKind variant) {
   write_placement(pos, out);
   out += pos.side_to_move() == Color::White ? " w " : " b ";
-  write_castling(pos, chess960, out);
+  write_castling(pos, variant, out);
   out += ' ';
   const auto ep = pos.legal_ep_square();
   out += ep ? square_name(*ep) : "-";

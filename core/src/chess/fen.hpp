@@ -2,7 +2,7 @@
 //
 // Castling letters: K, Q, k, q name the rooks on the h- and a-files; the file letters A-H and a-h
 // (Shredder-FEN) name a rook by its file. Written FENs use K, Q, k, q in standard chess and file
-// letters in Chess960, White first, each side's rooks from the h-file towards the a-file.
+// letters under Chess960 rules, White first, each side's rooks from the h-file towards the a-file.
 #pragma once
 
 #include <expected>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "chess/position.hpp"
+#include "chess/variant.hpp"
 
 namespace vantorelle {
 
@@ -27,10 +28,11 @@ struct BoardFields {
 // two castling rights on one wing, a castling right whose king and rook are not in place; in
 // standard chess the king on the e-file and the rook on the a- or h-file). The refusal says why
 // for a misplaced castling right and is empty otherwise.
-std::expected<Position, std::string> read_board_fields(const BoardFields& fields, bool chess960);
+std::expected<Position, std::string> read_board_fields(const BoardFields& fields,
+                                                       VariantKind variant);
 
 // Appends the four fields joined by single spaces. The en-passant field names the square only
 // when an en-passant capture is legal.
-void append_board_fields(std::string& out, const Position& pos, bool chess960);
+void append_board_fields(std::string& out, const Position& pos, VariantKind variant);
 
 }  // namespace vantorelle

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "chess/variant.hpp"
+
 namespace vantorelle {
 
 enum class FormatKind {
@@ -32,7 +34,6 @@ enum class SwissPairingSystem { ScoreSwissLegacy, FideDutch2026 };
 enum class DutchPairingBackend { BbpPairings, BuiltinPreview };
 // Same words as Color, but read and reported as an enum of its own.
 enum class InitialColor { White, Black };
-enum class VariantKind { Standard, Chess960, Dfrc };
 enum class Proto { Uci, Cecp, Auto };
 enum class RestartMode { Auto, On, Off };
 enum class ProcessPriority { Idle, BelowNormal, Normal, AboveNormal, High };

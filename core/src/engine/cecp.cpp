@@ -187,8 +187,8 @@ Result<void> CecpEngine::settle_features() {
   }
 }
 
-std::optional<std::string> CecpEngine::unplayable_reason(bool from_fen, bool chess960) const {
-  if (chess960 && features_.variants && !features_.fischerandom) {
+std::optional<std::string> CecpEngine::unplayable_reason(bool from_fen, VariantKind variant) const {
+  if (chess960_rules(variant) && features_.variants && !features_.fischerandom) {
     return fmt::format("does not play Chess960: \"{}\" is not among the variants its features list",
                        kChess960Variant);
   }
@@ -244,11 +244,11 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
   }
 }
 
-Result<void> CecpEngine::send_game_setup(bool chess960) {
+Result<void> CecpEngine::send_game_setup(VariantKind variant) {
   for (std::string_view line : {"new", "force", "post", "easy"}) {
     if (auto sent = send(line); !sent) return std::unexpected(sent.error());
   }
-  if (chess960) {
+  if (chess960_rules(variant)) {
     if (auto sent = send(fmt::format("variant {}", kChess960Variant)); !sent) {
       return std::unexpected(sent.error());
     }
@@ -261,10 +261,10 @@ void CecpEngine::forget_game() {
   chess960_board_.reset();
 }
 
-Result<void> CecpEngine::new_game(bool chess960) {
+Result<void> CecpEngine::new_game(VariantKind variant) {
   forget_game();
   if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
-  if (auto sent = send_game_setup(chess960); !sent) return sent;
+  if (auto sent = send_game_setup(variant); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
   return ping(profile().start_timeout_ms);
 }

@@ -49,7 +49,7 @@ class CecpEngine final : public Engine {
   std::string_view name() const override { return profile().name; }
   Result<void> start() override;
   void launch() override { channel_.launch(); }
-  Result<void> new_game(bool chess960) override;
+  Result<void> new_game(VariantKind variant) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
   void stop() override;
@@ -61,7 +61,7 @@ class CecpEngine final : public Engine {
   // Without "setboard" it cannot start from a set-up position; with a "variants" list that lacks
   // "fischerandom" it does not play Chess960. An engine that lists no variants is taken at its
   // word for Chess960.
-  std::optional<std::string> unplayable_reason(bool from_fen, bool chess960) const override;
+  std::optional<std::string> unplayable_reason(bool from_fen, VariantKind variant) const override;
 
   // What the engine declared in its last handshake: its "option" features in order of arrival
   // and its "myname".
@@ -95,7 +95,7 @@ class CecpEngine final : public Engine {
   Result<void> send_time_control(std::size_t period);
   Result<void> ping(std::uint64_t timeout_ms);
   // "new", "force", "post", "easy" and, for Chess960, "variant fischerandom".
-  Result<void> send_game_setup(bool chess960);
+  Result<void> send_game_setup(VariantKind variant);
   // Brings the engine's board to `position` and starts its search; returns the instant of "go".
   std::expected<Clock::time_point, SearchFailure> begin_search(const SearchPosition& position,
                                                                const SearchLimits& limits);

@@ -103,7 +103,7 @@ Result<void> CecpEngine::send_position(const SearchPosition& position) {
   if (position.moves.size() < moves_sent_) {
     forget_game();
     last_period_ = 0;
-    if (auto sent = send_game_setup(position.chess960); !sent) return sent;
+    if (auto sent = send_game_setup(position.variant); !sent) return sent;
     if (auto sent = send_time_control(0); !sent) return sent;
   }
   if (moves_sent_ == 0 && position.start_fen) {
@@ -123,9 +123,9 @@ Result<void> CecpEngine::send_position(const SearchPosition& position) {
 
 std::string CecpEngine::move_text(const SearchPosition& position, std::size_t index) {
   const auto& move = position.moves[index];
-  if (!position.chess960) return move;
+  if (!chess960_rules(position.variant)) return move;
   if (!chess960_board_) {
-    auto start = position.start_fen ? game_from_fen(*position.start_fen, true)
+    auto start = position.start_fen ? game_from_fen(*position.start_fen, VariantKind::Chess960)
                                     : Result<ChessGame>(game_from_startpos());
     if (!start) return move;
     chess960_board_ = std::move(*start);

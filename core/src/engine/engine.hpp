@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "chess/variant.hpp"
 #include "engine/search.hpp"
 #include "error.hpp"
 
@@ -34,7 +35,7 @@ class Engine {
   // An engine without a process of its own has nothing to start ahead.
   virtual void launch() {}
   // Makes the engine forget the previous game and any background search.
-  virtual Result<void> new_game(bool chess960) = 0;
+  virtual Result<void> new_game(VariantKind variant) = 0;
   // Returns once the reply arrives or a deadline fails the search; never a CoreError.
   virtual SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                                const SearchBudget& budget) = 0;
@@ -48,9 +49,9 @@ class Engine {
   // Why the started engine cannot play a game from a set-up position (`from_fen`) or under
   // Chess960 rules, as its handshake showed, in words that follow the engine's name ("does not
   // play Chess960: ..."); nothing when it can, or when its handshake does not tell.
-  virtual std::optional<std::string> unplayable_reason(bool from_fen, bool chess960) const {
+  virtual std::optional<std::string> unplayable_reason(bool from_fen, VariantKind variant) const {
     (void)from_fen;
-    (void)chess960;
+    (void)variant;
     return std::nullopt;
   }
 };

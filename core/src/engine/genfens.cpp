@@ -43,7 +43,7 @@ std::optional<Result<Opening>> read_genfens_line(std::string_view line,
                                                  const EngineProfile& profile, std::size_t index) {
   if (!line.starts_with(kFenPrefix)) return std::nullopt;
   auto fen = trim_white_space(line.substr(kFenPrefix.size()));
-  if (auto game = game_from_fen(fen, false); !game) {
+  if (auto game = game_from_fen(fen, VariantKind::Standard); !game) {
     return std::unexpected(
         CoreError::opening(fmt::format("genfens produced bad FEN: {}", game.error().display())));
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chess/variant.hpp"
 #include "color.hpp"
 #include "records/game_result.hpp"
 
@@ -19,7 +20,7 @@ namespace vantorelle {
 struct SearchPosition {
   std::optional<std::string> start_fen;  // absent: the standard initial position
   std::vector<std::string> moves;        // UCI notation, oldest first, opening moves included
-  bool chess960 = false;
+  VariantKind variant = VariantKind::Standard;
 };
 
 // The side to move after the position's moves: White in the initial position, else the side

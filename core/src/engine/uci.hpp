@@ -44,7 +44,7 @@ class UciEngine final : public Engine {
   std::string_view name() const override { return profile().name; }
   Result<void> start() override;
   void launch() override { channel_.launch(); }
-  Result<void> new_game(bool chess960) override;
+  Result<void> new_game(VariantKind variant) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
   void stop() override;

@@ -93,7 +93,7 @@ class GameLoop {
         book_rng_(setup.game ^ kBookSeedSalt),
         adjudicator_(setup.draw, setup.resign, setup.draw_rule) {
     position_.start_fen = game_.start_fen();
-    position_.chess960 = game_.chess960();
+    position_.variant = game_.variant();
     position_.moves = game_.moves();
     moves_.reserve(kExpectedPlies);
     position_.moves.reserve(kExpectedPlies);
@@ -147,7 +147,7 @@ bool GameLoop::announce() {
                       player(Color::Black).profile.name,
                       setup_.opening,
                       game_.start_fen(),
-                      game_.chess960()};
+                      chess960_rules(game_.variant())};
   auto publish = [&] { bus_.emit_event(std::move(started)); };
   if (!control_) {
     publish();
@@ -160,9 +160,8 @@ bool GameLoop::announce() {
 // only to give each its SAN, FEN and event. A move the scratch game refuses ends the replay.
 void GameLoop::replay_opening() {
   if (game_.moves().empty()) return;
-  Result<ChessGame> scratch = game_.start_fen()
-                                  ? game_from_fen(*game_.start_fen(), game_.chess960())
-                                  : Result<ChessGame>(game_from_startpos());
+  Result<ChessGame> scratch = game_.start_fen() ? game_from_fen(*game_.start_fen(), game_.variant())
+                                                : Result<ChessGame>(game_from_startpos());
   if (!scratch) return;
   std::uint32_t ply = 0;
   for (const std::string& text : game_.moves()) {
@@ -311,7 +310,7 @@ GameRecord GameLoop::finish() {
                     player(Color::White).profile.name,
                     player(Color::Black).profile.name,
                     game_.start_fen(),
-                    game_.chess960(),
+                    game_.variant(),
                     std::move(*result_),
                     std::move(moves_),
                     position_fen(game_),
@@ -327,9 +326,9 @@ GameRecord GameLoop::finish() {
 
 // An engine that fails while being readied for a game ends the run; the log keeps which engine
 // it was and what it was doing.
-Result<void> new_game(const GameSetup& setup, const GamePlayer& player, bool chess960,
+Result<void> new_game(const GameSetup& setup, const GamePlayer& player, VariantKind variant,
                       EventBus& bus) {
-  Result<void> ready = player.engine.new_game(chess960);
+  Result<void> ready = player.engine.new_game(variant);
   if (ready) return ready;
   const std::string_view kind = player.engine.is_alive() ? "stall" : "crash";
   bus.emit_event(EngineError{setup.game, player.profile.name, std::string(kind),
@@ -344,7 +343,7 @@ Result<std::optional<GameRecord>> play_game(const GameSetup& setup, ChessGame ga
                                             const TablebaseHandle* tablebase, RunControl* control,
                                             EventBus& bus) {
   for (const GamePlayer* player : {&white, &black}) {
-    if (auto ready = new_game(setup, *player, game.chess960(), bus); !ready) {
+    if (auto ready = new_game(setup, *player, game.variant(), bus); !ready) {
       return std::unexpected(std::move(ready.error()));
     }
   }

@@ -74,12 +74,13 @@ Result<void> create_output_dir(const std::filesystem::path& dir) {
 }
 
 Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
-                                             std::optional<size_t> keep_logs, bool fresh) {
+                                             std::optional<size_t> keep_logs,
+                                             UnfinishedLog unfinished) {
   if (auto created = create_output_dir(dir); !created) return std::unexpected(created.error());
   auto state = event_log_state(dir);
   if (!state) return std::unexpected(state.error());
   OutputPreparation preparation;
-  if (*state == LogState::Unfinished && !fresh) {
+  if (*state == LogState::Unfinished && unfinished == UnfinishedLog::Refuse) {
     return std::unexpected(CoreError::config(
         fmt::format("{} holds an unfinished tournament that can still be resumed", dir.string())));
   }

@@ -32,13 +32,18 @@ struct OutputPreparation {
 // Creates the directory and its missing parents; a failure names the directory.
 Result<void> create_output_dir(const std::filesystem::path& dir);
 
-// Creates the directory when missing. An unfinished log is refused unless `fresh` (the
-// configuration error "{dir} holds an unfinished tournament that can still be resumed"); an
-// unfinished (with `fresh`) or finished log is archived. With `keep_logs`, the oldest archives
+// What preparing an output directory does with an unfinished log found there: refuse it, since
+// the tournament can still be resumed, or archive it and start afresh (`run --fresh`).
+enum class UnfinishedLog { Refuse, Archive };
+
+// Creates the directory when missing. An unfinished log is refused under UnfinishedLog::Refuse
+// (the configuration error "{dir} holds an unfinished tournament that can still be resumed"); an
+// unfinished (under Archive) or finished log is archived. With `keep_logs`, the oldest archives
 // beyond that many are deleted (0 deletes them all, a finished log archived now included; an
 // unfinished one archived now is always kept). The refusal of an unfinished log is the only
 // configuration error; every other failure is a file-system one.
 Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
-                                             std::optional<size_t> keep_logs, bool fresh);
+                                             std::optional<size_t> keep_logs,
+                                             UnfinishedLog unfinished);
 
 }  // namespace vantorelle

@@ -89,21 +89,21 @@ class FenComposer {
   std::string operations_;
 };
 
-Opening opening_of(std::string label, std::string fen, std::size_t index, bool chess960) {
+Opening opening_of(std::string label, std::string fen, std::size_t index, VariantKind variant) {
   return Opening{.label = std::move(label),
                  .fen = fen,
                  .index = index,
                  .setup_fen = std::move(fen),
-                 .chess960 = chess960};
+                 .variant = rules_of(variant)};
 }
 
 class EpdList final : public OpeningList {
  public:
-  EpdList(OpeningSource source, PackedNumbers lines, bool chess960)
+  EpdList(OpeningSource source, PackedNumbers lines, VariantKind variant)
       : source_(std::move(source)),
         label_(source_label(source_.path)),
         lines_(std::move(lines)),
-        chess960_(chess960) {}
+        variant_(variant) {}
 
   std::size_t size() const override { return lines_.size(); }
 
@@ -115,26 +115,26 @@ class EpdList final : public OpeningList {
         [&](const platform::FileLine& line) {
           const std::string_view text = trim_white_space(line.text);
           read = !is_skipped(text) && composer.compose(text) &&
-                 game_from_fen(composer.fen(), chess960_).has_value();
+                 game_from_fen(composer.fen(), variant_).has_value();
           return false;
         },
         kLineChunk);
     if (!visited) return std::unexpected(std::move(visited).error());
     if (!read) return std::unexpected(changed_source_error(source_.path));
-    return SharedOpening(opening_of(label_, composer.fen(), position, chess960_));
+    return SharedOpening(opening_of(label_, composer.fen(), position, variant_));
   }
 
  private:
   OpeningSource source_;
   std::string label_;
   PackedNumbers lines_;  // where each position's line starts
-  bool chess960_;
+  VariantKind variant_;
 };
 
 }  // namespace
 
 Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem::path& path,
-                                                           bool chess960) {
+                                                           VariantKind variant) {
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
   const std::string file = path_display(path);
@@ -150,7 +150,7 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
       failure = CoreError::opening(fmt::format("{}:{}: not an EPD/FEN line", file, number));
       return false;
     }
-    if (auto game = game_from_fen(composer.fen(), chess960); !game) {
+    if (auto game = game_from_fen(composer.fen(), variant); !game) {
       failure = CoreError::opening(fmt::format("{}:{}: {}", file, number, game.error()));
       return false;
     }
@@ -160,11 +160,12 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
   if (!read) return std::unexpected(std::move(read).error());
   if (failure) return std::unexpected(std::move(*failure));
   lines.shrink_to_fit();
-  return std::make_shared<const EpdList>(std::move(*source), std::move(lines), chess960);
+  return std::make_shared<const EpdList>(std::move(*source), std::move(lines), variant);
 }
 
-Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path, bool chess960) {
-  auto list = index_epd_suite(path, chess960);
+Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,
+                                            VariantKind variant) {
+  auto list = index_epd_suite(path, variant);
   if (!list) return std::unexpected(std::move(list).error());
   return all_openings(**list);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "chess/variant.hpp"
 #include "error.hpp"
 #include "openings/opening.hpp"
 #include "openings/opening_list.hpp"
@@ -16,14 +17,14 @@ namespace vantorelle {
 // of which "hmvc" and "fmvn" give the counters (0 and 1 otherwise). The opening's FEN is the
 // composed six-field text, as read. Failures are Opening errors, lines counted from 1:
 //   "reading '{}': {}", "{file}:{line}: not an EPD/FEN line", "{file}:{line}: {chess error}".
-// One bad line makes the whole file unusable. With `chess960` every position is read, and its
-// opening played, under Chess960 rules. The file is read once, line by line, and every line is
+// One bad line makes the whole file unusable. Every position is read, and its opening played,
+// under the rules of `variant`. The file is read once, line by line, and every line is
 // checked; the list keeps the file open and reads a line again when its opening is taken.
-Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem::path& path,
-                                                           bool chess960 = false);
+Result<std::shared_ptr<const OpeningList>> index_epd_suite(
+    const std::filesystem::path& path, VariantKind variant = VariantKind::Standard);
 
 // The same openings, all made at once.
 Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,
-                                            bool chess960 = false);
+                                            VariantKind variant = VariantKind::Standard);
 
 }  // namespace vantorelle

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "chess/variant.hpp"
+
 namespace vantorelle {
 
 struct Opening {
@@ -23,8 +25,8 @@ struct Opening {
   std::vector<std::string> moves{};
   // The FEN the game is set up from; absent for the standard initial position.
   std::optional<std::string> setup_fen{};
-  // The game is set up and played under Chess960 rules.
-  bool chess960 = false;
+  // The rules the game is set up and played under: Standard or Chess960.
+  VariantKind variant = VariantKind::Standard;
 
   friend bool operator==(const Opening&, const Opening&) = default;
 };

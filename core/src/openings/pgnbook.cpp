@@ -35,14 +35,16 @@ bool names_chess960(const std::string* variant) {
 
 // The position a game starts from, with the opening fields that describe it. In a Chess960
 // suite a game without a FEN tag starts from the classical setup as a Chess960 position.
-Result<ChessGame> start_of(const PgnGame& game, const std::string& file, bool chess960,
+Result<ChessGame> start_of(const PgnGame& game, const std::string& file, VariantKind variant,
                            Opening& opening) {
   const std::string* fen = game.tag("FEN");
-  opening.chess960 = chess960 || (fen != nullptr && names_chess960(game.tag("Variant")));
-  if (fen == nullptr && !opening.chess960) return game_from_startpos();
+  const bool chess960 =
+      chess960_rules(variant) || (fen != nullptr && names_chess960(game.tag("Variant")));
+  opening.variant = chess960 ? VariantKind::Chess960 : VariantKind::Standard;
+  if (fen == nullptr && !chess960) return game_from_startpos();
   std::string setup =
       fen != nullptr ? *fen : dfrc_start_fen(kClassicalStartNumber, kClassicalStartNumber);
-  auto start = game_from_fen(setup, opening.chess960);
+  auto start = game_from_fen(setup, opening.variant);
   if (!start) {
     return std::unexpected(
         CoreError::opening(fmt::format("{} game {}: {}", file, game.number, start.error())));
@@ -54,9 +56,9 @@ Result<ChessGame> start_of(const PgnGame& game, const std::string& file, bool ch
 
 // The game's opening, or nothing when it has no moves and no start position of its own.
 Result<std::optional<Opening>> opening_of(const PgnGame& game, const std::string& file,
-                                          std::uint32_t plies, bool chess960) {
+                                          std::uint32_t plies, VariantKind variant) {
   Opening opening;
-  auto board = start_of(game, file, chess960, opening);
+  auto board = start_of(game, file, variant, opening);
   if (!board) return std::unexpected(std::move(board).error());
   std::vector<std::string> sans;
   for (const std::string& token : game.moves) {
@@ -99,13 +101,13 @@ Result<void> for_each_game(const OpeningSource& source, std::uint64_t from, Take
 
 class PgnList final : public OpeningList {
  public:
-  PgnList(OpeningSource source, PackedNumbers games, std::uint32_t plies, bool chess960)
+  PgnList(OpeningSource source, PackedNumbers games, std::uint32_t plies, VariantKind variant)
       : source_(std::move(source)),
         file_(path_display(source_.path)),
         label_(source_label(source_.path)),
         games_(std::move(games)),
         plies_(plies),
-        chess960_(chess960) {}
+        variant_(variant) {}
 
   std::size_t size() const override { return games_.size(); }
 
@@ -114,7 +116,7 @@ class PgnList final : public OpeningList {
     auto read = for_each_game(
         source_, games_[position],
         [&](const PgnGame& game) {
-          if (auto made = opening_of(game, file_, plies_, chess960_); made && *made) {
+          if (auto made = opening_of(game, file_, plies_, variant_); made && *made) {
             opening = std::move(**made);
           }
           return false;
@@ -133,20 +135,21 @@ class PgnList final : public OpeningList {
   std::string label_;
   PackedNumbers games_;  // where each game that gives an opening starts
   std::uint32_t plies_;
-  bool chess960_;
+  VariantKind variant_;
 };
 
 }  // namespace
 
 Result<std::shared_ptr<const OpeningList>> index_pgn_book(const std::filesystem::path& path,
-                                                          std::uint32_t plies, bool chess960) {
+                                                          std::uint32_t plies,
+                                                          VariantKind variant) {
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
   const std::string file = path_display(path);
   PackedNumbers games(source->size);
   std::optional<CoreError> failure;
   auto read = for_each_game(*source, 0, [&](const PgnGame& game) {
-    auto opening = opening_of(game, file, plies, chess960);
+    auto opening = opening_of(game, file, plies, variant);
     if (!opening) {
       failure = std::move(opening).error();
       return false;
@@ -157,12 +160,12 @@ Result<std::shared_ptr<const OpeningList>> index_pgn_book(const std::filesystem:
   if (!read) return std::unexpected(std::move(read).error());
   if (failure) return std::unexpected(std::move(*failure));
   games.shrink_to_fit();
-  return std::make_shared<const PgnList>(std::move(*source), std::move(games), plies, chess960);
+  return std::make_shared<const PgnList>(std::move(*source), std::move(games), plies, variant);
 }
 
 Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies,
-                                           bool chess960) {
-  auto list = index_pgn_book(path, plies, chess960);
+                                           VariantKind variant) {
+  auto list = index_pgn_book(path, plies, variant);
   if (!list) return std::unexpected(std::move(list).error());
   return all_openings(**list);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "chess/variant.hpp"
 #include "error.hpp"
 #include "openings/opening.hpp"
 #include "openings/opening_list.hpp"
@@ -15,20 +16,20 @@ namespace vantorelle {
 // The openings of a PGN file in file order, each cut after `plies` moves (0: no limit); moves
 // beyond the limit are never checked. A game starts from its FEN tag when it has one (under
 // Chess960 rules when its Variant tag names Chess960) and otherwise from the standard position.
-// A game without moves is dropped unless it has a FEN tag. With `chess960` every game is read and
-// played under Chess960 rules, one without a FEN tag from the standard position written as the
-// Chess960 start position it is (number 518). Failures are Opening errors:
+// A game without moves is dropped unless it has a FEN tag. Under a variant of Chess960 rules every
+// game is read and played under them, one without a FEN tag from the standard position written as
+// the Chess960 start position it is (number 518). Failures are Opening errors:
 //   "reading '{}': {}", "{file} game {n}: illegal book move '{token}'",
 //   "{file} game {n}: {chess error}" for a FEN tag that is not a legal position.
 // Games are counted from 1, every game of the file included. The file is read once, game by game,
 // and every game is checked; the list keeps the file open and reads a game again when its opening
 // is taken.
-Result<std::shared_ptr<const OpeningList>> index_pgn_book(const std::filesystem::path& path,
-                                                          std::uint32_t plies,
-                                                          bool chess960 = false);
+Result<std::shared_ptr<const OpeningList>> index_pgn_book(
+    const std::filesystem::path& path, std::uint32_t plies,
+    VariantKind variant = VariantKind::Standard);
 
 // The same openings, all made at once.
 Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies,
-                                           bool chess960 = false);
+                                           VariantKind variant = VariantKind::Standard);
 
 }  // namespace vantorelle

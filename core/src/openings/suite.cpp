@@ -32,7 +32,7 @@ BookFormat format_of(const OpeningsConfig& config, const std::filesystem::path& 
 
 Result<std::shared_ptr<const OpeningList>> polyglot_walks(const OpeningsConfig& config,
                                                           const std::filesystem::path& file,
-                                                          std::uint64_t seed, bool chess960) {
+                                                          std::uint64_t seed, VariantKind variant) {
   auto book = load_polyglot_book(file);
   if (!book) return std::unexpected(std::move(book).error());
   std::uint32_t plies = config.plies == 0 ? kDefaultWalkPlies : config.plies;
@@ -40,7 +40,7 @@ Result<std::shared_ptr<const OpeningList>> polyglot_walks(const OpeningsConfig& 
   if (!walks) return std::unexpected(std::move(walks).error());
   // A book holds standard chess, whose lines a Chess960 game plays from the classical setup.
   for (Opening& opening : *walks) {
-    if (!chess960) break;
+    if (!chess960_rules(variant)) break;
     auto converted = as_chess960_opening(std::move(opening));
     if (!converted) return std::unexpected(std::move(converted).error());
     opening = std::move(*converted);
@@ -50,16 +50,16 @@ Result<std::shared_ptr<const OpeningList>> polyglot_walks(const OpeningsConfig& 
 
 Result<std::shared_ptr<const OpeningList>> read_openings(const OpeningsConfig& config,
                                                          const std::filesystem::path& file,
-                                                         std::uint64_t seed, bool chess960) {
+                                                         std::uint64_t seed, VariantKind variant) {
   switch (format_of(config, file)) {
     case BookFormat::Epd:
-      return index_epd_suite(file, chess960);
+      return index_epd_suite(file, variant);
     case BookFormat::Pgn:
-      return index_pgn_book(file, config.plies, chess960);
+      return index_pgn_book(file, config.plies, variant);
     case BookFormat::Polyglot:
       break;
   }
-  return polyglot_walks(config, file, seed, chess960);
+  return polyglot_walks(config, file, seed, variant);
 }
 
 // What a list was read from: the same table, seed and variant, and the file as it was then.
@@ -68,7 +68,7 @@ struct ListKey {
   BookFormat format = BookFormat::Pgn;
   std::uint32_t plies = 0;
   std::uint64_t seed = 0;  // only walks depend on it
-  bool chess960 = false;
+  VariantKind variant = VariantKind::Standard;
   FileStamp stamp;
 
   friend bool operator==(const ListKey&, const ListKey&) = default;
@@ -76,7 +76,7 @@ struct ListKey {
 
 // Nothing when the file cannot be looked at; the reading then reports why.
 std::optional<ListKey> key_of(const OpeningsConfig& config, const std::filesystem::path& file,
-                              std::uint64_t seed, bool chess960) {
+                              std::uint64_t seed, VariantKind variant) {
   auto stamp = file_stamp(file);
   if (!stamp) return std::nullopt;
   const BookFormat format = format_of(config, file);
@@ -84,7 +84,7 @@ std::optional<ListKey> key_of(const OpeningsConfig& config, const std::filesyste
                  .format = format,
                  .plies = format == BookFormat::Epd ? 0 : config.plies,
                  .seed = format == BookFormat::Polyglot ? seed : 0,
-                 .chess960 = chess960,
+                 .variant = variant,
                  .stamp = *stamp};
 }
 
@@ -92,12 +92,12 @@ class LastList {
  public:
   Result<std::shared_ptr<const OpeningList>> get(const OpeningsConfig& config,
                                                  const std::filesystem::path& file,
-                                                 std::uint64_t seed, bool chess960) {
+                                                 std::uint64_t seed, VariantKind variant) {
     // Looked at before reading: a file changed while it is read gets a newer time than this.
-    std::optional<ListKey> key = key_of(config, file, seed, chess960);
+    std::optional<ListKey> key = key_of(config, file, seed, variant);
     std::lock_guard lock(mutex_);
     if (key && key_ == key) return list_;
-    auto list = read_openings(config, file, seed, chess960);
+    auto list = read_openings(config, file, seed, variant);
     if (!list) return list;
     key_ = std::move(key);
     list_ = *list;
@@ -124,10 +124,11 @@ void shuffle_order(OpeningSuite& suite) {
 }  // namespace
 
 Result<std::shared_ptr<const OpeningList>> load_opening_list(const OpeningsConfig& config,
-                                                             std::uint64_t seed, bool chess960) {
+                                                             std::uint64_t seed,
+                                                             VariantKind variant) {
   static LastList last;
   if (!config.file) return std::unexpected(CoreError::opening("openings.file is required"));
-  auto list = last.get(config, *config.file, seed, chess960);
+  auto list = last.get(config, *config.file, seed, variant);
   if (!list) return list;
   if ((*list)->size() == 0) {
     return std::unexpected(
@@ -137,8 +138,8 @@ Result<std::shared_ptr<const OpeningList>> load_opening_list(const OpeningsConfi
 }
 
 Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed,
-                                        bool chess960) {
-  auto list = load_opening_list(config, seed, chess960);
+                                        VariantKind variant) {
+  auto list = load_opening_list(config, seed, variant);
   if (!list) return std::unexpected(std::move(list).error());
   return new_opening_suite(std::move(*list), config.order == BookOrder::Random, config.start,
                            config.exhaustion, seed);

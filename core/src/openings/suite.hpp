@@ -40,19 +40,18 @@ struct OpeningSuite {
 
 // The openings of the `openings` table's file, read by `format` (or, without it, by its
 // extension: epd and fen for EPD/FEN, bin for Polyglot, anything else PGN). A Polyglot book gives
-// random walks of `plies` plies (12 when 0) seeded from `seed`. With `chess960` every opening is a
-// Chess960 one (a book's standard lines played from the classical setup under Chess960 rules).
-// The last list read stays with the process, so that the run after the preflight's check does not
-// read its file again; a file whose size or modification time changed since is read anew.
-// Opening errors: "openings.file is required", "no openings found in '{}'", and the readers'.
-Result<std::shared_ptr<const OpeningList>> load_opening_list(const OpeningsConfig& config,
-                                                             std::uint64_t seed,
-                                                             bool chess960 = false);
+// random walks of `plies` plies (12 when 0) seeded from `seed`. Under a variant of Chess960 rules
+// every opening is a Chess960 one (a book's standard lines played from the classical setup under
+// Chess960 rules). The last list read stays with the process, so that the run after the preflight's
+// check does not read its file again; a file whose size or modification time changed since is read
+// anew. Opening errors: "openings.file is required", "no openings found in '{}'", and the readers'.
+Result<std::shared_ptr<const OpeningList>> load_opening_list(
+    const OpeningsConfig& config, std::uint64_t seed, VariantKind variant = VariantKind::Standard);
 
 // The suite of the `openings` table: load_opening_list, ordered by `order`, `start` and
 // `exhaustion`.
 Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed,
-                                        bool chess960 = false);
+                                        VariantKind variant = VariantKind::Standard);
 
 // `start` is 1-based in the visiting order (0 counts as 1; beyond the end means the last).
 OpeningSuite new_opening_suite(std::shared_ptr<const OpeningList> openings, bool random,

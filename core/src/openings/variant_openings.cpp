@@ -4,20 +4,21 @@
 
 #include "chess/chess_game.hpp"
 #include "chess/variant_start.hpp"
+#include "config/enums.hpp"
 
 namespace vantorelle {
 
 Opening variant_start_opening(std::uint32_t white, std::uint32_t black, std::uint64_t index,
-                              std::string_view kind) {
+                              VariantKind kind) {
   const std::string fen = dfrc_start_fen(white, black);
   return Opening{
-      .label = fmt::format("{}:{}/{}", kind, white, black),
+      .label = fmt::format("{}:{}/{}", spelling(kind), white, black),
       .fen = fen,
       .san_line = std::nullopt,
       .index = index,
       .moves = {},
       .setup_fen = fen,
-      .chess960 = true,
+      .variant = VariantKind::Chess960,
   };
 }
 
@@ -26,19 +27,20 @@ std::vector<Opening> chess960_openings(std::span<const std::uint32_t> numbers,
   std::vector<Opening> openings;
   openings.reserve(numbers.size());
   for (const std::uint32_t n : numbers) {
-    openings.push_back(variant_start_opening(n, n, first_index + openings.size(), "chess960"));
+    openings.push_back(
+        variant_start_opening(n, n, first_index + openings.size(), VariantKind::Chess960));
   }
   return openings;
 }
 
 Result<Opening> as_chess960_opening(Opening opening) {
-  if (opening.chess960) return opening;
+  if (chess960_rules(opening.variant)) return opening;
   std::string setup =
       opening.setup_fen.value_or(dfrc_start_fen(kClassicalStartNumber, kClassicalStartNumber));
-  Result<ChessGame> standard =
-      opening.setup_fen ? game_from_fen(setup, false) : Result<ChessGame>(game_from_startpos());
+  Result<ChessGame> standard = opening.setup_fen ? game_from_fen(setup, VariantKind::Standard)
+                                                 : Result<ChessGame>(game_from_startpos());
   if (!standard) return std::unexpected(std::move(standard).error());
-  Result<ChessGame> chess960 = game_from_fen(setup, true);
+  Result<ChessGame> chess960 = game_from_fen(setup, VariantKind::Chess960);
   if (!chess960) return std::unexpected(std::move(chess960).error());
   // Both games hold castling as the king taking its rook; only the texts differ.
   for (std::string& text : opening.moves) {
@@ -50,7 +52,7 @@ Result<Opening> as_chess960_opening(Opening opening) {
   }
   if (!opening.fen) opening.fen = setup;
   opening.setup_fen = std::move(setup);
-  opening.chess960 = true;
+  opening.variant = VariantKind::Chess960;
   return opening;
 }
 
@@ -59,7 +61,7 @@ std::vector<Opening> random_dfrc_openings(Rng& rng, std::uint64_t first, std::ui
   for (std::uint64_t index = first; index < end; ++index) {
     const auto white = static_cast<std::uint32_t>(rng.below(kChess960Positions));
     const auto black = static_cast<std::uint32_t>(rng.below(kChess960Positions));
-    openings.push_back(variant_start_opening(white, black, index, "dfrc"));
+    openings.push_back(variant_start_opening(white, black, index, VariantKind::Dfrc));
   }
   return openings;
 }

@@ -7,15 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "chess/variant.hpp"
 #include "error.hpp"
 #include "openings/opening.hpp"
 #include "util/rng.hpp"
 
 namespace vantorelle {
 
-// An opening set up from the two start numbers, labelled "{kind}:{white}/{black}".
+// An opening set up from the two start numbers, labelled "{kind}:{white}/{black}" with the
+// variant's word ("chess960", "dfrc").
 Opening variant_start_opening(std::uint32_t white, std::uint32_t black, std::uint64_t index,
-                              std::string_view kind);
+                              VariantKind kind);
 
 // One "chess960" opening per number (the same number for both sides), indexes counting up from
 // first_index.

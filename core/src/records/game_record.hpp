@@ -47,7 +47,7 @@ struct GameRecord {
   std::string white{};  // display names
   std::string black{};
   std::optional<std::string> start_fen{};  // absent for the standard initial position
-  bool chess960 = false;
+  VariantKind variant = VariantKind::Standard;  // the rules played under
   GameResult result{};
   std::vector<MoveRecord> moves{};  // its length is the ply count
   std::string final_fen{};

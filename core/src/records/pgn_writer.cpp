@@ -66,7 +66,7 @@ void add_tags(std::string& out, const PgnContext& context, const GameRecord& rec
   add_tag(out, "Black", escape_tag_value(record.black));
   add_tag(out, "Result", pgn_result(record.result.outcome));
   add_tag(out, "GameNumber", fmt::format("{}", record.setup.game));
-  if (record.chess960) add_tag(out, "Variant", "Fischerandom");
+  if (chess960_rules(record.variant)) add_tag(out, "Variant", "Fischerandom");
   if (record.start_fen) {
     add_tag(out, "SetUp", "1");
     add_tag(out, "FEN", *record.start_fen);

@@ -66,7 +66,7 @@ EngineProfile profile_for_job(const EngineProfile& profile, JobKind kind, Color 
 Result<ChessGame> opening_position(const Opening& opening) {
   ChessGame game = game_from_startpos();
   if (opening.setup_fen) {
-    auto from_fen = game_from_fen(*opening.setup_fen, opening.chess960);
+    auto from_fen = game_from_fen(*opening.setup_fen, opening.variant);
     if (!from_fen) return std::unexpected(std::move(from_fen.error()));
     game = std::move(*from_fen);
   }

@@ -80,12 +80,12 @@ void update_standings(TournamentState& state, const RecordedGameInput& game, uin
   add_to_fit(state, w, b, points, outcome);
   CrosstableCell& white_cell = cell(state, w, b);
   white_cell.points += points.white;
-  count_result(white_cell, outcome, true);
+  count_result(white_cell, outcome, Color::White);
   CrosstableCell& black_cell = cell(state, b, w);
   black_cell.points += points.black;
-  count_result(black_cell, outcome, false);
-  count_result(state.rows[w], outcome, true);
-  count_result(state.rows[b], outcome, false);
+  count_result(black_cell, outcome, Color::Black);
+  count_result(state.rows[w], outcome, Color::White);
+  count_result(state.rows[b], outcome, Color::Black);
   if (const auto at_fault = game.result.loser_at_fault) {
     count_fault(state.rows[*at_fault == Color::White ? w : b], game.result.reason);
   }

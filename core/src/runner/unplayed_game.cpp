@@ -33,7 +33,7 @@ GameResult forfeit_result(const std::optional<std::string>& white_reason,
 // the control (when given) says the run stopped or halted before the announcement.
 std::optional<GameRecord> decide_without_play(const GameSetup& setup,
                                               const std::optional<std::string>& start_fen,
-                                              bool chess960, const EngineProfile& white,
+                                              VariantKind variant, const EngineProfile& white,
                                               const EngineProfile& black, GameResult result,
                                               std::vector<EngineError> notices, RunControl* control,
                                               EventBus& bus) {
@@ -42,13 +42,13 @@ std::optional<GameRecord> decide_without_play(const GameSetup& setup,
   record.white = white.name;
   record.black = black.name;
   record.start_fen = start_fen;
-  record.chess960 = chess960;
+  record.variant = variant;
   record.result = std::move(result);
   record.final_fen = start_fen ? *start_fen : position_fen(game_from_startpos());
   record.white_time_control = white.tc;
   record.black_time_control = black.tc;
   GameStarted started{setup.game,   setup.round,   setup.pair, record.white,
-                      record.black, setup.opening, start_fen,  chess960};
+                      record.black, setup.opening, start_fen,  chess960_rules(variant)};
   auto announce = [&] {
     for (EngineError& notice : notices) bus.emit_event(std::move(notice));
     bus.emit_event(std::move(started));
@@ -71,7 +71,7 @@ GameRecord withdrawal_forfeit(const GameJob& job, const EngineProfile& white,
                               const std::optional<std::string>& white_reason,
                               const std::optional<std::string>& black_reason, EventBus& bus) {
   return *decide_without_play(GameSetup{.game = job.game, .pair = job.pair, .round = job.round},
-                              std::nullopt, false, white, black,
+                              std::nullopt, VariantKind::Standard, white, black,
                               forfeit_result(white_reason, black_reason), {}, nullptr, bus);
 }
 
@@ -83,8 +83,8 @@ bool UnplayableNotices::first(const std::string& engine, const std::string& reas
 UnplayableReasons unplayable_reasons(const Engine& white, const Engine& black,
                                      const ChessGame& position) {
   const bool from_fen = position.start_fen().has_value();
-  return {white.unplayable_reason(from_fen, position.chess960()),
-          black.unplayable_reason(from_fen, position.chess960())};
+  return {white.unplayable_reason(from_fen, position.variant()),
+          black.unplayable_reason(from_fen, position.variant())};
 }
 
 std::optional<GameRecord> unplayable_forfeit(const GameSetup& setup, const ChessGame& position,
@@ -103,7 +103,7 @@ std::optional<GameRecord> unplayable_forfeit(const GameSetup& setup, const Chess
                                fmt::format("{}; such games are forfeited, not played", **reason)});
   }
   return decide_without_play(
-      setup, position.start_fen(), position.chess960(), white, black,
+      setup, position.start_fen(), position.variant(), white, black,
       forfeit_result(named(white, reasons.white), named(black, reasons.black)), std::move(told),
       &control, bus);
 }

@@ -35,7 +35,7 @@ std::vector<Opening> variant_openings(const TournamentConfig& config, std::uint6
     return random_dfrc_openings(rng, 0, kStartPositions);
   }
   if (config.startpos)
-    return {variant_start_opening(*config.startpos, *config.startpos, 0, "chess960")};
+    return {variant_start_opening(*config.startpos, *config.startpos, 0, VariantKind::Chess960)};
   std::vector<std::uint32_t> numbers(kStartPositions);
   std::iota(numbers.begin(), numbers.end(), 0U);
   Rng rng(seed ^ kChess960OrderSalt);
@@ -45,7 +45,7 @@ std::vector<Opening> variant_openings(const TournamentConfig& config, std::uint6
 
 Result<std::unique_ptr<OpeningSource>> engine_generated_suite(
     const OpeningsConfig& table, std::span<const EngineProfile> engines, std::uint64_t seed,
-    bool chess960, const OpeningServices& services) {
+    VariantKind variant, const OpeningServices& services) {
   if (engines.empty()) {
     return std::unexpected(CoreError::config("genfens needs at least one engine"));
   }
@@ -54,7 +54,7 @@ Result<std::unique_ptr<OpeningSource>> engine_generated_suite(
   const GenfensRequest request = parse_genfens(*table.genfens);
   auto openings = services.generate_fens(engines.front(), request.count, seed, request.book);
   if (!openings) return std::unexpected(std::move(openings).error());
-  if (chess960) {
+  if (chess960_rules(variant)) {
     for (Opening& opening : *openings) {
       auto converted = as_chess960_opening(std::move(opening));
       if (!converted) return std::unexpected(std::move(converted).error());
@@ -86,12 +86,11 @@ Result<std::unique_ptr<OpeningSource>> build_opening_plan(const TournamentConfig
     if (config.variant == VariantKind::Standard) return nullptr;
     return variant_suite(variant_openings(config, seed), seed, services);
   }
-  const bool chess960 = config.variant != VariantKind::Standard;
   if (config.openings->genfens) {
-    return engine_generated_suite(*config.openings, engines, seed, chess960, services);
+    return engine_generated_suite(*config.openings, engines, seed, config.variant, services);
   }
   if (!services.load_suite) return missing_service("an opening suite");
-  return services.load_suite(*config.openings, seed, chess960);
+  return services.load_suite(*config.openings, seed, config.variant);
 }
 
 }  // namespace vantorelle

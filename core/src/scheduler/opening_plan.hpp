@@ -50,10 +50,10 @@ class OpeningSource {
 };
 
 struct OpeningServices {
-  // A suite read from the `openings` table's file; with `chess960` all its openings are Chess960
-  // ones.
+  // A suite read from the `openings` table's file; under a variant of Chess960 rules all its
+  // openings are Chess960 ones.
   using LoadSuite = std::function<Result<std::unique_ptr<OpeningSource>>(
-      const OpeningsConfig& table, std::uint64_t seed, bool chess960)>;
+      const OpeningsConfig& table, std::uint64_t seed, VariantKind variant)>;
   // A suite of the given openings: shuffled when `random`, starting at 1-based `start`.
   using NewSuite = std::function<std::unique_ptr<OpeningSource>(
       std::vector<Opening> openings, bool random, std::size_t start, ExhaustionPolicy exhaustion,

@@ -45,8 +45,8 @@ class SuiteSource final : public OpeningSource {
 OpeningServices standard_opening_services() {
   return OpeningServices{
       .load_suite = [](const OpeningsConfig& table, std::uint64_t seed,
-                       bool chess960) -> Result<std::unique_ptr<OpeningSource>> {
-        auto suite = load_opening_suite(table, seed, chess960);
+                       VariantKind variant) -> Result<std::unique_ptr<OpeningSource>> {
+        auto suite = load_opening_suite(table, seed, variant);
         if (!suite) return std::unexpected(std::move(suite).error());
         return std::make_unique<SuiteSource>(std::move(*suite));
       },

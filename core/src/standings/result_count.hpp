@@ -1,15 +1,17 @@
 // Counting one game's result for one participant.
 #pragma once
 
+#include "color.hpp"
 #include "records/game_result.hpp"
 
 namespace vantorelle {
 
 // Adds the game to the wins, losses or draws of `counters` (anything with those three counts: a
-// standings row, a crosstable cell, a match tally), from the side of the participant that played
-// White when `as_white`. An unterminated game counts for nothing.
+// standings row, a crosstable cell, a match tally) of the participant that played `side`. An
+// unterminated game counts for nothing.
 template <typename Counters>
-void count_result(Counters& counters, GameOutcome outcome, bool as_white) {
+void count_result(Counters& counters, GameOutcome outcome, Color side) {
+  const bool as_white = side == Color::White;
   switch (outcome) {
     case GameOutcome::WhiteWins:
       ++(as_white ? counters.wins : counters.losses);

@@ -13,15 +13,15 @@ TEST(LivePgnText, GamesInNumberOrderWithTheirTagsMovesAndComments) {
                       {{Color::White, "e4"}, {Color::Black, "e5"}, {Color::White, "Nf3"}},
                       std::nullopt,
                       2,
-                      false};
+                      VariantKind::Standard};
   // Black to move at move 12: the movetext starts "12... " and White's next move is 13.
   games[3] = LiveGame{"C",
                       "D",
                       {{Color::Black, "Qxd5"}, {Color::White, "O-O"}},
                       "4k3/8/8/3p4/8/8/8/Q3K2R b K - 0 12",
                       1,
-                      true};
-  games[9] = LiveGame{"E", "F", {}, "8/8/8/8/8/8/8/K1k5 w - -", 3, false};
+                      VariantKind::Chess960};
+  games[9] = LiveGame{"E", "F", {}, "8/8/8/8/8/8/8/K1k5 w - -", 3, VariantKind::Standard};
   KibitzerComments comments;
   comments[7] = {KibitzerComment{"Fish", "+0.35", "g8f6 d2d4", 12},
                  KibitzerComment{"Mate", "#-3", "", std::nullopt}};

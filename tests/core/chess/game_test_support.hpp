@@ -11,8 +11,11 @@
 
 namespace vantorelle {
 
-inline ChessGame fen_game(std::string_view fen, bool chess960 = false) {
-  auto game = game_from_fen(fen, chess960);
+inline constexpr VariantKind kStandard = VariantKind::Standard;
+inline constexpr VariantKind kChess960 = VariantKind::Chess960;
+
+inline ChessGame fen_game(std::string_view fen, VariantKind variant = kStandard) {
+  auto game = game_from_fen(fen, variant);
   EXPECT_TRUE(game) << fen << ": " << game.error().display();
   return game ? *game : game_from_startpos();
 }

@@ -22,7 +22,7 @@ std::uint64_t expected_nodes(const PerftCase& c, int depth) {
 }
 
 void expect_depth(const PerftCase& c, int depth) {
-  const auto game = game_from_fen(c.fen, true);
+  const auto game = game_from_fen(c.fen, VariantKind::Chess960);
   ASSERT_TRUE(game) << c.id;
   EXPECT_EQ(perft(game->board(), depth), expected_nodes(c, depth)) << c.id << " " << c.fen;
 }

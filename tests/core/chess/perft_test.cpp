@@ -15,8 +15,8 @@ namespace {
 const std::set<std::string> kChess960Ids = {"xfen-00", "xfen-01", "xfen-02",
                                             "xfen-03", "xfen-04", "asymmetrical-and-king-on-h"};
 
-void expect_counts(const PerftCase& c, bool chess960, int max_depth) {
-  const auto game = game_from_fen(c.fen, chess960);
+void expect_counts(const PerftCase& c, VariantKind variant, int max_depth) {
+  const auto game = game_from_fen(c.fen, variant);
   ASSERT_TRUE(game) << c.id << ": " << game.error().display();
   for (const auto& [depth, nodes] : c.counts) {
     if (depth > max_depth) continue;
@@ -27,7 +27,10 @@ void expect_counts(const PerftCase& c, bool chess960, int max_depth) {
 TEST(Perft, TrickyPositionsAtEveryDepth) {
   const auto cases = read_perft_file(shared_perft_file("tricky.perft"));
   ASSERT_EQ(cases.size(), 19u);
-  for (const auto& c : cases) expect_counts(c, kChess960Ids.contains(c.id), 99);
+  for (const auto& c : cases) {
+    expect_counts(c, kChess960Ids.contains(c.id) ? VariantKind::Chess960 : VariantKind::Standard,
+                  99);
+  }
 }
 
 TEST(Perft, StartPosition) {
@@ -49,7 +52,7 @@ TEST(Perft, SmallPositionsWithRareRules) {
       {"5k2/8/8/8/3pPp2/8/8/K4R2 b - e3 0 1", {8, 102, 772, 11390}},  // the same for Black
   };
   for (const Case& c : cases) {
-    const auto game = game_from_fen(c.fen, false);
+    const auto game = game_from_fen(c.fen, VariantKind::Standard);
     ASSERT_TRUE(game) << c.fen << ": " << game.error().display();
     for (int depth = 1; depth <= 4; ++depth) {
       EXPECT_EQ(perft(game->board(), depth), c.nodes[depth - 1]) << c.fen << " depth " << depth;
@@ -65,7 +68,7 @@ TEST_P(Chess960Perft, AllPositionsToDepthFour) {
   static const auto cases = read_perft_file(shared_perft_file("chess960.perft"));
   ASSERT_EQ(cases.size(), 960u);
   for (std::size_t i = GetParam(); i < cases.size(); i += kSlices) {
-    expect_counts(cases[i], true, 4);
+    expect_counts(cases[i], VariantKind::Chess960, 4);
   }
 }
 

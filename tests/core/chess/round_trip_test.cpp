@@ -12,7 +12,7 @@ namespace {
 
 void check_position(const ChessGame& game) {
   const std::string fen = position_fen(game);
-  const auto reread = game_from_fen(fen, game.chess960());
+  const auto reread = game_from_fen(fen, game.variant());
   ASSERT_TRUE(reread) << fen;
   EXPECT_TRUE(same_for_repetition(reread->board(), game.board())) << fen;
   EXPECT_EQ(position_fen(*reread), fen);
@@ -43,7 +43,7 @@ TEST(RoundTrip, RandomDfrcGames) {
   for (int i = 0; i < 60; ++i) {
     const auto white = static_cast<std::uint32_t>(rng.below(960));
     const auto black = static_cast<std::uint32_t>(rng.below(960));
-    play_random_game(*game_from_fen(dfrc_start_fen(white, black), true), rng);
+    play_random_game(*game_from_fen(dfrc_start_fen(white, black), VariantKind::Dfrc), rng);
   }
 }
 

@@ -38,7 +38,7 @@ TEST(VariantStart, AllNumbersGivePlayableDistinctPositions) {
     const auto king = rank.find('K');
     EXPECT_TRUE(rank.find('R') < king && king < rank.rfind('R')) << n;
     const std::string fen = dfrc_start_fen(n, n);
-    const auto game = game_from_fen(fen, true);
+    const auto game = game_from_fen(fen, VariantKind::Chess960);
     ASSERT_TRUE(game) << fen;
     // Castling letters king side first, as every Chess960 FEN we write has them.
     EXPECT_EQ(position_fen(*game), fen);
@@ -50,7 +50,8 @@ TEST(VariantStart, AllNumbersGivePlayableDistinctPositions) {
 
 TEST(VariantStart, DfrcPairPlaysAsChess960) {
   // White BBQNNRKR against Black rkrnnqbb; node count from Stockfish with UCI_Chess960.
-  ChessGame game = fen_game(dfrc_start_fen(0, 959), true);
+  ChessGame game = fen_game(dfrc_start_fen(0, 959), VariantKind::Dfrc);
+  EXPECT_EQ(game.variant(), VariantKind::Chess960) << "DFRC games follow Chess960 rules";
   EXPECT_EQ(perft(game.board(), 5), 5023155u);
   // White's king castles short without moving: the h1 rook jumps to f1.
   play_all(game, {"f4", "c6", "Rf2", "Rc7"});

@@ -35,7 +35,7 @@ TEST(CecpFairymax, HandshakeReportsNameAndOptions) {
 TEST(CecpFairymax, PlaysLegalMovesForBothSidesAtAShortTimeControl) {
   CecpEngine engine(fairymax_profile(), std::nullopt);
   ASSERT_TRUE(engine.start());
-  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   auto game = game_from_startpos();
   SearchPosition position;
   SearchLimits limits;

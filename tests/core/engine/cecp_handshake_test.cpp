@@ -35,22 +35,22 @@ TEST_F(CecpHandshake, AcceptsEveryFeatureAndSetsUpTheEngine) {
                    "ping 1"}));
   EXPECT_TRUE(engine.is_alive());
 
-  ASSERT_TRUE(engine.new_game(true));
-  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(VariantKind::Chess960));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   EXPECT_EQ(testing::sent_from(transcript(), "new"),
             (Lines{"new", "force", "post", "easy", "variant fischerandom", "ping 2", "new", "force",
                    "post", "easy", "ping 3"}));
   engine.quit();
   EXPECT_FALSE(engine.is_alive());
   EXPECT_EQ(sent_lines(transcript()).back(), "quit");
-  EXPECT_FALSE(engine.new_game(false));
+  EXPECT_FALSE(engine.new_game(VariantKind::Standard));
 }
 
 TEST_F(CecpHandshake, WarnsOnceWhenTheMoveTimeIsNotWholeSeconds) {
   auto& engine = start_cecp({}, [](EngineProfile& p) { p.tc = TimeControl::per_move(2500); });
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(engine.new_game(false));
-  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "warning: fake: CECP `st` takes whole seconds, so the 2500 ms per-move control is "
             "sent as 3 s. Give this engine a `tc` instead, or expect time forfeits.\n");
@@ -93,9 +93,9 @@ TEST_F(CecpHandshake, TellsTheGamesItsFeaturesRuleOut) {
     }
     CecpEngine engine(profile, std::nullopt);
     ASSERT_TRUE(engine.start());
-    EXPECT_EQ(engine.unplayable_reason(true, false), c.from_fen);
-    EXPECT_EQ(engine.unplayable_reason(true, true), c.chess960);
-    EXPECT_EQ(engine.unplayable_reason(false, false), c.standard_start);
+    EXPECT_EQ(engine.unplayable_reason(true, VariantKind::Standard), c.from_fen);
+    EXPECT_EQ(engine.unplayable_reason(true, VariantKind::Chess960), c.chess960);
+    EXPECT_EQ(engine.unplayable_reason(false, VariantKind::Standard), c.standard_start);
     engine.quit();
   }
 }
@@ -121,7 +121,7 @@ TEST_F(SlowCecpFeatureWait, EnginesThatNeverSayDoneAreAcceptedAfterTheirWait) {
       p.tc = TimeControl::per_move(2000);
     });
     EXPECT_GE(Clock::now() - begin, c.at_least);
-    ASSERT_TRUE(engine.new_game(false));
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
     // Without a ping feature nothing waits for a pong.
     EXPECT_EQ(testing::sent_from(transcript(), "new"),
               (Lines{"new", "force", "post", "easy", "st 2"}));
@@ -163,10 +163,9 @@ TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheStartE
     auto& engine = start_cecp(args, [](EngineProfile& p) { p.start_timeout_ms = 10000; });
     EXPECT_EQ(engine.myname(), "Fake Engine");
     EXPECT_EQ(engine.options().size(), 2u);
-    ASSERT_TRUE(engine.new_game(false));
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
     // Playing from a FEN needs the setboard feature; moves go out as the usermove feature says.
-    auto outcome =
-        testing::timed_search(engine, {fen, {"e8d8"}, false}, testing::budget_of(1000, 1000));
+    auto outcome = testing::timed_search(engine, {fen, {"e8d8"}}, testing::budget_of(1000, 1000));
     ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
     auto sent = sent_lines(transcript());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "setboard " + fen), sent.end());

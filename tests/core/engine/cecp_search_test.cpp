@@ -30,7 +30,7 @@ TEST_F(CecpSearch, SendsNewMovesAndClocksAndReadsTheMoveWithItsThinking) {
   auto& engine = start_cecp({}, [](EngineProfile& p) {
     p.tc = TimeControl::sessions({{40, 5400000, 30000}, {std::nullopt, 900000, 0}});
   });
-  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   SearchPosition position;
   auto first = engine.search(position, clocks(95000, 87000), budget_of(10000, 2000));
   ASSERT_TRUE(first) << failure_debug_form(first.error());
@@ -52,8 +52,7 @@ TEST_F(CecpSearch, SendsNewMovesAndClocksAndReadsTheMoveWithItsThinking) {
                    "otim 8700", "sd 7", "go", "force"}));
 
   // A position with fewer moves than the engine has is a new game for it.
-  ASSERT_TRUE(
-      engine.search({std::nullopt, {"e2e4"}, false}, clocks(1000, 1000), budget_of(10000, 2000)));
+  ASSERT_TRUE(engine.search({std::nullopt, {"e2e4"}}, clocks(1000, 1000), budget_of(10000, 2000)));
   EXPECT_EQ(sent_from(transcript(), "new").size(), 17u + 10u);
   EXPECT_EQ(sent_from(transcript(), "new").back(), "force");
   EXPECT_EQ(sent_from(transcript(), "new")[17 + 4], "level 40 90 30");
@@ -61,12 +60,12 @@ TEST_F(CecpSearch, SendsNewMovesAndClocksAndReadsTheMoveWithItsThinking) {
 
 TEST_F(CecpSearch, UsermoveSanAndStartPositions) {
   auto& engine = start_cecp({"--usermove", "--san"});
-  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   // Black to move in the FEN and one move played: White is to move.
   const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
-  auto outcome = engine.search({fen, {"e7e5"}, false}, clocks(5000, 7000), budget_of(10000, 2000));
+  auto outcome = engine.search({fen, {"e7e5"}}, clocks(5000, 7000), budget_of(10000, 2000));
   ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
-  auto game = *game_from_fen(fen, false);
+  auto game = *game_from_fen(fen, VariantKind::Standard);
   ASSERT_TRUE(apply_move_text(game, "e7e5"));
   auto san = apply_move_text(game, outcome->best_move);
   ASSERT_TRUE(san) << outcome->best_move;
@@ -75,7 +74,7 @@ TEST_F(CecpSearch, UsermoveSanAndStartPositions) {
             (Lines{"setboard " + fen, "usermove e7e5", "time 500", "otim 700", "go", "force"}));
 
   auto& plain = start_cecp({"--no-setboard"});
-  auto refused = plain.search({fen, {}, false}, clocks(5000, 7000), budget_of(10000, 2000));
+  auto refused = plain.search({fen, {}}, clocks(5000, 7000), budget_of(10000, 2000));
   ASSERT_FALSE(refused);
   EXPECT_EQ(failure_debug_form(refused.error()),
             R"(Crash("engine 'fake': engine lacks setboard; cannot start from a FEN"))");
@@ -83,9 +82,9 @@ TEST_F(CecpSearch, UsermoveSanAndStartPositions) {
 
 TEST_F(CecpSearch, Chess960CastlingIsSentAsXboardEnginesTakeIt) {
   auto& engine = start_cecp({"--usermove"});
-  ASSERT_TRUE(engine.new_game(true));
+  ASSERT_TRUE(engine.new_game(VariantKind::Chess960));
   const std::string fen = "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1";
-  SearchPosition position{fen, {"b1h1", "b8a8"}, true};
+  SearchPosition position{fen, {"b1h1", "b8a8"}, VariantKind::Chess960};
   auto first = engine.search(position, clocks(5000, 5000), budget_of(10000, 2000));
   ASSERT_TRUE(first) << failure_debug_form(first.error());
   position.moves.push_back(first->best_move);
@@ -93,7 +92,7 @@ TEST_F(CecpSearch, Chess960CastlingIsSentAsXboardEnginesTakeIt) {
   auto second = engine.search(position, clocks(5000, 5000), budget_of(10000, 2000));
   ASSERT_TRUE(second) << failure_debug_form(second.error());
   // The engine's board followed: its move is legal in our game.
-  auto game = *game_from_fen(fen, true);
+  auto game = *game_from_fen(fen, VariantKind::Chess960);
   for (const auto& move : position.moves) ASSERT_TRUE(apply_move_text(game, move)) << move;
   EXPECT_TRUE(apply_move_text(game, second->best_move)) << second->best_move;
   EXPECT_EQ(sent_from(transcript(), "setboard " + fen),
@@ -131,7 +130,7 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
   };
   for (const auto& c : cases) {
     auto& engine = start_cecp(c.args);
-    ASSERT_TRUE(engine.new_game(false));
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
     auto outcome = engine.search({}, clocks(10000, 10000), c.budget);
     auto label = ::testing::PrintToString(c.args);
     if (!c.failure.empty()) {
@@ -146,7 +145,7 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
 
 TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {
   auto& offering = start_cecp({"--offer-draw"});
-  ASSERT_TRUE(offering.new_game(false));
+  ASSERT_TRUE(offering.new_game(VariantKind::Standard));
   auto offered = offering.search({}, clocks(10000, 10000), budget_of(5000, 1000));
   ASSERT_TRUE(offered);
   EXPECT_TRUE(offered->draw_offered);
@@ -158,15 +157,15 @@ TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {
                                      replied.string()};
     if (!ping) args.push_back("--no-ping");
     auto& engine = start_cecp(args);
-    ASSERT_TRUE(engine.new_game(false));
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
     auto stalled = engine.search({}, clocks(10000, 10000), budget_of(0, 50));
     ASSERT_FALSE(stalled);
     EXPECT_EQ(stalled.error().kind, EngineFailureKind::Stall);
     engine.stop();
     // The late move is out before the next game begins.
     ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(replied); }, 60s));
-    ASSERT_TRUE(engine.new_game(false));
-    SearchPosition position{std::nullopt, {"e2e4", "e7e5"}, false};
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+    SearchPosition position{std::nullopt, {"e2e4", "e7e5"}};
     auto next = engine.search(position, clocks(10000, 10000), budget_of(0, 5000));
     ASSERT_TRUE(next) << failure_debug_form(next.error());
     EXPECT_EQ(next->best_move, fake_choice(position.moves)) << "ping " << ping;

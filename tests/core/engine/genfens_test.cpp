@@ -28,7 +28,7 @@ TEST(Genfens, CollectsTheFensInOrderAsOpenings) {
   ASSERT_EQ(openings->size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     auto fen = fen_after_move(42 + i);
-    EXPECT_EQ((*openings)[i], (Opening{"genfens:fake", fen, {}, i, {}, fen, false}));
+    EXPECT_EQ((*openings)[i], (Opening{"genfens:fake", fen, {}, i, {}, fen}));
   }
   auto booked = testing::fake_profile({"--genfens-expect", "genfens 1 seed 7 book my.bin"});
   auto with_book = generate_engine_fens(booked, 1, 7, "my.bin");

@@ -53,8 +53,8 @@ TEST_F(SearchFlag, TheFlagEndsASearchWhoseEngineKeepsPrinting) {
     if (c.protocol != "uci") continue;
     // The reply to that stop is owed: the next search skips it and takes its own, which comes
     // once the engine has printed for a while and then been silent for a grace.
-    auto next = testing::timed_search(*engine, {std::nullopt, {"e2e4"}, false},
-                                      budget_of(std::nullopt, 1000));
+    auto next =
+        testing::timed_search(*engine, {std::nullopt, {"e2e4"}}, budget_of(std::nullopt, 1000));
     ASSERT_TRUE(next) << failure_debug_form(next.error());
     EXPECT_EQ(next->info_string, "search 2");
   }
@@ -102,7 +102,7 @@ TEST_F(SlowSearchCap, AnEngineThatNeverFallsSilentIsStoppedAtTheCap) {
         engine = std::make_unique<CecpEngine>(profile, transcript);
       }
       ASSERT_TRUE(engine->start());
-      ASSERT_TRUE(engine->new_game(false));
+      ASSERT_TRUE(engine->new_game(VariantKind::Standard));
       SearchLimits limits;
       if (c.budget_ms) {
         limits.wtime = 10000;

@@ -179,9 +179,9 @@ TEST(EngineInput, WritesNeverWaitOnAnEngineBlockedWritingToUs) {
 
 TEST_F(UciHandshake, NewGameSwitchesChess960OnAndBackOff) {
   auto& engine = start({});
-  ASSERT_TRUE(engine.new_game(true));
-  ASSERT_TRUE(engine.new_game(false));
-  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(VariantKind::Chess960));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   EXPECT_EQ(testing::sent_from(transcript(), "setoption name UCI_Chess960 value true"),
             (Lines{"setoption name UCI_Chess960 value true", "ucinewgame", "isready",
                    // An engine left in Chess960 mode reads e1g1 as a king move.
@@ -189,7 +189,7 @@ TEST_F(UciHandshake, NewGameSwitchesChess960OnAndBackOff) {
                    "isready"}));
 
   auto& plain = start({"--no-options"});
-  ASSERT_TRUE(plain.new_game(true));
+  ASSERT_TRUE(plain.new_game(VariantKind::Chess960));
   EXPECT_EQ(sent_lines(transcript()), (Lines{"uci", "isready", "ucinewgame", "isready"}));
 }
 

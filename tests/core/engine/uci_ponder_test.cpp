@@ -31,7 +31,7 @@ class UciPonder : public testing::FakeEngineTest {
   }
 
   SearchOutcome search_after(UciEngine& engine, Lines moves) {
-    return engine.search({std::nullopt, std::move(moves), false}, limits_, budget_of(1000, 1000));
+    return engine.search({std::nullopt, std::move(moves)}, limits_, budget_of(1000, 1000));
   }
 
   SearchLimits limits_ = [] {
@@ -81,7 +81,7 @@ TEST_F(UciPonder, MissStopsTheSearchDrainsItAndSearchesAgain) {
 
   // stop() between games ends the new ponder search; the next game starts clean.
   engine.stop();
-  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   auto fresh = engine.search({}, limits_, budget_of(1000, 1000));
   ASSERT_TRUE(fresh) << failure_debug_form(fresh.error());
   EXPECT_EQ(fresh->info_string, "search 5");

@@ -94,7 +94,7 @@ TEST_F(UciSearch, ALateReplyOfAStalledSearchIsNotTakenByTheNext) {
   ASSERT_FALSE(stalled);
   EXPECT_EQ(stalled.error().kind, EngineFailureKind::Stall);
   // The first search's reply comes while the second one runs; its lines are skipped.
-  auto next = timed_search(engine, {std::nullopt, {"e2e4"}, false}, budget_of(std::nullopt, 3000));
+  auto next = timed_search(engine, {std::nullopt, {"e2e4"}}, budget_of(std::nullopt, 3000));
   ASSERT_TRUE(next) << failure_debug_form(next.error());
   EXPECT_EQ(next->info_string, "search 2");
   EXPECT_EQ(next->best_move, fake_choice({"e2e4"}));
@@ -102,7 +102,7 @@ TEST_F(UciSearch, ALateReplyOfAStalledSearchIsNotTakenByTheNext) {
 
 TEST_F(UciSearch, ReplyCarriesTheEngineReport) {
   auto& engine = start({});
-  auto outcome = timed_search(engine, {std::nullopt, {"e2e4"}, false}, budget_of(1000, 1000));
+  auto outcome = timed_search(engine, {std::nullopt, {"e2e4"}}, budget_of(1000, 1000));
   ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
   auto best = fake_choice({"e2e4"});
   EXPECT_EQ(outcome->best_move, best);
@@ -180,7 +180,7 @@ TEST(UciEngine, WithoutAProcessSearchFailsAndTheRestIsQuiet) {
   auto placed = engine.set_affinity(cpus);
   ASSERT_FALSE(placed);
   EXPECT_EQ(placed.error().display(), "engine 'fake': process not started");
-  auto renewed = engine.new_game(false);
+  auto renewed = engine.new_game(VariantKind::Standard);
   ASSERT_FALSE(renewed);
   EXPECT_EQ(renewed.error().display(), "engine 'fake': process not started");
   engine.stop();

@@ -68,7 +68,7 @@ class UciStockfish : public ::testing::Test {
   SearchOutcome search(const Lines& moves, std::uint64_t movetime) {
     SearchLimits limits;
     limits.movetime = movetime;
-    return engine_->search({std::nullopt, moves, false}, limits, budget_of(movetime, 5000));
+    return engine_->search({std::nullopt, moves}, limits, budget_of(movetime, 5000));
   }
 
   testing::TempDir dir_;
@@ -113,7 +113,7 @@ TEST_F(UciStockfish, HandshakeReadsNameAndOptionsAndTheTranscriptRecordsIt) {
 
 TEST_F(UciStockfish, SearchesTheStartPositionForItsMovetime) {
   auto& engine = start(testing::stockfish_profile());
-  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   auto outcome = search({}, 200);
   ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
   EXPECT_TRUE(is_legal_after({}, outcome->best_move)) << outcome->best_move;
@@ -134,7 +134,7 @@ TEST_F(UciStockfish, PonderHitSendsPonderhit) {
   auto profile = testing::stockfish_profile();
   profile.ponder = true;
   auto& engine = start(profile);
-  ASSERT_TRUE(engine.new_game(false));
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   auto first = search({"e2e4"}, 100);
   ASSERT_TRUE(first) << failure_debug_form(first.error());
   if (!first->ponder_move) GTEST_SKIP() << "stockfish named no ponder move";

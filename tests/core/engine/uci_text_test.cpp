@@ -53,7 +53,7 @@ TEST(FormatPositionLine, StartposOrFenWithMoves) {
   format_position_line(line, start);
   EXPECT_EQ(line, "position startpos");
 
-  SearchPosition played{std::nullopt, {"e2e4", "e7e5"}, false};
+  SearchPosition played{std::nullopt, {"e2e4", "e7e5"}};
   format_position_line(line, played);
   EXPECT_EQ(line, "position startpos moves e2e4 e7e5");
 
@@ -61,7 +61,7 @@ TEST(FormatPositionLine, StartposOrFenWithMoves) {
   format_position_line(line, played, extra);
   EXPECT_EQ(line, "position startpos moves e2e4 e7e5 g1f3 b8c6");
 
-  SearchPosition fen{"8/8/8/8/8/8/k7/K7 w - - 0 1", {}, false};
+  SearchPosition fen{"8/8/8/8/8/8/k7/K7 w - - 0 1", {}};
   format_position_line(line, fen);
   EXPECT_EQ(line, "position fen 8/8/8/8/8/8/k7/K7 w - - 0 1");
   format_position_line(line, fen, extra);
@@ -162,14 +162,14 @@ TEST(PonderLimits, ChargeTheMoveJustPlayedToTheMover) {
   limits.winc = 100;
   limits.binc = 50;
   limits.movestogo = 5;
-  SearchPosition white_to_move{std::nullopt, {"e2e4", "e7e5"}, false};
+  SearchPosition white_to_move{std::nullopt, {"e2e4", "e7e5"}};
   auto after = ponder_limits(white_to_move, limits, 1200);
   EXPECT_EQ(after.wtime, 8900u);
   EXPECT_EQ(after.btime, 8000u);
   EXPECT_EQ(after.movestogo, 4u);
 
   // Black to move from a FEN; more time used than was left; the period ends with the move.
-  SearchPosition black_to_move{"8/8/8/8/8/8/k7/K7 w - - 0 1", {"a1b1"}, false};
+  SearchPosition black_to_move{"8/8/8/8/8/8/k7/K7 w - - 0 1", {"a1b1"}};
   limits.movestogo = 1;
   after = ponder_limits(black_to_move, limits, 9000);
   EXPECT_EQ(after.btime, 50u);

@@ -110,7 +110,7 @@ TEST_F(SharedWaitSet, AnIdleEngineWritingMoreThanAPipeHoldsIsReadWhileTheOtherSe
   ASSERT_TRUE(first) << failure_debug_form(first.error());
 
   auto begin = Clock::now();
-  auto reply = searching.search({std::nullopt, {first->best_move}, false}, ten_seconds_each(),
+  auto reply = searching.search({std::nullopt, {first->best_move}}, ten_seconds_each(),
                                 budget_of(60000, 60000));
   ASSERT_TRUE(reply) << failure_debug_form(reply.error());
   EXPECT_EQ(reply->info_string, "awaited");
@@ -118,7 +118,7 @@ TEST_F(SharedWaitSet, AnIdleEngineWritingMoreThanAPipeHoldsIsReadWhileTheOtherSe
 
   // The chatter is no reply: the idle engine's next search takes its own.
   std::vector<std::string> moves = {first->best_move, reply->best_move};
-  auto next = idle.search({std::nullopt, moves, false}, ten_seconds_each(), budget_of(10000, 5000));
+  auto next = idle.search({std::nullopt, moves}, ten_seconds_each(), budget_of(10000, 5000));
   ASSERT_TRUE(next) << failure_debug_form(next.error());
   EXPECT_EQ(next->best_move, fake_choice(moves));
   EXPECT_EQ(next->info_string, "search 2");
@@ -138,12 +138,11 @@ TEST_F(SharedWaitSet, ALatePonderReplyReadDuringTheOtherEnginesSearchIsNotTakenF
   ASSERT_TRUE(first && first->ponder_move);
   ponderer.stop();
   // The late reply arrives while the other engine searches, and is read then.
-  auto answer = other.search({std::nullopt, {first->best_move}, false}, ten_seconds_each(),
-                             budget_of(10000, 5000));
+  auto answer =
+      other.search({std::nullopt, {first->best_move}}, ten_seconds_each(), budget_of(10000, 5000));
   ASSERT_TRUE(answer) << failure_debug_form(answer.error());
   std::vector<std::string> moves = {first->best_move, answer->best_move};
-  auto next =
-      ponderer.search({std::nullopt, moves, false}, ten_seconds_each(), budget_of(10000, 5000));
+  auto next = ponderer.search({std::nullopt, moves}, ten_seconds_each(), budget_of(10000, 5000));
   ASSERT_TRUE(next) << failure_debug_form(next.error());
   EXPECT_EQ(next->info_string, "search 3");
   EXPECT_EQ(next->best_move, fake_choice(moves));

@@ -52,7 +52,7 @@ class ScriptedEngine final : public Engine {
 
   std::string_view name() const override { return name_; }
   Result<void> start() override { return {}; }
-  Result<void> new_game(bool) override {
+  Result<void> new_game(VariantKind) override {
     ++new_games;
     if (new_game_error) return std::unexpected(*new_game_error);
     return {};
@@ -78,7 +78,7 @@ class ScriptedEngine final : public Engine {
  private:
   static std::string first_legal_move(const SearchPosition& position) {
     Result<ChessGame> game = position.start_fen
-                                 ? game_from_fen(*position.start_fen, position.chess960)
+                                 ? game_from_fen(*position.start_fen, position.variant)
                                  : Result<ChessGame>(game_from_startpos());
     EXPECT_TRUE(game);
     for (const std::string& move : position.moves) EXPECT_TRUE(apply_move_text(*game, move));
@@ -98,7 +98,7 @@ inline EngineProfile scripted_profile(std::string name) {
 }
 
 inline ChessGame position(std::string_view fen) {
-  Result<ChessGame> game = game_from_fen(fen, false);
+  Result<ChessGame> game = game_from_fen(fen, VariantKind::Standard);
   EXPECT_TRUE(game) << fen;
   return game ? std::move(*game) : game_from_startpos();
 }

@@ -27,7 +27,7 @@ TEST(Archives, OnlyRegularFilesNamedLikeArchivesAreListedOrPruned) {
   EXPECT_EQ(listed[0].path, dir / "events-20260103-000000.jsonl");
   EXPECT_EQ(listed[0].size, 4U);
 
-  auto prepared = prepare_output_dir(dir, 0, false);
+  auto prepared = prepare_output_dir(dir, 0, UnfinishedLog::Refuse);
   ASSERT_TRUE(prepared.has_value()) << prepared.error().display();
   EXPECT_EQ(prepared->pruned, std::vector<fs::path>{dir / "events-20260103-000000.jsonl"});
   EXPECT_TRUE(fs::exists(dir / "events-20260101-000000.jsonl" / "inside"));

@@ -231,7 +231,7 @@ TEST(PrepareOutputDir, KeepLimitDeletesTheOldestArchives) {
   for (size_t i = 0; i < archives.size(); ++i) {
     write_file(tmp.path() / archives[i], std::string(10 * (i + 1), 'x'));
   }
-  auto prepared = prepare_output_dir(tmp.path(), 2, false);
+  auto prepared = prepare_output_dir(tmp.path(), 2, UnfinishedLog::Refuse);
   ASSERT_TRUE(prepared.has_value()) << prepared.error().display();
   EXPECT_FALSE(prepared->archived.has_value());
   EXPECT_EQ(prepared->pruned,
@@ -245,7 +245,7 @@ TEST(PrepareOutputDir, AnUnfinishedLogIsKeptUnlessFresh) {
   testing::TempDir tmp;
   const std::string unfinished = logged(GameStarted{1, 1, 1, "a", "b", {}, {}, false}) + "\n";
   write_file(tmp.path() / "events.jsonl", unfinished);
-  auto refused = prepare_output_dir(tmp.path(), 0, false);
+  auto refused = prepare_output_dir(tmp.path(), 0, UnfinishedLog::Refuse);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().display(),
             fmt::format("config error: {} holds an unfinished tournament that can still be "
@@ -253,7 +253,7 @@ TEST(PrepareOutputDir, AnUnfinishedLogIsKeptUnlessFresh) {
                         tmp.path().string()));
   EXPECT_EQ(platform::read_file(tmp.path() / "events.jsonl"), unfinished);
 
-  auto fresh = prepare_output_dir(tmp.path(), std::nullopt, true);
+  auto fresh = prepare_output_dir(tmp.path(), std::nullopt, UnfinishedLog::Archive);
   ASSERT_TRUE(fresh.has_value()) << fresh.error().display();
   ASSERT_TRUE(fresh->archived.has_value());
   EXPECT_EQ(platform::read_file(*fresh->archived), unfinished);
@@ -265,7 +265,7 @@ TEST(PrepareOutputDir, AFinishedLogIsArchivedAndKeepZeroDeletesEveryArchive) {
   testing::TempDir tmp;
   write_file(tmp.path() / "events-20200101-000000.jsonl", "old");
   write_file(tmp.path() / "events.jsonl", finished_line() + "\n");
-  auto prepared = prepare_output_dir(tmp.path(), 0, false);
+  auto prepared = prepare_output_dir(tmp.path(), 0, UnfinishedLog::Refuse);
   ASSERT_TRUE(prepared.has_value()) << prepared.error().display();
   ASSERT_TRUE(prepared->archived.has_value());
   EXPECT_EQ(prepared->pruned.size(), 2U);
@@ -289,7 +289,7 @@ TEST(PrepareOutputDir, AnUnfinishedLogArchivedByFreshIsNeverPruned) {
     write_file(tmp.path() / "events-20200101-000000.jsonl", "old");
     write_file(tmp.path() / "events-20200102-000000.jsonl", "older");
     write_file(tmp.path() / "events.jsonl", unfinished);
-    auto prepared = prepare_output_dir(tmp.path(), c.keep, true);
+    auto prepared = prepare_output_dir(tmp.path(), c.keep, UnfinishedLog::Archive);
     ASSERT_TRUE(prepared.has_value()) << prepared.error().display();
     ASSERT_TRUE(prepared->archived.has_value());
     EXPECT_EQ(platform::read_file(*prepared->archived), unfinished);

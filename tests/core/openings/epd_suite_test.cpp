@@ -58,7 +58,7 @@ TEST(EpdSuiteTest, OneOpeningPerPositionLine) {
   EXPECT_EQ(second.setup_fen, second.fen);
   EXPECT_FALSE(second.san_line);
   EXPECT_TRUE(second.moves.empty());
-  EXPECT_FALSE(second.chess960);
+  EXPECT_EQ(second.variant, VariantKind::Standard);
 }
 
 TEST(EpdSuiteTest, ABadLineFailsTheWholeFileWithItsLineNumber) {

@@ -48,7 +48,7 @@ std::vector<std::size_t> move_counts(const std::vector<Opening>& openings) {
 
 // Every opening's moves are legal from its start, and its SAN line is what they read as.
 void expect_replays(const Opening& opening) {
-  auto game = opening.setup_fen ? game_from_fen(*opening.setup_fen, opening.chess960)
+  auto game = opening.setup_fen ? game_from_fen(*opening.setup_fen, opening.variant)
                                 : Result<ChessGame>(game_from_startpos());
   ASSERT_TRUE(game) << opening.index;
   std::string sans;
@@ -83,7 +83,7 @@ TEST(PgnBookTest, MainLinesOfCommentedAndBlankLineGames) {
   EXPECT_EQ(game.moves.back(), "e5d6");
   EXPECT_FALSE(game.fen);
   EXPECT_FALSE(game.setup_fen);
-  EXPECT_FALSE(game.chess960);
+  EXPECT_EQ(game.variant, VariantKind::Standard);
   EXPECT_EQ(game.index, 0u);
 
   auto nepo = read_pgn_book(shared_fixture("pgn/nepomniachtchi-liren-game1.pgn"), 0);
@@ -97,7 +97,7 @@ TEST(PgnBookTest, Chess960GamesStartFromTheirFenTag) {
   ASSERT_TRUE(openings) << openings.error().display();
   ASSERT_EQ(openings->size(), 4u);
   const Opening& first = (*openings)[0];
-  EXPECT_TRUE(first.chess960);
+  EXPECT_EQ(first.variant, VariantKind::Chess960);
   EXPECT_EQ(first.setup_fen, "nbbrknrq/pppppppp/8/8/8/8/PPPPPPPP/NBBRKNRQ w KQkq - 0 1");
   EXPECT_EQ(first.fen, first.setup_fen);
   EXPECT_EQ(first.san_line, "d4 d5 c3 Nb6");
@@ -114,16 +114,16 @@ TEST(PgnBookTest, InAChess960SuiteEveryGameIsChess960) {
       write_file(dir, "c960.pgn",
                  "[FEN \"" + fen + "\"]\n\n3. O-O O-O *\n\n[Event \"empty\"]\n\n*\n\n" +
                      "[Event \"classical\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O *\n");
-  auto openings = read_pgn_book(path, 0, true);
+  auto openings = read_pgn_book(path, 0, VariantKind::Chess960);
   ASSERT_TRUE(openings) << openings.error().display();
   ASSERT_EQ(openings->size(), 2u);
   const Opening& tagged = (*openings)[0];
-  EXPECT_TRUE(tagged.chess960);
+  EXPECT_EQ(tagged.variant, VariantKind::Chess960);
   EXPECT_EQ(tagged.setup_fen, fen);
   EXPECT_THAT(tagged.moves, ElementsAre("e1g1", "e8g8"));
   EXPECT_EQ(tagged.san_line, "O-O O-O");
   const Opening& classical = (*openings)[1];
-  EXPECT_TRUE(classical.chess960);
+  EXPECT_EQ(classical.variant, VariantKind::Chess960);
   EXPECT_EQ(classical.setup_fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
   EXPECT_EQ(classical.fen, classical.setup_fen);
   EXPECT_EQ(classical.moves.back(), "e1h1");
@@ -222,7 +222,7 @@ TEST(PgnBookTest, FenTagWithoutMovesIsAnOpeningPosition) {
   EXPECT_EQ((*openings)[0].setup_fen, fen);
   EXPECT_FALSE((*openings)[0].san_line);
   EXPECT_THAT((*openings)[0].moves, IsEmpty());
-  EXPECT_FALSE((*openings)[0].chess960);
+  EXPECT_EQ((*openings)[0].variant, VariantKind::Standard);
 }
 
 // Rest-of-line comments and escape lines are PGN, not moves.

@@ -21,7 +21,7 @@ using testing::TempDir;
 using testing::write_file;
 
 ChessGame position(std::string_view fen) {
-  auto game = game_from_fen(fen, false);
+  auto game = game_from_fen(fen, VariantKind::Standard);
   EXPECT_TRUE(game) << fen;
   return std::move(*game);
 }
@@ -254,7 +254,7 @@ TEST(PolyglotWalkTest, OneLineBookGivesOneOpening) {
   EXPECT_EQ(opening.index, 0u);
   EXPECT_FALSE(opening.fen);
   EXPECT_FALSE(opening.setup_fen);
-  EXPECT_FALSE(opening.chess960);
+  EXPECT_EQ(opening.variant, VariantKind::Standard);
 
   auto two_plies = polyglot_random_openings(make_book(entries), 2, 99);
   ASSERT_TRUE(two_plies);

@@ -14,14 +14,14 @@ namespace vantorelle {
 namespace {
 
 TEST(VariantOpenings, Openings) {
-  const Opening opening = variant_start_opening(1478, 1478, 7, "chess960");
+  const Opening opening = variant_start_opening(1478, 1478, 7, VariantKind::Chess960);
   EXPECT_EQ(opening.label, "chess960:1478/1478");
   EXPECT_EQ(opening.fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
   EXPECT_EQ(opening.setup_fen, opening.fen);
   EXPECT_FALSE(opening.san_line);
   EXPECT_EQ(opening.index, 7u);
   EXPECT_TRUE(opening.moves.empty());
-  EXPECT_TRUE(opening.chess960);
+  EXPECT_EQ(opening.variant, VariantKind::Chess960);
 
   const std::vector<std::uint32_t> numbers = {959, 0, 518};
   const auto openings = chess960_openings(numbers, 4);
@@ -38,7 +38,7 @@ TEST(VariantOpenings, StandardOpeningsBecomeChess960Ones) {
                     .moves = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "e1g1"}};
   auto line = as_chess960_opening(book_line);
   ASSERT_TRUE(line) << line.error().display();
-  EXPECT_TRUE(line->chess960);
+  EXPECT_EQ(line->variant, VariantKind::Chess960);
   EXPECT_EQ(line->setup_fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
   EXPECT_EQ(line->fen, line->setup_fen);
   EXPECT_EQ(line->label, "book.bin");

@@ -139,7 +139,7 @@ TEST(PgnWriterTest, Chess960GameFromAFenWithBlackToMove) {
   record.white = "Engine \"A\"";
   record.black = "B\\C";
   record.start_fen = fen;
-  record.chess960 = true;
+  record.variant = VariantKind::Chess960;
   record.result = result(GameOutcome::BlackWins, Termination::EngineStall, Color::White);
   record.result.detail = "no output";
   record.moves = {engine_move("d5", Color::Black, 1001, eval(-15, std::nullopt, 12, "d7d5 c2c4")),

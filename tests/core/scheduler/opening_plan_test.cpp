@@ -123,7 +123,7 @@ TEST(OpeningPlan, Chess960PlanVisitsEveryStartOnce) {
   std::set<std::string> seen;
   for (size_t i = 0; i < 960; ++i) {
     const Opening opening = (*plan)->next_opening().value().value();
-    EXPECT_TRUE(opening.chess960);
+    EXPECT_EQ(opening.variant, VariantKind::Chess960);
     EXPECT_EQ(opening.index, i);
     seen.insert(opening.label);
   }
@@ -195,7 +195,7 @@ TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
 TEST(OpeningPlan, FailuresPassThrough) {
   OpeningServices failing = list_suite_services();
   failing.load_suite = [](const OpeningsConfig&, uint64_t,
-                          bool) -> Result<std::unique_ptr<OpeningSource>> {
+                          VariantKind) -> Result<std::unique_ptr<OpeningSource>> {
     return std::unexpected(CoreError::opening("openings.file is required"));
   };
   failing.generate_fens = [](const EngineProfile&, uint32_t, uint64_t,

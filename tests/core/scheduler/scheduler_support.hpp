@@ -31,7 +31,7 @@ inline OpeningServices list_suite_services(
   OpeningServices services = standard_opening_services();
   services.load_suite = [=, new_suite = services.new_suite](
                             const OpeningsConfig&, std::uint64_t seed,
-                            bool) -> Result<std::unique_ptr<OpeningSource>> {
+                            VariantKind) -> Result<std::unique_ptr<OpeningSource>> {
     return new_suite(labelled_openings(file_openings), false, 1, file_exhaustion, seed);
   };
   return services;

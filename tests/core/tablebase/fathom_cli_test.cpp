@@ -94,7 +94,7 @@ std::optional<std::string> random_endgame(Rng& rng) {
   const bool white = rng.below(2) == 0;
   const auto halfmove = rng.below(2) == 0 ? 0 : rng.below(100);
   fen += fmt::format(" {} - - {} 1", white ? 'w' : 'b', halfmove);
-  const auto game = game_from_fen(fen, false);
+  const auto game = game_from_fen(fen, VariantKind::Standard);
   if (!game) return std::nullopt;
   const Position& pos = game->board();
   const Color waiting = opposite(pos.side_to_move());

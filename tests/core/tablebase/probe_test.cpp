@@ -76,8 +76,8 @@ TEST(ProbeTablebase, PositionsLeftToPlayOrToTheRules) {
 }
 
 TEST(ProbeTablebase, AdjudicationCarriesNoFaultAndNoDetail) {
-  const auto result =
-      probe_tablebase(fixture_tables(), *game_from_fen("4K3/8/8/8/8/8/8/4k2q b - - 0 1", false));
+  const auto result = probe_tablebase(
+      fixture_tables(), *game_from_fen("4K3/8/8/8/8/8/8/4k2q b - - 0 1", VariantKind::Standard));
   const GameResult expected{kBlack, Termination::TbAdjudication, std::nullopt, std::nullopt};
   EXPECT_EQ(result, expected);
 }
@@ -89,7 +89,7 @@ TEST(ProbeTablebase, EnPassantCaptureDecidesTheGame) {
   EXPECT_EQ(probe_outcome(handle, "8/7k/8/3pP3/8/8/8/K7 w - d6 0 1"), kWhite);
   EXPECT_EQ(probe_outcome(handle, "8/7k/8/3pP3/8/8/8/K7 w - - 0 1"), kDraw);
 
-  auto game = game_from_fen("8/3p3k/8/4P3/8/8/8/K7 b - - 7 40", false);
+  auto game = game_from_fen("8/3p3k/8/4P3/8/8/8/K7 b - - 7 40", VariantKind::Standard);
   ASSERT_TRUE(game.has_value());
   ASSERT_TRUE(apply_move_text(*game, "d7d5").has_value());
   EXPECT_EQ(probe_tablebase(handle, *game)->outcome, kWhite);

@@ -32,7 +32,7 @@ inline TablebaseHandle fixture_tables() {
 // The outcome the tables give, nothing when the position is not adjudicated.
 inline std::optional<GameOutcome> probe_outcome(const TablebaseHandle& handle,
                                                 const std::string& fen) {
-  const auto game = game_from_fen(fen, false);
+  const auto game = game_from_fen(fen, VariantKind::Standard);
   EXPECT_TRUE(game.has_value()) << fen;
   if (!game) return std::nullopt;
   const std::optional<GameResult> result = probe_tablebase(handle, *game);
