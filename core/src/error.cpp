@@ -76,7 +76,13 @@ IoError IoError::custom(Kind kind, std::string message) {
 
 IoError IoError::last_os_error() { return from_errno(errno); }
 
+IoError IoError::in_step(std::string step) && {
+  step_ = std::move(step);
+  return std::move(*this);
+}
+
 std::string IoError::display() const {
+  if (!step_.empty()) return fmt::format("{}: {}", step_, message_);
   if (os_code_) return fmt::format("{} (os error {})", message_, *os_code_);
   return message_;
 }

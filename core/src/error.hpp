@@ -19,7 +19,9 @@
 namespace vantorelle {
 
 // An operating-system I/O failure: either an errno value, shown with the system's own text and
-// its code, or a fixed message of a kind the OS does not name (invalid UTF-8, for example).
+// its code, or a fixed message of a kind the OS does not name (invalid UTF-8, for example). A
+// failure that knows which of several steps failed carries that step ("working directory
+// '/engines'"), and is then shown as the step and the system's text alone.
 class IoError {
  public:
   enum class Kind {
@@ -45,9 +47,13 @@ class IoError {
   // The error of the calling thread's errno.
   static IoError last_os_error();
 
+  // This failure as the failure of `step`, what was being tried when the system refused.
+  IoError in_step(std::string step) &&;
+
   std::optional<int> os_code() const { return os_code_; }
   Kind kind() const { return kind_; }
-  // "No such file or directory (os error 2)" or the custom message.
+  // "No such file or directory (os error 2)" or the custom message; with a step,
+  // "working directory '/engines': No such file or directory".
   std::string display() const;
   // Structural form: Os { code: 2, kind: NotFound, message: "..." } or Custom { kind: .., error:
   // ".." }.
@@ -62,6 +68,7 @@ class IoError {
   std::optional<int> os_code_;
   Kind kind_;
   std::string message_;
+  std::string step_;
 };
 
 std::string_view io_error_kind_name(IoError::Kind kind);

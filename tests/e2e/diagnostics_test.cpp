@@ -180,12 +180,36 @@ TEST(CompareFixtures, ARunComparedWithItselfPasses) {
   EXPECT_TRUE(outcome.out.starts_with("Pass\n")) << outcome.out;
 }
 
-TEST(CompareFixtures, ErrorsNameBothRuns) {
-  auto outcome = run_program({"compare", kFixtures + "baseline", "/nonexistent/run"});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(outcome.err.starts_with("Error: comparing '" + kFixtures +
-                                      "baseline' with '/nonexistent/run'\n\nCaused by:\n"))
-      << outcome.err;
+// A failure names both runs and the file of the run that could not be read.
+TEST(CompareFixtures, ErrorsNameBothRunsAndTheFileThatWasMissing) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("vantorelle-compare-missing-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "empty");
+  fs::create_directories(dir / "no-log");
+  fs::copy_file(kFixtures + "current/config.toml", dir / "no-log/config.toml");
+  const std::string baseline = kFixtures + "baseline";
+  struct Case {
+    std::string current;
+    std::string causes;
+  };
+  const std::vector<Case> cases = {
+      {"/nonexistent/run",
+       "    0: reading /nonexistent/run/config.toml\n"
+       "    1: No such file or directory (os error 2)\n"},
+      {(dir / "empty").string(), "    0: reading " + (dir / "empty/config.toml").string() +
+                                     "\n    1: No such file or directory (os error 2)\n"},
+      {(dir / "no-log").string(), "    0: reading " + (dir / "no-log/events.jsonl").string() +
+                                      "\n    1: No such file or directory (os error 2)\n"},
+  };
+  for (const Case& c : cases) {
+    auto outcome = run_program({"compare", baseline, c.current});
+    EXPECT_EQ(outcome.status, 1) << c.current;
+    EXPECT_EQ(outcome.err, "Error: comparing '" + baseline + "' with '" + c.current +
+                               "'\n\nCaused by:\n" + c.causes)
+        << c.current;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,37 +29,39 @@ struct PrintCase {
 
 TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
   const std::vector<PrintCase> cases = {
-      {"two_engines_match", "cutechess", {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "4"}},
-      // Printing checks nothing: an engine without a command is printed as it is.
-      {"engines_without_cmd", "fastchess", {"-engine", "name=A", "-engine", "name=B"}},
+      {"two_engines_match",
+       "cutechess",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "4", "-each", "tc=10"}},
       {"three_engines_round_robin",
        "fastchess",
-       {"-engine", "cmd=a", "name=A", "-engine", "cmd=b", "name=B", "-engine", "cmd=c", "name=C"}},
+       {"-engine", "cmd=a", "name=A", "-engine", "cmd=b", "name=B", "-engine", "cmd=c", "name=C",
+        "-each", "tc=10"}},
       {"round_robin_of_two_is_match",
        "cutechess",
-       {"-tournament", "round-robin", "-engine", "cmd=a", "-engine", "cmd=b"}},
+       {"-tournament", "round-robin", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=10"}},
       {"gauntlet_of_two_stays",
        "fastchess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-tournament", "gauntlet"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tournament", "gauntlet", "-each", "tc=10"}},
       {"cutechess_pyramid_of_three",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-engine", "cmd=c", "-tournament", "pyramid"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-engine", "cmd=c", "-tournament", "pyramid",
+        "-each", "tc=10"}},
       {"fastchess_repeat_then_games",
        "fastchess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "-games", "6"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "-games", "6", "-each", "tc=10"}},
       {"fastchess_games_then_repeat",
        "fastchess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "8", "-repeat"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "8", "-repeat", "-each", "tc=10"}},
       {"fastchess_repeat_count",
        "fastchess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "4"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "4", "-each", "tc=10"}},
       {"cutechess_repeat_pairs_and_plus_count",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "2", "-games", "+7"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "2", "-games", "+7", "-each", "tc=10"}},
       {"switches_ignore_their_values",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-recover", "yes", "-noswap", "-reverse", "-debug",
-        "-use-affinity"}},
+        "-use-affinity", "-each", "tc=10"}},
       {"every_numeric_and_text_option", "cutechess", {"-engine",         "cmd=a",
                                                       "-engine",         "cmd=b",
                                                       "-variant",        "fischerandom",
@@ -71,7 +74,8 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
                                                       "-event",          "Test \"event\"",
                                                       "-site",           "Here",
                                                       "-ratinginterval", "10",
-                                                      "-epdout",         "file=out.epd"}},
+                                                      "-epdout",         "file=out.epd",
+                                                      "-each",           "tc=10"}},
       {"engine_parameters_and_each",
        "fastchess",
        {"-engine",
@@ -99,42 +103,62 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
         "-engine",
         "cmd=./sf",
         "ponder=off",
-        "-each",
         "tc=40/60",
+        "-each",
         "option.Hash=+16",
         "proto=uci"}},
-      {"tb_windows_list", "cutechess", {"-engine", "cmd=a", "-tb", "C:\\tb;D:\\tb"}},
+      {"tb_windows_list",
+       "cutechess",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "C:\\tb;D:\\tb", "-each", "tc=10"}},
       {"tb_unix_list_keeps_pieces",
        "fastchess",
-       {"-engine", "cmd=a", "-tbpieces", "5", "-tb", "/a/tb:/b/tb"}},
-      {"tb_drive_is_one_path", "cutechess", {"-engine", "cmd=a", "-tb", "C:/tb"}},
-      {"tb_blank_pieces_dropped", "cutechess", {"-engine", "cmd=a", "-tb", "a; ;b", "c"}},
-      {"tbpieces_alone", "fastchess", {"-engine", "cmd=a", "-tbpieces", "6"}},
-      {"pgnout_bare_file", "cutechess", {"-engine", "cmd=a", "-pgnout", "out.pgn"}},
-      {"pgnout_key_prefix", "fastchess", {"-engine", "cmd=a", "-pgnout", "file=out.pgn"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tbpieces", "5", "-tb", "/a/tb:/b/tb", "-each",
+        "tc=10"}},
+      {"tb_drive_is_one_path",
+       "cutechess",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "C:/tb", "-each", "tc=10"}},
+      {"tb_blank_pieces_dropped",
+       "cutechess",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "a; ;b", "c", "-each", "tc=10"}},
+      {"tbpieces_alone",
+       "fastchess",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tbpieces", "6", "-each", "tc=10"}},
+      {"pgnout_bare_file",
+       "cutechess",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-pgnout", "out.pgn", "-each", "tc=10"}},
+      {"pgnout_key_prefix",
+       "fastchess",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-pgnout", "file=out.pgn", "-each", "tc=10"}},
       {"draw_and_resign_items",
        "fastchess",
-       {"-engine", "cmd=a", "-draw", "movenumber=30", "movecount=+6", "score=10", "-resign",
-        "movecount=4", "score=500", "twosided=true"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-draw", "movenumber=30", "movecount=+6",
+        "score=10", "-resign", "movecount=4", "score=500", "twosided=true", "-each", "tc=10"}},
       {"resign_twosided_only_one_or_true",
        "cutechess",
-       {"-engine", "cmd=a", "-resign", "movecount=3", "score=600", "twosided=yes"}},
-      {"sprt_defaults", "fastchess", {"-engine", "cmd=a", "-sprt", "elo0=0", "elo1=5"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-resign", "movecount=3", "score=600",
+        "twosided=yes", "-each", "tc=10"}},
+      {"sprt_defaults",
+       "fastchess",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-sprt", "elo0=0", "elo1=5", "-each", "tc=10"}},
       {"sprt_all_items",
        "fastchess",
-       {"-engine", "cmd=a", "-sprt", "elo0=-1.5", "elo1=2.5e0", "alpha=0.1", "beta=0.2",
-        "model=normalized"}},
-      {"openings_defaults", "cutechess", {"-engine", "cmd=a", "-openings", "file=b.epd"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-sprt", "elo0=-1.5", "elo1=2.5e0", "alpha=0.1",
+        "beta=0.2", "model=normalized", "-each", "tc=10"}},
+      {"openings_defaults",
+       "cutechess",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=b.epd", "-each", "tc=10"}},
       {"openings_all_items",
        "fastchess",
-       {"-engine", "cmd=a", "-openings", "file=o.pgn", "format=pgn", "order=random", "plies=8",
-        "start=3", "policy=round"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=o.pgn", "format=pgn",
+        "order=random", "plies=8", "start=3", "policy=round", "-each", "tc=10"}},
       {"cutechess_openings_policy",
        "cutechess",
-       {"-engine", "cmd=a", "-openings", "file=o.epd", "policy=encounter"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=o.epd", "policy=encounter",
+        "-each", "tc=10"}},
       {"later_option_wins",
        "fastchess",
-       {"-engine", "cmd=a", "-games", "4", "-games", "6", "-each", "tc=1", "-each", "depth=3"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "4", "-games", "6", "-each", "tc=1",
+        "-each", "depth=3"}},
   };
   const fs::path fixtures = fs::path(VANTORELLE_TEST_FIXTURES) / "foreign";
   for (const PrintCase& c : cases) {
@@ -173,12 +197,6 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
        "TOML config. Refusing rather than ignoring it, because a silently dropped option "
        "changes what the run measures.\n"},
       {{"cutechess"}, "Error: cutechess-cli: no -engine given\n"},
-      // A time control is read only when the games start: the line is refused before printing,
-      // naming the tool, the option and the item (an item of -each is copied into every -engine).
-      {{"cutechess", "--print-config", "-engine", "cmd=a", "-each", "tc=40/60+"},
-       "Error: cutechess-cli: -engine #1 tc=40/60+: bad increment in tc '40/60+'\n"},
-      {{"fastchess", "--print-config", "-engine", "cmd=a", "-engine", "cmd=b", "tc=1+0.1s"},
-       "Error: fastchess: -engine #2 tc=1+0.1s: bad increment in tc '1+0.1s'\n"},
       {{"fastchess", "--print-config", "-engine", "cmd=a", "-each", "tc=40/60=x"},
        "Error: fastchess: -engine #1 tc=40/60=x: bad base time in tc '40/60=x'\n"},
   };
@@ -190,29 +208,108 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
   }
 }
 
-// Without --print-config the translation is checked as a run would check it, before any output
-// directory exists, and refused in the terms of the line: the tool, the option and the problem.
-TEST(ForeignPrintConfig, WithoutPrintConfigALineThatCannotRunIsRefusedInItsOwnTerms) {
+// A line the translation takes but whose specification validation refuses is refused before
+// anything is printed or run, and the answer names the tool, the option and the item; a printed
+// specification is one `validate` takes. Only a run also refuses what the foreign program refuses
+// to play (a cutechess-cli engine without a clock).
+TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) {
   const fs::path dir =
       fs::temp_directory_path() / ("vantorelle-foreign-gate-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   struct Case {
-    std::vector<std::string> args;
+    std::vector<std::string> args;  // the command, then the foreign line
     std::string err;
+    std::optional<std::string> printed_err = std::nullopt;  // "" when printed; else as err
+  };
+  const std::vector<std::string> two = {"-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=10"};
+  auto line = [&two](std::string command, std::vector<std::string> rest) {
+    std::vector<std::string> args = {std::move(command)};
+    args.insert(args.end(), two.begin(), two.end());
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
   };
   const std::vector<Case> cases = {
       {{"fastchess", "-engine", "name=A", "-engine", "name=B"},
        "Error: fastchess: -engine #1: engine missing `cmd`\n"},
       {{"cutechess", "-engine", "cmd=a", "tc=10", "-engine", "cmd=b", "-each", "st=1"},
        "Error: cutechess-cli: -engine #1: engine 'a': `tc` and `st` are mutually exclusive\n"},
-      {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=10", "-concurrency", "0"},
-       "Error: cutechess-cli: the line cannot run: concurrency must be at least 1\n"},
-      // cutechess-cli plays no engine without `tc` or `st`; a depth alone is no clock.
+      {{"fastchess", "-engine", "cmd=a", "-each", "tc=10"},
+       "Error: fastchess: -engine: at least two engines are required\n"},
+      {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=40/60+"},
+       "Error: cutechess-cli: -engine #1 tc=40/60+: bad increment in tc '40/60+'\n"},
+      {{"fastchess", "-engine", "cmd=a", "-engine", "cmd=b", "tc=1+0.1s"},
+       "Error: fastchess: -engine #2 tc=1+0.1s: bad increment in tc '1+0.1s'\n"},
+      {line("cutechess", {"-concurrency", "0"}),
+       "Error: cutechess-cli: -concurrency 0: concurrency must be at least 1\n"},
+      {line("fastchess", {"-sprt", "elo0=0", "elo1=5", "alpha=0.7"}),
+       "Error: fastchess: -sprt alpha=0.7: sprt: alpha/beta must be in (0, 0.5)\n"},
+      {line("fastchess", {"-sprt", "elo0=5", "elo1=-5"}),
+       "Error: fastchess: -sprt elo1=-5: sprt: elo1 must exceed elo0\n"},
+      {line("fastchess", {"-games", "3", "-sprt", "elo0=0", "elo1=5"}),
+       "Error: fastchess: -games 3: sprt requires paired games: `repeat = true` and even "
+       "`games`\n"},
+      {line("fastchess", {"-engine", "cmd=c", "-sprt", "elo0=0", "elo1=5"}),
+       "Error: fastchess: -sprt: sprt requires format `match`\n"},
+      {line("cutechess", {"-engine", "cmd=c", "-tournament", "gauntlet", "-seeds", "3"}),
+       "Error: cutechess-cli: -seeds 3: gauntlet: `seeds` must leave at least one pool engine\n"},
+      {line("fastchess", {"-event", "one\ntwo"}),
+       "Error: fastchess: -event: `event` must not contain line breaks or NUL characters\n"},
+      // cutechess-cli plays no engine without `tc` or `st`; a depth alone is no clock, but it is
+      // a limit the specification takes.
       {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b"},
-       "Error: cutechess-cli: -engine #1: Invalid or missing time control\n"},
+       "Error: cutechess-cli: -engine #1: Invalid or missing time control\n",
+       "Error: cutechess-cli: -engine #1: engine 'a': needs `tc`, `st`, `depth`, or `nodes`\n"},
       {{"cutechess", "-engine", "cmd=a", "tc=inf", "-engine", "cmd=b", "depth=5"},
-       "Error: cutechess-cli: -engine #2: Invalid or missing time control\n"},
+       "Error: cutechess-cli: -engine #2: Invalid or missing time control\n",
+       "Error: cutechess-cli: -engine #1: engine 'a': infinite tc requires depth/nodes limits or "
+       "maxmoves\n"},
+      {{"cutechess", "-engine", "cmd=a", "depth=5", "-engine", "cmd=b", "depth=5"},
+       "Error: cutechess-cli: -engine #1: Invalid or missing time control\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    for (bool print : {false, true}) {
+      std::vector<std::string> args = c.args;
+      if (print) args.insert(args.begin() + 1, "--print-config");
+      Outcome refused = vantorelle::e2e::run_program(args, dir);
+      const std::string& err = print && c.printed_err ? *c.printed_err : c.err;
+      if (err.empty()) {
+        EXPECT_EQ(refused.status, 0) << testing::PrintToString(args) << refused.err;
+        continue;
+      }
+      EXPECT_EQ(refused.status, 1) << testing::PrintToString(args);
+      EXPECT_EQ(refused.out, "") << testing::PrintToString(args);
+      EXPECT_EQ(refused.err, err) << testing::PrintToString(args);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "vantorelle-out"));
+  fs::remove_all(dir);
+}
+
+// What only this machine can tell (an engine that is not there, a directory or a file that cannot
+// be read) is found by the run's preflight and told in the terms of the line too, nothing created.
+TEST(ForeignPrintConfig, TheRunsFindingsAboutThisMachineNameTheOptionAndTheItem) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("vantorelle-foreign-machine-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string fake = std::string("cmd=") + VANTORELLE_TOOL_FAKE_ENGINE;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"fastchess", "-engine", "cmd=/nonexistent/engine", "-engine", fake, "-each", "tc=10"},
+       "Error: fastchess: -engine #1 cmd: engine executable '/nonexistent/engine' cannot be "
+       "resolved\n"},
+      {{"cutechess", "-engine", fake, "-engine", fake, "dir=/nonexistent/dir", "-each", "tc=10"},
+       "Error: cutechess-cli: -engine #2 dir: engine working directory '/nonexistent/dir': No "
+       "such file or directory\n"},
+      {{"cutechess", "-engine", fake, "-engine", fake, "-each", "tc=10", "-openings",
+        "file=/nonexistent/book.epd"},
+       "Error: cutechess-cli: -openings: opening error: reading '/nonexistent/book.epd': No such "
+       "file or directory (os error 2)\n"},
   };
   for (const Case& c : cases) {
     Outcome refused = vantorelle::e2e::run_program(c.args, dir);
@@ -225,16 +322,17 @@ TEST(ForeignPrintConfig, WithoutPrintConfigALineThatCannotRunIsRefusedInItsOwnTe
 }
 
 TEST(ForeignPrintConfig, OutputOnlyOptionsGiveOneNoticeLine) {
-  Outcome printed = run_program({"fastchess", "--print-config", "-engine", "cmd=a", "-engine",
-                                 "cmd=b", "-log", "file=x.log", "-report", "penta=true"});
+  Outcome printed =
+      run_program({"fastchess", "--print-config", "-engine", "cmd=a", "-engine", "cmd=b", "-each",
+                   "tc=10", "-log", "file=x.log", "-report", "penta=true"});
   EXPECT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(printed.err,
             "fastchess: ignoring -log, -report: they change only what fastchess prints or saves\n");
 }
 
 TEST(ForeignPrintConfig, DoubleDashBeforeTheForeignLineIsDropped) {
-  Outcome printed = run_program(
-      {"cutechess", "--print-config", "--", "-engine", "cmd=a", "-engine", "cmd=b", "-games", "4"});
+  Outcome printed = run_program({"cutechess", "--print-config", "--", "-engine", "cmd=a", "-engine",
+                                 "cmd=b", "-games", "4", "-each", "tc=10"});
   EXPECT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(printed.out,
             slurp(fs::path(VANTORELLE_TEST_FIXTURES) / "foreign/two_engines_match.toml"));

@@ -361,6 +361,48 @@ TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
   }
 }
 
+// A run whose engines failed to start before any game recorded nothing to resume: the corrected
+// specification starts again in the same directory without --fresh, and the failed run's log is
+// archived, not lost. Once a game has been played the directory is refused again.
+TEST_F(RunCommandTest, AStartThatFailedBeforeAnyGameIsStartedAgainWithTheCorrectedSpecification) {
+  const std::string fake = engine_toml("Fake", kFake, "");
+  write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFake +
+             "\"\nproto = \"cecp\"\ntc = \"60+1\"\n" + fake);
+  Outcome failed = run({"spec.toml"});
+  ASSERT_EQ(failed.status, 1) << failed.err;
+  EXPECT_EQ(failed.err.find("resume"), std::string::npos) << failed.err;
+  const fs::path out = dir_ / "vantorelle-out";
+  const std::string failed_log = slurp(out / "events.jsonl");
+  ASSERT_NE(failed_log.find("\"engine_error\""), std::string::npos) << failed_log;
+
+  write_spec("games = 2\n" + engine_toml("W", kFake, "") + fake);
+  Outcome started = run({"spec.toml"});
+  ASSERT_EQ(started.status, 0) << started.err;
+  EXPECT_TRUE(
+      started.out.starts_with("The previous run in vantorelle-out ended before any game "
+                              "was played; starting again with this specification\n"
+                              "Archived the previous event log to vantorelle-out/events-"))
+      << started.out;
+  EXPECT_EQ(slurp(out / "config.toml").find("cecp"), std::string::npos);
+  std::vector<fs::path> archives;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    if (entry.path().filename().string().starts_with("events-")) archives.push_back(entry.path());
+  }
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(slurp(archives[0]), failed_log);
+
+  // The games of the second run are kept: without its last record it can be resumed, and a run
+  // without --fresh is refused.
+  std::string log = slurp(out / "events.jsonl");
+  log.pop_back();
+  std::ofstream(out / "events.jsonl", std::ios::trunc) << log.substr(0, log.rfind('\n') + 1);
+  Outcome refused = run({"spec.toml"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("holds an unfinished tournament that can still be resumed"),
+            std::string::npos)
+      << refused.err;
+}
+
 // A Chess960 tournament from a file of Chess960 positions: the engines are told the game is
 // Chess960, castling is the king taking its rook (e1g1 with the rook on g1), and the record says
 // so. Engines that castle whenever they may castle at once in both positions.

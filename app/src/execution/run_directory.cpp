@@ -15,12 +15,12 @@
 
 namespace vantorelle {
 
-AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config) {
+AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config,
+                                             const PreflightRefusal& refuse) {
   PreflightReport report = run_preflight(config);
-  if (!report.blocking_errors.empty()) {
-    return std::unexpected(AppError(render_preflight_result(report)));
-  }
-  return report;
+  if (report.blocking_errors.empty()) return report;
+  if (refuse) return std::unexpected(refuse(report));
+  return std::unexpected(AppError(render_preflight_result(report)));
 }
 
 AppResult<void> write_config_toml(const TournamentConfig& config,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "config/tournament_config.hpp"
 #include "preflight/preflight_report.hpp"
@@ -11,9 +12,14 @@
 
 namespace vantorelle {
 
-// The report when it holds no blocking error; otherwise the error whose message is the rendered
-// findings.
-AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config);
+// How a command that starts a run tells the preflight's blocking findings; without one they are
+// rendered as `validate` shows them.
+using PreflightRefusal = std::function<AppError(const PreflightReport&)>;
+
+// The report when it holds no blocking error; otherwise the error `refuse` makes of it, or the one
+// whose message is the rendered findings.
+AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config,
+                                             const PreflightRefusal& refuse = {});
 
 // Writes the tournament specification as `dir`/config.toml, replacing the file atomically. Fails
 // with "serializing config" around the rendering error, or with the file system's text under

@@ -33,6 +33,12 @@ AppError preparation_error(const CoreError& error, const std::filesystem::path& 
 }
 
 void report_preparation(const OutputPreparation& prepared, const std::filesystem::path& dir) {
+  if (prepared.unplayed) {
+    print_out(fmt::format(
+        "The previous run in {} ended before any game was played; starting again with this "
+        "specification\n",
+        path_display(dir)));
+  }
   if (prepared.archived) {
     print_out(
         fmt::format("Archived the previous event log to {}\n", path_display(*prepared.archived)));
@@ -61,8 +67,11 @@ void anchor_output_paths(OutputConfig& output) {
 }
 
 AppResult<std::string> run_prepared(TournamentConfig config, UnfinishedLog unfinished,
-                                    std::string_view start_over) {
-  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
+                                    std::string_view start_over,
+                                    const PreflightRefusal& refuse = {}) {
+  if (auto gate = preflight_or_fail(config, refuse); !gate) {
+    return std::unexpected(std::move(gate.error()));
+  }
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
@@ -85,8 +94,9 @@ AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished) {
   return {};
 }
 
-AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over) {
-  return run_prepared(std::move(config), UnfinishedLog::Refuse, start_over);
+AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over,
+                                           const PreflightRefusal& refuse) {
+  return run_prepared(std::move(config), UnfinishedLog::Refuse, start_over, refuse);
 }
 
 }  // namespace vantorelle

@@ -8,6 +8,7 @@
 
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
+#include "execution/run_directory.hpp"
 #include "log/output_dir.hpp"
 
 namespace vantorelle {
@@ -18,7 +19,9 @@ namespace vantorelle {
 AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished);
 
 // The same without --fresh, for a line that cannot take it: `start_over` tells how to start over
-// when an unfinished log is in the way. Gives the run's stop cause.
-AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over);
+// when an unfinished log is in the way, and `refuse` tells the preflight's blocking findings in
+// the line's terms. Gives the run's stop cause.
+AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over,
+                                           const PreflightRefusal& refuse);
 
 }  // namespace vantorelle

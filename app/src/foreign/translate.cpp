@@ -196,16 +196,21 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
     print_err(fmt::format("{0}: ignoring {1}: they change only what {0} prints or saves\n",
                           tool_name(dialect), fmt::join(ignored, ", ")));
   }
-  if (auto checked = check_translated_items(dialect, *config); !checked) return checked;
-  if (!print_config) {
+  if (print_config) {
+    if (auto checked = check_translated_items(dialect, *config); !checked) return checked;
+  } else {
     if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
     const std::string_view command =
         dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
+    const TournamentConfig translated = *config;
     auto stop = run_command_to_stop(
         std::move(*config),
         fmt::format("print the line as a specification (vantorelle {} --print-config followed by "
                     "the same line) into a file, then run it with `vantorelle run FILE --fresh`",
-                    command));
+                    command),
+        [dialect, &translated](const PreflightReport& report) {
+          return translated_preflight_failure(dialect, translated, report);
+        });
     if (!stop) return std::unexpected(std::move(stop.error()));
     // fastchess ends with a failure when an engine fault stopped a run without -recover.
     if (dialect == CompatDialect::Fastchess && *stop == "engine-failure") {

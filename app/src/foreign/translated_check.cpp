@@ -1,12 +1,16 @@
 #include "foreign/translated_check.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "clock/time_control.hpp"
-#include "config/engine_resolution.hpp"
 #include "config/validation.hpp"
+#include "util/number_reading.hpp"
 
 namespace vantorelle {
 namespace {
@@ -41,6 +45,103 @@ AppResult<void> check_cutechess_clocks(const TournamentConfig& config) {
   return {};
 }
 
+// The option of a line that sets a key of the specification, and the item of that option the key
+// is written as when it has items.
+struct KeyOption {
+  std::string_view key;
+  std::string_view cutechess;
+  std::string_view fastchess;
+};
+
+constexpr auto kKeyOptions = std::to_array<KeyOption>({
+    {"engine", "-engine", "-engine"},
+    {"event", "-event", "-event"},
+    {"site", "-site", "-site"},
+    {"games", "-games", "-games"},
+    {"rounds", "-rounds", "-rounds"},
+    {"maxmoves", "-maxmoves", "-maxmoves"},
+    {"concurrency", "-concurrency", "-concurrency"},
+    {"seeds", "-seeds", "-seeds"},
+    {"format", "-tournament", "-tournament"},
+    {"repeat", "-repeat", "-repeat"},
+    {"sprt", "-sprt", "-sprt"},
+    {"draw", "-draw", "-draw"},
+    {"resign", "-resign", "-resign"},
+    {"openings", "-openings", "-openings"},
+    {"tb.path", "-tb", "-tb"},
+    {"tb.pieces", "-tbpieces", "-tbpieces"},
+    {"output.pgn", "-pgnout", "-pgnout"},
+    {"output.epd", "-epdout", "-epdout"},
+    {"output.debug", "-debug", "-debug"},
+    {"resources.affinity", "", "-use-affinity"},
+});
+
+// An engine entry's key as the item of -engine that sets it.
+std::string_view engine_item(std::string_view key) {
+  if (key == "args") return "arg";
+  if (key == "init") return "initstr";
+  return key;
+}
+
+// A number the line gave, shown as the line wrote it.
+std::optional<std::string> number_of(const TournamentConfig& config, std::string_view key) {
+  if (key == "games") return std::to_string(config.games);
+  if (key == "rounds") return std::to_string(config.rounds);
+  if (key == "maxmoves" && config.maxmoves) return std::to_string(*config.maxmoves);
+  if (key == "concurrency") return std::to_string(config.concurrency);
+  if (key == "seeds") return std::to_string(config.seeds);
+  if (!config.sprt) return std::nullopt;
+  if (key == "sprt.elo0") return fmt::format("{}", config.sprt->elo0);
+  if (key == "sprt.elo1") return fmt::format("{}", config.sprt->elo1);
+  if (key == "sprt.alpha") return fmt::format("{}", config.sprt->alpha);
+  if (key == "sprt.beta") return fmt::format("{}", config.sprt->beta);
+  return std::nullopt;
+}
+
+// "-engine #2 dir", "-concurrency 0", "-sprt alpha=0.7", "-tb": where in the line `key` was set;
+// nothing for a key no option of the line sets.
+std::optional<std::string> option_of_key(CompatDialect dialect, const TournamentConfig& config,
+                                         std::string_view key) {
+  if (key.starts_with("engine[")) {
+    const size_t close = key.find(']');
+    auto index = parse_u64_text(key.substr(7, close - 7));
+    if (!index) return std::nullopt;
+    std::string option = engine_option(*index);
+    if (close + 1 < key.size()) {
+      fmt::format_to(std::back_inserter(option), " {}", engine_item(key.substr(close + 2)));
+    }
+    return option;
+  }
+  for (const KeyOption& row : kKeyOptions) {
+    const bool whole = key == row.key;
+    if (!whole &&
+        !(key.starts_with(row.key) && key.size() > row.key.size() && key[row.key.size()] == '.')) {
+      continue;
+    }
+    std::string_view name = dialect == CompatDialect::Cutechess ? row.cutechess : row.fastchess;
+    if (name.empty()) return std::nullopt;
+    std::string option(name);
+    auto number = number_of(config, key);
+    if (whole) {
+      if (number) fmt::format_to(std::back_inserter(option), " {}", *number);
+      return option;
+    }
+    fmt::format_to(std::back_inserter(option), " {}", key.substr(row.key.size() + 1));
+    if (number) fmt::format_to(std::back_inserter(option), "={}", *number);
+    return option;
+  }
+  return std::nullopt;
+}
+
+// "{tool}: {option}: {problem}", or "{tool}: the line cannot run: {problem}" for a key that no
+// option of the line sets.
+std::string line_problem(CompatDialect dialect, const TournamentConfig& config,
+                         std::string_view key, std::string_view problem) {
+  auto option = option_of_key(dialect, config, key);
+  return fmt::format("{}: {}: {}", tool_name(dialect), option ? *option : "the line cannot run",
+                     problem);
+}
+
 }  // namespace
 
 // An item of -each that reaches the specification as a template is named as its own; one the
@@ -54,24 +155,26 @@ AppResult<void> check_translated_items(CompatDialect dialect, const TournamentCo
       return checked;
     }
   }
-  return {};
+  auto valid = check_engine_tournament(config);
+  if (valid) return {};
+  return std::unexpected(
+      AppError(line_problem(dialect, config, valid.error().key, valid.error().error.text())));
 }
 
 AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config) {
   if (dialect == CompatDialect::Cutechess) {
     if (auto clocks = check_cutechess_clocks(config); !clocks) return clocks;
   }
-  auto valid = validate_engine_tournament(config);
-  if (valid) return {};
-  const std::string_view tool = tool_name(dialect);
-  DisplayNames names;
-  for (size_t i = 0; i < config.engine.size(); ++i) {
-    if (resolve_engine_profile(config.engine[i], config, names)) continue;
-    return std::unexpected(
-        AppError(fmt::format("{}: {}: {}", tool, engine_option(i), valid.error().text())));
+  return check_translated_items(dialect, config);
+}
+
+AppError translated_preflight_failure(CompatDialect dialect, const TournamentConfig& config,
+                                      const PreflightReport& report) {
+  std::vector<std::string> lines;
+  for (const PreflightIssue& issue : report.blocking_errors) {
+    lines.push_back(line_problem(dialect, config, issue.field, issue.problem));
   }
-  return std::unexpected(
-      AppError(fmt::format("{}: the line cannot run: {}", tool, valid.error().text())));
+  return AppError(fmt::format("{}", fmt::join(lines, "\n")));
 }
 
 }  // namespace vantorelle

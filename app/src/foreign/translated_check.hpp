@@ -6,18 +6,28 @@
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "foreign/dialect.hpp"
+#include "preflight/preflight_report.hpp"
 
 namespace vantorelle {
 
-// The items copied into the specification as text and read only later: every `tc` must be a time
-// control. "{tool}: {option} tc={text}: {problem}". Checked before printing too: a printed
-// specification with such an item could never be run.
+// What the specification itself refuses, on any machine: a `tc` copied as text that is no time
+// control ("{tool}: {option} tc={text}: {problem}"), then everything `validate` refuses of the
+// specification ("{tool}: {option} {item}: {problem}", for example "cutechess-cli: -concurrency 0:
+// concurrency must be at least 1" or "fastchess: -sprt alpha=0.7: ..."). Checked before printing
+// too: `validate` must never refuse a printed specification for what it says.
 AppResult<void> check_translated_items(CompatDialect dialect, const TournamentConfig& config);
 
-// The whole specification, as a run validates it: "{tool}: -engine #N: {problem}" for an engine
-// entry (which holds what -each gave it), "{tool}: the line cannot run: {problem}" for the rest.
-// First, what the foreign program itself refuses to play: a cutechess-cli engine without `tc` or
-// `st`, its own or from -each, is "cutechess-cli: -engine #N: Invalid or missing time control".
+// Before a run, also what the foreign program itself refuses to play: a cutechess-cli engine
+// without `tc` or `st`, its own or from -each, is "cutechess-cli: -engine #N: Invalid or missing
+// time control".
 AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config);
+
+// The preflight's blocking findings about this machine (an engine that cannot be found, a
+// tablebase or book that cannot be read), one line each in the terms of the line:
+// "fastchess: -engine #1 cmd: engine executable 'sf' cannot be resolved". A finding about no
+// option of the line (the output directory the line leaves to its default) is
+// "{tool}: the line cannot run: {problem}".
+AppError translated_preflight_failure(CompatDialect dialect, const TournamentConfig& config,
+                                      const PreflightReport& report);
 
 }  // namespace vantorelle

@@ -36,6 +36,15 @@ Result<void> refuse_special_inputs(const std::filesystem::path& dir) {
   return {};
 }
 
+// A failure names the file, as the reading of the log does: a directory that is no run lacks it.
+Result<TournamentConfig> load_run_config(const std::filesystem::path& dir) {
+  const std::filesystem::path path = dir / kConfigFileName;
+  auto config = load_tournament_config(path);
+  if (config) return config;
+  return std::unexpected(
+      std::move(config.error()).with_context(fmt::format("reading {}", path_display(path))));
+}
+
 // The first participant the baseline's first tournament_started names; nothing when the log has
 // no such event or it names nobody. The log is read only up to that event.
 Result<std::optional<std::string>> first_announced_participant(const std::filesystem::path& dir) {
@@ -119,9 +128,9 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
   for (const auto* dir : {&baseline, &current}) {
     if (auto plain = refuse_special_inputs(*dir); !plain) return std::unexpected(plain.error());
   }
-  auto b_config = load_tournament_config(baseline / kConfigFileName);
+  auto b_config = load_run_config(baseline);
   if (!b_config) return std::unexpected(std::move(b_config.error()));
-  auto c_config = load_tournament_config(current / kConfigFileName);
+  auto c_config = load_run_config(current);
   if (!c_config) return std::unexpected(std::move(c_config.error()));
   ComparisonReport report;
   auto chosen = choose_anchor(anchor, baseline, *b_config);

@@ -6,6 +6,7 @@
 
 #include "events/events.hpp"
 #include "log/archives.hpp"
+#include "log/event_log_reader.hpp"
 #include "log/event_sink.hpp"
 #include "log/log_tail.hpp"
 #include "platform/durable_file.hpp"
@@ -65,6 +66,21 @@ Result<LogState> event_log_state(const std::filesystem::path& dir) {
   return *finished ? LogState::Finished : LogState::Unfinished;
 }
 
+bool log_records_play(const std::filesystem::path& dir) {
+  bool play = false;
+  auto read = for_each_logged_event(
+      dir, [](std::string_view) {},
+      [&play](LoggedEvent& logged) {
+        play = !std::holds_alternative<TournamentStarted>(logged.event) &&
+               !std::holds_alternative<RunEnvironmentCaptured>(logged.event) &&
+               !std::holds_alternative<EngineError>(logged.event) &&
+               !std::holds_alternative<StandingsSnapshot>(logged.event) &&
+               !std::holds_alternative<TournamentFinished>(logged.event);
+        return !play;
+      });
+  return play || !read;
+}
+
 Result<void> create_output_dir(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -81,8 +97,11 @@ Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
   if (!state) return std::unexpected(state.error());
   OutputPreparation preparation;
   if (*state == LogState::Unfinished && unfinished == UnfinishedLog::Refuse) {
-    return std::unexpected(CoreError::config(
-        fmt::format("{} holds an unfinished tournament that can still be resumed", dir.string())));
+    if (log_records_play(dir)) {
+      return std::unexpected(CoreError::config(fmt::format(
+          "{} holds an unfinished tournament that can still be resumed", dir.string())));
+    }
+    preparation.unplayed = true;
   }
   if (*state != LogState::Absent) {
     auto archived = archive_event_log(dir);

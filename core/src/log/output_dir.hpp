@@ -23,8 +23,15 @@ enum class LogState {
 // detail) does not count, nor does a finish the operator asked for: that run can be resumed.
 Result<LogState> event_log_state(const std::filesystem::path& dir);
 
+// Whether the log records anything beyond the run's start, its engines' errors, standings and its
+// end: a game (started or ended), a bye, an operator's action or a human tournament's record. A
+// run whose engines failed to start before any game records none of them, and starting it again
+// loses nothing a resume would keep. A log that cannot be read counts as recording play.
+bool log_records_play(const std::filesystem::path& dir);
+
 struct OutputPreparation {
   std::optional<std::filesystem::path> archived;  // where the previous live log went
+  bool unplayed = false;  // the archived log was unfinished but recorded no play
   std::vector<std::filesystem::path> pruned;      // archives deleted, oldest first
   uint64_t archive_bytes = 0;                     // size of the archives that remain
 };
@@ -36,12 +43,12 @@ Result<void> create_output_dir(const std::filesystem::path& dir);
 // the tournament can still be resumed, or archive it and start afresh (`run --fresh`).
 enum class UnfinishedLog { Refuse, Archive };
 
-// Creates the directory when missing. An unfinished log is refused under UnfinishedLog::Refuse
-// (the configuration error "{dir} holds an unfinished tournament that can still be resumed"); an
-// unfinished (under Archive) or finished log is archived. With `keep_logs`, the oldest archives
-// beyond that many are deleted (0 deletes them all, a finished log archived now included; an
-// unfinished one archived now is always kept). The refusal of an unfinished log is the only
-// configuration error; every other failure is a file-system one.
+// Creates the directory when missing. An unfinished log that records play is refused under
+// UnfinishedLog::Refuse (the configuration error "{dir} holds an unfinished tournament that can
+// still be resumed"); any other log is archived. With `keep_logs`, the oldest archives beyond that
+// many are deleted (0 deletes them all, a finished log archived now included; an unfinished one
+// archived now is always kept). The refusal of an unfinished log is the only configuration error;
+// every other failure is a file-system one.
 Result<OutputPreparation> prepare_output_dir(const std::filesystem::path& dir,
                                              std::optional<size_t> keep_logs,
                                              UnfinishedLog unfinished);

@@ -32,4 +32,14 @@ bool is_executable_file(const std::filesystem::path& path) {
          ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
+IoResult<void> check_enterable_directory(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return std::unexpected(IoError::last_os_error());
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_errno(ENOTDIR));
+  if (::faccessat(AT_FDCWD, dir.c_str(), X_OK, AT_EACCESS) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  return {};
+}
+
 }  // namespace vantorelle::platform

@@ -1,5 +1,5 @@
 // Permission tests that create nothing: whether this process may add entries to a directory,
-// write to an existing file, or execute a file.
+// write to an existing file, execute a file, or enter a directory.
 #pragma once
 
 #include <filesystem>
@@ -18,5 +18,9 @@ IoResult<bool> is_writable_file(const std::filesystem::path& path);
 
 // A regular file this process may execute.
 bool is_executable_file(const std::filesystem::path& path);
+
+// Nothing when a child could be started in `dir`: an existing directory this process may search.
+// Otherwise the error entering it would give (not found, not a directory, permission denied).
+IoResult<void> check_enterable_directory(const std::filesystem::path& dir);
 
 }  // namespace vantorelle::platform

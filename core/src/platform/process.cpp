@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -15,11 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/access_check.hpp"
 #include "platform/child_guard.hpp"
+#include "platform/path_text.hpp"
 #include "platform/placement.hpp"
 
 extern char** environ;
@@ -101,9 +104,18 @@ struct ChildPlan {
   pid_t parent;
 };
 
-[[noreturn]] void fail_in_child(int error_fd) {
-  int code = errno;
-  [[maybe_unused]] auto n = ::write(error_fd, &code, sizeof code);
+// The step of the child's start that failed, sent back with its errno: a working directory that
+// cannot be entered must be told apart from a program that cannot run.
+enum class ChildStep : int { Streams, Placement, WorkingDirectory, Exec };
+
+struct ChildFailure {
+  ChildStep step;
+  int code;
+};
+
+[[noreturn]] void fail_in_child(int error_fd, ChildStep step) {
+  const ChildFailure failure{step, errno};
+  [[maybe_unused]] auto n = ::write(error_fd, &failure, sizeof failure);
   ::_exit(127);
 }
 
@@ -124,27 +136,41 @@ struct ChildPlan {
   int moved[3];
   for (int i = 0; i < 3; ++i) {
     moved[i] = plan.stdio[i] < 0 ? -1 : ::fcntl(plan.stdio[i], F_DUPFD_CLOEXEC, 3);
-    if (plan.stdio[i] >= 0 && moved[i] < 0) fail_in_child(plan.error_fd);
+    if (plan.stdio[i] >= 0 && moved[i] < 0) fail_in_child(plan.error_fd, ChildStep::Streams);
   }
   for (int i = 0; i < 3; ++i) {
-    if (moved[i] >= 0 && ::dup2(moved[i], i) < 0) fail_in_child(plan.error_fd);
+    if (moved[i] >= 0 && ::dup2(moved[i], i) < 0) {
+      fail_in_child(plan.error_fd, ChildStep::Streams);
+    }
   }
   if (plan.cpus != nullptr && ::sched_setaffinity(0, sizeof *plan.cpus, plan.cpus) != 0) {
-    fail_in_child(plan.error_fd);
+    fail_in_child(plan.error_fd, ChildStep::Placement);
   }
-  if (plan.dir != nullptr && ::chdir(plan.dir) != 0) fail_in_child(plan.error_fd);
+  if (plan.dir != nullptr && ::chdir(plan.dir) != 0) {
+    fail_in_child(plan.error_fd, ChildStep::WorkingDirectory);
+  }
   ::execve(plan.path, plan.argv, plan.envp);
-  fail_in_child(plan.error_fd);
+  fail_in_child(plan.error_fd, ChildStep::Exec);
 }
 
-// The errno the child reported before it could exec, or 0 once exec closed the pipe.
-int read_child_error(int fd) {
-  int code = 0;
+// What the child reported before it could exec, or nothing once exec closed the pipe.
+std::optional<ChildFailure> read_child_failure(int fd) {
+  ChildFailure failure{};
   for (;;) {
-    ssize_t n = ::read(fd, &code, sizeof code);
+    ssize_t n = ::read(fd, &failure, sizeof failure);
     if (n < 0 && errno == EINTR) continue;
-    return n == static_cast<ssize_t>(sizeof code) ? code : 0;
+    if (n != static_cast<ssize_t>(sizeof failure) || failure.code == 0) return std::nullopt;
+    return failure;
   }
+}
+
+IoError child_failure_error(const ChildFailure& failure,
+                            const std::optional<std::filesystem::path>& dir) {
+  IoError error = errno_error(failure.code);
+  if (failure.step == ChildStep::WorkingDirectory && dir) {
+    return std::move(error).in_step(fmt::format("working directory '{}'", path_display(*dir)));
+  }
+  return error;
 }
 
 }  // namespace
@@ -249,13 +275,13 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   guard_process_group(pid);
   table.unlock();
   error_pipe->write_end.reset();
-  if (int code = read_child_error(error_pipe->read_end.get()); code != 0) {
+  if (auto failure = read_child_failure(error_pipe->read_end.get())) {
     release_process_group(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     child_reaped(pid);
-    return std::unexpected(errno_error(code));
+    return std::unexpected(child_failure_error(*failure, options.dir));
   }
   ChildProcess child;
   child.pid_ = pid;

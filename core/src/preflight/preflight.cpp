@@ -5,14 +5,15 @@
 #include "config/human_validation.hpp"
 #include "config/kibitzer.hpp"
 #include "config/validation.hpp"
+#include "host/hardware_probe.hpp"
+#include "host/resources.hpp"
+#include "openings/polyglot.hpp"
+#include "platform/access_check.hpp"
 #include "platform/path_text.hpp"
 #include "preflight/preflight_executables.hpp"
 #include "preflight/preflight_output.hpp"
 #include "preflight/preflight_schedule.hpp"
 #include "preflight/preflight_settings.hpp"
-#include "openings/polyglot.hpp"
-#include "host/hardware_probe.hpp"
-#include "host/resources.hpp"
 #include "tablebase/tablebase.hpp"
 
 namespace vantorelle {
@@ -84,9 +85,27 @@ void check_resources(PreflightReport& report, const TournamentConfig& config,
   report.resource_plan = std::move(*plan);
 }
 
+// A working directory the engine cannot be started in would fail every game's start; a command
+// found inside it cannot be judged, so the directory is the one finding for that engine.
+bool check_engine_directory(PreflightReport& report, const EngineProfile& engine, std::size_t i) {
+  if (!engine.dir) return true;
+  auto enterable = platform::check_enterable_directory(*engine.dir);
+  if (enterable) return true;
+  IoError error = enterable.error();
+  push_preflight_error(
+      report, "engine.dir_unusable", fmt::format("engine[{}].dir", i),
+      std::move(error)
+          .in_step(fmt::format("engine working directory '{}'", path_display(*engine.dir)))
+          .display(),
+      "Choose an existing directory, or leave `dir` out to start the engine in this program's "
+      "working directory.");
+  return false;
+}
+
 void check_engine_executables(PreflightReport& report, std::span<const EngineProfile> engines) {
   for (std::size_t i = 0; i < engines.size(); ++i) {
     const EngineProfile& engine = engines[i];
+    if (!check_engine_directory(report, engine, i)) continue;
     auto resolved = resolve_executable(engine.cmd, engine.dir);
     if (!resolved) {
       push_preflight_error(report, "engine.executable_missing", fmt::format("engine[{}].cmd", i),

@@ -170,12 +170,28 @@ TEST(EngineProcess, TranscriptFailureStartsNothing) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
-TEST(EngineProcess, StartFailureNamesTheEngineAndTheCommand) {
-  EngineCommand command{"ghost", "/nonexistent/engine", {}, {}, {}};
-  auto process = spawn_engine_process(command, std::nullopt);
-  ASSERT_FALSE(process);
-  EXPECT_EQ(process.error().display(),
-            "engine 'ghost': spawn '/nonexistent/engine': No such file or directory (os error 2)");
+// The start failure names the engine, its command and, when the working directory was what failed,
+// that directory: the command itself is fine.
+TEST(EngineProcess, StartFailureNamesTheEngineTheCommandAndTheStepThatFailed) {
+  struct Case {
+    EngineCommand command;
+    std::string display;
+  };
+  const std::vector<Case> cases = {
+      {{"ghost", "/nonexistent/engine", {}, {}, {}},
+       "engine 'ghost': spawn '/nonexistent/engine': No such file or directory (os error 2)"},
+      {{"lost", "/bin/sh", {}, {}, fs::path("/nonexistent/dir")},
+       "engine 'lost': spawn '/bin/sh': working directory '/nonexistent/dir': No such file or "
+       "directory"},
+      {{"filed", "/bin/sh", {}, {}, fs::path("/bin/sh")},
+       "engine 'filed': spawn '/bin/sh': working directory '/bin/sh': Not a directory"},
+  };
+  for (const Case& c : cases) {
+    auto process = spawn_engine_process(c.command, std::nullopt);
+    ASSERT_FALSE(process) << c.display;
+    EXPECT_TRUE(is_spawn_failure(process.error())) << c.display;
+    EXPECT_EQ(process.error().display(), c.display);
+  }
 }
 
 TEST(EngineProcess, WritingToAnExitedEngineIsAnError) {

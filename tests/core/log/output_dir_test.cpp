@@ -261,6 +261,51 @@ TEST(PrepareOutputDir, AnUnfinishedLogIsKeptUnlessFresh) {
   EXPECT_EQ(fresh->archive_bytes, unfinished.size());
 }
 
+// A run whose engines failed before any game began recorded nothing a resume would keep: it is
+// archived and started again without --fresh. Anything more, or a log that cannot be read, is
+// still refused.
+TEST(PrepareOutputDir, AnUnfinishedLogWithoutPlayIsStartedAgain) {
+  const std::string start = logged(TournamentStarted{}, 0) + "\n";
+  const std::string failed = start + logged(EngineError{1, "a", "start", "gone"}, 1) + "\n";
+  struct Case {
+    const char* name;
+    std::string log;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"a start failure", failed, false},
+      {"killed after its start", start, false},
+      {"a game started", start + logged(GameStarted{1, 1, 1, "a", "b", {}, {}, false}, 1) + "\n",
+       true},
+      {"a game ended", start + logged(GameEnded{}, 1) + "\n", true},
+      {"a bye", start + logged(ByeAwarded{1, "a", 1.0}, 1) + "\n", true},
+      {"a human player", start + logged(HumanPlayerRegistered{}, 1) + "\n", true},
+      {"paused before any game",
+       start + logged(OperatorAction{"stop"}, 1) + "\n" +
+           logged(TournamentFinished{{}, "operator", {}}, 2) + "\n",
+       true},
+      {"a damaged line",
+       start + "garbage\n" + logged(EngineError{1, "a", "start", "gone"}, 1) + "\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir tmp;
+    write_file(tmp.path() / "events.jsonl", c.log);
+    auto prepared = prepare_output_dir(tmp.path(), std::nullopt, UnfinishedLog::Refuse);
+    if (c.refused) {
+      ASSERT_FALSE(prepared.has_value());
+      EXPECT_EQ(prepared.error().kind(), CoreError::Kind::Config);
+      EXPECT_EQ(platform::read_file(tmp.path() / "events.jsonl"), c.log);
+      continue;
+    }
+    ASSERT_TRUE(prepared.has_value()) << prepared.error().display();
+    EXPECT_TRUE(prepared->unplayed);
+    ASSERT_TRUE(prepared->archived.has_value());
+    EXPECT_EQ(platform::read_file(*prepared->archived), c.log);
+    EXPECT_FALSE(fs::exists(tmp.path() / "events.jsonl"));
+  }
+}
+
 TEST(PrepareOutputDir, AFinishedLogIsArchivedAndKeepZeroDeletesEveryArchive) {
   testing::TempDir tmp;
   write_file(tmp.path() / "events-20200101-000000.jsonl", "old");

@@ -118,6 +118,11 @@ TEST(ChildProcess, ReportsTheErrnoOfEachFailedStartStep) {
     ASSERT_FALSE(child) << c.name;
     EXPECT_EQ(child.error().os_code(), c.errno_value) << c.name;
   }
+  // Only the working directory is named: the other steps are the program's own.
+  auto lost = ChildProcess::spawn(missing_dir);
+  ASSERT_FALSE(lost);
+  EXPECT_EQ(lost.error().display(), "working directory '" + (dir.path() / "missing").string() +
+                                        "': No such file or directory");
 }
 
 TEST(ChildProcess, RefusesACpuBeyondTheLinuxCpuSet) {

@@ -340,6 +340,49 @@ cmd = ")" + (dir_ / "bin" / "plain").string() +
   EXPECT_EQ(report.planned_games, 12u);  // six pairings, two games each
 }
 
+// An engine's working directory that cannot be entered is named with the system's words; its
+// command is not judged as well, since a command inside the directory could not be found either.
+TEST_F(PreflightTest, EngineWorkingDirectoryThatCannotBeEntered) {
+  touch(dir_ / "file");
+  fs::create_directories(dir_ / "closed");
+  fs::permissions(dir_ / "closed", fs::perms::owner_read | fs::perms::owner_write);
+  struct Case {
+    std::string name;
+    fs::path dir;
+    std::string problem;  // empty: usable
+  };
+  std::vector<Case> cases = {
+      {"missing", dir_ / "missing",
+       "engine working directory '" + (dir_ / "missing").string() + "': No such file or directory"},
+      {"a file", dir_ / "file",
+       "engine working directory '" + (dir_ / "file").string() + "': Not a directory"},
+      {"usable", dir_, ""},
+  };
+  // Root may enter any directory.
+  if (::geteuid() != 0) {
+    cases.push_back(
+        {"not searchable", dir_ / "closed",
+         "engine working directory '" + (dir_ / "closed").string() + "': Permission denied"});
+  }
+  for (const Case& c : cases) {
+    PreflightReport report =
+        preflight("format = \"round-robin\"\n" + kEngines +
+                  "[[engine]]\nname = \"gamma\"\ncmd = \"engines/none\"\ndir = \"" +
+                  c.dir.string() + "\"\n" + output(""));
+    if (c.problem.empty()) {
+      EXPECT_EQ(codes(report.blocking_errors),
+                (std::vector<std::string>{"engine.executable_missing"}))
+          << c.name;
+      continue;
+    }
+    ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"engine.dir_unusable"}))
+        << c.name;
+    EXPECT_EQ(report.blocking_errors[0].field, "engine[2].dir") << c.name;
+    EXPECT_EQ(report.blocking_errors[0].problem, c.problem) << c.name;
+  }
+  fs::permissions(dir_ / "closed", fs::perms::owner_all);
+}
+
 TEST(PreflightExecutables, BareNamesFollowPath) {
   const char* saved = std::getenv("PATH");
   std::string old = saved ? saved : "";
