@@ -7,7 +7,9 @@
 # Under CI (CI set) the builds leave out the benchmarks, which no test runs, and carry line
 # tables in place of full debug information: enough for a backtrace, at much less compile and
 # link time. The sanitized build is then optimized at -O1, as is usual for sanitizers and
-# fuzzing: it compiles much faster than at -O2 and finds the same faults.
+# fuzzing: it compiles much faster than at -O2 and finds the same faults. The tests' own files,
+# glue whose speed does not matter, are optimized less: -O1 under g++, none under clang, where the
+# sanitizers make every optimized line costly to compile.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
@@ -23,8 +25,10 @@ step_done "setup and the layering check"
 gcc_lean=()
 clang_lean=()
 if [ -n "${CI:-}" ]; then
-  gcc_lean=(-DVANTORELLE_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
-  clang_lean=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG")
+  gcc_lean=(-DVANTORELLE_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+            -DVANTORELLE_TEST_OPTIMIZATION=-O1)
+  clang_lean=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
+              -DVANTORELLE_TEST_OPTIMIZATION=-O0)
 fi
 "$root/scripts/build.sh" "${gcc_lean[@]}"
 step_done "the g++ build"

@@ -21,7 +21,7 @@ std::optional<int64_t> signed_value(const toml::Integer& integer) {
   return -static_cast<int64_t>(integer.magnitude - 1) - 1;
 }
 
-constexpr auto kFields = std::to_array<FieldSpec<EngineConfig>>({
+constexpr auto kEngineFields = std::to_array<FieldSpec<EngineConfig>>({
     field<&EngineConfig::name, read_string>(
         "name",
         {.meaning = "the engine's display name; a name used twice gets \"#2\", \"#3\" added",
@@ -109,7 +109,7 @@ constexpr auto kFields = std::to_array<FieldSpec<EngineConfig>>({
         {.meaning = "process priority of the engine", .when_absent = "`resources.priority`"}),
 });
 
-constexpr RecordDescriptor<EngineConfig> kDescriptor{"EngineConfig", kFields};
+constexpr RecordDescriptor<EngineConfig> kEngineDescriptor{"EngineConfig", kEngineFields};
 
 }  // namespace
 
@@ -131,7 +131,7 @@ ReadResult<OptionValue> read_option_value(const toml::Value& value) {
 
 template <>
 const RecordDescriptor<EngineConfig>& descriptor_of<EngineConfig>() {
-  return kDescriptor;
+  return kEngineDescriptor;
 }
 
 }  // namespace vantorelle

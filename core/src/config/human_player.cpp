@@ -8,7 +8,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr auto kFields = std::to_array<FieldSpec<HumanPlayerConfig>>({
+constexpr auto kHumanPlayerFields = std::to_array<FieldSpec<HumanPlayerConfig>>({
     required_field<&HumanPlayerConfig::id, read_string>(
         "id", {.meaning = "a stable identifier of the player, unique in the tournament"}),
     required_field<&HumanPlayerConfig::name, read_string>("name", {.meaning = "the player's name"}),
@@ -24,8 +24,8 @@ constexpr auto kFields = std::to_array<FieldSpec<HumanPlayerConfig>>({
         "birth-date", {.meaning = "birth date as text, kept as written"}),
 });
 
-constexpr RecordDescriptor<HumanPlayerConfig> kDescriptor{"HumanPlayerConfig", kFields};
-
+constexpr RecordDescriptor<HumanPlayerConfig> kHumanPlayerDescriptor{"HumanPlayerConfig",
+                                                                     kHumanPlayerFields};
 
 // Titles rank in their declaration order; no title ranks after every title.
 size_t title_rank(const std::optional<PlayerTitle>& title) {
@@ -36,7 +36,7 @@ size_t title_rank(const std::optional<PlayerTitle>& title) {
 
 template <>
 const RecordDescriptor<HumanPlayerConfig>& descriptor_of<HumanPlayerConfig>() {
-  return kDescriptor;
+  return kHumanPlayerDescriptor;
 }
 
 bool compare_human_players(const HumanPlayerConfig& a, const HumanPlayerConfig& b) {

@@ -5,7 +5,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr auto kFields = std::to_array<FieldSpec<OutputConfig>>({
+constexpr auto kOutputFields = std::to_array<FieldSpec<OutputConfig>>({
     field<&OutputConfig::dir, read_path>(
         "dir", {.meaning = "the run's directory: lock, `config.toml`, `events.jsonl`, archived "
                            "logs and transcripts",
@@ -46,13 +46,13 @@ constexpr auto kFields = std::to_array<FieldSpec<OutputConfig>>({
                       .when_absent = "all are kept"}),
 });
 
-constexpr RecordDescriptor<OutputConfig> kDescriptor{"OutputConfig", kFields};
+constexpr RecordDescriptor<OutputConfig> kOutputDescriptor{"OutputConfig", kOutputFields};
 
 }  // namespace
 
 template <>
 const RecordDescriptor<OutputConfig>& descriptor_of<OutputConfig>() {
-  return kDescriptor;
+  return kOutputDescriptor;
 }
 
 std::filesystem::path config_staging_path(const std::filesystem::path& run_dir) {

@@ -60,12 +60,10 @@ toml::ParseError missing_field(std::string_view key, const toml::Value& table) {
   return read_error(read_messages::missing_field(key), table.span);
 }
 
-toml::ParseError invalid_length(size_t position, size_t field_count,
-                                const toml::Value& array) {
-  return read_error(
-      read_messages::invalid_length(
-          position, fmt::format("a table, or an array of {} values", field_count)),
-      array.span);
+toml::ParseError invalid_length(size_t position, size_t field_count, const toml::Value& array) {
+  return read_error(read_messages::invalid_length(
+                        position, fmt::format("a table, or an array of {} values", field_count)),
+                    array.span);
 }
 
 toml::ParseError within(toml::ParseError error, std::string key) {

@@ -7,7 +7,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr auto kFields = std::to_array<FieldSpec<ResourcePolicy>>({
+constexpr auto kResourceFields = std::to_array<FieldSpec<ResourcePolicy>>({
     field<&ResourcePolicy::max_threads, read_u32>(
         "max-threads", {.meaning = "most engine search threads in use at the same time, at least 1",
                         .when_absent = "no limit"}),
@@ -22,13 +22,13 @@ constexpr auto kFields = std::to_array<FieldSpec<ResourcePolicy>>({
         "priority", {.meaning = "process priority of every engine that does not set its own"}),
 });
 
-constexpr RecordDescriptor<ResourcePolicy> kDescriptor{"ResourcePolicy", kFields};
+constexpr RecordDescriptor<ResourcePolicy> kResourceDescriptor{"ResourcePolicy", kResourceFields};
 
 }  // namespace
 
 template <>
 const RecordDescriptor<ResourcePolicy>& descriptor_of<ResourcePolicy>() {
-  return kDescriptor;
+  return kResourceDescriptor;
 }
 
 }  // namespace vantorelle

@@ -7,7 +7,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr auto kFields = std::to_array<FieldSpec<SprtConfig>>({
+constexpr auto kSprtFields = std::to_array<FieldSpec<SprtConfig>>({
     required_field<&SprtConfig::elo0, read_f64>(
         "elo0", {.meaning = "Elo difference of the first engine over the second under H0"}),
     required_field<&SprtConfig::elo1, read_f64>(
@@ -25,13 +25,13 @@ constexpr auto kFields = std::to_array<FieldSpec<SprtConfig>>({
         "model", {.meaning = "the Elo model `elo0` and `elo1` are given in"}),
 });
 
-constexpr RecordDescriptor<SprtConfig> kDescriptor{"SprtConfig", kFields};
+constexpr RecordDescriptor<SprtConfig> kSprtDescriptor{"SprtConfig", kSprtFields};
 
 }  // namespace
 
 template <>
 const RecordDescriptor<SprtConfig>& descriptor_of<SprtConfig>() {
-  return kDescriptor;
+  return kSprtDescriptor;
 }
 
 }  // namespace vantorelle

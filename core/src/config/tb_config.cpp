@@ -5,7 +5,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr auto kFields = std::to_array<FieldSpec<TbConfig>>({
+constexpr auto kTablebaseFields = std::to_array<FieldSpec<TbConfig>>({
     required_field<&TbConfig::path, read_sequence<read_path>>(
         "path", {.meaning = "directories of the Syzygy table files",
                  .peers = "a list here; cutechess-cli and fastchess `-tb` take one text separated "
@@ -16,13 +16,13 @@ constexpr auto kFields = std::to_array<FieldSpec<TbConfig>>({
                                         .when_absent = "6"}),
 });
 
-constexpr RecordDescriptor<TbConfig> kDescriptor{"TbConfig", kFields};
+constexpr RecordDescriptor<TbConfig> kTablebaseDescriptor{"TbConfig", kTablebaseFields};
 
 }  // namespace
 
 template <>
 const RecordDescriptor<TbConfig>& descriptor_of<TbConfig>() {
-  return kDescriptor;
+  return kTablebaseDescriptor;
 }
 
 }  // namespace vantorelle

@@ -26,7 +26,7 @@ ReadResult<TieBreakMode> read_tie_break_mode(const toml::Value& value) {
       value.span));
 }
 
-constexpr auto kFields = std::to_array<FieldSpec<TieBreakPolicy>>({
+constexpr auto kTieBreakFields = std::to_array<FieldSpec<TieBreakPolicy>>({
     field<&TieBreakPolicy::mode, read_tie_break_mode>(
         "mode", {.meaning = "\"ordered\": the criteria separate players level on points; "
                             "\"shared\": they stay level"}),
@@ -34,13 +34,13 @@ constexpr auto kFields = std::to_array<FieldSpec<TieBreakPolicy>>({
         "criteria", {.meaning = "tie-break criteria, highest priority first"}),
 });
 
-constexpr RecordDescriptor<TieBreakPolicy> kDescriptor{"TieBreakPolicy", kFields};
+constexpr RecordDescriptor<TieBreakPolicy> kTieBreakDescriptor{"TieBreakPolicy", kTieBreakFields};
 
 }  // namespace
 
 template <>
 const RecordDescriptor<TieBreakPolicy>& descriptor_of<TieBreakPolicy>() {
-  return kDescriptor;
+  return kTieBreakDescriptor;
 }
 
 TieBreakPolicy default_tie_break_criteria(FormatKind format) {

@@ -9,7 +9,7 @@ namespace {
 
 using C = TournamentConfig;
 
-constexpr auto kFields = std::to_array<FieldSpec<C>>({
+constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
     field<&C::schema_version, read_u32>(
         "schema-version",
         {.meaning = "the version of this specification's layout; read, kept and written back"}),
@@ -178,13 +178,13 @@ constexpr auto kFields = std::to_array<FieldSpec<C>>({
         {.meaning = "where a run puts its files and how much it prints (the `[output]` table)"}),
 });
 
-constexpr RecordDescriptor<C> kDescriptor{"TournamentConfig", kFields};
+constexpr RecordDescriptor<C> kTournamentDescriptor{"TournamentConfig", kTournamentFields};
 
 }  // namespace
 
 template <>
 const RecordDescriptor<TournamentConfig>& descriptor_of<TournamentConfig>() {
-  return kDescriptor;
+  return kTournamentDescriptor;
 }
 
 ReadResult<TournamentConfig> read_tournament_config(const toml::Value& root) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "util/ascii.hpp"
 #include "util/number_reading.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
@@ -10,9 +11,6 @@
 namespace vantorelle {
 namespace {
 
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool is_ascii_alnum(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }

@@ -12,7 +12,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr auto kFields = std::to_array<FieldSpec<WorkerSpec>>({
+constexpr auto kWorkerSpecFields = std::to_array<FieldSpec<WorkerSpec>>({
     required_field<&WorkerSpec::name, read_string>("name"),
     required_field<&WorkerSpec::cmd, read_string>("cmd"),
     field<&WorkerSpec::args, read_sequence<read_string>>("args"),
@@ -22,13 +22,13 @@ constexpr auto kFields = std::to_array<FieldSpec<WorkerSpec>>({
     field<&WorkerSpec::timeout_seconds, read_u64>("timeout_seconds"),
 });
 
-constexpr RecordDescriptor<WorkerSpec> kDescriptor{"WorkerSpec", kFields};
+constexpr RecordDescriptor<WorkerSpec> kWorkerSpecDescriptor{"WorkerSpec", kWorkerSpecFields};
 
 }  // namespace
 
 template <>
 const RecordDescriptor<WorkerSpec>& descriptor_of<WorkerSpec>() {
-  return kDescriptor;
+  return kWorkerSpecDescriptor;
 }
 
 std::expected<WorkerSpec, std::string> parse_worker_spec(std::string_view text) {

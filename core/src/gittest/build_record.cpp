@@ -8,7 +8,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::array<std::string_view, 13> kFields = {
+constexpr std::array<std::string_view, 13> kBuildRecordFields = {
     "requested_ref", "commit",           "worktree",       "artifact",   "command",
     "args",          "environment_keys", "cached",         "elapsed_ms", "stdout_tail",
     "stderr_tail",   "artifact_size",    "artifact_sha256"};
@@ -61,7 +61,7 @@ Result<void> serialize_git_build_record(json::Writer& w, const GitBuildRecord& r
 json::Expected<GitBuildRecord> read_git_build_record(std::string_view bytes) {
   auto value = json::parse(bytes);
   if (!value) return std::unexpected(std::move(value.error()));
-  auto reader = json::RecordReader::open(*value, "struct GitBuildRecord", kFields,
+  auto reader = json::RecordReader::open(*value, "struct GitBuildRecord", kBuildRecordFields,
                                          json::RecordReader::ShortArray::OptionalToo);
   if (!reader) return std::unexpected(std::move(reader.error()));
   GitBuildRecord record;

@@ -12,7 +12,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr auto kFields = std::to_array<FieldSpec<BuildSpec>>({
+constexpr auto kBuildSpecFields = std::to_array<FieldSpec<BuildSpec>>({
     required_field<&BuildSpec::cmd, read_string>("cmd"),
     field<&BuildSpec::args, read_sequence<read_string>>("args"),
     field<&BuildSpec::env, read_map<read_string>>("env"),
@@ -20,13 +20,13 @@ constexpr auto kFields = std::to_array<FieldSpec<BuildSpec>>({
     field<&BuildSpec::timeout_seconds, read_u64>("timeout_seconds"),
 });
 
-constexpr RecordDescriptor<BuildSpec> kDescriptor{"BuildSpec", kFields};
+constexpr RecordDescriptor<BuildSpec> kBuildSpecDescriptor{"BuildSpec", kBuildSpecFields};
 
 }  // namespace
 
 template <>
 const RecordDescriptor<BuildSpec>& descriptor_of<BuildSpec>() {
-  return kDescriptor;
+  return kBuildSpecDescriptor;
 }
 
 std::expected<BuildSpec, std::string> parse_build_spec(std::string_view text) {

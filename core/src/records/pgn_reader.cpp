@@ -15,7 +15,8 @@ std::optional<PgnGame> PgnGameCollector::take_game() {
 }
 
 void PgnGameCollector::game_started(std::uint64_t start) {
-  current_ = PgnGame{.start = start};
+  current_ = PgnGame{};
+  current_.start = start;
 }
 
 void PgnGameCollector::tag(std::string_view name, std::string_view value) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "util/ascii.hpp"
 #include "util/decimal.hpp"
 #include "util/read_messages.hpp"
 #include "util/unicode.hpp"
@@ -14,10 +15,6 @@ namespace {
 constexpr int kMaxDepth = 128;
 // Objects up to this size are checked for repeated keys by comparing pairs.
 constexpr size_t kLinearDuplicateScan = 16;
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 class Parser {
  public:
@@ -87,7 +84,7 @@ class Parser {
         v = literal("null", Value());
         break;
       default:
-        if (text_[pos_] == '-' || is_digit(text_[pos_])) {
+        if (text_[pos_] == '-' || is_ascii_digit(text_[pos_])) {
           v = number();
         } else {
           return fail_at_next("expected value");
@@ -111,12 +108,12 @@ class Parser {
     bool negative = text_[pos_] == '-';
     if (negative) ++pos_;
     if (pos_ >= text_.size()) return fail("EOF while parsing a value", here());
-    if (!is_digit(text_[pos_])) return fail_at_next("invalid number");
+    if (!is_ascii_digit(text_[pos_])) return fail_at_next("invalid number");
     if (text_[pos_] == '0') {
       ++pos_;
-      if (pos_ < text_.size() && is_digit(text_[pos_])) return fail_at_next("invalid number");
+      if (pos_ < text_.size() && is_ascii_digit(text_[pos_])) return fail_at_next("invalid number");
     } else {
-      while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+      while (pos_ < text_.size() && is_ascii_digit(text_[pos_])) ++pos_;
     }
     bool is_integer = true;
     if (pos_ < text_.size() && text_[pos_] == '.') {
@@ -141,8 +138,8 @@ class Parser {
 
   Expected<void> expect_digits() {
     if (pos_ >= text_.size()) return fail("EOF while parsing a value", here());
-    if (!is_digit(text_[pos_])) return fail_at_next("invalid number");
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    if (!is_ascii_digit(text_[pos_])) return fail_at_next("invalid number");
+    while (pos_ < text_.size() && is_ascii_digit(text_[pos_])) ++pos_;
     return {};
   }
 
@@ -233,7 +230,7 @@ class Parser {
       if (pos_ >= text_.size()) return fail("EOF while parsing a string", here());
       char c = text_[pos_++];
       uint32_t digit = 0;
-      if (is_digit(c)) {
+      if (is_ascii_digit(c)) {
         digit = static_cast<uint32_t>(c - '0');
       } else if (c >= 'a' && c <= 'f') {
         digit = static_cast<uint32_t>(c - 'a' + 10);

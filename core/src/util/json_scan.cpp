@@ -4,15 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "util/ascii.hpp"
 #include "util/decimal.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle::json {
 namespace {
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 constexpr uint64_t kMostNegative = uint64_t{1} << 63;
 
@@ -87,7 +84,7 @@ std::optional<uint64_t> PlainScanner::magnitude(bool& negative) {
   size_t end = begin;
   uint64_t n = 0;
   bool fits = true;
-  while (end < text_.size() && is_digit(text_[end])) {
+  while (end < text_.size() && is_ascii_digit(text_[end])) {
     auto digit = static_cast<uint64_t>(text_[end] - '0');
     fits = fits && !__builtin_mul_overflow(n, 10, &n) && !__builtin_add_overflow(n, digit, &n);
     ++end;
@@ -148,7 +145,7 @@ double PlainScanner::f64() {
   size_t begin = pos_;
   auto digits = [&] {
     size_t from = pos_;
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && is_ascii_digit(text_[pos_])) ++pos_;
     return pos_ > from;
   };
   auto at = [&](std::string_view chars) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "util/ascii.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle::toml::detail {
@@ -17,10 +18,6 @@ inline constexpr int kEnd = -1;
 inline bool is_control(unsigned char c) {
   return (c < 0x20 && c != '\t') || c == 0x7f;
 }
-inline bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-
 // Byte length of the UTF-8 character that starts with `lead` (1 for anything else).
 size_t utf8_length(unsigned char lead);
 

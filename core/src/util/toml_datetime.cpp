@@ -23,7 +23,7 @@ int days_in_month(int year, int month) {
 bool read_digits(Cursor& c, int count, int& value) {
   value = 0;
   for (int i = 0; i < count; ++i) {
-    if (!is_digit(c.peek())) return false;
+    if (!is_ascii_digit(c.peek())) return false;
     value = value * 10 + (c.peek() - '0');
     c.advance();
   }
@@ -46,8 +46,8 @@ bool read_time(Cursor& c, Datetime& dt) {
   if (ok && c.consume(':')) {
     ok = read_digits(c, 2, dt.second);
     if (ok && c.consume('.')) {
-      ok = is_digit(c.peek());
-      for (; is_digit(c.peek()); c.advance()) {
+      ok = is_ascii_digit(c.peek());
+      for (; is_ascii_digit(c.peek()); c.advance()) {
         if (dt.fraction_digits == kMaxFractionDigits) continue;
         dt.nanosecond = dt.nanosecond * 10 + static_cast<uint32_t>(c.peek() - '0');
         ++dt.fraction_digits;
@@ -77,15 +77,16 @@ bool read_offset(Cursor& c, Datetime& dt) {
 // "T", "t" or a blank followed by a time joins a date to a time.
 bool at_time_separator(const Cursor& c) {
   if (c.peek() == 'T' || c.peek() == 't') return true;
-  return c.peek() == ' ' && is_digit(c.peek(1)) && is_digit(c.peek(2)) && c.peek(3) == ':';
+  return c.peek() == ' ' && is_ascii_digit(c.peek(1)) && is_ascii_digit(c.peek(2)) &&
+         c.peek(3) == ':';
 }
 
 }  // namespace
 
 bool at_datetime(const Cursor& c) {
-  if (is_digit(c.peek()) && is_digit(c.peek(1)) && c.peek(2) == ':') return true;
-  return is_digit(c.peek()) && is_digit(c.peek(1)) && is_digit(c.peek(2)) && is_digit(c.peek(3)) &&
-         c.peek(4) == '-';
+  if (is_ascii_digit(c.peek()) && is_ascii_digit(c.peek(1)) && c.peek(2) == ':') return true;
+  return is_ascii_digit(c.peek()) && is_ascii_digit(c.peek(1)) && is_ascii_digit(c.peek(2)) &&
+         is_ascii_digit(c.peek(3)) && c.peek(4) == '-';
 }
 
 bool scan_datetime(Cursor& c, Datetime& out) {

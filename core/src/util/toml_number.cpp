@@ -12,8 +12,8 @@ constexpr const char* kInvalidNumber = "invalid number";
 constexpr uint64_t kNegativeLimit = uint64_t{1} << 63;
 
 bool is_token_char(int c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' ||
-         c == '+' || c == '-';
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         c == '.' || c == '+' || c == '-';
 }
 
 int digit_value(char c, int base) {

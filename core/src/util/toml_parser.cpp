@@ -10,7 +10,8 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
 bool is_bare_key_char(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c) || c == '_' ||
+         c == '-';
 }
 
 }  // namespace
@@ -111,7 +112,7 @@ bool Parser::parse_value(Tree::NodeId node) {
     Datetime datetime;
     if (!scan_datetime(cursor_, datetime)) return false;
     value.data = std::move(datetime);
-  } else if (is_digit(c) || c == '+' || c == '-' || c == '.' || cursor_.starts_with("inf") ||
+  } else if (is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || cursor_.starts_with("inf") ||
              cursor_.starts_with("nan")) {
     if (!scan_number(cursor_, value.data)) return false;
   } else {
