@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/record_fields.hpp"
+#include "util/member_traits.hpp"
 #include "util/toml_write.hpp"
 
 namespace vantorelle {
@@ -173,15 +174,6 @@ the feature it controls is off or the program chooses (as the meaning says). Che
 This page is generated from the program's own field tables; do not edit it by hand.
 )";
 
-template <typename T>
-struct Unwrap {
-  using Type = T;
-};
-template <typename T>
-struct Unwrap<std::optional<T>> {
-  using Type = T;
-};
-
 template <typename E>
 std::string enum_words() {
   std::string out;
@@ -328,7 +320,7 @@ class ReferenceWriter {
 
   template <typename Record, typename T>
   void row(size_t index, const std::string& dotted, const FieldSpec<Record>& spec, const T& start) {
-    using Value = typename Unwrap<T>::Type;
+    using Value = typename detail::OptionalValue<T>::Type;
     const std::string key_path =
         dotted.empty() ? std::string(spec.key) : fmt::format("{}.{}", dotted, spec.key);
     std::string absent;
