@@ -221,8 +221,8 @@ std::string signal_name(int signal) {
 }
 
 ExitStatus ExitStatus::from_wait_status(int status) {
-  if (WIFSIGNALED(status)) return ExitStatus(WTERMSIG(status), true);
-  return ExitStatus(WEXITSTATUS(status), false);
+  if (WIFSIGNALED(status)) return ExitStatus(WTERMSIG(status), Cause::Signal);
+  return ExitStatus(WEXITSTATUS(status), Cause::Exit);
 }
 
 IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
