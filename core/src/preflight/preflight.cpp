@@ -112,8 +112,8 @@ void check_engine_executables(PreflightReport& report, std::span<const EnginePro
                            fmt::format("engine executable '{}' cannot be resolved", engine.cmd),
                            "Choose an existing executable or use a command available on PATH.");
     } else {
-      report.resource_checks.push_back({"engine_executable", *resolved, true,
-                                        fmt::format("resolved executable for {}", engine.name)});
+      report.resource_checks.push_back(passed_check(
+          "engine_executable", *resolved, fmt::format("resolved executable for {}", engine.name)));
     }
   }
 }
@@ -126,7 +126,7 @@ void check_tablebases(PreflightReport& report, const TbConfig& tb) {
     return;
   }
   for (const fs::path& dir : tb.path) {
-    report.resource_checks.push_back({"tablebase", dir, true, "tablebase directory loaded"});
+    report.resource_checks.push_back(passed_check("tablebase", dir, "tablebase directory loaded"));
   }
 }
 
@@ -139,7 +139,7 @@ void check_engine_books(PreflightReport& report, std::span<const EngineProfile> 
                            book.error().display(),
                            "Choose a readable Polyglot book or remove the book setting.");
     } else {
-      report.resource_checks.push_back({"engine_book", path, true, "Polyglot book loaded"});
+      report.resource_checks.push_back(passed_check("engine_book", path, "Polyglot book loaded"));
     }
   }
 }
