@@ -106,10 +106,12 @@ Result<void> RunLoop::start_workers() {
   WorkerContext context = std::move(*pending_workers_);
   pending_workers_.reset();
   try {
+    // The last worker takes the template itself: a copy holds the whole configuration and every
+    // participant's profile.
     for (std::size_t i = 0; i < worker_count_; ++i) {
-      WorkerContext copy = context;
-      copy.index = i;
-      workers_.emplace_back(game_worker_thread, std::move(copy));
+      WorkerContext own = i + 1 < worker_count_ ? context : std::move(context);
+      own.index = i;
+      workers_.emplace_back(game_worker_thread, std::move(own));
     }
   } catch (const std::system_error& e) {
     return std::unexpected(CoreError::from_error_code(e.code()));
