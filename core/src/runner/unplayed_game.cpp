@@ -48,7 +48,7 @@ std::optional<GameRecord> decide_without_play(const GameSetup& setup,
   record.white_time_control = white.tc;
   record.black_time_control = black.tc;
   GameStarted started{setup.game,   setup.round,   setup.pair, record.white,
-                      record.black, setup.opening, start_fen,  chess960_rules(variant)};
+                      record.black, setup.opening, start_fen,  rules_of(variant)};
   auto announce = [&] {
     for (EngineError& notice : notices) bus.emit_event(std::move(notice));
     bus.emit_event(std::move(started));
@@ -82,9 +82,9 @@ bool UnplayableNotices::first(const std::string& engine, const std::string& reas
 
 UnplayableReasons unplayable_reasons(const Engine& white, const Engine& black,
                                      const ChessGame& position) {
-  const bool from_fen = position.start_fen().has_value();
-  return {white.unplayable_reason(from_fen, position.variant()),
-          black.unplayable_reason(from_fen, position.variant())};
+  const GameStart start = position.start_fen() ? GameStart::SetUp : GameStart::Initial;
+  return {white.unplayable_reason(start, position.variant()),
+          black.unplayable_reason(start, position.variant())};
 }
 
 std::optional<GameRecord> unplayable_forfeit(const GameSetup& setup, const ChessGame& position,
