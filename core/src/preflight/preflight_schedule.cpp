@@ -69,9 +69,9 @@ void check_schedule(PreflightReport& report, const TournamentConfig& config,
   report.opening_summary.count = scheduler->opening_count();
   if (config.format == FormatKind::Scheduled) check_pairings_file(report, *scheduler);
   if (config.openings && config.openings->file) {
-    report.resource_checks.push_back(
-        {"openings", *config.openings->file, true,
-         fmt::format("loaded {} opening(s)", report.opening_summary.count.value_or(0))});
+    report.resource_checks.push_back(passed_check(
+        "openings", *config.openings->file,
+        fmt::format("loaded {} opening(s)", report.opening_summary.count.value_or(0))));
   }
 }
 

@@ -206,8 +206,8 @@ Result<void> RunLoop::absorb_logged(Batch& batch) {
       continue;
     }
     const LoggedGame& g = logged->second;
-    const RecordedGameInput input{g.white, g.black, g.pair, g.result,
-                                  g.round, g.plies, false,  job.kind == JobKind::Armageddon};
+    RecordedGameInput input = logged_game_input(g);
+    input.armageddon = job.kind == JobKind::Armageddon;
     auto result = record_game(*state_, input, t_.control);
     if (!result) return std::unexpected(std::move(result.error()));
     results_.push_back(*result);
@@ -295,10 +295,14 @@ bool RunLoop::replay_voided(const GameRecord& record) {
 
 Result<void> RunLoop::record_played(const FinishedGame& game) {
   const GameRecord& record = game.record;
-  const RecordedGameInput input{
-      record.white,  record.black,       record.setup.pair,
-      record.result, record.setup.round, static_cast<std::uint32_t>(record.moves.size()),
-      true,          game.armageddon};
+  const RecordedGameInput input{.white = record.white,
+                                .black = record.black,
+                                .pair = record.setup.pair,
+                                .result = record.result,
+                                .round = record.setup.round,
+                                .plies = static_cast<std::uint32_t>(record.moves.size()),
+                                .fresh = true,
+                                .armageddon = game.armageddon};
   auto result = record_game(*state_, input, t_.control);
   if (!result) return std::unexpected(std::move(result.error()));
   if (state_->pgn_path && record.logged) {
