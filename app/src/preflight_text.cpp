@@ -1,8 +1,9 @@
 #include "preflight_text.hpp"
-#include "platform/path_text.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -43,7 +44,8 @@ void append_plan_head(std::string& text, const PreflightReport& report) {
 
 }  // namespace
 
-std::string render_preflight_text(const PreflightReport& report, bool plan) {
+std::string render_preflight_text(const PreflightReport& report, ReportDetail detail) {
+  const bool plan = detail == ReportDetail::Plan;
   std::string text = report.blocking_errors.empty() ? "READY\n" : "NOT READY\n";
   if (plan) append_plan_head(text, report);
   const OpeningSummary& openings = report.opening_summary;

@@ -7,9 +7,12 @@
 
 namespace vantorelle {
 
-// The verdict, openings, resource checks and warnings; `plan` adds participants, planned games,
+// How much of the report is shown: what `validate` prints, or that and the plan `plan` prints.
+enum class ReportDetail { Verdict, Plan };
+
+// The verdict, openings, resource checks and warnings; the plan adds participants, planned games,
 // seed policy, hardware, admission plan, engine reservations and artifacts. Every line ends with
 // a line break. The blocking findings are not part of it (they go to standard error).
-std::string render_preflight_text(const PreflightReport& report, bool plan);
+std::string render_preflight_text(const PreflightReport& report, ReportDetail detail);
 
 }  // namespace vantorelle

@@ -18,6 +18,10 @@
 
 namespace vantorelle {
 
+// How the structural form of an error is laid out: on one line, or each field on its own
+// indented line.
+enum class DebugLayout { Compact, Pretty };
+
 // An operating-system I/O failure: either an errno value, shown with the system's own text and
 // its code, or a fixed message of a kind the OS does not name (invalid UTF-8, for example). A
 // failure that knows which of several steps failed carries that step ("working directory
@@ -60,7 +64,7 @@ class IoError {
   std::string system_text() const;
   // Structural form: Os { code: 2, kind: NotFound, message: "..." } or Custom { kind: .., error:
   // ".." }.
-  std::string debug(bool pretty = false) const;
+  std::string debug(DebugLayout layout = DebugLayout::Compact) const;
 
   friend bool operator==(const IoError&, const IoError&) = default;
 
@@ -110,7 +114,7 @@ class CoreError {
   const std::vector<std::string>& contexts() const { return contexts_; }
 
   std::string display() const;
-  std::string debug(bool pretty = false) const;
+  std::string debug(DebugLayout layout = DebugLayout::Compact) const;
 
   friend bool operator==(const CoreError&, const CoreError&) = default;
 

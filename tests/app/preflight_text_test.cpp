@@ -38,7 +38,7 @@ PreflightReport sample_report() {
 }
 
 TEST(PreflightText, PlanPrintsEveryLineInOrder) {
-  EXPECT_EQ(render_preflight_text(sample_report(), true),
+  EXPECT_EQ(render_preflight_text(sample_report(), ReportDetail::Plan),
             "READY\n"
             "participants: sf, A very long engine name\n"
             "planned games: 40\n"
@@ -65,7 +65,7 @@ TEST(PreflightText, ValidateLeavesOutThePlanAndShowsTheVerdict) {
   report.resource_checks.clear();
   report.warnings.clear();
   report.opening_summary = {"not applicable", std::nullopt, false, "not_applicable"};
-  EXPECT_EQ(render_preflight_text(report, false),
+  EXPECT_EQ(render_preflight_text(report, ReportDetail::Verdict),
             "NOT READY\n"
             "openings: not applicable (count determined at start; not_applicable)\n");
 }
@@ -76,7 +76,7 @@ TEST(PreflightText, PlanWithoutResourcePlanOrParticipants) {
   report.resolved_participants.clear();
   report.planned_games.reset();
   report.hardware.physical_memory_mb = 16384;
-  std::string text = render_preflight_text(report, true);
+  std::string text = render_preflight_text(report, ReportDetail::Plan);
   EXPECT_EQ(text.find("participants:"), std::string::npos);
   EXPECT_EQ(text.find("admission:"), std::string::npos);
   EXPECT_EQ(text.find("engine "), std::string::npos);

@@ -49,16 +49,16 @@ TEST(CoreError, IoFromMissingFileShowsTheOsText) {
 TEST(CoreError, DebugForms) {
   EXPECT_EQ(CoreError::config("a \"b\"\n").debug(), "Config(\"a \\\"b\\\"\\n\")");
   EXPECT_EQ(new_engine_error("sf", "d").debug(), "Engine { engine: \"sf\", detail: \"d\" }");
-  EXPECT_EQ(new_engine_error("sf", "d").debug(true),
+  EXPECT_EQ(new_engine_error("sf", "d").debug(DebugLayout::Pretty),
             "Engine {\n    engine: \"sf\",\n    detail: \"d\",\n}");
-  EXPECT_EQ(CoreError::log("x").debug(true), "Log(\n    \"x\",\n)");
+  EXPECT_EQ(CoreError::log("x").debug(DebugLayout::Pretty), "Log(\n    \"x\",\n)");
   EXPECT_EQ(CoreError::from_errno(ENOENT).debug(),
             "Io(Os { code: 2, kind: NotFound, message: \"No such file or directory\" })");
-  EXPECT_EQ(CoreError(IoError::custom(IoError::Kind::InvalidData,
-                                      "stream did not contain valid UTF-8"))
-                .debug(true),
-            "Io(\n    Custom {\n        kind: InvalidData,\n        error: \"stream did not contain "
-            "valid UTF-8\",\n    },\n)");
+  EXPECT_EQ(
+      CoreError(IoError::custom(IoError::Kind::InvalidData, "stream did not contain valid UTF-8"))
+          .debug(DebugLayout::Pretty),
+      "Io(\n    Custom {\n        kind: InvalidData,\n        error: \"stream did not contain "
+      "valid UTF-8\",\n    },\n)");
 }
 
 }  // namespace

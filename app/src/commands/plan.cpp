@@ -10,7 +10,7 @@ cli::CommandSpec plan_command_spec() {
 }
 
 AppResult<void> run_plan(const cli::ArgMatches& matches) {
-  return validate_or_plan(*matches.value("config"), matches.flag("json"), true);
+  return validate_or_plan(*matches.value("config"), report_format(matches), ReportDetail::Plan);
 }
 
 }  // namespace vantorelle

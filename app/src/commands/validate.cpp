@@ -2,8 +2,8 @@
 
 #include "config/loader.hpp"
 #include "console.hpp"
-#include "preflight/preflight.hpp"
 #include "json_report.hpp"
+#include "preflight/preflight.hpp"
 #include "preflight_text.hpp"
 
 namespace vantorelle {
@@ -20,16 +20,21 @@ std::vector<cli::ArgSpec> report_command_args() {
            .takes = cli::Takes::Flag}};
 }
 
-AppResult<void> validate_or_plan(const std::filesystem::path& config, bool json, bool plan) {
+ReportFormat report_format(const cli::ArgMatches& matches) {
+  return matches.flag("json") ? ReportFormat::Json : ReportFormat::Text;
+}
+
+AppResult<void> validate_or_plan(const std::filesystem::path& config, ReportFormat format,
+                                 ReportDetail detail) {
   auto spec = context_loading_path(load_tournament_config(config), config);
   if (!spec) return std::unexpected(std::move(spec.error()));
   PreflightReport report = run_preflight(*spec);
-  if (json) {
+  if (format == ReportFormat::Json) {
     auto printed = print_json_report(
         [&report](json::Writer& writer) { return write_preflight_report_json(writer, report); });
     if (!printed) return printed;
   } else {
-    print_out(render_preflight_text(report, plan));
+    print_out(render_preflight_text(report, detail));
     if (!report.blocking_errors.empty()) print_err(render_preflight_result(report) + "\n");
   }
   if (!report.blocking_errors.empty()) return std::unexpected(AppError("preflight failed"));
@@ -42,7 +47,7 @@ cli::CommandSpec validate_command_spec() {
 }
 
 AppResult<void> run_validate(const cli::ArgMatches& matches) {
-  return validate_or_plan(*matches.value("config"), matches.flag("json"), false);
+  return validate_or_plan(*matches.value("config"), report_format(matches), ReportDetail::Verdict);
 }
 
 }  // namespace vantorelle

@@ -7,12 +7,20 @@
 
 #include "arg_parser.hpp"
 #include "error_chain.hpp"
+#include "preflight_text.hpp"
 
 namespace vantorelle {
 
+enum class ReportFormat { Text, Json };
+
 // Fails with the loading error (nothing printed), a JSON rendering error, or "preflight failed"
-// after the report when it holds a blocking finding.
-AppResult<void> validate_or_plan(const std::filesystem::path& config, bool json, bool plan);
+// after the report when it holds a blocking finding. The JSON document is the whole report
+// whatever `detail` says.
+AppResult<void> validate_or_plan(const std::filesystem::path& config, ReportFormat format,
+                                 ReportDetail detail);
+
+// The format `--json` asks for.
+ReportFormat report_format(const cli::ArgMatches& matches);
 
 // The arguments `validate` and `plan` share: the specification and `--json`.
 std::vector<cli::ArgSpec> report_command_args();

@@ -66,10 +66,14 @@ AppError needs_file(const CompatOption& option) {
   return option.error(fmt::format("'{}' needs a file", option.name));
 }
 
-// One item of fastchess's -pgnout or -epdout; `pgn` admits the items only PGN files have.
-AppResult<void> fastchess_record_item(const CompatOption& option, const KeyValue& item, bool pgn,
-                                      std::optional<std::filesystem::path>& file) {
+// The record file a fastchess option names: -pgnout's or -epdout's.
+enum class RecordFile { Pgn, Epd };
+
+// One item of fastchess's -pgnout or -epdout; a PGN file admits the items only PGN files have.
+AppResult<void> fastchess_record_item(const CompatOption& option, const KeyValue& item,
+                                      RecordFile kind, std::optional<std::filesystem::path>& file) {
   const auto [key, value] = item;
+  const bool pgn = kind == RecordFile::Pgn;
   const bool on = value == "true";
   const bool comment_field = std::ranges::find(kCommentFields, key) != kCommentFields.end();
   const bool switch_key = key == "append" || (pgn && (key == "min" || comment_field));
@@ -107,12 +111,13 @@ AppResult<void> fastchess_record_item(const CompatOption& option, const KeyValue
 }
 
 // fastchess names its record file with file=; a bare file name is refused.
-AppResult<std::filesystem::path> fastchess_record_file(const CompatOption& option, bool pgn) {
+AppResult<std::filesystem::path> fastchess_record_file(const CompatOption& option,
+                                                       RecordFile kind) {
   auto items = option_items(option);
   if (!items) return std::unexpected(std::move(items.error()));
   std::optional<std::filesystem::path> file;
   for (const KeyValue& item : *items) {
-    if (auto taken = fastchess_record_item(option, item, pgn, file); !taken) {
+    if (auto taken = fastchess_record_item(option, item, kind, file); !taken) {
       return std::unexpected(std::move(taken.error()));
     }
   }
@@ -134,7 +139,8 @@ AppResult<void> require_keys(const CompatOption& option, const std::vector<KeyVa
 }  // namespace
 
 AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option) {
-  if (option.dialect == CompatDialect::Fastchess) return fastchess_record_file(option, true);
+  if (option.dialect == CompatDialect::Fastchess)
+    return fastchess_record_file(option, RecordFile::Pgn);
   if (option.values.empty()) return std::unexpected(needs_file(option));
   if (option.values.size() > 1) {
     return std::unexpected(
@@ -145,7 +151,8 @@ AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option) {
 }
 
 AppResult<std::filesystem::path> parse_epdout(const CompatOption& option) {
-  if (option.dialect == CompatDialect::Fastchess) return fastchess_record_file(option, false);
+  if (option.dialect == CompatDialect::Fastchess)
+    return fastchess_record_file(option, RecordFile::Epd);
   return std::filesystem::path(strip_key_prefix(option.values.front()));
 }
 

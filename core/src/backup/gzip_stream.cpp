@@ -38,25 +38,33 @@ class Deflater {
   bool ready() const { return status_ == Z_OK; }
   int status() const { return status_; }
 
-  // Feeds `data` (finishing the stream when `finish`) and writes all output to `out`.
-  platform::IoResult<void> feed(std::string_view data, bool finish, int out) {
+  // Feeds `data` and writes the output it gives to `out`.
+  platform::IoResult<void> feed(std::string_view data, int out) {
+    return deflate_to(data, Z_NO_FLUSH, out);
+  }
+
+  // Ends the stream and writes the rest of the output to `out`.
+  platform::IoResult<void> finish(int out) { return deflate_to({}, Z_FINISH, out); }
+
+ private:
+  // `flush` is zlib's: Z_NO_FLUSH, or Z_FINISH to end the stream.
+  platform::IoResult<void> deflate_to(std::string_view data, int flush, int out) {
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream_.avail_in = static_cast<uInt>(data.size());
     for (;;) {
       stream_.next_out = reinterpret_cast<Bytef*>(buffer_.data());
       stream_.avail_out = static_cast<uInt>(buffer_.size());
-      int code = deflate(&stream_, finish ? Z_FINISH : Z_NO_FLUSH);
+      int code = deflate(&stream_, flush);
       if (code == Z_STREAM_ERROR) return std::unexpected(zlib_error(code));
       size_t produced = buffer_.size() - stream_.avail_out;
       if (auto written = platform::write_all(out, std::string_view(buffer_.data(), produced));
           !written) {
         return written;
       }
-      if (finish ? code == Z_STREAM_END : stream_.avail_out != 0) return {};
+      if (flush == Z_FINISH ? code == Z_STREAM_END : stream_.avail_out != 0) return {};
     }
   }
 
- private:
   z_stream stream_{};
   int status_ = Z_OK;
   std::array<char, 65536> buffer_{};
@@ -155,10 +163,10 @@ platform::IoResult<void> gzip_stream(int in, int out) {
   if (!deflater.ready()) return std::unexpected(zlib_error(deflater.status()));
   std::array<char, 65536> input;
   auto fed = platform::read_pieces(in, input, [&](std::span<const char> piece) {
-    return deflater.feed(std::string_view(piece.data(), piece.size()), false, out);
+    return deflater.feed(std::string_view(piece.data(), piece.size()), out);
   });
   if (!fed) return fed;
-  return deflater.feed({}, true, out);
+  return deflater.finish(out);
 }
 
 }  // namespace vantorelle

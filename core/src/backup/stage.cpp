@@ -21,14 +21,17 @@ RelativePath parent_of(const RelativePath& path) {
   return RelativePath(path.begin(), path.end() - 1);
 }
 
-// The directory `path` below `root`, reached without following links; with `create`, each
-// missing directory on the way is made first (the staging tree holds only what we made).
+// Whether descend makes each missing directory on the way first (the staging tree holds only
+// what we made), or finds every one there already.
+enum class MissingDirs { Refuse, Create };
+
+// The directory `path` below `root`, reached without following links.
 platform::IoResult<platform::DirHandle> descend(const platform::DirHandle& root,
-                                                const RelativePath& path, bool create) {
+                                                const RelativePath& path, MissingDirs missing) {
   std::optional<platform::DirHandle> here;
   for (const std::string& name : path) {
     const platform::DirHandle& parent = here ? *here : root;
-    if (create) {
+    if (missing == MissingDirs::Create) {
       auto made = parent.make_child(name);
       if (!made && made.error().kind() != IoError::Kind::AlreadyExists) {
         return std::unexpected(made.error());
@@ -105,7 +108,7 @@ platform::IoResult<void> sync_tree(const platform::DirHandle& root,
   auto [first, last] = std::ranges::unique(dirs);
   dirs.erase(first, last);
   for (const RelativePath& dir : dirs) {
-    auto handle = descend(root, dir, false);
+    auto handle = descend(root, dir, MissingDirs::Refuse);
     if (!handle) return std::unexpected(handle.error());
     if (auto synced = handle->sync(); !synced) return synced;
   }
@@ -130,9 +133,9 @@ BackupResult<BackupManifest> stage_backup(const std::filesystem::path& source,
   for (const RelativePath& path : *files) {
     RelativePath parent = parent_of(path);
     if (!parents.source || parents.path != parent) {
-      auto from = descend(*source_root, parent, false);
+      auto from = descend(*source_root, parent, MissingDirs::Refuse);
       if (!from) return std::unexpected(BackupError::context(copying(source, path), from.error()));
-      auto to = descend(*staging_root, parent, true);
+      auto to = descend(*staging_root, parent, MissingDirs::Create);
       if (!to) return std::unexpected(BackupError::io(to.error()));
       parents = OpenParents{std::move(parent), std::move(*from), std::move(*to)};
     }

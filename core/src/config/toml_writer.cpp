@@ -15,6 +15,9 @@ namespace {
 
 using KeyPath = std::vector<std::string_view>;
 
+// A table's header: "[a.b]", or "[[a.b]]" for an element of an array of tables.
+enum class Header { Table, ArrayElement };
+
 // A table's key lines are written before its sub-tables, and every table is written whole before
 // the walk of its parent goes on.
 class TomlWriter {
@@ -23,15 +26,16 @@ class TomlWriter {
   bool bad_path = false;
 
   template <ModelRecord Record>
-  void table(const KeyPath& path, bool array_element, const Record& record) {
-    if (!path.empty()) header(path, array_element);
+  void table(const KeyPath& path, Header kind, const Record& record) {
+    if (!path.empty()) header(path, kind);
     for_each_field(record, [&](std::string_view key, const auto& value) { key_line(key, value); });
     for_each_field(record,
                    [&](std::string_view key, const auto& value) { sub_tables(path, key, value); });
   }
 
  private:
-  void header(const KeyPath& path, bool array_element) {
+  void header(const KeyPath& path, Header kind) {
+    const bool array_element = kind == Header::ArrayElement;
     out += array_element ? "\n[[" : "\n[";
     for (size_t i = 0; i < path.size(); ++i) {
       if (i > 0) out += '.';
@@ -72,11 +76,11 @@ class TomlWriter {
     if constexpr (OptionalMember<T>) {
       if (value) sub_tables(path, key, *value);
     } else if constexpr (ModelRecord<T>) {
-      table(inner, false, value);
+      table(inner, Header::Table, value);
     } else if constexpr (RecordList<T>) {
-      for (const auto& element : value) table(inner, true, element);
+      for (const auto& element : value) table(inner, Header::ArrayElement, element);
     } else if constexpr (MapMember<T>) {
-      header(inner, false);
+      header(inner, Header::Table);
       for (const auto& [name, entry] : value) put_line(name, entry);
     }
   }
@@ -119,7 +123,7 @@ class TomlWriter {
 
 Result<std::string> tournament_config_to_toml(const TournamentConfig& config) {
   TomlWriter writer;
-  writer.table({}, false, config);
+  writer.table({}, Header::Table, config);
   if (writer.bad_path) return std::unexpected(path_not_utf8_error());
   return std::move(writer.out);
 }

@@ -187,12 +187,13 @@ Result<void> CecpEngine::settle_features() {
   }
 }
 
-std::optional<std::string> CecpEngine::unplayable_reason(bool from_fen, VariantKind variant) const {
+std::optional<std::string> CecpEngine::unplayable_reason(GameStart start,
+                                                         VariantKind variant) const {
   if (chess960_rules(variant) && features_.variants && !features_.fischerandom) {
     return fmt::format("does not play Chess960: \"{}\" is not among the variants its features list",
                        kChess960Variant);
   }
-  if (from_fen && !features_.setboard) {
+  if (start == GameStart::SetUp && !features_.setboard) {
     return std::string(
         "cannot start a game from a set-up position: its features do not offer setboard");
   }

@@ -61,7 +61,7 @@ class CecpEngine final : public Engine {
   // Without "setboard" it cannot start from a set-up position; with a "variants" list that lacks
   // "fischerandom" it does not play Chess960. An engine that lists no variants is taken at its
   // word for Chess960.
-  std::optional<std::string> unplayable_reason(bool from_fen, VariantKind variant) const override;
+  std::optional<std::string> unplayable_reason(GameStart start, VariantKind variant) const override;
 
   // What the engine declared in its last handshake: its "option" features in order of arrival
   // and its "myname".

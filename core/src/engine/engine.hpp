@@ -21,6 +21,9 @@ namespace vantorelle {
 // The error detail of an operation that needs the engine's process before start or after quit.
 inline constexpr std::string_view kProcessNotStarted = "process not started";
 
+// Where a game begins: the standard initial position, or a position set up from a FEN.
+enum class GameStart { Initial, SetUp };
+
 class Engine {
  public:
   virtual ~Engine() = default;
@@ -46,11 +49,11 @@ class Engine {
   // Whether a process is held and still runs.
   virtual bool is_alive() = 0;
   virtual Result<void> set_affinity(std::span<const std::uint32_t> cpus) = 0;
-  // Why the started engine cannot play a game from a set-up position (`from_fen`) or under
-  // Chess960 rules, as its handshake showed, in words that follow the engine's name ("does not
-  // play Chess960: ..."); nothing when it can, or when its handshake does not tell.
-  virtual std::optional<std::string> unplayable_reason(bool from_fen, VariantKind variant) const {
-    (void)from_fen;
+  // Why the started engine cannot play a game from `start` under the rules of `variant`, as its
+  // handshake showed, in words that follow the engine's name ("does not play Chess960: ...");
+  // nothing when it can, or when its handshake does not tell.
+  virtual std::optional<std::string> unplayable_reason(GameStart start, VariantKind variant) const {
+    (void)start;
     (void)variant;
     return std::nullopt;
   }

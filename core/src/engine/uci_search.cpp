@@ -140,7 +140,7 @@ std::expected<Clock::time_point, SearchFailure> UciEngine::begin_search(
     stop_pondering(std::max(profile().stall_timeout_ms, kMinPonderMissDrainMs));
   }
   format_position_line(line_buffer_, position);
-  format_go_line(go_buffer_, limits, false);
+  format_go_line(go_buffer_, limits, GoKind::Move);
   auto sent = send_position_and_go();
   if (!sent) return crash(sent.error());
   return *sent;
@@ -160,7 +160,7 @@ void UciEngine::start_pondering(const SearchPosition& position, const SearchLimi
   if (!profile().ponder || !reply.ponder_move) return;
   std::array<std::string_view, 2> expected = {reply.best_move, *reply.ponder_move};
   format_position_line(line_buffer_, position, expected);
-  format_go_line(go_buffer_, ponder_limits(position, limits, reply.elapsed_ms), true);
+  format_go_line(go_buffer_, ponder_limits(position, limits, reply.elapsed_ms), GoKind::Ponder);
   if (!send_position_and_go()) return;
   ponder_pending_ = *reply.ponder_move;
   ponder_expected_moves_ = position.moves.size() + 2;

@@ -47,7 +47,8 @@ void format_position_line(std::string& out, const SearchPosition& position,
   }
 }
 
-void format_go_line(std::string& out, const SearchLimits& limits, bool ponder) {
+void format_go_line(std::string& out, const SearchLimits& limits, GoKind kind) {
+  const bool ponder = kind == GoKind::Ponder;
   out.assign("go");
   auto it = std::back_inserter(out);
   if (ponder) out.append(" ponder");

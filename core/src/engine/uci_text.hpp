@@ -18,10 +18,13 @@ namespace vantorelle {
 void format_position_line(std::string& out, const SearchPosition& position,
                           std::span<const std::string_view> extra = {});
 
-// "go" with " ponder", " movetime", " wtime", " btime", " winc", " binc", " movestogo",
-// " depth", " nodes" as far as they apply, or " infinite" when nothing limits the search.
-// `out` is replaced.
-void format_go_line(std::string& out, const SearchLimits& limits, bool ponder);
+// A search for the move to play, or a ponder search on the move the engine expects in reply.
+enum class GoKind { Move, Ponder };
+
+// "go" with " ponder" (for a ponder search), " movetime", " wtime", " btime", " winc", " binc", "
+// movestogo", " depth", " nodes" as far as they apply, or " infinite" when nothing limits the
+// search. `out` is replaced.
+void format_go_line(std::string& out, const SearchLimits& limits, GoKind kind);
 
 // The evaluation a search's "info" lines reported so far. Fields a line does not mention keep
 // their values; scores count only on the principal line (no multipv, or multipv 1).

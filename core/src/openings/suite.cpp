@@ -117,7 +117,7 @@ Result<std::optional<SharedOpening>> opening_at(const OpeningSuite& suite, std::
 }
 
 void shuffle_order(OpeningSuite& suite) {
-  if (!suite.random || suite.order.size() <= 1) return;
+  if (suite.book_order != BookOrder::Random || suite.order.size() <= 1) return;
   suite.order.rearrange([&](auto items) { suite.rng.shuffle(items); });
 }
 
@@ -141,17 +141,16 @@ Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint6
                                         VariantKind variant) {
   auto list = load_opening_list(config, seed, variant);
   if (!list) return std::unexpected(std::move(list).error());
-  return new_opening_suite(std::move(*list), config.order == BookOrder::Random, config.start,
-                           config.exhaustion, seed);
+  return new_opening_suite(std::move(*list), config.order, config.start, config.exhaustion, seed);
 }
 
-OpeningSuite new_opening_suite(std::shared_ptr<const OpeningList> openings, bool random,
+OpeningSuite new_opening_suite(std::shared_ptr<const OpeningList> openings, BookOrder order,
                                std::size_t start, ExhaustionPolicy exhaustion, std::uint64_t seed) {
   const std::size_t n = openings->size();
   OpeningSuite suite{.openings = std::move(openings),
                      .order = PackedNumbers(n),
                      .rng = Rng(seed ^ kSuiteSeedSalt),
-                     .random = random,
+                     .book_order = order,
                      .exhaustion = exhaustion};
   for (std::size_t i = 0; i < n; ++i) suite.order.push_back(i);
   shuffle_order(suite);
@@ -160,9 +159,9 @@ OpeningSuite new_opening_suite(std::shared_ptr<const OpeningList> openings, bool
   return suite;
 }
 
-OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::size_t start,
+OpeningSuite new_opening_suite(std::vector<Opening> openings, BookOrder order, std::size_t start,
                                ExhaustionPolicy exhaustion, std::uint64_t seed) {
-  return new_opening_suite(held_openings(std::move(openings)), random, start, exhaustion, seed);
+  return new_opening_suite(held_openings(std::move(openings)), order, start, exhaustion, seed);
 }
 
 void print_wrap_warning(std::size_t entries) {

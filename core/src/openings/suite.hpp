@@ -29,7 +29,8 @@ struct OpeningSuite {
   // The next position in `order` to hand out.
   std::size_t cursor = 0;
   Rng rng{0};
-  bool random = false;
+  // Random: `order` is shuffled when the suite is made and again on each reshuffle.
+  BookOrder book_order = BookOrder::Sequential;
   // The wrap warning has been given out.
   bool warned = false;
   // The number of entries, set when the order runs out for the first time under "wrap": whoever
@@ -53,10 +54,11 @@ Result<std::shared_ptr<const OpeningList>> load_opening_list(
 Result<OpeningSuite> load_opening_suite(const OpeningsConfig& config, std::uint64_t seed,
                                         VariantKind variant = VariantKind::Standard);
 
-// `start` is 1-based in the visiting order (0 counts as 1; beyond the end means the last).
-OpeningSuite new_opening_suite(std::shared_ptr<const OpeningList> openings, bool random,
+// Shuffled when `order` is Random; `start` is 1-based in the visiting order (0 counts as 1; beyond
+// the end means the last).
+OpeningSuite new_opening_suite(std::shared_ptr<const OpeningList> openings, BookOrder order,
                                std::size_t start, ExhaustionPolicy exhaustion, std::uint64_t seed);
-OpeningSuite new_opening_suite(std::vector<Opening> openings, bool random, std::size_t start,
+OpeningSuite new_opening_suite(std::vector<Opening> openings, BookOrder order, std::size_t start,
                                ExhaustionPolicy exhaustion, std::uint64_t seed);
 
 // The next opening; at the end of the order, wrap starts again (warning once on standard

@@ -78,7 +78,10 @@ struct StreamEnds {
   UniqueFd child;  // invalid: the child inherits our stream
 };
 
-IoResult<StreamEnds> make_stream(Stdio mode, bool child_reads) {
+// Which way a standard stream runs: the child reads it (stdin) or writes it.
+enum class Direction { ToChild, FromChild };
+
+IoResult<StreamEnds> make_stream(Stdio mode, Direction direction) {
   if (mode == Stdio::Inherit) return StreamEnds{};
   if (mode == Stdio::Null) {
     int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -87,7 +90,8 @@ IoResult<StreamEnds> make_stream(Stdio mode, bool child_reads) {
   }
   auto pipe = make_pipe();
   if (!pipe) return std::unexpected(pipe.error());
-  if (child_reads) return StreamEnds{std::move(pipe->write_end), std::move(pipe->read_end)};
+  if (direction == Direction::ToChild)
+    return StreamEnds{std::move(pipe->write_end), std::move(pipe->read_end)};
   return StreamEnds{std::move(pipe->read_end), std::move(pipe->write_end)};
 }
 
@@ -217,8 +221,8 @@ std::string signal_name(int signal) {
 }
 
 ExitStatus ExitStatus::from_wait_status(int status) {
-  if (WIFSIGNALED(status)) return ExitStatus(WTERMSIG(status), true);
-  return ExitStatus(WEXITSTATUS(status), false);
+  if (WIFSIGNALED(status)) return ExitStatus(WTERMSIG(status), Cause::Signal);
+  return ExitStatus(WEXITSTATUS(status), Cause::Exit);
 }
 
 IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
@@ -238,11 +242,11 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   auto env = build_environment(options);
   auto dir = options.dir ? std::optional(options.dir->string()) : std::nullopt;
 
-  auto in = make_stream(options.stdin_mode, true);
+  auto in = make_stream(options.stdin_mode, Direction::ToChild);
   if (!in) return std::unexpected(in.error());
-  auto out = make_stream(options.stdout_mode, false);
+  auto out = make_stream(options.stdout_mode, Direction::FromChild);
   if (!out) return std::unexpected(out.error());
-  auto err = make_stream(options.stderr_mode, false);
+  auto err = make_stream(options.stderr_mode, Direction::FromChild);
   if (!err) return std::unexpected(err.error());
   auto error_pipe = make_pipe();
   if (!error_pipe) return std::unexpected(error_pipe.error());

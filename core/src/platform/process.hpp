@@ -55,17 +55,24 @@ class ExitStatus {
   static ExitStatus from_wait_status(int status);
 
   // The exit code of a child that exited by itself.
-  std::optional<int> code() const { return signal_ ? std::nullopt : std::optional(code_); }
+  std::optional<int> code() const {
+    return cause_ == Cause::Exit ? std::optional(value_) : std::nullopt;
+  }
   // The signal that ended the child.
-  std::optional<int> signal() const { return signal_ ? std::optional(code_) : std::nullopt; }
-  bool success() const { return !signal_ && code_ == 0; }
+  std::optional<int> signal() const {
+    return cause_ == Cause::Signal ? std::optional(value_) : std::nullopt;
+  }
+  bool success() const { return cause_ == Cause::Exit && value_ == 0; }
 
   friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
 
  private:
-  ExitStatus(int value, bool by_signal) : code_(value), signal_(by_signal) {}
-  int code_ = 0;
-  bool signal_ = false;
+  // How the child ended: it exited by itself, or a signal ended it.
+  enum class Cause { Exit, Signal };
+
+  ExitStatus(int value, Cause cause) : value_(value), cause_(cause) {}
+  int value_ = 0;  // the exit code, or the signal's number
+  Cause cause_ = Cause::Exit;
 };
 
 class ChildProcess {

@@ -36,8 +36,7 @@ std::size_t worker_count(const TournamentConfig& config, const Scheduler& schedu
 class RunLoop {
  public:
   RunLoop(Tournament tournament, RunSetup setup)
-      : t_(std::move(tournament)),
-        scheduler_(std::move(setup.scheduler)) {
+      : t_(std::move(tournament)), scheduler_(std::move(setup.scheduler)) {
     const std::size_t workers = worker_count(t_.config, scheduler_);
     auto [job_sender, job_receiver] = make_bounded_channel<GameJob>(2 * workers);
     auto [outcome_sender, outcome_receiver] = make_unbounded_channel<WorkerOutcome>();
@@ -97,7 +96,7 @@ class RunLoop {
   std::vector<std::thread> workers_;
   std::future<std::uint64_t> feeder_;
   std::vector<RoundResult> results_;
-  std::size_t unplayed_ = 0;     // games of the last batch sent out and not yet recorded
+  std::size_t unplayed_ = 0;    // games of the last batch sent out and not yet recorded
   bool schedule_done_ = false;  // the scheduler has no game left
   std::optional<CoreError> failure_;
   std::shared_ptr<InFlightJobs> in_flight_ = std::make_shared<InFlightJobs>();
@@ -127,8 +126,7 @@ Result<TournamentOutcome> RunLoop::run() {
   if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
   shut_down();
   if (failure_) return std::unexpected(std::move(*failure_));
-  if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause &&
-      !schedule_done_) {
+  if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause && !schedule_done_) {
     stop_from_control();
   }
   return finish_tournament(std::move(*state_));
@@ -185,11 +183,12 @@ void RunLoop::complete_if_nothing_left() {
 
 void RunLoop::award_byes() {
   for (const ByeRecord& bye : scheduler_.take_pending_byes()) {
-    bool logged = false;
-    if (bye.participant < t_.participants.size()) {
-      logged = t_.awarded_byes.contains({bye.round, t_.participants[bye.participant].name});
+    ByeEvent event = ByeEvent::Publish;
+    if (bye.participant < t_.participants.size() &&
+        t_.awarded_byes.contains({bye.round, t_.participants[bye.participant].name})) {
+      event = ByeEvent::AlreadyLogged;
     }
-    award_bye(*state_, bye, logged);
+    award_bye(*state_, bye, event);
   }
 }
 

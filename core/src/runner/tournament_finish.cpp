@@ -33,12 +33,13 @@ Crosstable final_crosstable(const TournamentState& state) {
 
 }  // namespace
 
-void award_bye(TournamentState& state, const ByeRecord& bye, bool already_logged) {
+void award_bye(TournamentState& state, const ByeRecord& bye, ByeEvent event) {
   if (bye.participant >= state.rows.size()) return;
   StandingRow& row = state.rows[bye.participant];
   row.points += bye.points;
   state.byes.push_back(bye);
-  if (!already_logged) state.bus->emit_event(ByeAwarded{bye.round, row.name, bye.points});
+  if (event == ByeEvent::Publish)
+    state.bus->emit_event(ByeAwarded{bye.round, row.name, bye.points});
 }
 
 void publish_snapshot_if_due(const TournamentState& state) {

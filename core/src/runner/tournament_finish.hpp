@@ -24,10 +24,13 @@ struct TournamentOutcome {
   friend bool operator==(const TournamentOutcome&, const TournamentOutcome&) = default;
 };
 
-// Adds a bye's points and keeps the bye for the tie-breaks; publishes `bye_awarded` unless
-// `already_logged` (the interrupted run of a resume published it). A participant index out of
-// range is ignored.
-void award_bye(TournamentState& state, const ByeRecord& bye, bool already_logged);
+// Whether a bye's `bye_awarded` is still to be published, or the interrupted run of a resume
+// published it already.
+enum class ByeEvent { Publish, AlreadyLogged };
+
+// Adds a bye's points and keeps the bye for the tie-breaks; publishes `bye_awarded` as `event`
+// says. A participant index out of range is ignored.
+void award_bye(TournamentState& state, const ByeRecord& bye, ByeEvent event);
 
 // Publishes `standings_snapshot` when the games recorded so far are a multiple of the rating
 // interval or of the outcome interval (`output.outcome-interval`), whose snapshots let the console

@@ -82,9 +82,9 @@ bool UnplayableNotices::first(const std::string& engine, const std::string& reas
 
 UnplayableReasons unplayable_reasons(const Engine& white, const Engine& black,
                                      const ChessGame& position) {
-  const bool from_fen = position.start_fen().has_value();
-  return {white.unplayable_reason(from_fen, position.variant()),
-          black.unplayable_reason(from_fen, position.variant())};
+  const GameStart start = position.start_fen() ? GameStart::SetUp : GameStart::Initial;
+  return {white.unplayable_reason(start, position.variant()),
+          black.unplayable_reason(start, position.variant())};
 }
 
 std::optional<GameRecord> unplayable_forfeit(const GameSetup& setup, const ChessGame& position,

@@ -4,8 +4,8 @@
 
 #include <numeric>
 
-#include "util/number_reading.hpp"
 #include "openings/variant_openings.hpp"
+#include "util/number_reading.hpp"
 #include "util/rng.hpp"
 #include "util/unicode.hpp"
 
@@ -26,7 +26,8 @@ Result<std::unique_ptr<OpeningSource>> variant_suite(std::vector<Opening> openin
                                                      std::uint64_t seed,
                                                      const OpeningServices& services) {
   if (!services.new_suite) return missing_service("an opening suite");
-  return services.new_suite(std::move(openings), false, 1, ExhaustionPolicy::Wrap, seed);
+  return services.new_suite(std::move(openings), BookOrder::Sequential, 1, ExhaustionPolicy::Wrap,
+                            seed);
 }
 
 std::vector<Opening> variant_openings(const TournamentConfig& config, std::uint64_t seed) {
@@ -61,8 +62,7 @@ Result<std::unique_ptr<OpeningSource>> engine_generated_suite(
       opening = std::move(*converted);
     }
   }
-  return services.new_suite(std::move(*openings), table.order == BookOrder::Random, table.start,
-                            table.exhaustion, seed);
+  return services.new_suite(std::move(*openings), table.order, table.start, table.exhaustion, seed);
 }
 
 }  // namespace

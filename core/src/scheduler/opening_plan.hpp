@@ -54,10 +54,10 @@ struct OpeningServices {
   // openings are Chess960 ones.
   using LoadSuite = std::function<Result<std::unique_ptr<OpeningSource>>(
       const OpeningsConfig& table, std::uint64_t seed, VariantKind variant)>;
-  // A suite of the given openings: shuffled when `random`, starting at 1-based `start`.
+  // A suite of the given openings: shuffled when `order` is Random, starting at 1-based `start`.
   using NewSuite = std::function<std::unique_ptr<OpeningSource>(
-      std::vector<Opening> openings, bool random, std::size_t start, ExhaustionPolicy exhaustion,
-      std::uint64_t seed)>;
+      std::vector<Opening> openings, BookOrder order, std::size_t start,
+      ExhaustionPolicy exhaustion, std::uint64_t seed)>;
   // Positions an engine generates on request (genfens), in the order it sent them.
   using GenerateFens = std::function<Result<std::vector<Opening>>(
       const EngineProfile& engine, std::uint32_t count, std::uint64_t seed,

@@ -50,11 +50,11 @@ OpeningServices standard_opening_services() {
         if (!suite) return std::unexpected(std::move(suite).error());
         return std::make_unique<SuiteSource>(std::move(*suite));
       },
-      .new_suite = [](std::vector<Opening> openings, bool random, std::size_t start,
+      .new_suite = [](std::vector<Opening> openings, BookOrder order, std::size_t start,
                       ExhaustionPolicy exhaustion,
                       std::uint64_t seed) -> std::unique_ptr<OpeningSource> {
         return std::make_unique<SuiteSource>(
-            new_opening_suite(std::move(openings), random, start, exhaustion, seed));
+            new_opening_suite(std::move(openings), order, start, exhaustion, seed));
       },
       .generate_fens = generate_engine_fens,
   };

@@ -93,9 +93,10 @@ TEST_F(CecpHandshake, TellsTheGamesItsFeaturesRuleOut) {
     }
     CecpEngine engine(profile, std::nullopt);
     ASSERT_TRUE(engine.start());
-    EXPECT_EQ(engine.unplayable_reason(true, VariantKind::Standard), c.from_fen);
-    EXPECT_EQ(engine.unplayable_reason(true, VariantKind::Chess960), c.chess960);
-    EXPECT_EQ(engine.unplayable_reason(false, VariantKind::Standard), c.standard_start);
+    EXPECT_EQ(engine.unplayable_reason(GameStart::SetUp, VariantKind::Standard), c.from_fen);
+    EXPECT_EQ(engine.unplayable_reason(GameStart::SetUp, VariantKind::Chess960), c.chess960);
+    EXPECT_EQ(engine.unplayable_reason(GameStart::Initial, VariantKind::Standard),
+              c.standard_start);
     engine.quit();
   }
 }

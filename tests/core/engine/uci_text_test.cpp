@@ -71,7 +71,7 @@ TEST(FormatPositionLine, StartposOrFenWithMoves) {
 TEST(FormatGoLine, WritesThePartsInOrder) {
   struct Case {
     SearchLimits limits;
-    bool ponder;
+    GoKind kind;
     std::string expected;
   };
   SearchLimits all;
@@ -93,19 +93,19 @@ TEST(FormatGoLine, WritesThePartsInOrder) {
   SearchLimits nodes;
   nodes.nodes = 500;
   std::vector<Case> cases = {
-      {movetime, false, "go movetime 1000"},
-      {{}, false, "go infinite"},
-      {winc_only, false, "go winc 100 infinite"},
-      {clocks, true, "go ponder wtime 3000 btime 2000"},
-      {{}, true, "go ponder"},
-      {nodes, false, "go nodes 500"},
-      {all, false,
+      {movetime, GoKind::Move, "go movetime 1000"},
+      {{}, GoKind::Move, "go infinite"},
+      {winc_only, GoKind::Move, "go winc 100 infinite"},
+      {clocks, GoKind::Ponder, "go ponder wtime 3000 btime 2000"},
+      {{}, GoKind::Ponder, "go ponder"},
+      {nodes, GoKind::Move, "go nodes 500"},
+      {all, GoKind::Move,
        "go movetime 5 wtime 60000 btime 59000 winc 100 binc 200 movestogo 40 depth 12 nodes "
        "1000000"},
   };
   std::string line;
   for (const auto& c : cases) {
-    format_go_line(line, c.limits, c.ponder);
+    format_go_line(line, c.limits, c.kind);
     EXPECT_EQ(line, c.expected);
   }
 }

@@ -35,7 +35,7 @@ std::vector<int> draw(OpeningSuite& suite, std::size_t count) {
 }
 
 TEST(OpeningSuiteTest, SequentialWrapStartsAtTheGivenPositionAndWarnsOnce) {
-  auto suite = new_opening_suite(numbered(3), false, 2, ExhaustionPolicy::Wrap, 7);
+  auto suite = new_opening_suite(numbered(3), BookOrder::Sequential, 2, ExhaustionPolicy::Wrap, 7);
   ::testing::internal::CaptureStderr();
   auto first = draw(suite, 2);
   std::string before_wrap = ::testing::internal::GetCapturedStderr();
@@ -49,9 +49,9 @@ TEST(OpeningSuiteTest, SequentialWrapStartsAtTheGivenPositionAndWarnsOnce) {
 }
 
 TEST(OpeningSuiteTest, StopGivesEachOpeningOnceThenNothing) {
-  auto suite = new_opening_suite(numbered(2), false, 1, ExhaustionPolicy::Stop, 7);
+  auto suite = new_opening_suite(numbered(2), BookOrder::Sequential, 1, ExhaustionPolicy::Stop, 7);
   EXPECT_EQ(draw(suite, 5), (std::vector<int>{0, 1, -1, -1, -1}));
-  auto shuffled = new_opening_suite(numbered(4), true, 1, ExhaustionPolicy::Stop, 7);
+  auto shuffled = new_opening_suite(numbered(4), BookOrder::Random, 1, ExhaustionPolicy::Stop, 7);
   auto once = draw(shuffled, 6);
   EXPECT_EQ(std::ranges::count(once, -1), 2);
   std::ranges::sort(once);
@@ -64,14 +64,15 @@ TEST(OpeningSuiteTest, StartIsClampedToTheSuite) {
     int first;
   } cases[] = {{0, 0}, {1, 0}, {5, 4}, {99, 4}};
   for (const auto& c : cases) {
-    auto suite = new_opening_suite(numbered(5), false, c.start, ExhaustionPolicy::Wrap, 1);
+    auto suite =
+        new_opening_suite(numbered(5), BookOrder::Sequential, c.start, ExhaustionPolicy::Wrap, 1);
     EXPECT_EQ(draw(suite, 1), std::vector<int>{c.first}) << c.start;
   }
 }
 
 TEST(OpeningSuiteTest, RandomOrderIsAPermutationFixedByTheSeed) {
   auto order_of = [](std::uint64_t seed, ExhaustionPolicy policy) {
-    auto suite = new_opening_suite(numbered(20), true, 1, policy, seed);
+    auto suite = new_opening_suite(numbered(20), BookOrder::Random, 1, policy, seed);
     ::testing::internal::CaptureStderr();
     auto order = draw(suite, 40);
     ::testing::internal::GetCapturedStderr();
@@ -93,17 +94,18 @@ TEST(OpeningSuiteTest, RandomOrderIsAPermutationFixedByTheSeed) {
 }
 
 TEST(OpeningSuiteTest, StartCountsInTheShuffledOrderAndSequentialReshuffleKeepsItsOrder) {
-  auto whole = new_opening_suite(numbered(6), true, 1, ExhaustionPolicy::Wrap, 9);
-  auto late = new_opening_suite(numbered(6), true, 4, ExhaustionPolicy::Wrap, 9);
+  auto whole = new_opening_suite(numbered(6), BookOrder::Random, 1, ExhaustionPolicy::Wrap, 9);
+  auto late = new_opening_suite(numbered(6), BookOrder::Random, 4, ExhaustionPolicy::Wrap, 9);
   auto all = draw(whole, 6);
   EXPECT_EQ(draw(late, 3), std::vector<int>(all.begin() + 3, all.end()));
 
-  auto sequential = new_opening_suite(numbered(3), false, 1, ExhaustionPolicy::Reshuffle, 9);
+  auto sequential =
+      new_opening_suite(numbered(3), BookOrder::Sequential, 1, ExhaustionPolicy::Reshuffle, 9);
   EXPECT_EQ(draw(sequential, 7), (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
 }
 
 TEST(OpeningSuiteTest, OpeningByIndexCountsInTheSourceOrder) {
-  auto suite = new_opening_suite(numbered(5), true, 3, ExhaustionPolicy::Wrap, 5);
+  auto suite = new_opening_suite(numbered(5), BookOrder::Random, 3, ExhaustionPolicy::Wrap, 5);
   EXPECT_EQ((*opening_by_index(suite, 7).value())->index, 1u);
   EXPECT_EQ((*opening_by_index(suite, 1).value())->index, 0u);
   EXPECT_EQ((*opening_by_index(suite, 5).value())->index, 4u);

@@ -136,9 +136,9 @@ TEST(Finish, ByesScoreOnceAndArePublishedUnlessTheLogHasThem) {
   TournamentConfig config;
   config.format = FormatKind::Swiss;
   Recorder run(config, {"A", "B", "C"});
-  award_bye(run.state, ByeRecord{2, 1.0, 1}, false);
-  award_bye(run.state, ByeRecord{1, 0.5, 2}, true);
-  award_bye(run.state, ByeRecord{3, 1.0, 2}, false);  // no such participant
+  award_bye(run.state, ByeRecord{2, 1.0, 1}, ByeEvent::Publish);
+  award_bye(run.state, ByeRecord{1, 0.5, 2}, ByeEvent::AlreadyLogged);
+  award_bye(run.state, ByeRecord{3, 1.0, 2}, ByeEvent::Publish);  // no such participant
   EXPECT_EQ(run.published_of<ByeAwarded>(), (std::vector{ByeAwarded{1, "C", 1.0}}));
   EXPECT_EQ(run.state.byes, (std::vector{ByeRecord{2, 1.0, 1}, ByeRecord{1, 0.5, 2}}));
   run.play("A", "B", 1, result_of(GameOutcome::WhiteWins));

@@ -17,7 +17,7 @@ using testing::list_suite_services;
 
 struct SuiteRequest {
   size_t size = 0;
-  bool random = false;
+  BookOrder order = BookOrder::Sequential;
   size_t start = 0;
   ExhaustionPolicy exhaustion = ExhaustionPolicy::Wrap;
   uint64_t seed = 0;
@@ -40,10 +40,10 @@ struct RecordingServices {
     return OpeningServices{
         .load_suite = list.load_suite,
         .new_suite =
-            [this, list](std::vector<Opening> openings, bool random, size_t start,
+            [this, list](std::vector<Opening> openings, BookOrder order, size_t start,
                          ExhaustionPolicy exhaustion, uint64_t seed) {
-              suite = SuiteRequest{openings.size(), random, start, exhaustion, seed};
-              return list.new_suite(std::move(openings), random, start, exhaustion, seed);
+              suite = SuiteRequest{openings.size(), order, start, exhaustion, seed};
+              return list.new_suite(std::move(openings), order, start, exhaustion, seed);
             },
         .generate_fens =
             [this](const EngineProfile& engine, uint32_t count, uint64_t seed,
@@ -109,7 +109,7 @@ TEST(OpeningPlan, VariantPlansAreFixedBySeed) {
     ASSERT_TRUE(plan.has_value() && *plan);
     EXPECT_EQ(labels(**plan, c.first.size()), c.first);
     ASSERT_TRUE(recording.suite);
-    EXPECT_FALSE(recording.suite->random);
+    EXPECT_EQ(recording.suite->order, BookOrder::Sequential);
     EXPECT_EQ(recording.suite->start, 1u);
     EXPECT_EQ(recording.suite->exhaustion, ExhaustionPolicy::Wrap);
     EXPECT_EQ(recording.suite->seed, 42u);
@@ -169,7 +169,7 @@ TEST(OpeningPlan, GenfensAsksTheFirstEngine) {
   EXPECT_EQ(recording.fens->book, "openings.bin");
   ASSERT_TRUE(recording.suite);
   EXPECT_EQ(recording.suite->size, 3u);
-  EXPECT_TRUE(recording.suite->random);
+  EXPECT_EQ(recording.suite->order, BookOrder::Random);
   EXPECT_EQ(recording.suite->start, 3u);
   EXPECT_EQ(recording.suite->exhaustion, ExhaustionPolicy::Stop);
   EXPECT_EQ(recording.suite->seed, 77u);
