@@ -53,9 +53,7 @@ TEST(DispatchText, EveryKindOfShardLine) {
                    .job_id = "n-003",
                    .games_requested = 10,
                    .attempts = 2,
-                   .transport_error =
-                       "launching worker 'w3': No such file or directory (os "
-                       "error 2)"};
+                   .transport_error = "launching worker 'w3': No such file or directory"};
   ShardRecord silent{.worker = "w4", .job_id = "n-004", .games_requested = 10, .attempts = 3};
   ShardRecord odd_dir = ok;
   odd_dir.worker = "w5";
