@@ -120,6 +120,21 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        {"-engine", "cmd=a", "hash=1"},
        "fastchess: -engine #1 hash=1: unknown engine parameter (an engine's own option is "
        "written option.hash=1)"},
+      // The engine is named by its place in the line, an item of -each by -each.
+      {"second_engine_refused_item",
+       kCute,
+       {"-engine", "cmd=a", "-engine", "cmd=b", "tscale=2"},
+       "cutechess-cli: -engine #2 tscale=2: per-engine time scaling has no equivalent (write the "
+       "engine's own tc=)"},
+      {"each_item",
+       kFast,
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=1:xx"},
+       "fastchess: -each tc=1:xx: expected [moves/]seconds or [moves/]minutes:seconds, then "
+       "[+increment]"},
+      {"each_protocol",
+       kCute,
+       {"-each", "proto=uci2", "-engine", "cmd=a"},
+       "cutechess-cli: -each proto=uci2: unknown protocol (write one of `uci`, `cecp`, `xboard`)"},
       {"variant",
        kCute,
        {"-engine", "cmd=a", "-variant", "atomic"},
