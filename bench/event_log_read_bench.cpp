@@ -37,7 +37,7 @@ void append_game(std::string& log, uint64_t game, uint64_t& seq) {
     log += '\n';
     ++seq;
   };
-  add(GameStarted{game, 1, game, "alpha", "beta", {}, {}, false});
+  add(GameStarted{game, 1, game, "alpha", "beta", {}, {}, VariantKind::Standard});
   for (uint32_t ply = 1; ply <= kMovesPerGame; ++ply) {
     EvalInfo eval;
     eval.score_cp = 35;

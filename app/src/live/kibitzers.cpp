@@ -48,11 +48,9 @@ class Kibitzers {
       const SharedEvent event = std::move(*next);
       const Event& e = event->event;
       if (const auto* start = std::get_if<GameStarted>(&e)) {
-        games_.insert_or_assign(
-            start->game,
-            KibitzerGame{
-                SearchPosition{start->start_fen, {}, rules_from_chess960_flag(start->chess960)},
-                starts_with_black(start->start_fen)});
+        games_.insert_or_assign(start->game,
+                                KibitzerGame{SearchPosition{start->start_fen, {}, start->variant},
+                                             starts_with_black(start->start_fen)});
       } else if (const auto* move = std::get_if<MovePlayed>(&e)) {
         auto game = games_.find(move->game);
         if (game != games_.end()) {

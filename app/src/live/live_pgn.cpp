@@ -97,12 +97,9 @@ class LivePgnFollower {
  private:
   void handle(const Event& event) {
     if (const auto* start = std::get_if<GameStarted>(&event)) {
-      games_.insert_or_assign(start->game, LiveGame{start->white,
-                                                    start->black,
-                                                    {},
-                                                    start->start_fen,
-                                                    start->round,
-                                                    rules_from_chess960_flag(start->chess960)});
+      games_.insert_or_assign(
+          start->game,
+          LiveGame{start->white, start->black, {}, start->start_fen, start->round, start->variant});
       shape_changed_ = true;
     } else if (const auto* move = std::get_if<MovePlayed>(&event)) {
       if (auto game = games_.find(move->game); game != games_.end()) {

@@ -13,48 +13,12 @@ namespace {
 
 using ReadKind = json::Expected<Event> (*)(const json::Value& line, std::string_view expecting);
 
-constexpr std::array<std::string_view, kEventKindCount> kTags = {
-    "tournament_started",
-    "run_environment_captured",
-    "human_player_registered",
-    "human_round_generated",
-    "human_round_published",
-    "human_availability_changed",
-    "human_result_recorded",
-    "human_bye_recorded",
-    "game_started",
-    "move_played",
-    "game_ended",
-    "engine_error",
-    "pair_completed",
-    "sprt_update",
-    "bye_awarded",
-    "operator_action",
-    "standings_snapshot",
-    "tournament_finished",
-};
-
-// The names reader failures give the kinds ("struct variant Event::GameStarted").
-constexpr std::array<std::string_view, kEventKindCount> kVariantNames = {
-    "TournamentStarted",
-    "RunEnvironmentCaptured",
-    "HumanPlayerRegistered",
-    "HumanRoundGenerated",
-    "HumanRoundPublished",
-    "HumanAvailabilityChanged",
-    "HumanResultRecorded",
-    "HumanByeRecorded",
-    "GameStarted",
-    "MovePlayed",
-    "GameEnded",
-    "EngineError",
-    "PairCompleted",
-    "SprtUpdate",
-    "ByeAwarded",
-    "OperatorAction",
-    "StandingsSnapshot",
-    "TournamentFinished",
-};
+// The tags alone, in the kinds' order, for the readers' lookups and failure texts.
+constexpr auto kTags = [] {
+  std::array<std::string_view, kEventKindCount> tags{};
+  for (size_t i = 0; i < kEventKindCount; ++i) tags[i] = kEventKinds[i].tag;
+  return tags;
+}();
 
 constexpr std::array<std::string_view, 3> kEnvelopeFields = {"seq", "t_ms", "wall_ms"};
 constexpr std::string_view kTypeKey = "type";
@@ -92,10 +56,6 @@ constexpr auto kScanners = []<size_t... I>(std::index_sequence<I...>) {
 (std::make_index_sequence<kEventKindCount>{});
 
 }  // namespace
-
-std::string_view event_type_tag(size_t kind) {
-  return kTags[kind];
-}
 
 json::Expected<void> append_logged_event(std::string& out, const LoggedEvent& e) {
   auto non_finite =
@@ -184,7 +144,8 @@ json::Expected<LoggedEvent> decode_logged_event_via_tree(std::string_view line) 
   auto tag = json::RecordReader::open(*v, "internally tagged enum Event", kTypeField);
   auto kind = tag->required(0, visit_event_variant_index);
   if (auto done = tag->finish(); !done) return std::unexpected(done.error());
-  auto event = kReaders[*kind](*v, fmt::format("struct variant Event::{}", kVariantNames[*kind]));
+  auto event =
+      kReaders[*kind](*v, fmt::format("struct variant Event::{}", kEventKinds[*kind].name));
   if (!event) return std::unexpected(std::move(event.error()));
   return LoggedEvent{*seq, *t_ms, *wall_ms, std::move(*event)};
 }

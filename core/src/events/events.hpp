@@ -1,7 +1,8 @@
 // Events: the closed set of 18 things a run reports, and the log line of one published event.
 //
-// The kinds and their order are fixed: a kind's index is its identity in the durability rule,
-// in the numeric form of its tag and in every table keyed by kind. A LoggedEvent is one
+// The kinds and their order are fixed: a kind's index is its identity in the table of kinds (its
+// tag, its name and its durability), in the numeric form of its tag and in every table keyed by
+// kind. A LoggedEvent is one
 // published event with its number and time stamps; the bus creates it once and everyone (the
 // store, every subscriber) shares the same immutable object.
 //
@@ -14,6 +15,7 @@
 // the log that can never be read back.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,14 +52,46 @@ struct LoggedEvent {
 
 using SharedEvent = std::shared_ptr<const LoggedEvent>;
 
-// The JSON "type" value of a kind index: "game_started" for 8.
-std::string_view event_type_tag(size_t kind);
+// A durable event is on disk before anyone sees it; a buffered one is written in its turn and
+// reaches the disk with the next sync.
+enum class Durability : uint8_t { Buffered, Durable };
 
-// A durable event is on disk before anyone sees it: the run's start and environment, the human
+struct EventKindRow {
+  std::string_view tag;   // the JSON "type" value
+  std::string_view name;  // the name reader failures give it ("struct variant Event::GameStarted")
+  Durability durability;
+};
+
+// One row per kind, in the kinds' order. Durable: the run's start and environment, the human
 // tournament's records, game ends, byes, operator actions and the run's end.
+inline constexpr std::array<EventKindRow, kEventKindCount> kEventKinds = {{
+    {"tournament_started", "TournamentStarted", Durability::Durable},
+    {"run_environment_captured", "RunEnvironmentCaptured", Durability::Durable},
+    {"human_player_registered", "HumanPlayerRegistered", Durability::Durable},
+    {"human_round_generated", "HumanRoundGenerated", Durability::Durable},
+    {"human_round_published", "HumanRoundPublished", Durability::Durable},
+    {"human_availability_changed", "HumanAvailabilityChanged", Durability::Durable},
+    {"human_result_recorded", "HumanResultRecorded", Durability::Durable},
+    {"human_bye_recorded", "HumanByeRecorded", Durability::Durable},
+    {"game_started", "GameStarted", Durability::Buffered},
+    {"move_played", "MovePlayed", Durability::Buffered},
+    {"game_ended", "GameEnded", Durability::Durable},
+    {"engine_error", "EngineError", Durability::Buffered},
+    {"pair_completed", "PairCompleted", Durability::Buffered},
+    {"sprt_update", "SprtUpdate", Durability::Buffered},
+    {"bye_awarded", "ByeAwarded", Durability::Durable},
+    {"operator_action", "OperatorAction", Durability::Durable},
+    {"standings_snapshot", "StandingsSnapshot", Durability::Buffered},
+    {"tournament_finished", "TournamentFinished", Durability::Durable},
+}};
+
+// The JSON "type" value of a kind index: "game_started" for 8.
+constexpr std::string_view event_type_tag(size_t kind) {
+  return kEventKinds[kind].tag;
+}
+
 constexpr bool is_durable(size_t kind) {
-  constexpr uint32_t kDurableMask = 0x2C4FF;
-  return kind < kEventKindCount && ((kDurableMask >> kind) & 1U) != 0;
+  return kind < kEventKindCount && kEventKinds[kind].durability == Durability::Durable;
 }
 
 // The line text without its line end, or the failure "`{}` is not a finite number" naming the

@@ -1,7 +1,8 @@
 // The four events of one game: its start, each ply, its end and an engine's failure in it.
 //
 // Each kind's fields are its table below (see util/json_fields.hpp): written after the envelope in
-// that order, an absent optional field and a false flag left out, never written as null. On
+// that order, an absent optional field and a false flag left out, never written as null. A game's
+// rules are stored as its "chess960" flag. On
 // reading, fields may come in any order, unknown ones are skipped, an optional field may be null, a
 // flag may not.
 #pragma once
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "chess/variant.hpp"
 #include "clock/game_clock.hpp"
 #include "color.hpp"
 #include "records/game_result.hpp"
@@ -28,7 +30,7 @@ struct GameStarted {
   std::string black;
   std::optional<OpeningInfo> opening;
   std::optional<std::string> start_fen;  // absent for the standard initial position
-  bool chess960 = false;
+  VariantKind variant = VariantKind::Standard;  // the rules: Standard or Chess960
   friend bool operator==(const GameStarted&, const GameStarted&) = default;
 };
 
@@ -73,6 +75,8 @@ uint64_t move_clock_ms(const ClockSide& mover);
 using OpeningCodec = json_fields::JsonCodec<OpeningInfo, read_opening_info, scan_opening_info>;
 using EvalCodec = json_fields::JsonCodec<EvalInfo, read_eval_info, scan_eval_info>;
 using ResultCodec = json_fields::JsonCodec<GameResult, read_game_result, scan_game_result>;
+// The rules a game is played under, as its "chess960" flag.
+using RulesFlag = json_fields::FlagCodec<VariantKind, chess960_rules, rules_from_chess960_flag>;
 
 // "game", "round", "pair", "white", "black": the first fields of a game's start and of its end.
 template <typename E>
@@ -85,9 +89,10 @@ struct SeatingRows : json_fields::Rows {
 template <>
 struct JsonFields<GameStarted> : SeatingRows<GameStarted> {
   using E = GameStarted;
-  static constexpr auto kList = std::tuple_cat(
-      kSeating, std::make_tuple(field<&E::opening, OpeningCodec>("opening"),
-                                field<&E::start_fen>("start_fen"), flag<&E::chess960>("chess960")));
+  static constexpr auto kList =
+      std::tuple_cat(kSeating, std::make_tuple(field<&E::opening, OpeningCodec>("opening"),
+                                               field<&E::start_fen>("start_fen"),
+                                               flag<&E::variant, RulesFlag>("chess960")));
 };
 
 template <>

@@ -147,7 +147,7 @@ bool GameLoop::announce() {
                       player(Color::Black).profile.name,
                       setup_.opening,
                       game_.start_fen(),
-                      chess960_rules(game_.variant())};
+                      rules_of(game_.variant())};
   auto publish = [&] { bus_.emit_event(std::move(started)); };
   if (!control_) {
     publish();

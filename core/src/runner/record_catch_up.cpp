@@ -56,7 +56,7 @@ class RecordRebuild {
       record = GameRecord{};
       record.setup.opening = std::move(started->opening);
       record.start_fen = std::move(started->start_fen);
-      record.variant = rules_from_chess960_flag(started->chess960);
+      record.variant = started->variant;
     } else if (auto* move = std::get_if<MovePlayed>(&logged.event)) {
       auto record = building_.find(move->game);
       if (record == building_.end()) return;

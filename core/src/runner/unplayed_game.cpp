@@ -48,7 +48,7 @@ std::optional<GameRecord> decide_without_play(const GameSetup& setup,
   record.white_time_control = white.tc;
   record.black_time_control = black.tc;
   GameStarted started{setup.game,   setup.round,   setup.pair, record.white,
-                      record.black, setup.opening, start_fen,  chess960_rules(variant)};
+                      record.black, setup.opening, start_fen,  rules_of(variant)};
   auto announce = [&] {
     for (EngineError& notice : notices) bus.emit_event(std::move(notice));
     bus.emit_event(std::move(started));

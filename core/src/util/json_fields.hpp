@@ -12,7 +12,8 @@
 //   Required       always written; a text without it, or with null, is refused;
 //   Optional       a std::optional left out when empty; missing or null reads as empty;
 //   NullWhenEmpty  a std::optional written as null when empty; read as Optional;
-//   Flag           a bool written only when true; missing reads as false, null is refused;
+//   Flag           a value stored as a JSON boolean (a bool, or through a FlagCodec), written only
+//                  when true; missing reads as the value of false, null is refused;
 //   Defaulted      always written; missing reads as the member type's default, null is refused.
 //
 // A codec C of a value of type T has `write(w, const T&)` and `read(const json::Value&)`
@@ -118,6 +119,25 @@ struct JsonCodec {
   }
 };
 
+// A value of type T stored as a JSON boolean: `ToFlag` gives the boolean of a value and `FromFlag`
+// the value of a boolean.
+template <typename T, auto ToFlag, auto FromFlag>
+struct FlagCodec {
+  using Type = T;
+  static constexpr bool to_flag(const T& v) { return ToFlag(v); }
+  static constexpr T from_flag(bool flag) { return FromFlag(flag); }
+  static void write(json::Writer& w, const T& v) { w.boolean(to_flag(v)); }
+  static json::Expected<T> read(const json::Value& v) {
+    auto flag = json::read_bool(v);
+    if (!flag) return std::unexpected(std::move(flag.error()));
+    return from_flag(*flag);
+  }
+  static void scan(json::PlainScanner& s, T& out) { out = from_flag(s.boolean()); }
+};
+
+// A bool as itself.
+using BoolFlag = FlagCodec<bool, [](bool v) { return v; }, [](bool v) { return v; }>;
+
 // An enumeration written as its name in `Names` (indexed by its value) and read by `Read`; the
 // plain form holds the name alone.
 template <typename Enum, const auto& Names, auto Read>
@@ -171,10 +191,10 @@ struct Rows {
     return Field<Member, C, Presence::NullWhenEmpty>{key};
   }
 
-  template <auto Member>
+  template <auto Member, typename C = BoolFlag>
   static constexpr auto flag(std::string_view key) {
-    static_assert(std::is_same_v<MemberType<Member>, bool>);
-    return Field<Member, Codec<bool>, Presence::Flag>{key};
+    static_assert(std::is_same_v<MemberType<Member>, typename C::Type>);
+    return Field<Member, C, Presence::Flag>{key};
   }
 
   template <auto Member, typename C = Codec<MemberType<Member>>>
@@ -230,7 +250,7 @@ void write_field(json::Writer& w, const F& f, const Record& e) {
       w.null_value();
     }
   } else if constexpr (F::kPresence == Presence::Flag) {
-    if (value) w.key(f.key).boolean(true);
+    if (C::to_flag(value)) w.key(f.key).boolean(true);
   } else {
     C::write(w.key(f.key), value);
   }
@@ -259,6 +279,8 @@ void read_field(json::RecordReader& r, size_t index, Record& e) {
   } else if constexpr (F::kPresence == Presence::Optional ||
                        F::kPresence == Presence::NullWhenEmpty) {
     member = r.optional(index, C::read);
+  } else if constexpr (F::kPresence == Presence::Flag) {
+    member = r.defaulted(index, C::from_flag(false), C::read);
   } else {
     member = r.defaulted(index, MemberType<F::kMember>{}, C::read);
   }

@@ -72,7 +72,7 @@ std::vector<Event> match(int games, int a_wins, std::vector<std::string> partici
   for (int g = 0; g < games; ++g) {
     auto n = static_cast<uint64_t>(g + 1);
     auto outcome = g < a_wins ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
-    events.push_back(GameStarted{n, 1, n, "A", "B", {}, {}, false});
+    events.push_back(GameStarted{n, 1, n, "A", "B", {}, {}, VariantKind::Standard});
     events.push_back(
         GameEnded{n, 1, n, "A", "B", {outcome, Termination::Checkmate, {}, {}}, 30, ""});
   }

@@ -22,7 +22,7 @@ class Log {
   }
   Log& game(uint64_t number, std::string white, std::string black, GameOutcome outcome,
             Termination reason = Termination::Checkmate, std::optional<Color> at_fault = {}) {
-    add(GameStarted{number, 1, number, white, black, {}, {}, false});
+    add(GameStarted{number, 1, number, white, black, {}, {}, VariantKind::Standard});
     return add(GameEnded{number, 1, number, white, black, GameResult{outcome, reason, at_fault, {}},
                          40, ""});
   }
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, RunAnalysisFaults,
 TEST(RunAnalysis, SpeedCountsTheAnchorsTimedMovesInItsOwnGames) {
   auto a = Log()
                .start({"A", "B", "C"})
-               .add(GameStarted{1, 1, 1, "B", "A", {}, {}, false})
+               .add(GameStarted{1, 1, 1, "B", "A", {}, {}, VariantKind::Standard})
                .move(1, Color::White, timed(999, 10, 30))  // the opponent's
                .move(1, Color::Black, timed(1000, 10, 4))
                .move(1, Color::Black, timed(500, 0, 6))  // depth only
@@ -178,7 +178,7 @@ TEST(RunAnalysis, SpeedCountsTheAnchorsTimedMovesInItsOwnGames) {
                .add(GameEnded{
                    1, 1, 1, "B", "A", {GameOutcome::Draw, Termination::Repetition, {}, {}}, 4, ""})
                .move(1, Color::Black, timed(7000, 7))  // after the end
-               .add(GameStarted{2, 1, 2, "B", "C", {}, {}, false})
+               .add(GameStarted{2, 1, 2, "B", "C", {}, {}, VariantKind::Standard})
                .move(2, Color::White, timed(7000, 7))  // not the anchor's game
                .analyze("A");
   EXPECT_EQ(a->speed.nodes, 1000u);

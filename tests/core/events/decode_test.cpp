@@ -75,8 +75,10 @@ TEST(EventDecoding, OptionalMembersAndFlagsReadAsAbsent) {
       R"({"seq":0,"t_ms":0,"wall_ms":0,"type":"game_started","game":2,"round":1,"pair":1,)"
       R"("white":"a","black":"b","opening":[4,"book.epd",null,"1. e4"],"start_fen":null})");
   ASSERT_TRUE(start.has_value()) << start.error().to_string();
-  EXPECT_EQ(std::get<GameStarted>(start->event),
-            (GameStarted{2, 1, 1, "a", "b", OpeningInfo{4, "book.epd", {}, "1. e4"}, {}, false}));
+  EXPECT_EQ(
+      std::get<GameStarted>(start->event),
+      (GameStarted{
+          2, 1, 1, "a", "b", OpeningInfo{4, "book.epd", {}, "1. e4"}, {}, VariantKind::Standard}));
 
   auto error = decode_logged_event(
       R"({"seq":0,"t_ms":0,"wall_ms":0,"type":"engine_error","engine":"a","kind":"stall",)"

@@ -36,13 +36,13 @@ std::vector<Golden> golden_lines() {
   eval.pv = "e7e5 g1f3";
   return {
       {"standard game start",
-       {0, 0, 1765540992123, GameStarted{1, 1, 1, "alpha", "beta", {}, {}, false}},
+       {0, 0, 1765540992123, GameStarted{1, 1, 1, "alpha", "beta", {}, {}, VariantKind::Standard}},
        R"({"seq":0,"t_ms":0,"wall_ms":1765540992123,"type":"game_started","game":1,"round":1,)"
        R"("pair":1,"white":"alpha","black":"beta"})"},
       {"Chess960 start from an opening",
        {12, 3456, 1765540995579,
         GameStarted{7, 2, 4, "beta", "Ströme", OpeningInfo{518, "chess960", k960Fen, {}}, k960Fen,
-                    true}},
+                    VariantKind::Chess960}},
        R"({"seq":12,"t_ms":3456,"wall_ms":1765540995579,"type":"game_started","game":7,)"
        R"("round":2,"pair":4,"white":"beta","black":"Ströme","opening":{"index":518,)"
        R"("source":"chess960","fen":"bnrqkrnb/pppppppp/8/8/8/8/PPPPPPPP/BNRQKRNB w KQkq - 0 1"},)"

@@ -46,8 +46,8 @@ std::vector<LoggedEvent> plain_events() {
   std::vector<Event> events = {
       GameStarted{7, 2, 4, "alpha", "beta",
                   OpeningInfo{12, "book.epd", "8/8/8/8/8/8/8/K6k w - -", "1. e4 e5"},
-                  "8/8/8/8/8/8/8/K6k w - - 0 1", true},
-      GameStarted{1, 1, 1, "Stockfish 17 \xe2\x99\x9e", "b", {}, {}, false},
+                  "8/8/8/8/8/8/8/K6k w - - 0 1", VariantKind::Chess960},
+      GameStarted{1, 1, 1, "Stockfish 17 \xe2\x99\x9e", "b", {}, {}, VariantKind::Standard},
       MovePlayed{7, 41, Color::Black, "e7e8q", "e8=Q+", 1500, 4294967296, full_eval(), true,
                  "4Q3/8/8/8/8/8/8/K6k w - - 0 42"},
       MovePlayed{7, 1, Color::White, "e2e4", "e4", 0, UINT64_MAX, EvalInfo{}, false, "x"},

@@ -30,7 +30,7 @@ TEST(GameLoopEvents, OpeningMovesEngineMovesAndTheEndInOrder) {
   };
   const std::vector<Event> expected = {
       GameStarted{7, 2, 3, "White Engine", "Black Engine", table.setup.opening, std::nullopt,
-                  false},
+                  VariantKind::Standard},
       MovePlayed{7, 1, Color::White, "f2f3", "f3", 0, 60000, std::nullopt, true, fens[0]},
       MovePlayed{7, 2, Color::Black, "e7e5", "e5", 0, 60000, std::nullopt, true, fens[1]},
       MovePlayed{7, 3, Color::White, "g2g4", "g4", 0, 60000, std::nullopt, true, fens[2]},

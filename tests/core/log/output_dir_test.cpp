@@ -128,8 +128,9 @@ std::string finished_line(size_t padding = 0) {
 }
 
 TEST(LogState, DecidedByTheKindOfTheLastCompleteRecord) {
-  const std::string game = logged(GameStarted{1, 1, 1, "a", "b", {}, {}, false});
-  const std::string named = logged(GameStarted{2, 1, 1, "tournament_finished", "b", {}, {}, false});
+  const std::string game = logged(GameStarted{1, 1, 1, "a", "b", {}, {}, VariantKind::Standard});
+  const std::string named =
+      logged(GameStarted{2, 1, 1, "tournament_finished", "b", {}, {}, VariantKind::Standard});
   struct Case {
     const char* name;
     std::optional<std::string> log;
@@ -243,7 +244,8 @@ TEST(PrepareOutputDir, KeepLimitDeletesTheOldestArchives) {
 
 TEST(PrepareOutputDir, AnUnfinishedLogIsKeptUnlessFresh) {
   testing::TempDir tmp;
-  const std::string unfinished = logged(GameStarted{1, 1, 1, "a", "b", {}, {}, false}) + "\n";
+  const std::string unfinished =
+      logged(GameStarted{1, 1, 1, "a", "b", {}, {}, VariantKind::Standard}) + "\n";
   write_file(tmp.path() / "events.jsonl", unfinished);
   auto refused = prepare_output_dir(tmp.path(), 0, UnfinishedLog::Refuse);
   ASSERT_FALSE(refused.has_value());
@@ -275,7 +277,8 @@ TEST(PrepareOutputDir, AnUnfinishedLogWithoutPlayIsStartedAgain) {
   const std::vector<Case> cases = {
       {"a start failure", failed, false},
       {"killed after its start", start, false},
-      {"a game started", start + logged(GameStarted{1, 1, 1, "a", "b", {}, {}, false}, 1) + "\n",
+      {"a game started",
+       start + logged(GameStarted{1, 1, 1, "a", "b", {}, {}, VariantKind::Standard}, 1) + "\n",
        true},
       {"a game ended", start + logged(GameEnded{}, 1) + "\n", true},
       {"a bye", start + logged(ByeAwarded{1, "a", 1.0}, 1) + "\n", true},
@@ -327,7 +330,8 @@ TEST(PrepareOutputDir, AnUnfinishedLogArchivedByFreshIsNeverPruned) {
     std::size_t keep;
     std::size_t pruned;  // of the two older archives
   } cases[] = {{"keep none", 0, 2}, {"keep one", 1, 2}, {"keep two", 2, 1}, {"keep three", 3, 0}};
-  const std::string unfinished = logged(GameStarted{1, 1, 1, "a", "b", {}, {}, false}) + "\n";
+  const std::string unfinished =
+      logged(GameStarted{1, 1, 1, "a", "b", {}, {}, VariantKind::Standard}) + "\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempDir tmp;
