@@ -10,30 +10,19 @@ namespace {
 
 IoError::Kind kind_of_errno(int code) {
   switch (code) {
-    case ENOENT:
-      return IoError::Kind::NotFound;
+    case ENOENT: return IoError::Kind::NotFound;
     case EACCES:
-    case EPERM:
-      return IoError::Kind::PermissionDenied;
-    case EEXIST:
-      return IoError::Kind::AlreadyExists;
-    case EAGAIN:
-      return IoError::Kind::WouldBlock;
-    case EINVAL:
-      return IoError::Kind::InvalidInput;
-    case ETIMEDOUT:
-      return IoError::Kind::TimedOut;
-    case EINTR:
-      return IoError::Kind::Interrupted;
+    case EPERM: return IoError::Kind::PermissionDenied;
+    case EEXIST: return IoError::Kind::AlreadyExists;
+    case EAGAIN: return IoError::Kind::WouldBlock;
+    case EINVAL: return IoError::Kind::InvalidInput;
+    case ETIMEDOUT: return IoError::Kind::TimedOut;
+    case EINTR: return IoError::Kind::Interrupted;
     case ENOSYS:
-    case EOPNOTSUPP:
-      return IoError::Kind::Unsupported;
-    case ENOMEM:
-      return IoError::Kind::OutOfMemory;
-    case EPIPE:
-      return IoError::Kind::BrokenPipe;
-    default:
-      return IoError::Kind::Other;
+    case EOPNOTSUPP: return IoError::Kind::Unsupported;
+    case ENOMEM: return IoError::Kind::OutOfMemory;
+    case EPIPE: return IoError::Kind::BrokenPipe;
+    default: return IoError::Kind::Other;
   }
 }
 
@@ -54,41 +43,25 @@ std::string tuple_debug(std::string_view name, const std::string& payload, Debug
 
 std::string_view io_error_kind_name(IoError::Kind kind) {
   switch (kind) {
-    case IoError::Kind::NotFound:
-      return "NotFound";
-    case IoError::Kind::PermissionDenied:
-      return "PermissionDenied";
-    case IoError::Kind::AlreadyExists:
-      return "AlreadyExists";
-    case IoError::Kind::WouldBlock:
-      return "WouldBlock";
-    case IoError::Kind::InvalidInput:
-      return "InvalidInput";
-    case IoError::Kind::InvalidData:
-      return "InvalidData";
-    case IoError::Kind::TimedOut:
-      return "TimedOut";
-    case IoError::Kind::WriteZero:
-      return "WriteZero";
-    case IoError::Kind::Interrupted:
-      return "Interrupted";
-    case IoError::Kind::Unsupported:
-      return "Unsupported";
-    case IoError::Kind::UnexpectedEof:
-      return "UnexpectedEof";
-    case IoError::Kind::OutOfMemory:
-      return "OutOfMemory";
-    case IoError::Kind::BrokenPipe:
-      return "BrokenPipe";
-    case IoError::Kind::Other:
-      return "Other";
+    case IoError::Kind::NotFound: return "NotFound";
+    case IoError::Kind::PermissionDenied: return "PermissionDenied";
+    case IoError::Kind::AlreadyExists: return "AlreadyExists";
+    case IoError::Kind::WouldBlock: return "WouldBlock";
+    case IoError::Kind::InvalidInput: return "InvalidInput";
+    case IoError::Kind::InvalidData: return "InvalidData";
+    case IoError::Kind::TimedOut: return "TimedOut";
+    case IoError::Kind::WriteZero: return "WriteZero";
+    case IoError::Kind::Interrupted: return "Interrupted";
+    case IoError::Kind::Unsupported: return "Unsupported";
+    case IoError::Kind::UnexpectedEof: return "UnexpectedEof";
+    case IoError::Kind::OutOfMemory: return "OutOfMemory";
+    case IoError::Kind::BrokenPipe: return "BrokenPipe";
+    case IoError::Kind::Other: return "Other";
   }
   return "Other";
 }
 
-IoError IoError::from_errno(int code) {
-  return IoError(code, kind_of_errno(code), os_message(code));
-}
+IoError IoError::from_errno(int code) { return IoError(code, kind_of_errno(code), os_message(code)); }
 
 IoError IoError::from_error_code(const std::error_code& ec) {
   if (ec.category() == std::system_category() || ec.category() == std::generic_category()) {
@@ -101,9 +74,7 @@ IoError IoError::custom(Kind kind, std::string message) {
   return IoError(std::nullopt, kind, std::move(message));
 }
 
-IoError IoError::last_os_error() {
-  return from_errno(errno);
-}
+IoError IoError::last_os_error() { return from_errno(errno); }
 
 IoError IoError::in_step(std::string step) && {
   step_ = std::move(step);
@@ -164,28 +135,20 @@ CoreError CoreError::with_context(std::string phrase) && {
 
 std::string CoreError::display() const {
   switch (kind_) {
-    case Kind::Config:
-      return fmt::format("config error: {}", text());
-    case Kind::Io:
-      return fmt::format("io error: {}", io_error()->display());
-    case Kind::Engine:
-      return fmt::format("engine '{}': {}", engine_name(), text());
-    case Kind::Chess:
-      return fmt::format("chess error: {}", text());
-    case Kind::Opening:
-      return fmt::format("opening error: {}", text());
-    case Kind::Log:
-      return fmt::format("log error: {}", text());
+    case Kind::Config: return fmt::format("config error: {}", text());
+    case Kind::Io: return fmt::format("io error: {}", io_error()->display());
+    case Kind::Engine: return fmt::format("engine '{}': {}", engine_name(), text());
+    case Kind::Chess: return fmt::format("chess error: {}", text());
+    case Kind::Opening: return fmt::format("opening error: {}", text());
+    case Kind::Log: return fmt::format("log error: {}", text());
   }
   return {};
 }
 
 std::string CoreError::debug(DebugLayout layout) const {
   switch (kind_) {
-    case Kind::Config:
-      return tuple_debug("Config", debug_quote(text()), layout);
-    case Kind::Io:
-      return tuple_debug("Io", io_error()->debug(layout), layout);
+    case Kind::Config: return tuple_debug("Config", debug_quote(text()), layout);
+    case Kind::Io: return tuple_debug("Io", io_error()->debug(layout), layout);
     case Kind::Engine:
       if (layout == DebugLayout::Pretty) {
         return fmt::format("Engine {{\n    engine: {},\n    detail: {},\n}}",
@@ -193,12 +156,9 @@ std::string CoreError::debug(DebugLayout layout) const {
       }
       return fmt::format("Engine {{ engine: {}, detail: {} }}", debug_quote(engine_name()),
                          debug_quote(text()));
-    case Kind::Chess:
-      return tuple_debug("Chess", debug_quote(text()), layout);
-    case Kind::Opening:
-      return tuple_debug("Opening", debug_quote(text()), layout);
-    case Kind::Log:
-      return tuple_debug("Log", debug_quote(text()), layout);
+    case Kind::Chess: return tuple_debug("Chess", debug_quote(text()), layout);
+    case Kind::Opening: return tuple_debug("Opening", debug_quote(text()), layout);
+    case Kind::Log: return tuple_debug("Log", debug_quote(text()), layout);
   }
   return {};
 }

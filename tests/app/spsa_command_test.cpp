@@ -46,8 +46,15 @@ class SpsaCommandTest : public testing::Test {
     std::ofstream(dir_ / name, std::ios::trunc) << text;
   }
 
-  SpsaRequest request(const std::string& output, bool resume = false) const {
-    return {dir_ / "template.toml", "candidate", dir_ / "spec.toml", dir_ / output, resume};
+  SpsaRequest request(const std::string& output) const {
+    return {dir_ / "template.toml", "candidate", dir_ / "spec.toml", dir_ / output};
+  }
+
+  // The same with --resume.
+  SpsaRequest resume_request(const std::string& output) const {
+    SpsaRequest r = request(output);
+    r.resume = true;
+    return r;
   }
 
   static std::string error_text(const AppResult<SpsaReport>& result) {
@@ -108,7 +115,7 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
         write(fs::relative(out / older / "events.jsonl", dir_).string(), "{}\n");
       }
     }
-    auto resumed = run_spsa(request(name, true));
+    auto resumed = run_spsa(resume_request(name));
     ASSERT_TRUE(resumed) << name << ": " << error_text(resumed);
     ASSERT_EQ(resumed->history.size(), whole->history.size()) << name;
     for (size_t i = 0; i < whole->history.size(); ++i) {
@@ -140,7 +147,7 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
 TEST_F(SpsaCommandTest, AFinishedRunResumedAgainChangesNothing) {
   ASSERT_TRUE(run_spsa(request("tune")));
   const auto before = platform::read_file(dir_ / "tune" / "spsa-state.json");
-  auto again = run_spsa(request("tune", true));
+  auto again = run_spsa(resume_request("tune"));
   ASSERT_TRUE(again) << error_text(again);
   EXPECT_EQ(again->completed_iterations, 3u);
   EXPECT_EQ(platform::read_file(dir_ / "tune" / "spsa-state.json"), before);
@@ -244,7 +251,7 @@ TEST_F(SpsaCommandTest, AnUnusableStateNamesItsFileAndTheWayOn) {
   };
   for (const Case& c : cases) {
     if (c.text != nullptr) write("broken/spsa-state.json", c.text);
-    const std::string text = error_text(run_spsa(request("broken", true)));
+    const std::string text = error_text(run_spsa(resume_request("broken")));
     EXPECT_TRUE(
         text.starts_with("SPSA run cannot be resumed; start a new run in an empty "
                          "directory\n\nCaused by:\n    0: reading resume state " +
@@ -252,7 +259,7 @@ TEST_F(SpsaCommandTest, AnUnusableStateNamesItsFileAndTheWayOn) {
         << c.label << ": " << text;
   }
   write("broken/spsa-state.json.bak", "{}");
-  EXPECT_TRUE(error_text(run_spsa(request("broken", true)))
+  EXPECT_TRUE(error_text(run_spsa(resume_request("broken")))
                   .starts_with("SPSA run cannot be resumed; copy " + state +
                                ".bak (the state one "
                                "iteration earlier) to " +

@@ -56,19 +56,21 @@ class ForeignPlay : public testing::Test {
 };
 
 // Engine B crashes on its third search; the line asks for eight games.
-std::vector<std::string> crashing_line(bool recover) {
+enum class Recover { Off, On };
+
+std::vector<std::string> crashing_line(Recover recover) {
   std::vector<std::string> line = {"-engine", "cmd=" + kFake,   "name=A", "-engine", "cmd=" + kFake,
                                    "name=B",  "arg=--crash-at", "arg=3",  "-each",   "proto=uci",
                                    "tc=inf",  "depth=1",        "-games", "2",       "-rounds",
                                    "4",       "-maxmoves",      "20"};
-  if (recover) line.push_back("-recover");
+  if (recover == Recover::On) line.push_back("-recover");
   return line;
 }
 
 TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
   for (const std::string command : {"cutechess", "fastchess"}) {
     SCOPED_TRACE(command);
-    Outcome stopped = run(command, crashing_line(false));
+    Outcome stopped = run(command, crashing_line(Recover::Off));
     const std::string log = out_file("events.jsonl");
     EXPECT_GE(games_ended(log), 1u) << log;
     EXPECT_LT(games_ended(log), 8u) << log;
@@ -83,7 +85,7 @@ TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
       EXPECT_EQ(stopped.status, 0) << stopped.err;
     }
 
-    Outcome recovered = run(command, crashing_line(true));
+    Outcome recovered = run(command, crashing_line(Recover::On));
     EXPECT_EQ(recovered.status, 0) << recovered.err;
     EXPECT_EQ(games_ended(out_file("events.jsonl")), 8u);
   }
@@ -183,7 +185,7 @@ TEST_F(ForeignPlay, TheWrapWarningComesWithTheGameThatReusesAnOpening) {
   const std::string wrap = "warning: opening suite exhausted after 4 entries; wrapping\n";
   const std::string book =
       "file=" + (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "openings.epd").string();
-  std::vector<std::string> line = crashing_line(false);
+  std::vector<std::string> line = crashing_line(Recover::Off);
   line.insert(line.end(), {"-openings", book, "-rounds", "5"});
   Outcome stopped = run("fastchess", line);
   EXPECT_LT(games_ended(out_file("events.jsonl")), 9u);

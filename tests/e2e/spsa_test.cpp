@@ -92,26 +92,28 @@ class SpsaKilled : public RunFrontTest {
                "iterations = 2\ngames_per_iteration = 2\nseed = 42\n[[parameter]]\n"
                "name = 'Strength'\ninitial = 4\nmin = 2\nmax = 12\ninteger = true\n");
   }
-  std::vector<std::string> args(bool resume) const {
+  enum class Start { Fresh, Resume };
+
+  std::vector<std::string> args(Start how) const {
     std::vector<std::string> a = {"spsa",   "template.toml", "--engine", "candidate",
                                   "--spec", "spec.toml",     "--output", "tune"};
-    if (resume) a.emplace_back("--resume");
+    if (how == Start::Resume) a.emplace_back("--resume");
     return a;
   }
 };
 
 TEST_F(SpsaKilled, DuringTheFirstIterationTheRunCanBeResumed) {
   write_inputs();
-  auto child = start(args(false));
+  auto child = start(args(Start::Fresh));
   ASSERT_TRUE(log_reaches("tune/iteration-0001", "game_started", 1));
   ASSERT_EQ(::kill(-child.pid(), SIGKILL), 0);
   (void)finish(child);
 
-  Outcome again = run(args(false));
+  Outcome again = run(args(Start::Fresh));
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("use --resume"), std::string::npos) << again.err;
   write_file("gate", "");
-  Outcome resumed = run(args(true));
+  Outcome resumed = run(args(Start::Resume));
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_TRUE(resumed.out.starts_with("SPSA complete: 2 iteration(s) for candidate\n"))
       << resumed.out;

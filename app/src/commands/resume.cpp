@@ -68,8 +68,11 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
   // Transcripts and everything else placed under the run directory go to the directory being
   // resumed, wherever the recorded specification pointed.
   config->output.dir = dir;
+  std::optional<HardwareProfile> hardware;
   auto resumption = resume_from_log(*config, dir, config_path, [&]() -> AppResult<void> {
-    if (auto gate = preflight_or_fail(*config); !gate) return std::unexpected(gate.error());
+    auto gate = preflight_or_fail(*config);
+    if (!gate) return std::unexpected(gate.error());
+    hardware = std::move(gate->hardware);
     return {};
   });
   if (!resumption) return std::unexpected(std::move(resumption.error()));
@@ -81,7 +84,7 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
     report_catch_up(*config, resumption->records);
   }
   return execute_tournament(std::move(*config), std::move(resumption->carried), dir,
-                            std::move(*lock), std::move(control));
+                            std::move(*lock), std::move(control), std::move(hardware));
 }
 
 }  // namespace vantorelle

@@ -1,7 +1,6 @@
 #include "commands/worker.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -296,7 +295,7 @@ AppResult<void> run_worker(const fs::path& root) {
   if (!out) {
     return std::unexpected(AppError::io(out.error()).with_context("writing worker response"));
   }
-  auto text = platform::read_to_end(STDIN_FILENO, kMaxRequestBytes);
+  auto text = platform::read_to_end(platform::kStandardInput, kMaxRequestBytes);
   if (text && !is_valid_utf8(*text)) {
     text = std::unexpected(platform::invalid_utf8_error());
   }

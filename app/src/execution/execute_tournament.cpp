@@ -95,7 +95,8 @@ RunControl listen_for_operator() {
 AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, CarriedOver carried,
                                                   const std::filesystem::path& dir,
                                                   [[maybe_unused]] OutputLock lock,
-                                                  std::optional<RunControl> listened) {
+                                                  std::optional<RunControl> listened,
+                                                  std::optional<HardwareProfile> hardware) {
   const ConsoleSettings settings = console_settings(config);
   // No kibitzer runs without a live PGN, but a bad entry fails the run all the same.
   auto kibitzers = resolve_kibitzers(config);
@@ -116,6 +117,7 @@ AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, Carri
           AppError::from_core(prepared.error()).with_context("configuring tournament"));
     }
     tournament.emplace(std::move(*prepared));
+    tournament->hardware = std::move(hardware);
   }
   if (!listening) install_ctrl_c_or_warn(tournament->control);
   EventBus& bus = *tournament->bus;
@@ -168,9 +170,11 @@ AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, Carri
 
 AppResult<void> execute_tournament(TournamentConfig config, CarriedOver carried,
                                    const std::filesystem::path& dir, OutputLock lock,
-                                   std::optional<RunControl> listened) {
+                                   std::optional<RunControl> listened,
+                                   std::optional<HardwareProfile> hardware) {
   auto stop = execute_tournament_to_stop(std::move(config), std::move(carried), dir,
-                                         std::move(lock), std::move(listened));
+                                         std::move(lock), std::move(listened),
+                                         std::move(hardware));
   if (!stop) return std::unexpected(std::move(stop.error()));
   return {};
 }

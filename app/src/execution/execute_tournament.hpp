@@ -14,6 +14,7 @@
 
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
+#include "host/hardware_profile.hpp"
 #include "log/output_lock.hpp"
 #include "run_control/control.hpp"
 #include "runner/tournament.hpp"
@@ -27,15 +28,19 @@ RunControl listen_for_operator();
 // Plays the tournament into `dir`'s events.jsonl; `lock` is held until it returns. The run is
 // controlled through `listened` when the caller made it with listen_for_operator, else through a
 // control of its own with the handler installed once the tournament is prepared. The console's
-// totals start from the runner's totals of the carried games. Gives the run's stop cause.
+// totals start from the runner's totals of the carried games. The run records `hardware` as its
+// host, the profile the caller's preflight found, or probes the host when it is absent. Gives the
+// run's stop cause.
 AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, CarriedOver carried,
                                                   const std::filesystem::path& dir,
                                                   OutputLock lock,
-                                                  std::optional<RunControl> listened = {});
+                                                  std::optional<RunControl> listened = {},
+                                                  std::optional<HardwareProfile> hardware = {});
 
 // The same, for callers that need no stop cause.
 AppResult<void> execute_tournament(TournamentConfig config, CarriedOver carried,
                                    const std::filesystem::path& dir, OutputLock lock,
-                                   std::optional<RunControl> listened = {});
+                                   std::optional<RunControl> listened = {},
+                                   std::optional<HardwareProfile> hardware = {});
 
 }  // namespace vantorelle

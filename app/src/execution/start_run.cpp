@@ -69,9 +69,8 @@ void anchor_output_paths(OutputConfig& output) {
 AppResult<std::string> run_prepared(TournamentConfig config, UnfinishedLog unfinished,
                                     std::string_view start_over,
                                     const PreflightRefusal& refuse = {}) {
-  if (auto gate = preflight_or_fail(config, refuse); !gate) {
-    return std::unexpected(std::move(gate.error()));
-  }
+  auto gate = preflight_or_fail(config, refuse);
+  if (!gate) return std::unexpected(std::move(gate.error()));
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
@@ -82,7 +81,8 @@ AppResult<std::string> run_prepared(TournamentConfig config, UnfinishedLog unfin
   if (auto written = write_config_toml(config, dir); !written) {
     return std::unexpected(std::move(written.error()));
   }
-  return execute_tournament_to_stop(std::move(config), CarriedOver{}, dir, std::move(*lock));
+  return execute_tournament_to_stop(std::move(config), CarriedOver{}, dir, std::move(*lock), {},
+                                    std::move(gate->hardware));
 }
 
 }  // namespace

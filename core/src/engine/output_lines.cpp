@@ -16,11 +16,11 @@ std::size_t line_cost(std::size_t text_bytes) {
 }  // namespace
 
 OutputLines::OutputLines(platform::UniqueFd pipe, std::shared_ptr<Transcript> transcript,
-                         TranscriptDirection direction, bool keeps_lines)
+                         TranscriptDirection direction)
     : pipe_(std::move(pipe)),
       transcript_(std::move(transcript)),
       direction_(direction),
-      keeps_lines_(keeps_lines) {}
+      keeps_lines_(direction == TranscriptDirection::Stdout) {}
 
 void OutputLines::read_available(std::span<char> buffer) {
   if (ended_) return;

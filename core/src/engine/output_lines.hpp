@@ -36,9 +36,10 @@ class OutputLines {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `keeps_lines` false: the lines only go to the transcript (an engine's standard error).
+  // The lines of standard output are kept to be taken; those of standard error only go to the
+  // transcript.
   OutputLines(platform::UniqueFd pipe, std::shared_ptr<Transcript> transcript,
-              TranscriptDirection direction, bool keeps_lines);
+              TranscriptDirection direction);
 
   int fd() const { return pipe_.get(); }
   // The pipe has reached its end (or failed); every line it held is kept.

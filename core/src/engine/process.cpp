@@ -84,13 +84,11 @@ EngineProcess::EngineProcess(std::string name, platform::ChildProcess child,
   // A pipe left blocking would only make a read wait for more than the wait set saw; the read
   // still ends at the engine's next write, so a failure here is not worth failing the start.
   (void)platform::set_nonblocking(out.get());
-  out_ =
-      std::make_unique<OutputLines>(std::move(out), transcript_, TranscriptDirection::Stdout, true);
+  out_ = std::make_unique<OutputLines>(std::move(out), transcript_, TranscriptDirection::Stdout);
   waits_->add(*out_);
   if (err.valid()) {
     (void)platform::set_nonblocking(err.get());
-    err_ = std::make_unique<OutputLines>(std::move(err), transcript_, TranscriptDirection::Stderr,
-                                         false);
+    err_ = std::make_unique<OutputLines>(std::move(err), transcript_, TranscriptDirection::Stderr);
     waits_->add(*err_);
   }
 }

@@ -87,11 +87,12 @@ SearchDeadline search_deadline(const SearchBudget& budget, Clock::time_point sta
     silence = std::max(silence, after(start, saturating_add(*budget.budget_ms, budget.grace_ms)));
   auto cap = after(start, saturating_add(budget.budget_ms.value_or(0),
                                          kSearchCapGraces * clamp_wait(budget.grace_ms)));
-  SearchDeadline deadline = silence >= cap ? SearchDeadline{cap, true} : SearchDeadline{silence};
+  SearchDeadline deadline =
+      silence >= cap ? SearchDeadline{.at = cap, .capped = true} : SearchDeadline{.at = silence};
   if (budget.flag_ms) {
     // A move that took one millisecond more than the time to flag has flagged.
     auto flag = after(start, saturating_add(*budget.flag_ms, 1));
-    if (flag <= deadline.at) return {flag, false, true};
+    if (flag <= deadline.at) return {.at = flag, .flag = true};
   }
   return deadline;
 }

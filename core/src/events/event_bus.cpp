@@ -79,7 +79,7 @@ SharedEvent EventBus::publish(Event event, bool& stored) {
     pass_on(logged);
     return logged;
   }
-  if (!store->queue->push(logged, durable)) {
+  if (!store->queue->push(logged, durable ? Durability::Durable : Durability::Buffered)) {
     // The writer has ended after a failure: the bus goes on without a store.
     detach_store();
     stored = false;

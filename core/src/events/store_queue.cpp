@@ -4,8 +4,8 @@
 
 namespace vantorelle {
 
-bool StoreQueue::push(SharedEvent event, bool durable) {
-  StoreItem item{std::move(event), durable};
+bool StoreQueue::push(SharedEvent event, Durability durability) {
+  StoreItem item{std::move(event), durability == Durability::Durable};
   return push(std::span(&item, 1));
 }
 

@@ -39,7 +39,7 @@ class StoreQueue {
 
   // Publisher side.
   // Queues the event, waiting while the queue is full; false once the writer has failed.
-  bool push(SharedEvent event, bool durable);
+  bool push(SharedEvent event, Durability durability);
   // Queues the events at once, so that the writer takes them together (a few: the queue must have
   // room for all of them beyond the one it may overfill by).
   bool push(std::span<StoreItem> items);

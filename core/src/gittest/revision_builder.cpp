@@ -279,20 +279,20 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
   std::vector<std::string> keys;
   for (const auto& [name, value] : spec.env) keys.push_back(name);
   GitBuildRecord record{
-      request.requested_ref,
-      request.commit,
-      canonical_worktree,
-      artifact,
-      spec.cmd,
-      spec.args,
-      std::move(keys),
-      false,
-      static_cast<uint64_t>(
+      .requested_ref = request.requested_ref,
+      .commit = request.commit,
+      .worktree = canonical_worktree,
+      .artifact = artifact,
+      .command = spec.cmd,
+      .args = spec.args,
+      .environment_keys = std::move(keys),
+      .cached = false,
+      .elapsed_ms = static_cast<uint64_t>(
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
-      std::move(run->stdout_tail),
-      std::move(run->stderr_tail),
-      print->size,
-      std::move(print->sha256)};
+      .stdout_tail = std::move(run->stdout_tail),
+      .stderr_tail = std::move(run->stderr_tail),
+      .artifact_size = print->size,
+      .artifact_sha256 = std::move(print->sha256)};
   std::string text;
   json::Writer w(text, json::Style::Pretty);
   if (auto rendered = serialize_git_build_record(w, record); !rendered) {

@@ -6,6 +6,9 @@
 
 namespace vantorelle::platform {
 
+// The descriptor of standard input.
+inline constexpr int kStandardInput = 0;
+
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. A program started with a
 // standard stream closed would otherwise hand that number to the next file it opens (the lock
 // file, the event log), and text meant for the console would be written into that file. Call

@@ -23,14 +23,16 @@ namespace fs = std::filesystem;
 
 OpeningSummary summarise_openings(const TournamentConfig& config) {
   if (!config.openings) {
-    return {std::string(debug_name(config.variant)), std::nullopt, false, "not_applicable"};
+    return {.source = std::string(debug_name(config.variant)), .selection = "not_applicable"};
   }
   const OpeningsConfig& openings = *config.openings;
   if (openings.genfens) {
-    return {fmt::format("genfens {}", *openings.genfens), std::nullopt, true, "generated"};
+    return {.source = fmt::format("genfens {}", *openings.genfens),
+            .generation_required = true,
+            .selection = "generated"};
   }
   std::string source = openings.file ? path_display(*openings.file) : "missing opening file";
-  return {std::move(source), std::nullopt, false, std::string(debug_name(openings.order))};
+  return {.source = std::move(source), .selection = std::string(debug_name(openings.order))};
 }
 
 void check_human_tournament(PreflightReport& report, const TournamentConfig& config) {
@@ -43,7 +45,7 @@ void check_human_tournament(PreflightReport& report, const TournamentConfig& con
   for (const HumanPlayerConfig& player : *players)
     report.resolved_participants.push_back(player.name);
   report.planned_games = players->size() / 2 * static_cast<std::uint64_t>(config.rounds);
-  report.opening_summary = {"not applicable", std::nullopt, false, "not_applicable"};
+  report.opening_summary = {.source = "not applicable", .selection = "not_applicable"};
   check_pairing_backend(report, config);
   push_preflight_warning(report, "human.fide_endorsement", "pairing-system",
                          "FIDE Dutch 2026 rules are selected, but this application has not been "
@@ -112,8 +114,8 @@ void check_engine_executables(PreflightReport& report, std::span<const EnginePro
                            fmt::format("engine executable '{}' cannot be resolved", engine.cmd),
                            "Choose an existing executable or use a command available on PATH.");
     } else {
-      report.resource_checks.push_back({"engine_executable", *resolved, true,
-                                        fmt::format("resolved executable for {}", engine.name)});
+      report.resource_checks.push_back(passed_check(
+          "engine_executable", *resolved, fmt::format("resolved executable for {}", engine.name)));
     }
   }
 }
@@ -126,7 +128,7 @@ void check_tablebases(PreflightReport& report, const TbConfig& tb) {
     return;
   }
   for (const fs::path& dir : tb.path) {
-    report.resource_checks.push_back({"tablebase", dir, true, "tablebase directory loaded"});
+    report.resource_checks.push_back(passed_check("tablebase", dir, "tablebase directory loaded"));
   }
 }
 
@@ -139,7 +141,7 @@ void check_engine_books(PreflightReport& report, std::span<const EngineProfile> 
                            book.error().display(),
                            "Choose a readable Polyglot book or remove the book setting.");
     } else {
-      report.resource_checks.push_back({"engine_book", path, true, "Polyglot book loaded"});
+      report.resource_checks.push_back(passed_check("engine_book", path, "Polyglot book loaded"));
     }
   }
 }

@@ -54,7 +54,7 @@ void check_pairing_backend(PreflightReport& report, const TournamentConfig& conf
     return;
   }
   report.resource_checks.push_back(
-      {"pairing_engine", *resolved, true, "resolved bbpPairings executable"});
+      passed_check("pairing_engine", *resolved, "resolved bbpPairings executable"));
 }
 
 }  // namespace vantorelle

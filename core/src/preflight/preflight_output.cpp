@@ -56,7 +56,7 @@ void probe_ancestor(PreflightReport& report, const fs::path& ancestor) {
              })) {
     // Most outputs share one ancestor; the report names it once.
     report.resource_checks.push_back(
-        {"output_parent", ancestor, true, "existing ancestor allows creating output files"});
+        passed_check("output_parent", ancestor, "existing ancestor allows creating output files"));
   }
 }
 
@@ -90,8 +90,8 @@ void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) 
                                 "Choose a writable artifact path or change its permissions.");
   }
   report.resource_checks.push_back(
-      {"output_target", artifact.path, true,
-       fmt::format("existing {} artifact is writable", artifact.kind)});
+      passed_check("output_target", artifact.path,
+                   fmt::format("existing {} artifact is writable", artifact.kind)));
 }
 
 constexpr int kMaxLinkHops = 40;

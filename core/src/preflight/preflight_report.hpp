@@ -37,6 +37,12 @@ struct ResourceCheck {
   std::string detail;
 };
 
+// A check that passed, the only kind recorded.
+inline ResourceCheck passed_check(std::string kind, std::filesystem::path path,
+                                  std::string detail) {
+  return {std::move(kind), std::move(path), true, std::move(detail)};
+}
+
 // One output the run would write.
 struct ArtifactPath {
   std::string kind;  // run_directory, config, event_log, transcripts, pgn, epd, jsonl, live_pgn

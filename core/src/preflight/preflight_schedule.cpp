@@ -2,48 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <initializer_list>
+#include "scheduler/planned_games.hpp"
 
 namespace vantorelle {
 namespace {
 
 constexpr std::string_view kFixResource = "Fix the resource path or contents and validate again.";
-
-// a × b × ..., or nothing when the product does not fit.
-std::optional<std::uint64_t> checked_product(std::initializer_list<std::uint64_t> factors) {
-  std::uint64_t product = 1;
-  for (std::uint64_t factor : factors) {
-    if (__builtin_mul_overflow(product, factor, &product)) return std::nullopt;
-  }
-  return product;
-}
-
-std::optional<std::uint64_t> planned_games(const TournamentConfig& config, std::uint64_t n,
-                                           std::uint64_t rounds, std::uint64_t games,
-                                           std::uint64_t seeds) {
-  switch (config.format) {
-    case FormatKind::Match:
-      if (config.sprt) {
-        // Games are played in pairs, so an odd limit still completes its last pair.
-        std::uint64_t max_games = config.sprt->max_games.value_or(kDefaultSprtMaxGames);
-        return max_games % 2 == 0 ? max_games : checked_product({max_games / 2 + 1, 2});
-      }
-      return checked_product({rounds, games});
-    case FormatKind::RoundRobin:
-    case FormatKind::Pyramid:
-      return checked_product({n * (n - (n > 0)) / 2, rounds, games});
-    case FormatKind::DoubleRoundRobin:
-      return checked_product({n, n - (n > 0), rounds, games});
-    case FormatKind::Gauntlet:
-      return checked_product({seeds, n > seeds ? n - seeds : 0, rounds, games});
-    case FormatKind::Swiss:
-      return checked_product({n / 2, rounds, games});
-    case FormatKind::Knockout:
-    case FormatKind::Scheduled:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
 
 // The pairings file is read and checked by the first batch; its games, in as many batches as it
 // takes, are the whole schedule.
@@ -76,13 +40,13 @@ void check_pairings_file(PreflightReport& report, Scheduler& scheduler) {
 std::optional<std::uint64_t> planned_games_by_formula(const TournamentConfig& config,
                                                       std::uint64_t engines) {
   auto at_least_one = [](std::uint32_t value) { return std::uint64_t{value == 0 ? 1u : value}; };
-  return planned_games(config, engines, at_least_one(config.rounds), at_least_one(config.games),
-                       at_least_one(config.seeds));
+  return planned_game_count(config, engines, at_least_one(config.rounds),
+                            at_least_one(config.games), at_least_one(config.seeds));
 }
 
 std::optional<std::uint64_t> planned_games_by_scheduler(const Scheduler& scheduler) {
-  return planned_games(scheduler.config(), scheduler.participant_count(), scheduler.rounds(),
-                       scheduler.games(), scheduler.seeds());
+  return planned_game_count(scheduler.config(), scheduler.participant_count(),
+                            scheduler.rounds(), scheduler.games(), scheduler.seeds());
 }
 
 void check_schedule(PreflightReport& report, const TournamentConfig& config,
@@ -105,9 +69,9 @@ void check_schedule(PreflightReport& report, const TournamentConfig& config,
   report.opening_summary.count = scheduler->opening_count();
   if (config.format == FormatKind::Scheduled) check_pairings_file(report, *scheduler);
   if (config.openings && config.openings->file) {
-    report.resource_checks.push_back(
-        {"openings", *config.openings->file, true,
-         fmt::format("loaded {} opening(s)", report.opening_summary.count.value_or(0))});
+    report.resource_checks.push_back(passed_check(
+        "openings", *config.openings->file,
+        fmt::format("loaded {} opening(s)", report.opening_summary.count.value_or(0))));
   }
 }
 

@@ -20,8 +20,7 @@ Result<CarriedTotals> carried_totals(const Tournament& tournament) {
   RunControl scratch = new_run_control();
   for (std::uint64_t number : numbers) {
     const LoggedGame& g = tournament.finished_games.at(number);
-    const RecordedGameInput input{g.white, g.black, g.pair, g.result, g.round, g.plies, false};
-    if (auto recorded = record_game(state, input, scratch); !recorded) {
+    if (auto recorded = record_game(state, logged_game_input(g), scratch); !recorded) {
       return std::unexpected(std::move(recorded.error()));
     }
   }

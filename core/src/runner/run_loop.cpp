@@ -106,10 +106,12 @@ Result<void> RunLoop::start_workers() {
   WorkerContext context = std::move(*pending_workers_);
   pending_workers_.reset();
   try {
+    // The last worker takes the template itself: a copy holds the whole configuration and every
+    // participant's profile.
     for (std::size_t i = 0; i < worker_count_; ++i) {
-      WorkerContext copy = context;
-      copy.index = i;
-      workers_.emplace_back(game_worker_thread, std::move(copy));
+      WorkerContext own = i + 1 < worker_count_ ? context : std::move(context);
+      own.index = i;
+      workers_.emplace_back(game_worker_thread, std::move(own));
     }
   } catch (const std::system_error& e) {
     return std::unexpected(CoreError::from_error_code(e.code()));
@@ -204,8 +206,8 @@ Result<void> RunLoop::absorb_logged(Batch& batch) {
       continue;
     }
     const LoggedGame& g = logged->second;
-    const RecordedGameInput input{g.white, g.black, g.pair, g.result,
-                                  g.round, g.plies, false,  job.kind == JobKind::Armageddon};
+    RecordedGameInput input = logged_game_input(g);
+    input.armageddon = job.kind == JobKind::Armageddon;
     auto result = record_game(*state_, input, t_.control);
     if (!result) return std::unexpected(std::move(result.error()));
     results_.push_back(*result);
@@ -293,10 +295,14 @@ bool RunLoop::replay_voided(const GameRecord& record) {
 
 Result<void> RunLoop::record_played(const FinishedGame& game) {
   const GameRecord& record = game.record;
-  const RecordedGameInput input{
-      record.white,  record.black,       record.setup.pair,
-      record.result, record.setup.round, static_cast<std::uint32_t>(record.moves.size()),
-      true,          game.armageddon};
+  const RecordedGameInput input{.white = record.white,
+                                .black = record.black,
+                                .pair = record.setup.pair,
+                                .result = record.result,
+                                .round = record.setup.round,
+                                .plies = static_cast<std::uint32_t>(record.moves.size()),
+                                .fresh = true,
+                                .armageddon = game.armageddon};
   auto result = record_game(*state_, input, t_.control);
   if (!result) return std::unexpected(std::move(result.error()));
   if (state_->pgn_path && record.logged) {

@@ -85,7 +85,7 @@ PgnContext run_pgn_context(const TournamentConfig& config) {
 Result<RunSetup> start_run(const Tournament& t) {
   auto scheduler = build_scheduler(t.config, t.participants, t.seed, SchedulerServices{});
   if (!scheduler) return std::unexpected(std::move(scheduler.error()));
-  const HardwareProfile hardware = capture_hardware_profile();
+  const HardwareProfile hardware = t.hardware ? *t.hardware : capture_hardware_profile();
   auto plan =
       build_resource_plan(t.config.resources, t.participants, t.config.concurrency, hardware);
   if (!plan) return std::unexpected(std::move(plan.error()));

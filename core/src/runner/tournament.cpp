@@ -57,7 +57,8 @@ Result<Tournament> prepare_tournament(TournamentConfig config, CarriedOver carri
                     std::move(carried.finished),
                     std::move(awarded_byes),
                     std::move(control),
-                    carried.record_starts};
+                    carried.record_starts,
+                    std::nullopt};
 }
 
 Result<Tournament> prepare_new_tournament(TournamentConfig config) {

@@ -19,6 +19,7 @@
 #include "config/tournament_config.hpp"
 #include "error.hpp"
 #include "events/event_bus.hpp"
+#include "host/hardware_profile.hpp"
 #include "records/game_result.hpp"
 #include "run_control/control.hpp"
 
@@ -77,6 +78,9 @@ struct Tournament {
   std::map<std::pair<std::uint32_t, std::string>, double> awarded_byes;  // (round, name)
   RunControl control;
   std::optional<RecordStarts> record_starts;  // absent: measured when the run starts
+  // The host as the preflight just found it, so that the run does not probe it again; absent:
+  // probed when the run starts.
+  std::optional<HardwareProfile> hardware;
 };
 
 // Validates the configuration and carries over what a resumed run's log holds. The seed is the

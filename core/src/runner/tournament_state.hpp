@@ -26,6 +26,7 @@
 #include "records/game_result.hpp"
 #include "records/pgn_writer.hpp"
 #include "run_control/control.hpp"
+#include "runner/tournament.hpp"
 #include "scheduler/bye_record.hpp"
 #include "scheduler/game_job.hpp"
 #include "standings/ratings.hpp"
@@ -56,6 +57,18 @@ struct RecordedGameInput {
   bool fresh = true;        // played in this run (its events are published), not taken from the log
   bool armageddon = false;  // a draw counts as a Black win
 };
+
+// A game the log of an interrupted run shows finished, counted again without publishing anything;
+// it borrows from `game`.
+inline RecordedGameInput logged_game_input(const LoggedGame& game) {
+  return {.white = game.white,
+          .black = game.black,
+          .pair = game.pair,
+          .result = game.result,
+          .round = game.round,
+          .plies = game.plies,
+          .fresh = false};
+}
 
 // Lets the name index be searched with a borrowed name.
 struct TextHash {

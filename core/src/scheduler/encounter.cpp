@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "scheduler/planned_games.hpp"
 #include "scheduler/scheduler.hpp"
 
 namespace vantorelle {
@@ -144,6 +145,13 @@ Result<void> Scheduler::open_next_pairing() {
 // An armageddon game takes no opening of its own and leaves the colour balances alone.
 Result<Batch> Scheduler::fill_batch() {
   Batch batch;
+  // Room for the games still planned, up to a whole batch: a round robin of 64 hands out 2016
+  // games at once, and growing to them would move them eleven times over.
+  const auto planned = planned_game_count(config_, participants_.size(), shape_.rounds,
+                                          shape_.games, shape_.seeds);
+  if (planned && *planned > game_counter_) {
+    batch.reserve(std::min(max_batch_games_, *planned - game_counter_));
+  }
   while (batch.size() < max_batch_games_) {
     if (!open_pairing_) {
       if (auto opened = open_next_pairing(); !opened) return std::unexpected(opened.error());

@@ -1,7 +1,10 @@
 #include "scheduler/scheduler.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
+
+#include "scheduler/planned_games.hpp"
 
 namespace vantorelle {
 namespace {
@@ -45,7 +48,44 @@ std::uint64_t opening_cycle(const TournamentConfig& config, const OpeningSource*
   return cycle < suite->size() ? cycle : 0;
 }
 
+// a × b × ..., or nothing when the product does not fit.
+std::optional<std::uint64_t> checked_product(std::initializer_list<std::uint64_t> factors) {
+  std::uint64_t product = 1;
+  for (std::uint64_t factor : factors) {
+    if (__builtin_mul_overflow(product, factor, &product)) return std::nullopt;
+  }
+  return product;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> planned_game_count(const TournamentConfig& config, std::uint64_t n,
+                                                std::uint64_t rounds, std::uint64_t games,
+                                                std::uint64_t seeds) {
+  switch (config.format) {
+    case FormatKind::Match:
+      if (config.sprt) {
+        // Games are played in pairs, so an odd limit still completes its last pair.
+        std::uint64_t max_games = config.sprt->max_games.value_or(kDefaultSprtMaxGames);
+        return max_games % 2 == 0 ? max_games : checked_product({max_games / 2 + 1, 2});
+      }
+      return checked_product({rounds, games});
+    case FormatKind::RoundRobin:
+    case FormatKind::Pyramid:
+      return checked_product({n * (n - (n > 0)) / 2, rounds, games});
+    case FormatKind::DoubleRoundRobin:
+      return checked_product({n, n - (n > 0), rounds, games});
+    case FormatKind::Gauntlet:
+      return checked_product({seeds, n > seeds ? n - seeds : 0, rounds, games});
+    case FormatKind::Swiss:
+      return checked_product({n / 2, rounds, games});
+    case FormatKind::Knockout:
+    case FormatKind::Scheduled:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 
 Result<Scheduler> build_scheduler(const TournamentConfig& config,
                                   std::span<const EngineProfile> engines, std::uint64_t seed,

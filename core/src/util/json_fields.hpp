@@ -135,8 +135,12 @@ struct FlagCodec {
   static void scan(json::PlainScanner& s, T& out) { out = from_flag(s.boolean()); }
 };
 
+constexpr bool same_flag(bool flag) {
+  return flag;
+}
+
 // A bool as itself.
-using BoolFlag = FlagCodec<bool, [](bool v) { return v; }, [](bool v) { return v; }>;
+using BoolFlag = FlagCodec<bool, same_flag, same_flag>;
 
 // An enumeration written as its name in `Names` (indexed by its value) and read by `Read`; the
 // plain form holds the name alone.

@@ -54,16 +54,6 @@ class PlainScanner {
     return ok_;
   }
 
-  // An optional field: absent for null, else read by `read()`.
-  template <typename T, typename Read>
-  void nullable(std::optional<T>& out, Read read) {
-    if (null_next()) {
-      out.reset();
-    } else {
-      out = read();
-    }
-  }
-
   // Reads a null if one comes next; otherwise reads nothing.
   bool null_next();
   bool boolean();

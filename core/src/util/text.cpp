@@ -13,8 +13,13 @@ bool is_c1_second_byte(unsigned char c) {
   return c >= 0x80 && c <= 0x9f;
 }
 
-// Appends `text` with every control character escaped; with `quoted`, also '"' and '\'.
-void append_escaped(std::string& out, std::string_view text, bool quoted) {
+// Whether the escaped text stands between double quotes, where '"' and '\' are escaped too.
+enum class Quoting { Bare, Quoted };
+
+// Appends `text` with every control character escaped, and the quote and backslash as `quoting`
+// says.
+void append_escaped(std::string& out, std::string_view text, Quoting quoting) {
+  const bool quoted = quoting == Quoting::Quoted;
   for (size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     const auto c = static_cast<unsigned char>(ch);
@@ -60,7 +65,7 @@ std::string debug_quote(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out.push_back('"');
-  append_escaped(out, text, true);
+  append_escaped(out, text, Quoting::Quoted);
   out.push_back('"');
   return out;
 }
@@ -80,7 +85,7 @@ bool has_control_character(std::string_view text) {
 std::string escape_control_characters(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  append_escaped(out, text, false);
+  append_escaped(out, text, Quoting::Bare);
   return out;
 }
 

@@ -88,7 +88,7 @@ bool Parser::parse_simple_key(KeyPart& part) {
   const size_t begin = cursor_.pos();
   const int c = cursor_.peek();
   if (c == '"' || c == '\'') {
-    if (!scan_string(cursor_, part.name, false)) return false;
+    if (!scan_string(cursor_, part.name, StringPlace::Key)) return false;
   } else {
     while (is_bare_key_char(cursor_.peek())) cursor_.advance();
     if (cursor_.pos() == begin) return cursor_.fail_here("expected a key");
@@ -106,7 +106,7 @@ bool Parser::parse_value(Tree::NodeId node) {
   Value value;
   if (c == '"' || c == '\'') {
     std::string text;
-    if (!scan_string(cursor_, text, true)) return false;
+    if (!scan_string(cursor_, text, StringPlace::Value)) return false;
     value.data = std::move(text);
   } else if (at_datetime(cursor_)) {
     Datetime datetime;

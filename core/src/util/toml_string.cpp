@@ -94,9 +94,13 @@ bool scan_line_ending_backslash(Cursor& c) {
   }
 }
 
+// The form of the string being read: on one line, or between tripled quotes across lines.
+enum class Lines { Single, Multi };
+
 // Appends the run of bytes that need no attention (anything but quotes, backslashes when
-// `escapes`, and control characters; `\n` too unless `multiline`).
-void take_plain_run(Cursor& c, std::string& out, char quote, bool escapes, bool multiline) {
+// `escapes`, and control characters; `\n` too on a single line).
+void take_plain_run(Cursor& c, std::string& out, char quote, bool escapes, Lines lines) {
+  const bool multiline = lines == Lines::Multi;
   const std::string_view text = c.text();
   size_t i = c.pos();
   while (i < text.size()) {
@@ -114,7 +118,7 @@ bool scan_single_line(Cursor& c, std::string& out, char quote) {
   const bool escapes = quote == '"';
   c.advance();
   for (;;) {
-    take_plain_run(c, out, quote, escapes, false);
+    take_plain_run(c, out, quote, escapes, Lines::Single);
     const int b = c.peek();
     if (b == kEnd || c.at_newline()) return c.fail(open, open + 1, kUnterminated);
     if (b == quote) {
@@ -150,7 +154,7 @@ bool scan_multiline(Cursor& c, std::string& out, char quote) {
   c.advance(3);
   c.consume_newline();  // a line break right after the opening quotes is not content
   for (;;) {
-    take_plain_run(c, out, quote, escapes, true);
+    take_plain_run(c, out, quote, escapes, Lines::Multi);
     const int b = c.peek();
     if (b == kEnd) return c.fail(open, open + 3, kUnterminated);
     if (b == quote) {
@@ -170,9 +174,9 @@ bool scan_multiline(Cursor& c, std::string& out, char quote) {
 
 }  // namespace
 
-bool scan_string(Cursor& cursor, std::string& out, bool allow_multiline) {
+bool scan_string(Cursor& cursor, std::string& out, StringPlace place) {
   const char quote = static_cast<char>(cursor.peek());
-  if (allow_multiline && cursor.peek(1) == quote && cursor.peek(2) == quote) {
+  if (place == StringPlace::Value && cursor.peek(1) == quote && cursor.peek(2) == quote) {
     return scan_multiline(cursor, out, quote);
   }
   return scan_single_line(cursor, out, quote);

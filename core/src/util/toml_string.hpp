@@ -7,8 +7,11 @@
 
 namespace vantorelle::toml::detail {
 
-// Reads the string that starts at the cursor (on `"` or `'`) into `out`. Keys pass
-// `allow_multiline = false`: for them `"""` is an empty string followed by a stray quote.
-bool scan_string(Cursor& cursor, std::string& out, bool allow_multiline);
+// Where a string stands: a key takes the one-line forms only, a value the multi-line ones too.
+enum class StringPlace { Key, Value };
+
+// Reads the string that starts at the cursor (on `"` or `'`) into `out`. For a key `"""` is an
+// empty string followed by a stray quote.
+bool scan_string(Cursor& cursor, std::string& out, StringPlace place);
 
 }  // namespace vantorelle::toml::detail

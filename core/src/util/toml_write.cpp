@@ -6,9 +6,12 @@
 namespace vantorelle::toml {
 namespace {
 
-// Below 0x20 or DEL; the tab is allowed raw everywhere, the line feed only where the caller says.
-bool is_control(unsigned char c, bool line_feed_allowed) {
-  if (c == '\t' || (c == '\n' && line_feed_allowed)) return false;
+// The two forms of a string: on one line, or between tripled delimiters across lines.
+enum class Lines { Single, Multi };
+
+// Below 0x20 or DEL; the tab is allowed raw everywhere, the line feed in the multi-line form.
+bool is_control(unsigned char c, Lines lines) {
+  if (c == '\t' || (c == '\n' && lines == Lines::Multi)) return false;
   return c < 0x20 || c == 0x7f;
 }
 
@@ -22,10 +25,10 @@ struct TextTraits {
   bool three_single_quotes = false;
 };
 
-TextTraits traits_of(std::string_view text, bool line_feed_allowed) {
+TextTraits traits_of(std::string_view text, Lines lines) {
   TextTraits t;
   for (unsigned char c : text) {
-    t.control = t.control || is_control(c, line_feed_allowed);
+    t.control = t.control || is_control(c, lines);
     t.backslash = t.backslash || c == '\\';
     t.double_quote = t.double_quote || c == '"';
     t.single_quote = t.single_quote || c == '\'';
@@ -45,7 +48,8 @@ void append_unicode_escape(std::string& out, unsigned char c) {
 
 // The body of a basic string. The multi-line form keeps line feeds and escapes a double quotation
 // mark only where it would make a third in a row.
-void append_basic_body(std::string& out, std::string_view text, bool multi_line) {
+void append_basic_body(std::string& out, std::string_view text, Lines lines) {
+  const bool multi_line = lines == Lines::Multi;
   int quote_run = 0;
   for (unsigned char c : text) {
     int run = 0;
@@ -77,7 +81,7 @@ void append_basic_body(std::string& out, std::string_view text, bool multi_line)
         }
         break;
       default:
-        if (is_control(c, false)) {
+        if (is_control(c, Lines::Single)) {
           append_unicode_escape(out, c);
         } else {
           out.push_back(static_cast<char>(c));
@@ -87,20 +91,23 @@ void append_basic_body(std::string& out, std::string_view text, bool multi_line)
   }
 }
 
-void append_delimited(std::string& out, std::string_view delimiter, std::string_view text,
-                      bool line_feed) {
+// A multi-line string starts with a line feed, which readers drop, only when the text holds one.
+void open_string(std::string& out, std::string_view delimiter, std::string_view text, Lines lines) {
   out += delimiter;
-  if (line_feed) out.push_back('\n');
+  if (lines == Lines::Multi && text.find('\n') != std::string_view::npos) out.push_back('\n');
+}
+
+void append_literal(std::string& out, std::string_view text, Lines lines) {
+  std::string_view delimiter = lines == Lines::Multi ? "'''" : "'";
+  open_string(out, delimiter, text, lines);
   out += text;
   out += delimiter;
 }
 
-// A multi-line string starts with a line feed, which readers drop, only when the text holds one.
-void append_basic(std::string& out, std::string_view text, bool multi_line) {
-  std::string_view delimiter = multi_line ? R"(""")" : R"(")";
-  out += delimiter;
-  if (multi_line && text.find('\n') != std::string_view::npos) out.push_back('\n');
-  append_basic_body(out, text, multi_line);
+void append_basic(std::string& out, std::string_view text, Lines lines) {
+  std::string_view delimiter = lines == Lines::Multi ? R"(""")" : R"(")";
+  open_string(out, delimiter, text, lines);
+  append_basic_body(out, text, lines);
   out += delimiter;
 }
 
@@ -121,26 +128,26 @@ void append_key(std::string& out, std::string_view key) {
     out += key;
     return;
   }
-  TextTraits t = traits_of(key, false);
+  TextTraits t = traits_of(key, Lines::Single);
   if (!t.control && (t.backslash || t.double_quote) && !t.single_quote) {
-    append_delimited(out, "'", key, false);
+    append_literal(out, key, Lines::Single);
     return;
   }
-  append_basic(out, key, false);
+  append_basic(out, key, Lines::Single);
 }
 
 void append_string(std::string& out, std::string_view text) {
-  TextTraits t = traits_of(text, true);
+  TextTraits t = traits_of(text, Lines::Multi);
   if (!t.control && !t.backslash && !t.double_quote && !t.line_feed) {
-    append_basic(out, text, false);
+    append_basic(out, text, Lines::Single);
   } else if (!t.control && !t.single_quote && !t.line_feed) {
-    append_delimited(out, "'", text, false);
+    append_literal(out, text, Lines::Single);
   } else if (!t.control && !t.backslash && !t.three_double_quotes) {
-    append_basic(out, text, true);
+    append_basic(out, text, Lines::Multi);
   } else if (!t.control && !t.three_single_quotes) {
-    append_delimited(out, "'''", text, t.line_feed);
+    append_literal(out, text, Lines::Multi);
   } else {
-    append_basic(out, text, t.line_feed);
+    append_basic(out, text, t.line_feed ? Lines::Multi : Lines::Single);
   }
 }
 

@@ -68,9 +68,11 @@ TournamentFinished finished(std::string cause) {
   return e;
 }
 
-ConsoleSettings settings(uint32_t interval, bool quiet = false,
+enum class Verbosity { Normal, Quiet };
+
+ConsoleSettings settings(uint32_t interval, Verbosity verbosity = Verbosity::Normal,
                          std::optional<SprtBounds> sprt = std::nullopt) {
-  return ConsoleSettings{sprt, interval, quiet};
+  return ConsoleSettings{sprt, interval, verbosity == Verbosity::Quiet};
 }
 
 // With reversed colours Beta has White in the pair's first game, so the pair's points are Beta's;
@@ -78,7 +80,7 @@ ConsoleSettings settings(uint32_t interval, bool quiet = false,
 // a multiple of the interval: the block comes once, with the last pair in, as the runner publishes
 // its standings after the pair (and after a second game that ended before it was recorded).
 TEST(ConsoleProgress, ScoreBlockSpeaksForTheFirstParticipantOnceWithTheLastPairIn) {
-  ConsoleFeed feed(settings(2, false, SprtBounds{0.0, 5.0}));
+  ConsoleFeed feed(settings(2, Verbosity::Normal, SprtBounds{0.0, 5.0}));
   feed << started({"Alpha", "Beta"}) << game_started(1, "Beta", "Alpha")
        << game_ended(1, "Beta", "Alpha", GameOutcome::BlackWins, Termination::Checkmate)
        << game_started(2, "Alpha", "Beta")
@@ -112,7 +114,8 @@ TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
            finished("operator")}) {
     logged.count(e);
   }
-  ConsoleFeed feed(settings(10, true, SprtBounds{0.0, 5.0, EloModel::Normalized}), logged);
+  ConsoleFeed feed(settings(10, Verbosity::Quiet, SprtBounds{0.0, 5.0, EloModel::Normalized}),
+                   logged);
   feed << started({"Alpha", "Beta"})
        << game_ended(3, "Alpha", "Beta", GameOutcome::BlackWins, Termination::Resignation)
        << game_ended(4, "Beta", "Alpha", GameOutcome::BlackWins, Termination::Checkmate)
@@ -125,7 +128,7 @@ TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
 }
 
 TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {
-  ConsoleFeed feed(settings(1, true));
+  ConsoleFeed feed(settings(1, Verbosity::Quiet));
   feed << started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
        << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Resignation)
        << StandingsSnapshot{};
@@ -166,7 +169,7 @@ TEST(ConsoleProgress, RatingIntervalZeroPrintsOnlyTheFinalBlockAndTheVerdict) {
   for (const Case& c : {Case{"max-games", "SPRT: reached max games without a decision\n"},
                         Case{"sprt-h0", "SPRT: H0 accepted\n"}, Case{"operator", ""}}) {
     SCOPED_TRACE(c.stop_cause);
-    ConsoleFeed feed(settings(0, true));
+    ConsoleFeed feed(settings(0, Verbosity::Quiet));
     feed << started({"Alpha", "Beta"})
          << game_ended(1, "Alpha", "Beta", GameOutcome::Draw, Termination::DrawAgreement)
          << SprtUpdate{0.1, -2.9, 2.9, 1} << finished(c.stop_cause);

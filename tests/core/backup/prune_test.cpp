@@ -99,7 +99,7 @@ TEST(PruneArchives, KeepDeletesTheOldestBeyondTheCount) {
   for (const Case& c : cases) {
     testing::TempDir tmp;
     fill(tmp.path());
-    Pruned run = prune(tmp.path(), {c.keep, false, false});
+    Pruned run = prune(tmp.path(), {.keep = c.keep});
     ASSERT_TRUE(run.result.has_value()) << c.name;
     std::vector<std::string> expected;
     uint64_t total = 0;
@@ -125,7 +125,7 @@ TEST(PruneArchives, FilesOfOtherNamesAreNeitherCountedNorDeleted) {
   testing::TempDir tmp;
   fill(tmp.path());
   std::ofstream(tmp.path() / "events-report-2024.tar.gz") << "the user's";
-  Pruned run = prune(tmp.path(), {1, false, false});
+  Pruned run = prune(tmp.path(), {.keep = 1});
   ASSERT_TRUE(run.result.has_value());
   EXPECT_EQ(run.lines.size(), kArchives.size());  // five delete lines and the summary
   EXPECT_TRUE(fs::exists(tmp.path() / kArchives.back()));
@@ -136,7 +136,7 @@ TEST(PruneArchives, DryRunReportsAndChangesNothing) {
   testing::TempDir tmp;
   fill(tmp.path());
   const auto before = snapshot(tmp.path());
-  Pruned run = prune(tmp.path(), {3, true, true});
+  Pruned run = prune(tmp.path(), {.keep = 3, .gzip = true, .dry_run = true});
   ASSERT_TRUE(run.result.has_value());
   EXPECT_EQ(snapshot(tmp.path()), before);
   uint64_t total = 0;
@@ -152,7 +152,7 @@ TEST(PruneArchives, DryRunReportsAndChangesNothing) {
                                           " archived, " + format_archive_size(doomed) +
                                           " would be deleted; the rest would be compressed"}));
 
-  Pruned plain = prune(tmp.path(), {std::nullopt, false, true});
+  Pruned plain = prune(tmp.path(), {.dry_run = true});
   EXPECT_EQ(plain.lines,
             std::vector<std::string>{tmp.path().string() + ": " + format_archive_size(total) +
                                      " archived, 0 B would be deleted"});
@@ -161,7 +161,7 @@ TEST(PruneArchives, DryRunReportsAndChangesNothing) {
 TEST(PruneArchives, GzipReplacesEachUncompressedArchiveByItsExactBytes) {
   testing::TempDir tmp;
   fill(tmp.path());
-  Pruned run = prune(tmp.path(), {std::nullopt, true, false});
+  Pruned run = prune(tmp.path(), {.gzip = true});
   ASSERT_TRUE(run.result.has_value()) << run.result.error().message;
   for (size_t i = 0; i < kArchives.size(); ++i) {
     if (kArchives[i].ends_with(".gz")) {
@@ -252,7 +252,7 @@ TEST(PruneArchives, FailedCompressionLeavesTheArchiveAndNoPartialFile) {
   // The temporary name is taken, as a leftover of the same process id would be.
   fs::create_directory(tmp.path() / (".events-20260101-000000.jsonl.gz.partial-" +
                                      std::to_string(platform::current_process_id())));
-  Pruned run = prune(tmp.path(), {std::nullopt, true, false});
+  Pruned run = prune(tmp.path(), {.gzip = true});
   ASSERT_FALSE(run.result.has_value());
   EXPECT_EQ(run.result.error().message, "compressing " + archive.string());
   EXPECT_TRUE(run.lines.empty());
@@ -280,7 +280,7 @@ TEST(PruneArchives, CompressionInAReadOnlyDirectoryFailsCleanly) {
 TEST(PruneArchives, NothingToPruneAndNoDirectory) {
   testing::TempDir tmp;
   std::ofstream(tmp.path() / "events.jsonl") << "live";
-  Pruned empty = prune(tmp.path(), {0, true, false});
+  Pruned empty = prune(tmp.path(), {.keep = 0, .gzip = true});
   ASSERT_TRUE(empty.result.has_value());
   EXPECT_EQ(empty.lines,
             std::vector<std::string>{tmp.path().string() + ": no archived event logs"});

@@ -46,15 +46,15 @@ TEST(StoreQueue, OnlyADurableEventOrTheEndWakesTheWriterBeforeItsInterval) {
     StoreQueue queue(kNeverDue);
     std::vector<StoreItem> batch;
     auto taking = std::async(std::launch::async, [&] { return queue.take(batch); });
-    ASSERT_TRUE(queue.push(logged(0), false));
-    ASSERT_TRUE(queue.push(logged(1), false));
+    ASSERT_TRUE(queue.push(logged(0), Durability::Buffered));
+    ASSERT_TRUE(queue.push(logged(1), Durability::Buffered));
     // Ordinary events wait for the interval: the writer waits for it, not having taken them.
     ASSERT_TRUE(testing::eventually([&] {
       return queue.waiting() == 1 || taking.wait_for(0s) == std::future_status::ready;
     }));
     EXPECT_EQ(taking.wait_for(0s), std::future_status::timeout);
     if (c.durable_last) {
-      ASSERT_TRUE(queue.push(logged(2), true));
+      ASSERT_TRUE(queue.push(logged(2), Durability::Durable));
     } else {
       queue.close();
     }
@@ -73,7 +73,8 @@ TEST(StoreQueue, ABusyPublisherWakesTheWriterOnlyWhenTheQueueIsFull) {
   constexpr uint64_t kEvents = 5 * StoreQueue::kCapacity;
   StoreQueue queue(kNeverDue);
   std::thread publisher([&] {
-    for (uint64_t seq = 0; seq < kEvents; ++seq) ASSERT_TRUE(queue.push(logged(seq), false));
+    for (uint64_t seq = 0; seq < kEvents; ++seq)
+      ASSERT_TRUE(queue.push(logged(seq), Durability::Buffered));
     queue.close();
   });
   std::vector<StoreItem> batch;
@@ -93,7 +94,7 @@ TEST(StoreQueue, ABusyPublisherWakesTheWriterOnlyWhenTheQueueIsFull) {
 
 TEST(StoreQueue, AConfirmationWaitsForItsOwnEventAndAFailureEndsEveryWait) {
   StoreQueue queue(kNeverDue);
-  ASSERT_TRUE(queue.push(logged(4), true));
+  ASSERT_TRUE(queue.push(logged(4), Durability::Durable));
   queue.synced(3);
   auto waiting = std::async(std::launch::async, [&] { return queue.wait_synced(4); });
   ASSERT_TRUE(testing::eventually([&] {
@@ -104,13 +105,13 @@ TEST(StoreQueue, AConfirmationWaitsForItsOwnEventAndAFailureEndsEveryWait) {
   ASSERT_EQ(waiting.wait_for(kHang), std::future_status::ready);
   EXPECT_TRUE(waiting.get());
 
-  ASSERT_TRUE(queue.push(logged(5), true));
+  ASSERT_TRUE(queue.push(logged(5), Durability::Durable));
   auto failing = std::async(std::launch::async, [&] { return queue.wait_synced(5); });
   queue.fail();
   ASSERT_EQ(failing.wait_for(kHang), std::future_status::ready);
   EXPECT_FALSE(failing.get());
   EXPECT_TRUE(queue.wait_synced(4));  // confirmed before the failure
-  EXPECT_FALSE(queue.push(logged(6), false));
+  EXPECT_FALSE(queue.push(logged(6), Durability::Buffered));
   std::vector<StoreItem> batch;
   EXPECT_FALSE(queue.take(batch));
 }

@@ -77,7 +77,7 @@ TEST(MatchRecording, WithoutRepeatOrWithMoreEnginesNoPairIsKept) {
 
 // Plays pairs whose scores for A (in half points, 0 to 4) cycle through `pattern` until the SPRT
 // decides; the number of pairs played.
-size_t play_until_decided(Recorder& run, const std::vector<int>& pattern, bool fresh) {
+size_t play_until_decided(Recorder& run, const std::vector<int>& pattern, Recorder::Source source) {
   const std::array<std::array<GameResult, 2>, 5> pairs{{
       {kBlackWins, kWhiteWins},  // A loses both
       {kDraw, kWhiteWins},
@@ -89,8 +89,8 @@ size_t play_until_decided(Recorder& run, const std::vector<int>& pattern, bool f
   while (!run.control.halted() && played < 1000) {
     const auto& games = pairs[pattern[played % pattern.size()]];
     ++played;
-    run.play("A", "B", played, games[0], fresh);
-    run.play("B", "A", played, games[1], fresh);
+    run.play("A", "B", played, games[0], source);
+    run.play("B", "A", played, games[1], source);
   }
   return played;
 }
@@ -109,7 +109,7 @@ TEST(MatchRecording, SprtIsUpdatedPerCompletedPairUntilItDecides) {
   for (const Case& c : {Case{{4, 3, 2, 3}, "sprt-h1"}, Case{{0, 1, 2, 1}, "sprt-h0"}}) {
     SCOPED_TRACE(c.cause);
     Recorder run(sprt_config(), {"A", "B"});
-    const size_t pairs = play_until_decided(run, c.pattern, true);
+    const size_t pairs = play_until_decided(run, c.pattern, Recorder::Source::Played);
     ASSERT_TRUE(run.control.halted());
     EXPECT_EQ(run.state.stop_cause, c.cause);
 
@@ -132,8 +132,8 @@ TEST(MatchRecording, SprtIsUpdatedPerCompletedPairUntilItDecides) {
 TEST(MatchRecording, GamesTakenFromTheLogDecideTheSprtSilently) {
   Recorder fresh(sprt_config(), {"A", "B"});
   Recorder absorbed(sprt_config(), {"A", "B"});
-  const size_t fresh_pairs = play_until_decided(fresh, {4, 3, 2, 3}, true);
-  EXPECT_EQ(play_until_decided(absorbed, {4, 3, 2, 3}, false), fresh_pairs);
+  const size_t fresh_pairs = play_until_decided(fresh, {4, 3, 2, 3}, Recorder::Source::Played);
+  EXPECT_EQ(play_until_decided(absorbed, {4, 3, 2, 3}, Recorder::Source::FromLog), fresh_pairs);
   EXPECT_TRUE(absorbed.control.halted());
   EXPECT_EQ(absorbed.state.stop_cause, "sprt-h1");
   EXPECT_TRUE(absorbed.published().empty());
@@ -145,7 +145,7 @@ TEST(MatchRecording, StandingsSnapshotsAtEveryIntervalOfRecordedGames) {
   config.output.rating_interval = 2;
   Recorder run(config, {"A", "B"});
   // The first game comes from the log: it counts, but its caller publishes no snapshot for it.
-  run.play("A", "B", 1, kBlackWins, false);
+  run.play("A", "B", 1, kBlackWins, Recorder::Source::FromLog);
   std::vector<size_t> snapshot_after;
   std::vector<StandingsSnapshot> snapshots;
   for (size_t game = 2; game <= 5; ++game) {

@@ -25,9 +25,13 @@ struct Recorder {
   Recorder(const TournamentConfig& config, const std::vector<std::string>& names)
       : state(new_tournament_state(config, names, bus, PgnContext{})) {}
 
-  // A fresh game with moves played.
+  // Where a recorded game comes from: played in this run (its events are published), or taken
+  // over from the log of an interrupted one.
+  enum class Source { Played, FromLog };
+
+  // A game with moves played.
   RoundResult play(std::string_view white, std::string_view black, uint64_t pair,
-                   const GameResult& result, bool fresh = true, uint32_t plies = 40) {
+                   const GameResult& result, Source source = Source::Played, uint32_t plies = 40) {
     auto recorded = record_game(state,
                                 RecordedGameInput{.white = white,
                                                   .black = black,
@@ -35,7 +39,7 @@ struct Recorder {
                                                   .result = result,
                                                   .round = 1,
                                                   .plies = plies,
-                                                  .fresh = fresh},
+                                                  .fresh = source == Source::Played},
                                 control);
     EXPECT_TRUE(recorded.has_value());
     return recorded.value_or(RoundResult{});

@@ -114,6 +114,24 @@ std::map<std::string, double> points(const TournamentOutcome& outcome) {
   return by_name;
 }
 
+// The host a preflight found just before is the one the run records: the run does not probe it
+// a second time.
+TEST_F(RunLoopTest, TheRunRecordsTheHostItIsGiven) {
+  Tournament tournament = prepare("games = 1\n" + engine_toml("A", "") + engine_toml("B", ""));
+  const HardwareProfile given{.os = "given-os",
+                              .arch = "given-arch",
+                              .logical_cpus = 4099,
+                              .physical_memory_mb = 12345,
+                              .cpu_model = "given by the preflight",
+                              .fingerprint = "hw-v1-0123456789abcdef"};
+  tournament.hardware = given;
+  auto outcome = run(std::move(tournament));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  const auto captured = events_of<RunEnvironmentCaptured>();
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_EQ(captured[0].hardware, given);
+}
+
 TEST_F(RunLoopTest, MatchPlaysBothGamesAndLogsTheWholeRun) {
   const std::filesystem::path pgn = dir_ / "games.pgn";
   auto outcome = run(prepare("games = 2\nconcurrency = 2\n" + engine_toml("Mover", "") +

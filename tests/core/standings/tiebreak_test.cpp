@@ -11,9 +11,15 @@ namespace {
 
 using enum TieBreakCriterion;
 
-ScoredGame game(uint64_t white, uint64_t black, double white_points, uint32_t round,
-                bool unplayed = false) {
-  return {white, black, white_points, 1.0 - white_points, round, unplayed};
+ScoredGame game(uint64_t white, uint64_t black, double white_points, uint32_t round) {
+  return {white, black, white_points, 1.0 - white_points, round};
+}
+
+// A game decided without play (a forfeit).
+ScoredGame unplayed_game(uint64_t white, uint64_t black, double white_points, uint32_t round) {
+  ScoredGame scored = game(white, black, white_points, round);
+  scored.unplayed = true;
+  return scored;
 }
 
 // Rows named P0, P1, ... with the points and game counts the games and byes give.
@@ -72,9 +78,9 @@ const TieBreakPolicy kEveryCriterion{TieBreakMode::Ordered,
 // Six participants, three rounds: P3 forfeits to P2 in round 1 and P1 forfeits to P3 in round
 // 3; P5 has a full-point bye and P3 a half-point bye in round 2.
 struct ForfeitTournament {
-  std::vector<ScoredGame> games{game(0, 1, 1.0, 1), game(2, 3, 1.0, 1, true), game(4, 5, 0.5, 1),
-                                game(0, 2, 0.5, 2), game(1, 4, 0.0, 2),       game(4, 0, 0.0, 3),
-                                game(2, 5, 0.5, 3), game(1, 3, 0.0, 3, true)};
+  std::vector<ScoredGame> games{game(0, 1, 1.0, 1), unplayed_game(2, 3, 1.0, 1), game(4, 5, 0.5, 1),
+                                game(0, 2, 0.5, 2), game(1, 4, 0.0, 2),          game(4, 0, 0.0, 3),
+                                game(2, 5, 0.5, 3), unplayed_game(1, 3, 0.0, 3)};
   std::vector<ByeRecord> byes{{5, 1.0, 2}, {3, 0.5, 2}};
   std::vector<StandingRow> rows = rows_for(6, games, byes);
 };
@@ -204,7 +210,7 @@ TEST(TieBreaks, DirectEncounterWhenEveryoneMet) {
 
 TEST(TieBreaks, UnplayedGamesAreNoEncounterInSwissOnly) {
   // P1 beat P0 by forfeit; both end on 1 point.
-  std::vector<ScoredGame> games{game(1, 0, 1.0, 1, true), game(2, 3, 0.5, 1), game(0, 3, 1.0, 2),
+  std::vector<ScoredGame> games{unplayed_game(1, 0, 1.0, 1), game(2, 3, 0.5, 1), game(0, 3, 1.0, 2),
                                 game(2, 1, 1.0, 2)};
   TieBreakPolicy policy{TieBreakMode::Ordered, {DirectEncounter, TournamentPairingNumber}};
   auto rows = rows_for(4, games);
