@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +46,12 @@ bool names_run(std::string_view value, std::string_view mark) {
   }
 }
 
-// Our children that are not reaped yet (each leads its own group), and the guard. Guarded by
-// `table_mutex`.
-std::recursive_mutex table_mutex;
+// Our children that are not reaped yet (each leads its own group), guarded by `table_mutex`; and
+// the guard. A start holds `start_mutex` shared from its fork until its child is in the table, so
+// that starts on several threads go side by side, while the ending of adopted processes holds it
+// alone and so never takes a child that was just started.
+std::shared_mutex start_mutex;
+std::mutex table_mutex;
 std::vector<pid_t> own_children;
 pid_t guard_pid = -1;
 std::atomic<bool> adopts{false};
@@ -141,8 +146,8 @@ IoResult<void> start_child_guard() {
   return {};
 }
 
-std::unique_lock<std::recursive_mutex> hold_child_table() {
-  return std::unique_lock(table_mutex);
+std::shared_lock<std::shared_mutex> hold_child_start() {
+  return std::shared_lock(start_mutex);
 }
 
 void guard_process_group(pid_t pgid) {
@@ -170,6 +175,7 @@ void child_reaped(pid_t pid) {
 
 void end_adopted_processes() {
   if (!adopts.load()) return;
+  std::unique_lock starts(start_mutex);
   std::lock_guard lock(table_mutex);
   const pid_t self = ::getpid();
   auto ours = [](pid_t pid) { return std::ranges::find(own_children, pid) != own_children.end(); };

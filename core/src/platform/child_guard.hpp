@@ -17,7 +17,7 @@
 
 #include <sys/types.h>
 
-#include <mutex>
+#include <shared_mutex>
 
 #include "platform/io_result.hpp"
 
@@ -28,8 +28,9 @@ namespace vantorelle::platform {
 IoResult<void> start_child_guard();
 
 // Held by whoever forks a child until the child is guarded, so that the ending of adopted
-// processes never takes a child that was just started.
-std::unique_lock<std::recursive_mutex> hold_child_table();
+// processes never takes a child that was just started. Starts on other threads hold it too and
+// go on meanwhile.
+std::shared_lock<std::shared_mutex> hold_child_start();
 
 // The process group `pgid` is to be killed if this program dies.
 void guard_process_group(pid_t pgid);

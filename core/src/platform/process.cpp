@@ -259,7 +259,7 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
                  {in->child.get(), out->child.get(), err->child.get()},
                  error_pipe->write_end.get(),
                  ::getpid()};
-  auto table = hold_child_table();
+  auto starting = hold_child_start();
   // vfork, not fork: the child borrows our memory until its exec instead of copying our page
   // tables, which costs milliseconds in a large or virtualised process. It runs on our stack,
   // so no signal handler of ours may run in it: every signal stays blocked until it has put
@@ -277,7 +277,7 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   // Also from here, so that a kill of the group right after spawn cannot miss the child.
   ::setpgid(pid, pid);
   guard_process_group(pid);
-  table.unlock();
+  starting.unlock();
   error_pipe->write_end.reset();
   if (auto failure = read_child_failure(error_pipe->read_end.get())) {
     release_process_group(pid);
