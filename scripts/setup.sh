@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang-16 libclang-rt-16-dev cmake ninja-build pkg-config
+  g++ clang-16 libclang-rt-16-dev lld cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev zlib1g-dev libssl-dev libfathom-dev fathom libicu-dev
   git python3 tmux

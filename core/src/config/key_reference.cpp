@@ -318,8 +318,10 @@ class ReferenceWriter {
     return out;
   }
 
+  // Kept out of line: inlined into the fold over a record's members, the rows of a large record
+  // make one function that takes the optimizer (and the sanitizers' instrumentation) many seconds.
   template <typename Record, typename T>
-  void row(size_t index, const std::string& dotted, const FieldSpec<Record>& spec, const T& start) {
+  [[gnu::noinline]] void row(size_t index, const std::string& dotted, const FieldSpec<Record>& spec, const T& start) {
     using Value = typename detail::OptionalValue<T>::Type;
     const std::string key_path =
         dotted.empty() ? std::string(spec.key) : fmt::format("{}.{}", dotted, spec.key);

@@ -101,7 +101,9 @@ TEST(EventRoundTrip, EveryKindReadsBackAsWrittenThroughBothReaders) {
     EXPECT_EQ(*tree, event);
     auto scanned = scan_logged_event(*line);
     EXPECT_EQ(scanned.has_value(), c.plain);
-    if (scanned) EXPECT_EQ(*scanned, event);
+    if (scanned) {
+      EXPECT_EQ(*scanned, event);
+    }
     auto decoded = decode_logged_event(*line);
     ASSERT_TRUE(decoded.has_value()) << decoded.error().to_string();
     EXPECT_EQ(*decoded, event);

@@ -34,7 +34,9 @@ TEST(PathText, ShowsEveryPathAndStoresOnlyUtf8Ones) {
     EXPECT_EQ(path_display(path), c.shown) << c.bytes;
     const std::string* stored = path_utf8_text(path);
     EXPECT_EQ(stored != nullptr, c.stored) << c.bytes;
-    if (stored != nullptr) EXPECT_EQ(*stored, c.bytes);
+    if (stored != nullptr) {
+      EXPECT_EQ(*stored, c.bytes);
+    }
   }
 }
 

@@ -23,7 +23,7 @@ Counts counts(const StandingRow& row) {
   return {row.wins, row.losses, row.draws, row.time_losses, row.illegal, row.crashes};
 }
 
-struct Case {
+struct ScoringCase {
   std::string name;
   GameResult result;
   uint32_t plies = 40;
@@ -36,8 +36,8 @@ struct Case {
   std::optional<uint64_t> forfeit_winner{};
 };
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> all = {
+const std::vector<ScoringCase>& cases() {
+  static const std::vector<ScoringCase> all = {
       {.name = "win",
        .result = result_of(GameOutcome::WhiteWins),
        .points = {1, 0},
@@ -118,7 +118,7 @@ const std::vector<Case>& cases() {
 }
 
 TEST(GameScoring, OneGameByHowItEnded) {
-  for (const Case& c : cases()) {
+  for (const ScoringCase& c : cases()) {
     SCOPED_TRACE(c.name);
     TournamentConfig config;
     config.format = FormatKind::RoundRobin;

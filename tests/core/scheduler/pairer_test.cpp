@@ -21,8 +21,6 @@ using testing::game;
 using testing::player;
 using testing::round_of;
 
-constexpr auto W = Color::White;
-
 DutchPlayer unavailable(DutchPlayer p) {
   p.unavailable = true;
   return p;
@@ -55,7 +53,8 @@ TEST(PairDutchRound, Failures) {
        "FIDE Dutch round 3 has no available players"},
       {round_of({ineligible(player(1)), unavailable(player(2))}, 2),
        "FIDE Dutch round 2 has no legal pairing-allocated bye"},
-      {round_of({player(1, 2, {game("engine-2", 2, W)}), player(2, 0, {game("engine-1", 0, W)})},
+      {round_of({player(1, 2, {game("engine-2", 2, Color::White)}),
+                 player(2, 0, {game("engine-1", 0, Color::White)})},
                 2),
        "FIDE Dutch round 2 has no legal complete pairing; the Chief Arbiter must decide how to "
        "proceed"},
@@ -93,7 +92,8 @@ TEST(PairDutchRound, ByeChoice) {
   };
   // 1 and 2 drew in round 1; 3 had a half-point bye: all on 1 half-point.
   auto drew = [](uint32_t tpn, uint32_t opponent) {
-    return player(tpn, 1, {game("engine-" + std::to_string(opponent), 1, W, DutchFloat::None)});
+    return player(tpn, 1,
+                  {game("engine-" + std::to_string(opponent), 1, Color::White, DutchFloat::None)});
   };
   auto half_bye = player(3, 1, {bye(DutchEntryKind::HalfPointBye, 1)});
   auto zero_bye = player(3, 0, {bye(DutchEntryKind::ZeroPointBye, 0)});
