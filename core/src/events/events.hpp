@@ -90,8 +90,17 @@ constexpr std::string_view event_type_tag(size_t kind) {
   return kEventKinds[kind].tag;
 }
 
+// The durable kinds as bits, so that the test every publish makes is a shift and no load.
+inline constexpr uint32_t kDurableKinds = [] {
+  uint32_t mask = 0;
+  for (size_t kind = 0; kind < kEventKindCount; ++kind) {
+    if (kEventKinds[kind].durability == Durability::Durable) mask |= 1U << kind;
+  }
+  return mask;
+}();
+
 constexpr bool is_durable(size_t kind) {
-  return kind < kEventKindCount && kEventKinds[kind].durability == Durability::Durable;
+  return kind < kEventKindCount && ((kDurableKinds >> kind) & 1U) != 0;
 }
 
 // The line text without its line end, or the failure "`{}` is not a finite number" naming the

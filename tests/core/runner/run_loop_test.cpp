@@ -271,6 +271,23 @@ TEST_F(RunLoopTest, EngineThatCannotStartFailsTheRunNamingTheGameAndTheEngine) {
   expect_refused_start(run(prepare(toml)), "Missing", "Present");
 }
 
+// An engine that cannot be started at all fails the run, and whichever side it has, the process
+// of the other engine of its game, started or only launched ahead of its handshake, does not
+// outlive the run.
+TEST_F(RunLoopTest, EngineThatCannotStartBesideAnotherLeavesNoProcess) {
+  const std::string missing =
+      "[[engine]]\nname = \"Missing\"\ncmd = \"/nonexistent/engine\"\nst = 0.05\n";
+  const std::string present = engine_toml("Present", "");
+  for (const bool missing_first : {true, false}) {
+    SCOPED_TRACE(missing_first ? "the missing engine White" : "the missing engine Black");
+    std::filesystem::remove_all(dir_);
+    expect_refused_start(run(prepare("games = 2\nconcurrency = 1\n" +
+                                     (missing_first ? missing + present : present + missing))),
+                         "Missing", "Present");
+    EXPECT_THAT(testing::children_of(::getpid()), ::testing::IsEmpty());
+  }
+}
+
 // An engine that writes its process id to `pid_file` as it starts, then runs as the fake engine.
 std::string pid_writing_engine_toml(const std::string& name,
                                     const std::filesystem::path& pid_file) {
