@@ -6,7 +6,7 @@ namespace vantorelle {
 // done when it came.
 ChainedError ChainedError::from_core(const CoreError& error) {
   const IoError* io = error.io_error();
-  ChainedError chained(io != nullptr ? io->display() : error.display());
+  ChainedError chained(io != nullptr ? io->system_text() : error.display());
   chained.chain_.insert(chained.chain_.begin(), error.contexts().begin(), error.contexts().end());
   return chained;
 }

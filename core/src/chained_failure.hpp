@@ -3,7 +3,7 @@
 // (a Git call, a build, a worker exchange) return it, and every command returns it to main, where
 // it is printed as a report. Context phrases ("loading {}") are added on the way up; a core error
 // contributes the phrases it gathered and then its own text, which for an I/O failure is the
-// operating-system error alone.
+// operating system's own words alone, without the error number a person cannot act on.
 #pragma once
 
 #include <expected>
@@ -24,8 +24,8 @@ class ChainedError {
   static ChainedError context(std::string phrase, const IoError& cause) {
     return io(cause).with_context(std::move(phrase));
   }
-  static ChainedError io(const IoError& error) { return ChainedError(error.display()); }
-  // The phrases `error` gathered, then its text (the operating system's alone for an I/O
+  static ChainedError io(const IoError& error) { return ChainedError(error.system_text()); }
+  // The phrases `error` gathered, then its text (the operating system's words alone for an I/O
   // failure).
   static ChainedError from_core(const CoreError& error);
 

@@ -87,6 +87,11 @@ std::string IoError::display() const {
   return message_;
 }
 
+std::string IoError::system_text() const {
+  if (!step_.empty()) return fmt::format("{}: {}", step_, message_);
+  return message_;
+}
+
 std::string IoError::debug(DebugLayout layout) const {
   const bool pretty = layout == DebugLayout::Pretty;
   auto kind = io_error_kind_name(kind_);

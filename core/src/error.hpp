@@ -59,6 +59,9 @@ class IoError {
   // "No such file or directory (os error 2)" or the custom message; with a step,
   // "working directory '/engines': No such file or directory".
   std::string display() const;
+  // What the operating system said, without its error number, as a person is shown it: "No such
+  // file or directory", or with a step "working directory '/engines': No such file or directory".
+  std::string system_text() const;
   // Structural form: Os { code: 2, kind: NotFound, message: "..." } or Custom { kind: .., error:
   // ".." }.
   std::string debug(DebugLayout layout = DebugLayout::Compact) const;

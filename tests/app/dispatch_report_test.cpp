@@ -53,9 +53,7 @@ TEST(DispatchText, EveryKindOfShardLine) {
                    .job_id = "n-003",
                    .games_requested = 10,
                    .attempts = 2,
-                   .transport_error =
-                       "launching worker 'w3': No such file or directory (os "
-                       "error 2)"};
+                   .transport_error = "launching worker 'w3': No such file or directory"};
   ShardRecord silent{.worker = "w4", .job_id = "n-004", .games_requested = 10, .attempts = 3};
   ShardRecord odd_dir = ok;
   odd_dir.worker = "w5";
@@ -66,7 +64,7 @@ TEST(DispatchText, EveryKindOfShardLine) {
             "w1: complete \u00b7 10/10 games \u00b7 1 attempt(s) \u00b7 /srv/jobs/n-001\n"
             "w2: failed \u00b7 0/10 games \u00b7 1 attempt(s) \u00b7 engine 'A': failed to start\n"
             "w3: transport failure after 2 attempt(s) \u00b7 launching worker 'w3': No such file "
-            "or directory (os error 2)\n"
+            "or directory\n"
             "w4: transport failure after 3 attempt(s) \u00b7 unknown error\n"
             "w5: complete \u00b7 10/10 games \u00b7 1 attempt(s) \u00b7 run recorded\n"
             "aggregate A: 12-4-4 \u00b7 score 70.00% \u00b7 Elo +147.2 \u00b1145.0\n");

@@ -28,7 +28,7 @@ TEST(ErrorChain, PrintsCausesAloneIndentedAndSeveralNumbered) {
             "\n"
             "Caused by:\n"
             "    0: loading a.toml\n"
-            "    1: No such file or directory (os error 2)");
+            "    1: No such file or directory");
 
   // A message that ends in a line break (a tool's output) leaves no blank line behind.
   AppError tool = AppError("git failed: fatal: bad revision\n\n").with_context("building abc\n");
@@ -47,7 +47,7 @@ TEST(ErrorChain, CoreContextsComeBeforeTheErrorAndItsCause) {
   EXPECT_EQ(full.display(), "io error: No space left on device (os error 28)");
   EXPECT_EQ(AppError::from_core(full).with_context("running").chain(),
             (std::vector<std::string>{"running", "recording game 3", "appending to games.pgn",
-                                      "No space left on device (os error 28)"}));
+                                      "No space left on device"}));
   EXPECT_EQ(
       AppError::from_core(CoreError::log("torn").with_context("reading out/events.jsonl")).chain(),
       (std::vector<std::string>{"reading out/events.jsonl", "log error: torn"}));
@@ -63,7 +63,7 @@ TEST(ErrorChain, LoadingContextWrapsOnlyFailures) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().chain(),
             (std::vector<std::string>{"loading no/such/spec.toml",
-                                      "No such file or directory (os error 2)"}));
+                                      "No such file or directory"}));
 
   auto bad_bytes = context_loading_path(Result<int>(std::unexpected(CoreError::config("x"))),
                                         std::filesystem::path("sp\xff.toml"));

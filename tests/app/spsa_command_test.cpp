@@ -243,7 +243,7 @@ TEST_F(SpsaCommandTest, AnUnusableStateNamesItsFileAndTheWayOn) {
     std::string cause;
   };
   const Case cases[] = {
-      {"missing", nullptr, "No such file or directory (os error 2)"},
+      {"missing", nullptr, "No such file or directory"},
       {"null in theta",
        R"({"schema_version": 1, "spec_fingerprint": "f", "engine": "candidate",)"
        R"( "completed_iterations": 0, "theta": [null], "history": []})",
@@ -281,12 +281,12 @@ TEST_F(SpsaCommandTest, SpecificationFailuresCarryTheirContext) {
   r.spec = dir_ / "missing.toml";
   EXPECT_EQ(
       error_text(run_spsa(r)),
-      "reading " + r.spec.string() + "\n\nCaused by:\n    No such file or directory (os error 2)");
+      "reading " + r.spec.string() + "\n\nCaused by:\n    No such file or directory");
   // A name that is not UTF-8 is shown with a replacement character, never as raw bytes.
   r.spec = dir_ / "missing-\xE9.toml";
   EXPECT_EQ(error_text(run_spsa(r)),
             "reading " + (dir_ / "missing-\xEF\xBF\xBD.toml").string() +
-                "\n\nCaused by:\n    No such file or directory (os error 2)");
+                "\n\nCaused by:\n    No such file or directory");
   write("syntax.toml", "iterations = \n");
   r.spec = dir_ / "syntax.toml";
   EXPECT_TRUE(error_text(run_spsa(r))

@@ -196,11 +196,11 @@ TEST(CompareFixtures, ErrorsNameBothRunsAndTheFileThatWasMissing) {
   const std::vector<Case> cases = {
       {"/nonexistent/run",
        "    0: reading /nonexistent/run/config.toml\n"
-       "    1: No such file or directory (os error 2)\n"},
+       "    1: No such file or directory\n"},
       {(dir / "empty").string(), "    0: reading " + (dir / "empty/config.toml").string() +
-                                     "\n    1: No such file or directory (os error 2)\n"},
+                                     "\n    1: No such file or directory\n"},
       {(dir / "no-log").string(), "    0: reading " + (dir / "no-log/events.jsonl").string() +
-                                      "\n    1: No such file or directory (os error 2)\n"},
+                                      "\n    1: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     auto outcome = run_program({"compare", baseline, c.current});

@@ -95,7 +95,7 @@ TEST_F(DispatchCommand, FailedShardsAreReportedAndFailTheCommand) {
   EXPECT_EQ(run.err, "Error: one or more distributed shards failed\n");
   EXPECT_TRUE(run.out.starts_with("DISTRIBUTED RUN INCOMPLETE\n")) << run.out;
   EXPECT_NE(run.out.find("\ngone: transport failure after 1 attempt(s) \u00b7 launching worker "
-                         "'gone': No such file or directory (os error 2)\n"),
+                         "'gone': No such file or directory\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\nrefused: failed \u00b7 0/2 games \u00b7 1 attempt(s) \u00b7 "),

@@ -168,19 +168,19 @@ struct FileFailureCase {
 // A file-system failure says what was being done and on which path.
 TEST_F(RunCommandTest, FileSystemFailuresNameTheirPath) {
   fs::create_directory_symlink("/nonexistent/vantorelle-target", dir_ / "dangling");
-  const std::string no_room = "\n\nCaused by:\n    File too large (os error 27)\n";
+  const std::string no_room = "\n\nCaused by:\n    File too large\n";
   const std::vector<FileFailureCase> cases = {
       {"output directory is a dangling link", "dir = \"dangling\"\n", "",
-       "Error: creating output directory dangling\n\nCaused by:\n    File exists (os error 17)\n"},
+       "Error: creating output directory dangling\n\nCaused by:\n    File exists\n"},
       {"no room for the lock file", "", "ulimit -f 0; trap '' XFSZ",
        "Error: locking vantorelle-out/vantorelle.lock" + no_room},
       {"no room for config.toml", "", "ulimit -f 1; trap '' XFSZ",
        "Error: writing vantorelle-out/config.toml" + no_room},
       {"no room in the PGN file", "pgn = \"/dev/full\"\n", "",
-       "Error: appending to /dev/full\n\nCaused by:\n    No space left on device (os error 28)\n"},
+       "Error: appending to /dev/full\n\nCaused by:\n    No space left on device\n"},
       {"a mirror that cannot be emptied", "jsonl = \"/dev/full\"\n", "",
        "Error: opening JSON-lines mirror /dev/full\n\nCaused by:\n"
-       "    Invalid argument (os error 22)\n"},
+       "    Invalid argument\n"},
   };
   for (const FileFailureCase& c : cases) {
     fs::remove_all(dir_ / "vantorelle-out");

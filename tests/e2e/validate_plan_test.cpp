@@ -208,7 +208,7 @@ TEST_F(ProgramTest, LoadingFailuresPrintTheCauseChain) {
             "Error: loading no-such-spec.toml\n"
             "\n"
             "Caused by:\n"
-            "    No such file or directory (os error 2)\n");
+            "    No such file or directory\n");
 
   Outcome syntax = run({"plan", fixture("syntax_error.toml")});
   EXPECT_EQ(syntax.status, 1);
@@ -280,7 +280,7 @@ struct LostOutputCase {
 TEST_F(ProgramTest, OutputThatCannotBeWrittenFailsTheCommand) {
   const std::string lost_stdout =
       "Error: writing to standard output\n\nCaused by:\n"
-      "    No space left on device (os error 28)\n";
+      "    No space left on device\n";
   const std::vector<LostOutputCase> cases = {
       {"text report", {"validate", fixture("ready.toml")}, " >/dev/full 2>err", 1, lost_stdout},
       {"json report",

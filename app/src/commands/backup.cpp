@@ -59,7 +59,7 @@ AppResult<fs::path> resolve(const fs::path& path, std::string phrase) {
   fs::path resolved = fs::canonical(path, ec);
   if (ec)
     return std::unexpected(
-        AppError(IoError::from_error_code(ec).display()).with_context(std::move(phrase)));
+        AppError::io(IoError::from_error_code(ec)).with_context(std::move(phrase)));
   return resolved;
 }
 
@@ -76,7 +76,7 @@ AppResult<BackupManifest> stage_and_commit(const fs::path& source, const fs::pat
         AppError(fmt::format("stale backup staging directory exists: {}", path_display(staging))));
   }
   if (auto made = platform::create_new_directory(staging); !made) {
-    return std::unexpected(AppError(made.error().display())
+    return std::unexpected(AppError::io(made.error())
                                .with_context(fmt::format("creating {}", path_display(staging))));
   }
   auto manifest = stage_backup(source, staging, kProgramVersion);
@@ -86,7 +86,7 @@ AppResult<BackupManifest> stage_and_commit(const fs::path& source, const fs::pat
   }
   if (auto committed = platform::rename_no_replace(staging, destination); !committed) {
     return std::unexpected(
-        AppError(committed.error().display())
+        AppError::io(committed.error())
             .with_context(fmt::format("committing backup to {}", path_display(destination))));
   }
   return std::move(*manifest);

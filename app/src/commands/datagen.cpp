@@ -125,7 +125,7 @@ AppResult<void> create_parent(const fs::path& output) {
   std::error_code ec;
   fs::create_directories(parent, ec);
   if (ec) {
-    return std::unexpected(AppError(IoError::from_error_code(ec).display())
+    return std::unexpected(AppError::io(IoError::from_error_code(ec))
                                .with_context(fmt::format("creating {}", path_display(parent))));
   }
   return {};
@@ -169,7 +169,7 @@ AppResult<std::vector<fs::path>> make_spools(const WorkFiles& work, uint64_t sha
   if (anything_at(work.spool_dir)) return std::unexpected(temporary_taken(work.spool_dir));
   if (auto made = platform::create_new_directory(work.spool_dir); !made) {
     return std::unexpected(
-        AppError(made.error().display())
+        AppError::io(made.error())
             .with_context(fmt::format("creating {}", path_display(work.spool_dir))));
   }
   std::vector<fs::path> spools;
@@ -185,7 +185,7 @@ AppResult<DatagenPool> pool_into_temporary(const WorkFiles& work,
   auto out = LineWriter::create(work.temporary);
   if (!out) {
     return std::unexpected(
-        AppError(out.error().display())
+        AppError::io(out.error())
             .with_context(fmt::format("writing {}", path_display(work.temporary))));
   }
   auto pool = pool_datagen_positions(spools, count, *out);
@@ -195,7 +195,7 @@ AppResult<DatagenPool> pool_into_temporary(const WorkFiles& work,
   fs::remove(work.temporary, ec);
   if (!pool) return std::unexpected(AppError::from_core(pool.error()));
   return std::unexpected(
-      AppError(finished.error().display())
+      AppError::io(finished.error())
           .with_context(fmt::format("writing {}", path_display(work.temporary))));
 }
 
@@ -207,7 +207,7 @@ AppResult<void> publish(const WorkFiles& work, const fs::path& output) {
     return std::unexpected(anything_at(output) ? AppError(output_exists(output))
                                                : temporary_taken(work.temporary));
   }
-  return std::unexpected(AppError(published.error().display())
+  return std::unexpected(AppError::io(published.error())
                              .with_context(fmt::format("writing {}", path_display(output))));
 }
 
@@ -326,7 +326,7 @@ AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
     bool clash = written.error().kind() == IoError::Kind::AlreadyExists;
     if (clash) return std::unexpected(AppError(manifest_exists(manifest_path)));
     return std::unexpected(
-        AppError(written.error().display())
+        AppError::io(written.error())
             .with_context(fmt::format("writing {}", path_display(manifest_path))));
   }
   return manifest;

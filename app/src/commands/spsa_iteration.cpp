@@ -113,7 +113,7 @@ AppResult<void> move_aside(const std::filesystem::path& dir) {
     return aside;
   };
   if (auto moved = platform::rename_durably(dir, aside_path(k)); !moved) {
-    return std::unexpected(AppError(moved.error().display())
+    return std::unexpected(AppError::io(moved.error())
                                .with_context(fmt::format("moving {} aside to {}", path_display(dir),
                                                          path_display(aside_path(k)))));
   }

@@ -80,7 +80,7 @@ AppResult<void> verify_backup(const fs::path& dir) {
   auto bytes = read_manifest_bytes(dir);
   if (!bytes) {
     return std::unexpected(
-        AppError(bytes.error().display()).with_context(fmt::format("opening {}", manifest_path)));
+        AppError::io(bytes.error()).with_context(fmt::format("opening {}", manifest_path)));
   }
   auto manifest = read_backup_manifest(*bytes);
   if (!manifest) {

@@ -86,7 +86,7 @@ struct JobPlan {
 using Inspection = std::expected<JobPlan, std::string>;
 
 std::string with_io(std::string phrase, const IoError& cause) {
-  return one_line(AppError(cause.display()).with_context(std::move(phrase)));
+  return one_line(AppError::io(cause).with_context(std::move(phrase)));
 }
 
 // The size of the job file `name`, nothing when there is none; refused when it is anything but a
@@ -162,9 +162,9 @@ Inspection inspect_job(const WorkerRequest& request, const fs::path& canonical_r
         shown, kStoredRequestName));
   }
   auto stored_file = dir->open_regular(kStoredRequestName);
-  if (!stored_file) return std::unexpected(stored_file.error().display());
+  if (!stored_file) return std::unexpected(stored_file.error().system_text());
   auto bytes = platform::read_to_end(stored_file->fd.get(), kMaxRequestBytes);
-  if (!bytes) return std::unexpected(bytes.error().display());
+  if (!bytes) return std::unexpected(bytes.error().system_text());
   auto stored = parse_worker_request(*bytes);
   if (!stored) return std::unexpected(stored.error().to_string());
   if (*stored != request) {
@@ -276,7 +276,7 @@ WorkerResponse answer_worker_request(const WorkerRequest& request, const fs::pat
     auto stored =
         platform::replace_file_durably(dir / kStoredRequestName, dir / kStoredRequestStaging,
                                        worker_request_to_pretty_json(request));
-    if (!stored) return std::unexpected(AppError(stored.error().display()));
+    if (!stored) return std::unexpected(AppError::io(stored.error()));
     return {};
   };
   auto outcome = plan->resume
@@ -293,14 +293,14 @@ AppResult<void> run_worker(const fs::path& root) {
   // whatever else would be printed there (a library's diagnostics) goes to standard error.
   auto out = platform::set_aside_standard_output();
   if (!out) {
-    return std::unexpected(AppError(out.error().display()).with_context("writing worker response"));
+    return std::unexpected(AppError::io(out.error()).with_context("writing worker response"));
   }
   auto text = platform::read_to_end(platform::kStandardInput, kMaxRequestBytes);
   if (text && !is_valid_utf8(*text)) {
     text = std::unexpected(platform::invalid_utf8_error());
   }
   if (!text) {
-    return std::unexpected(AppError(text.error().display()).with_context("reading worker request"));
+    return std::unexpected(AppError::io(text.error()).with_context("reading worker request"));
   }
   auto request = parse_worker_request(*text);
   if (!request) {
@@ -315,7 +315,7 @@ AppResult<void> run_worker(const fs::path& root) {
   }
   if (auto written = platform::write_all(out->get(), *line); !written) {
     return std::unexpected(
-        AppError(written.error().display()).with_context("writing worker response"));
+        AppError::io(written.error()).with_context("writing worker response"));
   }
   return {};
 }

@@ -53,7 +53,7 @@ struct Consumers {
 void install_ctrl_c_or_warn(const RunControl& control) {
   if (auto installed = install_ctrl_c_handler(control); !installed) {
     print_err(fmt::format("warning: could not install Ctrl-C handler: {}\n",
-                          installed.error().display()));
+                          installed.error().system_text()));
   }
 }
 
@@ -80,7 +80,7 @@ AppResult<std::jthread> start_thread(auto&& body, auto&&... args) {
   try {
     return std::jthread(std::forward<decltype(body)>(body), std::forward<decltype(args)>(args)...);
   } catch (const std::system_error& e) {
-    return std::unexpected(AppError(CoreError::from_error_code(e.code()).display()));
+    return std::unexpected(AppError::from_core(CoreError::from_error_code(e.code())));
   }
 }
 

@@ -36,7 +36,7 @@ AppResult<void> write_config_toml(const TournamentConfig& config,
   const std::filesystem::path target = dir / "config.toml";
   if (auto written = platform::replace_file_atomically(target, config_staging_path(dir), *text);
       !written) {
-    return std::unexpected(AppError(written.error().display())
+    return std::unexpected(AppError::io(written.error())
                                .with_context(fmt::format("writing {}", path_display(target))));
   }
   return {};

@@ -1,6 +1,8 @@
 // Starting a tournament from its specification: the preflight gate, the claim and preparation of
-// its output directory (an unfinished log stays in the way unless the start is fresh), the
-// recorded config.toml, then play with console progress.
+// its output directory, the recorded config.toml, then play with console progress. An unfinished
+// log that records play stays in the way unless the start is fresh, since that tournament can
+// still be resumed; one without play (its engines failed to start) holds nothing to resume, so it
+// is archived and the tournament starts again, fresh or not.
 #pragma once
 
 #include <string>
@@ -14,12 +16,12 @@
 namespace vantorelle {
 
 // Gates `config` through the preflight, claims and prepares its output directory (an unfinished
-// log refused or archived as `unfinished` says), records config.toml and plays the tournament with
-// console progress.
+// log that records play refused or archived as `unfinished` says, one without play archived),
+// records config.toml and plays the tournament with console progress.
 AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished);
 
 // The same without --fresh, for a line that cannot take it: `start_over` tells how to start over
-// when an unfinished log is in the way, and `refuse` tells the preflight's blocking findings in
+// when an unfinished log that records play is in the way, and `refuse` tells the preflight's blocking findings in
 // the line's terms. Gives the run's stop cause.
 AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over,
                                            const PreflightRefusal& refuse);

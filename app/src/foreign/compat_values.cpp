@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "util/number_reading.hpp"
+#include "util/read_messages.hpp"
 
 namespace vantorelle {
 namespace {
@@ -53,9 +54,39 @@ AppError CompatOption::error(std::string_view message) const {
   return AppError(fmt::format("{}: {}", tool(), message));
 }
 
+AppError CompatOption::item_error(std::string_view item, std::string_view message) const {
+  return error(fmt::format("{} {}: {}", name, item, message));
+}
+
 AppError CompatOption::item_error(std::string_view key, std::string_view value,
                                   std::string_view message) const {
-  return error(fmt::format("'{}' {}={}: {}", name, key, value, message));
+  return item_error(item_text({key, value}), message);
+}
+
+std::string item_text(const KeyValue& item) {
+  return fmt::format("{}={}", item.first, item.second);
+}
+
+AppError unknown_word(const CompatOption& option, std::string_view item, std::string_view problem,
+                      std::span<const std::string_view> words) {
+  return option.item_error(item, fmt::format("{} {}", problem, what_to_write(words)));
+}
+
+AppError unknown_key(const CompatOption& option, const KeyValue& item,
+                     std::span<const std::string_view> keys) {
+  return option.item_error(item.first, item.second,
+                           fmt::format("unknown parameter {}", what_to_write(keys, "=")));
+}
+
+std::string what_to_write(std::span<const std::string_view> words, std::string_view suffix) {
+  std::vector<std::string> written;
+  for (std::string_view word : words) written.push_back(fmt::format("{}{}", word, suffix));
+  const std::vector<std::string_view> shown(written.begin(), written.end());
+  return fmt::format("(write {})", read_messages::expected_names(shown));
+}
+
+std::string engine_option_name(std::size_t index) {
+  return fmt::format("-engine #{}", index + 1);
 }
 
 std::optional<KeyValue> split_key_value(std::string_view text) {

@@ -15,13 +15,24 @@ namespace {
 
 constexpr std::string_view kOptionPrefix = "option.";
 
-// Keys the foreign programs have but that have no faithful equivalent here, with the reason.
+// Keys the foreign programs have but that have no faithful equivalent here, with the reason and
+// what the line can say instead.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kRefusedKeys = {{
-    {"conf", "engine 'conf=' reads a configuration file, which Vantorelle does not support"},
-    {"debug", "per-engine 'debug=' has no equivalent; use -debug for all engines"},
-    {"stderr", "engine 'stderr=' has no equivalent; use output.debug for transcripts"},
-    {"tscale", "engine 'tscale=' (per-engine time scaling) has no equivalent in Vantorelle"},
+    {"conf",
+     "an engine configuration file is not supported (write the engine's items on the line)"},
+    {"debug",
+     "per-engine debugging has no equivalent (write -debug for every engine's transcript)"},
+    {"stderr",
+     "a file for the engine's error output has no equivalent (write -debug for every engine's "
+     "transcript)"},
+    {"tscale", "per-engine time scaling has no equivalent (write the engine's own tc=)"},
 }};
+
+constexpr auto kProtocols = std::to_array<WordOf<Proto>>({
+    {"uci", Proto::Uci},
+    {"cecp", Proto::Cecp},
+    {"xboard", Proto::Cecp},
+});
 
 bool truth_value(std::string_view text) {
   return text == "on" || text == "yes" || text == "true" || text == "1";
@@ -124,18 +135,10 @@ AppResult<bool> apply_key(const CompatOption& option, EngineConfig& entry, const
   } else if (key == "trust") {
     entry.trust = truth_value(value);
   } else if (key == "proto") {
-    if (value == "uci") {
-      entry.proto = Proto::Uci;
-    } else if (value == "cecp" || value == "xboard") {
-      entry.proto = Proto::Cecp;
-    } else {
-      return std::unexpected(option.error(fmt::format("unknown protocol '{}'", value)));
-    }
+    read = assign(entry.proto,
+                  read_word(option, kProtocols, item_text(item), value, "unknown protocol"));
   } else if (key == "restart") {
-    auto mode = enum_from_spelling<RestartMode>(value);
-    if (!mode)
-      return std::unexpected(option.error(fmt::format("unknown restart mode '{}'", value)));
-    entry.restart = *mode;
+    read = assign(entry.restart, read_spelling<RestartMode>(option, item, "unknown restart mode"));
   } else if (key.starts_with(kOptionPrefix)) {
     entry.option.insert_or_assign(std::string(key.substr(kOptionPrefix.size())),
                                   option_value(value));
@@ -146,7 +149,7 @@ AppResult<bool> apply_key(const CompatOption& option, EngineConfig& entry, const
   return true;
 }
 
-// cutechess-cli's flags without a value; "debug" is refused below.
+// cutechess-cli's flags without a value; a bare "debug" is refused like debug=.
 bool apply_flag(const CompatOption& option, EngineConfig& entry, std::string_view flag) {
   if (option.dialect != CompatDialect::Cutechess) return false;
   if (flag == "ponder") {
@@ -161,11 +164,22 @@ bool apply_flag(const CompatOption& option, EngineConfig& entry, std::string_vie
   return true;
 }
 
-AppError refused_or_unknown(const CompatOption& option, std::string_view key) {
+// `item` as written, `key` its key or the whole of a bare word. An unknown key is most often an
+// option of the engine's own, which the line writes with "option.".
+AppError refused_or_unknown(const CompatOption& option, std::string_view item,
+                            std::string_view key) {
   for (const auto& [refused, reason] : kRefusedKeys) {
-    if (key == refused) return option.error(reason);
+    if (key == refused) return option.item_error(item, reason);
   }
-  return option.error(fmt::format("unknown engine parameter '{}'", key));
+  if (key == item) {
+    const bool flags = option.dialect == CompatDialect::Cutechess;
+    return option.item_error(
+        item, fmt::format("unknown engine parameter (write key=value{})",
+                          flags ? ", or one of the flags ponder, whitepov and trust" : ""));
+  }
+  return option.item_error(
+      item,
+      fmt::format("unknown engine parameter (an engine's own option is written option.{})", item));
 }
 
 }  // namespace
@@ -196,15 +210,11 @@ AppResult<EngineConfig> parse_compat_engine_params(const CompatOption& option) {
     auto item = split_key_value(text);
     if (!item) {
       if (apply_flag(option, entry, text)) continue;
-      if (text == "debug") {
-        return std::unexpected(
-            option.error("per-engine 'debug' has no equivalent; use -debug for all engines"));
-      }
-      return std::unexpected(refused_or_unknown(option, text));
+      return std::unexpected(refused_or_unknown(option, text, text));
     }
     auto known = apply_key(option, entry, *item);
     if (!known) return std::unexpected(std::move(known.error()));
-    if (!*known) return std::unexpected(refused_or_unknown(option, item->first));
+    if (!*known) return std::unexpected(refused_or_unknown(option, text, item->first));
   }
   return entry;
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <optional>
+#include <span>
 
 namespace vantorelle {
 namespace {
@@ -17,6 +17,50 @@ constexpr std::string_view kFullPgn = "Vantorelle always writes full PGN";
 // depth and the time only, so each is taken when false and refused when true.
 constexpr std::array<std::string_view, 8> kCommentFields = {
     "nodes", "seldepth", "nps", "hashfull", "tbhits", "timeleft", "latency", "pv"};
+// The keys of fastchess's -pgnout beside the comment fields; -epdout takes the first two.
+constexpr std::array<std::string_view, 4> kRecordKeys = {"file", "append", "notation", "min"};
+
+// The keys of the key=value options; cutechess-cli requires the leading ones (all of -draw, the
+// first two of -resign, the first four of -sprt), fastchess -sprt's first two.
+constexpr std::array<std::string_view, 3> kDrawKeys = {"movenumber", "movecount", "score"};
+constexpr std::array<std::string_view, 3> kResignKeys = {"movecount", "score", "twosided"};
+constexpr std::array<std::string_view, 5> kSprtKeys = {"elo0", "elo1", "alpha", "beta", "model"};
+constexpr std::array<std::string_view, 6> kOpeningsKeys = {"file",   "format", "order",
+                                                           "policy", "plies",  "start"};
+
+constexpr auto kCutechessFormats = std::to_array<WordOf<FormatKind>>({
+    {"round-robin", FormatKind::RoundRobin},
+    {"gauntlet", FormatKind::Gauntlet},
+    {"knockout", FormatKind::Knockout},
+    {"pyramid", FormatKind::Pyramid},
+});
+constexpr auto kFastchessFormats = std::to_array<WordOf<FormatKind>>({
+    {"roundrobin", FormatKind::RoundRobin},
+    {"gauntlet", FormatKind::Gauntlet},
+});
+// fastchess knows Chess960 only as "fischerandom".
+constexpr auto kCutechessVariants = std::to_array<WordOf<VariantKind>>({
+    {"standard", VariantKind::Standard},
+    {"chess960", VariantKind::Chess960},
+    {"fischerandom", VariantKind::Chess960},
+});
+constexpr auto kFastchessVariants = std::to_array<WordOf<VariantKind>>({
+    {"standard", VariantKind::Standard},
+    {"fischerandom", VariantKind::Chess960},
+});
+constexpr auto kBookFormats = std::to_array<WordOf<BookFormat>>({
+    {"epd", BookFormat::Epd},
+    {"pgn", BookFormat::Pgn},
+});
+// fastchess advances its openings by round only; "game" is a policy of ours.
+constexpr auto kCutechessPolicies = std::to_array<WordOf<AdvancePolicy>>({
+    {"default", AdvancePolicy::Default},
+    {"encounter", AdvancePolicy::Encounter},
+    {"round", AdvancePolicy::Round},
+});
+constexpr auto kFastchessPolicies = std::to_array<WordOf<AdvancePolicy>>({
+    {"round", AdvancePolicy::Round},
+});
 
 AppError needs_file(const CompatOption& option) {
   return option.error(fmt::format("'{}' needs a file", option.name));
@@ -56,8 +100,12 @@ AppResult<void> fastchess_record_item(const CompatOption& option, const KeyValue
   } else if (pgn && key == "min") {
     if (on) return std::unexpected(option.item_error(key, value, kFullPgn));
   } else {
-    return std::unexpected(
-        option.error(fmt::format("unknown {} parameter '{}'", option.name, key)));
+    std::vector<std::string_view> keys(kRecordKeys.begin(), kRecordKeys.begin() + 2);
+    if (pgn) {
+      keys.assign(kRecordKeys.begin(), kRecordKeys.end());
+      keys.insert(keys.end(), kCommentFields.begin(), kCommentFields.end());
+    }
+    return std::unexpected(unknown_key(option, item, keys));
   }
   return {};
 }
@@ -79,7 +127,7 @@ AppResult<std::filesystem::path> fastchess_record_file(const CompatOption& optio
 
 // cutechess-cli requires every key of -draw, -resign and -sprt; fastchess has defaults for them.
 AppResult<void> require_keys(const CompatOption& option, const std::vector<KeyValue>& items,
-                             std::initializer_list<std::string_view> keys, std::string_view needs) {
+                             std::span<const std::string_view> keys, std::string_view needs) {
   for (std::string_view key : keys) {
     if (std::ranges::none_of(items, [key](const KeyValue& item) { return item.first == key; })) {
       return std::unexpected(option.error(fmt::format("{} needs {}", option.name, needs)));
@@ -146,26 +194,21 @@ AppResult<void> apply_repeat(const CompatOption& option, TournamentConfig& confi
 AppResult<FormatKind> parse_tournament(const CompatOption& option) {
   auto text = parse_compat_text_value(option);
   if (!text) return std::unexpected(std::move(text.error()));
+  constexpr std::string_view kProblem = "unsupported tournament type";
   if (option.dialect == CompatDialect::Cutechess) {
-    if (*text == "round-robin") return FormatKind::RoundRobin;
-    if (*text == "gauntlet") return FormatKind::Gauntlet;
-    if (*text == "knockout") return FormatKind::Knockout;
-    if (*text == "pyramid") return FormatKind::Pyramid;
-  } else {
-    if (*text == "roundrobin") return FormatKind::RoundRobin;
-    if (*text == "gauntlet") return FormatKind::Gauntlet;
+    return read_word(option, kCutechessFormats, *text, *text, kProblem);
   }
-  return std::unexpected(option.error(fmt::format("unsupported tournament type '{}'", *text)));
+  return read_word(option, kFastchessFormats, *text, *text, kProblem);
 }
 
 AppResult<VariantKind> parse_variant(const CompatOption& option) {
   auto text = parse_compat_text_value(option);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (*text == "standard") return VariantKind::Standard;
-  // fastchess knows Chess960 only as "fischerandom".
-  const bool chess960_name = *text == "chess960" && option.dialect == CompatDialect::Cutechess;
-  if (chess960_name || *text == "fischerandom") return VariantKind::Chess960;
-  return std::unexpected(option.error(fmt::format("unsupported variant '{}'", *text)));
+  constexpr std::string_view kProblem = "unsupported variant";
+  if (option.dialect == CompatDialect::Cutechess) {
+    return read_word(option, kCutechessVariants, *text, *text, kProblem);
+  }
+  return read_word(option, kFastchessVariants, *text, *text, kProblem);
 }
 
 AppResult<DrawAdjudication> parse_draw(const CompatOption& option) {
@@ -173,8 +216,7 @@ AppResult<DrawAdjudication> parse_draw(const CompatOption& option) {
   if (!items) return std::unexpected(std::move(items.error()));
   DrawAdjudication draw{.movenumber = 0, .movecount = 1, .score = 0};
   if (option.dialect == CompatDialect::Cutechess) {
-    auto all = require_keys(option, *items, {"movenumber", "movecount", "score"},
-                            "movenumber=, movecount= and score=");
+    auto all = require_keys(option, *items, kDrawKeys, "movenumber=, movecount= and score=");
     if (!all) return std::unexpected(std::move(all.error()));
   }
   for (const KeyValue& item : *items) {
@@ -187,7 +229,7 @@ AppResult<DrawAdjudication> parse_draw(const CompatOption& option) {
     } else if (key == "score") {
       read = assign(draw.score, item_u32(option, item));
     } else {
-      return std::unexpected(option.error(fmt::format("unknown -draw parameter '{}'", key)));
+      return std::unexpected(unknown_key(option, item, kDrawKeys));
     }
     if (!read) return std::unexpected(std::move(read.error()));
   }
@@ -199,7 +241,8 @@ AppResult<ResignAdjudication> parse_resign(const CompatOption& option) {
   if (!items) return std::unexpected(std::move(items.error()));
   ResignAdjudication resign{.movecount = 1, .score = 0, .twosided = false};
   if (option.dialect == CompatDialect::Cutechess) {
-    auto all = require_keys(option, *items, {"movecount", "score"}, "movecount= and score=");
+    auto all =
+        require_keys(option, *items, std::span(kResignKeys).first(2), "movecount= and score=");
     if (!all) return std::unexpected(std::move(all.error()));
   }
   for (const KeyValue& item : *items) {
@@ -212,7 +255,7 @@ AppResult<ResignAdjudication> parse_resign(const CompatOption& option) {
     } else if (key == "twosided") {
       resign.twosided = value == "1" || value == "true";
     } else {
-      return std::unexpected(option.error(fmt::format("unknown -resign parameter '{}'", key)));
+      return std::unexpected(unknown_key(option, item, kResignKeys));
     }
     if (!read) return std::unexpected(std::move(read.error()));
   }
@@ -225,9 +268,10 @@ AppResult<SprtConfig> parse_sprt(const CompatOption& option) {
   const bool cutechess = option.dialect == CompatDialect::Cutechess;
   SprtConfig sprt{
       .alpha = 0.05, .beta = 0.05, .model = cutechess ? EloModel::Logistic : EloModel::Normalized};
-  auto required = cutechess ? require_keys(option, *items, {"elo0", "elo1", "alpha", "beta"},
-                                           "elo0=, elo1=, alpha= and beta=")
-                            : require_keys(option, *items, {"elo0", "elo1"}, "elo0= and elo1=");
+  auto required =
+      cutechess ? require_keys(option, *items, std::span(kSprtKeys).first(4),
+                               "elo0=, elo1=, alpha= and beta=")
+                : require_keys(option, *items, std::span(kSprtKeys).first(2), "elo0= and elo1=");
   if (!required) return std::unexpected(std::move(required.error()));
   for (const KeyValue& item : *items) {
     const auto [key, value] = item;
@@ -241,13 +285,9 @@ AppResult<SprtConfig> parse_sprt(const CompatOption& option) {
     } else if (key == "beta") {
       read = assign(sprt.beta, item_f64(option, item));
     } else if (key == "model") {
-      auto model = enum_from_spelling<EloModel>(value);
-      if (!model) {
-        return std::unexpected(option.error(fmt::format("unknown sprt model '{}'", value)));
-      }
-      sprt.model = *model;
+      read = assign(sprt.model, read_spelling<EloModel>(option, item, "unknown SPRT model"));
     } else {
-      return std::unexpected(option.error(fmt::format("unknown -sprt parameter '{}'", key)));
+      return std::unexpected(unknown_key(option, item, kSprtKeys));
     }
     if (!read) return std::unexpected(std::move(read.error()));
   }
@@ -264,34 +304,26 @@ AppResult<OpeningsConfig> parse_openings(const CompatOption& option) {
     if (key == "file") {
       openings.file = std::filesystem::path(value);
     } else if (key == "format") {
-      if (value != "epd" && value != "pgn") {
-        return std::unexpected(option.error(fmt::format("unknown openings format '{}'", value)));
-      }
-      openings.format = value == "epd" ? BookFormat::Epd : BookFormat::Pgn;
+      read = assign(openings.format, read_word(option, kBookFormats, item_text(item), value,
+                                               "unknown openings format"));
     } else if (key == "order") {
-      auto order = enum_from_spelling<BookOrder>(value);
-      if (!order) {
-        return std::unexpected(option.error(fmt::format("unknown openings order '{}'", value)));
-      }
-      openings.order = *order;
+      read =
+          assign(openings.order, read_spelling<BookOrder>(option, item, "unknown openings order"));
     } else if (key == "policy") {
-      auto policy = enum_from_spelling<AdvancePolicy>(value);
-      // fastchess advances its openings by round only; "game" is a policy of ours.
-      if (!policy || *policy == AdvancePolicy::Game ||
-          (option.dialect == CompatDialect::Fastchess && *policy != AdvancePolicy::Round)) {
-        return std::unexpected(
-            option.error(fmt::format("unsupported openings policy '{}'", value)));
-      }
-      openings.policy = *policy;
+      constexpr std::string_view kProblem = "unsupported openings policy";
+      read = assign(openings.policy,
+                    option.dialect == CompatDialect::Cutechess
+                        ? read_word(option, kCutechessPolicies, item_text(item), value, kProblem)
+                        : read_word(option, kFastchessPolicies, item_text(item), value, kProblem));
     } else if (key == "plies") {
       read = assign(openings.plies, item_u32(option, item));
     } else if (key == "start") {
       read = assign(openings.start, item_u64(option, item));
-      if (openings.start < 1) {
-        return std::unexpected(option.error("openings start must be at least 1"));
+      if (read && openings.start < 1) {
+        return std::unexpected(option.item_error(key, value, "must be at least 1"));
       }
     } else {
-      return std::unexpected(option.error(fmt::format("unknown -openings parameter '{}'", key)));
+      return std::unexpected(unknown_key(option, item, kOpeningsKeys));
     }
     if (!read) return std::unexpected(std::move(read.error()));
   }

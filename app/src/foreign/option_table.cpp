@@ -36,10 +36,11 @@ AppResult<void> set_flag(const CompatOption&, State& state) {
   return {};
 }
 
-// Read when it stands, so that a fault is reported where it is in the line; the entries are
-// built once the line is done, with -each after every -engine.
+// Read when it stands, so that a fault is reported where it is in the line, under the engine's
+// number; the entries are built once the line is done, with -each after every -engine.
 AppResult<void> add_engine(const CompatOption& option, State& state) {
-  if (auto entry = parse_compat_engine_params(option); !entry) {
+  const std::string name = engine_option_name(state.engines.size());
+  if (auto entry = parse_compat_engine_params({option.dialect, name, option.values}); !entry) {
     return std::unexpected(std::move(entry.error()));
   }
   state.engines.push_back(option.values);

@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "execution/start_run.hpp"
 #include "config/loader.hpp"
 #include "config/toml_writer.hpp"
 #include "console.hpp"
+#include "execution/start_run.hpp"
 #include "foreign/compat_values.hpp"
 #include "foreign/engine_params.hpp"
 #include "foreign/option_table.hpp"
@@ -77,7 +77,8 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
   for (std::span<const std::string> items : translation.engines) {
     std::vector<std::string> merged(items.begin(), items.end());
     merged.insert(merged.end(), translation.each.begin(), translation.each.end());
-    auto entry = parse_compat_engine_params({dialect, "-engine", merged});
+    const std::string name = engine_option_name(translation.config.engine.size());
+    auto entry = parse_compat_engine_params({dialect, name, merged});
     if (!entry) return std::unexpected(std::move(entry.error()));
     translation.config.engine.push_back(std::move(*entry));
   }

@@ -10,14 +10,11 @@
 
 #include "clock/time_control.hpp"
 #include "config/validation.hpp"
+#include "foreign/compat_values.hpp"
 #include "util/number_reading.hpp"
 
 namespace vantorelle {
 namespace {
-
-std::string engine_option(size_t index) {
-  return fmt::format("-engine #{}", index + 1);
-}
 
 AppResult<void> check_tc(CompatDialect dialect, const EngineConfig& entry,
                          const std::string& option) {
@@ -40,7 +37,7 @@ AppResult<void> check_cutechess_clocks(const TournamentConfig& config) {
     if (has_time_control(config.engine[i])) continue;
     return std::unexpected(
         AppError(fmt::format("{}: {}: Invalid or missing time control",
-                             tool_name(CompatDialect::Cutechess), engine_option(i))));
+                             tool_name(CompatDialect::Cutechess), engine_option_name(i))));
   }
   return {};
 }
@@ -106,7 +103,7 @@ std::optional<std::string> option_of_key(CompatDialect dialect, const Tournament
     const size_t close = key.find(']');
     auto index = parse_u64_text(key.substr(7, close - 7));
     if (!index) return std::nullopt;
-    std::string option = engine_option(*index);
+    std::string option = engine_option_name(*index);
     if (close + 1 < key.size()) {
       fmt::format_to(std::back_inserter(option), " {}", engine_item(key.substr(close + 2)));
     }
@@ -151,7 +148,7 @@ AppResult<void> check_translated_items(CompatDialect dialect, const TournamentCo
     if (auto checked = check_tc(dialect, *config.each, "-each"); !checked) return checked;
   }
   for (size_t i = 0; i < config.engine.size(); ++i) {
-    if (auto checked = check_tc(dialect, config.engine[i], engine_option(i)); !checked) {
+    if (auto checked = check_tc(dialect, config.engine[i], engine_option_name(i)); !checked) {
       return checked;
     }
   }

@@ -35,7 +35,7 @@ AppResult<std::jthread> start_jsonl_mirror(Receiver<SharedEvent> events,
                                            const std::filesystem::path& path) {
   const auto failure = [&](const IoError& error) {
     return std::unexpected(
-        AppError(error.display())
+        AppError::io(error)
             .with_context(fmt::format("opening JSON-lines mirror {}", path_display(path))));
   };
   if (path.has_parent_path()) {

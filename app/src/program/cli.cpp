@@ -117,7 +117,7 @@ int status_after_output(int status) {
   auto lost = lost_console_output();
   if (!lost || status != 0) return status;
   AppError error =
-      AppError(lost->error.display()).with_context(fmt::format("writing to {}", lost->stream));
+      AppError::io(lost->error).with_context(fmt::format("writing to {}", lost->stream));
   print_err("Error: " + format_error_report(error) + "\n");
   return 1;
 }

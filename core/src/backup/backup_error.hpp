@@ -18,7 +18,7 @@ struct BackupError {
   std::optional<IoError> cause{};
 
   // The operating-system error alone: its own text is the message.
-  static BackupError io(const IoError& error) { return BackupError{error.display()}; }
+  static BackupError io(const IoError& error) { return BackupError{error.system_text()}; }
   static BackupError context(std::string phrase, IoError error) {
     return BackupError{std::move(phrase), std::move(error)};
   }

@@ -39,8 +39,9 @@ struct OutputPreparation {
 // Creates the directory and its missing parents; a failure names the directory.
 Result<void> create_output_dir(const std::filesystem::path& dir);
 
-// What preparing an output directory does with an unfinished log found there: refuse it, since
-// the tournament can still be resumed, or archive it and start afresh (`run --fresh`).
+// What preparing an output directory does with an unfinished log that records play: refuse it,
+// since the tournament can still be resumed, or archive it and start afresh (`run --fresh`). A log
+// without play is archived either way.
 enum class UnfinishedLog { Refuse, Archive };
 
 // Creates the directory when missing. An unfinished log that records play is refused under

@@ -81,72 +81,82 @@ TEST(ForeignEngineParams, RefusedAndBadItemsEndWithTheirMessage) {
   const auto cute = CompatDialect::Cutechess;
   const auto fast = CompatDialect::Fastchess;
   const std::vector<FailureCase> cases = {
-      {"unknown_key", cute, {"cmd=a", "hash=64"}, "cutechess-cli: unknown engine parameter 'hash'"},
-      {"unknown_key_fastchess", fast, {"Name=a"}, "fastchess: unknown engine parameter 'Name'"},
+      {"unknown_key", cute, {"cmd=a", "hash=64"}, "cutechess-cli: -engine hash=64: unknown engine parameter (an engine's own option is "
+       "written option.hash=64)"},
+      {"unknown_key_fastchess", fast, {"Name=a"}, "fastchess: -engine Name=a: unknown engine parameter (an engine's own option is written "
+       "option.Name=a)"},
       {"conf",
        cute,
        {"conf=sf"},
-       "cutechess-cli: engine 'conf=' reads a configuration file, which Vantorelle does not "
-       "support"},
+       "cutechess-cli: -engine conf=sf: an engine configuration file is not supported (write the "
+       "engine's items on the line)"},
       {"debug",
        fast,
        {"debug=true"},
-       "fastchess: per-engine 'debug=' has no equivalent; use -debug for all engines"},
+       "fastchess: -engine debug=true: per-engine debugging has no equivalent (write -debug for "
+       "every engine's transcript)"},
       {"stderr",
        cute,
        {"stderr=e.txt"},
-       "cutechess-cli: engine 'stderr=' has no equivalent; use output.debug for transcripts"},
+       "cutechess-cli: -engine stderr=e.txt: a file for the engine's error output has no "
+       "equivalent (write -debug for every engine's transcript)"},
       {"tscale",
        fast,
        {"tscale=2"},
-       "fastchess: engine 'tscale=' (per-engine time scaling) has no equivalent in Vantorelle"},
-      {"protocol_case_matters", cute, {"proto=CECP"}, "cutechess-cli: unknown protocol 'CECP'"},
-      {"restart_mode", fast, {"restart=always"}, "fastchess: unknown restart mode 'always'"},
+       "fastchess: -engine tscale=2: per-engine time scaling has no equivalent (write the "
+       "engine's own tc=)"},
+      {"protocol_case_matters", cute, {"proto=CECP"}, "cutechess-cli: -engine proto=CECP: unknown protocol (write one of `uci`, `cecp`, `xboard`)"},
+      {"restart_mode", fast, {"restart=always"}, "fastchess: -engine restart=always: unknown restart mode (write one of `auto`, `on`, "
+       "`off`)"},
       {"negative_depth",
        cute,
        {"depth=-1"},
-       "cutechess-cli: '-engine' depth=-1: invalid digit found in string"},
+       "cutechess-cli: -engine depth=-1: invalid digit found in string"},
       {"empty_nodes",
        cute,
        {"nodes="},
-       "cutechess-cli: '-engine' nodes=: cannot parse integer from empty string"},
+       "cutechess-cli: -engine nodes=: cannot parse integer from empty string"},
       {"depth_beyond_32_bits",
        fast,
        {"depth=4294967296"},
-       "fastchess: '-engine' depth=4294967296: number too large to fit in target type"},
-      {"depth_zero", cute, {"depth=0"}, "cutechess-cli: '-engine' depth=0: must be at least 1"},
-      {"plies_zero", fast, {"plies=+0"}, "fastchess: '-engine' plies=+0: must be at least 1"},
+       "fastchess: -engine depth=4294967296: number too large to fit in target type"},
+      {"depth_zero", cute, {"depth=0"}, "cutechess-cli: -engine depth=0: must be at least 1"},
+      {"plies_zero", fast, {"plies=+0"}, "fastchess: -engine plies=+0: must be at least 1"},
       {"plies_is_fastchess_only",
        cute,
        {"plies=3"},
-       "cutechess-cli: unknown engine parameter 'plies'"},
+       "cutechess-cli: -engine plies=3: unknown engine parameter (an engine's own option is "
+       "written option.plies=3)"},
       {"args_is_fastchess_only",
        cute,
        {"args=-x"},
-       "cutechess-cli: unknown engine parameter 'args'"},
+       "cutechess-cli: -engine args=-x: unknown engine parameter (an engine's own option is "
+       "written option.args=-x)"},
       {"args_unclosed_quote",
        fast,
        {"args=-a \"b"},
-       "fastchess: '-engine' args=-a \"b: unclosed quote"},
+       "fastchess: -engine args=-a \"b: unclosed quote"},
       {"empty_st",
        cute,
        {"st="},
-       "cutechess-cli: '-engine' st=: cannot parse float from empty string"},
-      {"word_st", fast, {"st=fast"}, "fastchess: '-engine' st=fast: invalid float literal"},
+       "cutechess-cli: -engine st=: cannot parse float from empty string"},
+      {"word_st", fast, {"st=fast"}, "fastchess: -engine st=fast: invalid float literal"},
       {"bare_debug",
        cute,
        {"cmd=a", "debug"},
-       "cutechess-cli: per-engine 'debug' has no equivalent; use -debug for all engines"},
+       "cutechess-cli: -engine debug: per-engine debugging has no equivalent (write -debug for "
+       "every engine's transcript)"},
       {"bare_unknown_word",
        cute,
        {"cmd=a", "fast"},
-       "cutechess-cli: unknown engine parameter 'fast'"},
+       "cutechess-cli: -engine fast: unknown engine parameter (write key=value, or one of the "
+       "flags ponder, whitepov and trust)"},
       // The bare flags are cutechess-cli's; fastchess has none.
-      {"bare_flag_in_fastchess", fast, {"ponder"}, "fastchess: unknown engine parameter 'ponder'"},
+      {"bare_flag_in_fastchess", fast, {"ponder"}, "fastchess: -engine ponder: unknown engine parameter (write key=value)"},
       {"first_failure_wins",
        cute,
        {"depth=x", "conf=a"},
-       "cutechess-cli: '-engine' depth=x: invalid digit found in string"},
+       "cutechess-cli: -engine depth=x: invalid digit found in string"},
   };
   for (const FailureCase& c : cases) {
     auto entry = parse(c.dialect, c.items);
@@ -181,7 +191,7 @@ TEST(ForeignEngineParams, TimeControlsWithMinutesBecomeSeconds) {
     auto entry = parse(CompatDialect::Cutechess, {"tc=" + bad});
     ASSERT_FALSE(entry) << bad;
     EXPECT_EQ(entry.error().chain().front(),
-              "cutechess-cli: '-engine' tc=" + bad +
+              "cutechess-cli: -engine tc=" + bad +
                   ": expected [moves/]seconds or [moves/]minutes:seconds, then [+increment]");
   }
 }
