@@ -309,7 +309,7 @@ TEST(ForeignPrintConfig, TheRunsFindingsAboutThisMachineNameTheOptionAndTheItem)
       {{"cutechess", "-engine", fake, "-engine", fake, "-each", "tc=10", "-openings",
         "file=/nonexistent/book.epd"},
        "Error: cutechess-cli: -openings: opening error: reading '/nonexistent/book.epd': No such "
-       "file or directory (os error 2)\n"},
+       "file or directory\n"},
   };
   for (const Case& c : cases) {
     Outcome refused = vantorelle::e2e::run_program(c.args, dir);

@@ -38,7 +38,8 @@ std::optional<std::string_view> last_component(std::string_view path) {
 }  // namespace
 
 CoreError opening_read_error(const std::filesystem::path& path, const IoError& error) {
-  return CoreError::opening(fmt::format("reading '{}': {}", path_display(path), error.display()));
+  return CoreError::opening(
+      fmt::format("reading '{}': {}", path_display(path), error.system_text()));
 }
 
 std::string source_label(const std::filesystem::path& path) {

@@ -52,7 +52,7 @@ Result<std::string> checked_directory(const std::filesystem::path& configured) {
   const std::filesystem::path canonical = std::filesystem::canonical(configured, ec);
   if (ec) {
     return std::unexpected(CoreError::config(fmt::format(
-        "tb path '{}': {}", path_display(configured), IoError::from_error_code(ec).display())));
+        "tb path '{}': {}", path_display(configured), IoError::from_error_code(ec).system_text())));
   }
   if (!std::filesystem::is_directory(canonical, ec)) {
     return std::unexpected(CoreError::config("tb path is not a directory"));

@@ -91,7 +91,7 @@ TEST(EpdSuiteTest, ABadLineFailsTheWholeFileWithItsLineNumber) {
   openings = read_epd_suite(missing);
   ASSERT_FALSE(openings);
   EXPECT_EQ(openings.error().display(), "opening error: reading '" + missing.string() +
-                                            "': No such file or directory (os error 2)");
+                                            "': No such file or directory");
 }
 
 TEST(EpdSuiteTest, ByteOrderMarkBeforeTheFirstLineIsSkipped) {

@@ -204,7 +204,7 @@ TEST(PgnBookTest, FileAndFenFailures) {
   TempDir dir;
   const auto missing = dir.path() / "missing.pgn";
   EXPECT_EQ(opening_error(read_pgn_book(missing, 0)),
-            "reading '" + missing.string() + "': No such file or directory (os error 2)");
+            "reading '" + missing.string() + "': No such file or directory");
   const auto latin1 = write_file(dir, "latin1.pgn", "[White \"J\xF6rg\"]\n1. e4 *\n");
   EXPECT_EQ(opening_error(read_pgn_book(latin1, 0)),
             "reading '" + latin1.string() + "': stream did not contain valid UTF-8");

@@ -219,7 +219,7 @@ TEST(PolyglotBookTest, FileSizeAndOrder) {
                                            "' is not a Polyglot book (size not a multiple of 16)");
   const auto missing = dir.path() / "missing.bin";
   EXPECT_EQ(load_polyglot_book(missing).error().text(),
-            "reading '" + missing.string() + "': No such file or directory (os error 2)");
+            "reading '" + missing.string() + "': No such file or directory");
 
   auto empty = load_polyglot_book(write_file(dir, "empty.bin", ""));
   ASSERT_TRUE(empty);

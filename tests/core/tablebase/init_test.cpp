@@ -47,8 +47,8 @@ TEST(InitTablebase, RefusesDirectoriesItCannotUse) {
   } cases[] = {
       {{t / "missing"},
        "config error: tb path '" + (t / "missing").string() +
-           "': No such file or directory (os error 2)"},
-      {{""}, "config error: tb path '': Invalid argument (os error 22)"},
+           "': No such file or directory"},
+      {{""}, "config error: tb path '': Invalid argument"},
       {{t / "file"}, "config error: tb path is not a directory"},
       {{t / "a:b"}, "config error: tb path contains a path-list separator"},
       {{t / "latin1-\xe9"}, "config error: tb path must be UTF-8"},
