@@ -139,7 +139,11 @@ TEST(EventBus, EventsPublishedTogetherShareOneSyncAndKeepTheirOrder) {
   // move in front of the first durable event is passed on meanwhile.
   EXPECT_TRUE(run.sink->wait_until_held(SinkStep::Sync));
   EXPECT_EQ(run.sink->written().size(), 4U);
-  EXPECT_EQ(seqs_received(subscriber), std::vector<uint64_t>{0});
+  // The writer may reach the sync before the publisher has passed the move on: wait for it.
+  auto first = subscriber.recv_for(std::chrono::seconds(10));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ((*first)->seq, 0U);
+  EXPECT_EQ(seqs_received(subscriber), std::vector<uint64_t>{});
   run.sink->release();
   ASSERT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(seqs_received(subscriber), (std::vector<uint64_t>{1, 2, 3}));
