@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "../core/gittest/scratch_repo.hpp"
 #include "../core/platform/process_table.hpp"
 #include "../core/platform/temp_dir.hpp"
 #include "platform/process.hpp"
+#include "program.hpp"
 
 namespace vantorelle {
 namespace {
@@ -208,6 +210,48 @@ TEST_F(NestedRuns, KillingARunEndsARunStartedInsideItsEngine) {
   auto outer = start_program({"probe", "--proto", "uci", outer_engine.string()});
   ASSERT_TRUE(outer) << outer.error().display();
   kill_and_expect_no_survivor(*outer, 1);
+}
+
+// The mark by which the guard finds what left its group cannot be cleared by a configuration:
+// an engine's `env` that names it is refused before anything starts, and the environment of a
+// git-test build, which is not refused, is set under the mark, not over it.
+class GuardMark : public NestedRuns {};
+
+TEST_F(GuardMark, AnEngineEnvironmentThatClearsItIsRefused) {
+  auto engine = engine_script("engine.sh");
+  std::ofstream(dir_.path() / "match.toml")
+      << "games = 2\n[each]\nst = 1\n[[engine]]\nname = \"Alpha\"\ncmd = \"" << engine.string()
+      << "\"\nenv = { VANTORELLE_GUARD = \"\" }\n[[engine]]\nname = \"Beta\"\ncmd = \""
+      << engine.string() << "\"\n";
+  for (const char* command : {"validate", "run"}) {
+    SCOPED_TRACE(command);
+    e2e::Outcome refused = e2e::run_program({command, "match.toml"}, dir_.path());
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(
+        (refused.out + refused.err).find("engine 'Alpha': `env` must not set VANTORELLE_GUARD"),
+        std::string::npos)
+        << refused.out << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(pid_file()));
+}
+
+TEST_F(GuardMark, ABuildEnvironmentThatClearsItDoesNotLetTheBuildEscape) {
+  testing::ScratchRepo repo("guard-mark");
+  // A build that starts a process in a session of its own, then hangs.
+  testing::write_text(repo.root / "build.toml",
+                      "cmd = \"/bin/sh\"\nargs = [\"-c\", \"setsid sh -c 'echo $$ >> \\\"" +
+                          pid_file().string() +
+                          "\\\"; exec sleep 600' & exec sleep 600\"]\nartifact = \"engine\"\n"
+                          "env = { VANTORELLE_GUARD = \"\" }\n");
+  testing::write_text(repo.root / "template.toml",
+                      "[[engine]]\nname = \"Baseline\"\ncmd = \"x\"\nst = 1\n"
+                      "[[engine]]\nname = \"Candidate\"\ncmd = \"x\"\nst = 1\n");
+  const auto at = [&](const char* name) { return (repo.root / name).string(); };
+  auto tester = start_program({"git-test", at("template.toml"), "--repo", at("engine"),
+                               "--baseline", "v1", "--candidate", "main", "--build-spec",
+                               at("build.toml"), "--cache", at("cache"), "--output", at("out")});
+  ASSERT_TRUE(tester) << tester.error().display();
+  kill_and_expect_no_survivor(*tester, 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "config/engine_resources.hpp"
+#include "platform/child_guard.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
@@ -160,6 +161,15 @@ Result<void> check_engine_texts(std::string_view role, std::string_view name,
   for (const auto& [variable, value] : profile.env) {
     if (holds_any(variable, kNul) || holds_any(value, kNul)) {
       return refuse_text(role, name, "env", kNuls);
+    }
+    // The process starter keeps the mark whatever `env` says; refused, rather than silently
+    // overridden, so that nobody believes the entry took effect.
+    if (variable == platform::kGuardVariable) {
+      return std::unexpected(CoreError::config(fmt::format(
+          "{} '{}': `env` must not set {}: the program marks every process it starts with it, to "
+          "end them all if it is killed, and keeps that mark whatever `env` says; remove it from "
+          "`env`",
+          role, name, variable)));
     }
   }
   for (const auto& [option, value] : profile.options) {

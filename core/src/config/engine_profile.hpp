@@ -82,7 +82,8 @@ Result<TimeControl> fixed_move_time(std::string_view role, std::string_view name
 
 // Engines read one command per line and processes take NUL-terminated strings: a line break or
 // NUL in the display name, an option or init line, or a NUL in the command, directory,
-// arguments or environment, is refused naming the entry and the key.
+// arguments or environment, is refused naming the entry and the key; so is an environment entry
+// for the child guard's mark (platform/child_guard.hpp), which no configuration may change.
 Result<void> check_engine_texts(std::string_view role, std::string_view name,
                                 const EngineProfile& profile);
 

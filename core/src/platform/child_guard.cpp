@@ -28,12 +28,6 @@ namespace {
 // so threads need no lock.
 std::atomic<int> guard_fd{-1};
 
-// The environment entry every process we start inherits: the marks of every run of this program
-// above us, and ours last, each "{pid}:{start}", joined with ",". A run started inside an engine
-// of another (or by it, as dispatch starts workers) thus carries the outer run's mark on to all
-// it starts, and the outer run's guard finds them however deep they are.
-constexpr const char* kGuardVariable = "VANTORELLE_GUARD";
-
 // Whether the guard value `value` names the run `mark`.
 bool names_run(std::string_view value, std::string_view mark) {
   for (;;) {
@@ -125,10 +119,11 @@ IoResult<void> start_child_guard() {
   if (!pipe) return std::unexpected(pipe.error());
   auto started = std::chrono::steady_clock::now().time_since_epoch().count();
   const std::string mark = std::to_string(::getpid()) + ":" + std::to_string(started);
-  const char* above = std::getenv(kGuardVariable);
+  const std::string variable(kGuardVariable);
+  const char* above = std::getenv(variable.c_str());
   const std::string value = above && *above ? std::string(above) + "," + mark : mark;
   // Before any thread exists, so changing the environment races with nothing.
-  ::setenv(kGuardVariable, value.c_str(), 1);
+  ::setenv(variable.c_str(), value.c_str(), 1);
   pid_t pid = ::fork();
   if (pid < 0) return std::unexpected(IoError::last_os_error());
   if (pid == 0) {

@@ -18,10 +18,18 @@
 #include <sys/types.h>
 
 #include <mutex>
+#include <string_view>
 
 #include "platform/io_result.hpp"
 
 namespace vantorelle::platform {
+
+// The environment entry every process we start inherits: the marks of every run of this program
+// above us, and ours last, each "{pid}:{start}", joined with ",". A run started inside an engine
+// of another (or by it, as dispatch starts workers) thus carries the outer run's mark on to all
+// it starts, and the outer run's guard finds them however deep they are. No caller's environment
+// for a child replaces or removes it (process.hpp).
+inline constexpr std::string_view kGuardVariable = "VANTORELLE_GUARD";
 
 // Forks the guard and makes this program a child subreaper. Call once, at start-up, before any
 // thread is started. Without it the other calls do nothing.

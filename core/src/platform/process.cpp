@@ -53,6 +53,7 @@ class CStringList {
 
 bool removed(std::string_view entry, const SpawnOptions& options) {
   std::string_view name = entry.substr(0, entry.find('='));
+  if (name == kGuardVariable) return false;
   return std::ranges::find(options.env_remove, name) != options.env_remove.end() ||
          std::ranges::any_of(options.env_remove_prefixes,
                              [&](const std::string& prefix) { return name.starts_with(prefix); });
@@ -65,6 +66,7 @@ CStringList build_environment(const SpawnOptions& options) {
   }
   auto& entries = env.storage();
   for (const auto& [key, value] : options.env) {
+    if (key == kGuardVariable) continue;
     auto prefix = key + "=";
     std::erase_if(entries, [&](const std::string& e) { return e.starts_with(prefix); });
     entries.push_back(prefix + value);

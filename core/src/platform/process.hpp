@@ -36,7 +36,9 @@ struct SpawnOptions {
   // this program's working directory, not the child's.
   std::string program;
   std::vector<std::string> args;
-  // Set on top of the inherited environment, in this order (a later entry wins).
+  // Set on top of the inherited environment, in this order (a later entry wins). The child
+  // guard's mark (kGuardVariable) is not the caller's to change: whatever these say of it, the
+  // child inherits ours, so that no configuration lets a child escape the guard.
   std::vector<std::pair<std::string, std::string>> env;
   // Inherited variables left out: these names, and every name beginning with one of the prefixes.
   std::vector<std::string> env_remove;

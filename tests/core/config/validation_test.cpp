@@ -249,6 +249,17 @@ const MessageCase kCases[] = {
      "engine 'a': `args` must not contain NUL characters"},
     {"EnvNul", Check::Engines, engine_with("st = 1\nenv = { A = \"\\u0000\" }"),
      "engine 'a': `env` must not contain NUL characters"},
+    // The child guard's mark is the program's: an engine that cleared it would escape a kill.
+    {"EnvClearsTheGuardMark", Check::Engines,
+     engine_with("st = 1\nenv = { VANTORELLE_GUARD = \"\" }"),
+     "engine 'a': `env` must not set VANTORELLE_GUARD: the program marks every process it starts "
+     "with it, to end them all if it is killed, and keeps that mark whatever `env` says; remove "
+     "it from `env`"},
+    {"EnvOfAKibitzerSetsTheGuardMark", Check::Kibitzers,
+     "[[kibitzer]]\ncmd = \"k\"\nenv = { VANTORELLE_GUARD = \"1:2\" }\n",
+     "kibitzer 'k': `env` must not set VANTORELLE_GUARD: the program marks every process it "
+     "starts with it, to end them all if it is killed, and keeps that mark whatever `env` says; "
+     "remove it from `env`"},
     {"DirNul", Check::Engines, engine_with("st = 1\ndir = \"/tmp\\u0000\""),
      "engine 'a': `dir` must not contain NUL characters"},
     {"NameLineFeed", Check::Engines,

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,37 @@ TEST(ChildProcess, SetsEnvironmentOnTopOfOursAndTheWorkingDirectory) {
   EXPECT_EQ(read_all(out.get()),
             "VANTORELLE_INHERITED=kept\nVANTORELLE_REPLACED=new\nVANTORELLE_NEW=x=y\n" +
                 fs::canonical(dir.path()).string() + "\n");
+}
+
+// The child guard's mark reaches every child as we have it: a caller's environment for the child
+// neither replaces nor removes it, and cannot add one we do not have.
+TEST(ChildProcess, KeepsTheGuardMarkWhateverTheEnvironmentSays) {
+  auto spawn_env = [](std::vector<std::pair<std::string, std::string>> env,
+                      std::vector<std::string> remove, std::vector<std::string> prefixes) {
+    auto options = child_options({"env VANTORELLE_GUARD", "exit 0"});
+    options.env = std::move(env);
+    options.env_remove = std::move(remove);
+    options.env_remove_prefixes = std::move(prefixes);
+    auto child = ChildProcess::spawn(options);
+    EXPECT_TRUE(child) << child.error().display();
+    if (!child) return std::string();
+    auto out = child->take_stdout();
+    return read_all(out.get());
+  };
+  const char* before = std::getenv("VANTORELLE_GUARD");
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  ::unsetenv("VANTORELLE_GUARD");
+  EXPECT_EQ(spawn_env({{"VANTORELLE_GUARD", "1:2"}}, {}, {}), "VANTORELLE_GUARD unset\n");
+  ::setenv("VANTORELLE_GUARD", "7:8,9:10", 1);
+  EXPECT_EQ(spawn_env({{"VANTORELLE_GUARD", ""}}, {}, {}), "VANTORELLE_GUARD=7:8,9:10\n");
+  EXPECT_EQ(spawn_env({}, {"VANTORELLE_GUARD"}, {}), "VANTORELLE_GUARD=7:8,9:10\n");
+  EXPECT_EQ(spawn_env({}, {}, {"VANTORELLE_"}), "VANTORELLE_GUARD=7:8,9:10\n");
+  if (saved) {
+    ::setenv("VANTORELLE_GUARD", saved->c_str(), 1);
+  } else {
+    ::unsetenv("VANTORELLE_GUARD");
+  }
 }
 
 TEST(ChildProcess, ReportsTheErrnoOfEachFailedStartStep) {
