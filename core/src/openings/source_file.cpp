@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
@@ -33,6 +36,189 @@ std::optional<std::string_view> last_component(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   return name;
+}
+
+constexpr std::size_t kHeadBytes = 4096;
+constexpr std::uint64_t kPolyglotEntryBytes = 16;
+// How much of the deciding line a message quotes.
+constexpr std::size_t kQuotedLineBytes = 60;
+
+bool is_control(unsigned char c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7f;
+}
+
+// No control byte but blanks, and UTF-8 but for a character cut off by the end of the head.
+bool is_text(std::string_view head, bool whole_file) {
+  for (unsigned char c : head) {
+    if (is_control(c)) return false;
+  }
+  const std::size_t bad = first_invalid_utf8(head);
+  if (bad == std::string_view::npos) return true;
+  return !whole_file && head.size() - bad < 4 && static_cast<unsigned char>(head[bad]) >= 0xC2;
+}
+
+bool is_bare_key_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == '.';
+}
+
+// "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w …": eight ranks of FEN piece letters and digits.
+bool starts_with_fen_board(std::string_view line) {
+  std::string_view board = line.substr(0, line.find_first_of(" \t"));
+  std::size_t slashes = 0;
+  for (char c : board) {
+    if (c == '/') {
+      ++slashes;
+    } else if (std::string_view("pnbrqkPNBRQK12345678").find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return slashes == 7;
+}
+
+// `[Event "…"]`: a PGN tag, a name and a quoted value.
+bool is_pgn_tag(std::string_view line) {
+  if (!line.starts_with('[')) return false;
+  std::size_t end = 1;
+  while (end < line.size() && is_bare_key_char(line[end])) ++end;
+  if (end == 1) return false;
+  auto rest = trim_white_space(line.substr(end));
+  return rest.starts_with('"');
+}
+
+// "[openings]", "[[engine]]", "games = 4".
+bool is_toml_line(std::string_view line) {
+  if (line.starts_with('[')) {
+    auto inner = line.substr(line.starts_with("[[") ? 2 : 1);
+    auto close = inner.find(']');
+    if (close == std::string_view::npos || close == 0) return false;
+    for (char c : inner.substr(0, close)) {
+      if (!is_bare_key_char(c) && c != ' ' && c != '"') return false;
+    }
+    return true;
+  }
+  auto eq = line.find('=');
+  if (eq == std::string_view::npos || eq == 0) return false;
+  auto key = trim_white_space(line.substr(0, eq));
+  if (key.empty()) return false;
+  for (char c : key) {
+    if (!is_bare_key_char(c)) return false;
+  }
+  return true;
+}
+
+// "1. e4 e5" or "1.d4": movetext of a PGN without tags.
+bool starts_with_move_number(std::string_view line) {
+  std::size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  return digits > 0 && digits < line.size() && line[digits] == '.';
+}
+
+OpeningFileLook look_at_text(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    auto line = trim_white_space(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    // Blank lines, and comments of TOML and PGN, decide nothing.
+    if (line.empty() || line.starts_with('#') || line.starts_with(';') || line.starts_with('%')) {
+      continue;
+    }
+    FileLook look = FileLook::Text;
+    if (starts_with_fen_board(line)) {
+      look = FileLook::Epd;
+    } else if (is_pgn_tag(line) || starts_with_move_number(line)) {
+      look = FileLook::Pgn;
+    } else if (is_toml_line(line)) {
+      look = FileLook::Toml;
+    }
+    return {look, std::string(line)};
+  }
+  return {};
+}
+
+std::string_view kind_name(BookFormat format) {
+  switch (format) {
+    case BookFormat::Epd:
+      return "EPD";
+    case BookFormat::Pgn:
+      return "PGN";
+    case BookFormat::Polyglot:
+      break;
+  }
+  return "a Polyglot book";
+}
+
+// The format that reads a file of this look, if any.
+std::optional<BookFormat> format_of_look(FileLook look) {
+  switch (look) {
+    case FileLook::Epd:
+      return BookFormat::Epd;
+    case FileLook::Pgn:
+      return BookFormat::Pgn;
+    case FileLook::Polyglot:
+      return BookFormat::Polyglot;
+    default:
+      return std::nullopt;
+  }
+}
+
+// "an EPD file: its first line \"…\" is a position".
+std::string describe_look(const OpeningFileLook& seen) {
+  const std::string quoted =
+      escape_control_characters(cut_long_text(seen.first_line, kQuotedLineBytes));
+  switch (seen.look) {
+    case FileLook::Gzip:
+      return "a gzip-compressed file";
+    case FileLook::Polyglot:
+      return "a Polyglot book (binary, in 16-byte entries)";
+    case FileLook::Binary:
+      return "a binary file";
+    case FileLook::Epd:
+      return fmt::format("an EPD file (its first line \"{}\" is a position)", quoted);
+    case FileLook::Pgn:
+      return fmt::format("a PGN file (its first line is \"{}\")", quoted);
+    case FileLook::Toml:
+      return fmt::format("a TOML file (its first line is \"{}\")", quoted);
+    case FileLook::Text:
+      return fmt::format("a text file (its first line is \"{}\")", quoted);
+    case FileLook::Unknown:
+      break;
+  }
+  return "something else";
+}
+
+// Whether a reader of `read_as` is misled by a file of this look: text for a book, a binary or
+// compressed file for a text reader, and text of another kind.
+bool misleads(FileLook look, BookFormat read_as) {
+  switch (look) {
+    case FileLook::Unknown:
+      return false;
+    case FileLook::Gzip:
+      return true;
+    case FileLook::Polyglot:
+      return read_as != BookFormat::Polyglot;
+    case FileLook::Binary:
+      return read_as != BookFormat::Polyglot;
+    case FileLook::Text:
+      return read_as == BookFormat::Polyglot;
+    case FileLook::Epd:
+    case FileLook::Pgn:
+    case FileLook::Toml:
+      break;
+  }
+  return format_of_look(look) != read_as;
+}
+
+std::string fix_for(FileLook look, OpeningFileUse use) {
+  if (look == FileLook::Gzip) return "unpack it (gunzip) and name the unpacked file";
+  if (use == OpeningFileUse::EngineBook) {
+    return "an engine's `book` is a Polyglot book; openings in other forms go under [openings]";
+  }
+  if (auto format = format_of_look(look)) {
+    return fmt::format("set format = \"{}\" under [openings]", spelling(*format));
+  }
+  return "`file` under [openings] names openings in PGN or EPD, or a Polyglot book";
 }
 
 }  // namespace
@@ -96,6 +282,34 @@ Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t fro
 
 CoreError changed_source_error(const std::filesystem::path& path) {
   return CoreError::opening(fmt::format("'{}' changed while it was in use", path_display(path)));
+}
+
+OpeningFileLook look_at_opening_bytes(std::string_view head, std::uint64_t size) {
+  if (head.empty()) return {};
+  if (head.starts_with("\x1f\x8b")) return {FileLook::Gzip, {}};
+  if (!is_text(head, head.size() == size)) {
+    return {size % kPolyglotEntryBytes == 0 ? FileLook::Polyglot : FileLook::Binary, {}};
+  }
+  return look_at_text(head);
+}
+
+OpeningFileLook look_at_opening_file(const std::filesystem::path& path) {
+  auto source = open_opening_source(path);
+  if (!source) return {};
+  std::vector<char> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(source->size, kHeadBytes)));
+  auto n = platform::read_at(source->fd.get(), 0, head);
+  if (!n) return {};
+  return look_at_opening_bytes(std::string_view(head.data(), *n), source->size);
+}
+
+std::optional<CoreError> wrong_opening_file_error(const std::filesystem::path& path,
+                                                  BookFormat read_as, OpeningFileUse use) {
+  const OpeningFileLook seen = look_at_opening_file(path);
+  if (!misleads(seen.look, read_as)) return std::nullopt;
+  return CoreError::opening(fmt::format("'{}' looks like {}, not {}; {}", path_display(path),
+                                        describe_look(seen), kind_name(read_as),
+                                        fix_for(seen.look, use)));
 }
 
 }  // namespace vantorelle

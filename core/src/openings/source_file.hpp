@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "config/enums.hpp"
 #include "error.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_lines.hpp"
@@ -57,5 +59,48 @@ CoreError opening_read_error(const std::filesystem::path& path, const IoError& e
 
 // "'{path}' changed while it was in use": an opening read again is not what was checked.
 CoreError changed_source_error(const std::filesystem::path& path);
+
+// What an opening file looks like from its first bytes, for the answer to a file read in the
+// wrong format. A readers' own error ("illegal book move 'rnbqkbnr/…'", "stream did not contain
+// valid UTF-8", "no moves from the start position") says nothing of the cause when the file is
+// an EPD read as PGN, a TOML file, a gzip stream or a Polyglot book read as text: the error made
+// here says what the file looks like and which `format` reads it.
+//
+// The look rests on the first few KiB alone: a gzip magic, binary bytes in a size of whole
+// 16-byte entries (a Polyglot book), and for text its first line that is neither blank nor a
+// comment: a FEN-shaped field (EPD), a PGN tag or numbered movetext (PGN), a TOML table header or
+// key = value (TOML).
+enum class FileLook {
+  Unknown,   // unreadable, empty, or nothing recognisable
+  Gzip,      // a gzip stream
+  Polyglot,  // binary, a whole number of 16-byte entries
+  Binary,    // binary of another size
+  Epd,
+  Pgn,
+  Toml,
+  Text,  // text of no kind above
+};
+
+struct OpeningFileLook {
+  FileLook look = FileLook::Unknown;
+  std::string first_line;  // for the text looks: the line that decided
+};
+
+// The look of `head`, the first bytes of a file of `size` bytes.
+OpeningFileLook look_at_opening_bytes(std::string_view head, std::uint64_t size);
+
+// The look of the file at `path`, from its first bytes; Unknown when it cannot be read.
+OpeningFileLook look_at_opening_file(const std::filesystem::path& path);
+
+// Where the file was named, which decides the fix offered: under [openings] a `format` may read
+// it; an engine's `book` is always a Polyglot book.
+enum class OpeningFileUse { OpeningsTable, EngineBook };
+
+// The Opening error for `path`, read as `read_as`, when its look is of another kind ("'{path}'
+// looks like an EPD file, not PGN: its first line \"…\" is a position; set format = \"epd\" under
+// [openings]"); nothing when it looks like `read_as` or like nothing known, and the reader's own
+// error stands.
+std::optional<CoreError> wrong_opening_file_error(const std::filesystem::path& path,
+                                                  BookFormat read_as, OpeningFileUse use);
 
 }  // namespace vantorelle

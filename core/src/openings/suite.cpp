@@ -33,6 +33,10 @@ BookFormat format_of(const OpeningsConfig& config, const std::filesystem::path& 
 Result<std::shared_ptr<const OpeningList>> polyglot_walks(const OpeningsConfig& config,
                                                           const std::filesystem::path& file,
                                                           std::uint64_t seed, VariantKind variant) {
+  if (auto wrong =
+          wrong_opening_file_error(file, BookFormat::Polyglot, OpeningFileUse::OpeningsTable)) {
+    return std::unexpected(std::move(*wrong));
+  }
   auto book = load_polyglot_book(file);
   if (!book) return std::unexpected(std::move(book).error());
   std::uint32_t plies = config.plies == 0 ? kDefaultWalkPlies : config.plies;
@@ -51,15 +55,18 @@ Result<std::shared_ptr<const OpeningList>> polyglot_walks(const OpeningsConfig& 
 Result<std::shared_ptr<const OpeningList>> read_openings(const OpeningsConfig& config,
                                                          const std::filesystem::path& file,
                                                          std::uint64_t seed, VariantKind variant) {
-  switch (format_of(config, file)) {
-    case BookFormat::Epd:
-      return index_epd_suite(file, variant);
-    case BookFormat::Pgn:
-      return index_pgn_book(file, config.plies, variant);
-    case BookFormat::Polyglot:
-      break;
+  const BookFormat format = format_of(config, file);
+  if (format == BookFormat::Polyglot) return polyglot_walks(config, file, seed, variant);
+  auto list = format == BookFormat::Epd ? index_epd_suite(file, variant)
+                                        : index_pgn_book(file, config.plies, variant);
+  // A file of another kind fails the text readers in their own terms ("illegal book move",
+  // "not valid UTF-8") or gives nothing: looked at only then, what it is says more.
+  if (!list || (*list)->size() == 0) {
+    if (auto wrong = wrong_opening_file_error(file, format, OpeningFileUse::OpeningsTable)) {
+      return std::unexpected(std::move(*wrong));
+    }
   }
-  return polyglot_walks(config, file, seed, variant);
+  return list;
 }
 
 // What a list was read from: the same table, seed and variant, and the file as it was then.

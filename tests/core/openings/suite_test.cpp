@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "opening_files.hpp"
+#include "openings/polyglot.hpp"
 
 namespace vantorelle {
 namespace {
@@ -177,6 +179,118 @@ TEST(OpeningSuiteTest, PolyglotSuiteWalksTwelvePliesWhenPliesIsZero) {
   auto again = load_opening_suite(config, 77);
   ASSERT_TRUE(again);
   EXPECT_EQ(draw(*suite, 10), draw(*again, 10));
+}
+
+const std::string kLookLookFen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+
+// EPD lines, padded with blanks to `size` bytes.
+std::string epd_of_size(std::size_t size) {
+  std::string text;
+  while (text.size() + kLookFen.size() + 1 <= size) text += kLookFen + "\n";
+  text.insert(text.size() - 1, size - text.size(), ' ');
+  return text;
+}
+
+// An opening file of the wrong kind is answered with what it looks like and which `format` reads
+// it, in place of the reader's own words about a bad move, an empty book or bytes that are not
+// UTF-8. A file of the right kind, and one that looks like nothing known, keep the reader's error.
+TEST(OpeningFileLook, AFileOfTheWrongKindIsNamedWithTheFormatThatReadsIt) {
+  TempDir dir;
+  const std::string kEpdLook =
+      "looks like an EPD file (its first line \"" + kLookFen + "\" is a position), ";
+  struct Case {
+    std::string what;
+    std::string name;
+    std::string content;  // empty: the shared Polyglot fixture
+    std::optional<BookFormat> format;
+    std::string error;  // after "'{path}' ", or the whole reader's error after "!"
+  };
+  const Case cases[] = {
+      {"EPD read as PGN", "lines.txt", kLookFen + "\n", std::nullopt,
+       kEpdLook + "not PGN; set format = \"epd\" under [openings]"},
+      {"EPD of whole 16-byte entries read as Polyglot", "lines.bin", epd_of_size(352), std::nullopt,
+       kEpdLook + "not a Polyglot book; set format = \"epd\" under [openings]"},
+      {"TOML read as PGN", "spec.toml", "event = \"Test\"\n[[engine]]\ncmd = \"sf\"\n",
+       std::nullopt,
+       "looks like a TOML file (its first line is \"event = \"Test\"\"), not PGN; `file` under "
+       "[openings] names openings in PGN or EPD, or a Polyglot book"},
+      {"TOML beginning with a table read as EPD", "spec.epd", "# runs\n[openings]\nfile = \"x\"\n",
+       std::nullopt,
+       "looks like a TOML file (its first line is \"[openings]\"), not EPD; `file` under "
+       "[openings] names openings in PGN or EPD, or a Polyglot book"},
+      {"PGN read as EPD", "games.epd", "\xEF\xBB\xBF\n[Event \"x\"]\n\n1. e4 e5 *\n", std::nullopt,
+       "looks like a PGN file (its first line is \"[Event \"x\"]\"), not EPD; set format = "
+       "\"pgn\" under [openings]"},
+      {"gzip read as PGN", "book.pgn.gz", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8),
+       std::nullopt,
+       "looks like a gzip-compressed file, not PGN; unpack it (gunzip) and name the unpacked "
+       "file"},
+      {"Polyglot read as EPD", "", "", BookFormat::Epd,
+       "looks like a Polyglot book (binary, in 16-byte entries), not EPD; set format = "
+       "\"polyglot\" under [openings]"},
+      {"Polyglot read as PGN", "", "", BookFormat::Pgn,
+       "looks like a Polyglot book (binary, in 16-byte entries), not PGN; set format = "
+       "\"polyglot\" under [openings]"},
+      {"a PGN with a bad move keeps its error", "bad.pgn", "[Event \"x\"]\n\n1. e5 *\n",
+       std::nullopt, "!illegal book move"},
+      {"plain text keeps the reader's error", "notes.pgn", "Some notes\nabout openings\n",
+       std::nullopt, "!illegal book move"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpeningsConfig config;
+    config.file = c.name.empty() ? shared_fixture("polyglot/lasker-trap.bin")
+                                 : write_file(dir, c.name, c.content);
+    config.format = c.format;
+    auto list = load_opening_list(config, 1);
+    ASSERT_FALSE(list);
+    if (c.error.starts_with('!')) {
+      EXPECT_THAT(list.error().display(), ::testing::HasSubstr(c.error.substr(1)));
+    } else {
+      EXPECT_EQ(list.error().display(),
+                "opening error: '" + config.file->string() + "' " + c.error);
+    }
+  }
+}
+
+// An engine's book is always read as Polyglot: text of a size of whole entries was once taken
+// for a book in which no position is ever found.
+TEST(OpeningFileLook, AnEngineBookThatIsTextIsRefused) {
+  TempDir dir;
+  const auto path = write_file(dir, "book.bin", epd_of_size(352));
+  auto book = load_polyglot_book(path);
+  ASSERT_FALSE(book);
+  EXPECT_EQ(book.error().display(),
+            "opening error: '" + path.string() + "' looks like an EPD file (its first line \"" +
+                kLookFen +
+                "\" is a position), not a Polyglot book; an engine's `book` is a Polyglot book; "
+                "openings in other forms go under [openings]");
+  EXPECT_TRUE(load_polyglot_book(shared_fixture("polyglot/lasker-trap.bin")));
+  EXPECT_TRUE(load_polyglot_book(shared_fixture("polyglot/performance.bin")));
+}
+
+TEST(OpeningFileLook, LooksAtTheFirstBytesOnly) {
+  struct Case {
+    std::string what;
+    std::string head;
+    std::uint64_t size;
+    FileLook look;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, FileLook::Unknown},
+      {"binary of whole entries", std::string("\x01\x02\x00\x04", 4), 32, FileLook::Polyglot},
+      {"binary of another size", std::string("\x01\x02\x00\x04", 4), 33, FileLook::Binary},
+      {"a character cut by the end of the head", "1. e4 \xE2\x82", 9000, FileLook::Pgn},
+      {"the same at the end of the file", "1. e4 \xE2\x82", 8, FileLook::Binary},
+      {"movetext without tags", "\n\n1.d4 d5 *\n", 12, FileLook::Pgn},
+      {"a FEN without the EPD fields", "8/8/8/8/8/8/8/K1k5\n", 19, FileLook::Epd},
+      {"a TOML key", "hello = \"world\"\n", 16, FileLook::Toml},
+      {"words", "Some notes about openings\n", 26, FileLook::Text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(look_at_opening_bytes(c.head, c.size).look, c.look);
+  }
 }
 
 }  // namespace
