@@ -255,7 +255,8 @@ TEST_F(RunCommandTest, ARelativeCommandIsStartedFromTheEngineDirectory) {
 
 // A game that an engine's features rule out is forfeited by that engine without being started:
 // the console says why once, before the engine's first such game, and nothing calls it a crash.
-// Fairy-Max offers no setboard and lists variants without fischerandom.
+// Fairy-Max offers no setboard and lists variants without fischerandom; the fake engine in CECP
+// declares no variants unless told to.
 TEST_F(RunCommandTest, GamesAnEngineCannotPlayAreForfeitedAndToldOnce) {
   const auto engine = [](const std::string& name, const std::string& cmd, const std::string& args) {
     return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + cmd + "\"\nargs = [" + args +
@@ -293,6 +294,16 @@ TEST_F(RunCommandTest, GamesAnEngineCannotPlayAreForfeitedAndToldOnce) {
         "Finished game 2 (Fake vs Fairy): 1-0 {Adjudicated by operator}"},
        "Fairy does not play Chess960: \"fischerandom\" is not among the variants its features "
        "list"},
+      {"a CECP engine that declares no variants",
+       "variant = \"chess960\"\ngames = 2\nconcurrency = 2\n" +
+           engine("Plain", kFake, "\"--cecp\"") + fake,
+       "warning: engine Plain unsupported: does not play Chess960: its features declare no "
+       "variants, which means standard chess only" +
+           told,
+       {"Finished game 1 (Plain vs Fake): 0-1 {Adjudicated by operator}",
+        "Finished game 2 (Fake vs Plain): 1-0 {Adjudicated by operator}"},
+       "Plain does not play Chess960: its features declare no variants, which means standard "
+       "chess only"},
       {"neither side can",
        "games = 2\nconcurrency = 1\n" + engine("A", kFake, no_setboard) +
            engine("B", kFake, no_setboard) + from_fen,

@@ -189,7 +189,12 @@ Result<void> CecpEngine::settle_features() {
 
 std::optional<std::string> CecpEngine::unplayable_reason(GameStart start,
                                                          VariantKind variant) const {
-  if (chess960_rules(variant) && features_.variants && !features_.fischerandom) {
+  if (chess960_rules(variant) && !features_.variants) {
+    return std::string(
+        "does not play Chess960: its features declare no variants, which means standard chess "
+        "only");
+  }
+  if (chess960_rules(variant) && !features_.fischerandom) {
     return fmt::format("does not play Chess960: \"{}\" is not among the variants its features list",
                        kChess960Variant);
   }

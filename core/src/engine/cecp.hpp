@@ -58,9 +58,10 @@ class CecpEngine final : public Engine {
   Result<void> set_affinity(std::span<const std::uint32_t> cpus) override {
     return channel_.set_affinity(cpus);
   }
-  // Without "setboard" it cannot start from a set-up position; with a "variants" list that lacks
-  // "fischerandom" it does not play Chess960. An engine that lists no variants is taken at its
-  // word for Chess960.
+  // Without "setboard" it cannot start from a set-up position; without "fischerandom" in a
+  // "variants" list it does not play Chess960. An engine that declares no variants at all is
+  // taken to play standard chess only: such engines (Phalanx among them) answer "variant
+  // fischerandom" with "Illegal move" and would lose every game by faults.
   std::optional<std::string> unplayable_reason(GameStart start, VariantKind variant) const override;
 
   // What the engine declared in its last handshake: its "option" features in order of arrival

@@ -60,13 +60,15 @@ TEST_F(CecpHandshake, WarnsOnceWhenTheMoveTimeIsNotWholeSeconds) {
 }
 
 // What the features say the engine cannot play: a set-up position without setboard, Chess960
-// when its variants leave fischerandom out. Fairy-Max declares both: no setboard, and a long
-// list of variants without fischerandom.
+// when its variants leave fischerandom out or it declares no variants at all. Fairy-Max declares
+// no setboard, and a long list of variants without fischerandom.
 TEST_F(CecpHandshake, TellsTheGamesItsFeaturesRuleOut) {
   const std::string kNoSetboard =
       "cannot start a game from a set-up position: its features do not offer setboard";
   const std::string kNoChess960 =
       "does not play Chess960: \"fischerandom\" is not among the variants its features list";
+  const std::string kNoVariants =
+      "does not play Chess960: its features declare no variants, which means standard chess only";
   struct Case {
     std::string what;
     std::vector<std::string> args;  // after --cecp; none with Fairy-Max
@@ -76,8 +78,14 @@ TEST_F(CecpHandshake, TellsTheGamesItsFeaturesRuleOut) {
   };
   const std::optional<std::string> kPlays;
   const Case cases[] = {
-      {"every feature", {}, kPlays, kPlays, kPlays},
-      {"no setboard", {"--no-setboard"}, kNoSetboard, kNoSetboard, kPlays},
+      {"every feature", {"--variants", "fischerandom"}, kPlays, kPlays, kPlays},
+      {"no variants feature", {}, kPlays, kNoVariants, kPlays},
+      {"no setboard",
+       {"--no-setboard", "--variants", "fischerandom"},
+       kNoSetboard,
+       kNoSetboard,
+       kPlays},
+      {"neither setboard nor variants", {"--no-setboard"}, kNoSetboard, kNoVariants, kPlays},
       {"variants without Chess960", {"--variants", "normal,suicide"}, kPlays, kNoChess960, kPlays},
       {"variants with Chess960", {"--variants", "normal, fischerandom"}, kPlays, kPlays, kPlays},
       {"both", {"--no-setboard", "--variants", "normal"}, kNoSetboard, kNoChess960, kPlays},
