@@ -57,7 +57,7 @@ TEST(ComplianceCommand, FairymaxFailsTheHandshake) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(outcome.out.starts_with("NON-COMPLIANT\n")) << outcome.out;
   EXPECT_NE(outcome.out.find("[Fail] uci.handshake        engine did not complete the UCI "
-                             "handshake \u2014 timeout waiting for uciok\n"),
+                             "handshake \u2014 timeout waiting for uciok; it wrote nothing\n"),
             std::string::npos)
       << outcome.out;
   EXPECT_EQ(outcome.err, "Error: engine failed UCI compliance\n");

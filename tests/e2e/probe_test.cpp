@@ -2,15 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../core/platform/temp_dir.hpp"
 #include "program.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
+namespace fs = std::filesystem;
 using vantorelle::e2e::Outcome;
 
 Outcome run_probe(std::vector<std::string> args) {
@@ -123,7 +127,110 @@ TEST(ProbeCommand, RefusesBadProtocolsAndMissingEngines) {
   EXPECT_EQ(silent.status, 1);
   EXPECT_EQ(silent.err, "Error: probing '" + fake +
                             "'\n\nCaused by:\n    engine 'fake_engine': engine exited during "
-                            "handshake\n");
+                            "handshake (exit status 3); it wrote nothing\n");
+}
+
+// Engine commands that start no engine, through validate, probe and compliance: each is answered
+// with what the command names, or with what the program wrote and how it ended.
+class NotAnEngine : public ::testing::Test {
+ protected:
+  NotAnEngine() {
+    fs::create_directories(dir_.path() / "engines");
+    write_script("greets.sh", "#!/bin/sh\necho 'Hello, I am a script'\nexit 3\n", true);
+    write_script("dies.sh", "#!/bin/sh\nexit 4\n", true);
+    write_script("plain.sh", "#!/bin/sh\necho hello\n", false);
+  }
+
+  fs::path path(const std::string& name) const { return dir_.path() / name; }
+
+  void write_script(const std::string& name, const std::string& text, bool executable) {
+    std::ofstream(path(name)) << text;
+    fs::permissions(path(name), executable ? fs::perms::owner_all
+                                           : fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  vantorelle::testing::TempDir dir_;
+};
+
+// validate names what the command is and what to write instead.
+TEST_F(NotAnEngine, ValidateSaysWhatTheCommandNames) {
+  const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
+  const std::string engines = path("engines").string();
+  const std::string plain = path("plain.sh").string();
+  struct Case {
+    std::string cmd;
+    std::string finding;  // after "engine executable '{cmd}' cannot be resolved: "
+  };
+  const Case cases[] = {
+      {engines,
+       "'" + engines +
+           "' is a directory, not a program\n  fix: Set `cmd` to the engine's program inside "
+           "it."},
+      {plain, "'" + plain +
+                  "' lacks the execute permission\n  fix: Make it executable (chmod +x), or, for a "
+                  "script, write its interpreter in `cmd` and the script in `args`."},
+      {"~/vantorelle-no-such-engine",
+       "'~/vantorelle-no-such-engine' does not exist: `~` is not expanded, as no shell starts "
+       "the engine\n  fix: Write the whole path, with the home directory spelt out."},
+      {fake + " bench 16", "no file is named '" + fake + " bench 16', and '" + fake +
+                               "' is a program: `cmd` is the program alone\n  fix: Write cmd = \"" +
+                               fake + "\" and the rest in `args`: args = [\"bench\", \"16\"]."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    std::ofstream(path("spec.toml"))
+        << "games = 2\n[each]\nst = 1\n[[engine]]\nname = \"X\"\ncmd = \"" << c.cmd
+        << "\"\n[[engine]]\nname = \"Y\"\ncmd = \"" << fake << "\"\n";
+    Outcome validated = vantorelle::e2e::run_program({"validate", "spec.toml"}, dir_.path());
+    EXPECT_EQ(validated.status, 1);
+    EXPECT_NE(validated.err.find("[engine.executable_missing] engine[0].cmd: engine executable '" +
+                                 c.cmd + "' cannot be resolved: " + c.finding + "\n"),
+              std::string::npos)
+        << validated.err;
+  }
+}
+
+// A program that is started and is no engine of the protocol: what it wrote is quoted, and how it
+// ended is told with its status, never as a broken pipe.
+TEST_F(NotAnEngine, ProbeQuotesWhatTheProgramWroteAndHowItEnded) {
+  struct Case {
+    std::string script;
+    std::string proto;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"greets.sh", "uci",
+       "engine 'greets': engine exited during handshake (exit status 3); nothing it wrote is UCI: "
+       "its first line is \"Hello, I am a script\""},
+      {"greets.sh", "cecp",
+       "engine 'greets': engine exited during handshake (exit status 3); nothing it wrote is "
+       "CECP: its first line is \"Hello, I am a script\""},
+      {"dies.sh", "uci",
+       "engine 'dies': engine exited during handshake (exit status 4); it wrote nothing"},
+      {"dies.sh", "cecp",
+       "engine 'dies': engine exited during handshake (exit status 4); it wrote nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script + " " + c.proto);
+    Outcome probed = vantorelle::e2e::run_program(
+        {"probe", "--proto", c.proto, path(c.script).string()}, dir_.path());
+    EXPECT_EQ(probed.status, 1);
+    EXPECT_EQ(probed.err, "Error: probing '" + path(c.script).string() + "'\n\nCaused by:\n    " +
+                              c.cause + "\n")
+        << probed.err;
+  }
+}
+
+// compliance still finds a directory non-compliant, as a launch that failed, but says why.
+TEST_F(NotAnEngine, ComplianceSaysADirectoryIsNoProgram) {
+  const std::string engines = path("engines").string();
+  Outcome checked = vantorelle::e2e::run_program({"compliance", engines}, dir_.path());
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.out.find("engine 'engines': spawn '" + engines + "': '" + engines +
+                             "' is a directory, not a program; set `cmd` to the engine's program "
+                             "inside it"),
+            std::string::npos)
+      << checked.out;
 }
 
 }  // namespace

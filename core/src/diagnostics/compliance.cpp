@@ -13,6 +13,7 @@
 #include "config/engine_profile.hpp"
 #include "diagnostics/benchmark.hpp"
 #include "engine/engine_command.hpp"
+#include "engine/protocol_signs.hpp"
 #include "engine/search.hpp"
 #include "host/hardware_probe.hpp"
 #include "util/unicode.hpp"
@@ -148,18 +149,22 @@ class ComplianceRun {
       return false;
     }
     auto deadline = deadline_after(Clock::now(), options_.timeout);
+    // A program that is no UCI engine is shown by what it wrote.
+    StartChatter chatter(SpokenProtocol::Uci);
     for (;;) {
       auto line = engine_->read_line(deadline);
       if (!line) {
         record(kId, started,
-               line.error() == NoLine::Timeout ? "timeout waiting for uciok"
-               : line.error() == NoLine::Ended ? "engine exited before uciok"
-                                               : engine_flood_detail(),
+               line.error() == NoLine::Timeout ? "timeout waiting for uciok" + chatter.detail()
+               : line.error() == NoLine::Ended
+                   ? engine_->exit_detail("engine exited before uciok", true) + chatter.detail()
+                   : engine_flood_detail(),
                "", "engine did not complete the UCI handshake");
         (void)engine_->kill_process_tree();
         return false;
       }
       std::string_view text = trim_white_space(line->text);
+      chatter.note(text);
       if (text == "uciok") break;
       take_handshake_line(text);
     }

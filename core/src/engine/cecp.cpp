@@ -53,6 +53,7 @@ Result<void> CecpEngine::start() {
   myname_.reset();
   features_ = {};
   feature_state_ = FeatureState::Unheard;
+  chatter_ = StartChatter(SpokenProtocol::Cecp);
   // On failure the new process is dropped here, which kills it.
   if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
   channel_.hold(std::move(*spawned));
@@ -68,15 +69,9 @@ Result<void> CecpEngine::start() {
 
 Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
   const auto written_by = deadline_after(Clock::now(), profile().start_timeout_ms);
-  for (const auto& line : profile().init) {
-    if (auto sent = process.send_line(line, written_by); !sent) {
-      return std::unexpected(sent.error());
-    }
-  }
-  for (std::string_view line : {"xboard", "protover 2"}) {
-    if (auto sent = process.send_line(line, written_by); !sent) {
-      return std::unexpected(sent.error());
-    }
+  if (auto sent = send_start_lines(process, profile().init, {"xboard", "protover 2"}, written_by);
+      !sent) {
+    return sent;
   }
   auto now = Clock::now();
   const auto soft = deadline_after(now, kFeatureWaitMs);
@@ -88,7 +83,7 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
   for (;;) {
     auto line =
         read_answer(channel_, process, feature_state_ == FeatureState::Pending ? hard : soft,
-                    "engine exited during handshake");
+                    "engine exited during handshake", &chatter_);
     if (!line) return std::unexpected(line.error());
     if (!*line) {
       // "done=0" asked for the start timeout, and no more: an engine that has neither finished
@@ -99,6 +94,7 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       return {};
     }
     auto text = trim_white_space((*line)->text);
+    chatter_.note(text);
     if (shows_protocol(text, SpokenProtocol::Uci)) {
       return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
     }
@@ -151,14 +147,16 @@ Result<void> CecpEngine::settle_features() {
   // Not one feature in the feature wait: this may be a UCI engine, which keeps silent about
   // commands it does not know but answers "uci" with its identity. A CECP engine takes the line
   // for an unknown command, and the ping after it settles the start as before.
-  if (feature_state_ == FeatureState::Unheard) {
-    if (auto sent = send("uci"); !sent) return std::unexpected(sent.error());
-  }
-  if (auto sent = send(ping_line); !sent) return std::unexpected(sent.error());
-  bool ponged = false;
   auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
+  // An engine that died meanwhile is told by the end of its output, read below.
+  auto sent = feature_state_ == FeatureState::Unheard
+                  ? send_start_lines(*channel_.process(), {}, {"uci", ping_line}, deadline)
+                  : send_start_lines(*channel_.process(), {}, {ping_line}, deadline);
+  if (!sent) return sent;
+  bool ponged = false;
   for (;;) {
-    auto line = read_answer(channel_, *channel_.process(), deadline, "engine exited during ping");
+    auto line = read_answer(channel_, *channel_.process(), deadline, "engine exited during ping",
+                            &chatter_);
     if (!line) return std::unexpected(line.error());
     if (!*line) {
       // Silence (or chatter that is no CECP) for the whole start timeout is a start that did not
@@ -166,9 +164,10 @@ Result<void> CecpEngine::settle_features() {
       if (ponged || feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) {
         return {};
       }
-      return std::unexpected(error(kNoFeatures));
+      return std::unexpected(error(std::string(kNoFeatures) + chatter_.detail()));
     }
     auto text = trim_white_space((*line)->text);
+    chatter_.note(text);
     if (shows_protocol(text, SpokenProtocol::Uci)) {
       return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
     }

@@ -134,6 +134,8 @@ class CecpEngine final : public Engine {
     bool fischerandom = false;  // ... and holds "fischerandom"
   };
   Features features_;
+  // What the engine wrote during its start, quoted when the start fails.
+  StartChatter chatter_{SpokenProtocol::Cecp};
   bool st_warned_ = false;
 };
 

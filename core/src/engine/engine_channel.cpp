@@ -80,9 +80,27 @@ void EngineChannel::quit() {
   process_.reset();
 }
 
+Result<void> send_start_lines(EngineProcess& process, std::span<const std::string> init,
+                              std::initializer_list<std::string_view> lines,
+                              EngineChannel::Clock::time_point deadline) {
+  auto send = [&](std::string_view line) -> std::optional<Result<void>> {
+    auto sent = process.send_line(line, deadline);
+    if (sent) return std::nullopt;
+    if (!process.is_running()) return Result<void>{};
+    return Result<void>(std::unexpected(sent.error()));
+  };
+  for (const std::string& line : init) {
+    if (auto ended = send(line)) return *ended;
+  }
+  for (std::string_view line : lines) {
+    if (auto ended = send(line)) return *ended;
+  }
+  return {};
+}
+
 Result<std::optional<EngineLine>> read_answer(const EngineChannel& channel, EngineProcess& process,
                                               EngineChannel::Clock::time_point deadline,
-                                              std::string_view ended) {
+                                              std::string_view ended, const StartChatter* chatter) {
   auto line = process.read_line(deadline);
   if (line) return std::optional(std::move(*line));
   switch (line.error()) {
@@ -93,7 +111,9 @@ Result<std::optional<EngineLine>> read_answer(const EngineChannel& channel, Engi
     case NoLine::Ended:
       break;
   }
-  return std::unexpected(channel.error(process.exit_detail(ended)));
+  auto detail = process.exit_detail(ended, true);
+  if (chatter) detail += chatter->detail();
+  return std::unexpected(channel.error(detail));
 }
 
 }  // namespace vantorelle

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 
 #include "config/engine_profile.hpp"
 #include "engine/process.hpp"
+#include "engine/protocol_signs.hpp"
 #include "engine/search.hpp"
 #include "engine/uci_option.hpp"
 #include "error.hpp"
@@ -82,11 +84,21 @@ class EngineChannel {
   bool options_warned_ = false;
 };
 
+// Writes lines of a start: `init` (the profile's), then `lines` ("uci", or "xboard" and
+// "protover 2"). A write that finds the engine exited is no failure of its own: the answer read
+// next reports the exit, with its status and what the engine wrote, whether the engine ended
+// before or after the write.
+Result<void> send_start_lines(EngineProcess& process, std::span<const std::string> init,
+                              std::initializer_list<std::string_view> lines,
+                              EngineChannel::Clock::time_point deadline);
+
 // The next line of `process` (held or not yet) before `deadline`, or nothing when the deadline
 // passed first. An engine that flooded its output fails with the flood's error, one whose output
-// ended with `ended` ("engine exited during handshake") and how it exited.
+// ended with `ended` ("engine exited during handshake"), how it exited (its signal or exit status)
+// and, when `chatter` is given, what it wrote that was no answer.
 Result<std::optional<EngineLine>> read_answer(const EngineChannel& channel, EngineProcess& process,
                                               EngineChannel::Clock::time_point deadline,
-                                              std::string_view ended);
+                                              std::string_view ended,
+                                              const StartChatter* chatter = nullptr);
 
 }  // namespace vantorelle

@@ -1,4 +1,4 @@
-// The command that starts an engine, taken from its profile.
+// The command that starts an engine, taken from its profile, and why a command starts none.
 #pragma once
 
 #include <filesystem>
@@ -21,5 +21,25 @@ EngineCommand engine_command(const EngineProfile& profile);
 // program name (looked for on PATH) and any command without `dir` stay as written. The preflight
 // looks for engines by the same rule, so what it finds is what the launch starts.
 std::string engine_program(std::string_view cmd, const std::optional<std::filesystem::path>& dir);
+
+// Why an engine command starts no program, said in the words of the configuration: a directory, a
+// file without the execute permission, a "~" that nothing expands, arguments written into `cmd`.
+// The launch and the preflight ask only once a command has failed, so a command that works costs
+// nothing here.
+struct CommandProblem {
+  // What the command names, as a clause: "'/opt/sf' is a directory, not a program".
+  std::string what;
+  // What to write instead, as a clause without a capital or a final period.
+  std::string fix;
+
+  // The fix as a sentence of its own, as a report's fix line gives it.
+  std::string fix_sentence() const;
+};
+
+// The problem of `cmd` started in the working directory `dir` (the rule of engine_program), or
+// nothing when it names a program this process may start, or a file that is simply not there
+// (for which "No such file or directory" says it all).
+std::optional<CommandProblem> diagnose_engine_command(
+    std::string_view cmd, const std::optional<std::filesystem::path>& dir);
 
 }  // namespace vantorelle

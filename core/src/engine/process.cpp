@@ -57,9 +57,12 @@ Result<EngineProcess> spawn_engine_process(
   options.stderr_mode = transcript ? platform::Stdio::Pipe : platform::Stdio::Null;
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {
+    // "Permission denied" says nothing of a directory or a missing execute permission.
+    auto problem = diagnose_engine_command(command.cmd, command.dir);
+    auto detail =
+        problem ? fmt::format("{}; {}", problem->what, problem->fix) : child.error().display();
     return std::unexpected(new_engine_error(
-        command.name,
-        fmt::format("{}{}': {}", kSpawnFailurePrefix, command.cmd, child.error().display())));
+        command.name, fmt::format("{}{}': {}", kSpawnFailurePrefix, command.cmd, detail)));
   }
   if (transcript) transcript->write_header(command.cmd);
   // From here on the process object owns the child: dropping it on a failure kills the engine.
@@ -212,12 +215,16 @@ bool EngineProcess::is_running() {
   return exited && !exited->has_value();
 }
 
-std::string EngineProcess::exit_detail(std::string_view what) {
+std::string EngineProcess::exit_detail(std::string_view what, bool with_exit_code) {
   if (!out_->ended()) return std::string(what);
   auto exited = child_.wait_until(deadline_after(Clock::now(), kExitAfterOutputMs));
-  if (exited && *exited && (*exited)->signal()) {
-    return fmt::format("{} (killed by {})", what, platform::signal_name(*(*exited)->signal()));
+  if (!exited || !*exited) return std::string(what);
+  const platform::ExitStatus& status = **exited;
+  if (status.signal()) {
+    return fmt::format("{} (killed by {})", what, platform::signal_name(*status.signal()));
   }
+  if (with_exit_code && status.code())
+    return fmt::format("{} (exit status {})", what, *status.code());
   return std::string(what);
 }
 

@@ -109,8 +109,10 @@ class EngineProcess {
   // The output has ended, as seen by the last read: whatever still runs can answer nothing.
   bool output_ended() const { return out_->ended(); }
   // `what` ("engine exited mid-search"), with " (killed by SIGSEGV)" when a signal ended the
-  // engine: for failures on the end of its output, with the exit waited for a moment.
-  std::string exit_detail(std::string_view what);
+  // engine, and with " (exit status 3)" when it exited by itself and `with_exit_code` asks for it
+  // (a start, where the code is the engine's only word on why): for failures on the end of its
+  // output, with the exit waited for a moment.
+  std::string exit_detail(std::string_view what, bool with_exit_code = false);
   // Kills the child and every process of its group, and reaps the child.
   Result<platform::ExitStatus> kill_process_tree() { return child_.kill_tree(); }
 

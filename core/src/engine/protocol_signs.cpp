@@ -24,6 +24,9 @@ ProtocolWords words(SpokenProtocol protocol) {
                                          : ProtocolWords{"CECP", "cecp"};
 }
 
+// How much of a line of chatter an error quotes.
+constexpr std::size_t kQuotedLineBytes = 120;
+
 }  // namespace
 
 bool shows_protocol(std::string_view line, SpokenProtocol protocol) {
@@ -42,6 +45,20 @@ std::string other_protocol_detail(SpokenProtocol started, std::string_view line)
       "it seems to speak {}, not {}: it wrote \"{}\" during the {} handshake; set proto = "
       "\"{}\" for this engine",
       spoken.name, tried.name, escape_control_characters(line), tried.name, spoken.proto);
+}
+
+void StartChatter::note(std::string_view line) {
+  if (line.empty()) return;
+  if (shows_protocol(line, protocol_)) spoke_ = true;
+  if (!heard_) first_ = line;
+  heard_ = true;
+}
+
+std::string StartChatter::detail() const {
+  if (spoke_) return {};
+  if (!heard_) return "; it wrote nothing";
+  return fmt::format("; nothing it wrote is {}: its first line is \"{}\"", words(protocol_).name,
+                     escape_control_characters(cut_long_text(first_, kQuotedLineBytes)));
 }
 
 }  // namespace vantorelle

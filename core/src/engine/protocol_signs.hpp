@@ -23,4 +23,24 @@ bool shows_protocol(std::string_view line, SpokenProtocol protocol);
 // `proto` to give it.
 std::string other_protocol_detail(SpokenProtocol started, std::string_view line);
 
+// What an engine wrote during a start that ended without its protocol's answer. A program that is
+// no engine of this protocol (one that echoes its input, a script that prints a greeting) shows
+// what it is by its own words, which the error of the start then quotes.
+class StartChatter {
+ public:
+  explicit StartChatter(SpokenProtocol protocol) : protocol_(protocol) {}
+  // Takes in a trimmed line of the engine's output.
+  void note(std::string_view line);
+  // To append to the error of the failed start: nothing once the engine wrote a line of the
+  // protocol (it is such an engine, only slow or broken); else "; it wrote nothing", or
+  // "; nothing it wrote is UCI: its first line is \"Hello\"".
+  std::string detail() const;
+
+ private:
+  SpokenProtocol protocol_;
+  bool spoke_ = false;
+  bool heard_ = false;
+  std::string first_;
+};
+
 }  // namespace vantorelle

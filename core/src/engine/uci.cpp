@@ -50,23 +50,20 @@ Result<void> UciEngine::start() {
 
 Result<void> UciEngine::handshake(EngineProcess& process) {
   const auto written_by = deadline_after(Clock::now(), profile().start_timeout_ms);
-  for (const auto& line : profile().init) {
-    if (auto sent = process.send_line(line, written_by); !sent) {
-      return std::unexpected(sent.error());
-    }
-  }
-  if (auto sent = process.send_line("uci", written_by); !sent) {
-    return std::unexpected(sent.error());
-  }
+  if (auto sent = send_start_lines(process, profile().init, {"uci"}, written_by); !sent)
+    return sent;
   auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
+  StartChatter chatter(SpokenProtocol::Uci);
   for (;;) {
-    auto line = read_answer(channel_, process, deadline, "engine exited during handshake");
+    auto line =
+        read_answer(channel_, process, deadline, "engine exited during handshake", &chatter);
     if (!line) return std::unexpected(line.error());
     if (!*line) {
       (void)process.kill_process_tree();
-      return std::unexpected(channel_.error("timeout waiting for uciok"));
+      return std::unexpected(channel_.error("timeout waiting for uciok" + chatter.detail()));
     }
     auto text = trim_white_space((*line)->text);
+    chatter.note(text);
     if (text == "uciok") return {};
     // A CECP engine never says "uciok": waiting for it would only delay the failure.
     if (shows_protocol(text, SpokenProtocol::Cecp)) {

@@ -5,6 +5,7 @@
 #include "config/human_validation.hpp"
 #include "config/kibitzer.hpp"
 #include "config/validation.hpp"
+#include "engine/engine_command.hpp"
 #include "host/hardware_probe.hpp"
 #include "host/resources.hpp"
 #include "openings/polyglot.hpp"
@@ -110,9 +111,14 @@ void check_engine_executables(PreflightReport& report, std::span<const EnginePro
     if (!check_engine_directory(report, engine, i)) continue;
     auto resolved = resolve_executable(engine.cmd, engine.dir);
     if (!resolved) {
+      auto message = fmt::format("engine executable '{}' cannot be resolved", engine.cmd);
+      std::string fix = "Choose an existing executable or use a command available on PATH.";
+      if (auto problem = diagnose_engine_command(engine.cmd, engine.dir)) {
+        message += ": " + problem->what;
+        fix = problem->fix_sentence();
+      }
       push_preflight_error(report, "engine.executable_missing", fmt::format("engine[{}].cmd", i),
-                           fmt::format("engine executable '{}' cannot be resolved", engine.cmd),
-                           "Choose an existing executable or use a command available on PATH.");
+                           message, fix);
     } else {
       report.resource_checks.push_back(passed_check(
           "engine_executable", *resolved, fmt::format("resolved executable for {}", engine.name)));

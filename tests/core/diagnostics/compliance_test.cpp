@@ -218,7 +218,7 @@ TEST(Compliance, AnEngineThatExitsDuringTheHandshakeKeepsWhatItSaid) {
       {.cmd = "/bin/sh", .args = {"-c", "read line; echo 'id name Shell'; echo 'id author  A '"}});
   ASSERT_EQ(report.checks.size(), 2u);
   EXPECT_EQ(report.checks[1].summary, "engine did not complete the UCI handshake");
-  EXPECT_EQ(report.checks[1].detail, "engine exited before uciok");
+  EXPECT_EQ(report.checks[1].detail, "engine exited before uciok (exit status 0)");
   EXPECT_EQ(report.engine_name, "Shell");
   EXPECT_EQ(report.author, "A");
   EXPECT_FALSE(report.compliant);

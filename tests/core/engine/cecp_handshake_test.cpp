@@ -189,15 +189,19 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
     std::string cmd = VANTORELLE_TOOL_FAKE_ENGINE;
   };
   // Silence or chatter that is no CECP for the whole start is a failed start, not an engine
-  // accepted without its features.
+  // accepted without its features; what the program wrote is quoted, as far as it came in time.
   const std::string kNoFeatures = "engine 'fake': timeout waiting for features";
   const Case cases[] = {
-      {{"--cecp", "--exit-on", "protover"}, "engine 'fake': engine exited during handshake"},
+      {{"--cecp", "--exit-on", "protover"},
+       "engine 'fake': engine exited during handshake (exit status 3); it wrote nothing"},
       {{"--cecp", "--exit-on", "protover", "--crash-signal", "6"},
-       "engine 'fake': engine exited during handshake (killed by SIGABRT)"},
+       "engine 'fake': engine exited during handshake (killed by SIGABRT); it wrote nothing"},
+      {{"--cecp", "--hello", "Hi there", "--exit-on", "protover"},
+       "engine 'fake': engine exited during handshake (exit status 3); nothing it wrote is CECP: "
+       "its first line is \"Hi there\""},
       {{"--cecp", "--no-pong"}, "engine 'fake': timeout waiting for pong"},
-      {{"--cecp", "--exit-on", "ping"}, "engine 'fake': engine exited during ping"},
-      {{"--cecp", "--start-delay", "30000"}, kNoFeatures},
+      {{"--cecp", "--exit-on", "ping"}, "engine 'fake': engine exited during ping (exit status 3)"},
+      {{"--cecp", "--start-delay", "30000"}, kNoFeatures + "; it wrote nothing"},
       {{"--cecp", "--done", "0", "--no-pong"}, kNoFeatures},
       {{}, kNoFeatures, "/usr/bin/yes"},
       {{"/dev/zero"}, kNoFeatures, "/bin/cat"},
@@ -210,7 +214,7 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
     CecpEngine engine(profile, std::nullopt);
     auto started = engine.start();
     ASSERT_FALSE(started);
-    EXPECT_EQ(started.error().display(), c.error);
+    EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
   }
   auto profile = testing::fake_profile();
   profile.cmd = "/nonexistent/engine";

@@ -61,7 +61,9 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
       {"uciok",
        [] { return start_outcome<UciEngine>(yes_profile()); },
        1000ms,
-       {"engine 'yes': timeout waiting for uciok", "engine 'yes': " + flood}},
+       {"engine 'yes': timeout waiting for uciok; nothing it wrote is UCI: its first line is "
+        "\"y\"",
+        "engine 'yes': timeout waiting for uciok; it wrote nothing", "engine 'yes': " + flood}},
       {"readyok",
        [] {
          return start_outcome<UciEngine>(flooding_profile({"--flood-after", "uci"}));
@@ -78,7 +80,9 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
       {"features",
        [] { return start_outcome<CecpEngine>(yes_profile()); },
        2000ms,
-       {"engine 'yes': timeout waiting for features", "engine 'yes': " + flood}},
+       {"engine 'yes': timeout waiting for features; nothing it wrote is CECP: its first line is "
+        "\"y\"",
+        "engine 'yes': timeout waiting for features; it wrote nothing", "engine 'yes': " + flood}},
       {"pong",
        [] {
          return start_outcome<CecpEngine>(
@@ -139,9 +143,11 @@ TEST(EngineOutput, TheRestOfACutLineIsDroppedUpToItsEnd) {
   // Three bounds' worth of one line, then an ordinary line: the next line read is the ordinary
   // one, with nothing of the long line's rest before it.
   auto process = spawn_engine_process(
-      EngineCommand{"long", "/bin/sh",
+      EngineCommand{"long",
+                    "/bin/sh",
                     {"-c", "head -c 200000 /dev/zero | tr '\\0' x; echo; echo after; cat"},
-                    {}, {}},
+                    {},
+                    {}},
       {});
   ASSERT_TRUE(process) << process.error().display();
   auto cut = process->read_line(Clock::now() + 10s);

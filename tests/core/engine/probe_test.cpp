@@ -62,7 +62,9 @@ TEST(Probe, FailuresAreTheLastStartsError) {
   auto report =
       probe_engine(VANTORELLE_TOOL_FAKE_ENGINE, std::nullopt, Proto::Auto, {"--exit-on", ""});
   ASSERT_FALSE(report);
-  EXPECT_EQ(report.error().display(), "engine 'fake_engine': engine exited during handshake");
+  EXPECT_EQ(report.error().display(),
+            "engine 'fake_engine': engine exited during handshake (exit status 3); it wrote "
+            "nothing");
 }
 
 }  // namespace

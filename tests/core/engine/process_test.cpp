@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "../platform/process_table.hpp"
 #include "../platform/temp_dir.hpp"
+#include "engine/engine_command.hpp"
 
 namespace vantorelle {
 namespace {
@@ -261,6 +263,64 @@ TEST(FormatTranscriptTime, IsTheTimeOfDayWithMilliseconds) {
   EXPECT_LT(std::stoi(time.substr(0, 2)), 24);
   EXPECT_LT(std::stoi(time.substr(3, 2)), 60);
   EXPECT_LT(std::stoi(time.substr(6, 2)), 61);
+}
+
+// Commands that start no engine are answered with what the command names and what to write
+// instead, both by the launch and by the check the preflight makes. A command that names a
+// program has no problem, and a file that is not there is left to the system's words.
+TEST(EngineCommandCheck, CommandsThatAreNoProgramSayWhatTheyName) {
+  TempDir dir;
+  const fs::path engines = dir.path() / "engines";
+  fs::create_directories(engines);
+  const fs::path script = engines / "engine.sh";
+  std::ofstream(script) << "#!/bin/sh\necho hello\n";
+  fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
+  struct Case {
+    std::string what;
+    std::string cmd;
+    std::optional<fs::path> dir;
+    std::optional<std::string> problem;  // "{what}; {fix}"
+  };
+  const Case cases[] = {
+      {"a directory", engines.string(), std::nullopt,
+       "'" + engines.string() +
+           "' is a directory, not a program; set `cmd` to the engine's program inside it"},
+      {"a file without the execute permission", script.string(), std::nullopt,
+       "'" + script.string() +
+           "' lacks the execute permission; make it executable (chmod +x), or, for a script, "
+           "write its interpreter in `cmd` and the script in `args`"},
+      {"the same, relative to `dir`", "./engine.sh", engines,
+       "'" + (engines / "./engine.sh").string() +
+           "' lacks the execute permission; make it executable (chmod +x), or, for a script, "
+           "write its interpreter in `cmd` and the script in `args`"},
+      {"a tilde", "~/vantorelle-no-such-engine", std::nullopt,
+       "'~/vantorelle-no-such-engine' does not exist: `~` is not expanded, as no shell starts "
+       "the engine; write the whole path, with the home directory spelt out"},
+      {"arguments in the command", fake + " --cecp  --variants x", std::nullopt,
+       "no file is named '" + fake + " --cecp  --variants x', and '" + fake +
+           "' is a program: `cmd` is the program alone; write cmd = \"" + fake +
+           "\" and the rest in `args`: args = [\"--cecp\", \"--variants\", \"x\"]"},
+      {"arguments after a name on PATH", "sh -x", std::nullopt,
+       "no file is named 'sh -x', and 'sh' is a program: `cmd` is the program alone; write "
+       "cmd = \"sh\" and the rest in `args`: args = [\"-x\"]"},
+      {"a missing file", (engines / "sf").string(), std::nullopt, std::nullopt},
+      {"a name on no PATH", "vantorelle-no-such-engine", std::nullopt, std::nullopt},
+      {"a program", fake, std::nullopt, std::nullopt},
+      {"a program on PATH", "sh", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto problem = diagnose_engine_command(c.cmd, c.dir);
+    ASSERT_EQ(problem.has_value(), c.problem.has_value());
+    if (!problem) continue;
+    EXPECT_EQ(problem->what + "; " + problem->fix, *c.problem);
+    // The launch says the same after the spawn's own failure.
+    auto process = spawn_engine_process(EngineCommand{"x", c.cmd, {}, {}, c.dir}, std::nullopt);
+    ASSERT_FALSE(process);
+    EXPECT_TRUE(is_spawn_failure(process.error()));
+    EXPECT_EQ(process.error().display(), "engine 'x': spawn '" + c.cmd + "': " + *c.problem);
+  }
 }
 
 }  // namespace
