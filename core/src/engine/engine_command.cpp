@@ -55,7 +55,7 @@ std::string toml_words(std::string_view text) {
 // What a command names: a program, nothing at all, or something that is no program.
 struct Named {
   bool missing = false;
-  std::optional<CommandProblem> problem;
+  std::optional<CommandProblem> problem{};
 };
 
 Named program_on_path(const std::string& name) {
