@@ -149,16 +149,16 @@ Walk random_walk(const PolyglotBook& book, std::uint32_t plies, std::uint64_t se
 }  // namespace
 
 Result<PolyglotBook> load_polyglot_book(const std::filesystem::path& path) {
-  // Text of a size of whole entries reads as a book that nothing is ever found in.
-  if (auto wrong =
-          wrong_opening_file_error(path, BookFormat::Polyglot, OpeningFileUse::EngineBook)) {
-    return std::unexpected(std::move(*wrong));
-  }
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
   if (source->size % kEntryBytes != 0) {
     return std::unexpected(CoreError::opening(fmt::format(
         "'{}' is not a Polyglot book (size not a multiple of 16)", path_display(path))));
+  }
+  // Text of a size of whole entries reads as a book that nothing is ever found in.
+  if (auto wrong =
+          wrong_opening_file_error(path, BookFormat::Polyglot, OpeningFileUse::EngineBook)) {
+    return std::unexpected(std::move(*wrong));
   }
   PolyglotBook book{.label = source_label(path)};
   book.entries.reserve(static_cast<std::size_t>(source->size / kEntryBytes));

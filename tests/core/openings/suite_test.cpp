@@ -10,6 +10,7 @@
 
 #include "opening_files.hpp"
 #include "openings/polyglot.hpp"
+#include "openings/source_file.hpp"
 
 namespace vantorelle {
 namespace {
@@ -181,7 +182,7 @@ TEST(OpeningSuiteTest, PolyglotSuiteWalksTwelvePliesWhenPliesIsZero) {
   EXPECT_EQ(draw(*suite, 10), draw(*again, 10));
 }
 
-const std::string kLookLookFen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+const std::string kLookFen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
 
 // EPD lines, padded with blanks to `size` bytes.
 std::string epd_of_size(std::size_t size) {
