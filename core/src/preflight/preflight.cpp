@@ -105,6 +105,8 @@ bool check_engine_directory(PreflightReport& report, const EngineProfile& engine
   return false;
 }
 
+}  // namespace
+
 void check_engine_executables(PreflightReport& report, std::span<const EngineProfile> engines) {
   for (std::size_t i = 0; i < engines.size(); ++i) {
     const EngineProfile& engine = engines[i];
@@ -125,6 +127,8 @@ void check_engine_executables(PreflightReport& report, std::span<const EnginePro
     }
   }
 }
+
+namespace {
 
 void check_tablebases(PreflightReport& report, const TbConfig& tb) {
   auto handle = init_tablebase(tb.path, tb.pieces);
