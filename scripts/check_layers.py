@@ -6,7 +6,10 @@ the folder first in backquotes. A source file may include files of its own folde
 folders listed before it, never of one listed after it; a folder that the list leaves out is an
 error too, so the list and the tree cannot drift apart. A file's folder is the first folder below
 core/src or app/src (the root of each counts as a folder of its own).
+Both forms of an include are read: the compiler finds "runner/run_loop.hpp" and
+<runner/run_loop.hpp> alike through the include directories, so either can run up the layers.
 Prints every offending include as FILE:LINE: what it includes, and exits 1 when there is any.
+With an argument, checks the repository rooted there in place of the one holding this script.
 """
 import pathlib
 import re
@@ -14,7 +17,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TREES = (ROOT / "core" / "src", ROOT / "app" / "src")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 LAYOUT_ENTRY = re.compile(r"^- `((?:core|app)/src/(?:[a-z_]+/)?)`")
 
 
@@ -42,8 +45,11 @@ def folder_of(path: pathlib.Path):
     return None
 
 
-def resolve(source: pathlib.Path, name: str):
-    for base in (source.parent, *TREES):
+def resolve(source: pathlib.Path, name: str, quoted: bool):
+    """The file an include names, or None for one outside both trees (the standard library's).
+
+    Only the quoted form is looked up beside the including file first."""
+    for base in ((source.parent,) if quoted else ()) + TREES:
         candidate = (base / name).resolve()
         if candidate.is_file():
             return candidate
@@ -68,13 +74,16 @@ def main():
             text = source.read_text(encoding="utf-8")
             for number, line in enumerate(text.splitlines(), 1):
                 match = INCLUDE.match(line)
-                target = resolve(source, match.group(1)) if match else None
+                if not match:
+                    continue
+                name = match.group(1) or match.group(2)
+                target = resolve(source, name, quoted=match.group(1) is not None)
                 theirs = folder_of(target) if target else None
                 if theirs is None or theirs == own:
                     continue
                 if theirs not in rank or rank[theirs] > rank[own]:
                     where = source.relative_to(ROOT)
-                    failures.append(f"{where}:{number}: {own} includes {theirs} ({match.group(1)}),"
+                    failures.append(f"{where}:{number}: {own} includes {theirs} ({name}),"
                                     " which the Layout puts above it")
     for failure in failures:
         print(failure, file=sys.stderr)
@@ -85,4 +94,7 @@ def main():
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        ROOT = pathlib.Path(sys.argv[1]).resolve()
+        TREES = (ROOT / "core" / "src", ROOT / "app" / "src")
     sys.exit(main())

@@ -163,6 +163,27 @@ TEST_F(ForeignPlay, ColoursAndRoundsAcrossRoundsAreThePeers) {
             (std::vector<std::string>{"A-B 1", "B-A 2", "A-B 3", "B-A 4"}));
 }
 
+// A cutechess-cli pyramid brings in one engine after another, the newcomer White first, one round
+// per newcomer; a knockout of engines that only draw stops 20 games after its -games.
+TEST_F(ForeignPlay, CutechessPyramidAndKnockoutPlayAsTheirBracketsSay) {
+  const std::vector<std::string> each = {"-each",     "proto=uci", "tc=inf",  "depth=1",
+                                         "-maxmoves", "2",         "-pgnout", "games.pgn"};
+  std::vector<std::string> pyramid = {
+      "-engine",      "cmd=" + kFake, "name=A",      "-engine", "cmd=" + kFake, "name=B", "-engine",
+      "cmd=" + kFake, "name=C",       "-tournament", "pyramid", "-games",       "2"};
+  pyramid.insert(pyramid.end(), each.begin(), each.end());
+  Outcome played = run("cutechess", pyramid);
+  ASSERT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(white_black_round(slurp(dir_ / "games.pgn")),
+            (std::vector<std::string>{"B-A 1", "A-B 1", "C-A 2", "A-C 2", "C-B 2", "B-C 2"}));
+  std::vector<std::string> knockout = {"-engine",      "cmd=" + kFake, "name=A",      "-engine",
+                                       "cmd=" + kFake, "name=B",       "-tournament", "knockout"};
+  knockout.insert(knockout.end(), each.begin(), each.end());
+  Outcome drawn = run("cutechess", knockout);
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(white_black_round(slurp(dir_ / "games.pgn")).size(), 21U);
+}
+
 // -each comes after -engine: both engines search to the depth it gives.
 TEST_F(ForeignPlay, EachOverridesTheEngines) {
   for (const std::string command : {"cutechess", "fastchess"}) {

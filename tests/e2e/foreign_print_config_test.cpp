@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "program.hpp"
@@ -17,8 +18,45 @@ namespace fs = std::filesystem;
 using vantorelle::e2e::Outcome;
 using vantorelle::e2e::slurp;
 
-Outcome run_program(std::vector<std::string> args) {
-  return vantorelle::e2e::run_program(std::move(args), fs::temp_directory_path());
+// The engines the printed lines name (a, b, c, sf: stand-ins never started), in a directory where
+// the program runs with that directory first in PATH, since --print-config refuses an engine it
+// cannot find.
+struct EngineDir {
+  fs::path path =
+      fs::temp_directory_path() / ("vantorelle-foreign-engines-" + std::to_string(::getpid()));
+  EngineDir() {
+    fs::create_directories(path);
+    for (const char* name : {"a", "b", "c", "sf"}) {
+      std::error_code ignored;
+      fs::create_symlink("/bin/true", path / name, ignored);
+    }
+  }
+  ~EngineDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+// `setup`: shell commands run first, as e2e::run_program runs them.
+Outcome run_program(std::vector<std::string> args, const std::string& setup = "") {
+  static const EngineDir engines;
+  return vantorelle::e2e::run_program(std::move(args), engines.path, std::chrono::seconds(60),
+                                      setup + "PATH=\"$PWD:$PATH\"; export PATH");
+}
+
+// The command, then --print-config, then the foreign line.
+std::vector<std::string> printing(std::vector<std::string> args) {
+  args.insert(args.begin() + 1, "--print-config");
+  return args;
+}
+
+// The line run in `dir` ends with status 1 and `err`, having printed nothing.
+void expect_refused(const std::vector<std::string>& args, const fs::path& dir,
+                    const std::string& err) {
+  Outcome refused = vantorelle::e2e::run_program(args, dir);
+  EXPECT_EQ(refused.status, 1) << testing::PrintToString(args);
+  EXPECT_EQ(refused.out, "") << testing::PrintToString(args);
+  EXPECT_EQ(refused.err, err) << testing::PrintToString(args);
 }
 
 struct PrintCase {
@@ -31,21 +69,22 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
   const std::vector<PrintCase> cases = {
       {"two_engines_match",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "4", "-each", "tc=10"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "4", "-each", "tc=10", "proto=uci"}},
       {"three_engines_round_robin",
        "fastchess",
        {"-engine", "cmd=a", "name=A", "-engine", "cmd=b", "name=B", "-engine", "cmd=c", "name=C",
         "-each", "tc=10"}},
       {"round_robin_of_two_is_match",
        "cutechess",
-       {"-tournament", "round-robin", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=10"}},
+       {"-tournament", "round-robin", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=10",
+        "proto=uci"}},
       {"gauntlet_of_two_stays",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-tournament", "gauntlet", "-each", "tc=10"}},
       {"cutechess_pyramid_of_three",
        "cutechess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-engine", "cmd=c", "-tournament", "pyramid",
-        "-each", "tc=10"}},
+        "-each", "tc=10", "proto=uci"}},
       {"fastchess_repeat_then_games",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "-games", "6", "-each", "tc=10"}},
@@ -57,7 +96,8 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
        {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "4", "-each", "tc=10"}},
       {"cutechess_repeat_pairs_and_plus_count",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "2", "-games", "+7", "-each", "tc=10"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-repeat", "2", "-games", "+7", "-each", "tc=10",
+        "proto=uci"}},
       {"switches_ignore_their_values",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-recover", "yes", "-noswap", "-reverse", "-debug",
@@ -75,13 +115,14 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
                                                       "-site",           "Here",
                                                       "-ratinginterval", "10",
                                                       "-epdout",         "file=out.epd",
-                                                      "-each",           "tc=10"}},
+                                                      "-each",           "tc=10",
+                                                      "proto=uci"}},
       {"engine_parameters_and_each",
        "fastchess",
        {"-engine",
         "cmd=./sf",
         "name=SF dev",
-        "dir=/engines",
+        "dir=.",
         "arg=--threads",
         "arg=-x",
         "initstr=setoption name X",
@@ -94,7 +135,7 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
         "ponder=yes",
         "whitepov=1",
         "trust=true",
-        "proto=xboard",
+        "proto=uci",
         "restart=on",
         "option.Threads=2",
         "option.Style=-",
@@ -109,23 +150,26 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
         "proto=uci"}},
       {"tb_windows_list",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "C:\\tb;D:\\tb", "-each", "tc=10"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "C:\\tb;D:\\tb", "-each", "tc=10",
+        "proto=uci"}},
       {"tb_unix_list_keeps_pieces",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-tbpieces", "5", "-tb", "/a/tb:/b/tb", "-each",
         "tc=10"}},
       {"tb_drive_is_one_path",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "C:/tb", "-each", "tc=10"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "C:/tb", "-each", "tc=10", "proto=uci"}},
       {"tb_blank_pieces_dropped",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "a; ;b", "c", "-each", "tc=10"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "a; ;b", "c", "-each", "tc=10",
+        "proto=uci"}},
       {"tbpieces_alone",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-tbpieces", "6", "-each", "tc=10"}},
       {"pgnout_bare_file",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-pgnout", "out.pgn", "-each", "tc=10"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-pgnout", "out.pgn", "-each", "tc=10",
+        "proto=uci"}},
       {"pgnout_key_prefix",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-pgnout", "file=out.pgn", "-each", "tc=10"}},
@@ -136,7 +180,7 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
       {"resign_twosided_only_one_or_true",
        "cutechess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-resign", "movecount=3", "score=600",
-        "twosided=yes", "-each", "tc=10"}},
+        "twosided=yes", "-each", "tc=10", "proto=uci"}},
       {"sprt_defaults",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-sprt", "elo0=0", "elo1=5", "-each", "tc=10"}},
@@ -146,7 +190,8 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
         "beta=0.2", "model=normalized", "-each", "tc=10"}},
       {"openings_defaults",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=b.epd", "-each", "tc=10"}},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=b.epd", "-each", "tc=10",
+        "proto=uci"}},
       {"openings_all_items",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=o.pgn", "format=pgn",
@@ -154,7 +199,7 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
       {"cutechess_openings_policy",
        "cutechess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=o.epd", "policy=encounter",
-        "-each", "tc=10"}},
+        "-each", "tc=10", "proto=uci"}},
       {"later_option_wins",
        "fastchess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "4", "-games", "6", "-each", "tc=1",
@@ -208,10 +253,9 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
   }
 }
 
-// A line the translation takes but whose specification validation refuses is refused before
-// anything is printed or run, and the answer names the tool, the option and the item; a printed
-// specification is one `validate` takes. Only a run also refuses what the foreign program refuses
-// to play (a cutechess-cli engine without a clock).
+// A line the translation takes but whose specification validation or the foreign program refuses
+// is refused before anything is printed or run, and the answer names the tool, the option and the
+// item; a printed specification is one `validate` takes.
 TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) {
   const fs::path dir =
       fs::temp_directory_path() / ("vantorelle-foreign-gate-" + std::to_string(::getpid()));
@@ -220,9 +264,9 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
   struct Case {
     std::vector<std::string> args;  // the command, then the foreign line
     std::string err;
-    std::optional<std::string> printed_err = std::nullopt;  // "" when printed; else as err
   };
-  const std::vector<std::string> two = {"-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=10"};
+  const std::vector<std::string> two = {"-engine", "cmd=a", "-engine",  "cmd=b",
+                                        "-each",   "tc=10", "proto=uci"};
   auto line = [&two](std::string command, std::vector<std::string> rest) {
     std::vector<std::string> args = {std::move(command)};
     args.insert(args.end(), two.begin(), two.end());
@@ -232,11 +276,11 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
   const std::vector<Case> cases = {
       {{"fastchess", "-engine", "name=A", "-engine", "name=B"},
        "Error: fastchess: -engine #1: engine missing `cmd`\n"},
-      {{"cutechess", "-engine", "cmd=a", "tc=10", "-engine", "cmd=b", "-each", "st=1"},
+      {{"cutechess", "-engine", "cmd=a", "tc=10", "-engine", "cmd=b", "-each", "st=1", "proto=uci"},
        "Error: cutechess-cli: -engine #1: engine 'a': `tc` and `st` are mutually exclusive\n"},
       {{"fastchess", "-engine", "cmd=a", "-each", "tc=10"},
        "Error: fastchess: -engine: at least two engines are required\n"},
-      {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=40/60+"},
+      {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=40/60+", "proto=uci"},
        "Error: cutechess-cli: -engine #1 tc=40/60+: bad increment in tc '40/60+'\n"},
       {{"fastchess", "-engine", "cmd=a", "-engine", "cmd=b", "tc=1+0.1s"},
        "Error: fastchess: -engine #2 tc=1+0.1s: bad increment in tc '1+0.1s'\n"},
@@ -255,33 +299,27 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
        "Error: cutechess-cli: -seeds 3: gauntlet: `seeds` must leave at least one pool engine\n"},
       {line("fastchess", {"-event", "one\ntwo"}),
        "Error: fastchess: -event: `event` must not contain line breaks or NUL characters\n"},
-      // cutechess-cli plays no engine without `tc` or `st`; a depth alone is no clock, but it is
-      // a limit the specification takes.
-      {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b"},
-       "Error: cutechess-cli: -engine #1: Invalid or missing time control\n",
-       "Error: cutechess-cli: -engine #1: engine 'a': needs `tc`, `st`, `depth`, or `nodes`\n"},
-      {{"cutechess", "-engine", "cmd=a", "tc=inf", "-engine", "cmd=b", "depth=5"},
-       "Error: cutechess-cli: -engine #2: Invalid or missing time control\n",
-       "Error: cutechess-cli: -engine #1: engine 'a': infinite tc requires depth/nodes limits or "
-       "maxmoves\n"},
-      {{"cutechess", "-engine", "cmd=a", "depth=5", "-engine", "cmd=b", "depth=5"},
-       "Error: cutechess-cli: -engine #1: Invalid or missing time control\n",
-       ""},
+      // cutechess-cli plays no engine without `tc` or `st` (a depth alone is no clock) and starts
+      // none whose protocol the line leaves out; fastchess speaks UCI only.
+      {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "proto=uci"},
+       "Error: cutechess-cli: -engine #1: Invalid or missing time control\n"},
+      {{"cutechess", "-engine", "cmd=a", "tc=inf", "-engine", "cmd=b", "depth=5", "-each",
+        "proto=uci"},
+       "Error: cutechess-cli: -engine #2: Invalid or missing time control\n"},
+      {{"cutechess", "-engine", "cmd=a", "depth=5", "-engine", "cmd=b", "depth=5", "-each",
+        "proto=uci"},
+       "Error: cutechess-cli: -engine #1: Invalid or missing time control\n"},
+      {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "proto=uci", "-each", "tc=10"},
+       "Error: cutechess-cli: -engine #1: Missing chess protocol\n"},
+      {{"fastchess", "-engine", "cmd=a", "proto=xboard", "-engine", "cmd=b", "-each", "tc=10"},
+       "Error: fastchess: -engine #1 proto=xboard: Unsupported protocol\n"},
+      {line("fastchess", {"-concurrency", "100000"}),
+       "Error: fastchess: -concurrency 100000: Concurrency exceeds number of CPUs. Use "
+       "-force-concurrency to override.\n"},
   };
   for (const Case& c : cases) {
-    for (bool print : {false, true}) {
-      std::vector<std::string> args = c.args;
-      if (print) args.insert(args.begin() + 1, "--print-config");
-      Outcome refused = vantorelle::e2e::run_program(args, dir);
-      const std::string& err = print && c.printed_err ? *c.printed_err : c.err;
-      if (err.empty()) {
-        EXPECT_EQ(refused.status, 0) << testing::PrintToString(args) << refused.err;
-        continue;
-      }
-      EXPECT_EQ(refused.status, 1) << testing::PrintToString(args);
-      EXPECT_EQ(refused.out, "") << testing::PrintToString(args);
-      EXPECT_EQ(refused.err, err) << testing::PrintToString(args);
-    }
+    expect_refused(c.args, dir, c.err);
+    expect_refused(printing(c.args), dir, c.err);
   }
   EXPECT_FALSE(fs::exists(dir / "vantorelle-out"));
   fs::remove_all(dir);
@@ -289,6 +327,7 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
 
 // What only this machine can tell (an engine that is not there, a directory or a file that cannot
 // be read) is found by the run's preflight and told in the terms of the line too, nothing created.
+// An engine that cannot be found or started in its directory is refused before printing too.
 TEST(ForeignPrintConfig, TheRunsFindingsAboutThisMachineNameTheOptionAndTheItem) {
   const fs::path dir =
       fs::temp_directory_path() / ("vantorelle-foreign-machine-" + std::to_string(::getpid()));
@@ -298,27 +337,69 @@ TEST(ForeignPrintConfig, TheRunsFindingsAboutThisMachineNameTheOptionAndTheItem)
   struct Case {
     std::vector<std::string> args;
     std::string err;
+    bool before_printing;
   };
   const std::vector<Case> cases = {
       {{"fastchess", "-engine", "cmd=/nonexistent/engine", "-engine", fake, "-each", "tc=10"},
        "Error: fastchess: -engine #1 cmd: engine executable '/nonexistent/engine' cannot be "
-       "resolved\n"},
-      {{"cutechess", "-engine", fake, "-engine", fake, "dir=/nonexistent/dir", "-each", "tc=10"},
+       "resolved\n",
+       true},
+      {{"cutechess", "-engine", fake, "-engine", fake, "dir=/nonexistent/dir", "-each", "tc=10",
+        "proto=uci"},
        "Error: cutechess-cli: -engine #2 dir: engine working directory '/nonexistent/dir': No "
-       "such file or directory\n"},
-      {{"cutechess", "-engine", fake, "-engine", fake, "-each", "tc=10", "-openings",
+       "such file or directory\n",
+       true},
+      {{"cutechess", "-engine", fake, "-engine", fake, "-each", "tc=10", "proto=uci", "-openings",
         "file=/nonexistent/book.epd"},
        "Error: cutechess-cli: -openings: opening error: reading '/nonexistent/book.epd': No such "
-       "file or directory\n"},
+       "file or directory\n",
+       false},
   };
   for (const Case& c : cases) {
-    Outcome refused = vantorelle::e2e::run_program(c.args, dir);
-    EXPECT_EQ(refused.status, 1) << testing::PrintToString(c.args);
-    EXPECT_EQ(refused.out, "") << testing::PrintToString(c.args);
-    EXPECT_EQ(refused.err, c.err) << testing::PrintToString(c.args);
+    expect_refused(c.args, dir, c.err);
+    if (c.before_printing) expect_refused(printing(c.args), dir, c.err);
   }
   EXPECT_FALSE(fs::exists(dir / "vantorelle-out"));
   fs::remove_all(dir);
+}
+
+// fastchess counts every online hardware thread of the machine, not the CPUs the process may run
+// on, refuses more games at once unless forced, and reads -N as that count less N.
+TEST(ForeignPrintConfig, FastchessConcurrencyIsCountedInTheMachinesHardwareThreads) {
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  ASSERT_GT(online, 0);
+  const std::string threads = std::to_string(online);
+  auto print = [](std::vector<std::string> rest, const std::string& setup = "") {
+    std::vector<std::string> args = {"fastchess", "--print-config", "-engine", "cmd=a",
+                                     "-engine",   "cmd=b",          "-each",   "tc=10"};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return run_program(args, setup);
+  };
+  const Outcome pinned = print({"-concurrency", threads}, "taskset -cp 0 $$ >/dev/null; ");
+  EXPECT_EQ(pinned.status, 0) << pinned.err;
+  EXPECT_NE(pinned.out.find("\nconcurrency = " + threads + "\n"), std::string::npos)
+      << "one CPU in the mask; every thread of the machine counted";
+  const std::string over = std::to_string(online + 1);
+  const Outcome refused = print({"-concurrency", over});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "Error: fastchess: -concurrency " + over +
+                             ": Concurrency exceeds number of CPUs. Use -force-concurrency to "
+                             "override.\n");
+  const Outcome forced = print({"-concurrency", over, "-force-concurrency"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(forced.out.find("\nconcurrency = " + over + "\n"), std::string::npos);
+  if (online > 1) {
+    const Outcome less = print({"-concurrency", "-1"});
+    EXPECT_EQ(less.status, 0) << less.err;
+    EXPECT_NE(less.out.find("\nconcurrency = " + std::to_string(online - 1) + "\n"),
+              std::string::npos);
+  }
+  const Outcome none = print({"-concurrency", "-" + threads});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "Error: fastchess: -concurrency -" + threads +
+                          ": leaves none of the machine's " + threads +
+                          " hardware threads to play on\n");
 }
 
 TEST(ForeignPrintConfig, OutputOnlyOptionsGiveOneNoticeLine) {
@@ -332,7 +413,7 @@ TEST(ForeignPrintConfig, OutputOnlyOptionsGiveOneNoticeLine) {
 
 TEST(ForeignPrintConfig, DoubleDashBeforeTheForeignLineIsDropped) {
   Outcome printed = run_program({"cutechess", "--print-config", "--", "-engine", "cmd=a", "-engine",
-                                 "cmd=b", "-games", "4", "-each", "tc=10"});
+                                 "cmd=b", "-games", "4", "-each", "tc=10", "proto=uci"});
   EXPECT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(printed.out,
             slurp(fs::path(VANTORELLE_TEST_FIXTURES) / "foreign/two_engines_match.toml"));

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_info.hpp"
 #include "program.hpp"
 
 namespace {
@@ -80,7 +79,7 @@ TEST_P(SlowForeignRun, SprtMatchWithOpeningsAdjudicationAndPgn) {
                           "-repeat",
                           "-recover",
                           "-concurrency",
-                          "4",
+                          "2",
                           "-games",
                           "2",
                           "-rounds",
@@ -111,12 +110,7 @@ TEST_P(SlowForeignRun, SprtMatchWithOpeningsAdjudicationAndPgn) {
   EXPECT_GT(count_of(log, "\"reason\":\"resign_adjudication\""), 0u) << log;
   EXPECT_EQ(count_of(log, "\"type\":\"tournament_finished\""), 1u);
   const std::string config = slurp(dir_ / "vantorelle-out" / "config.toml");
-  // fastchess plays no more games at once than the machine has hardware threads.
-  const std::uint64_t threads = vantorelle::platform::logical_cpu_count();
-  const std::uint64_t concurrency =
-      GetParam() == "fastchess" && threads != 0 ? std::min<std::uint64_t>(4, threads) : 4;
-  EXPECT_NE(config.find("concurrency = " + std::to_string(concurrency) + "\n"), std::string::npos)
-      << config;
+  EXPECT_NE(config.find("concurrency = 2\n"), std::string::npos) << config;
   EXPECT_NE(config.find("[draw]\nmovenumber = 20\nmovecount = 4\nscore = 10\n"), std::string::npos)
       << config;
   // The PGN path is taken from the current directory; every game starts from an opening.

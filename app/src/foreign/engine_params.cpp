@@ -135,6 +135,9 @@ AppResult<bool> apply_key(const CompatOption& option, EngineConfig& entry, const
   } else if (key == "trust") {
     entry.trust = truth_value(value);
   } else if (key == "proto") {
+    // fastchess speaks UCI only and says so in its own words.
+    if (fastchess && value != "uci")
+      return std::unexpected(option.item_error(item_text(item), "Unsupported protocol"));
     read = assign(entry.proto,
                   read_word(option, kProtocols, item_text(item), value, "unknown protocol"));
   } else if (key == "restart") {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string>
 
 #include "foreign/engine_params.hpp"
 #include "foreign/option_grammars.hpp"
@@ -108,6 +110,25 @@ AppResult<void> set_force_concurrency(const CompatOption&, State& state) {
   return {};
 }
 
+// fastchess reads a negative count as the machine's hardware threads less that many; whether
+// the count fits the machine is settled once -force-concurrency may have come.
+AppResult<void> set_fastchess_concurrency(const CompatOption& option, State& state) {
+  if (option.values.size() == 1 && option.values[0].starts_with('-')) {
+    const std::string magnitude = option.values[0].substr(1);
+    auto left = parse_compat_u64_value({option.dialect, option.name, std::span(&magnitude, 1)});
+    if (!left) return std::unexpected(parse_compat_u64_value(option).error());
+    state.threads_left = *left;
+    return {};
+  }
+  state.threads_left.reset();
+  return assign(state.config.concurrency, parse_compat_u64_value(option));
+}
+
+AppResult<void> set_seeds(const CompatOption& option, State& state) {
+  state.seeds_given = true;
+  return assign(state.config.seeds, parse_compat_u32_value(option));
+}
+
 AppResult<void> ignore_output_option(const CompatOption& option, State& state) {
   state.ignored.push_back(option.name);
   return {};
@@ -168,10 +189,11 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     {"-engine", B, Arity::Any, add_engine},
     {"-each", B, Arity::Any, add_each},
     {"-variant", B, Arity::One, set<&Config::variant, parse_variant>},
-    {"-concurrency", B, Arity::One, set<&Config::concurrency, parse_compat_u64_value>},
+    {"-concurrency", C, Arity::One, set<&Config::concurrency, parse_compat_u64_value>},
+    {"-concurrency", F, Arity::One, set_fastchess_concurrency},
     {"-games", B, Arity::One, set<&Config::games, positive_count>},
     {"-rounds", B, Arity::One, set<&Config::rounds, positive_count>},
-    {"-seeds", B, Arity::One, set<&Config::seeds, parse_compat_u32_value>},
+    {"-seeds", B, Arity::One, set_seeds},
     {"-maxmoves", B, Arity::One, set_maxmoves},
     {"-srand", B, Arity::One, set<&Config::seed, parse_compat_u64_value>},
     {"-wait", B, Arity::One, set<&Config::wait, parse_compat_u64_value>},

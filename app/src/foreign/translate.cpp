@@ -86,12 +86,17 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
 }
 
 // cutechess-cli keeps one colour state for every two engines over the whole tournament and swaps
-// it after each game between them. Without -repeat each game takes the next opening or Chess960
-// start position instead of sharing one with the game before it. The PGN numbers a game by its
-// round.
+// it after each game between them. Its knockouts and pyramids pair as it lays them out. Without
+// -repeat each game takes the next opening or Chess960 start position instead of sharing one with
+// the game before it. The PGN numbers a game by its round.
 AppResult<void> cutechess_schedule(TranslationState& translation) {
   TournamentConfig& config = translation.config;
   config.color_rule = ColorRule::PairAlternation;
+  // Its knockout bracket and pyramid are its own; a knockout seeds no engine unless -seeds says.
+  if (config.format == FormatKind::Knockout || config.format == FormatKind::Pyramid) {
+    config.pairing_rule = PairingRule::Cutechess;
+  }
+  if (config.format == FormatKind::Knockout && !translation.seeds_given) config.seeds = 0;
   if (!translation.repeat_given) {
     if (config.openings && config.openings->policy == AdvancePolicy::Default) {
       config.openings->policy = AdvancePolicy::Game;
@@ -118,18 +123,43 @@ AppResult<void> cutechess_schedule(TranslationState& translation) {
 // fastchess gives the pairing's first engine White in the odd games of the tournament, counted
 // over all of them, and numbers the PGN's rounds by pairing block of -games games. Its round robins
 // and gauntlets cut the book to its first -rounds openings and give each block the next of them,
-// from the first again after the last.
+// from the first again after the last; they pair in -engine order, and a gauntlet's seeds meet.
 void fastchess_schedule(TournamentConfig& config) {
   config.color_rule = ColorRule::GameParity;
   config.round_games = config.games;
   const bool blocks =
       config.format == FormatKind::RoundRobin || config.format == FormatKind::Gauntlet;
+  if (blocks) config.pairing_rule = PairingRule::Fastchess;
   if (blocks && config.openings) {
     if (config.openings->policy == AdvancePolicy::Default) {
       config.openings->policy = AdvancePolicy::Encounter;
     }
     config.opening_cycle = config.rounds;
   }
+}
+
+// fastchess counts every online hardware thread of the machine, whatever this process may run
+// on, and refuses more games at once than that unless told otherwise.
+AppResult<void> fit_fastchess_concurrency(TranslationState& translation) {
+  TournamentConfig& config = translation.config;
+  const uint64_t threads = platform::online_cpu_count();
+  if (translation.threads_left) {
+    const uint64_t left = *translation.threads_left;
+    if (threads <= left) {
+      return std::unexpected(AppError(
+          fmt::format("fastchess: -concurrency -{}: leaves none of the machine's {} hardware "
+                      "threads to play on",
+                      left, threads)));
+    }
+    config.concurrency = threads - left;
+  }
+  if (!translation.force_concurrency && threads != 0 && config.concurrency > threads) {
+    return std::unexpected(
+        AppError(fmt::format("fastchess: -concurrency {}: Concurrency exceeds number of CPUs. Use "
+                             "-force-concurrency to override.",
+                             config.concurrency)));
+  }
+  return {};
 }
 
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
@@ -143,10 +173,10 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   if (translation.engine_wait) {
     for (EngineConfig& engine : config.engine) engine.start_timeout = translation.engine_wait;
   }
-  // fastchess runs no more games at once than the machine has hardware threads.
-  const uint64_t threads = platform::logical_cpu_count();
-  if (dialect == CompatDialect::Fastchess && !translation.force_concurrency && threads != 0) {
-    config.concurrency = std::min<uint64_t>(config.concurrency, threads);
+  if (dialect == CompatDialect::Fastchess) {
+    if (auto fitted = fit_fastchess_concurrency(translation); !fitted) {
+      return std::unexpected(std::move(fitted.error()));
+    }
   }
   // Both programs play a match between two engines and a round robin among more.
   const bool two = config.engine.size() == 2;
@@ -165,6 +195,27 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   // Without a decision, the test ends where the line's rounds end.
   if (config.sprt) config.sprt->max_games = uint64_t{config.rounds} * config.games;
   return std::move(config);
+}
+
+// Runs the checked specification as `run` would; the preflight refuses in the terms of the line.
+AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
+  const std::string_view command = dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
+  const TournamentConfig translated = config;
+  auto stop = run_command_to_stop(
+      std::move(config),
+      fmt::format("print the line as a specification (vantorelle {} --print-config followed by "
+                  "the same line) into a file, then run it with `vantorelle run FILE --fresh`",
+                  command),
+      [dialect, &translated](const PreflightReport& report) {
+        return translated_preflight_failure(dialect, translated, report);
+      });
+  if (!stop) return std::unexpected(std::move(stop.error()));
+  // fastchess ends with a failure when an engine fault stopped a run without -recover.
+  if (dialect == CompatDialect::Fastchess && *stop == "engine-failure") {
+    return std::unexpected(AppError(
+        "fastchess: an engine failed and no -recover option is set; the tournament was stopped"));
+  }
+  return {};
 }
 
 }  // namespace
@@ -197,29 +248,9 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
     print_err(fmt::format("{0}: ignoring {1}: they change only what {0} prints or saves\n",
                           tool_name(dialect), fmt::join(ignored, ", ")));
   }
-  if (print_config) {
-    if (auto checked = check_translated_items(dialect, *config); !checked) return checked;
-  } else {
-    if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
-    const std::string_view command =
-        dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
-    const TournamentConfig translated = *config;
-    auto stop = run_command_to_stop(
-        std::move(*config),
-        fmt::format("print the line as a specification (vantorelle {} --print-config followed by "
-                    "the same line) into a file, then run it with `vantorelle run FILE --fresh`",
-                    command),
-        [dialect, &translated](const PreflightReport& report) {
-          return translated_preflight_failure(dialect, translated, report);
-        });
-    if (!stop) return std::unexpected(std::move(stop.error()));
-    // fastchess ends with a failure when an engine fault stopped a run without -recover.
-    if (dialect == CompatDialect::Fastchess && *stop == "engine-failure") {
-      return std::unexpected(AppError(
-          "fastchess: an engine failed and no -recover option is set; the tournament was stopped"));
-    }
-    return {};
-  }
+  if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
+  if (!print_config) return run_translated(dialect, std::move(*config));
+  if (auto found = check_translated_executables(dialect, *config); !found) return found;
   auto text = tournament_config_to_toml(*config);
   if (!text) return std::unexpected(AppError::from_core(text.error()));
   print_out(*text);

@@ -11,6 +11,7 @@
 #include "clock/time_control.hpp"
 #include "config/validation.hpp"
 #include "foreign/compat_values.hpp"
+#include "preflight/preflight.hpp"
 #include "util/number_reading.hpp"
 
 namespace vantorelle {
@@ -38,6 +39,17 @@ AppResult<void> check_cutechess_clocks(const TournamentConfig& config) {
     return std::unexpected(
         AppError(fmt::format("{}: {}: Invalid or missing time control",
                              tool_name(CompatDialect::Cutechess), engine_option_name(i))));
+  }
+  return {};
+}
+
+// cutechess-cli starts no engine whose protocol the line leaves out.
+AppResult<void> check_cutechess_protocols(const TournamentConfig& config) {
+  for (size_t i = 0; i < config.engine.size(); ++i) {
+    if (config.engine[i].proto || (config.each && config.each->proto)) continue;
+    return std::unexpected(
+        AppError(fmt::format("{}: {}: Missing chess protocol", tool_name(CompatDialect::Cutechess),
+                             engine_option_name(i))));
   }
   return {};
 }
@@ -160,9 +172,20 @@ AppResult<void> check_translated_items(CompatDialect dialect, const TournamentCo
 
 AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config) {
   if (dialect == CompatDialect::Cutechess) {
+    if (auto protocols = check_cutechess_protocols(config); !protocols) return protocols;
     if (auto clocks = check_cutechess_clocks(config); !clocks) return clocks;
   }
   return check_translated_items(dialect, config);
+}
+
+AppResult<void> check_translated_executables(CompatDialect dialect,
+                                             const TournamentConfig& config) {
+  auto engines = validate_engine_tournament(config);
+  if (!engines) return std::unexpected(AppError::from_core(engines.error()));
+  PreflightReport report;
+  check_engine_executables(report, *engines);
+  if (report.blocking_errors.empty()) return {};
+  return std::unexpected(translated_preflight_failure(dialect, config, report));
 }
 
 AppError translated_preflight_failure(CompatDialect dialect, const TournamentConfig& config,

@@ -17,10 +17,15 @@ namespace vantorelle {
 // too: `validate` must never refuse a printed specification for what it says.
 AppResult<void> check_translated_items(CompatDialect dialect, const TournamentConfig& config);
 
-// Before a run, also what the foreign program itself refuses to play: a cutechess-cli engine
-// without `tc` or `st`, its own or from -each, is "cutechess-cli: -engine #N: Invalid or missing
-// time control".
+// First what the foreign program itself refuses to play, then check_translated_items: a
+// cutechess-cli engine without `proto` is "cutechess-cli: -engine #N: Missing chess protocol", one
+// without `tc` or `st`, its own or from -each, "cutechess-cli: -engine #N: Invalid or missing
+// time control". Checked before printing as before a run.
 AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config);
+
+// Before printing: the engines' working directories and executables as a run's preflight finds
+// them, refused as translated_preflight_failure words them. A run leaves them to its preflight.
+AppResult<void> check_translated_executables(CompatDialect dialect, const TournamentConfig& config);
 
 // The preflight's blocking findings about this machine (an engine that cannot be found, a
 // tablebase or book that cannot be read), one line each in the terms of the line:

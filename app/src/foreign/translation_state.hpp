@@ -16,6 +16,7 @@ struct TranslationState {
   TournamentConfig config;
   bool format_given = false;
   bool repeat_given = false;
+  bool seeds_given = false;
   // The items of every -engine; the -each items are applied after them when the line is done.
   std::vector<std::span<const std::string>> engines{};
   std::vector<std::string> each{};
@@ -23,6 +24,8 @@ struct TranslationState {
   // fastchess's engine start and new-game waits, both of which our start timeout governs.
   std::optional<uint64_t> engine_wait{};
   bool force_concurrency = false;
+  // fastchess's negative -concurrency: how many hardware threads to leave free.
+  std::optional<uint64_t> threads_left{};
   // Options that change only what the foreign program prints or saves, in the order given.
   std::vector<std::string_view> ignored{};
 };

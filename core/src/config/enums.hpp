@@ -55,6 +55,9 @@ enum class ColorRule { GameParity, PairAlternation };
 // one run of both sides' moves that a pawn move or capture starts again, as each foreign
 // tournament program counts it.
 enum class DrawRule { PerSide, Cutechess, Fastchess };
+// Who meets whom, and in what order, as a foreign tournament program lays its formats out:
+// cutechess-cli's knockout bracket and pyramid, fastchess's round robin and gauntlet.
+enum class PairingRule { Cutechess, Fastchess };
 // Declaration order is also the rank used when seeding players of equal rating.
 enum class PlayerTitle { Gm, Im, Wgm, Fm, Wim, Cm, Wfm, Wcm };
 // A criterion's value is its position in this list and never changes (the event log stores it).
@@ -157,6 +160,10 @@ struct EnumSpellings<ColorRule> {
 template <>
 struct EnumSpellings<DrawRule> {
   static constexpr std::array<std::string_view, 3> kNames = {"per-side", "cutechess", "fastchess"};
+};
+template <>
+struct EnumSpellings<PairingRule> {
+  static constexpr std::array<std::string_view, 2> kNames = {"cutechess", "fastchess"};
 };
 template <>
 struct EnumSpellings<PlayerTitle> {

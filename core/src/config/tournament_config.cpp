@@ -66,10 +66,28 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
         {.meaning = "the PGN `Round` tag counts blocks of this many games of the schedule",
          .when_absent = "rounds as the format numbers them",
          .peers = "a translated fastchess line sets it to `-games` (the pairing block)"}),
+    field<&C::pairing_rule, read_enum<PairingRule>>(
+        "pairing-rule",
+        {.meaning =
+             "who meets whom as a foreign tournament program lays its formats out. \"cutechess\": "
+             "a knockout seats the first `seeds` engines in order and the others in random order "
+             "in a bracket whose size is a power of two, gives byes to the best-placed, and "
+             "extends a level encounter one game at a time (two for an even `games`) up to 20 "
+             "games beyond `games`, after which the engine of the upper slot goes through; a "
+             "pyramid starts each "
+             "encounter with the later engine White and numbers its rounds by the engine that "
+             "joins. \"fastchess\": a round robin plays its pairings in engine order (1-2, 1-3, "
+             "..., 2-3, ...); a gauntlet's seeds also play each other. Other formats keep their "
+             "own",
+         .when_absent = "each format's own pairings",
+         .peers = "a translated cutechess-cli knockout or pyramid sets \"cutechess\", a fastchess "
+                  "round robin or gauntlet \"fastchess\""}),
     field<&C::seeds, read_u32>(
         "seeds",
-        {.meaning =
-             "in a gauntlet, how many engines (the first ones listed) play every other engine"}),
+        {.meaning = "in a gauntlet, how many engines (the first ones listed) play every other "
+                    "engine; in a knockout under `pairing-rule = \"cutechess\"`, how many are "
+                    "placed in their order before the others are drawn (0: all drawn)",
+         .peers = "a translated cutechess-cli knockout without `-seeds` sets 0"}),
     field<&C::swiss_bye, read_f64>("swiss-bye", {.meaning = "the points a Swiss bye is worth"}),
     field<&C::tie_breaks, read_table<TieBreakPolicy>>(
         "tie-breaks",

@@ -41,8 +41,9 @@ struct TournamentConfig {
   bool repeat = true;
   bool noswap = false;
   bool reverse = false;
-  std::optional<ColorRule> color_rule{};  // absent: each encounter's own colours
-  std::optional<uint32_t> round_games{};  // absent: rounds as the format numbers them
+  std::optional<ColorRule> color_rule{};      // absent: each encounter's own colours
+  std::optional<uint32_t> round_games{};      // absent: rounds as the format numbers them
+  std::optional<PairingRule> pairing_rule{};  // absent: the formats' own pairings
   uint32_t seeds = 1;
   double swiss_bye = 1.0;
   std::optional<TieBreakPolicy> tie_breaks{};  // absent: the format's default criteria

@@ -17,6 +17,10 @@ std::uint64_t logical_cpu_count() {
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {
     return static_cast<std::uint64_t>(CPU_COUNT(&set));
   }
+  return online_cpu_count();
+}
+
+std::uint64_t online_cpu_count() {
   long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<std::uint64_t>(online) : 0;
 }

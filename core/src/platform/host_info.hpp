@@ -15,6 +15,9 @@ namespace vantorelle::platform {
 // read; 0 only when neither is known.
 std::uint64_t logical_cpu_count();
 
+// Every online logical CPU of the machine, whatever the affinity mask; 0 when unknown.
+std::uint64_t online_cpu_count();
+
 // Total physical memory in bytes; nothing when the query fails.
 std::optional<std::uint64_t> physical_memory_bytes();
 

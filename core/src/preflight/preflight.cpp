@@ -104,6 +104,8 @@ bool check_engine_directory(PreflightReport& report, const EngineProfile& engine
   return false;
 }
 
+}  // namespace
+
 void check_engine_executables(PreflightReport& report, std::span<const EngineProfile> engines) {
   for (std::size_t i = 0; i < engines.size(); ++i) {
     const EngineProfile& engine = engines[i];
@@ -119,6 +121,8 @@ void check_engine_executables(PreflightReport& report, std::span<const EnginePro
     }
   }
 }
+
+namespace {
 
 void check_tablebases(PreflightReport& report, const TbConfig& tb) {
   auto handle = init_tablebase(tb.path, tb.pieces);

@@ -3,6 +3,9 @@
 // print.
 #pragma once
 
+#include <span>
+
+#include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
 #include "preflight/preflight_report.hpp"
 
@@ -11,5 +14,9 @@ namespace vantorelle {
 // Always returns a report (schema_version 2); a run may start only when it holds no blocking
 // error. Creates nothing on disk; the only lasting effect is loading the tablebases of `tb`.
 PreflightReport run_preflight(const TournamentConfig& config);
+
+// The part of the preflight that finds each engine's working directory and executable as the run
+// would, its findings added to `report`.
+void check_engine_executables(PreflightReport& report, std::span<const EngineProfile> engines);
 
 }  // namespace vantorelle

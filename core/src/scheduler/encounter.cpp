@@ -138,7 +138,8 @@ Result<void> Scheduler::open_next_pairing() {
   auto pairing = format_->next_pairing();
   if (!pairing) return std::unexpected(std::move(pairing).error());
   open_pairing_ = std::move(*pairing);
-  open_games_done_ = 0;
+  const auto* encounter = open_pairing_ ? std::get_if<Encounter>(&*open_pairing_) : nullptr;
+  open_games_done_ = encounter ? encounter->first_game : 0;
   return {};
 }
 
@@ -147,8 +148,8 @@ Result<Batch> Scheduler::fill_batch() {
   Batch batch;
   // Room for the games still planned, up to a whole batch: a round robin of 64 hands out 2016
   // games at once, and growing to them would move them eleven times over.
-  const auto planned = planned_game_count(config_, participants_.size(), shape_.rounds,
-                                          shape_.games, shape_.seeds);
+  const auto planned =
+      planned_game_count(config_, participants_.size(), shape_.rounds, shape_.games, shape_.seeds);
   if (planned && *planned > game_counter_) {
     batch.reserve(std::min(max_batch_games_, *planned - game_counter_));
   }

@@ -29,13 +29,15 @@
 namespace vantorelle {
 
 // Two participants meeting in a round: `games` games, `first` White in the first of them (unless
-// `reverse`). An armageddon encounter is its one game.
+// `reverse`). An armageddon encounter is its one game. An encounter played in parts hands out its
+// games from `first_game` on, the earlier ones having come with an earlier stage.
 struct Encounter {
   std::uint32_t round = 0;
   std::uint64_t first = 0;
   std::uint64_t second = 0;
   std::uint64_t games = 0;
   JobKind kind = JobKind::Regular;
+  std::uint64_t first_game = 0;
 };
 
 // One game placed by hand: colours as given, and the opening at `opening_number` in the suite's
@@ -103,8 +105,10 @@ std::unique_ptr<FormatSchedule> match_schedule(const TournamentConfig& config,
                                                const ScheduleShape& shape);
 std::unique_ptr<FormatSchedule> round_robin_schedule(const TournamentConfig& config,
                                                      const ScheduleShape& shape);
-std::unique_ptr<FormatSchedule> gauntlet_schedule(const ScheduleShape& shape);
-std::unique_ptr<FormatSchedule> pyramid_schedule(const ScheduleShape& shape);
+std::unique_ptr<FormatSchedule> gauntlet_schedule(const TournamentConfig& config,
+                                                  const ScheduleShape& shape);
+std::unique_ptr<FormatSchedule> pyramid_schedule(const TournamentConfig& config,
+                                                 const ScheduleShape& shape);
 std::unique_ptr<FormatSchedule> legacy_swiss_schedule(const ScheduleShape& shape);
 // `participants` are the display names, which become the players' ids.
 std::unique_ptr<FormatSchedule> dutch_swiss_schedule(const TournamentConfig& config,
@@ -112,6 +116,11 @@ std::unique_ptr<FormatSchedule> dutch_swiss_schedule(const TournamentConfig& con
                                                      std::span<const std::string> participants,
                                                      DutchRoundPairer pairer);
 std::unique_ptr<FormatSchedule> knockout_schedule(const ScheduleShape& shape);
+// The knockout of `pairing-rule = "cutechess"`: a bracket of slots, unseeded participants placed
+// at random by `seed`, level encounters extended.
+std::unique_ptr<FormatSchedule> slot_knockout_schedule(const TournamentConfig& config,
+                                                       const ScheduleShape& shape,
+                                                       std::uint64_t seed);
 // The pairings file is read with the first stage; with `has_suite` its opening numbers are
 // checked, else ignored.
 std::unique_ptr<FormatSchedule> pairings_file_schedule(std::optional<std::filesystem::path> path,

@@ -1,5 +1,6 @@
-// A gauntlet: the first `seeds` participants play every pool participant in each round; seeds
-// never meet each other, nor do pool participants.
+// A gauntlet: the first `seeds` participants play every pool participant in each round; pool
+// participants never meet, and seeds meet only under fastchess's pairing rule, where each seed
+// plays every participant after it.
 #include "scheduler/stage_kinds.hpp"
 
 namespace vantorelle {
@@ -7,7 +8,8 @@ namespace {
 
 class GauntletSchedule final : public FixedSchedule {
  public:
-  explicit GauntletSchedule(const ScheduleShape& shape) : shape_(shape) {}
+  GauntletSchedule(const TournamentConfig& config, const ScheduleShape& shape)
+      : shape_(shape), seeds_meet_(config.pairing_rule == PairingRule::Fastchess) {}
 
  private:
   std::optional<CoreError> refusal() const override {
@@ -18,34 +20,39 @@ class GauntletSchedule final : public FixedSchedule {
 
   std::optional<Encounter> next_encounter() override {
     while (round_ <= shape_.rounds) {
-      if (shape_.seeds + pool_next_ >= shape_.participants) {
-        pool_next_ = 0;
-        ++seed_;
-      }
       if (seed_ >= shape_.seeds) {
         seed_ = 0;
+        opponent_ = 0;
         ++round_;
+        continue;
+      }
+      if (opponent_ == 0) opponent_ = seeds_meet_ ? seed_ + 1 : shape_.seeds;
+      if (opponent_ >= shape_.participants) {
+        opponent_ = 0;
+        ++seed_;
         continue;
       }
       return Encounter{.round = static_cast<std::uint32_t>(round_),
                        .first = seed_,
-                       .second = shape_.seeds + pool_next_++,
+                       .second = opponent_++,
                        .games = shape_.games};
     }
     return std::nullopt;
   }
 
   ScheduleShape shape_;
-  // The next encounter's round, seed and pool participant (counted from the first after the seeds).
+  bool seeds_meet_;
+  // The next encounter's round, seed and opponent (0 before the seed's first).
   std::uint64_t round_ = 1;
   std::uint64_t seed_ = 0;
-  std::uint64_t pool_next_ = 0;
+  std::uint64_t opponent_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<FormatSchedule> gauntlet_schedule(const ScheduleShape& shape) {
-  return std::make_unique<GauntletSchedule>(shape);
+std::unique_ptr<FormatSchedule> gauntlet_schedule(const TournamentConfig& config,
+                                                  const ScheduleShape& shape) {
+  return std::make_unique<GauntletSchedule>(config, shape);
 }
 
 }  // namespace vantorelle

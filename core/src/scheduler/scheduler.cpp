@@ -16,7 +16,8 @@ std::uint32_t at_least_one(std::uint32_t configured) {
 std::unique_ptr<FormatSchedule> format_schedule(const TournamentConfig& config,
                                                 const ScheduleShape& shape,
                                                 std::span<const std::string> participants,
-                                                SchedulerServices& services, bool has_suite) {
+                                                SchedulerServices& services, bool has_suite,
+                                                std::uint64_t seed) {
   switch (config.format) {
     case FormatKind::Match:
       return match_schedule(config, shape);
@@ -24,9 +25,9 @@ std::unique_ptr<FormatSchedule> format_schedule(const TournamentConfig& config,
     case FormatKind::DoubleRoundRobin:
       return round_robin_schedule(config, shape);
     case FormatKind::Gauntlet:
-      return gauntlet_schedule(shape);
+      return gauntlet_schedule(config, shape);
     case FormatKind::Pyramid:
-      return pyramid_schedule(shape);
+      return pyramid_schedule(config, shape);
     case FormatKind::Scheduled:
       return pairings_file_schedule(config.pairings_file, participants, has_suite);
     case FormatKind::Swiss:
@@ -37,6 +38,9 @@ std::unique_ptr<FormatSchedule> format_schedule(const TournamentConfig& config,
       return legacy_swiss_schedule(shape);
     case FormatKind::Knockout:
       break;
+  }
+  if (config.pairing_rule == PairingRule::Cutechess) {
+    return slot_knockout_schedule(config, shape, seed);
   }
   return knockout_schedule(shape);
 }
@@ -76,7 +80,11 @@ std::optional<std::uint64_t> planned_game_count(const TournamentConfig& config, 
     case FormatKind::DoubleRoundRobin:
       return checked_product({n, n - (n > 0), rounds, games});
     case FormatKind::Gauntlet:
-      return checked_product({seeds, n > seeds ? n - seeds : 0, rounds, games});
+      if (seeds >= n) return 0;
+      if (config.pairing_rule == PairingRule::Fastchess) {  // the seeds meet too
+        return checked_product({seeds * n - seeds * (seeds + 1) / 2, rounds, games});
+      }
+      return checked_product({seeds, n - seeds, rounds, games});
     case FormatKind::Swiss:
       return checked_product({n / 2, rounds, games});
     case FormatKind::Knockout:
@@ -85,7 +93,6 @@ std::optional<std::uint64_t> planned_game_count(const TournamentConfig& config, 
   }
   return std::nullopt;
 }
-
 
 Result<Scheduler> build_scheduler(const TournamentConfig& config,
                                   std::span<const EngineProfile> engines, std::uint64_t seed,
@@ -106,7 +113,7 @@ Result<Scheduler> build_scheduler(const TournamentConfig& config,
   scheduler.suite_ = std::move(*plan);
   scheduler.cycle_length_ = opening_cycle(config, scheduler.suite_.get());
   scheduler.format_ = format_schedule(config, scheduler.shape_, scheduler.participants_, services,
-                                      scheduler.suite_ != nullptr);
+                                      scheduler.suite_ != nullptr, seed);
   scheduler.tally_.scores.assign(n, 0.0);
   scheduler.tally_.had_bye_or_forfeit_win.assign(n, false);
   scheduler.tally_.colour_balance.assign(n, 0);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "foreign/translate.hpp"
-#include "platform/host_info.hpp"
 
 namespace vantorelle {
 namespace {
@@ -156,12 +155,8 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        [](const TournamentConfig& c) { EXPECT_EQ(c.variant, VariantKind::Chess960); }},
       {"fastchess_fischerandom", kFast, two_engines({"-variant", "fischerandom"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.variant, VariantKind::Chess960); }},
-      // fastchess runs at most the hardware threads unless forced; cutechess-cli runs what it is
-      // told.
-      {"fastchess_concurrency_capped", kFast, two_engines({"-concurrency", "100000"}),
-       [](const TournamentConfig& c) {
-         EXPECT_EQ(c.concurrency, std::min<uint64_t>(100000, platform::logical_cpu_count()));
-       }},
+      // fastchess runs more games at once than the machine has hardware threads only when
+      // forced; cutechess-cli runs what it is told.
       {"fastchess_concurrency_forced", kFast,
        two_engines({"-force-concurrency", "-concurrency", "100000"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.concurrency, 100000u); }},

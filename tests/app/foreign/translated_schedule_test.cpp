@@ -2,12 +2,15 @@
 // gauntlets, Chess960 start positions and round numbers as the foreign program gives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../../core/scheduler/scheduler_support.hpp"
 #include "foreign/translate.hpp"
+#include "preflight/preflight_schedule.hpp"
 
 namespace vantorelle {
 namespace {
@@ -41,6 +44,62 @@ Batch schedule_of(CompatDialect dialect, const std::vector<std::string>& args) {
     games.insert(games.end(), (*batch)->begin(), (*batch)->end());
   }
   return games;
+}
+
+// Plays the translated line to its end, each game's White score from `white_score`.
+Batch played_schedule(CompatDialect dialect, const std::vector<std::string>& args,
+                      const std::function<double(const GameJob&)>& white_score) {
+  auto config = translate_compat_args(dialect, args);
+  EXPECT_TRUE(config.has_value()) << format_error_report(config.error());
+  if (!config) return {};
+  Scheduler scheduler = testing::make_scheduler(*config, config->engine.size(),
+                                                {.openings = testing::list_suite_services(8)},
+                                                config->seed.value_or(5));
+  Batch games;
+  std::vector<RoundResult> results;
+  for (int batches = 0; batches < 1000; ++batches) {
+    auto batch = scheduler.next_batch(results);
+    EXPECT_TRUE(batch.has_value());
+    if (!batch || !*batch) return games;
+    results.clear();
+    for (const GameJob& job : **batch) {
+      games.push_back(job);
+      results.push_back({.white = job.white, .black = job.black, .white_score = white_score(job)});
+    }
+  }
+  ADD_FAILURE() << "the schedule does not end";
+  return games;
+}
+
+// The lower-numbered engine wins every game.
+double lower_wins(const GameJob& job) {
+  return job.white < job.black ? 1.0 : 0.0;
+}
+
+// "r{round} {first}-{second}" of each encounter, the lower-numbered engine first, and the opening
+// of its first game when `openings`; an encounter is its run of games between the same two.
+std::vector<std::string> encounters_of(const Batch& games, bool openings = false) {
+  const auto pair_of = [](const GameJob& job) {
+    return std::pair(std::min(job.white, job.black), std::max(job.white, job.black));
+  };
+  std::vector<std::string> list;
+  for (std::size_t i = 0; i < games.size(); ++i) {
+    const GameJob& job = games[i];
+    const auto [low, high] = pair_of(job);
+    if (i > 0 && pair_of(games[i - 1]) == pair_of(job) && games[i - 1].round == job.round) {
+      continue;
+    }
+    std::string line = fmt::format("r{} {}-{}", job.round, low, high);
+    if (openings) line += " " + job.opening->label;
+    list.push_back(std::move(line));
+  }
+  return list;
+}
+
+std::vector<std::uint32_t> rounds_of(const Batch& games) {
+  std::vector<std::uint32_t> list;
+  for (const GameJob& job : games) list.push_back(job.round);
+  return list;
 }
 
 std::vector<std::uint64_t> whites(const Batch& games) {
@@ -119,11 +178,7 @@ TEST(TranslatedSchedule, CutechessChess960WithoutBookOrRepeatGivesEveryGameItsPo
 }
 
 TEST(TranslatedSchedule, RoundNumbersAreThePeers) {
-  const auto rounds = [](const Batch& games) {
-    std::vector<std::uint32_t> list;
-    for (const GameJob& job : games) list.push_back(job.round);
-    return list;
-  };
+  const auto rounds = rounds_of;
   // cutechess-cli: the round, in a match too.
   EXPECT_EQ(rounds(schedule_of(kCute, engines_then(2, {"-games", "2", "-rounds", "3"}))),
             (std::vector<std::uint32_t>{1, 1, 2, 2, 3, 3}));
@@ -135,6 +190,119 @@ TEST(TranslatedSchedule, RoundNumbersAreThePeers) {
   EXPECT_EQ(rounds(schedule_of(kFast, engines_then(2, {"-rounds", "2", "-sprt", "elo0=0", "elo1=5",
                                                        "alpha=0.05", "beta=0.05"}))),
             (std::vector<std::uint32_t>{1, 1, 2, 2}));
+}
+
+// fastchess walks the pairs in -engine order, each block of -games games taking the next of the
+// first -rounds openings; with four engines 0-2 and 1-3 take each other's openings against the
+// circle of cutechess-cli.
+TEST(TranslatedSchedule, FastchessRoundRobinsPairInEngineOrder) {
+  EXPECT_EQ(encounters_of(schedule_of(kFast, engines_then(4, {"-openings", "file=o.epd"})), true),
+            (std::vector<std::string>{"r1 0-1 o1", "r2 0-2 o2", "r3 0-3 o1", "r4 1-2 o2",
+                                      "r5 1-3 o1", "r6 2-3 o2", "r7 0-1 o1", "r8 0-2 o2",
+                                      "r9 0-3 o1", "r10 1-2 o2", "r11 1-3 o1", "r12 2-3 o2"}));
+  EXPECT_EQ(encounters_of(schedule_of(kFast, engines_then(3, {"-rounds", "1"}))),
+            (std::vector<std::string>{"r1 0-1", "r2 0-2", "r3 1-2"}));
+  EXPECT_EQ(encounters_of(schedule_of(kCute, engines_then(3, {}))),
+            (std::vector<std::string>{"r1 1-2", "r2 0-2", "r3 0-1"}))
+      << "cutechess-cli keeps its circle";
+}
+
+// fastchess's seeds play each other too: N × players − N × (N + 1) / 2 pairings; cutechess-cli's
+// never meet.
+TEST(TranslatedSchedule, FastchessGauntletSeedsMeetEachOther) {
+  const std::vector<std::string> line = {"-tournament", "gauntlet", "-seeds", "2"};
+  const Batch fast = schedule_of(kFast, engines_then(4, line));
+  EXPECT_EQ(fast.size(), 20U);
+  EXPECT_EQ(encounters_of(fast),
+            (std::vector<std::string>{"r1 0-1", "r2 0-2", "r3 0-3", "r4 1-2", "r5 1-3", "r6 0-1",
+                                      "r7 0-2", "r8 0-3", "r9 1-2", "r10 1-3"}));
+  auto config = translate_compat_args(kFast, engines_then(4, line));
+  ASSERT_TRUE(config.has_value());
+  EXPECT_EQ(planned_games_by_formula(*config, 4), 20U) << "the plan counts the seeds' games";
+  EXPECT_EQ(encounters_of(schedule_of(kCute, engines_then(4, line))),
+            (std::vector<std::string>{"r1 0-2", "r1 0-3", "r1 1-2", "r1 1-3"}));
+}
+
+// cutechess-cli's pyramid: each engine in turn meets every earlier one, White in their first game,
+// and the encounters of the engine that joins make one round, counted on into the next cycle.
+TEST(TranslatedSchedule, CutechessPyramidRoundsAndColours) {
+  const Batch four = schedule_of(kCute, engines_then(4, {"-tournament", "pyramid", "-games", "2"}));
+  EXPECT_EQ(rounds_of(four), (std::vector<std::uint32_t>{1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3}));
+  EXPECT_EQ(whites(four), (std::vector<std::uint64_t>{1, 0, 2, 0, 2, 1, 3, 0, 3, 1, 3, 2}));
+  const Batch twice =
+      schedule_of(kCute, engines_then(3, {"-tournament", "pyramid", "-rounds", "2"}));
+  EXPECT_EQ(rounds_of(twice), (std::vector<std::uint32_t>{1, 2, 2, 3, 4, 4}));
+  EXPECT_EQ(whites(twice), (std::vector<std::uint64_t>{1, 2, 2, 0, 0, 1}))
+      << "each two engines' colours alternate into the next cycle";
+}
+
+// The bracket has the seeds in their order and slots 2k and 2k + 1 meet: four engines pair 1-3
+// and 2-4, and the winners meet in the final. Byes go beside the best-placed engines.
+TEST(TranslatedSchedule, CutechessKnockoutBracket) {
+  const std::vector<std::string> knockout = {"-tournament", "knockout"};
+  auto seeded = [&](std::size_t engines) {
+    std::vector<std::string> line = knockout;
+    line.insert(line.end(), {"-seeds", std::to_string(engines)});
+    return encounters_of(played_schedule(kCute, engines_then(engines, line), lower_wins));
+  };
+  EXPECT_EQ(seeded(4), (std::vector<std::string>{"r1 0-2", "r1 1-3", "r2 0-1"}));
+  EXPECT_EQ(seeded(3), (std::vector<std::string>{"r1 1-2", "r2 0-1"}));
+  EXPECT_EQ(seeded(5), (std::vector<std::string>{"r1 3-4", "r2 0-2", "r2 1-3", "r3 0-1"}));
+  EXPECT_EQ(seeded(8), (std::vector<std::string>{"r1 0-4", "r1 2-6", "r1 1-5", "r1 3-7", "r2 0-2",
+                                                 "r2 1-3", "r3 0-1"}));
+  // Unseeded engines are placed by -srand: the same number, the same bracket.
+  std::set<std::vector<std::string>> brackets;
+  for (int srand = 1; srand <= 8; ++srand) {
+    std::vector<std::string> line = knockout;
+    line.insert(line.end(), {"-seeds", "1", "-srand", std::to_string(srand)});
+    const auto first = encounters_of(played_schedule(kCute, engines_then(4, line), lower_wins));
+    EXPECT_EQ(first.front().substr(0, 5), "r1 0-") << "the seed sits at the first slot";
+    EXPECT_EQ(first, encounters_of(played_schedule(kCute, engines_then(4, line), lower_wins)));
+    brackets.insert(first);
+  }
+  EXPECT_GT(brackets.size(), 1U);
+}
+
+// Engine 0 scores as listed, game by game, and wins every game after the list.
+std::function<double(const GameJob&)> engine0_scores(std::vector<double> scores) {
+  return [scores = std::move(scores)](const GameJob& job) {
+    const double first = job.game <= scores.size() ? scores[job.game - 1] : 1.0;
+    return job.white == 0 ? first : 1.0 - first;
+  };
+}
+
+// An encounter ends once its leader has more than half the points of its length and leads by half
+// a point (odd -games) or a point and a half (even); a level one is extended by one game or two.
+TEST(TranslatedSchedule, CutechessKnockoutEncountersGoOnUntilDecided) {
+  const auto games_of = [](std::string games, std::vector<double> scores) {
+    const std::vector<std::string> line = {"-tournament", "knockout", "-seeds",
+                                           "2",           "-games",   games};
+    return played_schedule(kCute, engines_then(2, line), engine0_scores(std::move(scores))).size();
+  };
+  EXPECT_EQ(games_of("1", {1}), 1U);
+  EXPECT_EQ(games_of("1", {0.5, 0.5, 0}), 3U) << "two draws, then a win";
+  EXPECT_EQ(games_of("3", {1, 1}), 2U) << "two wins of three decide";
+  EXPECT_EQ(games_of("3", {1, 0.5, 0}), 4U) << "level after three, then one game";
+  EXPECT_EQ(games_of("2", {1, 0.5}), 3U) << "a lead of one is not enough; a win after it is";
+  EXPECT_EQ(games_of("2", {1, 0, 1, 0, 1, 1}), 6U) << "extended two games at a time";
+  EXPECT_EQ(games_of("2", {1, 1}), 2U);
+  // A game handed out after the rest of its pair replays the pair's opening with colours swapped.
+  const Batch paired =
+      played_schedule(kCute,
+                      engines_then(2, {"-tournament", "knockout", "-seeds", "2", "-games", "4",
+                                       "-repeat", "-openings", "file=o.epd"}),
+                      engine0_scores({1, 1, 0, 1}));
+  ASSERT_EQ(paired.size(), 4U);
+  EXPECT_EQ(paired[3].opening->label, paired[2].opening->label);
+  EXPECT_EQ(paired[3].white, paired[2].black);
+  // Engines that never separate: 20 games beyond -games, then the engine of the upper slot.
+  const Batch level = played_schedule(
+      kCute, engines_then(4, {"-tournament", "knockout", "-seeds", "4"}), [](const GameJob& job) {
+        return job.white + job.black == 2 || job.white + job.black == 1 ? 0.5 : lower_wins(job);
+      });
+  EXPECT_EQ(level.size(), 21U + 1U + 21U);
+  EXPECT_EQ(encounters_of(level),
+            (std::vector<std::string>{"r1 0-2", "r1 1-3", "r1 0-2", "r2 0-1"}));
 }
 
 }  // namespace
