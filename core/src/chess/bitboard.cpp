@@ -21,10 +21,24 @@ char piece_letter(PieceKind kind) {
   return kPieceLetters[kind_index(kind)];
 }
 
+// A switch, not a search of kPieceLetters: every piece of every FEN and SAN move read comes here.
 std::optional<PieceKind> piece_kind_from_letter(char upper) {
-  const auto at = kPieceLetters.find(upper);
-  if (at == std::string_view::npos) return std::nullopt;
-  return static_cast<PieceKind>(at);
+  switch (upper) {
+    case 'P':
+      return PieceKind::Pawn;
+    case 'N':
+      return PieceKind::Knight;
+    case 'B':
+      return PieceKind::Bishop;
+    case 'R':
+      return PieceKind::Rook;
+    case 'Q':
+      return PieceKind::Queen;
+    case 'K':
+      return PieceKind::King;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace vantorelle

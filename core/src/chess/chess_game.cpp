@@ -35,17 +35,23 @@ bool is_fen_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::vector<std::string_view> split_fields(std::string_view text) {
-  std::vector<std::string_view> fields;
+// At most seven fields: a seventh says there are too many.
+struct FenFields {
+  std::array<std::string_view, 7> text;
+  std::size_t count = 0;
+};
+
+FenFields split_fields(std::string_view text) {
+  FenFields fields;
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < text.size() && fields.count < fields.text.size()) {
     if (is_fen_space(text[i])) {
       ++i;
       continue;
     }
     const std::size_t start = i;
     while (i < text.size() && !is_fen_space(text[i])) ++i;
-    fields.push_back(text.substr(start, i - start));
+    fields.text[fields.count++] = text.substr(start, i - start);
   }
   return fields;
 }
@@ -107,29 +113,50 @@ ChessGame game_from_startpos() {
   return ChessGame(Position::startpos(), std::nullopt, 0, 1, VariantKind::Standard);
 }
 
-Result<ChessGame> game_from_fen(std::string_view fen, VariantKind variant) {
-  std::vector<std::string_view> fields = split_fields(fen);
-  if (fields.size() == 4) fields.insert(fields.end(), {"0", "1"});
-  if (fields.size() != 6) return std::unexpected(bad_fen(fen));
-  const auto halfmove = parse_u32_text(fields[4]);
-  const auto fullmove = parse_u32_text(fields[5]);
+Result<FenSetup> read_fen_setup(std::string_view fen, VariantKind variant) {
+  FenFields fields = split_fields(fen);
+  if (fields.count == 4) {
+    fields.text[4] = "0";
+    fields.text[5] = "1";
+    fields.count = 6;
+  }
+  if (fields.count != 6) return std::unexpected(bad_fen(fen));
+  const auto halfmove = parse_u32_text(fields.text[4]);
+  const auto fullmove = parse_u32_text(fields.text[5]);
   if (!halfmove || !fullmove) return std::unexpected(bad_fen(fen));
-  std::string castling(fields[2]);
+  std::string_view castling = fields.text[2];
+  std::optional<std::string> rewritten;
   if (chess960_rules(variant) && castling != "-") {
-    const auto rewritten = chess960_castling_letters(castling, fields[0]);
+    rewritten = chess960_castling_letters(castling, fields.text[0]);
     if (!rewritten) return std::unexpected(bad_fen(fen));
     castling = *rewritten;
   }
-  const auto board = read_board_fields({fields[0], fields[1], castling, fields[3]}, variant);
+  const auto board =
+      read_board_fields({fields.text[0], fields.text[1], castling, fields.text[3]}, variant);
   if (!board && !board.error().empty()) {
     return std::unexpected(CoreError::chess(fmt::format("bad FEN '{}': {}", fen, board.error())));
   }
   if (!board) return std::unexpected(bad_fen(fen));
-  return ChessGame(*board, std::string(fen), *halfmove, std::max<std::uint32_t>(*fullmove, 1),
+  return FenSetup{.board = *board,
+                  .halfmove_clock = *halfmove,
+                  .fullmove_number = std::max<std::uint32_t>(*fullmove, 1)};
+}
+
+Result<ChessGame> game_from_fen(std::string_view fen, VariantKind variant) {
+  auto setup = read_fen_setup(fen, variant);
+  if (!setup) return std::unexpected(std::move(setup).error());
+  return ChessGame(setup->board, std::string(fen), setup->halfmove_clock, setup->fullmove_number,
                    variant);
 }
 
-Result<Move> parse_uci_move(const ChessGame& game, std::string_view text) {
+namespace {
+
+enum class UciFault { Malformed, Illegal };
+
+// parse_uci_move without its error texts, which a SAN move tried as UCI first would format for
+// nothing.
+std::expected<Move, UciFault> find_uci_move(const Position& board, VariantKind variant,
+                                            std::string_view text) {
   constexpr std::string_view kPromotionLetters = "nbrq";
   const auto from = text.size() >= 4 ? parse_square(text.substr(0, 2)) : std::nullopt;
   auto to = text.size() >= 4 ? parse_square(text.substr(2, 2)) : std::nullopt;
@@ -138,11 +165,10 @@ Result<Move> parse_uci_move(const ChessGame& game, std::string_view text) {
     promotion = piece_kind_from_letter(static_cast<char>(text[4] - 'a' + 'A'));
   }
   if (!from || !to || text.size() > 5 || (text.size() == 5 && !promotion)) {
-    return std::unexpected(bad_move(text));
+    return std::unexpected(UciFault::Malformed);
   }
-  const Position& board = game.board();
   const Color us = board.side_to_move();
-  if (!chess960_rules(game.variant()) && *from == square_at(4, back_rank(us)) &&
+  if (!chess960_rules(variant) && *from == square_at(4, back_rank(us)) &&
       board.king_square(us) == *from) {
     for (const CastlingSide side : {CastlingSide::Short, CastlingSide::Long}) {
       const auto rook = board.castling_rook(us, side);
@@ -152,16 +178,34 @@ Result<Move> parse_uci_move(const ChessGame& game, std::string_view text) {
   for (const Move m : legal_moves(board)) {
     if (m.from() == *from && m.to() == *to && m.promotion() == promotion) return m;
   }
-  return std::unexpected(illegal_move(text));
+  return std::unexpected(UciFault::Illegal);
 }
 
-Result<std::string> apply_move_text(ChessGame& game, std::string_view text) {
-  if (const auto move = parse_uci_move(game, text)) return play_move(game, *move);
+}  // namespace
+
+Result<Move> parse_uci_move(const Position& board, VariantKind variant, std::string_view text) {
+  const auto move = find_uci_move(board, variant, text);
+  if (move) return *move;
+  return std::unexpected(move.error() == UciFault::Malformed ? bad_move(text) : illegal_move(text));
+}
+
+Result<Move> parse_uci_move(const ChessGame& game, std::string_view text) {
+  return parse_uci_move(game.board(), game.variant(), text);
+}
+
+Result<Move> parse_move_text(const Position& board, VariantKind variant, std::string_view text) {
+  if (const auto move = find_uci_move(board, variant, text)) return *move;
   std::string san(text);
   while (!san.empty() && (san.back() == '!' || san.back() == '?')) san.pop_back();
   std::replace(san.begin(), san.end(), '0', 'O');
-  const auto move = parse_san(game.board(), san);
+  const auto move = parse_san(board, san);
   if (!move) return std::unexpected(illegal_move(text));
+  return *move;
+}
+
+Result<std::string> apply_move_text(ChessGame& game, std::string_view text) {
+  const auto move = parse_move_text(game.board(), game.variant(), text);
+  if (!move) return std::unexpected(move.error());
   return play_move(game, *move);
 }
 

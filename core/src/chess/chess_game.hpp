@@ -74,14 +74,30 @@ class ChessGame {
 // The standard start position: no start FEN, standard chess, clocks 0 and 1.
 ChessGame game_from_startpos();
 
+// The position a FEN describes and its counters, without the game around them.
+struct FenSetup {
+  Position board;
+  std::uint32_t halfmove_clock = 0;
+  std::uint32_t fullmove_number = 1;
+};
+
 // Four fields (counters default to 0 and 1) or six. Under Chess960 rules, castling letters K, Q,
 // k, q name the outermost rook of the back rank on that side; file letters are read as they are.
 // Halfmove clocks and fullmove numbers up to 4294967295 are kept; a fullmove number 0 reads as 1.
 Result<ChessGame> game_from_fen(std::string_view fen, VariantKind variant);
 
+// What game_from_fen reads from the FEN, with the same failures, and nothing allocated unless it
+// fails: checking a book of a million positions makes no game of them.
+Result<FenSetup> read_fen_setup(std::string_view fen, VariantKind variant);
+
 // The legal move a UCI text names. In standard chess both e1g1 and e1h1 name the short castling;
 // in Chess960 castling is only the king taking its rook.
 Result<Move> parse_uci_move(const ChessGame& game, std::string_view text);
+// The same for a position played under the rules of `variant` (Standard or Chess960).
+Result<Move> parse_uci_move(const Position& board, VariantKind variant, std::string_view text);
+
+// The move apply_move_text would play in `board`, with the same failure, without playing it.
+Result<Move> parse_move_text(const Position& board, VariantKind variant, std::string_view text);
 
 // Plays a move given as UCI or SAN text and returns its SAN. SAN may carry trailing ! and ?
 // annotations and may write castling with zeros (0-0).

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <utility>
 
 namespace vantorelle {
@@ -12,26 +14,34 @@ namespace {
 constexpr int kMaxPiecesPerSide = 16;
 constexpr int kMaxPawnsPerSide = 8;
 
-std::optional<Piece> piece_from_fen_char(char c) {
-  const auto kind =
-      piece_kind_from_letter(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  if (!kind) return std::nullopt;
-  return Piece{std::isupper(static_cast<unsigned char>(c)) ? Color::White : Color::Black, *kind};
-}
+// The pieces of the placement letters as 1 + kind for White and 7 + kind for Black, 0 for every
+// other byte: a table, as every piece of every position of a book is read here.
+constexpr std::array<std::uint8_t, 256> kPlacementPieces = [] {
+  std::array<std::uint8_t, 256> table{};
+  constexpr std::string_view kLetters = "PNBRQK";
+  for (std::size_t kind = 0; kind < kLetters.size(); ++kind) {
+    table[static_cast<unsigned char>(kLetters[kind])] = static_cast<std::uint8_t>(1 + kind);
+    table[static_cast<unsigned char>(kLetters[kind] - 'A' + 'a')] =
+        static_cast<std::uint8_t>(7 + kind);
+  }
+  return table;
+}();
 
 bool read_placement(std::string_view text, Position& pos) {
   int rank = 7;
   int file = 0;
   for (const char c : text) {
-    if (c == '/') {
-      if (file != 8 || rank == 0) return false;
-      --rank;
-      file = 0;
+    if (const int code = kPlacementPieces[static_cast<unsigned char>(c)]; code != 0 && file < 8) {
+      const Piece piece{code <= 6 ? Color::White : Color::Black,
+                        static_cast<PieceKind>((code - 1) % 6)};
+      pos.put_piece(piece, square_at(file++, rank));
     } else if (c >= '1' && c <= '8') {
       file += c - '0';
       if (file > 8) return false;
-    } else if (const auto piece = piece_from_fen_char(c); piece && file < 8) {
-      pos.put_piece(*piece, square_at(file++, rank));
+    } else if (c == '/') {
+      if (file != 8 || rank == 0) return false;
+      --rank;
+      file = 0;
     } else {
       return false;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "chess/chess_game.hpp"
+#include "openings/book_ranges.hpp"
 #include "openings/source_file.hpp"
 #include "platform/path_text.hpp"
 #include "util/packed_numbers.hpp"
@@ -115,7 +116,7 @@ class EpdList final : public OpeningList {
         [&](const platform::FileLine& line) {
           const std::string_view text = trim_white_space(line.text);
           read = !is_skipped(text) && composer.compose(text) &&
-                 game_from_fen(composer.fen(), variant_).has_value();
+                 read_fen_setup(composer.fen(), variant_).has_value();
           return false;
         },
         kLineChunk);
@@ -131,35 +132,69 @@ class EpdList final : public OpeningList {
   VariantKind variant_;
 };
 
+// What the check of one range of the file found.
+struct EpdRangeCheck {
+  explicit EpdRangeCheck(std::uint64_t largest_offset) : positions(largest_offset) {}
+
+  PackedNumbers positions;       // where each position's line starts
+  std::uint64_t line_count = 0;  // lines read, a failing one included
+  // Why the last line read gives no position.
+  std::optional<std::string> bad_line;
+  // Why the range could not be read.
+  std::optional<CoreError> failure;
+};
+
+EpdRangeCheck check_epd_range(const OpeningSource& source, const ByteRange& range,
+                              VariantKind variant, std::size_t index, FirstFailure& first_failure) {
+  EpdRangeCheck check(source.size);
+  FenComposer composer;
+  auto read =
+      for_each_source_line(source, range.from, range.to, [&](const platform::FileLine& line) {
+        ++check.line_count;
+        const std::string_view text = trim_white_space(line.text);
+        if (is_skipped(text)) return true;
+        if (!composer.compose(text)) {
+          check.bad_line = "not an EPD/FEN line";
+        } else if (auto setup = read_fen_setup(composer.fen(), variant); !setup) {
+          check.bad_line = fmt::format("{}", setup.error());
+        } else {
+          check.positions.push_back(line.start);
+          return !first_failure.before(index);
+        }
+        first_failure.note(index);
+        return false;
+      });
+  if (!read) {
+    check.failure = std::move(read).error();
+    first_failure.note(index);
+  }
+  return check;
+}
+
 }  // namespace
 
 Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem::path& path,
-                                                           VariantKind variant) {
+                                                           VariantKind variant,
+                                                           const BookSplit& split) {
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
-  const std::string file = path_display(path);
-  PackedNumbers lines(source->size);
-  FenComposer composer;
-  std::optional<CoreError> failure;
-  std::size_t number = 0;
-  auto read = for_each_source_line(*source, 0, [&](const platform::FileLine& line) {
-    ++number;
-    const std::string_view text = trim_white_space(line.text);
-    if (is_skipped(text)) return true;
-    if (!composer.compose(text)) {
-      failure = CoreError::opening(fmt::format("{}:{}: not an EPD/FEN line", file, number));
-      return false;
-    }
-    if (auto game = game_from_fen(composer.fen(), variant); !game) {
-      failure = CoreError::opening(fmt::format("{}:{}: {}", file, number, game.error()));
-      return false;
-    }
-    lines.push_back(line.start);
-    return true;
+  const std::vector<ByteRange> ranges = cut_source(
+      *source, split, [&](std::uint64_t offset) { return next_line_start(*source, offset); });
+  std::vector<EpdRangeCheck> checks(ranges.size(), EpdRangeCheck(source->size));
+  FirstFailure first_failure;
+  check_side_by_side(ranges.size(), [&](std::size_t i) {
+    checks[i] = check_epd_range(*source, ranges[i], variant, i, first_failure);
   });
-  if (!read) return std::unexpected(std::move(read).error());
-  if (failure) return std::unexpected(std::move(*failure));
-  lines.shrink_to_fit();
+  std::uint64_t lines_before = 0;
+  for (EpdRangeCheck& check : checks) {
+    if (check.failure) return std::unexpected(std::move(*check.failure));
+    if (check.bad_line) {
+      return std::unexpected(CoreError::opening(fmt::format(
+          "{}:{}: {}", path_display(path), lines_before + check.line_count, *check.bad_line)));
+    }
+    lines_before += check.line_count;
+  }
+  PackedNumbers lines = join_in_order(checks, &EpdRangeCheck::positions);
   return std::make_shared<const EpdList>(std::move(*source), std::move(lines), variant);
 }
 

@@ -7,6 +7,7 @@
 
 #include "chess/variant.hpp"
 #include "error.hpp"
+#include "openings/book_ranges.hpp"
 #include "openings/opening.hpp"
 #include "openings/opening_list.hpp"
 
@@ -19,9 +20,11 @@ namespace vantorelle {
 //   "reading '{}': {}", "{file}:{line}: not an EPD/FEN line", "{file}:{line}: {chess error}".
 // One bad line makes the whole file unusable. Every position is read, and its opening played,
 // under the rules of `variant`. The file is read once, line by line, and every line is
-// checked; the list keeps the file open and reads a line again when its opening is taken.
+// checked (a large file on several threads, cut as `split` says); the list keeps the file open
+// and reads a line again when its opening is taken.
 Result<std::shared_ptr<const OpeningList>> index_epd_suite(
-    const std::filesystem::path& path, VariantKind variant = VariantKind::Standard);
+    const std::filesystem::path& path, VariantKind variant = VariantKind::Standard,
+    const BookSplit& split = {});
 
 // The same openings, all made at once.
 Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,

@@ -3,18 +3,16 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <algorithm>
-#include <array>
 #include <string>
 
 #include "chess/chess_game.hpp"
 #include "chess/variant_start.hpp"
+#include "openings/pgnbook_check.hpp"
 #include "openings/source_file.hpp"
 #include "platform/path_text.hpp"
 #include "records/pgn_reader.hpp"
 #include "records/pgn_scanner.hpp"
 #include "util/packed_numbers.hpp"
-#include "util/text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -22,33 +20,16 @@ namespace {
 // A game of a few dozen moves at one read; a longer one takes more.
 constexpr std::size_t kGameChunk = 4096;
 
-// The Variant tag values that writers use for Chess960.
-constexpr std::array<std::string_view, 4> kChess960Variants = {"chess960", "chess 960",
-                                                               "fischerandom", "fischer random"};
-
-bool names_chess960(const std::string* variant) {
-  if (variant == nullptr) return false;
-  return std::ranges::any_of(kChess960Variants, [&](std::string_view name) {
-    return equals_ignoring_ascii_case(*variant, name);
-  });
-}
-
-// The position a game starts from, with the opening fields that describe it. In a Chess960
-// suite a game without a FEN tag starts from the classical setup as a Chess960 position.
+// The position a game starts from, with the opening fields that describe it.
 Result<ChessGame> start_of(const PgnGame& game, const std::string& file, VariantKind variant,
                            Opening& opening) {
   const std::string* fen = game.tag("FEN");
-  const bool chess960 =
-      chess960_rules(variant) || (fen != nullptr && names_chess960(game.tag("Variant")));
-  opening.variant = chess960 ? VariantKind::Chess960 : VariantKind::Standard;
-  if (fen == nullptr && !chess960) return game_from_startpos();
-  std::string setup =
-      fen != nullptr ? *fen : dfrc_start_fen(kClassicalStartNumber, kClassicalStartNumber);
-  auto start = game_from_fen(setup, opening.variant);
-  if (!start) {
-    return std::unexpected(
-        CoreError::opening(fmt::format("{} game {}: {}", file, game.number, start.error())));
-  }
+  opening.variant = rules_of_game(fen != nullptr, game.tag("Variant"), variant);
+  std::optional<std::string> setup = setup_of(fen, opening.variant);
+  if (!setup) return game_from_startpos();
+  auto start = game_from_fen(*setup, opening.variant);
+  if (!start)
+    return std::unexpected(game_error(file, game.number, fmt::format("{}", start.error())));
   opening.fen = setup;
   opening.setup_fen = std::move(setup);
   return start;
@@ -65,8 +46,7 @@ Result<std::optional<Opening>> opening_of(const PgnGame& game, const std::string
     if (plies != 0 && sans.size() >= plies) break;
     auto san = apply_move_text(*board, token);
     if (!san) {
-      return std::unexpected(CoreError::opening(
-          fmt::format("{} game {}: illegal book move '{}'", file, game.number, token)));
+      return std::unexpected(game_error(file, game.number, illegal_book_move(token)));
     }
     sans.push_back(std::move(*san));
   }
@@ -141,26 +121,13 @@ class PgnList final : public OpeningList {
 }  // namespace
 
 Result<std::shared_ptr<const OpeningList>> index_pgn_book(const std::filesystem::path& path,
-                                                          std::uint32_t plies,
-                                                          VariantKind variant) {
+                                                          std::uint32_t plies, VariantKind variant,
+                                                          const BookSplit& split) {
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
-  const std::string file = path_display(path);
-  PackedNumbers games(source->size);
-  std::optional<CoreError> failure;
-  auto read = for_each_game(*source, 0, [&](const PgnGame& game) {
-    auto opening = opening_of(game, file, plies, variant);
-    if (!opening) {
-      failure = std::move(opening).error();
-      return false;
-    }
-    if (*opening) games.push_back(game.start);
-    return true;
-  });
-  if (!read) return std::unexpected(std::move(read).error());
-  if (failure) return std::unexpected(std::move(*failure));
-  games.shrink_to_fit();
-  return std::make_shared<const PgnList>(std::move(*source), std::move(games), plies, variant);
+  auto games = check_pgn_book(*source, plies, variant, split);
+  if (!games) return std::unexpected(std::move(games).error());
+  return std::make_shared<const PgnList>(std::move(*source), std::move(*games), plies, variant);
 }
 
 Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies,

@@ -8,6 +8,7 @@
 
 #include "chess/variant.hpp"
 #include "error.hpp"
+#include "openings/book_ranges.hpp"
 #include "openings/opening.hpp"
 #include "openings/opening_list.hpp"
 
@@ -22,11 +23,11 @@ namespace vantorelle {
 //   "reading '{}': {}", "{file} game {n}: illegal book move '{token}'",
 //   "{file} game {n}: {chess error}" for a FEN tag that is not a legal position.
 // Games are counted from 1, every game of the file included. The file is read once, game by game,
-// and every game is checked; the list keeps the file open and reads a game again when its opening
-// is taken.
+// and every game is checked (a large file on several threads, cut as `split` says); the list keeps
+// the file open and reads a game again when its opening is taken.
 Result<std::shared_ptr<const OpeningList>> index_pgn_book(
     const std::filesystem::path& path, std::uint32_t plies,
-    VariantKind variant = VariantKind::Standard);
+    VariantKind variant = VariantKind::Standard, const BookSplit& split = {});
 
 // The same openings, all made at once.
 Result<std::vector<Opening>> read_pgn_book(const std::filesystem::path& path, std::uint32_t plies,

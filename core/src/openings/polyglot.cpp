@@ -173,7 +173,10 @@ Result<PolyglotBook> load_polyglot_book(const std::filesystem::path& path) {
     }
     offset += *n;
   }
-  std::ranges::stable_sort(book.entries, {}, &PolyglotEntry::key);
+  // Books are written sorted; sorting one again would cost half its size in memory once more.
+  if (!std::ranges::is_sorted(book.entries, {}, &PolyglotEntry::key)) {
+    std::ranges::stable_sort(book.entries, {}, &PolyglotEntry::key);
+  }
   return book;
 }
 

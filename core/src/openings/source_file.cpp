@@ -260,9 +260,14 @@ Result<OpeningSource> open_opening_source(const std::filesystem::path& path) {
 
 Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from,
                                   const platform::LineVisitor& visit, std::size_t chunk) {
+  return for_each_source_line(source, from, source.size, visit, chunk);
+}
+
+Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from, std::uint64_t to,
+                                  const platform::LineVisitor& visit, std::size_t chunk) {
   bool utf8 = true;
   auto read = platform::for_each_line(
-      source.fd.get(), from, source.size,
+      source.fd.get(), from, to,
       [&](const platform::FileLine& line) {
         platform::FileLine shown = line;
         if (line.start == 0 && line.text.starts_with(kByteOrderMark)) {

@@ -54,6 +54,11 @@ Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t fro
                                   const platform::LineVisitor& visit,
                                   std::size_t chunk = platform::kFileChunk);
 
+// The same for the bytes [from, to) alone.
+Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from, std::uint64_t to,
+                                  const platform::LineVisitor& visit,
+                                  std::size_t chunk = platform::kFileChunk);
+
 // "reading '{path}': {cause}".
 CoreError opening_read_error(const std::filesystem::path& path, const IoError& error);
 

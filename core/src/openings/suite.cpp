@@ -159,6 +159,7 @@ OpeningSuite new_opening_suite(std::shared_ptr<const OpeningList> openings, Book
                      .rng = Rng(seed ^ kSuiteSeedSalt),
                      .book_order = order,
                      .exhaustion = exhaustion};
+  suite.order.reserve(n);
   for (std::size_t i = 0; i < n; ++i) suite.order.push_back(i);
   shuffle_order(suite);
   std::size_t last = n == 0 ? 0 : n - 1;

@@ -49,6 +49,10 @@ class PgnScanner {
   // The text ended at byte `end`: a game still open ends there.
   void finish(std::uint64_t end);
 
+  // Whether a tag line now would begin a game of its own, as at the start of a text: no game is
+  // open, or the open one has movetext and no brace comment is open in it.
+  bool between_games() const { return !in_comment_ && part_ != Part::Tags; }
+
  private:
   enum class Part { None, Tags, Moves };
 

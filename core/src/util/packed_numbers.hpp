@@ -30,6 +30,25 @@ class PackedNumbers {
 
   std::size_t size() const { return wide_ ? wide_values_.size() : narrow_values_.size(); }
 
+  void reserve(std::size_t count) {
+    if (wide_) {
+      wide_values_.reserve(count);
+    } else {
+      narrow_values_.reserve(count);
+    }
+  }
+
+  // Appends the numbers of `other`, each at most this list's bound.
+  void append(const PackedNumbers& other) {
+    if (wide_ == other.wide_) {
+      wide_values_.insert(wide_values_.end(), other.wide_values_.begin(), other.wide_values_.end());
+      narrow_values_.insert(narrow_values_.end(), other.narrow_values_.begin(),
+                            other.narrow_values_.end());
+      return;
+    }
+    for (std::size_t i = 0; i < other.size(); ++i) push_back(other[i]);
+  }
+
   void shrink_to_fit() {
     wide_values_.shrink_to_fit();
     narrow_values_.shrink_to_fit();

@@ -204,7 +204,11 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 std::string_view take_word(std::string_view& text) {
-  auto white_at = [&](std::size_t pos) {
+  auto white_at = [&](std::size_t pos) -> std::size_t {
+    // ASCII, nearly every byte of the words read, without decoding.
+    if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
+      return byte == ' ' || (byte >= 0x09 && byte <= 0x0d) ? 1 : 0;
+    }
     std::size_t len = length_at(text, pos);
     return len != 0 && is_white_space(code_point(text, pos, len)) ? len : 0;
   };

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""What big opening books cost before play: validate, plan, run and resume on a million lines.
+
+    bench/book_scale.py BUILD/app/vantorelle --gen BUILD/bench/vantorelle_book_gen
+                        [--baseline OTHER/app/vantorelle] [--dir /tmp/vantorelle-books]
+                        [--only epd|pgn|bin] [--repeat 3]
+                        [--epd-lines 1000000] [--pgn-games 1000000] [--bin-entries 6553600]
+
+The books are written once into `--dir` (kept there for the next sitting, never in the
+repository) by vantorelle_book_gen, from random legal playouts:
+
+- book.epd: `--epd-lines` positions after 4 to 40 random plies;
+- book.pgn: `--pgn-games` games of 16 random plies, read with `plies = 16`;
+- book.bin: a Polyglot book of `--bin-entries` entries (16 bytes each) sorted by key, used as an
+  engine's own book, which every run reads whole.
+
+For each book and binary it prints the median of `--repeat` sittings of `validate`, `plan`, a
+2-game `run` (a match between two instant engines, see startup_cost.py) and a `resume` of that
+run cut after its first game (the log truncated after the first game's end, as a run killed
+there leaves it): wall seconds, CPU seconds (user + system of the manager and its engines) and
+peak RSS. With a baseline the two binaries take turns, sitting by sitting.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from startup_cost import build_engine  # noqa: E402
+
+# The peers' figures from the issue that asked for this (one sitting, quiet machine); they are not
+# installed here, so they are printed beside ours instead of measured.
+PEERS = {
+    "epd run": "cutechess-cli 0.57 s / 0.08 s CPU; fastchess 2.1 s / 0.88 s CPU",
+    "pgn run": "cutechess-cli 2.6 s / 0.25 s CPU; fastchess 15.6 s / 8.1 s CPU",
+    "bin run": "cutechess-cli 513 MiB (ram mode); fastchess reads none",
+}
+
+
+def make_books(gen, directory, args):
+    os.makedirs(directory, exist_ok=True)
+    books = {
+        "epd": (os.path.join(directory, f"book-{args.epd_lines}.epd"), ["epd", args.epd_lines]),
+        "pgn": (os.path.join(directory, f"book-{args.pgn_games}.pgn"), ["pgn", args.pgn_games, 16]),
+        "bin": (os.path.join(directory, f"book-{args.bin_entries}.bin"), ["bin", args.bin_entries]),
+    }
+    for name, (path, how) in books.items():
+        if args.only and name != args.only:
+            continue
+        if not os.path.exists(path):
+            print(f"writing {path} ...", flush=True)
+            subprocess.run([gen, str(how[0]), path + ".part"] + [str(x) for x in how[1:]],
+                           check=True)
+            os.replace(path + ".part", path)
+    return {name: path for name, (path, _) in books.items() if not args.only or name == args.only}
+
+
+def write_spec(path, engine, out, kind, book):
+    text = 'format = "match"\ngames = 2\nrounds = 1\nseed = 1\n'
+    text += f'[output]\ndir = "{out}"\nquiet = true\n'
+    if kind in ("epd", "pgn"):
+        text += f'[openings]\nfile = "{book}"\norder = "random"\n'
+        if kind == "pgn":
+            text += "plies = 16\n"
+    for i in range(2):
+        text += f'[[engine]]\nname = "e{i}"\ncmd = "{engine}"\ntc = "10+0.1"\n'
+        if kind == "bin":
+            text += f'book = "{book}"\n'
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def measured(command):
+    """Wall seconds, CPU seconds and peak RSS in MiB of one command and its children."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.exit(f"{' '.join(command)} failed ({code}): {err}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+
+
+def cut_after_first_game(out):
+    """The log as a run killed right after its first game's result leaves it."""
+    log = os.path.join(out, "events.jsonl")
+    with open(log) as f:
+        records = f.readlines()
+    for i, record in enumerate(records):
+        if '"game_ended"' in record:
+            with open(log, "w") as f:
+                f.writelines(records[: i + 1])
+            return
+    sys.exit(f"no finished game in {log}")
+
+
+def sitting(binary, spec, out):
+    rows = {}
+    for command in ("validate", "plan", "run"):
+        shutil.rmtree(out, ignore_errors=True)
+        rows[command] = measured([binary, command, spec])
+    cut_after_first_game(out)
+    rows["resume"] = measured([binary, "resume", out])
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("binary")
+    parser.add_argument("--gen", required=True)
+    parser.add_argument("--baseline")
+    parser.add_argument("--dir", default="/tmp/vantorelle-books")
+    parser.add_argument("--only", choices=["epd", "pgn", "bin"])
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--epd-lines", type=int, default=1_000_000)
+    parser.add_argument("--pgn-games", type=int, default=1_000_000)
+    parser.add_argument("--bin-entries", type=int, default=6_553_600)
+    args = parser.parse_args()
+    books = make_books(os.path.abspath(args.gen), args.dir, args)
+    binaries = [("this", os.path.abspath(args.binary))]
+    if args.baseline:
+        binaries.append(("baseline", os.path.abspath(args.baseline)))
+    work = tempfile.mkdtemp(prefix="vantorelle-book-scale-")
+    try:
+        engine = build_engine(work)
+        print(f"load average at the start: {' '.join(f'{x:.1f}' for x in os.getloadavg())} "
+              f"on {os.cpu_count()} CPUs")
+        for kind, book in books.items():
+            size = os.path.getsize(book) / (1 << 20)
+            print(f"== {kind}: {book} ({size:.0f} MiB)")
+            spec = os.path.join(work, f"{kind}.toml")
+            out = os.path.join(work, f"out-{kind}")
+            write_spec(spec, engine, out, kind, book)
+            sittings = {label: [] for label, _ in binaries}
+            for _ in range(args.repeat):
+                for label, binary in binaries:
+                    sittings[label].append(sitting(binary, spec, out))
+            for label, binary in binaries:
+                print(f"  {label}: {binary}")
+                for command in ("validate", "plan", "run", "resume"):
+                    runs = [s[command] for s in sittings[label]]
+                    wall = statistics.median(r[0] for r in runs)
+                    cpu = statistics.median(r[1] for r in runs)
+                    rss = max(r[2] for r in runs)
+                    print(f"    {command:<9} {wall:6.2f} s wall {cpu:6.2f} s CPU {rss:6.0f} MiB"
+                          f"   (wall {min(r[0] for r in runs):.2f}-{max(r[0] for r in runs):.2f})")
+            if f"{kind} run" in PEERS:
+                print(f"  peers (issue figures, not measured here): {PEERS[f'{kind} run']}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
