@@ -35,6 +35,11 @@ Attempt refused(const WorkerSpec& spec, std::string_view problem) {
   return std::unexpected(ChainedError::message(fmt::format("worker '{}' {}", spec.name, problem)));
 }
 
+// Games the row's participant ended at fault: on time, by a crash or stall, by an illegal move.
+uint64_t row_faults(const StandingRow& row) {
+  return saturating_add(saturating_add(row.time_losses, row.crashes), row.illegal);
+}
+
 std::string row_text(const StandingRow& row) {
   return fmt::format("'{}' {}-{}-{} in {} games, {} points", row.name, row.wins, row.losses,
                      row.draws, row.games, row.points);
@@ -70,12 +75,31 @@ Attempt checked_match(const WorkerSpec& spec, const ShardExpectation& expected,
     return refused(spec, fmt::format("answered results that contradict each other: {}; {}",
                                      row_text(a), row_text(b)));
   }
+  // A game has at most one side at fault, and what it faulted it lost, or drew when the other
+  // side had no mating material.
+  const uint64_t faulted = saturating_add(row_faults(a), row_faults(b));
+  const uint64_t lost_or_drawn = saturating_add(saturating_add(a.losses, b.losses), a.draws);
+  if (faulted > lost_or_drawn) {
+    return refused(spec, fmt::format("answered more faults than its games can hold: '{}' {}, '{}' "
+                                     "{}, in {} lost and {} drawn games",
+                                     a.name, row_faults(a), b.name, row_faults(b),
+                                     saturating_add(a.losses, b.losses), a.draws));
+  }
   return response;
 }
 
-// A response that claims more than the job can hold is no answer to it: more games than were
-// asked for, two rows for one engine, or counts that cannot add up to a row's games.
+// A response that claims more than the job can hold is no answer to it: success with an error or
+// failure without one, more games than were asked for, two rows for one engine, or counts that
+// cannot add up to a row's games. A game ended at fault is one the faulting side lost, or drew
+// when its opponent had no mating material, so a row's faults stay within its losses and draws.
 Attempt checked(const WorkerSpec& spec, const ShardExpectation& expected, WorkerResponse response) {
+  if (response.success && response.error) {
+    return refused(spec, fmt::format("answered success together with the error \"{}\"",
+                                     cut_long_text(*response.error, kShownOutputBytes)));
+  }
+  if (!response.success && !response.error) {
+    return refused(spec, "answered a failure without an error");
+  }
   const uint32_t games_requested = expected.games_requested;
   if (response.games > games_requested) {
     return refused(
@@ -87,9 +111,9 @@ Attempt checked(const WorkerSpec& spec, const ShardExpectation& expected, Worker
       return refused(spec, fmt::format("answered two standings rows for '{}'", row.name));
     }
     const uint64_t results = saturating_add(saturating_add(row.wins, row.losses), row.draws);
-    const uint64_t faults =
-        saturating_add(saturating_add(row.time_losses, row.crashes), row.illegal);
-    if (row.games > response.games || results > row.games || faults > row.games) {
+    const uint64_t faults = row_faults(row);
+    if (row.games > response.games || results > row.games ||
+        faults > saturating_add(row.losses, row.draws)) {
       return refused(spec, fmt::format("answered counts for '{}' that do not add up: {} games of "
                                        "{}, {} wins, {} losses, {} draws, {} faults",
                                        row.name, row.games, response.games, row.wins, row.losses,

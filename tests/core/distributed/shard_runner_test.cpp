@@ -35,6 +35,16 @@ std::string row_json(std::string_view name, uint64_t games, std::string_view win
          ",\"time_losses\":0,\"crashes\":0,\"illegal\":0,\"elo\":null,\"tie_breaks\":[]}";
 }
 
+// The row with its fault counters set: games lost (or drawn) on time, by crashes, by illegal
+// moves.
+std::string with_faults(std::string row, uint64_t time_losses, uint64_t crashes, uint64_t illegal) {
+  const std::string none = "\"time_losses\":0,\"crashes\":0,\"illegal\":0";
+  row.replace(row.find(none), none.size(),
+              fmt::format("\"time_losses\":{},\"crashes\":{},\"illegal\":{}", time_losses,
+                          crashes, illegal));
+  return row;
+}
+
 // The rows of a two-game match between the engines of kMatch.
 const std::string kTwoRows = row_json("A", 2, "1", 0, 1) + "," + row_json("B", 2, "0", 1, 1);
 
@@ -57,6 +67,14 @@ std::string answer_with(uint64_t games, const std::vector<std::string>& rows) {
          "\"games\":" +
          std::to_string(games) + ",\"stop_cause\":\"completed\",\"standings\":[" + standings +
          "],\"error\":null}";
+}
+
+// The answer with its `success` and `error` as given (`error` a JSON value).
+std::string answer_saying(bool success, std::string_view error) {
+  std::string text = answer("job-001", success);
+  const std::string tail = success ? "\"error\":null}" : "\"error\":\"engine 'x': gone\"}";
+  text.replace(text.find(tail), tail.size(), fmt::format("\"error\":{}}}", error));
+  return text;
 }
 
 std::string busy_answer() {
@@ -186,6 +204,41 @@ INSTANTIATE_TEST_SUITE_P(
             "rows_of_a_match_that_stopped_early",
             reply(answer_with(1, {row_json("B", 1, "0", 0, 1), row_json("A", 1, "0", 0, 1)})), 1,
             ""},
+        // `success` holds exactly when no `error` comes with it.
+        ExchangeCase{"success_with_an_error", reply(answer_saying(true, "\"disk full\"")), 2,
+                     "worker 'w' answered success together with the error \"disk full\""},
+        ExchangeCase{"failure_without_an_error", reply(answer_saying(false, "null")), 2,
+                     "worker 'w' answered a failure without an error"},
+        // Every fault game is one its side lost, or drew against a bare king: faults stay within a
+        // row's losses and draws, and the two rows' faults within the games lost or drawn.
+        ExchangeCase{"faults_within_losses_and_draws",
+                     reply(answer_with(2, {with_faults(row_json("A", 2, "1", 0, 1), 0, 0, 0),
+                                           with_faults(row_json("B", 2, "0", 1, 1), 1, 0, 1)})),
+                     1, ""},
+        ExchangeCase{"time_losses_in_a_row_of_wins",
+                     reply(answer_with(2, {with_faults(row_json("A", 2, "2", 0, 0), 2, 0, 0),
+                                           row_json("B", 2, "0", 2, 0)})),
+                     2,
+                     "worker 'w' answered counts for 'A' that do not add up: 2 games of 2, 2 wins, "
+                     "0 losses, 0 draws, 2 faults"},
+        ExchangeCase{"crashes_in_a_row_of_wins",
+                     reply(answer_with(2, {with_faults(row_json("A", 2, "2", 0, 0), 0, 2, 0),
+                                           row_json("B", 2, "0", 2, 0)})),
+                     2, "worker 'w' answered counts for 'A' that do not add up: ..."},
+        ExchangeCase{"crashes_in_a_loss_and_a_draw",
+                     reply(answer_with(2, {row_json("A", 2, "1", 0, 1),
+                                           with_faults(row_json("B", 2, "0", 1, 1), 0, 2, 0)})),
+                     1, ""},
+        ExchangeCase{"illegal_moves_beyond_losses_and_draws",
+                     reply(answer_with(2, {row_json("A", 2, "2", 0, 0),
+                                           with_faults(row_json("B", 2, "0", 2, 0), 0, 1, 2)})),
+                     2, "worker 'w' answered counts for 'B' that do not add up: ..."},
+        ExchangeCase{"both_sides_at_fault_in_the_same_draws",
+                     reply(answer_with(2, {with_faults(row_json("A", 2, "0", 0, 2), 2, 0, 0),
+                                           with_faults(row_json("B", 2, "0", 0, 2), 0, 1, 0)})),
+                     2,
+                     "worker 'w' answered more faults than its games can hold: 'A' 2, 'B' 1, in 0 "
+                     "lost and 2 drawn games"},
         // Added without saturation the results would wrap around to 0 and pass.
         ExchangeCase{"results_that_wrap_around",
                      reply(answer_with(2, {row_json("A", 2, "18446744073709551615", 1, 0)})), 2,
