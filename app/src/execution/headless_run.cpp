@@ -48,15 +48,13 @@ AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig confi
                                                           [[maybe_unused]] const OutputLock& lock,
                                                           const ClaimedDirStep& on_claimed) {
   const std::filesystem::path dir = run_directory_of(config.output);
-  auto prepared = prepare_output_dir(dir, config.output.keep_logs, unfinished);
-  if (!prepared) return std::unexpected(AppError::from_core(prepared.error()));
-  if (on_claimed) {
-    if (auto claimed = on_claimed(dir); !claimed)
-      return std::unexpected(std::move(claimed.error()));
-  }
-  if (auto written = write_config_toml(config, dir); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
+  auto recorded = record_config_toml(config, dir, [&]() -> AppResult<void> {
+    auto prepared = prepare_output_dir(dir, config.output.keep_logs, unfinished);
+    if (!prepared) return std::unexpected(AppError::from_core(prepared.error()));
+    if (on_claimed) return on_claimed(dir);
+    return {};
+  });
+  if (!recorded) return std::unexpected(std::move(recorded.error()));
   return play_logged(prepare_new_tournament(std::move(config)), dir);
 }
 

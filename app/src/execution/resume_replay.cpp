@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/game_terms.hpp"
+#include "config/output_config.hpp"
 #include "config/validation.hpp"
 #include "log/event_log_reader.hpp"
 #include "log/event_sink.hpp"
@@ -63,6 +64,23 @@ AppResult<void> check_terms(const TournamentConfig& config,
       "{} changes `{}` since the tournament started (log: {}, now: {}); resume refuses a change "
       "to what the games measure — restore it, or start a new run in another output directory.",
       path_display(config_path), changed->key, changed->before, changed->after)));
+}
+
+// A run that replaces a tournament stages its specification before it sets the old log aside and
+// names it config.toml after (record_config_toml): a staged file with no log means config.toml
+// still describes the tournament that was set aside, which must not be played again.
+AppResult<void> replacement_cut_short(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const auto staged = std::filesystem::symlink_status(config_staging_path(dir), ec).type();
+  if (staged == std::filesystem::file_type::not_found ||
+      staged == std::filesystem::file_type::none) {
+    return {};
+  }
+  return std::unexpected(AppError(fmt::format(
+      "{} holds no tournament to resume: a run that was replacing its tournament stopped before it "
+      "recorded the new specification, and config.toml still describes the tournament it set "
+      "aside. Start the new tournament again with `vantorelle run` and its specification file.",
+      path_display(dir))));
 }
 
 AppError finished_error() {
@@ -153,6 +171,9 @@ AppResult<Resumption> resume_from_log(const TournamentConfig& config,
   auto records = replay_logged_events(dir);
   if (!records) return std::unexpected(std::move(records.error()));
   if (records->records() == 0) {
+    if (auto cut_short = replacement_cut_short(dir); !cut_short) {
+      return std::unexpected(std::move(cut_short.error()));
+    }
     if (gate) {
       if (auto passed = gate(); !passed) return std::unexpected(std::move(passed.error()));
     }

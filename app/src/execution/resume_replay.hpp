@@ -78,7 +78,10 @@ struct Resumption {
 using FreshStartGate = std::function<AppResult<void>()>;
 
 // Continues the tournament of `dir` under `config`, read from `config_path`. A log without a
-// single record is emptied (after `gate`, when given) for a start from the beginning. Otherwise
+// single record is emptied (after `gate`, when given) for a start from the beginning, unless a
+// run that was replacing the tournament left its staged specification there: config.toml then
+// still describes the tournament set aside, and the resumption fails with "{dir} holds no
+// tournament to resume: a run that was replacing its tournament stopped ...". Otherwise
 // the log is replayed and the configuration checked against it: the display names of its engines
 // must be the logged participants, in order (else a message that shows both lists), and what its
 // games measure must be what the log's start recorded (else "... changes `{key}` ..."). Then the

@@ -6,6 +6,7 @@
 
 #include "config/output_config.hpp"
 #include "config/toml_writer.hpp"
+#include "log/output_dir.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
@@ -23,21 +24,37 @@ AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config,
   return std::unexpected(AppError(render_preflight_result(report)));
 }
 
-AppResult<void> write_config_toml(const TournamentConfig& config,
-                                  const std::filesystem::path& dir) {
+AppResult<void> record_config_toml(const TournamentConfig& config, const std::filesystem::path& dir,
+                                   const DirectoryPreparation& prepare) {
   auto text = tournament_config_to_toml(config);
   if (!text) {
     return std::unexpected(AppError::from_core(text.error()).with_context("serializing config"));
   }
-  // Written aside, synced and moved into place: resume reads this file, so a crash must leave
-  // either the old text or the new one, never a torn one. The run directory itself is synced when
-  // the event log is opened in it, before the run records anything, and that sync keeps the new
-  // entry too.
   const std::filesystem::path target = dir / "config.toml";
-  if (auto written = platform::replace_file_atomically(target, config_staging_path(dir), *text);
-      !written) {
-    return std::unexpected(AppError::io(written.error())
-                               .with_context(fmt::format("writing {}", path_display(target))));
+  const std::filesystem::path staging = config_staging_path(dir);
+  const auto writing_failed = [&](const IoError& error) {
+    return std::unexpected(
+        AppError::io(error).with_context(fmt::format("writing {}", path_display(target))));
+  };
+  if (auto created = create_output_dir(dir); !created) {
+    return std::unexpected(AppError::from_core(created.error()));
+  }
+  // The staged file is the mark of a replacement under way: it must be on disk, entry included,
+  // before the previous log can be set aside.
+  auto staged = platform::stage_file(staging, *text);
+  if (staged) staged = platform::sync_directory(dir);
+  if (!staged) return writing_failed(staged.error());
+  if (auto prepared = prepare(); !prepared) {
+    if (auto state = event_log_state(dir); state && *state != LogState::Absent) {
+      std::error_code ec;
+      std::filesystem::remove(staging, ec);
+    }
+    return prepared;
+  }
+  // resume reads this file: the rename leaves either the old text or the new one, never a torn
+  // one.
+  if (auto moved = platform::rename_durably(staging, target); !moved) {
+    return writing_failed(moved.error());
   }
   return {};
 }

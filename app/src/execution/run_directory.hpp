@@ -21,10 +21,20 @@ using PreflightRefusal = std::function<AppError(const PreflightReport&)>;
 AppResult<PreflightReport> preflight_or_fail(const TournamentConfig& config,
                                              const PreflightRefusal& refuse = {});
 
-// Writes the tournament specification as `dir`/config.toml, replacing the file atomically. Its
-// new entry in `dir` is durable once `dir` is synced, which opening the run's event log there does
-// (attach_event_store), before anything is recorded. Fails with "serializing config" around the
-// rendering error, or with the file system's text under "writing {path}".
-AppResult<void> write_config_toml(const TournamentConfig& config, const std::filesystem::path& dir);
+// The step that readies a run directory for a new tournament: it may set the previous
+// tournament's event log aside.
+using DirectoryPreparation = std::function<AppResult<void>()>;
+
+// Readies `dir` through `prepare` and records `config` there as config.toml, in an order that a
+// kill at any moment cannot turn into a replay of the tournament being replaced: the new
+// specification is written beside config.toml (as config.toml.tmp) and made durable first; then
+// `prepare` runs; only after it succeeds does the new file take the name config.toml. A kill
+// before `prepare` has set the log aside leaves the previous tournament as it was; a kill after
+// it leaves the staged file with no log, which resume refuses (resume_from_log). A failure of
+// `prepare` removes the staged file while the previous log is still in place. Fails with
+// "serializing config" around the rendering error, with the file system's text under
+// "writing {path}", or with the error of `prepare` unchanged.
+AppResult<void> record_config_toml(const TournamentConfig& config, const std::filesystem::path& dir,
+                                   const DirectoryPreparation& prepare);
 
 }  // namespace vantorelle

@@ -74,13 +74,14 @@ AppResult<std::string> run_prepared(TournamentConfig config, UnfinishedLog unfin
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
-  auto prepared = prepare_output_dir(dir, config.output.keep_logs, unfinished);
-  if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir, start_over));
-  report_preparation(*prepared, dir);
   anchor_output_paths(config.output);
-  if (auto written = write_config_toml(config, dir); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
+  auto recorded = record_config_toml(config, dir, [&]() -> AppResult<void> {
+    auto prepared = prepare_output_dir(dir, config.output.keep_logs, unfinished);
+    if (!prepared) return std::unexpected(preparation_error(prepared.error(), dir, start_over));
+    report_preparation(*prepared, dir);
+    return {};
+  });
+  if (!recorded) return std::unexpected(std::move(recorded.error()));
   return execute_tournament_to_stop(std::move(config), CarriedOver{}, dir, std::move(*lock), {},
                                     std::move(gate->hardware));
 }

@@ -47,9 +47,7 @@ IoResult<void> replace_file_durably(const std::filesystem::path& target,
   return sync_directory(parent_or_current(target));
 }
 
-IoResult<void> replace_file_atomically(const std::filesystem::path& target,
-                                       const std::filesystem::path& staging,
-                                       std::string_view data) {
+IoResult<void> stage_file(const std::filesystem::path& staging, std::string_view data) {
   if (::unlink(staging.c_str()) != 0 && errno != ENOENT) {
     return std::unexpected(IoError::last_os_error());
   }
@@ -57,11 +55,17 @@ IoResult<void> replace_file_atomically(const std::filesystem::path& target,
   if (!file) return std::unexpected(std::move(file.error()));
   auto written = write_all(file->get(), data);
   if (written) written = sync_file_data(file->get());
-  file->reset();
-  if (written && ::rename(staging.c_str(), target.c_str()) != 0) {
+  return written;
+}
+
+IoResult<void> replace_file_atomically(const std::filesystem::path& target,
+                                       const std::filesystem::path& staging,
+                                       std::string_view data) {
+  auto staged = stage_file(staging, data);
+  if (staged && ::rename(staging.c_str(), target.c_str()) != 0) {
     return std::unexpected(IoError::last_os_error());
   }
-  return written;
+  return staged;
 }
 
 IoResult<void> remove_durably(const std::filesystem::path& path) {

@@ -28,6 +28,11 @@ IoResult<void> rename_durably(const std::filesystem::path& from, const std::file
 IoResult<void> replace_file_durably(const std::filesystem::path& target,
                                     const std::filesystem::path& staging, std::string_view data);
 
+// Writes `data` to `staging` and syncs it, without giving it another name: the first half of
+// replace_file_atomically, for a caller that has work to do before the file takes its place.
+// Whatever was at `staging` before, a crash's leftover or a planted link, is removed first.
+IoResult<void> stage_file(const std::filesystem::path& staging, std::string_view data);
+
 // replace_file_durably without the sync of the directory: for a caller that syncs the directory
 // itself, before anything relies on the new file, and so saves one sync.
 IoResult<void> replace_file_atomically(const std::filesystem::path& target,
