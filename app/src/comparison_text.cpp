@@ -33,6 +33,27 @@ std::string run_line(std::string_view label, const RunAnalysis& run) {
                      run.games, run.score * 100.0, run.elo + 0.0, run.elo_error);
 }
 
+std::string speed_text(const SpeedStats& speed) {
+  if (!speed.nps) return "no timed moves";
+  return fmt::format("{:.0f} nps over {} games", *speed.nps, speed.timed_games);
+}
+
+// The two speeds the nps signal weighs, and what they are made of: a reader who sees a speed
+// verdict must be able to tell an engine that changed from a machine that was busier.
+std::string speed_lines(const ComparisonReport& report) {
+  const SpeedStats& b = report.baseline.speed;
+  const SpeedStats& c = report.current.speed;
+  std::string change;
+  if (b.nps && c.nps && *b.nps > 0.0) {
+    change = fmt::format(" ({:+.1f}%)", 100.0 * (*c.nps / *b.nps - 1.0));
+  }
+  return fmt::format(
+      "  speeds: baseline {}, current {}{}\n"
+      "  speed rests on the nodes and search times {} reported for its own moves: it measures the "
+      "machine's load during each run as much as the engine\n",
+      speed_text(b), speed_text(c), change, report.anchor);
+}
+
 }  // namespace
 
 std::string render_comparison_text(const ComparisonReport& report) {
@@ -43,6 +64,7 @@ std::string render_comparison_text(const ComparisonReport& report) {
   for (const auto& signal : report.signals) {
     fmt::format_to(out, "[{}] {:<14} {}\n", status_name(signal.status), signal.metric,
                    signal.detail);
+    if (signal.metric == "nps") text += speed_lines(report);
   }
   const auto& differences = report.config_differences;
   fmt::format_to(out, "configuration: {} changed field(s), {} performance-relevant\n",

@@ -34,11 +34,32 @@ TEST(ComparisonText, PrintsRunsSignalsDifferencesAndWarnings) {
             "current:  38 games \u00b7 score 42.34% \u00b7 Elo -53.7 \u00b140.0\n"
             "[Regressed] score          judged\n"
             "[Inconclusive] nps            no samples\n"
+            "  speeds: baseline no timed moves, current no timed moves\n"
+            "  speed rests on the nodes and search times sf reported for its own moves: it "
+            "measures the machine's load during each run as much as the engine\n"
             "configuration: 3 changed field(s), 2 performance-relevant\n"
             "  /engine/0/option/Threads: 1 \u2192 4\n"
             "  /event: Cup \u2192 (absent) (metadata/output only)\n"
             "  /engine/1: (absent) \u2192 {\"env\":{\"K\":\"<redacted>\"},\"name\":\"x\"}\n"
             "warning: one or both runs are unfinished; evidence is provisional\n");
+}
+
+// The two speeds the signal weighs stand under it, whatever it decided.
+TEST(ComparisonText, TheSpeedsOfBothRunsStandUnderTheSpeedSignal) {
+  ComparisonReport report;
+  report.anchor = "sf";
+  report.baseline.speed.nps = 1'200'000.0;
+  report.baseline.speed.timed_games = 40;
+  report.current.speed.nps = 1'140'000.0;
+  report.current.speed.timed_games = 38;
+  report.signals = {inconclusive_signal("nps", "speeds vary too much")};
+  const std::string text = render_comparison_text(report);
+  EXPECT_NE(text.find("[Inconclusive] nps            speeds vary too much\n"
+                      "  speeds: baseline 1200000 nps over 40 games, current 1140000 nps over 38 "
+                      "games (-5.0%)\n"
+                      "  speed rests on the nodes and search times sf reported"),
+            std::string::npos)
+      << text;
 }
 
 TEST(ComparisonText, NoDifferencesStillPrintTheConfigurationLine) {

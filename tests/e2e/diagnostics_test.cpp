@@ -178,6 +178,9 @@ TEST(CompareFixtures, ARunComparedWithItselfPasses) {
   auto outcome = run_program({"compare", kFixtures + "current", kFixtures + "current"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_TRUE(outcome.out.starts_with("Pass\n")) << outcome.out;
+  EXPECT_NE(outcome.out.find("\nwarning: baseline and current are the same run ("),
+            std::string::npos)
+      << outcome.out;
 }
 
 // A failure names both runs and the file of the run that could not be read.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <system_error>
+#include <utility>
 
 #include "config/loader.hpp"
 #include "log/event_sink.hpp"
@@ -111,7 +114,25 @@ std::vector<std::string> comparability_warnings(const RunAnalysis& b, const RunA
   if (!b.finished || !c.finished) {
     warnings.emplace_back("one or both runs are unfinished; evidence is provisional");
   }
+  for (const auto& [label, run] : {std::pair{"baseline", &b}, std::pair{"current", &c}}) {
+    if (run->finished) continue;
+    warnings.push_back(
+        run->planned_games
+            ? fmt::format("{} run is unfinished: {} of {} planned games played", label,
+                          run->played_games, *run->planned_games)
+            : fmt::format("{} run is unfinished: {} games played", label, run->played_games));
+  }
   return warnings;
+}
+
+// Two names for one directory compare a run with itself: every signal agrees by construction.
+std::optional<std::string> same_run_warning(const std::filesystem::path& baseline,
+                                            const std::filesystem::path& current) {
+  std::error_code ec;
+  if (!std::filesystem::equivalent(baseline, current, ec) || ec) return std::nullopt;
+  return fmt::format(
+      "baseline and current are the same run ({}): a run compared with itself shows no change",
+      path_display(current));
 }
 
 void write_verdict_json(json::Writer& w, ComparisonVerdict verdict) {
@@ -144,6 +165,7 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
   report.current = std::move(*c);
   report.same_hardware = same_hardware(report.baseline, report.current);
   report.warnings = comparability_warnings(report.baseline, report.current, report.same_hardware);
+  if (auto same = same_run_warning(baseline, current)) report.warnings.push_back(std::move(*same));
   auto differences = diff_run_configs(*b_config, *c_config);
   if (!differences) return std::unexpected(std::move(differences.error()));
   report.config_differences = std::move(*differences);

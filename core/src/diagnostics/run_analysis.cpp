@@ -79,7 +79,7 @@ void RunAnalyzer::add(const LoggedEvent& event) {
           analysis_.hardware = e.hardware;
         } else if constexpr (std::is_same_v<E, TournamentFinished>) {
           analysis_.stop_cause = e.stop_cause;
-          analysis_.finished = true;
+          analysis_.finished = ends_tournament(e);
         } else if constexpr (requires { on(e); }) {
           on(e);
         }
@@ -143,6 +143,7 @@ void RunAnalyzer::on(const GameEnded& e) {
   }
   const GameResult& result = e.result;
   if (result.reason == Termination::Voided) return;
+  ++analysis_.played_games;
   Color anchor;
   if (e.white == analysis_.anchor) {
     anchor = Color::White;

@@ -81,6 +81,8 @@ struct RunAnalysis {
   std::string anchor;
   uint64_t seed = 0;
   std::optional<uint64_t> planned_games{};
+  // Every game the run ended, whoever played it; not part of the JSON form.
+  uint64_t played_games = 0;
   uint64_t games = 0;  // wins + losses + draws
   WdlCounts wdl{};
   double score = 0.5;  // mean points per game
@@ -91,7 +93,7 @@ struct RunAnalysis {
   FailureCounts failures{};
   SpeedStats speed{};
   std::optional<HardwareProfile> hardware{};
-  bool finished = false;
+  bool finished = false;  // its last tournament_finished ends it: an operator's stop only pauses
   std::optional<std::string> stop_cause{};
   std::optional<int64_t> started_ms{};  // wall clock of the first and the last event
   std::optional<int64_t> updated_ms{};

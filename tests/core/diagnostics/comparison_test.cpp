@@ -86,7 +86,13 @@ TEST_F(ComparisonTest, ARunComparedWithItselfIsNeverARegression) {
   ASSERT_TRUE(report) << report.error().display();
   EXPECT_EQ(report->anchor, "A");
   EXPECT_TRUE(report->config_differences.empty());
-  EXPECT_TRUE(report->warnings.empty());
+  // Nothing that tells the runs apart, and a word that they are one.
+  EXPECT_EQ(report->warnings,
+            std::vector<std::string>{"baseline and current are the same run (" + dir.string() +
+                                     "): a run compared with itself shows no change"});
+  auto through_another_name = compare(dir, dir / "." / "");
+  ASSERT_TRUE(through_another_name);
+  EXPECT_EQ(through_another_name->warnings.size(), 1u);
   EXPECT_EQ(report->same_hardware, true);
   EXPECT_NE(report->verdict, ComparisonVerdict::Regression);
   EXPECT_EQ(report->signals[0].status, SignalStatus::Stable);
@@ -174,10 +180,37 @@ TEST_F(ComparisonTest, WarningsSayHowFarTheRunsCompare) {
                 "participant lists differ; strength changes may include opponent-pool effects",
                 "one or both logs predate hardware capture; search-speed comparison is "
                 "inconclusive",
-                "one or both runs are unfinished; evidence is provisional"}));
+                "one or both runs are unfinished; evidence is provisional",
+                "current run is unfinished: 4 of 10 planned games played"}));
   EXPECT_EQ(report->verdict, ComparisonVerdict::Inconclusive);
   ASSERT_EQ(report->config_differences.size(), 1u);
   EXPECT_EQ(report->config_differences[0].path, "/seed");
+}
+
+// A run its operator stopped is paused, not finished: it is named with the games it played, and
+// so is one whose plan depends on results.
+TEST_F(ComparisonTest, APausedRunIsNamedAsUnfinished) {
+  auto finished = write_run("finished", kConfig, match(2, 2));
+  auto events = match(2, 1);
+  events.pop_back();
+  events.pop_back();
+  events.push_back(TournamentFinished{{}, "operator", {}});
+  auto paused = write_run("paused", kConfig, events);
+  auto unplanned_events = match(2, 1);
+  unplanned_events.pop_back();
+  std::get<TournamentStarted>(unplanned_events.front()).planned_games = std::nullopt;
+  auto unplanned = write_run("unplanned", kConfig, unplanned_events);
+  auto report = compare(finished, paused);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->warnings,
+            (std::vector<std::string>{"one or both runs are unfinished; evidence is provisional",
+                                      "current run is unfinished: 1 of 10 planned games played"}));
+  report = compare(unplanned, paused);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->warnings,
+            (std::vector<std::string>{"one or both runs are unfinished; evidence is provisional",
+                                      "baseline run is unfinished: 2 games played",
+                                      "current run is unfinished: 1 of 10 planned games played"}));
 }
 
 TEST_F(ComparisonTest, ATornLastLineIsLeftOutWithAWarning) {
