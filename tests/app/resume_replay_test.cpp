@@ -80,10 +80,22 @@ TEST(ResumeReplay, AFinishedLogIsRefusedFromItsEnd) {
   };
   std::ofstream(dir.path() / kEventLogFileName, std::ios::binary)
       << line(0, TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt}) << "{not an event\n"
-      << line(2, TournamentFinished{{}, "completed", {}});
+      << line(2, TournamentFinished{{StandingRow{.name = "A", .points = 1.5, .games = 2, .wins = 1,
+                                                 .draws = 1},
+                                     StandingRow{.name = "B", .points = 0.5, .games = 2,
+                                                 .losses = 1, .draws = 1}},
+                                    "completed",
+                                    {}});
   auto refused = replay_logged_events(dir.path());
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().chain().front(), "this tournament already finished; nothing to resume");
+  // The result it ended with, and how to play it again.
+  EXPECT_EQ(refused.error().chain().front(),
+            "this tournament already finished; nothing to resume\n"
+            "  its result (completed):\n"
+            "    A                           1.5/2     (+1 -0 =1)\n"
+            "    B                           0.5/2     (+0 -1 =1)\n"
+            "  to play it again: vantorelle run <specification> --fresh (the old log is archived, "
+            "not deleted)");
 }
 
 // The operator's stop only pauses a tournament: its log resumes, also once a resumed run was

@@ -132,12 +132,12 @@ TEST_F(SlowBackupCommand, VerificationCatchesEveryTampering) {
        [](const fs::path& b, const fs::path&) {
          std::ofstream(b / "transcripts" / "extra") << "x";
        },
-       "backup contains files not described by its manifest"},
+       "backup contains files not described by its manifest: transcripts/extra\n"},
       {"lock_file_in_a_subdirectory",
        [](const fs::path& b, const fs::path&) {
          std::ofstream(b / "transcripts" / "vantorelle.lock") << "1\n";
        },
-       "backup contains files not described by its manifest"},
+       "backup contains files not described by its manifest: transcripts/vantorelle.lock\n"},
       {"replaced_by_a_folder",
        [](const fs::path& b, const fs::path&) {
          fs::remove(b / "games.pgn");

@@ -104,6 +104,7 @@ TEST_F(MaintenanceCommands, LeftoversOfAKilledRunAreRemovedByTheNext) {
   Outcome played = run({"run", "spec.toml"});
   ASSERT_EQ(played.status, 0) << played.err;
 
+  plant("out/config.toml");  // prune works only in a run's directory
   plant("out/.events-20260101-000000.jsonl.gz.partial-" + dead);
   plant("out/.events-20260101-000000.jsonl.gz.partial-" + dead + "-mine");
   plant("out/.notes.gz.partial-" + dead);

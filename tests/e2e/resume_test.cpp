@@ -151,7 +151,13 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
     EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "records"));
     // Now the tournament is over for good.
     Outcome again = run({"resume", "vantorelle-out"});
-    EXPECT_EQ(again.err, "Error: this tournament already finished; nothing to resume\n");
+    EXPECT_TRUE(again.err.starts_with(
+        "Error: this tournament already finished; nothing to resume\n  its result (completed):\n"
+        "    Mover                       8.0/8     (+8 -0 =0)\n"))
+        << again.err;
+    EXPECT_NE(again.err.find("  to play it again: vantorelle run <specification> --fresh"),
+              std::string::npos)
+        << again.err;
   }
 }
 
@@ -176,7 +182,9 @@ TEST_F(RunFrontTest, AStopDuringTheLastGameEndsTheTournamentComplete) {
   EXPECT_EQ(count_log(log).finished_games, each_once(2));
   EXPECT_NE(log.find("\"stop_cause\":\"completed\""), std::string::npos);
   Outcome again = run({"resume", "vantorelle-out"});
-  EXPECT_EQ(again.err, "Error: this tournament already finished; nothing to resume\n");
+  EXPECT_TRUE(again.err.starts_with("Error: this tournament already finished; nothing to resume\n"
+                                    "  its result (completed):\n"))
+      << again.err;
 }
 
 class ResumeFixtureTest : public RunFrontTest {
@@ -244,7 +252,9 @@ TEST_F(ResumeFixtureTest, RefusesAFinishedTournamentAndAChangedEngineList) {
     set_log(finished_log + after);
     Outcome finished = run({"resume", "vantorelle-out"});
     EXPECT_EQ(finished.status, 1);
-    EXPECT_EQ(finished.err, "Error: this tournament already finished; nothing to resume\n");
+    EXPECT_TRUE(finished.err.starts_with(
+        "Error: this tournament already finished; nothing to resume\n  its result (completed):\n"))
+        << finished.err;
     EXPECT_EQ(slurp(out() / "events.jsonl"), finished_log + after);
   }
 

@@ -9,6 +9,7 @@
 #include "config/game_terms.hpp"
 #include "config/output_config.hpp"
 #include "config/validation.hpp"
+#include "live/score_text.hpp"
 #include "log/event_log_reader.hpp"
 #include "log/event_sink.hpp"
 #include "log/operator_withdrawal.hpp"
@@ -83,8 +84,28 @@ AppResult<void> replacement_cut_short(const std::filesystem::path& dir) {
       path_display(dir))));
 }
 
+constexpr std::string_view kFinishedText = "this tournament already finished; nothing to resume";
+
 AppError finished_error() {
-  return AppError("this tournament already finished; nothing to resume");
+  return AppError(std::string(kFinishedText));
+}
+
+// Rows of a result shown at the most; a larger field is counted.
+constexpr size_t kResultRowsShown = 10;
+
+// The same with the result the log ended with, and the way to play the tournament again.
+AppError finished_error(const TournamentFinished& end) {
+  std::string text = fmt::format("{}\n  its result ({}):\n", kFinishedText, end.stop_cause);
+  for (size_t i = 0; i < end.standings.size() && i < kResultRowsShown; ++i) {
+    text += "    " + standings_row_line(end.standings[i]);
+  }
+  if (end.standings.size() > kResultRowsShown) {
+    text += fmt::format("    and {} more\n", end.standings.size() - kResultRowsShown);
+  }
+  text +=
+      "  to play it again: vantorelle run <specification> --fresh (the old log is archived, not "
+      "deleted)";
+  return AppError(std::move(text));
 }
 
 }  // namespace
@@ -137,8 +158,8 @@ AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records) {
 
 AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir) {
   // A finished tournament shows at the end of its log: a long log is not read through to say so.
-  if (auto state = event_log_state(dir); state && *state == LogState::Finished) {
-    return std::unexpected(finished_error());
+  if (auto end = logged_tournament_end(dir); end && *end) {
+    return std::unexpected(finished_error(**end));
   }
   LogReplay replay;
   // Once the tournament has ended nothing after it is read, so damage behind the end cannot hide

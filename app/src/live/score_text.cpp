@@ -49,6 +49,11 @@ std::string match_score_lines(std::span<const std::string> participants, const M
       (static_cast<double>(tally.wins) + 0.5 * static_cast<double>(tally.draws)) / games;
   std::string text = fmt::format("Score of {} vs {}: {} - {} - {}  [{:.3f}] {}\n", participants[0],
                                  participants[1], tally.wins, tally.losses, tally.draws, score, n);
+  if (const ForfeitTally& f = tally.forfeits; f != ForfeitTally{}) {
+    fmt::format_to(std::back_inserter(text),
+                   "Forfeits: {} - {} - {} of these {} games were decided without play\n", f.wins,
+                   f.losses, f.draws, n);
+  }
   const bool paired = any_pair(tally.pentanomial);
   EloEstimate elo;
   double los = 0.5;

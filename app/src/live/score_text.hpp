@@ -22,11 +22,20 @@ struct SprtFigures {
   friend bool operator==(const SprtFigures&, const SprtFigures&) = default;
 };
 
+// Results of games decided without play, from the first participant's side.
+struct ForfeitTally {
+  uint64_t wins = 0;
+  uint64_t losses = 0;
+  uint64_t draws = 0;
+  friend bool operator==(const ForfeitTally&, const ForfeitTally&) = default;
+};
+
 // The tally of a two-engine match from the first participant's side.
 struct MatchTally {
   uint64_t wins = 0;
   uint64_t losses = 0;
   uint64_t draws = 0;
+  ForfeitTally forfeits;  // counted in the three above as well
   std::array<uint64_t, 5> pentanomial{};  // pairs that scored 0, 1/2, 1, 3/2, 2 points
   std::optional<SprtFigures> sprt;
   friend bool operator==(const MatchTally&, const MatchTally&) = default;
@@ -38,8 +47,10 @@ struct SprtBounds {
   EloModel model = EloModel::Logistic;  // named on the LLR line: the bounds mean nothing without it
 };
 
-// "Score of A vs B: ...", the Elo line, the pentanomial line once a pair completed, and the LLR
-// line, which names the Elo model of the bounds, when an SPRT is configured and reported. Empty
+// "Score of A vs B: ...", the line of forfeits when a game was decided without play (they are in
+// the score; the line tells how much of it no game earned), the Elo line, the pentanomial line
+// once a pair completed, and the LLR line, which names the Elo model of the bounds, when an SPRT
+// is configured and reported. Empty
 // while no game counts. Elo, error and LOS come from the completed pairs when there are any, else
 // from the single games.
 std::string match_score_lines(std::span<const std::string> participants, const MatchTally& tally,

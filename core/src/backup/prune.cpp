@@ -7,6 +7,7 @@
 
 #include "backup/gzip_stream.hpp"
 #include "log/archives.hpp"
+#include "log/event_sink.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_ops.hpp"
@@ -26,6 +27,13 @@ std::filesystem::path compressed_path(const std::filesystem::path& archive) {
   std::filesystem::path target = archive;
   target += ".gz";
   return target;
+}
+
+// Whether `dir` holds the files every run writes: its specification or its event log.
+bool holds_run_files(const std::filesystem::path& dir) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(dir / "config.toml", ec) ||
+         std::filesystem::is_regular_file(dir / kEventLogFileName, ec);
 }
 
 constexpr std::string_view kPartialMark = ".partial-";
@@ -160,8 +168,14 @@ BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneR
   if (!std::filesystem::is_directory(dir, ec)) {
     return std::unexpected(BackupError{fmt::format("{} is not a directory", path_display(dir))});
   }
-  if (!request.dry_run) remove_stale_partials(dir);
   std::vector<ArchivedLog> archives = list_archived_logs(dir);
+  // A mistyped path must not be searched and cleaned as if it held a run's logs.
+  if (archives.empty() && !holds_run_files(dir)) {
+    return std::unexpected(BackupError{fmt::format(
+        "{} is not a run directory: it holds no config.toml, {} or archived event log",
+        path_display(dir), kEventLogFileName)});
+  }
+  if (!request.dry_run) remove_stale_partials(dir);
   if (auto finished = finish_interrupted_compressions(archives, request, print); !finished) {
     return finished;
   }

@@ -26,8 +26,9 @@ using PruneLineSink = std::function<void(std::string_view)>;
 // under a hidden temporary name that is never taken for an archive, synced and moved into place
 // before its archive is deleted; a failed compression removes the temporary file and leaves the
 // archive as it was; such temporary files that a killed run left behind are removed first (not in
-// a dry run). Failures: "{dir} is not a directory"; the OS error under "deleting {path}"
-// or "compressing {path}".
+// a dry run). Failures: "{dir} is not a directory"; "{dir} is not a run directory: it holds no
+// config.toml, events.jsonl or archived event log", before anything is touched; the OS error
+// under "deleting {path}" or "compressing {path}".
 BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneRequest& request,
                                   const PruneLineSink& print);
 

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "backup/file_walk.hpp"
 #include "platform/file_digest.hpp"
@@ -68,6 +71,19 @@ BackupResult<void> verify_entry(const platform::DirHandle& root, const RelativeP
   return {};
 }
 
+// Files named in a message: this many at the most, then how many more there are.
+constexpr size_t kUndescribedFilesNamed = 10;
+
+std::string undescribed_files_text(const std::vector<RelativePath>& files) {
+  std::string text;
+  for (size_t i = 0; i < files.size() && i < kUndescribedFilesNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += relative_path_display(files[i]);
+  }
+  if (files.size() > kUndescribedFilesNamed) text += fmt::format(" and {} more", files.size() - kUndescribedFilesNamed);
+  return text;
+}
+
 }  // namespace
 
 BackupResult<void> verify_backup_contents(const std::filesystem::path& dir,
@@ -96,7 +112,11 @@ BackupResult<void> verify_backup_contents(const std::filesystem::path& dir,
   if (!found) return std::unexpected(std::move(found.error()));
   std::ranges::sort(described, backup_path_less);
   if (described != *found) {
-    return std::unexpected(BackupError{"backup contains files not described by its manifest"});
+    // Every described file was found above, so what differs is what the manifest leaves out.
+    std::vector<RelativePath> extra;
+    std::ranges::set_difference(*found, described, std::back_inserter(extra), backup_path_less);
+    return std::unexpected(BackupError{
+        fmt::format("backup contains files not described by its manifest: {}", undescribed_files_text(extra))});
   }
   return {};
 }

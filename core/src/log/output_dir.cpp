@@ -17,9 +17,9 @@
 namespace vantorelle {
 namespace {
 
-// Whether the last line of the file that reads as an event ends the tournament for good; an
+// The last line of the file that reads as an event, when it ends the tournament for good; an
 // operator's stop does not.
-Result<bool> last_event_ends_tournament(int fd, uint64_t size) {
+Result<std::optional<TournamentFinished>> last_event_if_ending(int fd, uint64_t size) {
   uint64_t end = size;
   for (;;) {
     auto line = line_ending_at(fd, end);
@@ -27,11 +27,12 @@ Result<bool> last_event_ends_tournament(int fd, uint64_t size) {
     if (!trim_white_space(line->text).empty()) {
       auto event = decode_logged_event(line->text);
       if (event) {
-        const auto* finished = std::get_if<TournamentFinished>(&event->event);
-        return finished && ends_tournament(*finished);
+        auto* finished = std::get_if<TournamentFinished>(&event->event);
+        if (!finished || !ends_tournament(*finished)) return std::nullopt;
+        return std::move(*finished);
       }
     }
-    if (line->start == 0) return false;
+    if (line->start == 0) return std::nullopt;
     end = line->start - 1;  // before the "\n" that ends the previous line
   }
 }
@@ -53,17 +54,26 @@ Result<void> prune_archives(std::vector<ArchivedLog>& archives, size_t keep,
 
 }  // namespace
 
-Result<LogState> event_log_state(const std::filesystem::path& dir) {
+Result<std::optional<TournamentFinished>> logged_tournament_end(const std::filesystem::path& dir) {
   std::filesystem::path path = dir / kEventLogFileName;
   std::error_code ec;
   uint64_t size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0) return LogState::Absent;
+  if (ec || size == 0) return std::nullopt;
   const auto reading = [&] { return fmt::format("reading {}", path_display(path)); };
   auto fd = platform::open_for_reading(path);
   if (!fd) return std::unexpected(CoreError(fd.error()).with_context(reading()));
-  auto finished = last_event_ends_tournament(fd->get(), size);
-  if (!finished) return std::unexpected(std::move(finished.error()).with_context(reading()));
-  return *finished ? LogState::Finished : LogState::Unfinished;
+  auto end = last_event_if_ending(fd->get(), size);
+  if (!end) return std::unexpected(std::move(end.error()).with_context(reading()));
+  return end;
+}
+
+Result<LogState> event_log_state(const std::filesystem::path& dir) {
+  std::error_code ec;
+  uint64_t size = std::filesystem::file_size(dir / kEventLogFileName, ec);
+  if (ec || size == 0) return LogState::Absent;
+  auto end = logged_tournament_end(dir);
+  if (!end) return std::unexpected(std::move(end.error()));
+  return *end ? LogState::Finished : LogState::Unfinished;
 }
 
 bool log_records_play(const std::filesystem::path& dir) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "events/events.hpp"
 
 namespace vantorelle {
 
@@ -22,6 +23,10 @@ enum class LogState {
 // lines and a torn last line. A text that merely mentions "tournament_finished" (in a name, a
 // detail) does not count, nor does a finish the operator asked for: that run can be resumed.
 Result<LogState> event_log_state(const std::filesystem::path& dir);
+
+// The record that ended the tournament of `dir`, found as event_log_state finds it; nothing when
+// the log is absent, empty or does not end the tournament.
+Result<std::optional<TournamentFinished>> logged_tournament_end(const std::filesystem::path& dir);
 
 // Whether the log records anything beyond the run's start, its engines' errors, standings and its
 // end: a game (started or ended), a bye, an operator's action or a human tournament's record. A

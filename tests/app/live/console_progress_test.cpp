@@ -161,6 +161,46 @@ TEST(ConsoleProgress, VoidedUnterminatedAndEvenScores) {
             "Elo difference: -0.00 +/- 481.52, LOS: 50.00 %, DrawRatio: 0.00 %\n");
 }
 
+// A game decided without play tells why on its line, and the score block says how much of the
+// score such games make; a game the operator adjudicated during play reads as before.
+TEST(ConsoleProgress, GamesDecidedWithoutPlayShowTheirReasonAndAreCountedApart) {
+  const auto forfeit = [](uint64_t game, std::string white, std::string black, GameOutcome outcome,
+                          std::optional<Color> at_fault, std::string why) {
+    GameEnded e = game_ended(game, std::move(white), std::move(black), outcome,
+                             Termination::OperatorDecision);
+    e.result.loser_at_fault = at_fault;
+    e.result.detail = std::move(why);
+    return e;
+  };
+  GameEnded adjudicated =
+      game_ended(3, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::OperatorDecision);
+  adjudicated.plies = 40;
+  adjudicated.result.detail = "arbiter";
+  ConsoleFeed feed(settings(0));
+  feed << started({"Alpha", "Beta"})
+       << forfeit(1, "Alpha", "Beta", GameOutcome::WhiteWins, Color::Black,
+                  "Beta does not support variant fischerandom\x1b[2J")
+       << forfeit(2, "Beta", "Alpha", GameOutcome::BlackWins, Color::White,
+                  "withdrawn after 2 engine faults (limit 2)")
+       << adjudicated
+       << game_ended(4, "Beta", "Alpha", GameOutcome::WhiteWins, Termination::Checkmate)
+       << forfeit(5, "Alpha", "Beta", GameOutcome::Draw, std::nullopt, "both withdrawn")
+       << finished("completed");
+  EXPECT_EQ(feed.captured().out,
+            "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
+            "Finished game 1 (Alpha vs Beta): 1-0 {Adjudicated by operator}, not played: Beta "
+            "does not support variant fischerandom\\u{1b}[2J\n"
+            "Finished game 2 (Beta vs Alpha): 0-1 {Adjudicated by operator}, not played: "
+            "withdrawn after 2 engine faults (limit 2)\n"
+            "Finished game 3 (Alpha vs Beta): 1-0 {Adjudicated by operator}\n"
+            "Finished game 4 (Beta vs Alpha): 1-0 {White mates}\n"
+            "Finished game 5 (Alpha vs Beta): 1/2-1/2 {Adjudicated by operator}, not played: both "
+            "withdrawn\n"
+            "Score of Alpha vs Beta: 3 - 1 - 1  [0.700] 5\n"
+            "Forfeits: 2 - 0 - 1 of these 5 games were decided without play\n"
+            "Elo difference: 147.19 +/- 290.04, LOS: 86.82 %, DrawRatio: 20.00 %\n");
+}
+
 TEST(ConsoleProgress, RatingIntervalZeroPrintsOnlyTheFinalBlockAndTheVerdict) {
   struct Case {
     const char* stop_cause;

@@ -291,5 +291,29 @@ TEST(PruneArchives, NothingToPruneAndNoDirectory) {
   }
 }
 
+// A directory no run wrote into (a mistyped path, a home directory) is refused before anything
+// in it is touched, leftovers of a compression's name included.
+TEST(PruneArchives, ADirectoryThatHoldsNoRunIsRefused) {
+  testing::TempDir tmp;
+  std::ofstream(tmp.path() / "notes.txt") << "the user's";
+  const std::string partial = ".events-20260101-000000.jsonl.gz.partial-999999999";
+  std::ofstream(tmp.path() / partial) << "the user's too";
+  for (bool dry_run : {false, true}) {
+    Pruned run = prune(tmp.path(), {.keep = 0, .gzip = true, .dry_run = dry_run});
+    ASSERT_FALSE(run.result.has_value());
+    EXPECT_EQ(run.result.error().message,
+              tmp.path().string() +
+                  " is not a run directory: it holds no config.toml, events.jsonl or archived "
+                  "event log");
+    EXPECT_TRUE(run.lines.empty());
+  }
+  EXPECT_EQ(snapshot(tmp.path()).size(), 2U);
+  // Its specification alone makes it a run's directory, with nothing to prune yet.
+  std::ofstream(tmp.path() / "config.toml") << "games = 2";
+  Pruned run = prune(tmp.path(), {.keep = 0});
+  ASSERT_TRUE(run.result.has_value());
+  EXPECT_EQ(run.lines, std::vector<std::string>{tmp.path().string() + ": no archived event logs"});
+}
+
 }  // namespace
 }  // namespace vantorelle
