@@ -55,6 +55,10 @@ const RecordDescriptor<OutputConfig>& descriptor_of<OutputConfig>() {
   return kOutputDescriptor;
 }
 
+std::filesystem::path run_directory_of(const OutputConfig& output) {
+  return output.dir.value_or(std::filesystem::path("vantorelle-out"));
+}
+
 std::filesystem::path config_staging_path(const std::filesystem::path& run_dir) {
   return run_dir / "config.toml.tmp";
 }

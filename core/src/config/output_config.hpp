@@ -33,6 +33,9 @@ struct OutputConfig {
 template <>
 const RecordDescriptor<OutputConfig>& descriptor_of<OutputConfig>();
 
+// The run directory: `output.dir`, or "vantorelle-out" below the current directory.
+std::filesystem::path run_directory_of(const OutputConfig& output);
+
 // The sibling a file is written to before it is renamed over the file; whatever stands there when
 // a run starts is taken for a crash's leftover and removed. The recorded specification of
 // `run_dir`:

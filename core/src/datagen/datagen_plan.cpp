@@ -39,20 +39,9 @@ std::vector<DatagenShardPlan> plan_datagen_shards(uint32_t count, uint64_t shard
 Result<DatagenShardResult> run_datagen_shard(const DatagenShardPlan& plan,
                                              const std::filesystem::path& spool,
                                              const std::atomic<bool>* cancel) {
-  auto writer = LineWriter::create(spool);
-  if (!writer) return std::unexpected(CoreError(writer.error()));
-  auto produced = stream_engine_fens(
-      plan.profile, plan.requested, plan.seed, plan.book, cancel, [&](Opening&& opening) {
-        if (!opening.fen) return Result<void>{};
-        if (auto written = writer->write_line(*opening.fen); !written) {
-          return Result<void>(std::unexpected(CoreError(written.error())));
-        }
-        return Result<void>{};
-      });
+  auto produced =
+      spool_engine_fens(plan.profile, plan.requested, plan.seed, plan.book, cancel, spool);
   if (!produced) return std::unexpected(produced.error());
-  if (auto finished = writer->finish(); !finished) {
-    return std::unexpected(CoreError(finished.error()));
-  }
   return DatagenShardResult{plan.index, plan.seed, plan.requested, *produced};
 }
 

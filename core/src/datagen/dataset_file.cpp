@@ -13,29 +13,6 @@ constexpr size_t kBufferBytes = size_t{1} << 16;
 
 }  // namespace
 
-platform::IoResult<LineWriter> LineWriter::create(const std::filesystem::path& path) {
-  auto file = platform::create_new_file(path);
-  if (!file) return std::unexpected(file.error());
-  LineWriter writer(std::move(*file));
-  writer.buffer_.reserve(kBufferBytes);
-  return writer;
-}
-
-platform::IoResult<void> LineWriter::write_line(std::string_view line) {
-  buffer_ += line;
-  buffer_ += '\n';
-  if (buffer_.size() < kBufferBytes) return {};
-  auto written = platform::write_all(fd_.get(), buffer_);
-  buffer_.clear();
-  return written;
-}
-
-platform::IoResult<void> LineWriter::finish() {
-  if (auto written = platform::write_all(fd_.get(), buffer_); !written) return written;
-  buffer_.clear();
-  return platform::sync_file_data(fd_.get());
-}
-
 platform::IoResult<void> for_each_line(
     const std::filesystem::path& path,
     const std::function<platform::IoResult<void>(std::string_view)>& line) {

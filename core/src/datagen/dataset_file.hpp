@@ -8,27 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fd.hpp"
 #include "platform/io_result.hpp"
+#include "platform/line_writer.hpp"
 
 namespace vantorelle {
 
-// A new file written line by line through one fixed buffer.
-class LineWriter {
- public:
-  // Fails with AlreadyExists when anything exists at `path`.
-  static platform::IoResult<LineWriter> create(const std::filesystem::path& path);
-
-  // Writes `line` and a line feed.
-  platform::IoResult<void> write_line(std::string_view line);
-  // Writes what the buffer holds and syncs the file's data; the file stays open.
-  platform::IoResult<void> finish();
-
- private:
-  explicit LineWriter(platform::UniqueFd fd) : fd_(std::move(fd)) {}
-  platform::UniqueFd fd_;
-  std::string buffer_;
-};
+// The lines go in through platform::LineWriter.
+using platform::LineWriter;
 
 // Calls `line` with each line of the file at `path`, without its line feed, in order; a last
 // line without one counts too. Stops at the first failure of either.

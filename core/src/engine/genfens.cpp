@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "chess/chess_game.hpp"
 #include "engine/engine_command.hpp"
 #include "engine/placement.hpp"
 #include "engine/process.hpp"
 #include "engine/search.hpp"
+#include "openings/epd_suite.hpp"
+#include "platform/line_writer.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -37,6 +40,10 @@ Result<EngineProcess> start_request(const EngineProfile& profile, std::uint32_t 
   return process;
 }
 
+std::string genfens_label(const EngineProfile& profile) {
+  return fmt::format("genfens:{}", profile.name);
+}
+
 }  // namespace
 
 std::optional<Result<Opening>> read_genfens_line(std::string_view line,
@@ -48,7 +55,7 @@ std::optional<Result<Opening>> read_genfens_line(std::string_view line,
         CoreError::opening(fmt::format("genfens produced bad FEN: {}", game.error().display())));
   }
   Opening opening;
-  opening.label = fmt::format("genfens:{}", profile.name);
+  opening.label = genfens_label(profile);
   opening.fen = std::string(fen);
   opening.setup_fen = opening.fen;
   opening.index = index;
@@ -120,6 +127,40 @@ Result<std::uint64_t> stream_engine_fens(const EngineProfile& profile, std::uint
         CoreError::opening(fmt::format("genfens: engine '{}' produced no FENs", profile.name)));
   }
   return taken;
+}
+
+Result<std::uint64_t> spool_engine_fens(const EngineProfile& profile, std::uint32_t count,
+                                        std::uint64_t seed, const std::optional<std::string>& book,
+                                        const std::atomic<bool>* cancel,
+                                        const std::filesystem::path& spool) {
+  auto writer = platform::LineWriter::create(spool);
+  if (!writer) return std::unexpected(CoreError(writer.error()));
+  auto taken = stream_engine_fens(profile, count, seed, book, cancel, [&](Opening&& opening) {
+    if (!opening.fen) return Result<void>{};
+    if (auto written = writer->write_line(*opening.fen); !written) {
+      return Result<void>(std::unexpected(CoreError(written.error())));
+    }
+    return Result<void>{};
+  });
+  if (!taken) return taken;
+  if (auto finished = writer->finish(); !finished) {
+    return std::unexpected(CoreError(finished.error()));
+  }
+  return taken;
+}
+
+Result<std::shared_ptr<const OpeningList>> spooled_engine_openings(
+    const EngineProfile& profile, std::uint32_t count, std::uint64_t seed,
+    const std::optional<std::string>& book, VariantKind variant,
+    const std::filesystem::path& spool) {
+  auto list = [&]() -> Result<std::shared_ptr<const OpeningList>> {
+    auto written = spool_engine_fens(profile, count, seed, book, nullptr, spool);
+    if (!written) return std::unexpected(std::move(written).error());
+    return index_epd_suite(spool, variant, {}, genfens_label(profile));
+  }();
+  std::error_code ec;
+  std::filesystem::remove(spool, ec);
+  return list;
 }
 
 }  // namespace vantorelle

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "config/engine_profile.hpp"
 #include "error.hpp"
 #include "openings/opening.hpp"
+#include "openings/opening_list.hpp"
 
 namespace vantorelle {
 
@@ -46,5 +49,22 @@ using GenfensSink = std::function<Result<void>(Opening&&)>;
 Result<std::uint64_t> stream_engine_fens(const EngineProfile& profile, std::uint32_t count,
                                          std::uint64_t seed, const std::optional<std::string>& book,
                                          const std::atomic<bool>* cancel, const GenfensSink& take);
+
+// The same again, writing each position's FEN, as it arrives, as one line of the new file
+// `spool` (nothing may exist there), whose data is synced at the end: a request of any size holds
+// none of its positions in memory. Returns how many were written; failing to create or write the
+// file is an Io error.
+Result<std::uint64_t> spool_engine_fens(const EngineProfile& profile, std::uint32_t count,
+                                        std::uint64_t seed, const std::optional<std::string>& book,
+                                        const std::atomic<bool>* cancel,
+                                        const std::filesystem::path& spool);
+
+// The positions of spool_engine_fens as a list of openings under the rules of `variant`, labelled
+// as read_genfens_line labels them, read back from `spool` when games take them. The list keeps
+// the file open, and its name is removed once the list is made, or when anything fails.
+Result<std::shared_ptr<const OpeningList>> spooled_engine_openings(
+    const EngineProfile& profile, std::uint32_t count, std::uint64_t seed,
+    const std::optional<std::string>& book, VariantKind variant,
+    const std::filesystem::path& spool);
 
 }  // namespace vantorelle

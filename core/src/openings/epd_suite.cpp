@@ -100,9 +100,9 @@ Opening opening_of(std::string label, std::string fen, std::size_t index, Varian
 
 class EpdList final : public OpeningList {
  public:
-  EpdList(OpeningSource source, PackedNumbers lines, VariantKind variant)
+  EpdList(OpeningSource source, std::string label, PackedNumbers lines, VariantKind variant)
       : source_(std::move(source)),
-        label_(source_label(source_.path)),
+        label_(std::move(label)),
         lines_(std::move(lines)),
         variant_(variant) {}
 
@@ -175,7 +175,8 @@ EpdRangeCheck check_epd_range(const OpeningSource& source, const ByteRange& rang
 
 Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem::path& path,
                                                            VariantKind variant,
-                                                           const BookSplit& split) {
+                                                           const BookSplit& split,
+                                                           std::optional<std::string> label) {
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
   const std::vector<ByteRange> ranges = cut_source(
@@ -195,7 +196,9 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
     lines_before += check.line_count;
   }
   PackedNumbers lines = join_in_order(checks, &EpdRangeCheck::positions);
-  return std::make_shared<const EpdList>(std::move(*source), std::move(lines), variant);
+  std::string shown = label ? std::move(*label) : source_label(source->path);
+  return std::make_shared<const EpdList>(std::move(*source), std::move(shown), std::move(lines),
+                                         variant);
 }
 
 Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,

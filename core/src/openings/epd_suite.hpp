@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "chess/variant.hpp"
@@ -21,10 +23,11 @@ namespace vantorelle {
 // One bad line makes the whole file unusable. Every position is read, and its opening played,
 // under the rules of `variant`. The file is read once, line by line, and every line is
 // checked (a large file on several threads, cut as `split` says); the list keeps the file open
-// and reads a line again when its opening is taken.
+// (so the name may go once it is made) and reads a line again when its opening is taken. The
+// openings carry `label`, or without one the file's source_label.
 Result<std::shared_ptr<const OpeningList>> index_epd_suite(
     const std::filesystem::path& path, VariantKind variant = VariantKind::Standard,
-    const BookSplit& split = {});
+    const BookSplit& split = {}, std::optional<std::string> label = std::nullopt);
 
 // The same openings, all made at once.
 Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,

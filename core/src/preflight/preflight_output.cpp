@@ -277,10 +277,6 @@ void warn_foreign_entries(PreflightReport& report) {
 
 }  // namespace
 
-fs::path run_directory_of(const OutputConfig& output) {
-  return output.dir.value_or(fs::path("vantorelle-out"));
-}
-
 std::vector<ArtifactPath> planned_artifacts(const OutputConfig& output) {
   fs::path run_dir = run_directory_of(output);
   std::vector<ArtifactPath> artifacts = {{"run_directory", run_dir},

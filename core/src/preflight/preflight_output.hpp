@@ -9,9 +9,6 @@
 
 namespace vantorelle {
 
-// The run directory: `output.dir`, or "vantorelle-out" below the current directory.
-std::filesystem::path run_directory_of(const OutputConfig& output);
-
 // The planned outputs in their fixed order: run directory, config, event log, transcripts (with
 // `debug`), then pgn, epd, jsonl and live_pgn as configured (paths as written).
 std::vector<ArtifactPath> planned_artifacts(const OutputConfig& output);

@@ -26,8 +26,8 @@ Result<std::unique_ptr<OpeningSource>> variant_suite(std::vector<Opening> openin
                                                      std::uint64_t seed,
                                                      const OpeningServices& services) {
   if (!services.new_suite) return missing_service("an opening suite");
-  return services.new_suite(std::move(openings), BookOrder::Sequential, 1, ExhaustionPolicy::Wrap,
-                            seed);
+  return services.new_suite(held_openings(std::move(openings)), BookOrder::Sequential, 1,
+                            ExhaustionPolicy::Wrap, seed);
 }
 
 std::vector<Opening> variant_openings(const TournamentConfig& config, std::uint64_t seed) {
@@ -46,22 +46,15 @@ std::vector<Opening> variant_openings(const TournamentConfig& config, std::uint6
 
 Result<std::unique_ptr<OpeningSource>> engine_generated_suite(
     const OpeningsConfig& table, std::span<const EngineProfile> engines, std::uint64_t seed,
-    VariantKind variant, const OpeningServices& services) {
+    VariantKind variant, const std::filesystem::path& dir, const OpeningServices& services) {
   if (engines.empty()) {
     return std::unexpected(CoreError::config("genfens needs at least one engine"));
   }
   if (!services.generate_fens) return missing_service("genfens");
   if (!services.new_suite) return missing_service("an opening suite");
-  const GenfensRequest request = parse_genfens(*table.genfens);
-  auto openings = services.generate_fens(engines.front(), request.count, seed, request.book);
+  auto openings =
+      services.generate_fens(engines.front(), parse_genfens(*table.genfens), seed, variant, dir);
   if (!openings) return std::unexpected(std::move(openings).error());
-  if (chess960_rules(variant)) {
-    for (Opening& opening : *openings) {
-      auto converted = as_chess960_opening(std::move(opening));
-      if (!converted) return std::unexpected(std::move(converted).error());
-      opening = std::move(*converted);
-    }
-  }
   return services.new_suite(std::move(*openings), table.order, table.start, table.exhaustion, seed);
 }
 
@@ -87,7 +80,8 @@ Result<std::unique_ptr<OpeningSource>> build_opening_plan(const TournamentConfig
     return variant_suite(variant_openings(config, seed), seed, services);
   }
   if (config.openings->genfens) {
-    return engine_generated_suite(*config.openings, engines, seed, config.variant, services);
+    return engine_generated_suite(*config.openings, engines, seed, config.variant,
+                                  run_directory_of(config.output), services);
   }
   if (!services.load_suite) return missing_service("an opening suite");
   return services.load_suite(*config.openings, seed, config.variant);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "config/tournament_config.hpp"
 #include "error.hpp"
 #include "openings/opening.hpp"
+#include "openings/opening_list.hpp"
 
 namespace vantorelle {
 
@@ -49,6 +51,14 @@ class OpeningSource {
   virtual std::size_t size() const = 0;
 };
 
+// What the `genfens` value asks for.
+struct GenfensRequest {
+  std::uint32_t count = 256;
+  std::optional<std::string> book{};
+
+  friend bool operator==(const GenfensRequest&, const GenfensRequest&) = default;
+};
+
 struct OpeningServices {
   // A suite read from the `openings` table's file; under a variant of Chess960 rules all its
   // openings are Chess960 ones.
@@ -56,24 +66,18 @@ struct OpeningServices {
       const OpeningsConfig& table, std::uint64_t seed, VariantKind variant)>;
   // A suite of the given openings: shuffled when `order` is Random, starting at 1-based `start`.
   using NewSuite = std::function<std::unique_ptr<OpeningSource>(
-      std::vector<Opening> openings, BookOrder order, std::size_t start,
+      std::shared_ptr<const OpeningList> openings, BookOrder order, std::size_t start,
       ExhaustionPolicy exhaustion, std::uint64_t seed)>;
-  // Positions an engine generates on request (genfens), in the order it sent them.
-  using GenerateFens = std::function<Result<std::vector<Opening>>(
-      const EngineProfile& engine, std::uint32_t count, std::uint64_t seed,
-      const std::optional<std::string>& book)>;
+  // Positions an engine generates on request (genfens), in the order it sent them, played under
+  // the rules of `variant`. They may pass through a file in the run directory `dir`, so that a
+  // request of any size holds none of them in memory.
+  using GenerateFens = std::function<Result<std::shared_ptr<const OpeningList>>(
+      const EngineProfile& engine, const GenfensRequest& request, std::uint64_t seed,
+      VariantKind variant, const std::filesystem::path& dir)>;
 
   LoadSuite load_suite;
   NewSuite new_suite;
   GenerateFens generate_fens;
-};
-
-// What the `genfens` value asks for.
-struct GenfensRequest {
-  std::uint32_t count = 256;
-  std::optional<std::string> book{};
-
-  friend bool operator==(const GenfensRequest&, const GenfensRequest&) = default;
 };
 
 // Words of the `genfens` value: the count (256 when missing or not a u32, 0 taken as 1), then

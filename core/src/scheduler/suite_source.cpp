@@ -1,9 +1,14 @@
 #include "scheduler/suite_source.hpp"
 
+#include <fmt/format.h>
+
+#include <system_error>
 #include <utility>
 
 #include "engine/genfens.hpp"
 #include "openings/suite.hpp"
+#include "platform/leftovers.hpp"
+#include "platform/process_id.hpp"
 
 namespace vantorelle {
 namespace {
@@ -40,6 +45,23 @@ class SuiteSource final : public OpeningSource {
   OpeningSuite suite_;
 };
 
+// The generated positions pass through a file of the run directory named after this process: a
+// file a killed run left there is known by its name and removed by the next.
+constexpr std::string_view kGenfensSpoolPrefix = ".genfens-";
+
+Result<std::shared_ptr<const OpeningList>> spooled_engine_fens(const EngineProfile& engine,
+                                                               const GenfensRequest& request,
+                                                               std::uint64_t seed,
+                                                               VariantKind variant,
+                                                               const std::filesystem::path& dir) {
+  platform::remove_stale_leftovers(dir, kGenfensSpoolPrefix, std::filesystem::file_type::regular);
+  const std::filesystem::path spool =
+      dir / fmt::format("{}{}", kGenfensSpoolPrefix, platform::current_process_id());
+  std::error_code ec;
+  std::filesystem::remove(spool, ec);
+  return spooled_engine_openings(engine, request.count, seed, request.book, variant, spool);
+}
+
 }  // namespace
 
 OpeningServices standard_opening_services() {
@@ -50,13 +72,13 @@ OpeningServices standard_opening_services() {
         if (!suite) return std::unexpected(std::move(suite).error());
         return std::make_unique<SuiteSource>(std::move(*suite));
       },
-      .new_suite = [](std::vector<Opening> openings, BookOrder order, std::size_t start,
-                      ExhaustionPolicy exhaustion,
+      .new_suite = [](std::shared_ptr<const OpeningList> openings, BookOrder order,
+                      std::size_t start, ExhaustionPolicy exhaustion,
                       std::uint64_t seed) -> std::unique_ptr<OpeningSource> {
         return std::make_unique<SuiteSource>(
             new_opening_suite(std::move(openings), order, start, exhaustion, seed));
       },
-      .generate_fens = generate_engine_fens,
+      .generate_fens = spooled_engine_fens,
   };
 }
 

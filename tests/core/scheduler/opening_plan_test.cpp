@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "../platform/temp_dir.hpp"
 #include "scheduler/suite_source.hpp"
 #include "scheduler_support.hpp"
 
@@ -28,6 +34,8 @@ struct FensRequest {
   uint32_t count = 0;
   uint64_t seed = 0;
   std::optional<std::string> book;
+  VariantKind variant = VariantKind::Standard;
+  std::filesystem::path dir;
 };
 
 // Services that note what the plan asked for.
@@ -40,16 +48,17 @@ struct RecordingServices {
     return OpeningServices{
         .load_suite = list.load_suite,
         .new_suite =
-            [this, list](std::vector<Opening> openings, BookOrder order, size_t start,
-                         ExhaustionPolicy exhaustion, uint64_t seed) {
-              suite = SuiteRequest{openings.size(), order, start, exhaustion, seed};
+            [this, list](std::shared_ptr<const OpeningList> openings, BookOrder order,
+                         size_t start, ExhaustionPolicy exhaustion, uint64_t seed) {
+              suite = SuiteRequest{openings->size(), order, start, exhaustion, seed};
               return list.new_suite(std::move(openings), order, start, exhaustion, seed);
             },
         .generate_fens =
-            [this](const EngineProfile& engine, uint32_t count, uint64_t seed,
-                   const std::optional<std::string>& book) -> Result<std::vector<Opening>> {
-          fens = FensRequest{engine.name, count, seed, book};
-          return testing::labelled_openings(3);
+            [this](const EngineProfile& engine, const GenfensRequest& request, uint64_t seed,
+                   VariantKind variant, const std::filesystem::path& dir)
+            -> Result<std::shared_ptr<const OpeningList>> {
+          fens = FensRequest{engine.name, request.count, seed, request.book, variant, dir};
+          return held_openings(testing::labelled_openings(3));
         },
     };
   }
@@ -167,6 +176,8 @@ TEST(OpeningPlan, GenfensAsksTheFirstEngine) {
   EXPECT_EQ(recording.fens->count, 100u);
   EXPECT_EQ(recording.fens->seed, 77u);
   EXPECT_EQ(recording.fens->book, "openings.bin");
+  EXPECT_EQ(recording.fens->variant, VariantKind::Chess960);
+  EXPECT_EQ(recording.fens->dir, "vantorelle-out");
   ASSERT_TRUE(recording.suite);
   EXPECT_EQ(recording.suite->size, 3u);
   EXPECT_EQ(recording.suite->order, BookOrder::Random);
@@ -176,20 +187,38 @@ TEST(OpeningPlan, GenfensAsksTheFirstEngine) {
 }
 
 // The standard services ask a real engine: the scripted fake answers "genfens" with positions.
+// They pass through a file of the run directory, not memory: the file's name is gone once the
+// plan is built (a dead run's leftover with it), and the openings are read back from the file.
 TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
+  testing::TempDir run_dir;
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  std::ofstream(run_dir.path() / (".genfens-" + std::to_string(dead))) << "left";
   EngineProfile fake;
   fake.name = "fake";
   fake.cmd = VANTORELLE_TOOL_FAKE_ENGINE;
   fake.args = {"--genfens-expect", "genfens 4 seed 9 book None"};
-  fake.start_timeout_ms = 5000;
-  const TournamentConfig config{.openings = OpeningsConfig{.genfens = "4"}};
-  auto plan = build_opening_plan(config, std::span(&fake, 1), 9, standard_opening_services());
-  ASSERT_TRUE(plan.has_value()) << plan.error().display();
-  ASSERT_TRUE(*plan);
-  EXPECT_EQ((*plan)->size(), 4u);
-  auto first = (*plan)->next_opening();
-  ASSERT_TRUE(first && *first);
-  EXPECT_TRUE((*first)->fen.has_value());
+  fake.start_timeout_ms = 60000;
+  for (VariantKind variant : {VariantKind::Standard, VariantKind::Chess960}) {
+    const TournamentConfig config{.variant = variant,
+                                  .openings = OpeningsConfig{.genfens = "4"},
+                                  .output = OutputConfig{.dir = run_dir.path()}};
+    auto plan = build_opening_plan(config, std::span(&fake, 1), 9, standard_opening_services());
+    ASSERT_TRUE(plan.has_value()) << plan.error().display();
+    ASSERT_TRUE(*plan);
+    EXPECT_TRUE(std::filesystem::is_empty(run_dir.path()));
+    EXPECT_EQ((*plan)->size(), 4u);
+    for (uint64_t i = 0; i < 4; ++i) {
+      auto opening = (*plan)->next_opening();
+      ASSERT_TRUE(opening && *opening);
+      EXPECT_EQ((*opening)->label, "genfens:fake");
+      EXPECT_EQ((*opening)->index, i);
+      EXPECT_EQ((*opening)->variant, variant);
+      ASSERT_TRUE((*opening)->fen.has_value());
+      EXPECT_EQ((*opening)->setup_fen, (*opening)->fen);
+    }
+  }
 }
 
 TEST(OpeningPlan, FailuresPassThrough) {
@@ -198,8 +227,9 @@ TEST(OpeningPlan, FailuresPassThrough) {
                           VariantKind) -> Result<std::unique_ptr<OpeningSource>> {
     return std::unexpected(CoreError::opening("openings.file is required"));
   };
-  failing.generate_fens = [](const EngineProfile&, uint32_t, uint64_t,
-                             const std::optional<std::string>&) -> Result<std::vector<Opening>> {
+  failing.generate_fens = [](const EngineProfile&, const GenfensRequest&, uint64_t, VariantKind,
+                             const std::filesystem::path&)
+      -> Result<std::shared_ptr<const OpeningList>> {
     return std::unexpected(CoreError::opening("genfens: engine 'e0' produced no FENs"));
   };
   const struct {

@@ -32,8 +32,8 @@ inline OpeningServices list_suite_services(
   services.load_suite = [=, new_suite = services.new_suite](
                             const OpeningsConfig&, std::uint64_t seed,
                             VariantKind) -> Result<std::unique_ptr<OpeningSource>> {
-    return new_suite(labelled_openings(file_openings), BookOrder::Sequential, 1, file_exhaustion,
-                     seed);
+    return new_suite(held_openings(labelled_openings(file_openings)), BookOrder::Sequential, 1,
+                     file_exhaustion, seed);
   };
   return services;
 }
