@@ -454,6 +454,8 @@ TEST_F(PreflightTest, SettingsThatProbablyMeanSomethingElseWarnOnce) {
       "[each]\ntc = \"1+0.01\"\n[[engine]]\nname = \"A\"\ncmd = \"/bin/sh\"\n"
       "[[engine]]\nname = \"A\"\ncmd = \"/bin/sh\"\n";
   const std::string sprt = "[sprt]\nelo0 = 0\nelo1 = 5\n";
+  const std::string tables =
+      "[tb]\npath = [\"" + std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy\"]\n";
   const std::vector<Case> cases = {
       {"renamed", two_named_a, "engine.renamed", "engine[1].name",
        "an earlier engine is already named 'A'; this one is shown as 'A#2'"},
@@ -498,7 +500,7 @@ st = 1
       {"kibitzer_without_live_pgn", kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n",
        "kibitzer.unused", "kibitzer",
        "kibitzers comment only in the live PGN, and without `output.live-pgn` none is started"},
-      {"tb_pieces_past_7", kEngines + "[tb]\npieces = 9\n", "tb.pieces_beyond_tables", "tb.pieces",
+      {"tb_pieces_past_7", kEngines + tables + "pieces = 9\n", "tb.pieces_beyond_tables", "tb.pieces",
        "`tb.pieces = 9` probes no more than 7 pieces: no Syzygy tables are larger"},
   };
   for (const Case& c : cases) {
@@ -521,7 +523,7 @@ st = 1
   EXPECT_TRUE(preflight(kEngines + output("")).warnings.empty());
   for (const std::string& keys :
        {"variant = \"chess960\"\nstartpos = 959\n" + kEngines,
-        kEngines + "[tb]\npieces = 7\n",
+        kEngines + tables + "pieces = 7\n",
         kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n" + output("live-pgn = \"live.pgn\"")}) {
     const bool own_output = keys.find("[output]") != std::string::npos;
     PreflightReport report = preflight(own_output ? keys : keys + output(""));
@@ -558,7 +560,8 @@ TEST_F(PreflightTest, OpeningSummaryAndGenfens) {
   EXPECT_EQ(genfens.opening_summary.source, "genfens book.epd");
   EXPECT_TRUE(genfens.opening_summary.generation_required);
   EXPECT_EQ(genfens.opening_summary.selection, "generated");
-  EXPECT_EQ(codes(genfens.warnings), (std::vector<std::string>{"openings.generation_at_start"}));
+  EXPECT_EQ(codes(genfens.warnings), (std::vector<std::string>{"openings.file_unused",
+                                                                "openings.generation_at_start"}));
 
   EXPECT_EQ(count_checks(genfens, "openings"), 0u);
   EXPECT_EQ(genfens.opening_summary.count, std::nullopt);
