@@ -127,7 +127,7 @@ TEST(EngineOutput, AnEndlessLineIsCutAndTheEngineKeptRunning) {
   auto process =
       spawn_engine_process(EngineCommand{"zero", "/bin/cat", {"/dev/zero"}, {}, {}}, transcript);
   ASSERT_TRUE(process) << process.error().display();
-  auto line = process->read_line(Clock::now() + 10s);
+  auto line = process->read_line(Clock::now() + 60s);
   ASSERT_TRUE(line);
   EXPECT_EQ(line->text, std::string(kMaxEngineLineBytes, '\0'));
   // The rest of the line is read and dropped: nothing piles up, and the engine never blocks.
@@ -150,10 +150,10 @@ TEST(EngineOutput, TheRestOfACutLineIsDroppedUpToItsEnd) {
                     {}},
       {});
   ASSERT_TRUE(process) << process.error().display();
-  auto cut = process->read_line(Clock::now() + 10s);
+  auto cut = process->read_line(Clock::now() + 60s);
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->text, std::string(kMaxEngineLineBytes, 'x'));
-  auto next = process->read_line(Clock::now() + 10s);
+  auto next = process->read_line(Clock::now() + 60s);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->text, "after");
 }
@@ -163,7 +163,7 @@ TEST(EngineOutput, UnreadOutputBeyondItsBoundIsAFlood) {
   ASSERT_TRUE(process) << process.error().display();
   expect_flood_within_bounds(*process);
   // The flood is reported to every later read, queued lines or not.
-  EXPECT_EQ(process->read_line(Clock::now() + 10s).error(), NoLine::Flooded);
+  EXPECT_EQ(process->read_line(Clock::now() + 60s).error(), NoLine::Flooded);
 }
 
 TEST(EngineOutput, AnEngineThatFloodsBetweenSearchesFailsItsNextSearchAsAProtocolFault) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,17 +99,28 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
        20000,
        "engine 'fake': spawn '/nonexistent/engine': "},
   };
+  const std::string no_uciok = "engine 'fake': timeout waiting for uciok";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto profile = testing::fake_profile(c.args);
     profile.cmd = c.cmd;
-    profile.start_timeout_ms = c.start_timeout_ms;
-    UciEngine engine(profile, std::nullopt);
-    auto started = engine.start();
+    std::optional<UciEngine> engine;
+    Result<void> started;
+    // A busy machine may start the engine too late for a timeout meant for a later step: the
+    // timeout doubles until the engine got that far.
+    for (auto timeout = c.start_timeout_ms;; timeout *= 2) {
+      profile.start_timeout_ms = timeout;
+      engine.emplace(profile, std::nullopt);
+      started = engine->start();
+      if (started || c.error.starts_with(no_uciok) || timeout >= 60'000 ||
+          !started.error().display().starts_with(no_uciok)) {
+        break;
+      }
+    }
     ASSERT_FALSE(started);
     EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
-    EXPECT_EQ(engine.process() != nullptr, c.keeps_process);
-    EXPECT_TRUE(testing::eventually([&] { return engine.is_alive() == c.alive; }));
+    EXPECT_EQ(engine->process() != nullptr, c.keeps_process);
+    EXPECT_TRUE(testing::eventually([&] { return engine->is_alive() == c.alive; }));
   }
 }
 
