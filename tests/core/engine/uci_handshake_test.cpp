@@ -134,17 +134,22 @@ TEST_F(UciHandshake, SlowStartWithinTheTimeoutSucceeds) {
 
 TEST_F(UciHandshake, TimeoutKillsTheEngineWithItsChildren) {
   auto profile = testing::fake_profile({"--no-uciok", "--spawn-child"});
-  profile.start_timeout_ms = 1000;
-  UciEngine engine(profile, transcript());
-  ASSERT_FALSE(engine.start());
   pid_t child = 0;
-  for (const auto& entry : transcript_entries(transcript())) {
-    if (entry.starts_with("<< info string child ")) {
-      std::string_view pid = std::string_view(entry).substr(21);
-      std::from_chars(pid.data(), pid.data() + pid.size(), child);
+  // The timeout must fall after the engine has told its child, which a busy machine may not
+  // reach within a short one: the timeout doubles until it does.
+  for (std::uint64_t timeout = 1000; child == 0; timeout *= 2) {
+    ASSERT_LE(timeout, 64'000u) << "the engine never told its child";
+    profile.start_timeout_ms = timeout;
+    ++starts_;
+    UciEngine engine(profile, transcript());
+    ASSERT_FALSE(engine.start());
+    for (const auto& entry : transcript_entries(transcript())) {
+      if (entry.starts_with("<< info string child ")) {
+        std::string_view pid = std::string_view(entry).substr(21);
+        std::from_chars(pid.data(), pid.data() + pid.size(), child);
+      }
     }
   }
-  ASSERT_GT(child, 0);
   EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(child); }));
 }
 
