@@ -223,7 +223,7 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
       *source, split, [&](std::uint64_t offset) { return next_line_start(*source, offset); });
   std::vector<EpdRangeCheck> checks(ranges.size(), EpdRangeCheck(source->size));
   FirstFailure first_failure;
-  check_side_by_side(ranges.size(), [&](std::size_t i) {
+  check_side_by_side(ranges.size(), split_threads(split), [&](std::size_t i) {
     checks[i] = check_epd_range(*source, ranges[i], variant, i, first_failure);
   });
   std::uint64_t lines_before = 0;
