@@ -54,12 +54,7 @@ Keyed<void> check_settings(const TournamentConfig& spec) {
     return config_fault("mode", "engine tournaments do not contain human players",
                         "Write `mode = \"human\"` for a tournament of human players.");
   }
-  if (auto tie_breaks = under_key("tie-breaks", validate_tie_breaks(spec),
-                                  "Write the `[tie-breaks]` the message asks for, or leave the "
-                                  "table out for the format's own order.");
-      !tie_breaks) {
-    return tie_breaks;
-  }
+  if (auto tie_breaks = check_tie_breaks(spec); !tie_breaks) return tie_breaks;
   if (spec.format != FormatKind::Swiss) {
     return config_fault("format", "human mode currently supports format `swiss` only",
                         "Write `format = \"swiss\"`.");

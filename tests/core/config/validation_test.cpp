@@ -409,6 +409,8 @@ TEST(CheckEngineTournament, NamesTheKeyAndWhatToWrite) {
        "`rounds = 5` or fewer"},
       {kTwo + "[sprt]\nelo0 = 5\nelo1 = 5\n", "sprt.elo1", "elo1 must exceed elo0",
        "`elo1 = 5`"},
+      {"[tie-breaks]\nmode = \"shared\"\ncriteria = [\"wins\"]\n" + engines(3), "tie-breaks",
+       "shared mode cannot list ordering criteria", "leave the table out"},
       // Keys of one entry, counted from 0.
       {engine_with("tc = \"1:00+1\""), "engine[0].tc",
        "tc '1:00+1' is not minutes:seconds: `:` separates the sessions of a time control",
