@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/records/strict_pgn.hpp"
 #include "events/events.hpp"
 #include "program.hpp"
 #include "util/json.hpp"
@@ -452,6 +453,21 @@ TEST_F(RunCommandTest, Chess960PositionsFromAFileArePlayedAsChess960) {
               std::string::npos)
         << transcript.path();
   }
+}
+
+// An engine's principal variation reaches the PGN comments without a byte a strict reader
+// refuses: NUL, other control characters, bytes that are not UTF-8 and braces are gone from the
+// file, the words around them kept.
+TEST_F(RunCommandTest, DirtyEngineTextLeavesThePgnStrict) {
+  write_spec("games = 2\nmaxmoves = 6\n" + engine_toml("Dirty", kFake, "\"--dirty-pv\"") +
+             engine_toml("Clean", kFake, "") + "[output]\npgn = \"games.pgn\"\npgn-pv = true\n");
+  Outcome played = run({"spec.toml"});
+  ASSERT_EQ(played.status, 0) << played.err;
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  const auto games = vantorelle::testing_pgn::read_strict_pgn(pgn);
+  ASSERT_EQ(games.size(), 2u) << pgn;
+  EXPECT_GE(games[0].moves.size(), 2u) << pgn;
+  EXPECT_NE(pgn.find(" \uFFFD\uFFFDjunk(x)  end}"), std::string::npos) << pgn;
 }
 
 }  // namespace
