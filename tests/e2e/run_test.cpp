@@ -128,8 +128,8 @@ TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
 }
 
-// A symbolic link planted in the output directory where the lock or the staging copy of
-// config.toml goes is never written through: its target keeps its content.
+// A symbolic link planted in the output directory where the lock, the staging copy of config.toml
+// or that of the live PGN goes is never written through: its target keeps its content.
 TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
   const struct {
     const char* name;
@@ -138,9 +138,11 @@ TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
   } cases[] = {
       {"lock file", "vantorelle.lock", 1},
       {"staging file", "config.toml.tmp", 0},
+      {"live PGN staging file", "live.pgn.tmp", 0},
   };
   write_spec("games = 1\n" + engine_toml("Mover", kFake, "") +
-             engine_toml("Quitter", kFake, "\"--reply\", \"illegal\""));
+             engine_toml("Quitter", kFake, "\"--reply\", \"illegal\"") +
+             "[output]\nlive-pgn = \"vantorelle-out/live.pgn\"\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path out = dir_ / "vantorelle-out";
@@ -155,6 +157,9 @@ TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
     if (c.status == 0) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(out / c.planted)));
       EXPECT_NE(slurp(out / "config.toml").find("games = 1"), std::string::npos);
+      // After the run the live PGN is an empty file of its own.
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "live.pgn")));
+      EXPECT_EQ(slurp(out / "live.pgn"), "");
     }
   }
 }
