@@ -475,4 +475,29 @@ TEST_F(RunCommandTest, DirtyEngineTextLeavesThePgnStrict) {
   EXPECT_NE(pgn.find(" \uFFFD\uFFFDjunk(x)  end}"), std::string::npos) << pgn;
 }
 
+// Engines whose names differ only in characters a file name cannot keep still write a transcript
+// each; an engine whose name is its own keeps its readable file name.
+TEST_F(RunCommandTest, EnginesWithNamesAlikeWriteTranscriptsOfTheirOwn) {
+  write_spec("format = \"round-robin\"\ngames = 2\nmaxmoves = 4\n" +
+             engine_toml("x y", kFake, "\"--name\", \"first\"") +
+             engine_toml("x_y", kFake, "\"--name\", \"second\"") + engine_toml("Solo", kFake, "") +
+             "[output]\ndebug = true\n");
+  Outcome played = run({"spec.toml"});
+  ASSERT_EQ(played.status, 0) << played.err;
+  const fs::path transcripts = dir_ / "vantorelle-out" / "transcripts";
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(transcripts)) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(files);
+  EXPECT_EQ(files, (std::vector<std::string>{"Solo-worker0.log", "x_y.0-worker0.log",
+                                             "x_y.1-worker0.log"}));
+  const std::string first = slurp(transcripts / "x_y.0-worker0.log");
+  const std::string second = slurp(transcripts / "x_y.1-worker0.log");
+  EXPECT_NE(first.find("id name first"), std::string::npos) << first;
+  EXPECT_EQ(first.find("id name second"), std::string::npos) << first;
+  EXPECT_NE(second.find("id name second"), std::string::npos) << second;
+  EXPECT_EQ(second.find("id name first"), std::string::npos) << second;
+}
+
 }  // namespace

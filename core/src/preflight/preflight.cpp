@@ -173,6 +173,7 @@ void check_engine_tournament(PreflightReport& report, const TournamentConfig& co
     return;
   }
   for (const EngineProfile& engine : *engines) report.resolved_participants.push_back(engine.name);
+  check_transcript_paths(report, config.output, *engines, config.concurrency);
   add_setting_warnings(report, config, *engines);
   check_resources(report, config, *engines);
   if (config.format == FormatKind::Swiss &&
