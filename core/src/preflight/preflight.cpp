@@ -189,6 +189,18 @@ void check_engine_tournament(PreflightReport& report, const TournamentConfig& co
 
 }  // namespace
 
+PreflightReport preflight_outputs(const TournamentConfig& config) {
+  PreflightReport report;
+  report.artifact_paths = planned_artifacts(config.output);
+  check_output_paths(report);
+  if (config.mode == TournamentMode::Engine) {
+    if (auto engines = validate_engine_tournament(config)) {
+      check_transcript_paths(report, config.output, *engines, config.concurrency);
+    }
+  }
+  return report;
+}
+
 PreflightReport run_preflight(const TournamentConfig& config) {
   PreflightReport report;
   report.hardware = capture_hardware_profile();

@@ -319,6 +319,10 @@ TEST_F(PreflightTest, NamesAndPathsTooLongForTheFileSystem) {
     EXPECT_EQ(too_long->code, c.refusal.first);
     EXPECT_EQ(too_long->field, c.refusal.second);
     EXPECT_NE(too_long->problem.find(" bytes long; a "), std::string::npos) << too_long->problem;
+    // The same checks stand alone for a run that is continued.
+    auto spec = parse_tournament_config(c.toml);
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(preflight_outputs(*spec).blocking_errors, std::vector<PreflightIssue>{*too_long});
   }
 }
 
