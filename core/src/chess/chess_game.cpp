@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <span>
 
 #include "chess/fen.hpp"
 #include "chess/san.hpp"
@@ -113,6 +114,32 @@ ChessGame game_from_startpos() {
   return ChessGame(Position::startpos(), std::nullopt, 0, 1, VariantKind::Standard);
 }
 
+namespace {
+
+// What read_fen_setup reads from six fields, or why it cannot: the board's reason, or empty text
+// for a FEN that is simply bad.
+std::expected<FenSetup, std::string> read_six_fields(std::span<const std::string_view, 6> fields,
+                                                     VariantKind variant) {
+  const auto refused = std::unexpected(std::string());
+  const auto halfmove = parse_u32_text(fields[4]);
+  const auto fullmove = parse_u32_text(fields[5]);
+  if (!halfmove || !fullmove) return refused;
+  std::string_view castling = fields[2];
+  std::optional<std::string> rewritten;
+  if (chess960_rules(variant) && castling != "-") {
+    rewritten = chess960_castling_letters(castling, fields[0]);
+    if (!rewritten) return refused;
+    castling = *rewritten;
+  }
+  auto board = read_board_fields({fields[0], fields[1], castling, fields[3]}, variant);
+  if (!board) return std::unexpected(std::move(board).error());
+  return FenSetup{.board = *board,
+                  .halfmove_clock = *halfmove,
+                  .fullmove_number = std::max<std::uint32_t>(*fullmove, 1)};
+}
+
+}  // namespace
+
 Result<FenSetup> read_fen_setup(std::string_view fen, VariantKind variant) {
   FenFields fields = split_fields(fen);
   if (fields.count == 4) {
@@ -121,25 +148,19 @@ Result<FenSetup> read_fen_setup(std::string_view fen, VariantKind variant) {
     fields.count = 6;
   }
   if (fields.count != 6) return std::unexpected(bad_fen(fen));
-  const auto halfmove = parse_u32_text(fields.text[4]);
-  const auto fullmove = parse_u32_text(fields.text[5]);
-  if (!halfmove || !fullmove) return std::unexpected(bad_fen(fen));
-  std::string_view castling = fields.text[2];
-  std::optional<std::string> rewritten;
-  if (chess960_rules(variant) && castling != "-") {
-    rewritten = chess960_castling_letters(castling, fields.text[0]);
-    if (!rewritten) return std::unexpected(bad_fen(fen));
-    castling = *rewritten;
+  auto setup = read_six_fields(std::span(fields.text).first<6>(), variant);
+  if (!setup && !setup.error().empty()) {
+    return std::unexpected(CoreError::chess(fmt::format("bad FEN '{}': {}", fen, setup.error())));
   }
-  const auto board =
-      read_board_fields({fields.text[0], fields.text[1], castling, fields.text[3]}, variant);
-  if (!board && !board.error().empty()) {
-    return std::unexpected(CoreError::chess(fmt::format("bad FEN '{}': {}", fen, board.error())));
-  }
-  if (!board) return std::unexpected(bad_fen(fen));
-  return FenSetup{.board = *board,
-                  .halfmove_clock = *halfmove,
-                  .fullmove_number = std::max<std::uint32_t>(*fullmove, 1)};
+  if (!setup) return std::unexpected(bad_fen(fen));
+  return *setup;
+}
+
+std::optional<FenSetup> read_fen_setup_fields(std::span<const std::string_view, 6> fields,
+                                              VariantKind variant) {
+  auto setup = read_six_fields(fields, variant);
+  if (!setup) return std::nullopt;
+  return *setup;
 }
 
 Result<ChessGame> game_from_fen(std::string_view fen, VariantKind variant) {

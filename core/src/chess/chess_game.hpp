@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,12 @@ Result<ChessGame> game_from_fen(std::string_view fen, VariantKind variant);
 // What game_from_fen reads from the FEN, with the same failures, and nothing allocated unless it
 // fails: checking a book of a million positions makes no game of them.
 Result<FenSetup> read_fen_setup(std::string_view fen, VariantKind variant);
+
+// What read_fen_setup reads from a FEN of these six fields, each non-empty and without a blank;
+// nothing where it fails. A book's lines are checked this way where their fields stand, and only
+// a line that fails is read again for the reason.
+std::optional<FenSetup> read_fen_setup_fields(std::span<const std::string_view, 6> fields,
+                                              VariantKind variant);
 
 // The legal move a UCI text names. In standard chess both e1g1 and e1h1 name the short castling;
 // in Chess960 castling is only the king taking its rook.

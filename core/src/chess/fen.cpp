@@ -14,16 +14,30 @@ namespace {
 constexpr int kMaxPiecesPerSide = 16;
 constexpr int kMaxPawnsPerSide = 8;
 
-// The pieces of the placement letters as 1 + kind for White and 7 + kind for Black, 0 for every
-// other byte: a table, as every piece of every position of a book is read here.
-constexpr std::array<std::uint8_t, 256> kPlacementPieces = [] {
-  std::array<std::uint8_t, 256> table{};
+// What each byte of a placement field stands for, looked up in a table: every piece of every
+// position of a book is read here, and a table takes the piece's colour and kind without a branch.
+struct PlacementByte {
+  enum class What : std::uint8_t { Nothing, PieceOn, EmptySquares, RankEnd };
+  What what = What::Nothing;
+  std::uint8_t squares = 0;  // how far along the rank it goes
+  Piece piece{Color::White, PieceKind::Pawn};
+};
+
+constexpr std::array<PlacementByte, 256> kPlacementBytes = [] {
+  std::array<PlacementByte, 256> table{};
   constexpr std::string_view kLetters = "PNBRQK";
   for (std::size_t kind = 0; kind < kLetters.size(); ++kind) {
-    table[static_cast<unsigned char>(kLetters[kind])] = static_cast<std::uint8_t>(1 + kind);
-    table[static_cast<unsigned char>(kLetters[kind] - 'A' + 'a')] =
-        static_cast<std::uint8_t>(7 + kind);
+    const auto piece_kind = static_cast<PieceKind>(kind);
+    table[static_cast<unsigned char>(kLetters[kind])] = {PlacementByte::What::PieceOn, 1,
+                                                         Piece{Color::White, piece_kind}};
+    table[static_cast<unsigned char>(kLetters[kind] - 'A' + 'a')] = {
+        PlacementByte::What::PieceOn, 1, Piece{Color::Black, piece_kind}};
   }
+  for (char digit = '1'; digit <= '8'; ++digit) {
+    table[static_cast<unsigned char>(digit)] = {PlacementByte::What::EmptySquares,
+                                                static_cast<std::uint8_t>(digit - '0')};
+  }
+  table['/'] = {PlacementByte::What::RankEnd, 0};
   return table;
 }();
 
@@ -31,20 +45,16 @@ bool read_placement(std::string_view text, Position& pos) {
   int rank = 7;
   int file = 0;
   for (const char c : text) {
-    if (const int code = kPlacementPieces[static_cast<unsigned char>(c)]; code != 0 && file < 8) {
-      const Piece piece{code <= 6 ? Color::White : Color::Black,
-                        static_cast<PieceKind>((code - 1) % 6)};
-      pos.put_piece(piece, square_at(file++, rank));
-    } else if (c >= '1' && c <= '8') {
-      file += c - '0';
-      if (file > 8) return false;
-    } else if (c == '/') {
+    const PlacementByte& byte = kPlacementBytes[static_cast<unsigned char>(c)];
+    if (byte.what == PlacementByte::What::RankEnd) {
       if (file != 8 || rank == 0) return false;
       --rank;
       file = 0;
-    } else {
-      return false;
+      continue;
     }
+    if (byte.what == PlacementByte::What::Nothing || file + byte.squares > 8) return false;
+    if (byte.what == PlacementByte::What::PieceOn) pos.put_piece(byte.piece, square_at(file, rank));
+    file += byte.squares;
   }
   return rank == 0 && file == 8;
 }
@@ -63,9 +73,10 @@ bool material_is_playable(const Position& pos) {
 
 // The colour and rook square a castling letter names; kNoSquare for any other character.
 std::pair<Color, Square> castling_letter_square(char c) {
-  const Color color = std::isupper(static_cast<unsigned char>(c)) ? Color::White : Color::Black;
+  const bool upper = c >= 'A' && c <= 'Z';
+  const Color color = upper ? Color::White : Color::Black;
   const int rank = back_rank(color);
-  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
   if (lower == 'k') return {color, square_at(7, rank)};
   if (lower == 'q') return {color, square_at(0, rank)};
   if (lower >= 'a' && lower <= 'h') return {color, square_at(lower - 'a', rank)};

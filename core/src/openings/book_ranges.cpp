@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -11,13 +12,16 @@
 
 namespace vantorelle {
 
+std::size_t split_threads(const BookSplit& split) {
+  return split.threads != 0 ? split.threads : std::max(1U, std::thread::hardware_concurrency());
+}
+
 std::vector<ByteRange> cut_source(const OpeningSource& source, const BookSplit& split,
                                   const RangeStart& start_at_or_after) {
-  const std::size_t threads =
-      split.threads != 0 ? split.threads : std::max(1U, std::thread::hardware_concurrency());
+  const std::uint64_t most = static_cast<std::uint64_t>(split_threads(split)) *
+                             std::max<std::size_t>(split.ranges_per_thread, 1);
   const std::uint64_t min_range = std::max<std::uint64_t>(split.min_range, 1);
-  const std::uint64_t parts =
-      std::clamp<std::uint64_t>(source.size / min_range, 1, static_cast<std::uint64_t>(threads));
+  const std::uint64_t parts = std::clamp<std::uint64_t>(source.size / min_range, 1, most);
   std::vector<ByteRange> ranges;
   std::uint64_t from = 0;
   for (std::uint64_t part = 1; part < parts; ++part) {
@@ -46,20 +50,24 @@ std::optional<std::uint64_t> next_line_start(const OpeningSource& source, std::u
   return std::nullopt;
 }
 
-void check_side_by_side(std::size_t ranges, const std::function<void(std::size_t)>& work) {
-  if (ranges == 0) return;
-  std::vector<std::jthread> threads;
-  threads.reserve(ranges - 1);
-  std::size_t started = 0;
-  // A thread that cannot be had leaves its range, and those after it, to the caller's thread.
-  for (; started + 1 < ranges; ++started) {
+void check_side_by_side(std::size_t ranges, std::size_t threads,
+                        const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  const auto take_ranges = [&] {
+    for (std::size_t i = next++; i < ranges; i = next++) work(i);
+  };
+  const std::size_t helpers = std::min(ranges, std::max<std::size_t>(threads, 1)) - (ranges > 0);
+  std::vector<std::jthread> started;
+  started.reserve(helpers);
+  // A thread that cannot be had leaves its share to those that run.
+  for (std::size_t i = 0; i < helpers; ++i) {
     try {
-      threads.emplace_back([&work, started] { work(started); });
+      started.emplace_back(take_ranges);
     } catch (const std::system_error&) {
       break;
     }
   }
-  for (std::size_t i = started; i < ranges; ++i) work(i);
+  take_ranges();
 }
 
 }  // namespace vantorelle

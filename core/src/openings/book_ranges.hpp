@@ -22,9 +22,15 @@ namespace vantorelle {
 // How a book file is cut for checking. The defaults suit every caller; tests cut small files into
 // many ranges to see the pieces put back together.
 struct BookSplit {
-  std::size_t threads = 0;            // ranges at most; 0: one per core
+  std::size_t threads = 0;            // threads at most; 0: one per core
   std::uint64_t min_range = 1 << 20;  // bytes a range has at least
+  // Ranges a thread has to take on average: a thread that the machine holds back leaves its
+  // ranges to the others instead of keeping them all waiting for its one share.
+  std::size_t ranges_per_thread = 4;
 };
+
+// The threads a split asks for.
+std::size_t split_threads(const BookSplit& split);
 
 struct ByteRange {
   std::uint64_t from = 0;
@@ -36,7 +42,8 @@ struct ByteRange {
 // failure itself).
 using RangeStart = std::function<std::optional<std::uint64_t>(std::uint64_t offset)>;
 
-// Ranges in file order covering the whole source, cut near equal shares of its size.
+// Ranges in file order covering the whole source, cut near equal shares of its size, as many as
+// the split's threads take together.
 std::vector<ByteRange> cut_source(const OpeningSource& source, const BookSplit& split,
                                   const RangeStart& start_at_or_after);
 
@@ -58,9 +65,10 @@ class FirstFailure {
   std::atomic<std::size_t> first_{static_cast<std::size_t>(-1)};
 };
 
-// Calls `work(i)` for every range i, each on a thread of its own (the last on the caller's), and
-// returns when all are done.
-void check_side_by_side(std::size_t ranges, const std::function<void(std::size_t)>& work);
+// Calls `work(i)` for every range i on up to `threads` threads (the caller's among them), each
+// taking the next range not yet taken, in file order, and returns when all are done.
+void check_side_by_side(std::size_t ranges, std::size_t threads,
+                        const std::function<void(std::size_t)>& work);
 
 // The offsets the ranges' checks found, in range order, in one list of the exact size; each
 // range's own list is emptied as it is taken.

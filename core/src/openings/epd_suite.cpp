@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -90,6 +92,40 @@ class FenComposer {
   std::string operations_;
 };
 
+// The bytes of a position line as plain_fen_fields sees them.
+enum class LineByte : std::uint8_t { Field, Blank, BeyondAscii };
+
+constexpr std::array<LineByte, 256> kLineBytes = [] {
+  std::array<LineByte, 256> table{};
+  table[' '] = LineByte::Blank;
+  for (int c = 0x09; c <= 0x0d; ++c) table[static_cast<std::size_t>(c)] = LineByte::Blank;
+  for (int c = 0x80; c < 0x100; ++c) table[static_cast<std::size_t>(c)] = LineByte::BeyondAscii;
+  return table;
+}();
+
+// The six fields of a position line written in ASCII with its two counters, where they stand in
+// the line: the FEN that FenComposer would compose of them, cut as read_fen_setup cuts it. Nothing
+// for any other line (fewer fields, counters in operations, a byte beyond ASCII among the first
+// six fields, where a Unicode blank may cut a field), which is composed the long way.
+std::optional<std::array<std::string_view, 6>> plain_fen_fields(std::string_view line) {
+  const auto byte_at = [&](std::size_t i) {
+    return kLineBytes[static_cast<unsigned char>(line[i])];
+  };
+  std::array<std::string_view, 6> fields;
+  std::size_t at = 0;
+  for (std::string_view& field : fields) {
+    while (at < line.size() && byte_at(at) == LineByte::Blank) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && byte_at(at) == LineByte::Field) ++at;
+    if (at == start || (at < line.size() && byte_at(at) == LineByte::BeyondAscii)) {
+      return std::nullopt;
+    }
+    field = line.substr(start, at - start);
+  }
+  if (!all_digits(fields[4]) || !all_digits(fields[5])) return std::nullopt;
+  return fields;
+}
+
 Opening opening_of(std::string label, std::string fen, std::size_t index, VariantKind variant) {
   return Opening{.label = std::move(label),
                  .fen = fen,
@@ -153,6 +189,11 @@ EpdRangeCheck check_epd_range(const OpeningSource& source, const ByteRange& rang
         ++check.line_count;
         const std::string_view text = trim_white_space(line.text);
         if (is_skipped(text)) return true;
+        if (const auto fields = plain_fen_fields(text);
+            fields && read_fen_setup_fields(*fields, variant)) {
+          check.positions.push_back(line.start);
+          return !first_failure.before(index);
+        }
         if (!composer.compose(text)) {
           check.bad_line = "not an EPD/FEN line";
         } else if (auto setup = read_fen_setup(composer.fen(), variant); !setup) {
@@ -182,7 +223,7 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
       *source, split, [&](std::uint64_t offset) { return next_line_start(*source, offset); });
   std::vector<EpdRangeCheck> checks(ranges.size(), EpdRangeCheck(source->size));
   FirstFailure first_failure;
-  check_side_by_side(ranges.size(), [&](std::size_t i) {
+  check_side_by_side(ranges.size(), split_threads(split), [&](std::size_t i) {
     checks[i] = check_epd_range(*source, ranges[i], variant, i, first_failure);
   });
   std::uint64_t lines_before = 0;

@@ -156,10 +156,11 @@ PgnRangeCheck check_pgn_range(const OpeningSource& source, const ByteRange& rang
 
 std::vector<PgnRangeCheck> check_pgn_ranges(const OpeningSource& source,
                                             const std::vector<ByteRange>& ranges,
-                                            std::uint32_t plies, VariantKind variant) {
+                                            std::size_t threads, std::uint32_t plies,
+                                            VariantKind variant) {
   std::vector<PgnRangeCheck> checks(ranges.size(), PgnRangeCheck(source.size));
   FirstFailure first_failure;
-  check_side_by_side(ranges.size(), [&](std::size_t i) {
+  check_side_by_side(ranges.size(), threads, [&](std::size_t i) {
     checks[i] = check_pgn_range(source, ranges[i], plies, variant, i, first_failure);
   });
   return checks;
@@ -221,9 +222,10 @@ Result<PackedNumbers> check_pgn_book(const OpeningSource& source, std::uint32_t 
                                      VariantKind variant, const BookSplit& split) {
   const std::vector<ByteRange> cuts = cut_source(
       source, split, [&](std::uint64_t offset) { return next_game_start(source, offset); });
-  std::vector<PgnRangeCheck> checks = check_pgn_ranges(source, cuts, plies, variant);
+  std::vector<PgnRangeCheck> checks =
+      check_pgn_ranges(source, cuts, split_threads(split), plies, variant);
   if (!cuts_hold(checks)) {
-    checks = check_pgn_ranges(source, {ByteRange{.from = 0, .to = source.size}}, plies, variant);
+    checks = check_pgn_ranges(source, {ByteRange{.from = 0, .to = source.size}}, 1, plies, variant);
   }
   std::uint64_t games_before = 0;
   for (std::size_t i = 0; i < checks.size(); ++i) {

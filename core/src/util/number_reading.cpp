@@ -22,9 +22,16 @@ std::expected<uint64_t, std::string> read_unsigned(std::string_view text, uint64
 }
 
 std::optional<uint32_t> parse_u32_text(std::string_view text) {
-  auto value = read_unsigned(text, UINT32_MAX);
-  if (!value) return std::nullopt;
-  return static_cast<uint32_t>(*value);
+  // read_unsigned's answer without its texts: every position of a book has two such counters.
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
 }
 
 std::optional<uint64_t> parse_u64_text(std::string_view text) {

@@ -94,6 +94,38 @@ TEST(EpdSuiteTest, ABadLineFailsTheWholeFileWithItsLineNumber) {
                                             "': No such file or directory");
 }
 
+// Lines of six plain fields are checked where their fields stand; what they give and how they
+// fail is what the composed FEN gives.
+TEST(EpdSuiteTest, SixFieldLinesReadAsTheirComposedFen) {
+  TempDir dir;
+  const std::string pos(kAfterE4);
+  const std::string nbsp = "\xC2\xA0";
+  const struct {
+    std::string line;
+    std::string fen;
+  } cases[] = {
+      {pos + " 4294967295 007", pos + " 4294967295 007"},
+      {pos + nbsp + "7 9", pos + " 7 9"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR\xE2\x80\x83"
+       "b KQkq e3 2 3",
+       pos + " 2 3"},
+      {pos + " 0 4294967296",
+       "opening error: {}:1: chess error: bad FEN '" + pos + " 0 4294967296'"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1",
+       "opening error: {}:1: chess error: bad FEN 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w "
+       "KQkq - 0 1': castling right 'K' needs the White king on e1 and a rook on h1"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1",
+       "opening error: {}:1: chess error: bad FEN "
+       "'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1'"},
+  };
+  const std::string file = (dir.path() / "one.epd").string();
+  for (const auto& c : cases) {
+    std::string fen = c.fen;
+    if (const auto at = fen.find("{}"); at != std::string::npos) fen.replace(at, 2, file);
+    EXPECT_EQ(first_fen(dir, c.line), fen) << c.line;
+  }
+}
+
 TEST(EpdSuiteTest, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
   TempDir dir;
   EXPECT_EQ(first_fen(dir, std::string("\xEF\xBB\xBF") + std::string(kAfterE4)),
