@@ -14,49 +14,57 @@ namespace {
 constexpr int kMaxPiecesPerSide = 16;
 constexpr int kMaxPawnsPerSide = 8;
 
-// What each byte of a placement field stands for, looked up in a table: every piece of every
-// position of a book is read here, and a table takes the piece's colour and kind without a branch.
+// What each byte of a placement field stands for, looked up in a table. Every piece of every
+// position of a book is read here, and a placement mixes pieces and empty squares in no order a
+// processor could guess: the squares are noted without a branch on the kind of byte, each piece on
+// the board of its slot (slot 0 takes the bytes that are no piece), and set on the position after.
 struct PlacementByte {
   enum class What : std::uint8_t { Nothing, PieceOn, EmptySquares, RankEnd };
   What what = What::Nothing;
   std::uint8_t squares = 0;  // how far along the rank it goes
-  Piece piece{Color::White, PieceKind::Pawn};
+  std::uint8_t slot = 0;     // 1 + kind + 6 * colour for a piece, 0 otherwise
 };
+
+constexpr std::size_t kPlacementSlots = 13;
 
 constexpr std::array<PlacementByte, 256> kPlacementBytes = [] {
   std::array<PlacementByte, 256> table{};
   constexpr std::string_view kLetters = "PNBRQK";
   for (std::size_t kind = 0; kind < kLetters.size(); ++kind) {
-    const auto piece_kind = static_cast<PieceKind>(kind);
     table[static_cast<unsigned char>(kLetters[kind])] = {PlacementByte::What::PieceOn, 1,
-                                                         Piece{Color::White, piece_kind}};
+                                                         static_cast<std::uint8_t>(1 + kind)};
     table[static_cast<unsigned char>(kLetters[kind] - 'A' + 'a')] = {
-        PlacementByte::What::PieceOn, 1, Piece{Color::Black, piece_kind}};
+        PlacementByte::What::PieceOn, 1, static_cast<std::uint8_t>(7 + kind)};
   }
   for (char digit = '1'; digit <= '8'; ++digit) {
     table[static_cast<unsigned char>(digit)] = {PlacementByte::What::EmptySquares,
-                                                static_cast<std::uint8_t>(digit - '0')};
+                                                static_cast<std::uint8_t>(digit - '0'), 0};
   }
-  table['/'] = {PlacementByte::What::RankEnd, 0};
+  table['/'] = {PlacementByte::What::RankEnd, 0, 0};
   return table;
 }();
 
 bool read_placement(std::string_view text, Position& pos) {
+  std::array<Bitboard, kPlacementSlots> placed{};
   int rank = 7;
   int file = 0;
   for (const char c : text) {
     const PlacementByte& byte = kPlacementBytes[static_cast<unsigned char>(c)];
-    if (byte.what == PlacementByte::What::RankEnd) {
-      if (file != 8 || rank == 0) return false;
-      --rank;
-      file = 0;
-      continue;
-    }
-    if (byte.what == PlacementByte::What::Nothing || file + byte.squares > 8) return false;
-    if (byte.what == PlacementByte::What::PieceOn) pos.put_piece(byte.piece, square_at(file, rank));
-    file += byte.squares;
+    const bool rank_end = byte.what == PlacementByte::What::RankEnd;
+    const bool bad = byte.what == PlacementByte::What::Nothing ||
+                     (rank_end ? (file != 8) | (rank == 0) : file + byte.squares > 8);
+    if (bad) return false;
+    placed[byte.slot] |= square_bb(square_at(file & 7, rank));
+    rank -= rank_end ? 1 : 0;
+    file = rank_end ? 0 : file + byte.squares;
   }
-  return rank == 0 && file == 8;
+  if (rank != 0 || file != 8) return false;
+  for (std::size_t slot = 1; slot < kPlacementSlots; ++slot) {
+    const Piece piece{slot <= 6 ? Color::White : Color::Black,
+                      static_cast<PieceKind>((slot - 1) % 6)};
+    for (Bitboard squares = placed[slot]; squares;) pos.put_piece(piece, pop_lowest(squares));
+  }
+  return true;
 }
 
 bool material_is_playable(const Position& pos) {

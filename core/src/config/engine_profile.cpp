@@ -192,6 +192,13 @@ Result<void> check_search_limits(std::string_view role, std::string_view name,
           CoreError::config(fmt::format("{} '{}': `{}` must be at least 1", role, name, key)));
     }
   }
+  // With no time for its handshake, every start of a sound engine would fail as the engine's own.
+  if (profile.start_timeout_ms == 0) {
+    return std::unexpected(CoreError::config(
+        fmt::format("{} '{}': `start-timeout` must be at least 1 ms: it is the time the {} has to "
+                    "answer its handshake; leave it out for {}",
+                    role, name, role, EngineProfile{}.start_timeout_ms)));
+  }
   return {};
 }
 

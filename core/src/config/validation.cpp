@@ -86,6 +86,11 @@ Checked check_format(const TournamentConfig& spec, size_t n) {
     if (auto swiss = check_swiss(spec, n); !swiss) return swiss;
   }
   if (spec.sprt) return config_error("sprt", "sprt requires format `match`");
+  // A knockout seeds no engine with 0; a gauntlet would still play one seed.
+  if (spec.format == FormatKind::Gauntlet && spec.seeds == 0) {
+    return config_error("seeds", "gauntlet: `seeds` must be at least 1: it is the number of "
+                                 "engines that play all the others");
+  }
   if (spec.format == FormatKind::Gauntlet && spec.seeds >= n) {
     return config_error("seeds", "gauntlet: `seeds` must leave at least one pool engine");
   }
@@ -145,12 +150,16 @@ Checked check_record_names(const TournamentConfig& spec) {
   return {};
 }
 
-// Zero is no game count a user means: the schedule would still play one game per encounter, and a
-// length limit of 0 would draw every game before its first move.
+// Zero is no count a user means: the schedule would still play one game per encounter and one
+// round, and a length limit of 0 would draw every game before its first move.
 Checked check_counts(const TournamentConfig& spec) {
   if (spec.games == 0) {
     return config_error("games",
                         "`games` must be at least 1: it is the number of games per encounter");
+  }
+  if (spec.rounds == 0) {
+    return config_error("rounds", "`rounds` must be at least 1: it is the number of rounds, each "
+                                  "pairing the engines once");
   }
   if (spec.maxmoves == 0u) {
     return config_error(

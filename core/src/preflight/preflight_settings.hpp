@@ -17,6 +17,12 @@ namespace vantorelle {
 //   concurrency.oversubscribed  more games at once than the host has logical CPUs
 //   engine.tc_excessive      a session time control with more than a day on the clock
 //   output.rating_interval_zero  `output.rating-interval = 0`
+//   openings.file_unused     `openings.file` beside `openings.genfens`, which wins
+//   startpos.unused          `startpos` outside Chess960, or beside an `[openings]` table
+//   startpos.out_of_range    `startpos` past 959, which plays its remainder by 960
+//   pairings_file.unused     `pairings-file` in a format other than `scheduled`
+//   kibitzer.unused          kibitzers without `output.live-pgn`, the only place they write to
+//   tb.pieces_beyond_tables  `tb.pieces` above 7, the largest Syzygy tables
 void add_setting_warnings(PreflightReport& report, const TournamentConfig& config,
                           std::span<const EngineProfile> engines);
 

@@ -191,6 +191,13 @@ const MessageCase kCases[] = {
     // Counts of 0 and empty names, which would play or show something else than written.
     {"GamesZero", Check::Engines, "games = 0\n" + kTwo,
      "`games` must be at least 1: it is the number of games per encounter"},
+    {"RoundsZero", Check::Engines, "rounds = 0\n" + kTwo,
+     "`rounds` must be at least 1: it is the number of rounds, each pairing the engines once"},
+    {"GauntletSeedsZero", Check::Engines, "format = \"gauntlet\"\nseeds = 0\n" + engines(3),
+     "gauntlet: `seeds` must be at least 1: it is the number of engines that play all the "
+     "others"},
+    {"KnockoutSeedsZeroSeedsNone", Check::Engines,
+     "format = \"knockout\"\nseeds = 0\n" + engines(3), ""},
     {"MaxmovesZero", Check::Engines, "maxmoves = 0\n" + engine_with("tc = \"inf\""),
      "`maxmoves` must be at least 1; leave it out for games without a length limit"},
     {"SprtMaxGamesZero", Check::Engines, kTwo + kSprtMatch + "max-games = 0\n",
@@ -217,6 +224,16 @@ const MessageCase kCases[] = {
      "engine 'a': `nodes` must be at least 1"},
     {"DepthZeroFromEach", Check::Engines, "[each]\ndepth = 0\n" + kTwo,
      "engine 'a': `depth` must be at least 1"},
+    {"StartTimeoutZero", Check::Engines, engine_with("st = 1\nstart-timeout = 0"),
+     "engine 'a': `start-timeout` must be at least 1 ms: it is the time the engine has to answer "
+     "its handshake; leave it out for 10000"},
+    {"StartTimeoutZeroFromEach", Check::Engines, "[each]\nstart-timeout = 0\n" + kTwo,
+     "engine 'a': `start-timeout` must be at least 1 ms: it is the time the engine has to answer "
+     "its handshake; leave it out for 10000"},
+    {"StartTimeoutOne", Check::Engines, engine_with("st = 1\nstart-timeout = 1"), ""},
+    {"KibitzerStartTimeoutZero", Check::Kibitzers, "[[kibitzer]]\ncmd = \"k\"\nstart-timeout = 0\n",
+     "kibitzer 'k': `start-timeout` must be at least 1 ms: it is the time the kibitzer has to "
+     "answer its handshake; leave it out for 10000"},
     {"KibitzerNodesZero", Check::Kibitzers, "[[kibitzer]]\ncmd = \"k\"\nnodes = 0\n",
      "kibitzer 'k': `nodes` must be at least 1"},
     {"StNegative", Check::Engines, engine_with("st = -1"),
