@@ -1,12 +1,14 @@
 // Foreign command lines whose meaning shows only in play, run with the fake engine: a failing
 // engine without -recover, the SPRT's game cap taken from the rounds, colours and rounds across
-// rounds, and -each over -engine.
+// rounds, -each over -engine, and the draw and resign rules of each program, with fake engines
+// that report scripted scores.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,131 @@ TEST_F(ForeignPlay, AnUnfinishedRunSaysHowToResumeOrStartOver) {
             "--print-config followed by the same line) into a file, then run it with `vantorelle "
             "run FILE --fresh`\n"
             "  or choose another output directory\n");
+}
+
+// The text of a string member `key` of a JSON line, or of a number member when `quoted` is false.
+std::string member_text(const std::string& line, const std::string& key, bool quoted) {
+  const std::string head = "\"" + key + "\":" + (quoted ? "\"" : "");
+  const size_t at = line.find(head);
+  if (at == std::string::npos) return "";
+  const size_t from = at + head.size();
+  const size_t end = quoted ? line.find('"', from) : line.find_first_of(",}", from);
+  return line.substr(from, end - from);
+}
+
+// One game as its game_ended event tells it.
+struct EndedGame {
+  std::string white;
+  std::string reason;
+  std::string outcome;
+  std::string plies;
+  friend bool operator==(const EndedGame&, const EndedGame&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const EndedGame& g) {
+    return out << g.white << " White, " << g.outcome << " by " << g.reason << " after " << g.plies
+               << " plies";
+  }
+};
+
+std::vector<EndedGame> ended_games(const std::string& log) {
+  std::vector<EndedGame> games;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"type\":\"game_ended\"") == std::string::npos) continue;
+    games.push_back({member_text(line, "white", true), member_text(line, "reason", true),
+                     member_text(line, "outcome", true), member_text(line, "plies", false)});
+  }
+  return games;
+}
+
+// The games a translated line played, as its game_ended events tell them.
+class ForeignAdjudication : public ForeignPlay {
+ protected:
+  std::vector<EndedGame> games_of(const std::string& command, std::vector<std::string> line) {
+    Outcome ran = run(command, std::move(line));
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    return ended_games(out_file("events.jsonl"));
+  }
+};
+
+// Engines A and B, each with its own fake-engine arguments and both with `each`, one game of each
+// colour, and the rest of the line.
+std::vector<std::string> line_of(const std::string& command, std::vector<std::string> a_args,
+                                 std::vector<std::string> b_args, std::vector<std::string> rest,
+                                 std::vector<std::string> each = {"tc=inf", "depth=1"}) {
+  std::vector<std::string> line = {"-engine", "cmd=" + kFake, "name=A"};
+  for (const std::string& arg : a_args) line.push_back("arg=" + arg);
+  line.insert(line.end(), {"-engine", "cmd=" + kFake, "name=B"});
+  for (const std::string& arg : b_args) line.push_back("arg=" + arg);
+  line.insert(line.end(), {"-each", "proto=uci"});
+  line.insert(line.end(), each.begin(), each.end());
+  line.insert(line.end(), {"-games", "2"});
+  if (command == "fastchess") line.insert(line.end(), {"-rounds", "1"});
+  line.insert(line.end(), rest.begin(), rest.end());
+  return line;
+}
+
+// Both programs start their run of quiet moves again at a pawn move or a capture and count that
+// very move. From the opening, White's king steps aside, Black's king takes the knight and White's
+// king steps again, each scored 0.13: the capture and the move after it make the two-ply run of
+// movecount=1, so the game is drawn on ply 3 (counting the capture as nothing would wait for
+// ply 4).
+TEST_F(ForeignAdjudication, TheMoveThatStartsTheQuietRunAgainCountsInIt) {
+  const std::string opening =
+      (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "capture_on_move_one.epd").string();
+  for (const std::string command : {"cutechess", "fastchess"}) {
+    SCOPED_TRACE(command);
+    const auto games =
+        games_of(command, line_of(command, {}, {},
+                                  {"-openings", "file=" + opening, "format=epd", "-draw",
+                                   "movenumber=1", "movecount=1", "score=20", "-maxmoves", "40"}));
+    EXPECT_EQ(games, (std::vector<EndedGame>{{"A", "draw_adjudication", "draw", "3"},
+                                             {"B", "draw_adjudication", "draw", "3"}}));
+    EXPECT_NE(out_file("events.jsonl").find("\"ply\":2,\"side\":\"black\",\"uci\":\"e8d7\""),
+              std::string::npos);
+  }
+}
+
+// cutechess-cli adjudicates draws only from a move number above 0; fastchess counts from the
+// first move.
+TEST_F(ForeignAdjudication, CutechessMoveNumberZeroTurnsDrawAdjudicationOff) {
+  const std::vector<std::string> draw = {"-draw",    "movenumber=0", "movecount=1",
+                                         "score=50", "-maxmoves",    "5"};
+  for (const EndedGame& game : games_of("cutechess", line_of("cutechess", {}, {}, draw))) {
+    EXPECT_EQ(game.reason, "max_moves") << game;
+  }
+  for (const EndedGame& game : games_of("fastchess", line_of("fastchess", {}, {}, draw))) {
+    EXPECT_EQ(game.reason, "draw_adjudication") << game;
+    EXPECT_EQ(game.plies, "2") << game;
+  }
+}
+
+// A sees itself mated from its second move on: both programs count its mate scores as losing
+// moves, so it resigns on its fourth move with either colour.
+TEST_F(ForeignAdjudication, LosingMateScoresCountTowardResignation) {
+  for (const std::string command : {"cutechess", "fastchess"}) {
+    SCOPED_TRACE(command);
+    const auto games =
+        games_of(command, line_of(command, {"--scores", "0,m-8,m-7,m-6"}, {},
+                                  {"-resign", "movecount=3", "score=1000", "-maxmoves", "30"}));
+    EXPECT_EQ(games, (std::vector<EndedGame>{{"A", "resign_adjudication", "black_wins", "7"},
+                                             {"B", "resign_adjudication", "white_wins", "8"}}));
+  }
+}
+
+// Both engines see themselves winning for three moves each; then A sees itself lost. fastchess
+// counts one run of plies of either side beyond the bound and resigns A at once; cutechess-cli
+// needs A's own three losing moves with B's winning ones, two moves later.
+TEST_F(ForeignAdjudication, FastchessTwoSidedResignationCountsOneRunOfBothSides) {
+  const std::vector<std::string> a = {"--scores", "700,700,700,-700"};
+  const std::vector<std::string> b = {"--scores", "700"};
+  const std::vector<std::string> resign = {"-resign",       "movecount=3", "score=600",
+                                           "twosided=true", "-maxmoves",   "20"};
+  EXPECT_EQ(games_of("fastchess", line_of("fastchess", a, b, resign)),
+            (std::vector<EndedGame>{{"A", "resign_adjudication", "black_wins", "7"},
+                                    {"B", "resign_adjudication", "white_wins", "8"}}));
+  EXPECT_EQ(games_of("cutechess", line_of("cutechess", a, b, resign)),
+            (std::vector<EndedGame>{{"A", "resign_adjudication", "black_wins", "11"},
+                                    {"B", "resign_adjudication", "white_wins", "12"}}));
 }
 
 }  // namespace

@@ -48,6 +48,12 @@
 //   --strength-option NAME  declare the spin option NAME (default 0, 0 to 1000); from its move
 //                      number V+1 on (V the option's value) it reports "score cp -1000", so with
 //                      resign adjudication the engine given the higher value lasts longer and wins
+//   --scores LIST      the Nth search after "ucinewgame" reports the Nth item of the
+//   comma-separated
+//                      LIST (the last one once the list is used up) in place of its own score. An
+//                      item is one or more scores joined by "/", each on an "info" line of its
+//                      own at depths 1, 2...: N is "score cp N", mN "score mate N", and a trailing
+//                      "u" or "l" adds "upperbound" or "lowerbound" (UCI only)
 //
 // CECP (the xboard protocol) instead of UCI, and its misbehaviour:
 //   --cecp             declare features after "protover 2": myname (the --name), ping=1,
@@ -141,6 +147,7 @@ struct Options {
   std::optional<std::string> replied_to;
   std::optional<std::string> await_path;
   std::optional<std::string> strength_option;
+  std::vector<std::vector<std::string>> scores;  // per search: the "score ..." texts of its lines
   bool cecp = false;
   DoneMode done = DoneMode::One;
   bool features = true;
@@ -176,6 +183,40 @@ DoneMode parse_done_mode(const std::string& text) {
   if (text == "0") return DoneMode::Zero;
   if (text == "none") return DoneMode::None;
   usage("unknown done mode " + text);
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = text.find(separator, at);
+    parts.emplace_back(text.substr(at, end - at));
+    if (end == std::string_view::npos) return parts;
+    at = end + 1;
+  }
+}
+
+// "27" -> "score cp 27", "m-8" -> "score mate -8", "50u" -> "score cp 50 upperbound".
+std::string score_text(std::string item) {
+  std::string bound;
+  if (item.ends_with('u')) bound = " upperbound";
+  if (item.ends_with('l')) bound = " lowerbound";
+  if (!bound.empty()) item.pop_back();
+  const bool mate = item.starts_with('m');
+  if (mate) item.erase(0, 1);
+  int value = 0;
+  auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
+  if (ec != std::errc() || end != item.data() + item.size()) usage("bad score " + item);
+  return (mate ? "score mate " : "score cp ") + item + bound;
+}
+
+std::vector<std::vector<std::string>> parse_scores(const std::string& list) {
+  std::vector<std::vector<std::string>> searches;
+  for (const std::string& item : split(list, ',')) {
+    std::vector<std::string> lines;
+    for (const std::string& score : split(item, '/')) lines.push_back(score_text(score));
+    searches.push_back(std::move(lines));
+  }
+  return searches;
 }
 
 // Hands out the arguments that follow a flag.
@@ -241,6 +282,7 @@ constexpr Flag kFlags[] = {
     {"--replied-to", [](Options& o, FlagValues& v) { o.replied_to = v.take(); }},
     {"--await", [](Options& o, FlagValues& v) { o.await_path = v.take(); }},
     {"--strength-option", [](Options& o, FlagValues& v) { o.strength_option = v.take(); }},
+    {"--scores", [](Options& o, FlagValues& v) { o.scores = parse_scores(v.take()); }},
     {"--cecp", [](Options& o, FlagValues&) { o.cecp = true; }},
     {"--done", [](Options& o, FlagValues& v) { o.done = parse_done_mode(v.take()); }},
     {"--no-features", [](Options& o, FlagValues&) { o.features = false; }},
@@ -430,6 +472,7 @@ struct PlannedSearch {
   std::string pv;      // the move shown in info lines
   bool waits = false;  // ponder or infinite: answers at "ponderhit" or "stop" only
   int score_cp = 13;   // the score shown in info lines
+  const std::vector<std::string>* scores = nullptr;  // scripted: the reply's info lines' scores
 };
 
 // Runs the searches in order on its own thread, so that commands keep being read meanwhile.
@@ -544,7 +587,15 @@ class Searcher {
       lines.emplace_back("");
     }
     if (options_.non_utf8) lines.emplace_back("info string caf\xe9 \xff\xfe end");
-    if (options_.info) lines.push_back(info_line());
+    if (options_.info && queue_.front().scores && !options_.cecp) {
+      const auto& scores = *queue_.front().scores;
+      for (std::size_t i = 0; i < scores.size(); ++i) {
+        lines.push_back("info depth " + std::to_string(i + 1) + " " + scores[i] + " nodes " +
+                        std::to_string((i + 1) * 100) + " pv " + queue_.front().pv);
+      }
+    } else if (options_.info) {
+      lines.push_back(info_line());
+    }
     lines.push_back(queue_.front().reply);
     out_.lines(lines);
     if (options_.chatter_to) chatter(*options_.chatter_to);
@@ -682,6 +733,7 @@ void run_uci(const Options& options, Output& out) {
   Board board(options.castle_first);
   Searcher searcher(options, out);
   int searches = 0;
+  std::size_t game_searches = 0;  // since the last "ucinewgame"
   int strength = 0;
   const std::string strength_prefix =
       options.strength_option ? "setoption name " + *options.strength_option + " value " : "";
@@ -700,6 +752,7 @@ void run_uci(const Options& options, Output& out) {
       if (options.readyok) out.line("readyok");
     } else if (text == "ucinewgame") {
       board.reset();
+      game_searches = 0;
     } else if (text.starts_with("setoption name UCI_Chess960 value ")) {
       board.set_chess960(text.ends_with(" true"));
     } else if (text.starts_with("position ")) {
@@ -710,7 +763,13 @@ void run_uci(const Options& options, Output& out) {
       bool waits =
           text.find(" ponder") != std::string_view::npos || (infinite && !options.eager_infinite);
       const int score = board.own_move_number() > strength && options.strength_option ? -1000 : 13;
-      searcher.go({searches, board.reply_line(options.reply), board.best_move(), waits, score});
+      const std::vector<std::string>* scripted =
+          options.scores.empty()
+              ? nullptr
+              : &options.scores[std::min(game_searches, options.scores.size() - 1)];
+      if (!waits) ++game_searches;
+      searcher.go(
+          {searches, board.reply_line(options.reply), board.best_move(), waits, score, scripted});
     } else if (text == "ponderhit") {
       searcher.ponderhit();
     } else if (text == "stop") {

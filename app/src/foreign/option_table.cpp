@@ -77,6 +77,14 @@ AppResult<void> set_draw(const CompatOption& option, State& state) {
   return assign(state.config.draw, parse_draw(option));
 }
 
+// Each program counts mate scores toward resignation, and fastchess counts a two-sided rule its
+// own way.
+AppResult<void> set_resign(const CompatOption& option, State& state) {
+  state.config.resign_rule =
+      option.dialect == CompatDialect::Cutechess ? ResignRule::Cutechess : ResignRule::Fastchess;
+  return assign(state.config.resign, parse_resign(option));
+}
+
 template <auto Field>
 AppResult<void> set_interval(const CompatOption& option, State& state) {
   return assign(state.config.output.*Field, parse_compat_u32_value(option));
@@ -226,7 +234,7 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     {"-repeat", B, Arity::AtMostOne, set_repeat},
     {"-tournament", B, Arity::One, set_tournament},
     {"-draw", B, Arity::Items, set_draw},
-    {"-resign", B, Arity::Items, set<&Config::resign, parse_resign>},
+    {"-resign", B, Arity::Items, set_resign},
     {"-sprt", B, Arity::Items, set<&Config::sprt, parse_sprt>},
     {"-openings", B, Arity::Items, set<&Config::openings, parse_openings>},
     refused("-bookmode", C, "Vantorelle always loads Polyglot books into memory"),

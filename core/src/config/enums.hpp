@@ -55,6 +55,10 @@ enum class ColorRule { GameParity, PairAlternation };
 // one run of both sides' moves that a pawn move or capture starts again, as each foreign
 // tournament program counts it.
 enum class DrawRule { PerSide, Cutechess, Fastchess };
+// How the `resign` rule counts losing moves as a foreign tournament program does: a mate score
+// counts as a score beyond every bound; fastchess's two-sided rule is one run of plies of either
+// side whose score is beyond the bound.
+enum class ResignRule { Cutechess, Fastchess };
 // Who meets whom, and in what order, as a foreign tournament program lays its formats out:
 // cutechess-cli's knockout bracket and pyramid, fastchess's round robin and gauntlet.
 enum class PairingRule { Cutechess, Fastchess };
@@ -160,6 +164,10 @@ struct EnumSpellings<ColorRule> {
 template <>
 struct EnumSpellings<DrawRule> {
   static constexpr std::array<std::string_view, 3> kNames = {"per-side", "cutechess", "fastchess"};
+};
+template <>
+struct EnumSpellings<ResignRule> {
+  static constexpr std::array<std::string_view, 2> kNames = {"cutechess", "fastchess"};
 };
 template <>
 struct EnumSpellings<PairingRule> {

@@ -145,10 +145,23 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
     field<&C::draw_rule, read_enum<DrawRule>>(
         "draw-rule",
         {.meaning = "how `[draw]` counts quiet moves: each side its own run, or one run of both "
-                    "sides' moves as cutechess-cli or fastchess counts it",
+                    "sides' moves as cutechess-cli or fastchess counts it, which a pawn move or a "
+                    "capture starts again as its first move; under \"cutechess\" a "
+                    "`movenumber` of 0 turns the rule off",
          .when_absent = "\"per-side\"",
          .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
                   "`\"fastchess\"`, so `[draw]` counts as that program does"}),
+    field<&C::resign_rule, read_enum<ResignRule>>(
+        "resign-rule",
+        {.meaning = "how `[resign]` counts losing moves: \"cutechess\" also counts a mate score, "
+                    "as a losing move when the engine is mated and as a winning one when it mates; "
+                    "\"fastchess\" does so too, and with `twosided` counts one run of plies of "
+                    "either side whose score is at least `score` away from 0 (or a mate score), "
+                    "the side reporting a losing score losing once the run reaches twice "
+                    "`movecount`",
+         .when_absent = "centipawn scores only, each side its own run; a mate score ends a run",
+         .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
+                  "`\"fastchess\"`, so `[resign]` counts as that program does"}),
     field<&C::kibitzer, read_sequence<read_table<EngineConfig>>>(
         "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
                                 "same keys as `[[engine]]`, `each` does not apply",

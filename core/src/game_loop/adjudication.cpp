@@ -29,6 +29,13 @@ std::optional<std::int64_t> usable_score(const std::optional<EvalInfo>& eval) {
   return *eval->score_cp;
 }
 
+// +1 for a mate score by which the reporting engine mates, -1 for one by which it is mated, 0
+// for none.
+int mate_sign(const std::optional<EvalInfo>& eval) {
+  if (!eval || !eval->mate) return 0;
+  return *eval->mate > 0 ? 1 : *eval->mate < 0 ? -1 : 0;
+}
+
 GameResult adjudged(GameOutcome outcome, Termination reason, std::optional<Color> at_fault) {
   GameResult result;
   result.outcome = outcome;
@@ -50,8 +57,12 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
   if (draw_adjudicated(side, score, place)) {
     return adjudged(GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt);
   }
-  if (score && whitepov && mover == Color::Black) *score = -*score;
-  if (resign_adjudicated(side, score)) {
+  int mate = mate_sign(reply.eval);
+  if (whitepov && mover == Color::Black) {
+    if (score) *score = -*score;
+    mate = -mate;
+  }
+  if (resign_adjudicated(side, score, mate)) {
     const GameOutcome outcome =
         mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
     return adjudged(outcome, Termination::ResignAdjudication, mover);
@@ -64,26 +75,40 @@ void MoveAdjudicator::book_move() {
 }
 
 // A move counts once the full-move number after it is past `movenumber`, or under cutechess-cli's
-// rule once the moves played since the set-up position reach it, whatever number its FEN gave.
+// rule once the moves played since the set-up position reach it, whatever number its FEN gave;
+// cutechess-cli adjudicates no draw at all with a `movenumber` of 0. The foreign programs start
+// their one run again at a pawn move or a capture and count that move itself when it is quiet.
 bool MoveAdjudicator::draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
                                        const MovePlace& place) {
   if (!draw_) return false;
-  const bool counts = draw_rule_ == DrawRule::Cutechess ? place.plies / 2 >= draw_->movenumber
-                                                        : place.fullmove_number > draw_->movenumber;
+  const bool counts = draw_rule_ == DrawRule::Cutechess
+                          ? draw_->movenumber > 0 && place.plies / 2 >= draw_->movenumber
+                          : place.fullmove_number > draw_->movenumber;
   const bool drawish = counts && score && std::abs(*score) <= std::int64_t{draw_->score};
   if (draw_rule_ == DrawRule::PerSide) {
     drawn_moves_[side] = drawish ? drawn_moves_[side] + 1 : 0;
     return drawn_moves_[0] >= draw_->movecount && drawn_moves_[1] >= draw_->movecount;
   }
-  drawn_moves_[0] = drawish && !place.clock_reset ? drawn_moves_[0] + 1 : 0;
+  if (place.clock_reset) drawn_moves_[0] = 0;
+  drawn_moves_[0] = drawish ? drawn_moves_[0] + 1 : 0;
   return drawn_moves_[0] >= std::uint64_t{draw_->movecount} * 2;
 }
 
-bool MoveAdjudicator::resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score) {
+// Without a foreign rule a mate score ends every run. The foreign programs take a mate score as
+// beyond any bound: the mated side's as losing, the mating side's as winning.
+bool MoveAdjudicator::resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score,
+                                         int own_mate) {
   if (!resign_) return false;
   const std::int64_t threshold = resign_->score;
-  losing_moves_[side] = own_score && *own_score <= -threshold ? losing_moves_[side] + 1 : 0;
-  winning_moves_[side] = own_score && *own_score >= threshold ? winning_moves_[side] + 1 : 0;
+  if (!resign_rule_) own_mate = 0;
+  const bool losing = own_mate < 0 || (own_score && *own_score <= -threshold);
+  const bool winning = own_mate > 0 || (own_score && *own_score >= threshold);
+  if (resign_->twosided && resign_rule_ == ResignRule::Fastchess) {
+    decided_plies_ = losing || winning ? decided_plies_ + 1 : 0;
+    return losing && decided_plies_ >= std::uint64_t{resign_->movecount} * 2;
+  }
+  losing_moves_[side] = losing ? losing_moves_[side] + 1 : 0;
+  winning_moves_[side] = winning ? winning_moves_[side] + 1 : 0;
   if (losing_moves_[side] < resign_->movecount) return false;
   return !resign_->twosided || winning_moves_[1 - side] >= resign_->movecount;
 }

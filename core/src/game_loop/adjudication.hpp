@@ -32,8 +32,9 @@ struct MovePlace {
 class MoveAdjudicator {
  public:
   MoveAdjudicator(const std::optional<DrawAdjudication>& draw,
-                  const std::optional<ResignAdjudication>& resign, DrawRule draw_rule)
-      : draw_(draw), resign_(resign), draw_rule_(draw_rule) {}
+                  const std::optional<ResignAdjudication>& resign, DrawRule draw_rule,
+                  std::optional<ResignRule> resign_rule = std::nullopt)
+      : draw_(draw), resign_(resign), draw_rule_(draw_rule), resign_rule_(resign_rule) {}
 
   // Called after the mover's move was played. `whitepov`: the mover reports its scores from
   // White's side, so a Black mover's score is turned around before it is judged as its own.
@@ -48,16 +49,21 @@ class MoveAdjudicator {
   static std::size_t index(Color c) { return c == Color::White ? 0 : 1; }
   bool draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
                         const MovePlace& place);
-  bool resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score);
+  // `own_score`: a centipawn score from the mover's side; `own_mate`: the sign of a mate score
+  // from the mover's side (+1 mates, -1 is mated), 0 for none.
+  bool resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score, int own_mate);
 
   std::optional<DrawAdjudication> draw_;
   std::optional<ResignAdjudication> resign_;
   DrawRule draw_rule_;
+  std::optional<ResignRule> resign_rule_;
   std::array<bool, 2> offered_{};
   // Per side; under the foreign programs' rules the first holds the one run of both sides.
   std::array<std::uint32_t, 2> drawn_moves_{};
   std::array<std::uint32_t, 2> losing_moves_{};
   std::array<std::uint32_t, 2> winning_moves_{};
+  // fastchess's two-sided rule: plies of either side in a row whose score is beyond the bound.
+  std::uint64_t decided_plies_ = 0;
 };
 
 }  // namespace vantorelle

@@ -91,7 +91,7 @@ class GameLoop {
         bus_(bus),
         clock_(new_game_clock(white.profile.tc, black.profile.tc)),
         book_rng_(setup.game ^ kBookSeedSalt),
-        adjudicator_(setup.draw, setup.resign, setup.draw_rule) {
+        adjudicator_(setup.draw, setup.resign, setup.draw_rule, setup.resign_rule) {
     position_.start_fen = game_.start_fen();
     position_.variant = game_.variant();
     position_.moves = game_.moves();

@@ -26,6 +26,7 @@ struct GameSetup {
   std::optional<DrawAdjudication> draw{};
   DrawRule draw_rule = DrawRule::PerSide;
   std::optional<ResignAdjudication> resign{};
+  std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
   friend bool operator==(const GameSetup&, const GameSetup&) = default;
 };
 

@@ -93,6 +93,7 @@ GameSetup game_setup(const GameJob& job, const TournamentConfig& config) {
   setup.draw_rule = config.draw_rule.value_or(DrawRule::PerSide);
   setup.draw = config.draw;
   setup.resign = config.resign;
+  setup.resign_rule = config.resign_rule;
   return setup;
 }
 

@@ -91,6 +91,7 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
          EXPECT_EQ(*c.draw, (DrawAdjudication{.movenumber = 0, .movecount = 1, .score = 10}));
          EXPECT_EQ(*c.resign, (ResignAdjudication{.movecount = 3, .score = 0, .twosided = false}));
          EXPECT_EQ(c.draw_rule, DrawRule::Fastchess);
+         EXPECT_EQ(c.resign_rule, ResignRule::Fastchess);
        }},
       {"cutechess_draw_rule", kCute,
        two_engines({"-draw", "movenumber=10", "movecount=2", "score=30"}),
@@ -100,7 +101,12 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        }},
       // Without -draw no rule is asked for, so the specification stays as a native one.
       {"no_draw_no_rule", kCute, two_engines({"-resign", "movecount=3", "score=500"}),
-       [](const TournamentConfig& c) { EXPECT_FALSE(c.draw_rule.has_value()); }},
+       [](const TournamentConfig& c) {
+         EXPECT_FALSE(c.draw_rule.has_value());
+         EXPECT_EQ(c.resign_rule, ResignRule::Cutechess);
+       }},
+      {"no_resign_no_rule", kFast, two_engines({"-draw", "score=10"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.resign_rule.has_value()); }},
       // -each comes after the engines: it overrides their keys, adds its arguments after theirs.
       {"each_overrides_engines",
        kCute,

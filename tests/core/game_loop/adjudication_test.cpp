@@ -19,7 +19,7 @@ SearchReply quiet_reply() {
 // book, made without a search; any other letter a quiet engine move. Returns the move (counted
 // from 1) on which the draw was adjudicated, or 0.
 std::size_t drawn_at(DrawRule rule, const std::string& moves) {
-  MoveAdjudicator adjudicator(DrawAdjudication{.movenumber = 0, .movecount = 2, .score = 10},
+  MoveAdjudicator adjudicator(DrawAdjudication{.movenumber = 1, .movecount = 2, .score = 10},
                               std::nullopt, rule);
   Color mover = Color::White;
   for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -46,7 +46,8 @@ TEST(MoveAdjudicator, ABookMoveStartsOnlyCutechessCountAgain) {
     std::size_t drawn_at;
   };
   const std::vector<Case> cases = {
-      {"cutechess without a book move", DrawRule::Cutechess, "qqqqqqqq", 4},
+      // cutechess-cli counts from the second ply on, the first that ends move 1.
+      {"cutechess without a book move", DrawRule::Cutechess, "qqqqqqqq", 5},
       {"cutechess: the book move starts again", DrawRule::Cutechess, "qqqbqqqqqq", 8},
       {"fastchess: the book move is passed over", DrawRule::Fastchess, "qqqbqqqqqq", 5},
       // Each side its own run: Black's second quiet move comes on move 6.
@@ -55,6 +56,61 @@ TEST(MoveAdjudicator, ABookMoveStartsOnlyCutechessCountAgain) {
   for (const Case& c : cases) {
     EXPECT_EQ(drawn_at(c.rule, c.moves), c.drawn_at) << c.name;
   }
+}
+
+struct ScoredMove {
+  Color mover;
+  std::int32_t score_cp;
+  bool clock_reset;
+};
+
+// Plays `moves` from ply `first_ply` on (White moving first at an odd ply); returns the move
+// (counted from 1) on which the draw was adjudicated, or 0.
+std::size_t drawn_after(DrawRule rule, const DrawAdjudication& draw,
+                        const std::vector<ScoredMove>& moves, std::size_t first_ply) {
+  MoveAdjudicator adjudicator(draw, std::nullopt, rule);
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const std::size_t ply = first_ply + i;
+    SearchReply reply;
+    reply.eval = EvalInfo{};
+    reply.eval->score_cp = moves[i].score_cp;
+    const MovePlace place{.fullmove_number = static_cast<std::uint32_t>(ply / 2 + 1),
+                          .plies = ply,
+                          .clock_reset = moves[i].clock_reset};
+    if (adjudicator.judge(moves[i].mover, reply, false, place)) return i + 1;
+  }
+  return 0;
+}
+
+// 25...Rxf2+ {+0.27} 26.Kg3 {-0.27} Rg2+ {+0.02} 27.Kf3 {-0.02}: the capture starts the run of
+// both foreign programs again and is its first quiet move, so the fourth move draws.
+TEST(MoveAdjudicator, TheMoveThatStartsTheRunAgainCountsInIt) {
+  const DrawAdjudication draw{.movenumber = 10, .movecount = 2, .score = 30};
+  const std::vector<ScoredMove> moves = {{Color::Black, 27, true},
+                                         {Color::White, -27, false},
+                                         {Color::Black, 2, false},
+                                         {Color::White, -2, false},
+                                         {Color::Black, 2, false}};
+  EXPECT_EQ(drawn_after(DrawRule::Cutechess, draw, moves, 50), 4u);
+  EXPECT_EQ(drawn_after(DrawRule::Fastchess, draw, moves, 50), 4u);
+  // A loud capture starts the run again and does not count.
+  std::vector<ScoredMove> loud = moves;
+  loud[0].score_cp = 31;
+  EXPECT_EQ(drawn_after(DrawRule::Cutechess, draw, loud, 50), 5u);
+  EXPECT_EQ(drawn_after(DrawRule::Fastchess, draw, loud, 50), 5u);
+}
+
+// cutechess-cli adjudicates a draw only past a move number above 0; fastchess counts from the
+// first move, and so does the per-side rule.
+TEST(MoveAdjudicator, MoveNumberZeroTurnsOnlyCutechessDrawsOff) {
+  const DrawAdjudication draw{.movenumber = 0, .movecount = 1, .score = 50};
+  std::vector<ScoredMove> moves;
+  for (int i = 0; i < 40; ++i) {
+    moves.push_back({i % 2 == 0 ? Color::White : Color::Black, 13, false});
+  }
+  EXPECT_EQ(drawn_after(DrawRule::Cutechess, draw, moves, 1), 0u);
+  EXPECT_EQ(drawn_after(DrawRule::Fastchess, draw, moves, 1), 2u);
+  EXPECT_EQ(drawn_after(DrawRule::PerSide, draw, moves, 1), 2u);
 }
 
 }  // namespace

@@ -258,8 +258,8 @@ TEST(GameLoopEndings, DrawAdjudicationCountsConsecutiveQuietScoresAfterTheMoveNu
 }
 
 // The foreign programs count one run of quiet moves of both sides, which a pawn move or a
-// capture starts again, and need twice `movecount` of them; cutechess-cli counts the move number
-// from the set-up position, fastchess from the position's own full-move number.
+// capture starts again as its first move, and need twice `movecount` of them; cutechess-cli counts
+// the move number from the set-up position, fastchess from the position's own full-move number.
 TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
   struct Case {
     const char* name;
@@ -270,11 +270,11 @@ TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
   // Black's pawn move at ply 4 breaks a run; every score is quiet.
   const std::vector<Case> cases = {
       {"per side: the pawn move counts", DrawRule::PerSide, 0, 4},
-      {"cutechess: the pawn move starts again", DrawRule::Cutechess, 0, 8},
-      {"fastchess: the pawn move starts again", DrawRule::Fastchess, 0, 8},
+      {"cutechess: the pawn move starts again", DrawRule::Cutechess, 1, 7},
+      {"fastchess: the pawn move starts again", DrawRule::Fastchess, 0, 7},
       // The FEN says move 30; cutechess-cli still waits for 2 × 4 plies of this game.
       {"per side: the FEN's move number", DrawRule::PerSide, 4, 4},
-      {"fastchess: the FEN's move number", DrawRule::Fastchess, 4, 8},
+      {"fastchess: the FEN's move number", DrawRule::Fastchess, 4, 7},
       {"cutechess: moves of this game", DrawRule::Cutechess, 4, 11},
   };
   for (const Case& c : cases) {
@@ -295,44 +295,79 @@ TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
   }
 }
 
+// Without a foreign rule a mate score ends the run. The foreign programs count a mate score as
+// beyond every bound; fastchess's two-sided rule is one run of plies of either side whose score is
+// beyond the bound, and the side that reports a losing score when it is long enough loses.
 TEST(GameLoopEndings, ResignAdjudication) {
   struct Case {
     const char* name;
+    std::optional<ResignRule> rule;
     bool twosided;
     bool black_whitepov;
     std::vector<Step> white;
     std::vector<Step> black;
-    GameResult result;
+    std::optional<GameResult> result;  // absent: the game ends some other way
     std::size_t plies;
   };
   const GameResult white_lost{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
                               std::nullopt};
   const GameResult black_lost{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
                               std::nullopt};
+  const auto own = std::nullopt;
+  const auto cute = ResignRule::Cutechess;
+  const auto fast = ResignRule::Fastchess;
+  const auto mated = scores({cp(-700), testing::mate_in(-4), testing::mate_in(-3)});
+  const auto lost_from_the_start = scores({cp(-700), cp(-700), cp(-700), cp(-700)});
+  const auto mating = scores({testing::mate_in(5), testing::mate_in(5), cp(700)});
+  const auto winning = scores({cp(700), cp(700), cp(700)});
+  // Both engines think they are winning for six plies; then White sees itself lost.
+  const auto turning = scores({cp(700), cp(700), cp(700), cp(-700)});
   const std::vector<Case> cases = {
-      {"one-sided", false, false, scores({cp(-700), cp(-600), cp(-900)}), {}, white_lost, 5},
+      {"one-sided", own, false, false, scores({cp(-700), cp(-600), cp(-900)}), {}, white_lost, 5},
       {"one-sided, a better score resets",
+       own,
        false,
        false,
        scores({cp(-700), cp(-599), cp(-900), cp(-900), cp(-900)}),
        {},
        white_lost,
        9},
-      {"two-sided waits for the winner's scores", true, false,
+      {"two-sided waits for the winner's scores", own, true, false,
        scores({cp(-700), cp(-700), cp(-700), cp(-700), cp(-700)}),
        scores({cp(0), cp(700), cp(700), cp(700)}), white_lost, 9},
-      {"a white point of view turns Black's scores around", false, true,
+      {"a white point of view turns Black's scores around", own, false, true,
        scores({cp(0), cp(0), cp(0)}), scores({cp(700), cp(800), cp(650)}), black_lost, 6},
+      {"own rule: a mate score ends the run", own, false, false, mated, {}, std::nullopt, 0},
+      {"cutechess: being mated counts", cute, false, false, mated, {}, white_lost, 5},
+      {"fastchess: being mated counts", fast, false, false, mated, {}, white_lost, 5},
+      {"own rule, two-sided: the winner's mate scores end its run", own, true, false,
+       lost_from_the_start, mating, std::nullopt, 0},
+      {"cutechess, two-sided: the winner's mate scores count", cute, true, false,
+       lost_from_the_start, mating, white_lost, 7},
+      {"fastchess, two-sided: mate scores count", fast, true, false, lost_from_the_start, mating,
+       white_lost, 7},
+      {"fastchess, two-sided: one run of both sides", fast, true, false, turning, winning,
+       white_lost, 7},
+      {"cutechess, two-sided: each side its own run", cute, true, false, turning, winning,
+       std::nullopt, 0},
+      // The run reaches six plies on Black's winning score; White resigns on its next move.
+      {"fastchess, two-sided: only a losing score resigns", fast, true, false, lost_from_the_start,
+       winning, white_lost, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameTable table;
     table.setup.resign = ResignAdjudication{.movecount = 3, .score = 600, .twosided = c.twosided};
+    table.setup.resign_rule = c.rule;
     table.black_profile.whitepov = c.black_whitepov;
     table.white.steps = c.white;
     table.black.steps = c.black;
     const GameRecord record = table.record(game_from_startpos());
-    EXPECT_EQ(record.result, c.result);
+    if (!c.result) {
+      EXPECT_NE(record.result.reason, Termination::ResignAdjudication);
+      continue;
+    }
+    EXPECT_EQ(record.result, *c.result);
     EXPECT_EQ(record.moves.size(), c.plies);
   }
 }
