@@ -36,11 +36,11 @@ OpeningSummary summarise_openings(const TournamentConfig& config) {
   return {.source = std::move(source), .selection = std::string(debug_name(openings.order))};
 }
 
-void check_human_tournament(PreflightReport& report, const TournamentConfig& config) {
-  auto players = validate_human_tournament(config);
+void check_human_entries(PreflightReport& report, const TournamentConfig& config) {
+  auto players = check_human_tournament(config);
   if (!players) {
-    push_preflight_error(report, "config.invalid", "tournament", players.error().display(),
-                         "Correct the named human tournament field and validate again.");
+    const ConfigFault& fault = players.error();
+    push_preflight_error(report, "config.invalid", fault.key, fault.error.display(), fault.fix);
     return;
   }
   for (const HumanPlayerConfig& player : *players)
@@ -210,7 +210,7 @@ PreflightReport run_preflight(const TournamentConfig& config) {
   report.artifact_paths = planned_artifacts(config.output);
   check_output_paths(report);
   if (config.mode == TournamentMode::Human) {
-    check_human_tournament(report, config);
+    check_human_entries(report, config);
   } else {
     check_engine_entries(report, config);
   }

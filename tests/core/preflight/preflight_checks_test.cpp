@@ -853,8 +853,8 @@ TEST_F(PreflightTest, HumanTournament) {
 
   PreflightReport invalid = preflight("mode = \"human\"\n" + output(""));
   ASSERT_EQ(codes(invalid.blocking_errors), (std::vector<std::string>{"config.invalid"}));
-  EXPECT_EQ(invalid.blocking_errors[0].remediation,
-            "Correct the named human tournament field and validate again.");
+  EXPECT_EQ(invalid.blocking_errors[0].field, "format");
+  EXPECT_EQ(invalid.blocking_errors[0].remediation, "Write `format = \"swiss\"`.");
 }
 
 struct GamesCase {
