@@ -174,6 +174,7 @@ void check_engine_entries(PreflightReport& report, const TournamentConfig& confi
     return;
   }
   for (const EngineProfile& engine : *engines) report.resolved_participants.push_back(engine.name);
+  check_transcript_paths(report, config.output, *engines, config.concurrency);
   add_setting_warnings(report, config, *engines);
   check_resources(report, config, *engines);
   if (config.format == FormatKind::Swiss &&
@@ -188,6 +189,18 @@ void check_engine_entries(PreflightReport& report, const TournamentConfig& confi
 }
 
 }  // namespace
+
+PreflightReport preflight_outputs(const TournamentConfig& config) {
+  PreflightReport report;
+  report.artifact_paths = planned_artifacts(config.output);
+  check_output_paths(report);
+  if (config.mode == TournamentMode::Engine) {
+    if (auto engines = validate_engine_tournament(config)) {
+      check_transcript_paths(report, config.output, *engines, config.concurrency);
+    }
+  }
+  return report;
+}
 
 PreflightReport run_preflight(const TournamentConfig& config) {
   PreflightReport report;
