@@ -375,4 +375,25 @@ TEST_F(ForeignAdjudication, FastchessTwoSidedResignationCountsOneRunOfBothSides)
                                     {"B", "resign_adjudication", "white_wins", "12"}}));
 }
 
+// Each search reports +1.12 at depth 1, then stops on +0.50 as an upper bound at depth 2.
+// fastchess records and judges +1.12, which is not quiet at score=60; cutechess-cli takes the
+// last line, +0.50, and adjudicates the draw.
+TEST_F(ForeignAdjudication, FastchessTakesTheLastExactScore) {
+  const std::vector<std::string> scores = {"--scores", "112/50u"};
+  const std::vector<std::string> draw = {"-draw",    "movenumber=1", "movecount=1",
+                                         "score=60", "-maxmoves",    "5"};
+  for (const EndedGame& game : games_of("fastchess", line_of("fastchess", scores, scores, draw))) {
+    EXPECT_EQ(game.reason, "max_moves") << game;
+  }
+  std::string log = out_file("events.jsonl");
+  EXPECT_NE(log.find("\"score_cp\":112,\"depth\":1,"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"score_cp\":50,"), std::string::npos) << log;
+
+  for (const EndedGame& game : games_of("cutechess", line_of("cutechess", scores, scores, draw))) {
+    EXPECT_EQ(game.reason, "draw_adjudication") << game;
+  }
+  log = out_file("events.jsonl");
+  EXPECT_NE(log.find("\"score_cp\":50,\"depth\":2,"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -126,6 +126,7 @@ Result<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
   profile.book_depth = e.book_depth.value_or(profile.book_depth);
   profile.ponder = e.ponder.value_or(profile.ponder);
   profile.trust = e.trust.value_or(profile.trust);
+  profile.score_line = spec.score_line.value_or(ScoreLine::Last);
   if (auto filled = fill_common_fields(profile, e, spec.resources.priority); !filled) {
     return std::unexpected(std::move(filled).error());
   }

@@ -59,6 +59,9 @@ enum class DrawRule { PerSide, Cutechess, Fastchess };
 // counts as a score beyond every bound; fastchess's two-sided rule is one run of plies of either
 // side whose score is beyond the bound.
 enum class ResignRule { Cutechess, Fastchess };
+// Which "info" line of a search gives its evaluation: the last one, or the last whose score is
+// exact (not a bound), as fastchess reads it.
+enum class ScoreLine { Last, LastExact };
 // Who meets whom, and in what order, as a foreign tournament program lays its formats out:
 // cutechess-cli's knockout bracket and pyramid, fastchess's round robin and gauntlet.
 enum class PairingRule { Cutechess, Fastchess };
@@ -168,6 +171,10 @@ struct EnumSpellings<DrawRule> {
 template <>
 struct EnumSpellings<ResignRule> {
   static constexpr std::array<std::string_view, 2> kNames = {"cutechess", "fastchess"};
+};
+template <>
+struct EnumSpellings<ScoreLine> {
+  static constexpr std::array<std::string_view, 2> kNames = {"last", "last-exact"};
 };
 template <>
 struct EnumSpellings<PairingRule> {
