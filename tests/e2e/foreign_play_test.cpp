@@ -396,4 +396,27 @@ TEST_F(ForeignAdjudication, FastchessTakesTheLastExactScore) {
   EXPECT_NE(log.find("\"score_cp\":50,\"depth\":2,"), std::string::npos) << log;
 }
 
+// fastchess starts each clock at base plus one increment, so a control of an increment alone
+// plays real games: the first move has the 10 s increment, and its clock holds both increments
+// after it. cutechess-cli starts at the base, where the first move has no time: refused.
+TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
+  const std::vector<std::string> line =
+      line_of("fastchess", {}, {}, {"-maxmoves", "4"}, {"tc=0+10"});
+  for (const EndedGame& game : games_of("fastchess", line)) {
+    EXPECT_EQ(game.reason, "max_moves") << game;
+  }
+  const std::string log = out_file("events.jsonl");
+  const size_t first_move = log.find("\"type\":\"move_played\"");
+  ASSERT_NE(first_move, std::string::npos) << log;
+  const std::string clock = member_text(log.substr(first_move), "clock_ms", false);
+  EXPECT_GT(std::stoull(clock), 10000u) << log;
+
+  const Outcome refused =
+      run("cutechess", line_of("cutechess", {}, {}, {"-maxmoves", "4"}, {"tc=0+10"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("tc '0+10' gives the first move no time"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out" / "events.jsonl"));
+}
+
 }  // namespace

@@ -139,9 +139,10 @@ void fastchess_schedule(TournamentConfig& config) {
 }
 
 // fastchess records and adjudicates each move with the last score of its search that is not a
-// bound.
+// bound, and starts each clock with one increment on it.
 void fastchess_play(TournamentConfig& config) {
   config.score_line = ScoreLine::LastExact;
+  config.clock_start = ClockStart::BasePlusIncrement;
 }
 
 // fastchess counts every online hardware thread of the machine, whatever this process may run

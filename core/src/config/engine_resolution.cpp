@@ -16,6 +16,31 @@ std::unexpected<CoreError> engine_error(std::string_view name, std::string_view 
   return std::unexpected(CoreError::config(fmt::format("{} '{}': {}", kRole, name, problem)));
 }
 
+// A clock that starts at 0 ms flags on the first move, however large its increment: that is only
+// credited after a move. A delay gives the first move its time, and so does the increment that a
+// clock starting at base plus increment holds.
+Result<void> check_first_move_time(const SessionControl& session, const EngineConfig& e,
+                                   std::string_view name, const TournamentConfig& spec) {
+  const TimeControlPeriod& first = session.periods.front();
+  const bool with_increment = spec.clock_start == ClockStart::BasePlusIncrement;
+  if (first.base_ms != 0 || session.delay_kind != DelayKind::None) return {};
+  if (first.increment_ms == 0) {
+    return engine_error(name, fmt::format("tc '{}' gives no time to move: its base is under "
+                                          "1 ms and it has no increment",
+                                          e.tc.value_or("")));
+  }
+  if (with_increment) return {};
+  TimeControlPeriod fixed = first;
+  fixed.base_ms = std::max<std::uint64_t>(first.increment_ms, 1000);
+  return engine_error(
+      name, fmt::format("tc '{}' gives the first move no time: its base is under 1 ms, each "
+                        "clock starts at the base, and the increment is credited only after a "
+                        "move. Give the base time for the first move, as in tc = \"{}\", or set "
+                        "clock-start = \"base-plus-increment\" to start each clock with one "
+                        "increment",
+                        e.tc.value_or(""), format_tc_session(fixed)));
+}
+
 // A session control takes its delay and hourglass flag from the entry and must leave time for the
 // first move; the other forms refuse them, and an unlimited one needs something else to end each
 // search or the game.
@@ -33,11 +58,8 @@ Result<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e,
       session->delay_ms = *e.bronstein;
     }
     session->hourglass = e.hourglass.value_or(false);
-    const TimeControlPeriod& first = session->periods.front();
-    if (first.base_ms == 0 && first.increment_ms == 0 && session->delay_kind == DelayKind::None) {
-      return engine_error(name, fmt::format("tc '{}' gives no time to move: its base is under "
-                                            "1 ms and it has no increment",
-                                            e.tc.value_or("")));
+    if (auto timed = check_first_move_time(*session, e, name, spec); !timed) {
+      return std::unexpected(std::move(timed).error());
     }
     return tc;
   }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "chess/variant.hpp"
+#include "clock/time_control.hpp"
 
 namespace vantorelle {
 
@@ -175,6 +176,10 @@ struct EnumSpellings<ResignRule> {
 template <>
 struct EnumSpellings<ScoreLine> {
   static constexpr std::array<std::string_view, 2> kNames = {"last", "last-exact"};
+};
+template <>
+struct EnumSpellings<ClockStart> {
+  static constexpr std::array<std::string_view, 2> kNames = {"base", "base-plus-increment"};
 };
 template <>
 struct EnumSpellings<PairingRule> {

@@ -171,6 +171,16 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
          .when_absent = "\"last\"",
          .peers = "a translated fastchess line sets \"last-exact\"; cutechess-cli takes the last "
                   "line"}),
+    field<&C::clock_start, read_enum<ClockStart>>(
+        "clock-start",
+        {.meaning = "what each clock of a `tc` holds when a game starts: \"base\", the base of "
+                    "the first session; \"base-plus-increment\", that base and one increment, so "
+                    "that a control of an increment alone (\"0+0.05\") gives the first move its "
+                    "time. With \"base\" such a control leaves the first move no time and is "
+                    "refused",
+         .when_absent = "\"base\"",
+         .peers = "a translated fastchess line sets \"base-plus-increment\"; cutechess-cli "
+                  "starts at the base"}),
     field<&C::kibitzer, read_sequence<read_table<EngineConfig>>>(
         "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
                                 "same keys as `[[engine]]`, `each` does not apply",

@@ -215,8 +215,34 @@ const MessageCase kCases[] = {
     {"TcBaseJustUnderAMillisecond", Check::Engines, engine_with("tc = \"0.0009+0\""),
      "engine 'a': tc '0.0009+0' gives no time to move: its base is under 1 ms and it has no "
      "increment"},
-    {"TcOfIncrementOnly", Check::Engines, engine_with("tc = \"0+0.1\""), ""},
-    {"TcOfATinyIncrementOnly", Check::Engines, engine_with("tc = \"0+0.0001\""), ""},
+    // A clock starts at its base, and the increment comes only after a move.
+    {"TcOfIncrementOnly", Check::Engines, engine_with("tc = \"0+0.05\""),
+     "engine 'a': tc '0+0.05' gives the first move no time: its base is under 1 ms, each clock "
+     "starts at the base, and the increment is credited only after a move. Give the base time "
+     "for the first move, as in tc = \"1+0.05\", or set clock-start = "
+     "\"base-plus-increment\" to start each clock with one increment"},
+    {"TcOfATinyIncrementOnly", Check::Engines, engine_with("tc = \"0+0.001\""),
+     "engine 'a': tc '0+0.001' gives the first move no time: its base is under 1 ms, each clock "
+     "starts at the base, and the increment is credited only after a move. Give the base time "
+     "for the first move, as in tc = \"1+0.001\", or set clock-start = "
+     "\"base-plus-increment\" to start each clock with one increment"},
+    {"TcOfHalfMillisecondsOnly", Check::Engines, engine_with("tc = \"0.0005+0.0005\""),
+     "engine 'a': tc '0.0005+0.0005' gives the first move no time: its base is under 1 ms, each "
+     "clock starts at the base, and the increment is credited only after a move. Give the base "
+     "time for the first move, as in tc = \"1+0.001\", or set clock-start = "
+     "\"base-plus-increment\" to start each clock with one increment"},
+    {"TcOfIncrementOnlyFromEach", Check::Engines,
+     "[each]\ntc = \"40/0+1\"\n[[engine]]\ncmd = \"a\"\n[[engine]]\ncmd = \"b\"\n",
+     "engine 'a': tc '40/0+1' gives the first move no time: its base is under 1 ms, each clock "
+     "starts at the base, and the increment is credited only after a move. Give the base time "
+     "for the first move, as in tc = \"40/1+1\", or set clock-start = "
+     "\"base-plus-increment\" to start each clock with one increment"},
+    {"TcOfIncrementOnlyStartingWithIt", Check::Engines,
+     "clock-start = \"base-plus-increment\"\n" + engine_with("tc = \"0+0.0001\""), ""},
+    {"TcWithoutTimeStartingWithTheIncrement", Check::Engines,
+     "clock-start = \"base-plus-increment\"\n" + engine_with("tc = \"0.0004\""),
+     "engine 'a': tc '0.0004' gives no time to move: its base is under 1 ms and it has no "
+     "increment"},
     {"TcWithoutTimeButADelay", Check::Engines, engine_with("tc = \"0\"\ndelay = 100"), ""},
     {"DepthZero", Check::Engines, engine_with("depth = 0"),
      "engine 'a': `depth` must be at least 1"},
