@@ -56,7 +56,7 @@ class SlowBackupCommand : public testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
     std::ofstream(root_ / "spec.toml")
-        << "games = 2\nmaxmoves = 30\n[each]\ntc = \"10+0.1\"\ndepth = 1\n"
+        << "games = 2\nmaxmoves = 30\n[each]\ntc = \"10+0.1\"\ndepth = 1\nstart-timeout = 60000\n"
            "[[engine]]\nname = \"A\"\ncmd = \"/usr/games/stockfish\"\n"
            "[[engine]]\nname = \"B\"\ncmd = \"/usr/games/stockfish\"\n"
            "[output]\ndir = \"run\"\npgn = \"run/games.pgn\"\ndebug = true\n";

@@ -77,7 +77,7 @@ TEST(ChildGuard, WhatAnEngineStartedDiesWithAKilledManager) {
   ASSERT_FALSE(manager_children.empty());
 
   ::kill(manager->pid(), SIGKILL);
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(grandchild); }, 30s));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(grandchild); }, 60s));
   // The guard itself ends once it has done its work.
   EXPECT_TRUE(testing::eventually(
       [&] {
@@ -128,7 +128,7 @@ TEST(ChildGuard, DescendantsThatLeftTheirGroupDoNotOutliveTheProgram) {
       ASSERT_TRUE(ended && *ended);
       EXPECT_TRUE((*ended)->success());
     }
-    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(daemon); }, 30s));
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(daemon); }, 60s));
     if (testing::process_alive(daemon)) ::kill(daemon, SIGKILL);
   }
 }
@@ -173,7 +173,7 @@ class NestedRuns : public ::testing::Test {
         std::chrono::seconds(60)));
     ::kill(outer.pid(), SIGKILL);
     for (pid_t daemon : daemons) {
-      EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(daemon); }, 30s))
+      EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(daemon); }, 60s))
           << "process " << daemon << " survived";
       if (testing::process_alive(daemon)) ::kill(daemon, SIGKILL);
     }

@@ -29,7 +29,8 @@ std::vector<std::string> keys(const vantorelle::json::Value& object) {
 }
 
 TEST(ComplianceCommand, StockfishIsCompliantInBothForms) {
-  auto text = run_program({"compliance", "/usr/games/stockfish"}, std::nullopt, kLimit);
+  auto text = run_program({"compliance", "/usr/games/stockfish", "--timeout-ms", "60000"},
+                          std::nullopt, kLimit);
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_TRUE(text.out.starts_with("COMPLIANT\nengine: Stockfish")) << text.out;
   EXPECT_NE(text.out.find("\n[Warning] uci.handshake_noise  engine printed non-UCI handshake "
@@ -37,7 +38,8 @@ TEST(ComplianceCommand, StockfishIsCompliantInBothForms) {
             std::string::npos)
       << text.out;
 
-  auto json = run_program({"compliance", "/usr/games/stockfish", "--json"}, std::nullopt, kLimit);
+  auto json = run_program({"compliance", "/usr/games/stockfish", "--timeout-ms", "60000", "--json"},
+                          std::nullopt, kLimit);
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_TRUE(json.out.ends_with("}\n"));
   auto report = vantorelle::json::parse(json.out);
@@ -45,10 +47,13 @@ TEST(ComplianceCommand, StockfishIsCompliantInBothForms) {
   EXPECT_EQ(keys(*report), (std::vector<std::string>{"schema_version", "compliant", "engine_name",
                                                      "author", "options", "checks", "hardware"}));
   const auto& checks = *report->find("checks")->as_array();
+  ASSERT_GT(checks.size(), 1u) << json.out;
   EXPECT_EQ(keys(checks[1]),
             (std::vector<std::string>{"id", "status", "summary", "detail", "elapsed_ms"}));
   EXPECT_EQ(*checks[1].find("status")->as_string(), "pass");
-  const auto& hash = (*report->find("options")->as_array())[0];
+  const auto& options = *report->find("options")->as_array();
+  ASSERT_FALSE(options.empty()) << json.out;
+  const auto& hash = options[0];
   EXPECT_EQ(keys(hash).front(), "name");
 }
 
@@ -100,7 +105,7 @@ TEST(ComplianceCommand, HugeTimeoutsSaturate) {
 // A two-engine Stockfish match at depth 1 with the first engine's Threads option.
 std::string depth_one_match(int threads) {
   return "format = \"match\"\ngames = 2\nseed = 11\nconcurrency = 1\n"
-         "[each]\ntc = \"10+0.1\"\ndepth = 1\n"
+         "[each]\ntc = \"10+0.1\"\ndepth = 1\nstart-timeout = 60000\n"
          "[[engine]]\nname = \"sf-a\"\ncmd = \"/usr/games/stockfish\"\n"
          "option = { Threads = " +
          std::to_string(threads) +

@@ -111,6 +111,7 @@ TEST_F(DispatchCommand, FailedShardsAreReportedAndFailTheCommand) {
   EXPECT_EQ(report->find("success")->as_bool(), false);
   EXPECT_EQ(u64(*report->find("aggregate"), "games"), 2u);
   const auto& shards = *report->find("shards")->as_array();
+  ASSERT_EQ(shards.size(), 3u) << json_run.out;
   EXPECT_TRUE(shards[1].find("response")->is_null());
   EXPECT_EQ(shards[2].find("response")->find("success")->as_bool(), false);
   EXPECT_TRUE(shards[2].find("transport_error")->is_null());

@@ -275,9 +275,9 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
   };
   const std::vector<Case> cases = {
       {{"fastchess", "-engine", "name=A", "-engine", "name=B"},
-       "Error: fastchess: -engine #1: engine missing `cmd`\n"},
+       "Error: fastchess: -engine #1 cmd: engine missing `cmd`\n"},
       {{"cutechess", "-engine", "cmd=a", "tc=10", "-engine", "cmd=b", "-each", "st=1", "proto=uci"},
-       "Error: cutechess-cli: -engine #1: engine 'a': `tc` and `st` are mutually exclusive\n"},
+       "Error: cutechess-cli: -engine #1 st: engine 'a': `tc` and `st` are mutually exclusive\n"},
       {{"fastchess", "-engine", "cmd=a", "-each", "tc=10"},
        "Error: fastchess: -engine: at least two engines are required\n"},
       {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "tc=40/60+", "proto=uci"},

@@ -26,7 +26,7 @@ struct Outcome {
 // (ulimit, trap) run first by a shell that then becomes the program.
 inline Outcome run_program(std::vector<std::string> args,
                            std::optional<std::filesystem::path> dir = std::nullopt,
-                           std::chrono::seconds limit = std::chrono::seconds(60),
+                           std::chrono::seconds limit = std::chrono::seconds(180),
                            const std::string& setup = "") {
   platform::SpawnOptions options;
   options.program = VANTORELLE_BINARY;

@@ -142,13 +142,14 @@ Outcome tmux(const std::string& server, std::vector<std::string> args) {
   options.program = "tmux";
   options.args = {"-L", server};
   options.args.insert(options.args.end(), args.begin(), args.end());
-  auto done = platform::run_captured(options, std::chrono::steady_clock::now() + 30s);
+  auto done = platform::run_captured(options, std::chrono::steady_clock::now() + 60s);
   if (!done || !done->status) return {};
   return {status_of(*done->status), done->out, done->err};
 }
 
 std::string stockfish_toml(const std::string& name) {
-  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"/usr/games/stockfish\"\ndepth = 1\n";
+  return "[[engine]]\nname = \"" + name +
+         "\"\ncmd = \"/usr/games/stockfish\"\ndepth = 1\nstart-timeout = 60000\n";
 }
 
 // A real match in a real terminal: what the operator sees.
@@ -188,7 +189,8 @@ TEST_F(SlowRunFrontTest, StockfishKibitzerCommentsInTheLivePgn) {
   write_file("spec.toml", "games = 2\n" + fake_engine_toml("Slow A", ", \"--delay\", \"400\"") +
                               fake_engine_toml("Slow B", ", \"--delay\", \"400\"") +
                               "[output]\nlive-pgn = \"live.pgn\"\n[[kibitzer]]\nname = "
-                              "\"Watcher\"\ncmd = \"/usr/games/stockfish\"\ndepth = 6\n");
+                              "\"Watcher\"\ncmd = \"/usr/games/stockfish\"\ndepth = 6\n"
+                              "start-timeout = 60000\n");
   auto child = start({"run", "spec.toml"});
   std::string seen;
   const bool commented = eventually(

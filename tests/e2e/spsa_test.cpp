@@ -24,8 +24,8 @@ class SpsaProgram : public ::testing::Test {
     fs::create_directories(dir_);
     std::ofstream(dir_ / "template.toml")
         << "games = 8\n[[engine]]\nname = \"sf\"\ncmd = \"/usr/games/stockfish\"\ndepth = 1\n"
-           "tc = \"10+0.1\"\n[[engine]]\nname = \"sf2\"\ncmd = \"/usr/games/stockfish\"\n"
-           "depth = 1\ntc = \"10+0.1\"\n[sprt]\nelo0 = 0\nelo1 = 5\n";
+           "tc = \"10+0.1\"\nstart-timeout = 60000\n[[engine]]\nname = \"sf2\"\n"
+           "cmd = \"/usr/games/stockfish\"\ndepth = 1\ntc = \"10+0.1\"\nstart-timeout = 60000\n[sprt]\nelo0 = 0\nelo1 = 5\n";
     std::ofstream(dir_ / "spec.toml")
         << "iterations = 1\ngames_per_iteration = 2\nseed = 7\n"
            "[[parameter]]\nname = 'Hash'\ninitial = 16\nmin = 1\nmax = 64\ninteger = true\n";

@@ -17,7 +17,7 @@ const std::string kScripts = std::string(VANTORELLE_TEST_FIXTURES) + "/../../scr
 
 const std::string kStockfishMatch =
     "games = 20\nseed = 2026\n[each]\ncmd = \"/usr/games/stockfish\"\ndepth = 1\n"
-    "tc = \"10+0.1\"\noption.Threads = 1\noption.Hash = 16\n"
+    "tc = \"10+0.1\"\nstart-timeout = 60000\noption.Threads = 1\noption.Hash = 16\n"
     "[[engine]]\nname = \"sf-a\"\n[[engine]]\nname = \"sf-b\"\noption.Hash = 32\n";
 
 // Runs one of the cluster scripts; its KEY=VALUE lines, or nothing after `status` is set.

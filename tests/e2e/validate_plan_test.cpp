@@ -121,8 +121,8 @@ TEST_F(ProgramTest, BlockingFindingFailsAfterTheReport) {
   EXPECT_EQ(invalid.out.find("participants:"), std::string::npos);
   EXPECT_NE(invalid.out.find("\nseed: generated_at_start\nhardware: "), std::string::npos);
   EXPECT_EQ(invalid.err,
-            "[config.invalid] tournament: config error: at least two engines are required\n"
-            "  fix: Correct the named configuration field and run validate again.\n"
+            "[config.invalid] engine: config error: at least two engines are required\n"
+            "  fix: Write an `[[engine]]` table for each engine, at least two.\n"
             "Error: preflight failed\n");
 }
 

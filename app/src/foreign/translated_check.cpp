@@ -64,6 +64,7 @@ struct KeyOption {
 
 constexpr auto kKeyOptions = std::to_array<KeyOption>({
     {"engine", "-engine", "-engine"},
+    {"each", "-each", "-each"},
     {"event", "-event", "-event"},
     {"site", "-site", "-site"},
     {"games", "-games", "-games"},

@@ -125,8 +125,16 @@ ReadResult<OptionValue> read_option_value(const toml::Value& value) {
     if (auto number = signed_value(*integer)) return OptionValue(*number);
   }
   if (const auto* text = std::get_if<std::string>(&value.data)) return OptionValue(*text);
-  return std::unexpected(
-      read_error("data did not match any variant of untagged enum OptionValue", value.span));
+  std::string message = "data did not match any variant of untagged enum OptionValue: ";
+  if (std::holds_alternative<toml::Integer>(value.data)) {
+    message += "an integer option must fit in 64 bits; write it in quotes, as a string";
+  } else if (const auto* number = std::get_if<double>(&value.data)) {
+    message += fmt::format(
+        "an engine option is a boolean, an integer or a string; write \"{}\", in quotes", *number);
+  } else {
+    message += "an engine option is a boolean, an integer or a string";
+  }
+  return std::unexpected(read_error(std::move(message), value.span));
 }
 
 template <>

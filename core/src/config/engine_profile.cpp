@@ -70,10 +70,11 @@ bool holds_any(std::string_view text, std::string_view bytes) {
 constexpr std::string_view kNul("\0", 1);
 constexpr std::string_view kLineBreakOrNul("\n\r\0", 3);
 
-Result<void> refuse_text(std::string_view role, std::string_view name, std::string_view key,
-                         std::string_view what) {
-  return std::unexpected(
-      CoreError::config(fmt::format("{} '{}': `{}` must not contain {}", role, name, key, what)));
+Keyed<void> refuse_text(std::string_view role, std::string_view name, std::string_view key,
+                        std::string_view what) {
+  return config_fault(std::string(key),
+                      fmt::format("{} '{}': `{}` must not contain {}", role, name, key, what),
+                      fmt::format("Write `{}` without {}.", key, what));
 }
 
 }  // namespace
@@ -110,8 +111,8 @@ void place_engine_command(EngineProfile& profile, const std::string& cmd,
   }
 }
 
-Result<void> fill_common_fields(EngineProfile& profile, const EngineConfig& entry,
-                                ProcessPriority default_priority) {
+Keyed<void> fill_common_fields(EngineProfile& profile, const EngineConfig& entry,
+                               ProcessPriority default_priority) {
   profile.args = entry.args;
   profile.env = entry.env;
   profile.options = entry.option;
@@ -131,25 +132,30 @@ Result<void> fill_common_fields(EngineProfile& profile, const EngineConfig& entr
   return {};
 }
 
-Result<TimeControl> fixed_move_time(std::string_view role, std::string_view name, double st) {
+Keyed<TimeControl> fixed_move_time(std::string_view role, std::string_view name, double st) {
   uint64_t ms = saturating_round_u64(st * 1000.0);
   if (!std::isfinite(st) || ms == 0) {
-    return std::unexpected(CoreError::config(fmt::format(
-        "{} '{}': `st` must be a finite number of seconds giving at least 1 ms per move", role,
-        name)));
+    return config_fault(
+        "st",
+        fmt::format(
+            "{} '{}': `st` must be a finite number of seconds giving at least 1 ms per move", role,
+            name),
+        "Write `st` in seconds a move, such as `st = 0.1`.");
   }
   return TimeControl::per_move(ms);
 }
 
-Result<void> check_engine_texts(std::string_view role, std::string_view name,
-                                const EngineProfile& profile) {
+Keyed<void> check_engine_texts(std::string_view role, std::string_view name,
+                               const EngineProfile& profile) {
   constexpr std::string_view kNuls = "NUL characters";
   constexpr std::string_view kBreaks = "line breaks or NUL characters";
   // The name goes into PGN tags, log lines and the console, each one record per line, and is
   // shown raw on a terminal; shown escaped here, so that the message itself stays on its line.
   if (has_control_character(profile.name)) {
-    return std::unexpected(CoreError::config(
-        fmt::format("{} {}: `name` must not contain control characters", role, debug_quote(name))));
+    return config_fault(
+        "name",
+        fmt::format("{} {}: `name` must not contain control characters", role, debug_quote(name)),
+        "Write `name` without control characters.");
   }
   if (holds_any(profile.cmd, kNul)) return refuse_text(role, name, "cmd", kNuls);
   if (profile.dir && holds_any(profile.dir->native(), kNul)) {
@@ -165,11 +171,13 @@ Result<void> check_engine_texts(std::string_view role, std::string_view name,
     // The process starter keeps the mark whatever `env` says; refused, rather than silently
     // overridden, so that nobody believes the entry took effect.
     if (variable == platform::kGuardVariable) {
-      return std::unexpected(CoreError::config(fmt::format(
-          "{} '{}': `env` must not set {}: the program marks every process it starts with it, to "
-          "end them all if it is killed, and keeps that mark whatever `env` says; remove it from "
-          "`env`",
-          role, name, variable)));
+      return config_fault(
+          "env",
+          fmt::format("{} '{}': `env` must not set {}: the program marks every process it starts "
+                      "with it, to end them all if it is killed, and keeps that mark whatever "
+                      "`env` says; remove it from `env`",
+                      role, name, variable),
+          fmt::format("Remove {} from `env`.", variable));
     }
   }
   for (const auto& [option, value] : profile.options) {
@@ -183,21 +191,24 @@ Result<void> check_engine_texts(std::string_view role, std::string_view name,
   return {};
 }
 
-Result<void> check_search_limits(std::string_view role, std::string_view name,
-                                 const EngineProfile& profile) {
+Keyed<void> check_search_limits(std::string_view role, std::string_view name,
+                                const EngineProfile& profile) {
   for (auto [key, zero] :
        {std::pair{"depth", profile.depth == 0u}, {"nodes", profile.nodes == 0u}}) {
     if (zero) {
-      return std::unexpected(
-          CoreError::config(fmt::format("{} '{}': `{}` must be at least 1", role, name, key)));
+      return config_fault(key, fmt::format("{} '{}': `{}` must be at least 1", role, name, key),
+                          fmt::format("Write `{}` = 1 or more, or leave it out for no limit.", key));
     }
   }
   // With no time for its handshake, every start of a sound engine would fail as the engine's own.
   if (profile.start_timeout_ms == 0) {
-    return std::unexpected(CoreError::config(
+    const uint64_t usual = EngineProfile{}.start_timeout_ms;
+    return config_fault(
+        "start-timeout",
         fmt::format("{} '{}': `start-timeout` must be at least 1 ms: it is the time the {} has to "
                     "answer its handshake; leave it out for {}",
-                    role, name, role, EngineProfile{}.start_timeout_ms)));
+                    role, name, role, usual),
+        fmt::format("Write `start-timeout` in milliseconds, such as `start-timeout = {}`.", usual));
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clock/time_control.hpp"
+#include "config/config_fault.hpp"
 #include "config/engine_config.hpp"
 #include "config/enums.hpp"
 #include "error.hpp"
@@ -74,24 +75,25 @@ void place_engine_command(EngineProfile& profile, const std::string& cmd,
 // What engines and kibitzers take alike from their entry: arguments, environment, options, init
 // lines, protocol, restart mode, search limits, timeouts, white point of view, the priority
 // (`default_priority` when the entry sets none) and the resource demand, whose failure is returned.
-Result<void> fill_common_fields(EngineProfile& profile, const EngineConfig& entry,
-                                ProcessPriority default_priority);
+// The failures of this and the checks below carry the entry's key ("st", "start-timeout").
+Keyed<void> fill_common_fields(EngineProfile& profile, const EngineConfig& entry,
+                               ProcessPriority default_priority);
 
 // The fixed time per move of `st` seconds. `role` and `name` ("engine", "sf") name the entry in the
 // error for a time that is not finite or rounds to less than 1 ms.
-Result<TimeControl> fixed_move_time(std::string_view role, std::string_view name, double st);
+Keyed<TimeControl> fixed_move_time(std::string_view role, std::string_view name, double st);
 
 // Engines read one command per line and processes take NUL-terminated strings: a line break or
 // NUL in the display name, an option or init line, or a NUL in the command, directory,
 // arguments or environment, is refused naming the entry and the key; so is an environment entry
 // for the child guard's mark (platform/child_guard.hpp), which no configuration may change.
-Result<void> check_engine_texts(std::string_view role, std::string_view name,
-                                const EngineProfile& profile);
+Keyed<void> check_engine_texts(std::string_view role, std::string_view name,
+                               const EngineProfile& profile);
 
 // A depth or node limit of 0 would reach the engine as "go depth 0" or "go nodes 0", which
 // engines take as no limit at all, and a start timeout of 0 fails every start: refused naming the
 // entry and the key.
-Result<void> check_search_limits(std::string_view role, std::string_view name,
-                                 const EngineProfile& profile);
+Keyed<void> check_search_limits(std::string_view role, std::string_view name,
+                                const EngineProfile& profile);
 
 }  // namespace vantorelle

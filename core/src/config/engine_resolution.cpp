@@ -6,49 +6,108 @@
 #include <type_traits>
 
 #include "config/record_fields.hpp"
+#include "util/ascii.hpp"
+#include "util/number_reading.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
 constexpr std::string_view kRole = "engine";
 
-std::unexpected<CoreError> engine_error(std::string_view name, std::string_view problem) {
-  return std::unexpected(CoreError::config(fmt::format("{} '{}': {}", kRole, name, problem)));
+std::unexpected<ConfigFault> engine_error(std::string key, std::string_view name,
+                                          std::string_view problem, std::string fix) {
+  return config_fault(std::move(key), fmt::format("{} '{}': {}", kRole, name, problem),
+                      std::move(fix));
+}
+
+constexpr std::string_view kWriteTc =
+    "Write `tc` as sessions joined by \":\", each \"[moves/]seconds[+increment]\", such as "
+    "\"60+1\" or \"40/60:30+0.5\".";
+
+// `text` read as a clock shows time, minutes:seconds or hours:minutes:seconds with an optional
+// increment ("1:00+1"), written in seconds as `tc` takes it ("60+1"); nothing for any other text.
+std::optional<std::string> clock_time_text(std::string_view text) {
+  text = trim_white_space(text);
+  std::string_view increment;
+  if (const size_t plus = text.find('+'); plus != std::string_view::npos) {
+    increment = text.substr(plus);
+    text = text.substr(0, plus);
+    if (increment.find(':') != std::string_view::npos) return std::nullopt;
+  }
+  constexpr uint64_t kSixty = 60;
+  uint64_t seconds = 0;
+  size_t parts = 0;
+  while (true) {
+    const size_t colon = text.find(':');
+    const std::string_view part = text.substr(0, colon);
+    const bool digits = !part.empty() && std::ranges::all_of(part, [](char c) {
+      return is_ascii_digit(static_cast<unsigned char>(c));
+    });
+    const std::optional<uint64_t> number = digits ? parse_u64_text(part) : std::nullopt;
+    if (!number || (parts > 0 && (part.size() != 2 || *number >= kSixty))) return std::nullopt;
+    seconds = seconds * kSixty + *number;
+    ++parts;
+    if (colon == std::string_view::npos) break;
+    text.remove_prefix(colon + 1);
+  }
+  if (parts < 2 || parts > 3) return std::nullopt;
+  return fmt::format("{}{}", seconds, increment);
+}
+
+// A `tc` text that does not read as a time control. Written as a clock shows time, it is answered
+// with its reading in seconds, since ":" here begins the next session.
+Keyed<TimeControl> parse_tc_text(const std::string& text) {
+  auto tc = parse_time_control(text);
+  if (tc) return std::move(*tc);
+  if (auto seconds = clock_time_text(text)) {
+    return config_fault("tc",
+                        fmt::format("tc '{}' is not minutes:seconds: `:` separates the sessions of "
+                                    "a time control, and only the final session may omit a move "
+                                    "count",
+                                    trim_white_space(text)),
+                        fmt::format("Write `tc = \"{}\"`: times are in seconds.", *seconds));
+  }
+  return std::unexpected(ConfigFault{"tc", std::move(tc).error(), std::string(kWriteTc)});
 }
 
 // A clock that starts at 0 ms flags on the first move, however large its increment: that is only
 // credited after a move. A delay gives the first move its time, and so does the increment that a
 // clock starting at base plus increment holds.
-Result<void> check_first_move_time(const SessionControl& session, const EngineConfig& e,
-                                   std::string_view name, const TournamentConfig& spec) {
+Keyed<void> check_first_move_time(const SessionControl& session, const EngineConfig& e,
+                                  std::string_view name, const TournamentConfig& spec) {
   const TimeControlPeriod& first = session.periods.front();
   const bool with_increment = spec.clock_start == ClockStart::BasePlusIncrement;
   if (first.base_ms != 0 || session.delay_kind != DelayKind::None) return {};
   if (first.increment_ms == 0) {
-    return engine_error(name, fmt::format("tc '{}' gives no time to move: its base is under "
-                                          "1 ms and it has no increment",
-                                          e.tc.value_or("")));
+    return engine_error("tc", name,
+                        fmt::format("tc '{}' gives no time to move: its base is under "
+                                    "1 ms and it has no increment",
+                                    e.tc.value_or("")),
+                        "Give the first move time: a base, such as \"60+1\", or a `delay`.");
   }
   if (with_increment) return {};
   TimeControlPeriod fixed = first;
   fixed.base_ms = std::max<std::uint64_t>(first.increment_ms, 1000);
   return engine_error(
-      name, fmt::format("tc '{}' gives the first move no time: its base is under 1 ms, each "
-                        "clock starts at the base, and the increment is credited only after a "
-                        "move. Give the base time for the first move, as in tc = \"{}\", or set "
-                        "clock-start = \"base-plus-increment\" to start each clock with one "
-                        "increment",
-                        e.tc.value_or(""), format_tc_session(fixed)));
+      "tc", name,
+      fmt::format("tc '{}' gives the first move no time: its base is under 1 ms, each clock "
+                  "starts at the base, and the increment is credited only after a move",
+                  e.tc.value_or("")),
+      fmt::format("Give the base time for the first move, as in tc = \"{}\", or set "
+                  "clock-start = \"base-plus-increment\" to start each clock with one increment.",
+                  format_tc_session(fixed)));
 }
 
 // A session control takes its delay and hourglass flag from the entry and must leave time for the
 // first move; the other forms refuse them, and an unlimited one needs something else to end each
 // search or the game.
-Result<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e,
-                                        std::string_view name, const TournamentConfig& spec) {
+Keyed<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e, std::string_view name,
+                                       const TournamentConfig& spec) {
   if (SessionControl* session = tc.session()) {
     if (e.delay && e.bronstein) {
-      return engine_error(name, "`delay` and `bronstein` are mutually exclusive");
+      return engine_error("bronstein", name, "`delay` and `bronstein` are mutually exclusive",
+                          "Keep one of `delay` and `bronstein`.");
     }
     if (e.delay) {
       session->delay_kind = DelayKind::Simple;
@@ -64,32 +123,62 @@ Result<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e,
     return tc;
   }
   if (e.delay || e.bronstein || e.hourglass.value_or(false)) {
-    return engine_error(name, "delay/bronstein/hourglass need a session time control");
+    return engine_error(e.delay ? "delay" : (e.bronstein ? "bronstein" : "hourglass"), name,
+                        "delay/bronstein/hourglass need a session time control",
+                        "Write `tc` as a session control such as \"60+1\", or leave `delay`, "
+                        "`bronstein` and `hourglass` out.");
   }
   if (tc.is_unlimited() && !e.depth && !e.nodes && !spec.maxmoves) {
-    return engine_error(name, "infinite tc requires depth/nodes limits or maxmoves");
+    return engine_error("tc", name, "infinite tc requires depth/nodes limits or maxmoves",
+                        "Write a `depth` or `nodes` limit, a `maxmoves` for the tournament, or a "
+                        "`tc` with time, such as \"60+1\".");
   }
   return tc;
 }
 
-Result<TimeControl> resolve_time_control(const EngineConfig& e, std::string_view name,
-                                         const TournamentConfig& spec) {
-  Result<TimeControl> tc;
+Keyed<TimeControl> resolve_time_control(const EngineConfig& e, std::string_view name,
+                                        const TournamentConfig& spec) {
+  Keyed<TimeControl> tc;
   if (e.tc) {
-    if (e.st) return engine_error(name, "`tc` and `st` are mutually exclusive");
-    tc = parse_time_control(*e.tc);
+    if (e.st) {
+      return engine_error("st", name, "`tc` and `st` are mutually exclusive",
+                          "Keep one of `tc` and `st`.");
+    }
+    tc = parse_tc_text(*e.tc);
   } else if (e.st) {
     tc = fixed_move_time(kRole, name, *e.st);
   } else if (e.depth || e.nodes) {
     tc = TimeControl::unlimited();
   } else {
-    return engine_error(name, "needs `tc`, `st`, `depth`, or `nodes`");
+    return engine_error("tc", name, "needs `tc`, `st`, `depth`, or `nodes`",
+                        "Write a time control such as `tc = \"60+1\"` in the entry, or in "
+                        "`[each]` for every engine.");
   }
   if (!tc) return tc;
   return finish_time_control(std::move(*tc), e, name, spec);
 }
 
 }  // namespace
+
+std::string engine_fault_key(const EngineConfig& entry, const std::optional<EngineConfig>& each,
+                             size_t index, std::string_view key) {
+  auto sets = [key](const EngineConfig& record) {
+    bool set = false;
+    for_each_member<EngineConfig>([&](std::string_view name, auto member) {
+      if (name != key) return;
+      const auto& value = record.*member;
+      using T = std::decay_t<decltype(value)>;
+      if constexpr (OptionalMember<T>) {
+        set = value.has_value();
+      } else {
+        set = !value.empty();
+      }
+    });
+    return set;
+  };
+  if (each && !sets(entry) && sets(*each)) return fmt::format("each.{}", key);
+  return fmt::format("engine[{}].{}", index, key);
+}
 
 std::string DisplayNames::first_free(const std::string& base) {
   if (!taken_.contains(base)) return base;
@@ -124,17 +213,22 @@ EngineConfig overlay_each(const EngineConfig& entry, const std::optional<EngineC
   return out;
 }
 
-Result<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
-                                             const TournamentConfig& spec,
-                                             DisplayNames& names_given) {
+Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry, const TournamentConfig& spec,
+                                            DisplayNames& names_given) {
   EngineConfig e = overlay_each(entry, spec.each);
-  if (!e.cmd) return std::unexpected(CoreError::config("engine missing `cmd`"));
+  if (!e.cmd) {
+    return config_fault("cmd", "engine missing `cmd`",
+                        "Write the engine's command, such as `cmd = \"/usr/games/stockfish\"`, in "
+                        "the entry, or in `[each]` for every engine.");
+  }
   // An empty name would show as nothing in every table and message about the engine.
   if (e.name && e.name->empty()) {
-    return std::unexpected(CoreError::config(
+    return config_fault(
+        "name",
         fmt::format("engine '{}': `name` is empty; write a name, or leave `name` out to name the "
                     "engine after its command",
-                    *e.cmd)));
+                    *e.cmd),
+        "Write a name, or leave `name` out.");
   }
   EngineProfile profile;
   profile.name = names_given.first_free(engine_base_name(e));

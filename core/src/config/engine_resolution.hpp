@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "config/config_fault.hpp"
 #include "config/engine_config.hpp"
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
@@ -42,10 +43,15 @@ class DisplayNames {
 };
 
 // One entry of `spec.engine`. `names_given` holds the display names of the earlier entries; the
-// new one is added to it. Every failure is a Config error; messages about the entry name it by
-// its display name.
-Result<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
-                                             const TournamentConfig& spec,
-                                             DisplayNames& names_given);
+// new one is added to it. Every failure is a Config error under the entry's key ("tc"); messages
+// about the entry name it by its display name.
+Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
+                                            const TournamentConfig& spec,
+                                            DisplayNames& names_given);
+
+// Where the key of a failure of entry `index` is written: "each.tc" when the entry leaves `tc` to
+// `each`, else "engine[2].tc".
+std::string engine_fault_key(const EngineConfig& entry, const std::optional<EngineConfig>& each,
+                             size_t index, std::string_view key);
 
 }  // namespace vantorelle

@@ -32,7 +32,7 @@ std::optional<uint64_t> engine_option_u64(const std::map<std::string, OptionValu
   return std::nullopt;
 }
 
-Result<EngineResources> resolve_engine_resources(const EngineConfig& entry) {
+Keyed<EngineResources> resolve_engine_resources(const EngineConfig& entry) {
   std::optional<uint64_t> option_threads = engine_option_u64(entry.option, "Threads");
   if (option_threads && *option_threads > std::numeric_limits<uint32_t>::max()) {
     option_threads.reset();
@@ -41,16 +41,22 @@ Result<EngineResources> resolve_engine_resources(const EngineConfig& entry) {
   demand.threads = entry.resource_threads.value_or(
       option_threads ? static_cast<uint32_t>(*option_threads) : uint32_t{1});
   if (demand.threads == 0) {
-    return std::unexpected(CoreError::config("engine resource-threads must be at least 1"));
+    return config_fault("resource-threads", "engine resource-threads must be at least 1",
+                        "Write `resource-threads = 1` or more, or leave it out to take the "
+                        "`Threads` option.");
   }
   if (option_threads && demand.threads < *option_threads) {
-    return std::unexpected(CoreError::config(
-        fmt::format("resource-threads ({}) cannot be lower than option.Threads ({})",
-                    demand.threads, *option_threads)));
+    return config_fault("resource-threads",
+                        fmt::format("resource-threads ({}) cannot be lower than option.Threads ({})",
+                                    demand.threads, *option_threads),
+                        fmt::format("Write `resource-threads = {}`, or leave it out.",
+                                    *option_threads));
   }
   if (entry.resource_memory_mb) {
     if (*entry.resource_memory_mb == 0) {
-      return std::unexpected(CoreError::config("engine resource-memory-mb must be at least 1"));
+      return config_fault("resource-memory-mb", "engine resource-memory-mb must be at least 1",
+                          "Write `resource-memory-mb` in MiB, or leave it out to take the `Hash` "
+                          "option plus 64.");
     }
     demand.memory_mb = entry.resource_memory_mb;
   } else if (auto hash = engine_option_u64(entry.option, "Hash")) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_fault.hpp"
 #include "config/engine_config.hpp"
-#include "error.hpp"
 
 namespace vantorelle {
 
@@ -27,8 +27,8 @@ std::optional<uint64_t> engine_option_u64(const std::map<std::string, OptionValu
 
 // The demand of an entry already laid over `each`. Threads: `resource-threads`, else a Threads
 // option below 2^32, else 1. Memory in MiB: `resource-memory-mb`, else the Hash option plus 64 for
-// the engine itself, else unknown. Config errors for a zero key and for `resource-threads` below
-// the Threads option.
-Result<EngineResources> resolve_engine_resources(const EngineConfig& entry);
+// the engine itself, else unknown. Config errors, under the key, for a zero key and for
+// `resource-threads` below the Threads option.
+Keyed<EngineResources> resolve_engine_resources(const EngineConfig& entry);
 
 }  // namespace vantorelle

@@ -8,9 +8,12 @@ namespace {
 constexpr std::string_view kRole = "kibitzer";
 constexpr double kDefaultSecondsPerMove = 1.0;
 
-Result<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position,
-                                       ProcessPriority default_priority) {
-  if (!entry.cmd) return std::unexpected(CoreError::config("kibitzer missing `cmd`"));
+Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position,
+                                      ProcessPriority default_priority) {
+  if (!entry.cmd) {
+    return config_fault("cmd", "kibitzer missing `cmd`",
+                        "Write the kibitzer's `cmd`, or leave out its `[[kibitzer]]` table.");
+  }
   EngineProfile profile;
   if (entry.name) {
     profile.name = *entry.name;
@@ -40,14 +43,22 @@ Result<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t positio
 
 }  // namespace
 
-Result<std::vector<EngineProfile>> resolve_kibitzers(const TournamentConfig& spec) {
+Keyed<std::vector<EngineProfile>> check_kibitzer_entries(const TournamentConfig& spec) {
   std::vector<EngineProfile> profiles;
   for (size_t i = 0; i < spec.kibitzer.size(); ++i) {
     auto profile = resolve_kibitzer(spec.kibitzer[i], i, spec.resources.priority);
-    if (!profile) return std::unexpected(std::move(profile).error());
+    if (!profile) {
+      ConfigFault fault = std::move(profile).error();
+      fault.key = fmt::format("kibitzer[{}].{}", i, fault.key);
+      return std::unexpected(std::move(fault));
+    }
     profiles.push_back(std::move(*profile));
   }
   return profiles;
+}
+
+Result<std::vector<EngineProfile>> resolve_kibitzers(const TournamentConfig& spec) {
+  return without_key(check_kibitzer_entries(spec));
 }
 
 }  // namespace vantorelle

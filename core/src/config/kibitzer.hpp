@@ -16,4 +16,7 @@ namespace vantorelle {
 // overhead are always off. The first failing entry ends the resolution.
 Result<std::vector<EngineProfile>> resolve_kibitzers(const TournamentConfig& spec);
 
+// resolve_kibitzers, its failure under the key of the entry: "kibitzer[0].st".
+Keyed<std::vector<EngineProfile>> check_kibitzer_entries(const TournamentConfig& spec);
+
 }  // namespace vantorelle

@@ -1,6 +1,10 @@
 #include "config/tournament_config.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <string_view>
+#include <vector>
 
 #include "config/enum_reader.hpp"
 
@@ -8,6 +12,23 @@ namespace vantorelle {
 namespace {
 
 using C = TournamentConfig;
+
+constexpr std::string_view kEngineKey = "engine";
+constexpr std::string_view kKibitzerKey = "kibitzer";
+constexpr std::string_view kPlayerKey = "player";
+
+// The entries of an array of tables such as `[[engine]]`, each read as a Record. A single table,
+// `[engine]` written for `[[engine]]`, is refused in those words; `kKey` is the array's key.
+template <typename Record, const std::string_view& kKey>
+ReadResult<std::vector<Record>> read_entries(const toml::Value& value) {
+  if (value.as_table() != nullptr) {
+    toml::ParseError error = invalid_type(value, "an array");
+    error.message += fmt::format(
+        ": write each entry as an `[[{0}]]` table, with two brackets; `[{0}]` is one table", kKey);
+    return std::unexpected(std::move(error));
+  }
+  return read_sequence<read_table<Record>>(value);
+}
 
 constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
     field<&C::schema_version, read_u32>(
@@ -181,7 +202,7 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
          .when_absent = "\"base\"",
          .peers = "a translated fastchess line sets \"base-plus-increment\"; cutechess-cli "
                   "starts at the base"}),
-    field<&C::kibitzer, read_sequence<read_table<EngineConfig>>>(
+    field<&C::kibitzer, read_entries<EngineConfig, kKibitzerKey>>(
         "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
                                 "same keys as `[[engine]]`, `each` does not apply",
                      .when_absent = "no kibitzers"}),
@@ -189,11 +210,11 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
         "max-crashes", {.meaning = "faults (crashes, stalls, protocol violations, illegal moves) "
                                    "after which an engine is disqualified",
                         .when_absent = "never disqualified"}),
-    field<&C::engine, read_sequence<read_table<EngineConfig>>>(
+    field<&C::engine, read_entries<EngineConfig, kEngineKey>>(
         "engine",
         {.meaning =
              "the participating engines, numbered in the order written (`[[engine]]` tables)"}),
-    field<&C::player, read_sequence<read_table<HumanPlayerConfig>>>(
+    field<&C::player, read_entries<HumanPlayerConfig, kPlayerKey>>(
         "player", {.meaning = "the human players of a human Swiss (`[[player]]` tables)"}),
     field<&C::each, read_table<EngineConfig>>(
         "each",

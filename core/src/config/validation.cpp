@@ -14,17 +14,7 @@
 namespace vantorelle {
 namespace {
 
-using Checked = std::expected<void, ConfigFault>;
-
-std::unexpected<ConfigFault> config_error(std::string key, std::string message) {
-  return std::unexpected(ConfigFault{std::move(key), CoreError::config(std::move(message))});
-}
-
-// A check of its own that fails with a plain error, under `key`.
-Checked under_key(std::string key, Result<void> checked) {
-  if (checked) return {};
-  return std::unexpected(ConfigFault{std::move(key), std::move(checked).error()});
-}
+using Checked = Keyed<void>;
 
 // A match's game count is 32 bits wide and SPRT plays pairs, so the budget rounded up to an even
 // number must fit.
@@ -32,70 +22,97 @@ constexpr uint64_t kMaxSprtGames = std::numeric_limits<uint32_t>::max() - 1;
 
 Checked check_sprt(const SprtConfig& sprt, const TournamentConfig& spec) {
   if (!std::isfinite(sprt.elo0) || !std::isfinite(sprt.elo1)) {
-    return config_error(std::isfinite(sprt.elo0) ? "sprt.elo1" : "sprt.elo0",
-                        "sprt: elo0 and elo1 must be finite numbers");
+    return config_fault(std::isfinite(sprt.elo0) ? "sprt.elo1" : "sprt.elo0",
+                        "sprt: elo0 and elo1 must be finite numbers",
+                        "Write `elo0` and `elo1` as Elo differences, such as `elo0 = 0` and "
+                        "`elo1 = 5`.");
   }
-  if (sprt.elo0 >= sprt.elo1) return config_error("sprt.elo1", "sprt: elo1 must exceed elo0");
+  if (sprt.elo0 >= sprt.elo1) {
+    return config_fault("sprt.elo1", "sprt: elo1 must exceed elo0",
+                        "Write an `elo1` greater than `elo0`, such as `elo0 = 0` and `elo1 = 5`.");
+  }
   bool alpha_ok = sprt.alpha > 0.0 && sprt.alpha < 0.5;
   bool beta_ok = sprt.beta > 0.0 && sprt.beta < 0.5;
   if (!alpha_ok || !beta_ok) {
-    return config_error(alpha_ok ? "sprt.beta" : "sprt.alpha",
-                        "sprt: alpha/beta must be in (0, 0.5)");
+    return config_fault(alpha_ok ? "sprt.beta" : "sprt.alpha",
+                        "sprt: alpha/beta must be in (0, 0.5)",
+                        "Write `alpha` and `beta` between 0 and 0.5, such as 0.05.");
   }
   if (sprt.max_games == 0u) {
-    return config_error(
+    return config_fault(
         "sprt.max-games",
         fmt::format("sprt: `max-games` must be at least 1; leave it out for {} games",
-                    kDefaultSprtMaxGames));
+                    kDefaultSprtMaxGames),
+        "Write the largest number of games the match may play, or leave `max-games` out.");
   }
   if (sprt.max_games && *sprt.max_games > kMaxSprtGames) {
-    return config_error("sprt.max-games",
-                        fmt::format("sprt: `max-games` must be at most {}", kMaxSprtGames));
+    return config_fault("sprt.max-games",
+                        fmt::format("sprt: `max-games` must be at most {}", kMaxSprtGames),
+                        fmt::format("Write `max-games = {}` or less.", kMaxSprtGames));
   }
   if (!spec.repeat || spec.games % 2 != 0) {
-    return config_error(spec.repeat ? "games" : "repeat",
-                        "sprt requires paired games: `repeat = true` and even `games`");
+    return config_fault(spec.repeat ? "games" : "repeat",
+                        "sprt requires paired games: `repeat = true` and even `games`",
+                        "Write `repeat = true` and an even `games`, such as `games = 2`.");
   }
   return {};
 }
 
 Checked check_swiss(const TournamentConfig& spec, size_t n) {
   if (spec.pairing_system == SwissPairingSystem::FideDutch2026) {
-    if (auto dutch = under_key("pairing-system", validate_fide_dutch_settings(spec)); !dutch) {
+    if (auto dutch = under_key("pairing-system", validate_fide_dutch_settings(spec),
+                               "Write the settings the message names, or "
+                               "`pairing-system = \"score-swiss-legacy\"`.");
+        !dutch) {
       return dutch;
     }
   }
   if (!std::isfinite(spec.swiss_bye)) {
-    return config_error("swiss-bye", "`swiss-bye` must be a finite number");
+    return config_fault("swiss-bye", "`swiss-bye` must be a finite number",
+                        "Write the points of a bye, such as `swiss-bye = 1.0`.");
   }
   size_t max_rounds = n % 2 == 1 ? n : (n == 0 ? 0 : n - 1);
   if (spec.rounds > max_rounds) {
-    return config_error("rounds", fmt::format("Swiss has at most {} repeat-free rounds with {} "
-                                              "participants",
-                                              max_rounds, n));
+    return config_fault(
+        "rounds",
+        fmt::format("Swiss has at most {} repeat-free rounds with {} participants", max_rounds, n),
+        fmt::format("Write `rounds = {}` or fewer, or add engines.", max_rounds));
   }
   return {};
 }
 
 Checked check_format(const TournamentConfig& spec, size_t n) {
   if (spec.format == FormatKind::Match) {
-    if (n != 2) return config_error("format", "format `match` requires exactly two engines");
+    if (n != 2) {
+      return config_fault("format", "format `match` requires exactly two engines",
+                          "List exactly two `[[engine]]` tables, or write another `format`, such "
+                          "as `format = \"round-robin\"`.");
+    }
     return spec.sprt ? check_sprt(*spec.sprt, spec) : Checked{};
   }
   if (spec.format == FormatKind::Swiss) {
     if (auto swiss = check_swiss(spec, n); !swiss) return swiss;
   }
-  if (spec.sprt) return config_error("sprt", "sprt requires format `match`");
+  if (spec.sprt) {
+    return config_fault("sprt", "sprt requires format `match`",
+                        "Write `format = \"match\"` with two engines, or leave out `[sprt]`.");
+  }
   // A knockout seeds no engine with 0; a gauntlet would still play one seed.
   if (spec.format == FormatKind::Gauntlet && spec.seeds == 0) {
-    return config_error("seeds", "gauntlet: `seeds` must be at least 1: it is the number of "
-                                 "engines that play all the others");
+    return config_fault("seeds",
+                        "gauntlet: `seeds` must be at least 1: it is the number of engines that "
+                        "play all the others",
+                        "Write `seeds = 1` or more, or leave it out for 1.");
   }
   if (spec.format == FormatKind::Gauntlet && spec.seeds >= n) {
-    return config_error("seeds", "gauntlet: `seeds` must leave at least one pool engine");
+    return config_fault("seeds", "gauntlet: `seeds` must leave at least one pool engine",
+                        fmt::format("Write `seeds = {}` or fewer, or add engines.",
+                                    n == 0 ? 0 : n - 1));
   }
   if (spec.format == FormatKind::Scheduled && !spec.pairings_file) {
-    return config_error("pairings-file", "format `scheduled` requires `pairings-file`");
+    return config_fault("pairings-file", "format `scheduled` requires `pairings-file`",
+                        "Write `pairings-file = \"pairings.txt\"`, naming the file of the games "
+                        "to play.");
   }
   return {};
 }
@@ -103,33 +120,42 @@ Checked check_format(const TournamentConfig& spec, size_t n) {
 Checked check_resource_limits(const ResourcePolicy& limits,
                               const std::vector<EngineProfile>& profiles) {
   if (limits.max_threads == 0u) {
-    return config_error("resources.max-threads", "resources.max-threads must be at least 1");
+    return config_fault("resources.max-threads", "resources.max-threads must be at least 1",
+                        "Write `max-threads = 1` or more, or leave it out for no thread limit.");
   }
   if (limits.max_memory_mb == 0u) {
-    return config_error("resources.max-memory-mb", "resources.max-memory-mb must be at least 1");
+    return config_fault("resources.max-memory-mb", "resources.max-memory-mb must be at least 1",
+                        "Write `max-memory-mb` in MiB, or leave it out for no memory limit.");
   }
   for (const EngineProfile& p : profiles) {
     if (limits.max_threads && p.threads > *limits.max_threads) {
-      return config_error(
+      return config_fault(
           "resources.max-threads",
           fmt::format("engine '{}': resource-threads ({}) exceeds resources.max-threads ({})",
-                      p.name, p.threads, *limits.max_threads));
+                      p.name, p.threads, *limits.max_threads),
+          fmt::format("Write `max-threads = {}` or more, or give engine '{}' fewer threads.",
+                      p.threads, p.name));
     }
   }
   if (!limits.max_memory_mb) return {};
   for (const EngineProfile& p : profiles) {
     if (!p.memory_mb) {
-      return config_error("resources.max-memory-mb",
+      return config_fault("resources.max-memory-mb",
                           fmt::format("engine '{}': resource-memory-mb is required when "
                                       "resources.max-memory-mb is set and no "
                                       "Hash option can be inferred",
+                                      p.name),
+                          fmt::format("Write `resource-memory-mb` or `option.Hash` for engine "
+                                      "'{}', or leave `max-memory-mb` out.",
                                       p.name));
     }
     if (*p.memory_mb > *limits.max_memory_mb) {
-      return config_error(
+      return config_fault(
           "resources.max-memory-mb",
           fmt::format("engine '{}': resource-memory-mb ({}) exceeds resources.max-memory-mb ({})",
-                      p.name, *p.memory_mb, *limits.max_memory_mb));
+                      p.name, *p.memory_mb, *limits.max_memory_mb),
+          fmt::format("Write `max-memory-mb = {}` or more, or give engine '{}' less memory.",
+                      *p.memory_mb, p.name));
     }
   }
   return {};
@@ -143,8 +169,9 @@ Checked check_record_names(const TournamentConfig& spec) {
       {"event", &spec.event}, {"site", &spec.site}};
   for (const auto& [key, name] : names) {
     if (*name && (*name)->find_first_of(kLineBreakOrNul) != std::string::npos) {
-      return config_error(std::string(key),
-                          fmt::format("`{}` must not contain line breaks or NUL characters", key));
+      return config_fault(std::string(key),
+                          fmt::format("`{}` must not contain line breaks or NUL characters", key),
+                          fmt::format("Write the `{}` on one line.", key));
     }
   }
   return {};
@@ -154,28 +181,34 @@ Checked check_record_names(const TournamentConfig& spec) {
 // round, and a length limit of 0 would draw every game before its first move.
 Checked check_counts(const TournamentConfig& spec) {
   if (spec.games == 0) {
-    return config_error("games",
-                        "`games` must be at least 1: it is the number of games per encounter");
+    return config_fault("games",
+                        "`games` must be at least 1: it is the number of games per encounter",
+                        "Write `games = 2` to play each opening with both colours, or "
+                        "`games = 1`.");
   }
   if (spec.rounds == 0) {
-    return config_error("rounds", "`rounds` must be at least 1: it is the number of rounds, each "
-                                  "pairing the engines once");
+    return config_fault("rounds",
+                        "`rounds` must be at least 1: it is the number of rounds, each pairing "
+                        "the engines once",
+                        "Write `rounds = 1` or more, or leave it out for 1.");
   }
   if (spec.maxmoves == 0u) {
-    return config_error(
-        "maxmoves", "`maxmoves` must be at least 1; leave it out for games without a length limit");
+    return config_fault(
+        "maxmoves", "`maxmoves` must be at least 1; leave it out for games without a length limit",
+        "Write the number of moves after which a game is drawn, or leave `maxmoves` out.");
   }
   return {};
 }
 
-std::expected<std::vector<EngineProfile>, ConfigFault> resolve_engines(
-    const TournamentConfig& spec) {
+Keyed<std::vector<EngineProfile>> resolve_engines(const TournamentConfig& spec) {
   std::vector<EngineProfile> profiles;
   DisplayNames names;
   for (size_t i = 0; i < spec.engine.size(); ++i) {
     auto profile = resolve_engine_profile(spec.engine[i], spec, names);
     if (!profile) {
-      return std::unexpected(ConfigFault{fmt::format("engine[{}]", i), std::move(profile).error()});
+      ConfigFault fault = std::move(profile).error();
+      fault.key = engine_fault_key(spec.engine[i], spec.each, i, fault.key);
+      return std::unexpected(std::move(fault));
     }
     profiles.push_back(std::move(*profile));
   }
@@ -184,23 +217,29 @@ std::expected<std::vector<EngineProfile>, ConfigFault> resolve_engines(
 
 }  // namespace
 
-std::expected<std::vector<EngineProfile>, ConfigFault> check_engine_tournament(
-    const TournamentConfig& spec) {
+Keyed<std::vector<EngineProfile>> check_engine_tournament(const TournamentConfig& spec) {
   if (spec.mode == TournamentMode::Human) {
-    return config_error("mode", "human tournaments contain players, not engine executables");
+    return config_fault("mode", "human tournaments contain players, not engine executables",
+                        "Write `mode = \"engine\"` for a tournament of engines.");
   }
   size_t n = spec.engine.size();
   if (n < 2 && spec.format != FormatKind::Scheduled) {
-    return config_error("engine", "at least two engines are required");
+    return config_fault("engine", "at least two engines are required",
+                        "Write an `[[engine]]` table for each engine, at least two.");
   }
   auto profiles = resolve_engines(spec);
   if (!profiles) return profiles;
   Checked checked = check_record_names(spec);
   if (checked) checked = check_counts(spec);
-  if (checked) checked = under_key("tie-breaks", validate_tie_breaks(spec));
+  if (checked) {
+    checked = under_key("tie-breaks", validate_tie_breaks(spec),
+                        "Write the `[tie-breaks]` the message asks for, or leave the table out for "
+                        "the format's own order.");
+  }
   if (checked) checked = check_format(spec, n);
   if (checked && spec.concurrency < 1) {
-    checked = config_error("concurrency", "concurrency must be at least 1");
+    checked = config_fault("concurrency", "concurrency must be at least 1",
+                           "Write the number of games to play at once, such as `concurrency = 1`.");
   }
   if (checked) checked = check_resource_limits(spec.resources, *profiles);
   if (!checked) return std::unexpected(std::move(checked).error());
@@ -208,9 +247,7 @@ std::expected<std::vector<EngineProfile>, ConfigFault> check_engine_tournament(
 }
 
 Result<std::vector<EngineProfile>> validate_engine_tournament(const TournamentConfig& spec) {
-  auto checked = check_engine_tournament(spec);
-  if (!checked) return std::unexpected(std::move(checked.error().error));
-  return std::move(*checked);
+  return without_key(check_engine_tournament(spec));
 }
 
 }  // namespace vantorelle

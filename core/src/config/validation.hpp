@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_fault.hpp"
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
 #include "error.hpp"
@@ -20,16 +21,9 @@ namespace vantorelle {
 // demand. A pure function of the tournament specification: no file is read, no process started.
 Result<std::vector<EngineProfile>> validate_engine_tournament(const TournamentConfig& spec);
 
-// A failure of the validation with the key it concerns, written as in the specification:
-// "concurrency", "sprt.alpha", "engine" (the number of entries) or "engine[1]" (one entry,
-// counted from 0). For a caller that names the key in words of its own.
-struct ConfigFault {
-  std::string key;
-  CoreError error;
-};
-
-// validate_engine_tournament, with the key of its failure.
-std::expected<std::vector<EngineProfile>, ConfigFault> check_engine_tournament(
-    const TournamentConfig& spec);
+// validate_engine_tournament, its failure with the key it concerns and what to write: a key of
+// the top level ("concurrency", "sprt.alpha"), "engine" (the number of entries), or a key of one
+// entry as the user wrote it ("engine[1].tc", or "each.tc" when the entry takes it from `each`).
+Keyed<std::vector<EngineProfile>> check_engine_tournament(const TournamentConfig& spec);
 
 }  // namespace vantorelle

@@ -54,6 +54,7 @@ Result<void> CecpEngine::start() {
   features_ = {};
   feature_state_ = FeatureState::Unheard;
   chatter_ = StartChatter(SpokenProtocol::Cecp);
+  uci_answer_.reset();
   // On failure the new process is dropped here, which kills it.
   if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
   channel_.hold(std::move(*spawned));
@@ -149,9 +150,9 @@ Result<void> CecpEngine::settle_features() {
   // for an unknown command, and the ping after it settles the start as before.
   auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
   // An engine that died meanwhile is told by the end of its output, read below.
-  auto sent = feature_state_ == FeatureState::Unheard
-                  ? send_start_lines(*channel_.process(), {}, {"uci", ping_line}, deadline)
-                  : send_start_lines(*channel_.process(), {}, {ping_line}, deadline);
+  const bool asked_uci = feature_state_ == FeatureState::Unheard;
+  auto sent = asked_uci ? send_start_lines(*channel_.process(), {}, {"uci", ping_line}, deadline)
+                        : send_start_lines(*channel_.process(), {}, {ping_line}, deadline);
   if (!sent) return sent;
   bool ponged = false;
   for (;;) {
@@ -169,6 +170,7 @@ Result<void> CecpEngine::settle_features() {
     auto text = trim_white_space((*line)->text);
     chatter_.note(text);
     if (shows_protocol(text, SpokenProtocol::Uci)) {
+      if (asked_uci) uci_answer_ = std::string(text);
       return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
     }
     if (text == expected) {
@@ -184,6 +186,15 @@ Result<void> CecpEngine::settle_features() {
       return {};
     }
   }
+}
+
+std::optional<CecpEngine::UciAnswer> CecpEngine::take_uci_answer() {
+  if (!uci_answer_) return std::nullopt;
+  auto process = channel_.release();
+  if (!process) return std::nullopt;
+  UciAnswer answer{std::move(*process), std::move(*uci_answer_)};
+  uci_answer_.reset();
+  return answer;
 }
 
 std::optional<std::string> CecpEngine::unplayable_reason(GameStart start,

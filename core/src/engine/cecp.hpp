@@ -64,6 +64,15 @@ class CecpEngine final : public Engine {
   // fischerandom" with "Illegal move" and would lose every game by faults.
   std::optional<std::string> unplayable_reason(GameStart start, VariantKind variant) const override;
 
+  // A start that failed because the engine answered the "uci" of a slow starter as a UCI engine
+  // does leaves that engine running: its process and the line it answered with, for the UCI
+  // adapter to take over (UciEngine::take_over_start). Nothing after any other start.
+  struct UciAnswer {
+    EngineProcess process;
+    std::string line;
+  };
+  std::optional<UciAnswer> take_uci_answer();
+
   // What the engine declared in its last handshake: its "option" features in order of arrival
   // and its "myname".
   const std::vector<UciOption>& options() const { return options_; }
@@ -137,6 +146,8 @@ class CecpEngine final : public Engine {
   // What the engine wrote during its start, quoted when the start fails.
   StartChatter chatter_{SpokenProtocol::Cecp};
   bool st_warned_ = false;
+  // The line of a UCI engine that answered the "uci" sent during this start.
+  std::optional<std::string> uci_answer_;
 };
 
 }  // namespace vantorelle

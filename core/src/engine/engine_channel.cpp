@@ -33,6 +33,13 @@ void EngineChannel::launch() {
   if (!launched_) launched_.emplace(spawn());
 }
 
+std::optional<EngineProcess> EngineChannel::release() {
+  std::optional<EngineProcess> released;
+  if (process_) released.emplace(std::move(*process_));
+  process_.reset();
+  return released;
+}
+
 Result<EngineChannel::Clock::time_point> EngineChannel::send(
     std::string_view line, std::optional<Clock::time_point> deadline) {
   if (!process_) return std::unexpected(error(kProcessNotStarted));

@@ -72,6 +72,8 @@ class EngineChannel {
   void quit();
   // Kills the held process tree at once; the process is no longer held.
   void drop() { process_.reset(); }
+  // Hands the held process over, still running, to another owner; it is no longer held.
+  std::optional<EngineProcess> release();
   bool is_alive() { return process_ && process_->is_running(); }
 
  private:

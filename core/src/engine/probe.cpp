@@ -5,6 +5,7 @@
 #include "config/engine_profile.hpp"
 #include "engine/cecp.hpp"
 #include "engine/uci.hpp"
+#include "util/text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -24,21 +25,55 @@ EngineProfile probe_profile(std::string_view command,
   return profile;
 }
 
-// Starts the engine and, once it answered, reports it as `protocol` under `own_name` if it gave
-// one. The engine is shut down in every case.
+// The report of the started `engine` as `protocol`, under `own_name` if it gave one; the engine
+// is shut down.
 template <typename Adapter, typename OwnName>
-Result<ProbeReport> probe_with(const EngineProfile& profile, std::string_view protocol,
-                               OwnName own_name) {
-  Adapter engine(profile, std::nullopt);
-  auto started = engine.start();
-  if (!started) {
-    engine.quit();
-    return std::unexpected(started.error());
-  }
+ProbeReport report_and_quit(Adapter& engine, const EngineProfile& profile,
+                            std::string_view protocol, OwnName own_name) {
   ProbeReport report{own_name(engine).value_or(profile.name), std::string(protocol),
                      engine.options()};
   engine.quit();
   return report;
+}
+
+std::optional<std::string> uci_name(const UciEngine& engine) {
+  return engine.id_name();
+}
+
+Result<ProbeReport> probe_uci(const EngineProfile& profile) {
+  UciEngine engine(profile, std::nullopt);
+  if (auto started = engine.start(); !started) {
+    engine.quit();
+    return std::unexpected(started.error());
+  }
+  return report_and_quit(engine, profile, "uci", uci_name);
+}
+
+// A UCI engine slow to start says nothing in the UCI attempt and answers the "uci" that the CECP
+// start sends a silent engine: in the automatic mode it is a UCI engine, and its handshake goes
+// on in that process.
+Result<ProbeReport> probe_cecp(const EngineProfile& profile, bool automatic,
+                               const ProbeNotice& notice) {
+  CecpEngine engine(profile, std::nullopt);
+  auto started = engine.start();
+  if (started) {
+    return report_and_quit(engine, profile, "cecp", [](const CecpEngine& e) { return e.myname(); });
+  }
+  auto answer = automatic ? engine.take_uci_answer() : std::nullopt;
+  engine.quit();
+  if (!answer) return std::unexpected(started.error());
+  if (notice) {
+    notice(
+        fmt::format("the engine answered \"uci\" late, with \"{}\": it speaks UCI and was "
+                    "slow to start; up to {} s for the rest of its UCI handshake",
+                    escape_control_characters(answer->line), kProbeTimeoutMs / 1000));
+  }
+  UciEngine uci(profile, std::nullopt);
+  if (auto taken = uci.take_over_start(std::move(answer->process), answer->line); !taken) {
+    uci.quit();
+    return std::unexpected(taken.error());
+  }
+  return report_and_quit(uci, profile, "uci", uci_name);
 }
 
 }  // namespace
@@ -55,8 +90,7 @@ Result<ProbeReport> probe_engine(std::string_view command,
                       "\"uciok\", then CECP",
                       kProbeTimeoutMs / 1000));
     }
-    auto uci =
-        probe_with<UciEngine>(profile, "uci", [](const UciEngine& e) { return e.id_name(); });
+    auto uci = probe_uci(profile);
     // A command that cannot be started fails CECP the same way.
     if (uci || protocol == Proto::Uci || is_spawn_failure(uci.error())) return uci;
     if (automatic) {
@@ -66,7 +100,7 @@ Result<ProbeReport> probe_engine(std::string_view command,
                       uci.error().display(), kProbeTimeoutMs / 1000));
     }
   }
-  return probe_with<CecpEngine>(profile, "cecp", [](const CecpEngine& e) { return e.myname(); });
+  return probe_cecp(profile, protocol == Proto::Auto, automatic ? notice : ProbeNotice{});
 }
 
 }  // namespace vantorelle

@@ -29,8 +29,10 @@ using ProbeNotice = std::function<void(std::string_view)>;
 // 10 s for the handshake. With Proto::Auto, UCI is tried first and CECP after a UCI failure, in
 // a second process, unless the command could not be started at all; `notice` (when set) hears
 // what each of the two waits for, and why CECP is tried. A UCI handshake ends early when the
-// engine writes what only CECP engines write. Fails with the error of the last start tried. No
-// process is left running.
+// engine writes what only CECP engines write. A UCI engine too slow to start for the UCI attempt
+// answers the "uci" that the CECP start sends an engine silent about its features: it is then
+// reported as UCI, its handshake going on in that second process. Fails with the error of the
+// last start tried. No process is left running.
 Result<ProbeReport> probe_engine(std::string_view command,
                                  const std::optional<std::filesystem::path>& dir, Proto protocol,
                                  const std::vector<std::string>& args,

@@ -33,12 +33,24 @@ Result<UciEngine::Clock::time_point> UciEngine::send_position_and_go() {
 Result<void> UciEngine::start() {
   auto spawned = channel_.spawn();
   if (!spawned) return std::unexpected(spawned.error());
+  const auto written_by = deadline_after(Clock::now(), profile().start_timeout_ms);
+  if (auto sent = send_start_lines(*spawned, profile().init, {"uci"}, written_by); !sent)
+    return sent;
+  return finish_start(std::move(*spawned), std::nullopt);
+}
+
+Result<void> UciEngine::take_over_start(EngineProcess process, std::string_view answer) {
+  return finish_start(std::move(process), answer);
+}
+
+Result<void> UciEngine::finish_start(EngineProcess process,
+                                     std::optional<std::string_view> answer) {
   options_.clear();
   advertised_.clear();
   id_name_.reset();
   // On failure the new process is dropped here, which kills it.
-  if (auto greeted = handshake(*spawned); !greeted) return greeted;
-  channel_.hold(std::move(*spawned));
+  if (auto greeted = handshake(process, answer); !greeted) return greeted;
+  channel_.hold(std::move(process));
   ponder_pending_.reset();
   owed_replies_ = 0;
   chess960_set_ = false;
@@ -48,12 +60,25 @@ Result<void> UciEngine::start() {
   return channel_.apply_priority();
 }
 
-Result<void> UciEngine::handshake(EngineProcess& process) {
-  const auto written_by = deadline_after(Clock::now(), profile().start_timeout_ms);
-  if (auto sent = send_start_lines(process, profile().init, {"uci"}, written_by); !sent)
-    return sent;
+Result<void> UciEngine::handshake(EngineProcess& process, std::optional<std::string_view> answer) {
   auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
   StartChatter chatter(SpokenProtocol::Uci);
+  // Whether `text` ends the handshake: with success on "uciok", with the failure in `ended`
+  // when the engine shows CECP.
+  Result<void> ended;
+  auto take = [&](std::string_view text) {
+    chatter.note(text);
+    if (text == "uciok") return true;
+    // A CECP engine never says "uciok": waiting for it would only delay the failure.
+    if (shows_protocol(text, SpokenProtocol::Cecp)) {
+      ended = std::unexpected(channel_.error(other_protocol_detail(SpokenProtocol::Uci, text)));
+      (void)process.kill_process_tree();
+      return true;
+    }
+    read_handshake_line(text);
+    return false;
+  };
+  if (answer && take(trim_white_space(*answer))) return ended;
   for (;;) {
     auto line =
         read_answer(channel_, process, deadline, "engine exited during handshake", &chatter);
@@ -62,16 +87,7 @@ Result<void> UciEngine::handshake(EngineProcess& process) {
       (void)process.kill_process_tree();
       return std::unexpected(channel_.error("timeout waiting for uciok" + chatter.detail()));
     }
-    auto text = trim_white_space((*line)->text);
-    chatter.note(text);
-    if (text == "uciok") return {};
-    // A CECP engine never says "uciok": waiting for it would only delay the failure.
-    if (shows_protocol(text, SpokenProtocol::Cecp)) {
-      auto error = channel_.error(other_protocol_detail(SpokenProtocol::Uci, text));
-      (void)process.kill_process_tree();
-      return std::unexpected(std::move(error));
-    }
-    read_handshake_line(text);
+    if (take(trim_white_space((*line)->text))) return ended;
   }
 }
 

@@ -54,6 +54,11 @@ class UciEngine final : public Engine {
     return channel_.set_affinity(cpus);
   }
 
+  // Completes the start of a process that was sent "uci" by another adapter and answered it
+  // with `answer`, a line only UCI engines write: an engine started as CECP that proves to be a
+  // UCI engine slow to start goes on from there, with the start timeout from now on.
+  Result<void> take_over_start(EngineProcess process, std::string_view answer);
+
   // What the engine declared in its last handshake.
   const std::vector<UciOption>& options() const { return options_; }
   const std::optional<std::string>& id_name() const { return id_name_; }
@@ -72,7 +77,10 @@ class UciEngine final : public Engine {
   }
   // "position" in line_buffer_ and "go" in go_buffer_, written together.
   Result<Clock::time_point> send_position_and_go();
-  Result<void> handshake(EngineProcess& process);
+  // The handshake after "uci" and the rest of the start; `answer` is a line the engine has
+  // already written in answer to "uci".
+  Result<void> finish_start(EngineProcess process, std::optional<std::string_view> answer);
+  Result<void> handshake(EngineProcess& process, std::optional<std::string_view> answer);
   void read_handshake_line(std::string_view line);
   Result<void> send_options();
   Result<void> wait_for_ready(std::uint64_t timeout_ms);

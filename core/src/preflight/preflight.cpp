@@ -159,17 +159,18 @@ void check_engine_books(PreflightReport& report, std::span<const EngineProfile> 
 // A run refuses a bad kibitzer entry even without a live PGN, after archiving the previous log;
 // the gate must refuse it first. A kibitzer that merely cannot start only warns during the run.
 void check_kibitzers(PreflightReport& report, const TournamentConfig& config) {
-  if (auto kibitzers = resolve_kibitzers(config); !kibitzers) {
-    push_preflight_error(report, "kibitzer.invalid", "kibitzer", kibitzers.error().display(),
-                         "Give every kibitzer entry a `cmd`, or remove the entry.");
+  if (auto kibitzers = check_kibitzer_entries(config); !kibitzers) {
+    const ConfigFault& fault = kibitzers.error();
+    push_preflight_error(report, "kibitzer.invalid", fault.key, fault.error.display(), fault.fix);
   }
 }
 
-void check_engine_tournament(PreflightReport& report, const TournamentConfig& config) {
-  auto engines = validate_engine_tournament(config);
+// The failure names the key it concerns as its field, and says what to write there.
+void check_engine_entries(PreflightReport& report, const TournamentConfig& config) {
+  auto engines = check_engine_tournament(config);
   if (!engines) {
-    push_preflight_error(report, "config.invalid", "tournament", engines.error().display(),
-                         "Correct the named configuration field and run validate again.");
+    const ConfigFault& fault = engines.error();
+    push_preflight_error(report, "config.invalid", fault.key, fault.error.display(), fault.fix);
     return;
   }
   for (const EngineProfile& engine : *engines) report.resolved_participants.push_back(engine.name);
@@ -198,7 +199,7 @@ PreflightReport run_preflight(const TournamentConfig& config) {
   if (config.mode == TournamentMode::Human) {
     check_human_tournament(report, config);
   } else {
-    check_engine_tournament(report, config);
+    check_engine_entries(report, config);
   }
   return report;
 }

@@ -31,17 +31,27 @@ EnginePtr new_engine(const EngineProfile& profile,
 }
 
 // `engine` is new_engine's, launched or not; an engine that fails UCI's handshake while its
-// protocol is to be found is started again as CECP.
+// protocol is to be found is started again as CECP. One that was only slow to start answers the
+// "uci" the CECP start sends it, and goes on as the UCI engine it is.
 Result<EnginePtr> start_engine(EnginePtr engine, const EngineProfile& profile,
                                const std::optional<std::filesystem::path>& transcript,
                                const std::shared_ptr<EngineWaitSet>& waits) {
-  if (profile.proto == Proto::Auto) {
-    if (engine->start()) return engine;
-    if (engine->is_alive()) engine->quit();
-    engine = std::make_unique<CecpEngine>(profile, transcript, waits);
+  if (profile.proto != Proto::Auto) {
+    if (auto started = engine->start(); !started) return std::unexpected(started.error());
+    return engine;
   }
-  if (auto started = engine->start(); !started) return std::unexpected(started.error());
-  return engine;
+  if (engine->start()) return engine;
+  if (engine->is_alive()) engine->quit();
+  auto cecp = std::make_unique<CecpEngine>(profile, transcript, waits);
+  auto started = cecp->start();
+  if (started) return cecp;
+  auto answer = cecp->take_uci_answer();
+  if (!answer) return std::unexpected(started.error());
+  auto uci = std::make_unique<UciEngine>(profile, transcript, waits);
+  if (auto taken = uci->take_over_start(std::move(answer->process), answer->line); !taken) {
+    return std::unexpected(taken.error());
+  }
+  return uci;
 }
 
 double time_factor(JobKind kind, Color side) {

@@ -21,7 +21,9 @@ std::string unknown(const char* key) {
   return unknown_field(key, kEngineKeys);
 }
 
-const char* const kOptionMismatch = "data did not match any variant of untagged enum OptionValue";
+// The reading's own words, then the user's.
+const std::string kOptionMismatch = "data did not match any variant of untagged enum OptionValue";
+const std::string kOptionKinds = kOptionMismatch + ": an engine option is a boolean, an integer or a string";
 
 TEST(EngineConfig, ReadsEveryKeyAndRefusesWhatDoesNotFit) {
   const ReadCase<std::optional<EngineConfig>> cases[] = {
@@ -57,11 +59,13 @@ TEST(EngineConfig, ReadsEveryKeyAndRefusesWhatDoesNotFit) {
       // A date-time is not a map: refused rather than read as a hidden entry.
       {"[each]\nenv = 1979-05-27\n", "invalid type: datetime `1979-05-27`, expected a table"},
       {"[each]\noption = 07:32:00\n", "invalid type: datetime `07:32:00`, expected a table"},
-      {"[each]\noption = { Hash = 1.5 }\n", kOptionMismatch},
-      {"[each]\noption = { Hash = [1] }\n", kOptionMismatch},
-      {"[each]\noption = { Hash = { a = 1 } }\n", kOptionMismatch},
-      {"[each]\noption = { Hash = 1979-05-27 }\n", kOptionMismatch},
-      {"[each]\noption = { Hash = 9223372036854775808 }\n", kOptionMismatch},
+      {"[each]\noption = { Hash = 1.5 }\n", kOptionKinds + "; write \"1.5\", in quotes"},
+      {"[each]\noption = { Contempt = -2e-3 }\n", kOptionKinds + "; write \"-0.002\", in quotes"},
+      {"[each]\noption = { Hash = [1] }\n", kOptionKinds},
+      {"[each]\noption = { Hash = { a = 1 } }\n", kOptionKinds},
+      {"[each]\noption = { Hash = 1979-05-27 }\n", kOptionKinds},
+      {"[each]\noption = { Hash = 9223372036854775808 }\n",
+       kOptionMismatch + ": an integer option must fit in 64 bits; write it in quotes, as a string"},
       {"[each]\nproto = \"uci \"\n",
        "unknown variant `uci `, expected one of `uci`, `cecp`, `auto`"},
       {"[each]\nproto = \"off\"\n", "unknown variant `off`, expected one of `uci`, `cecp`, `auto`"},

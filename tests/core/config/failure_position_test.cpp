@@ -49,7 +49,8 @@ TEST(ReadingFailure, IsRenderedAtItsPosition) {
        "  |\n"
        "5 | option.Hash = 1.5\n"
        "  |               ^^^\n"
-       "data did not match any variant of untagged enum OptionValue\n"},
+       "data did not match any variant of untagged enum OptionValue: an engine option is a "
+       "boolean, an integer or a string; write \"1.5\", in quotes\n"},
       // Tables made only of dotted keys have no position of their own.
       {"sprt.elo0 = 0.0\n", "missing field `elo1`\nin `sprt`\n"},
       {"[[engine]]\ncmd = \"a\"\n[[engine]]\nenv.A.B = \"x\"\n",

@@ -57,7 +57,9 @@ name = "Bob"
       {"[[player]]\nid = \"a\"\nname = \"A\"\nstatus = \"active\"\n",
        unknown_field("status", kPlayerKeys)},
       {"player = [5]\n", "invalid type: integer `5`, expected a table"},
-      {"[player]\nid = \"a\"\n", "invalid type: table, expected an array"},
+      {"[player]\nid = \"a\"\n",
+       "invalid type: table, expected an array: write each entry as an `[[player]]` table, with "
+       "two brackets; `[player]` is one table"},
       // Positional form: only `rating` has a default.
       {"player = [[\"a\", \"A\"]]\n",
        "invalid length 3, expected a table, or an array of 7 values"},

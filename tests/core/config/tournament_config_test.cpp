@@ -163,7 +163,12 @@ TEST(TournamentConfig, RefusesWhatDoesNotFit) {
       {"pairings-file = 1\n", "invalid type: integer `1`, expected a path written as a string"},
       {"maxmoves-count = \"plies\"\n",
        "unknown variant `plies`, expected one of `fullmove-number`, `game-plies`, `engine-plies`"},
-      {"[engine]\ncmd = \"sf\"\n", "invalid type: table, expected an array"},
+      {"[engine]\ncmd = \"sf\"\n",
+       "invalid type: table, expected an array: write each entry as an `[[engine]]` table, with "
+       "two brackets; `[engine]` is one table"},
+      {"kibitzer = { cmd = \"sf\" }\n",
+       "invalid type: table, expected an array: write each entry as an `[[kibitzer]]` table, with "
+       "two brackets; `[kibitzer]` is one table"},
       {"kibitzer = \"sf\"\n", "invalid type: string \"sf\", expected an array"},
       {"[[engine]]\ncmd = \"a\"\n[[engine]]\ndepth = -1\n",
        "invalid value: integer `-1`, expected a whole number from 0 to 4294967295"},

@@ -218,25 +218,13 @@ const MessageCase kCases[] = {
     // A clock starts at its base, and the increment comes only after a move.
     {"TcOfIncrementOnly", Check::Engines, engine_with("tc = \"0+0.05\""),
      "engine 'a': tc '0+0.05' gives the first move no time: its base is under 1 ms, each clock "
-     "starts at the base, and the increment is credited only after a move. Give the base time "
-     "for the first move, as in tc = \"1+0.05\", or set clock-start = "
-     "\"base-plus-increment\" to start each clock with one increment"},
+     "starts at the base, and the increment is credited only after a move"},
     {"TcOfATinyIncrementOnly", Check::Engines, engine_with("tc = \"0+0.001\""),
      "engine 'a': tc '0+0.001' gives the first move no time: its base is under 1 ms, each clock "
-     "starts at the base, and the increment is credited only after a move. Give the base time "
-     "for the first move, as in tc = \"1+0.001\", or set clock-start = "
-     "\"base-plus-increment\" to start each clock with one increment"},
+     "starts at the base, and the increment is credited only after a move"},
     {"TcOfHalfMillisecondsOnly", Check::Engines, engine_with("tc = \"0.0005+0.0005\""),
      "engine 'a': tc '0.0005+0.0005' gives the first move no time: its base is under 1 ms, each "
-     "clock starts at the base, and the increment is credited only after a move. Give the base "
-     "time for the first move, as in tc = \"1+0.001\", or set clock-start = "
-     "\"base-plus-increment\" to start each clock with one increment"},
-    {"TcOfIncrementOnlyFromEach", Check::Engines,
-     "[each]\ntc = \"40/0+1\"\n[[engine]]\ncmd = \"a\"\n[[engine]]\ncmd = \"b\"\n",
-     "engine 'a': tc '40/0+1' gives the first move no time: its base is under 1 ms, each clock "
-     "starts at the base, and the increment is credited only after a move. Give the base time "
-     "for the first move, as in tc = \"40/1+1\", or set clock-start = "
-     "\"base-plus-increment\" to start each clock with one increment"},
+     "clock starts at the base, and the increment is credited only after a move"},
     {"TcOfIncrementOnlyStartingWithIt", Check::Engines,
      "clock-start = \"base-plus-increment\"\n" + engine_with("tc = \"0+0.0001\""), ""},
     {"TcWithoutTimeStartingWithTheIncrement", Check::Engines,
@@ -403,6 +391,83 @@ std::string case_name(const ::testing::TestParamInfo<MessageCase>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ValidationMessages, ::testing::ValuesIn(kCases), case_name);
+
+// A failure names the key as the user wrote it, in the entry or in `each`, and says what to write.
+struct KeyedCase {
+  std::string toml;
+  std::string key;
+  std::string message;  // a part of the message
+  std::string fix;      // a part of the fix
+};
+
+TEST(CheckEngineTournament, NamesTheKeyAndWhatToWrite) {
+  const std::string no_tc = "[[engine]]\ncmd = \"a\"\n[[engine]]\ncmd = \"b\"\n";
+  const KeyedCase cases[] = {
+      {engines(1), "engine", "at least two engines are required", "`[[engine]]` table"},
+      {"rounds = 0\n" + kTwo, "rounds", "`rounds` must be at least 1", "`rounds = 1`"},
+      {"concurrency = 0\n" + kTwo, "concurrency", "concurrency must be at least 1",
+       "`concurrency = 1`"},
+      {"format = \"gauntlet\"\nseeds = 4\n" + engines(4), "seeds", "pool engine",
+       "`seeds = 3` or fewer"},
+      {"format = \"swiss\"\nrounds = 6\n" + engines(6), "rounds", "at most 5",
+       "`rounds = 5` or fewer"},
+      {kTwo + "[sprt]\nelo0 = 5\nelo1 = 5\n", "sprt.elo1", "elo1 must exceed elo0", "`elo1 = 5`"},
+      // Keys of one entry, counted from 0.
+      {engine_with("tc = \"1:00+1\""), "engine[0].tc",
+       "tc '1:00+1' is not minutes:seconds: `:` separates the sessions of a time control",
+       "`tc = \"60+1\"`"},
+      {engine_with("tc = \"2:30\""), "engine[0].tc", "not minutes:seconds", "`tc = \"150\"`"},
+      {engine_with("tc = \" 1:30:00+5 \""), "engine[0].tc", "not minutes:seconds",
+       "`tc = \"5400+5\"`"},
+      {engine_with("tc = \"1:60+1\""), "engine[0].tc",
+       "only the final session of tc '1:60+1' may omit a move count", "sessions joined by \":\""},
+      {engine_with("tc = \"1+x\""), "engine[0].tc", "bad increment",
+       "\"[moves/]seconds[+increment]\""},
+      {engine_with("tc = \"1\"\nst = 1"), "engine[0].st", "`tc` and `st` are mutually exclusive",
+       "Keep one of `tc` and `st`"},
+      {kTwo + "[[engine]]\nst = 1\n", "engine[2].cmd", "engine missing `cmd`", "`cmd = "},
+      {engine_with("st = 1\nstart-timeout = 0"), "engine[0].start-timeout",
+       "`start-timeout` must be at least 1 ms", "`start-timeout = 10000`"},
+      {engine_with("tc = \"1\"\ndelay = 5\nbronstein = 5"), "engine[0].bronstein",
+       "mutually exclusive", "Keep one of `delay` and `bronstein`"},
+      {engine_with("st = 1\nresource-threads = 0"), "engine[0].resource-threads",
+       "resource-threads must be at least 1", "`resource-threads = 1`"},
+      {engine_with("st = 1\nenv = { A = \"x\\u0000y\" }"), "engine[0].env", "NUL characters",
+       "Write `env` without NUL characters"},
+      // A key the entry leaves to `each` is named there.
+      {"[each]\ntc = \"1:00+1\"\n" + no_tc, "each.tc", "not minutes:seconds", "\"60+1\""},
+      {"[each]\nst = 1\nstart-timeout = 0\n" + no_tc, "each.start-timeout",
+       "`start-timeout` must be at least 1 ms", "10000"},
+      {"[each]\nst = 1\ndepth = 0\n" + no_tc, "each.depth", "`depth` must be at least 1",
+       "leave it out"},
+      // The entry's own value wins over `each`, and is named in the entry.
+      {"[each]\ntc = \"10+0.1\"\n[[engine]]\ncmd = \"a\"\n[[engine]]\ncmd = \"b\"\ntc = \"1:00\"\n",
+       "engine[1].tc", "not minutes:seconds", "\"60\""},
+      {"[each]\ncmd = \"x\"\n" + engine_with("tc = \"inf\""), "engine[0].tc",
+       "infinite tc requires depth/nodes limits or maxmoves", "`maxmoves`"},
+      {engine_with("tc = \"0+0.05\""), "engine[0].tc", "gives the first move no time",
+       "as in tc = \"1+0.05\", or set clock-start = \"base-plus-increment\""},
+      {"[each]\ntc = \"40/0+1\"\n" + no_tc, "each.tc", "gives the first move no time",
+       "as in tc = \"40/1+1\""},
+  };
+  for (const KeyedCase& c : cases) {
+    auto checked = check_engine_tournament(parse_ok(c.toml));
+    ASSERT_FALSE(checked.has_value()) << c.toml;
+    const ConfigFault& fault = checked.error();
+    EXPECT_EQ(fault.key, c.key) << c.toml;
+    EXPECT_NE(fault.error.display().find(c.message), std::string::npos)
+        << c.toml << fault.error.display();
+    EXPECT_NE(fault.fix.find(c.fix), std::string::npos) << c.toml << fault.fix;
+  }
+}
+
+TEST(CheckKibitzerEntries, NamesTheKeyOfTheEntry) {
+  auto checked = check_kibitzer_entries(
+      parse_ok("[[kibitzer]]\ncmd = \"k\"\n[[kibitzer]]\ncmd = \"k\"\nst = 0.0\n"));
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().key, "kibitzer[1].st");
+  EXPECT_EQ(checked.error().fix, "Write `st` in seconds a move, such as `st = 0.1`.");
+}
 
 TEST(ValidateEngineTournament, EveryDefaultTieBreakPolicyPasses) {
   for (std::string format : {"match", "round-robin", "double-round-robin", "gauntlet", "pyramid",

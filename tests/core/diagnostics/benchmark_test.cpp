@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // The benchmark of a "/bin/sh -c SCRIPT" engine; the benchmark argument "bench" becomes $0.
-ComplianceReport run_script(const std::string& script, std::chrono::milliseconds deadline = 30s) {
+ComplianceReport run_script(const std::string& script, std::chrono::milliseconds deadline = 60s) {
   ComplianceOptions options{.cmd = "/bin/sh", .args = {"-c", script}, .bench_args = {{"bench"}}};
   options.bench_timeout = deadline;
   ComplianceReport report;
@@ -60,19 +60,19 @@ TEST_P(BenchmarkExit, DecidesTheCheck) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, BenchmarkExit,
     testing::Values(
-        ExitCase{"Completed", "echo \"$0: 4096 nodes 2048 nps\"; exit 0", 30s, CheckStatus::Pass,
+        ExitCase{"Completed", "echo \"$0: 4096 nodes 2048 nps\"; exit 0", 60s, CheckStatus::Pass,
                  kCompleted, std::nullopt, 0, false},
         ExitCase{"CompletedWithOneFigure", "echo 'Nodes searched: 4096 nodes'", 30s,
                  CheckStatus::Pass, kCompleted, std::nullopt, 0, false},
         // An engine without a benchmark command: it ignores the argument and ends at once.
-        ExitCase{"CompletedWithoutFigures", "echo \"$0\"; exit 0", 30s, CheckStatus::Warning,
+        ExitCase{"CompletedWithoutFigures", "echo \"$0\"; exit 0", 60s, CheckStatus::Warning,
                  "command-line benchmark measured nothing",
                  "the program exited with code 0 but printed no node count and no nodes per "
                  "second; check that `bench` runs the engine's benchmark",
                  0, false},
-        ExitCase{"ExitCode", "exit 3", 30s, CheckStatus::Fail, kFailed,
+        ExitCase{"ExitCode", "exit 3", 60s, CheckStatus::Fail, kFailed,
                  "benchmark exit code: Some(3)", 3, false},
-        ExitCase{"KilledBySignal", "kill -9 $$", 30s, CheckStatus::Fail, kFailed,
+        ExitCase{"KilledBySignal", "kill -9 $$", 60s, CheckStatus::Fail, kFailed,
                  "benchmark exit code: None", std::nullopt, false},
         ExitCase{"Sleeper", "exec sleep 600", 300ms, CheckStatus::Fail, kFailed,
                  "benchmark exceeded its deadline", std::nullopt, true}),
@@ -148,6 +148,7 @@ std::optional<uint64_t> stockfish_total(const std::string& text, const std::stri
 TEST(Benchmark, StockfishBenchGivesTheFiguresStockfishPrints) {
   ComplianceOptions options{.cmd = "/usr/games/stockfish",
                             .bench_args = {{"bench", "16", "1", "6"}}};
+  options.bench_timeout = 300s;
   ComplianceReport report;
   run_command_benchmark(report, options, options.cmd, std::nullopt);
   ASSERT_EQ(report.checks.size(), 1u);

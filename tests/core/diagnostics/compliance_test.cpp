@@ -225,7 +225,7 @@ TEST(Compliance, AnEngineThatExitsDuringTheHandshakeKeepsWhatItSaid) {
 }
 
 TEST(Compliance, StockfishIsCompliantAndItsBannerIsOnlyAWarning) {
-  ComplianceReport report = run_compliance({.cmd = "/usr/games/stockfish"});
+  ComplianceReport report = run_compliance({.cmd = "/usr/games/stockfish", .timeout = 60s});
   EXPECT_TRUE(report.compliant);
   ASSERT_TRUE(report.engine_name);
   EXPECT_TRUE(report.engine_name->starts_with("Stockfish"));

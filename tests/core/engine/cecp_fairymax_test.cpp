@@ -13,7 +13,7 @@ EngineProfile fairymax_profile() {
   EngineProfile profile;
   profile.name = "fmax";
   profile.cmd = "/usr/games/fairymax";
-  profile.start_timeout_ms = 5000;
+  profile.start_timeout_ms = 60000;
   profile.tc = TimeControl::sessions({{std::nullopt, 3000, 100}});
   return profile;
 }

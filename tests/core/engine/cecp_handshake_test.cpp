@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,7 +170,7 @@ TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheStartE
     SCOPED_TRACE(c.when);
     auto args = c.args;
     args.push_back("--usermove");
-    auto& engine = start_cecp(args, [](EngineProfile& p) { p.start_timeout_ms = 10000; });
+    auto& engine = start_cecp(args, [](EngineProfile& p) { p.start_timeout_ms = 60000; });
     EXPECT_EQ(engine.myname(), "Fake Engine");
     EXPECT_EQ(engine.options().size(), 2u);
     ASSERT_TRUE(engine.new_game(VariantKind::Standard));
@@ -210,9 +211,18 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
     SCOPED_TRACE(c.cmd + " " + ::testing::PrintToString(c.args));
     auto profile = testing::fake_profile(c.args);
     profile.cmd = c.cmd;
-    profile.start_timeout_ms = 300;
-    CecpEngine engine(profile, std::nullopt);
-    auto started = engine.start();
+    Result<void> started;
+    // A busy machine may start the engine too late for a timeout meant for a later step: the
+    // timeout doubles until the engine got that far.
+    for (std::uint64_t timeout = 300;; timeout *= 2) {
+      profile.start_timeout_ms = timeout;
+      CecpEngine engine(profile, std::nullopt);
+      started = engine.start();
+      if (started || c.error.starts_with(kNoFeatures) || timeout >= 60'000 ||
+          !started.error().display().starts_with(kNoFeatures)) {
+        break;
+      }
+    }
     ASSERT_FALSE(started);
     EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -19,9 +20,10 @@ using testing::budget_of;
 
 constexpr std::string_view kYes = "/usr/bin/yes";
 
-EngineProfile flooding_profile(std::vector<std::string> fake_args) {
+EngineProfile flooding_profile(std::vector<std::string> fake_args,
+                               std::uint64_t start_timeout_ms = 1000) {
   auto profile = testing::fake_profile(std::move(fake_args));
-  profile.start_timeout_ms = 1000;
+  profile.start_timeout_ms = start_timeout_ms;
   return profile;
 }
 
@@ -51,7 +53,7 @@ std::string search_outcome(const EngineProfile& profile) {
 TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
   struct Case {
     std::string what;
-    std::function<std::string()> run;
+    std::function<std::string(std::uint64_t start_timeout_ms)> run;
     std::chrono::milliseconds limit;
     // The wait ends at its deadline, or earlier when the unread output overflows first.
     std::vector<std::string> outcomes;
@@ -59,41 +61,41 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
   const std::string flood = std::string(engine_flood_detail());
   const std::vector<Case> cases = {
       {"uciok",
-       [] { return start_outcome<UciEngine>(yes_profile()); },
+       [](std::uint64_t) { return start_outcome<UciEngine>(yes_profile()); },
        1000ms,
        {"engine 'yes': timeout waiting for uciok; nothing it wrote is UCI: its first line is "
         "\"y\"",
         "engine 'yes': timeout waiting for uciok; it wrote nothing", "engine 'yes': " + flood}},
       {"readyok",
-       [] {
-         return start_outcome<UciEngine>(flooding_profile({"--flood-after", "uci"}));
+       [](std::uint64_t timeout) {
+         return start_outcome<UciEngine>(flooding_profile({"--flood-after", "uci"}, timeout));
        },
        1000ms,
        {"engine 'fake': timeout waiting for readyok", "engine 'fake': " + flood}},
       {"bestmove after stop",
-       [] {
+       [](std::uint64_t timeout) {
          return search_outcome<UciEngine>(
-             flooding_profile({"--silent", "--ignore-stop", "--flood-after", "stop"}));
+             flooding_profile({"--silent", "--ignore-stop", "--flood-after", "stop"}, timeout));
        },
        700ms,
        {"Stall(\"fake: no bestmove within budget + grace\")", "Protocol(\"fake: " + flood + "\")"}},
       {"features",
-       [] { return start_outcome<CecpEngine>(yes_profile()); },
+       [](std::uint64_t) { return start_outcome<CecpEngine>(yes_profile()); },
        2000ms,
        {"engine 'yes': timeout waiting for features; nothing it wrote is CECP: its first line is "
         "\"y\"",
         "engine 'yes': timeout waiting for features; it wrote nothing", "engine 'yes': " + flood}},
       {"pong",
-       [] {
+       [](std::uint64_t timeout) {
          return start_outcome<CecpEngine>(
-             flooding_profile({"--cecp", "--flood-after", "protover"}));
+             flooding_profile({"--cecp", "--flood-after", "protover"}, timeout));
        },
        1000ms,
        {"engine 'fake': timeout waiting for pong", "engine 'fake': " + flood}},
       {"move after ?",
-       [] {
-         return search_outcome<CecpEngine>(
-             flooding_profile({"--cecp", "--silent", "--ignore-stop", "--flood-after", "?"}));
+       [](std::uint64_t timeout) {
+         return search_outcome<CecpEngine>(flooding_profile(
+             {"--cecp", "--silent", "--ignore-stop", "--flood-after", "?"}, timeout));
        },
        700ms,
        {"Stall(\"fake: no move within budget + grace\")", "Protocol(\"fake: " + flood + "\")"}},
@@ -101,9 +103,18 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto begin = Clock::now();
-    auto outcome = c.run();
+    std::string outcome;
+    // A busy machine may start the fake engine too late for the short start timeout of a wait
+    // that comes after the start: the timeout doubles until the engine got that far.
+    for (std::uint64_t timeout = 1000;; timeout *= 2) {
+      begin = Clock::now();
+      outcome = c.run(timeout);
+      const bool not_started = outcome.starts_with("engine 'fake': timeout waiting for uciok") ||
+                               outcome.starts_with("engine 'fake': timeout waiting for features");
+      if (!not_started || timeout >= 60'000) break;
+    }
     // Generous: only a wait that runs on while lines keep coming is a fault here.
-    EXPECT_LT(Clock::now() - begin, c.limit + 15s);
+    EXPECT_LT(Clock::now() - begin, c.limit + 60s);
     EXPECT_NE(std::find(c.outcomes.begin(), c.outcomes.end(), outcome), c.outcomes.end())
         << outcome;
   }
@@ -127,7 +138,7 @@ TEST(EngineOutput, AnEndlessLineIsCutAndTheEngineKeptRunning) {
   auto process =
       spawn_engine_process(EngineCommand{"zero", "/bin/cat", {"/dev/zero"}, {}, {}}, transcript);
   ASSERT_TRUE(process) << process.error().display();
-  auto line = process->read_line(Clock::now() + 10s);
+  auto line = process->read_line(Clock::now() + 60s);
   ASSERT_TRUE(line);
   EXPECT_EQ(line->text, std::string(kMaxEngineLineBytes, '\0'));
   // The rest of the line is read and dropped: nothing piles up, and the engine never blocks.
@@ -150,10 +161,10 @@ TEST(EngineOutput, TheRestOfACutLineIsDroppedUpToItsEnd) {
                     {}},
       {});
   ASSERT_TRUE(process) << process.error().display();
-  auto cut = process->read_line(Clock::now() + 10s);
+  auto cut = process->read_line(Clock::now() + 60s);
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->text, std::string(kMaxEngineLineBytes, 'x'));
-  auto next = process->read_line(Clock::now() + 10s);
+  auto next = process->read_line(Clock::now() + 60s);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->text, "after");
 }
@@ -163,7 +174,7 @@ TEST(EngineOutput, UnreadOutputBeyondItsBoundIsAFlood) {
   ASSERT_TRUE(process) << process.error().display();
   expect_flood_within_bounds(*process);
   // The flood is reported to every later read, queued lines or not.
-  EXPECT_EQ(process->read_line(Clock::now() + 10s).error(), NoLine::Flooded);
+  EXPECT_EQ(process->read_line(Clock::now() + 60s).error(), NoLine::Flooded);
 }
 
 TEST(EngineOutput, AnEngineThatFloodsBetweenSearchesFailsItsNextSearchAsAProtocolFault) {

@@ -23,7 +23,7 @@ EngineProcess spawn_threaded(std::string name) {
       EngineCommand{std::move(name), VANTORELLE_TOOL_PROC_CHILD, {"threads 3"}, {}, {}},
       std::nullopt);
   EXPECT_TRUE(process) << process.error().display();
-  auto ready = process->read_line(std::chrono::steady_clock::now() + 10s);
+  auto ready = process->read_line(std::chrono::steady_clock::now() + 60s);
   EXPECT_TRUE(ready && ready->text == "threads 3");
   return std::move(*process);
 }

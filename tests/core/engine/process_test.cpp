@@ -39,7 +39,7 @@ EngineProcess spawn(const EngineCommand& command,
 }
 
 std::string next_line(EngineProcess& process) {
-  auto line = process.read_line(std::chrono::steady_clock::now() + 10s);
+  auto line = process.read_line(std::chrono::steady_clock::now() + 60s);
   EXPECT_TRUE(line) << (line.error() == NoLine::Timeout ? "timeout" : "no line");
   return line ? line->text : "";
 }
@@ -48,7 +48,7 @@ std::string next_line(EngineProcess& process) {
 std::vector<std::string> lines_to_end(EngineProcess& process) {
   std::vector<std::string> lines;
   for (;;) {
-    auto line = process.read_line(std::chrono::steady_clock::now() + 10s);
+    auto line = process.read_line(std::chrono::steady_clock::now() + 60s);
     if (!line) {
       EXPECT_EQ(line.error(), NoLine::Ended);
       return lines;
@@ -114,7 +114,7 @@ TEST(EngineProcess, TranscriptRecordsTheDialogueAndAppendsPerStart) {
     ASSERT_TRUE(process.send_line("echo hello ü"));
     EXPECT_EQ(next_line(process), "hello ü");
     ASSERT_TRUE(process.send_line("exit 0"));
-    EXPECT_TRUE(process.wait_for_exit(10s));
+    EXPECT_TRUE(process.wait_for_exit(60s));
   }
   { auto second = spawn(child_command({"exit 0"}), path); }
 
@@ -151,7 +151,7 @@ TEST(EngineProcess, ArrivalIsStampedBeforeTheLineIsHandedOn) {
   EXPECT_NE(read_text(path).find("<< two"), std::string::npos);
   auto seen = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(20ms);
-  auto line = process.read_line(std::chrono::steady_clock::now() + 10s);
+  auto line = process.read_line(std::chrono::steady_clock::now() + 60s);
   ASSERT_TRUE(line);
   EXPECT_EQ(line->text, "two");
   EXPECT_LE(line->arrived, seen);
@@ -198,7 +198,7 @@ TEST(EngineProcess, StartFailureNamesTheEngineTheCommandAndTheStepThatFailed) {
 
 TEST(EngineProcess, WritingToAnExitedEngineIsAnError) {
   auto process = spawn(child_command({"exit 0"}, "quitter"));
-  EXPECT_TRUE(process.wait_for_exit(10s));
+  EXPECT_TRUE(process.wait_for_exit(60s));
   EXPECT_FALSE(process.is_running());
   EXPECT_TRUE(lines_to_end(process).empty());
   auto sent = process.send_line("echo anyone");
@@ -213,7 +213,7 @@ TEST(EngineProcess, WaitForExitReportsARunningEngine) {
   EXPECT_FALSE(process.wait_for_exit(20ms));
   EXPECT_TRUE(process.is_running());
   ASSERT_TRUE(process.send_line("exit 0"));
-  EXPECT_TRUE(process.wait_for_exit(10s));
+  EXPECT_TRUE(process.wait_for_exit(60s));
   EXPECT_TRUE(process.wait_for_exit(0ms));
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,17 +99,28 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
        20000,
        "engine 'fake': spawn '/nonexistent/engine': "},
   };
+  const std::string no_uciok = "engine 'fake': timeout waiting for uciok";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto profile = testing::fake_profile(c.args);
     profile.cmd = c.cmd;
-    profile.start_timeout_ms = c.start_timeout_ms;
-    UciEngine engine(profile, std::nullopt);
-    auto started = engine.start();
+    std::optional<UciEngine> engine;
+    Result<void> started;
+    // A busy machine may start the engine too late for a timeout meant for a later step: the
+    // timeout doubles until the engine got that far.
+    for (auto timeout = c.start_timeout_ms;; timeout *= 2) {
+      profile.start_timeout_ms = timeout;
+      engine.emplace(profile, std::nullopt);
+      started = engine->start();
+      if (started || c.error.starts_with(no_uciok) || timeout >= 60'000 ||
+          !started.error().display().starts_with(no_uciok)) {
+        break;
+      }
+    }
     ASSERT_FALSE(started);
     EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
-    EXPECT_EQ(engine.process() != nullptr, c.keeps_process);
-    EXPECT_TRUE(testing::eventually([&] { return engine.is_alive() == c.alive; }));
+    EXPECT_EQ(engine->process() != nullptr, c.keeps_process);
+    EXPECT_TRUE(testing::eventually([&] { return engine->is_alive() == c.alive; }));
   }
 }
 
@@ -122,17 +134,22 @@ TEST_F(UciHandshake, SlowStartWithinTheTimeoutSucceeds) {
 
 TEST_F(UciHandshake, TimeoutKillsTheEngineWithItsChildren) {
   auto profile = testing::fake_profile({"--no-uciok", "--spawn-child"});
-  profile.start_timeout_ms = 1000;
-  UciEngine engine(profile, transcript());
-  ASSERT_FALSE(engine.start());
   pid_t child = 0;
-  for (const auto& entry : transcript_entries(transcript())) {
-    if (entry.starts_with("<< info string child ")) {
-      std::string_view pid = std::string_view(entry).substr(21);
-      std::from_chars(pid.data(), pid.data() + pid.size(), child);
+  // The timeout must fall after the engine has told its child, which a busy machine may not
+  // reach within a short one: the timeout doubles until it does.
+  for (std::uint64_t timeout = 1000; child == 0; timeout *= 2) {
+    ASSERT_LE(timeout, 64'000u) << "the engine never told its child";
+    profile.start_timeout_ms = timeout;
+    ++starts_;
+    UciEngine engine(profile, transcript());
+    ASSERT_FALSE(engine.start());
+    for (const auto& entry : transcript_entries(transcript())) {
+      if (entry.starts_with("<< info string child ")) {
+        std::string_view pid = std::string_view(entry).substr(21);
+        std::from_chars(pid.data(), pid.data() + pid.size(), child);
+      }
     }
   }
-  ASSERT_GT(child, 0);
   EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(child); }));
 }
 

@@ -32,7 +32,7 @@ inline EngineProfile fake_profile(std::vector<std::string> args = {}) {
   profile.name = "fake";
   profile.cmd = VANTORELLE_TOOL_FAKE_ENGINE;
   profile.args = std::move(args);
-  profile.start_timeout_ms = 20000;
+  profile.start_timeout_ms = 60000;
   profile.stall_timeout_ms = 200;
   return profile;
 }
@@ -49,6 +49,7 @@ inline EngineProfile stockfish_profile() {
   EngineProfile profile;
   profile.name = "sf";
   profile.cmd = std::string(kStockfish);
+  profile.start_timeout_ms = 60000;
   return profile;
 }
 

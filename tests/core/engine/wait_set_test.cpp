@@ -58,9 +58,9 @@ TEST(EngineWaitSet, LinesAreStampedWhenReadWhileAnotherEngineIsAwaited) {
       60s));
   auto before_reading = Clock::now();
   std::this_thread::sleep_for(20ms);
-  auto one = talker->read_line(Clock::now() + 10s);
+  auto one = talker->read_line(Clock::now() + 60s);
   std::this_thread::sleep_for(20ms);
-  auto two = talker->read_line(Clock::now() + 10s);
+  auto two = talker->read_line(Clock::now() + 60s);
   ASSERT_TRUE(one && two);
   EXPECT_EQ(one->text, "one");
   EXPECT_EQ(two->text, "two");

@@ -58,7 +58,7 @@ TEST(WrongProtocol, TheStartFailsNamingTheProtocolTheEngineSpeaks) {
     auto profile = testing::fake_profile(c.args);
     profile.cmd = c.cmd;
     // Only a start that missed the sign waits this out, and then fails with another text.
-    profile.start_timeout_ms = 30000;
+    profile.start_timeout_ms = 60000;
     std::unique_ptr<Engine> engine;
     if (c.started_as == Proto::Uci) {
       engine = std::make_unique<UciEngine>(profile, std::nullopt);
@@ -70,6 +70,43 @@ TEST(WrongProtocol, TheStartFailsNamingTheProtocolTheEngineSpeaks) {
     EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
     engine->quit();
     EXPECT_FALSE(engine->is_alive());
+  }
+}
+
+// A UCI engine that kept silent through a CECP start's feature wait answers the "uci" sent after
+// it: that process, still running, goes on with the UCI handshake, as for an engine whose
+// protocol is to be found and that was too slow to start for its UCI attempt. A sign written
+// unasked, or a failure of another kind, leaves nothing to take over.
+TEST(WrongProtocol, AUciEngineThatAnsweredTheCecpStartGoesOnAsUci) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"answers \"uci\"", {"--start-delay", "300"}, true},
+      {"writes its identity unasked", {"--hello", "id name Early"}, false},
+      {"exits at uci", {"--exit-on", "uci"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto profile = testing::fake_profile(c.args);
+    profile.start_timeout_ms = 60000;
+    CecpEngine cecp(profile, std::nullopt);
+    ASSERT_FALSE(cecp.start());
+    auto answer = cecp.take_uci_answer();
+    ASSERT_EQ(answer.has_value(), c.taken);
+    if (!answer) continue;
+    EXPECT_EQ(answer->line, "id name Fake Engine");
+    EXPECT_EQ(cecp.process(), nullptr);
+    UciEngine uci(profile, std::nullopt);
+    auto taken = uci.take_over_start(std::move(answer->process), answer->line);
+    ASSERT_TRUE(taken) << taken.error().display();
+    EXPECT_EQ(uci.id_name(), "Fake Engine");
+    EXPECT_EQ(uci.options().size(), 4u);
+    EXPECT_TRUE(uci.new_game(VariantKind::Standard));
+    uci.quit();
+    EXPECT_FALSE(uci.is_alive());
   }
 }
 

@@ -40,7 +40,7 @@ std::vector<uint64_t> seqs_received(Receiver<SharedEvent>& subscriber) {
 template <typename F>
 auto finishes(F publish) {
   auto done = std::async(std::launch::async, publish);
-  EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   return done.get();
 }
 
@@ -93,7 +93,7 @@ TEST(EventBus, OnlyDurableEventsWaitForTheDisk) {
   EXPECT_EQ(run.sink->written().size(), 2U);
   EXPECT_TRUE(seqs_received(subscriber).empty());
   run.sink->release();
-  ASSERT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(publishing.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ(seqs_received(subscriber), std::vector<uint64_t>{1});
 
   run.bus.reset();
@@ -115,7 +115,7 @@ TEST(EventBus, EventsPublishedWhileADurableOneSyncsDoNotWaitButFollowIt) {
   EXPECT_TRUE(seqs_received(subscriber).empty());
 
   run.sink->release();
-  ASSERT_EQ(ending.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(ending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ(seqs_received(subscriber), (std::vector<uint64_t>{0, 1, 2}));
   // Once nothing syncs, a move is passed on at once again.
   finishes([&] { return run.bus->emit_event(move(2, 2)); });
@@ -140,12 +140,12 @@ TEST(EventBus, EventsPublishedTogetherShareOneSyncAndKeepTheirOrder) {
   EXPECT_TRUE(run.sink->wait_until_held(SinkStep::Sync));
   EXPECT_EQ(run.sink->written().size(), 4U);
   // The writer may reach the sync before the publisher has passed the move on: wait for it.
-  auto first = subscriber.recv_for(std::chrono::seconds(10));
+  auto first = subscriber.recv_for(std::chrono::seconds(60));
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ((*first)->seq, 0U);
   EXPECT_EQ(seqs_received(subscriber), std::vector<uint64_t>{});
   run.sink->release();
-  ASSERT_EQ(publishing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(publishing.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ(seqs_received(subscriber), (std::vector<uint64_t>{1, 2, 3}));
 
   run.bus.reset();
@@ -186,7 +186,7 @@ TEST(EventBus, FullStoreChannelHoldsThePublisherBack) {
   });
   // One event is with the writer, 4096 fill the channel; the next publication has to wait.
   EXPECT_TRUE(run.sink->wait_until_held(SinkStep::Append));
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (published < kTotal - 1 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }

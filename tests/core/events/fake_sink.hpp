@@ -41,7 +41,7 @@ struct FakeSinkState {
   // Whether the writer reached `step` and waits there; a deadline only to catch a hang.
   bool wait_until_held(SinkStep step) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return held_at == step; });
+    return changed.wait_for(lock, std::chrono::seconds(60), [&] { return held_at == step; });
   }
   void release() {
     std::lock_guard lock(mutex);

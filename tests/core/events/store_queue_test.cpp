@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 // Long enough that only something other than the interval can wake the writer within a test.
 constexpr auto kNeverDue = std::chrono::hours(1);
-constexpr auto kHang = 10s;  // only to fail instead of hanging
+constexpr auto kHang = 60s;  // only to fail instead of hanging
 
 SharedEvent logged(uint64_t seq) {
   return std::make_shared<const LoggedEvent>(

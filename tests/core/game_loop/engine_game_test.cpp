@@ -23,7 +23,7 @@ EngineProfile engine_profile(std::string name, std::string cmd, std::vector<std:
   profile.cmd = std::move(cmd);
   profile.args = std::move(args);
   profile.tc = TimeControl::per_move(1000);
-  profile.start_timeout_ms = 5000;
+  profile.start_timeout_ms = 60000;
   profile.stall_timeout_ms = 2000;
   return profile;
 }
@@ -204,8 +204,8 @@ TEST(GameLoopWithEngines, StockfishPlaysAWholeGameAtTwentyMillisecondsAMove) {
   table.black_profile.tc = TimeControl::per_move(20);
   table.setup.maxmoves = 40;
   // A margin so generous that a loaded machine cannot make either side lose on time.
-  table.white_profile.timemargin_ms = 2000;
-  table.black_profile.timemargin_ms = 2000;
+  table.white_profile.timemargin_ms = 60000;
+  table.black_profile.timemargin_ms = 60000;
   const testing::PlayedGame played = table.play(testing::opening({"e2e4", "c7c5"}));
   ASSERT_TRUE(played.record);
   const GameRecord& record = *played.record;

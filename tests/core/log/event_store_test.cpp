@@ -109,7 +109,7 @@ TEST(EventStore, DroppedBeforeTheBusItLetsTheBusGoOnWithoutIt) {
     ASSERT_TRUE(store.has_value());
   }
   auto done = std::async(std::launch::async, [&] { return bus->emit_event(ended()); });
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_TRUE(subscriber.try_recv().has_value());
 }
 

@@ -53,7 +53,7 @@ struct LockHolder {
   }
   void release() {
     input.reset();
-    auto status = child.wait_for(std::chrono::seconds(10));
+    auto status = child.wait_for(std::chrono::seconds(60));
     ASSERT_TRUE(status.has_value() && status->has_value());
   }
 };

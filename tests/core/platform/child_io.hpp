@@ -13,7 +13,7 @@ namespace vantorelle::testing {
 // One line without its "\n", read byte by byte so nothing after it is consumed; nothing at the
 // end of the stream or after `timeout` without a byte.
 inline std::optional<std::string> read_line(
-    int fd, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    int fd, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
   std::string line;
   for (;;) {
     pollfd p{fd, POLLIN, 0};

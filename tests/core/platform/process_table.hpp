@@ -78,7 +78,7 @@ inline std::vector<pid_t> children_of(pid_t pid) {
 
 // Whether `condition` holds within `timeout`; the generous limit only catches a hang.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

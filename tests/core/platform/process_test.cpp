@@ -59,7 +59,7 @@ TEST(ChildProcess, PipesAllThreeStreamsAndReportsTheExitCode) {
   auto err = child.take_stderr();
   EXPECT_EQ(read_all(out.get()), "hello\n");
   EXPECT_EQ(read_all(err.get()), "oops\n");
-  auto status = child.wait_for(std::chrono::seconds(10));
+  auto status = child.wait_for(std::chrono::seconds(60));
   ASSERT_TRUE(status && *status);
   EXPECT_EQ((*status)->code(), 3);
   EXPECT_FALSE((*status)->success());
@@ -269,7 +269,7 @@ TEST(ChildProcess, ReapingAnExitedChildSweepsWhatItLeftInItsGroup) {
   pid_t holder = read_pid(out.get(), "held ");
   auto in = child.take_stdin();
   ASSERT_TRUE(write_all(in.get(), "exit 0\n"));
-  auto status = child.wait_for(std::chrono::seconds(10));
+  auto status = child.wait_for(std::chrono::seconds(60));
   ASSERT_TRUE(status && *status);
   EXPECT_EQ((*status)->code(), 0);
   EXPECT_TRUE(eventually([&] { return !process_alive(holder); }));
@@ -292,7 +292,7 @@ TEST(ChildProcess, WaitWithADeadlineReturnsWhileTheChildRuns) {
 TEST(ChildProcess, WritingToAnExitedChildIsAnErrorValue) {
   auto child = spawn_child({"exit 0"});
   auto in = child.take_stdin();
-  ASSERT_TRUE(child.wait_for(std::chrono::seconds(10)).value().has_value());
+  ASSERT_TRUE(child.wait_for(std::chrono::seconds(60)).value().has_value());
   auto written = write_all(in.get(), "hello\n");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind(), IoError::Kind::BrokenPipe);

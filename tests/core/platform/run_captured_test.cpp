@@ -152,18 +152,29 @@ TEST(CaptureChild, ChildThatStopsReadingStillGivesItsExitAndOutput) {
 }
 
 TEST(CaptureChild, ChildThatStopsReadingAndHangsIsKilledSoon) {
-  auto run = feed_shell("exec 0<&-; echo $$; exec sleep 600", std::string(1 << 20, 'i'));
+  // Its pid is out before its input closes, so the kill that follows cannot come first.
+  auto run = feed_shell("echo $$; exec 0<&-; exec sleep 600", std::string(1 << 20, 'i'));
   ASSERT_TRUE(run) << run.error().display();
   ASSERT_TRUE(run->input_error);
   EXPECT_FALSE(run->status);
+  ASSERT_TRUE(run->out.ends_with('\n')) << run->out;
   EXPECT_FALSE(testing::process_alive(std::stoi(run->out)));
 }
 
 TEST(CaptureChild, DeadlineKillsAChildThatNeverEnds) {
-  auto run = feed_shell("cat >/dev/null; echo $$; exec sleep 600", "x", 300ms);
-  ASSERT_TRUE(run) << run.error().display();
-  EXPECT_FALSE(run->status);
-  EXPECT_FALSE(testing::process_alive(std::stoi(run->out)));
+  // The deadline must fall after the child has told its pid, which a busy machine may not reach
+  // within a short one: the deadline doubles until it does.
+  for (std::chrono::milliseconds limit = 300ms;; limit *= 2) {
+    auto run = feed_shell("cat >/dev/null; echo $$; exec sleep 600", "x", limit);
+    ASSERT_TRUE(run) << run.error().display();
+    EXPECT_FALSE(run->status);
+    if (!run->out.ends_with('\n')) {
+      ASSERT_LT(limit, 60s) << "the child never told its pid: " << run->out;
+      continue;
+    }
+    EXPECT_FALSE(testing::process_alive(std::stoi(run->out)));
+    return;
+  }
 }
 
 }  // namespace

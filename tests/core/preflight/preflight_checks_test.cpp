@@ -293,13 +293,31 @@ TEST_F(PreflightTest, ReadOnlyTargetsAndParents) {
 TEST_F(PreflightTest, InvalidSpecificationStopsAfterTheOutputChecks) {
   PreflightReport report = preflight("[[engine]]\ncmd = \"/bin/sh\"\nst = 1\n" + output(""));
   ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"config.invalid"}));
-  EXPECT_EQ(report.blocking_errors[0].field, "tournament");
+  EXPECT_EQ(report.blocking_errors[0].field, "engine");
   EXPECT_EQ(report.blocking_errors[0].problem, "config error: at least two engines are required");
   EXPECT_EQ(report.blocking_errors[0].remediation,
-            "Correct the named configuration field and run validate again.");
+            "Write an `[[engine]]` table for each engine, at least two.");
   EXPECT_TRUE(report.resolved_participants.empty());
   EXPECT_FALSE(report.resource_plan.has_value());
   EXPECT_EQ(report.planned_games, std::nullopt);
+
+  // The field is the key of the entry, and the fix what to write there.
+  PreflightReport clock = preflight("[each]\ncmd = \"/bin/sh\"\n[[engine]]\nst = 1\n"
+                                    "[[engine]]\ntc = \"1:00+1\"\n" +
+                                    output(""));
+  ASSERT_EQ(codes(clock.blocking_errors), (std::vector<std::string>{"config.invalid"}));
+  EXPECT_EQ(clock.blocking_errors[0].field, "engine[1].tc");
+  EXPECT_EQ(clock.blocking_errors[0].problem,
+            "config error: tc '1:00+1' is not minutes:seconds: `:` separates the sessions of a "
+            "time control, and only the final session may omit a move count");
+  EXPECT_EQ(clock.blocking_errors[0].remediation, "Write `tc = \"60+1\"`: times are in seconds.");
+
+  PreflightReport kibitzer =
+      preflight(kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\nstart-timeout = 0\n" + output(""));
+  ASSERT_EQ(codes(kibitzer.blocking_errors), (std::vector<std::string>{"kibitzer.invalid"}));
+  EXPECT_EQ(kibitzer.blocking_errors[0].field, "kibitzer[0].start-timeout");
+  EXPECT_EQ(kibitzer.blocking_errors[0].remediation,
+            "Write `start-timeout` in milliseconds, such as `start-timeout = 10000`.");
   EXPECT_EQ(count_checks(report, "engine_executable"), 0u);
 }
 

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Long enough that only a hang reaches it.
-constexpr auto kHangDeadline = 20s;
+constexpr auto kHangDeadline = 60s;
 
 TEST(RunControl, AFreshControlHasNoStopAndNoCause) {
   RunControl control = new_run_control();

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kHangDeadline = 20s;
+constexpr auto kHangDeadline = 60s;
 
 // One admission on its own thread with its own stop flag.
 class PendingAdmission {

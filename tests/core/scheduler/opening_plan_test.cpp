@@ -181,7 +181,7 @@ TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
   fake.name = "fake";
   fake.cmd = VANTORELLE_TOOL_FAKE_ENGINE;
   fake.args = {"--genfens-expect", "genfens 4 seed 9 book None"};
-  fake.start_timeout_ms = 5000;
+  fake.start_timeout_ms = 60000;
   const TournamentConfig config{.openings = OpeningsConfig{.genfens = "4"}};
   auto plan = build_opening_plan(config, std::span(&fake, 1), 9, standard_opening_services());
   ASSERT_TRUE(plan.has_value()) << plan.error().display();

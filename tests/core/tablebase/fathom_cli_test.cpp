@@ -32,7 +32,7 @@ std::string fathom_verdict(const std::string& fen) {
   if (!child) return "spawn failed: " + child.error().display();
   const platform::UniqueFd out = child->take_stdout();
   const std::optional<std::string> line = testing::read_line(out.get());
-  const auto status = child->wait_for(std::chrono::seconds(30));
+  const auto status = child->wait_for(std::chrono::seconds(60));
   if (!status || !*status) return "fathom did not end";
   if (!(*status)->success()) return "-";
   return line.value_or("no output");

@@ -91,7 +91,7 @@ TEST(Channel, TimedReceiveTellsTimeoutFromDisconnection) {
     testing::eventually([&] { return tx.blocked() == 1; });
     tx.send(7);
   });
-  EXPECT_EQ(rx.recv_for(10s), 7);
+  EXPECT_EQ(rx.recv_for(60s), 7);
   // The sender is gone with the thread: the end, reported at once, not after the deadline.
   late.join();
   EXPECT_EQ(rx.recv_until(std::chrono::steady_clock::time_point::max()),
@@ -107,8 +107,8 @@ TEST(Channel, QueuedMessagesOutliveTheSendersAndCloseEndsTheChannel) {
   copy.close();
   EXPECT_FALSE(tx.send(3));
   EXPECT_EQ(rx.try_recv(), 1);
-  EXPECT_EQ(rx.recv_for(10s), 2);
-  EXPECT_EQ(rx.recv_for(10s), std::unexpected(RecvError::Disconnected));
+  EXPECT_EQ(rx.recv_for(60s), 2);
+  EXPECT_EQ(rx.recv_for(60s), std::unexpected(RecvError::Disconnected));
 }
 
 TEST(Channel, SendFailsOnceEveryReceiverIsGoneAndWakesAWaitingSender) {
@@ -131,7 +131,7 @@ TEST(Channel, CloseWakesAWaitingReceiver) {
     tx.close();
   });
   // tx is still held here, so only close() can end the wait.
-  EXPECT_EQ(rx.recv_for(10s), std::unexpected(RecvError::Disconnected));
+  EXPECT_EQ(rx.recv_for(60s), std::unexpected(RecvError::Disconnected));
 }
 
 }  // namespace
