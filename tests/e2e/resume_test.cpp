@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "log/event_log_reader.hpp"
 #include "run_front_support.hpp"
@@ -432,6 +435,57 @@ TEST_F(ResumeFixtureTest, ACtrlCWhileTheLogIsReadPausesTheTournament) {
 }
 
 // A mistyped path must not become a directory with a lock file in it.
+// Outputs edited into the recorded specification after the run was cut short are checked as
+// validate checks them, and refused in validate's words before the log or a record is touched.
+TEST_F(ResumeFixtureTest, EditedOutputsAreRefusedAsValidateRefusesThem) {
+  play_whole_run("Alpha", "[output]\npgn = \"games.pgn\"\nepd = \"games.epd\"\n");
+  const std::string config = slurp(out() / "config.toml");
+  set_log(log_after_games(2));
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  const std::string epd = slurp(dir_ / "games.epd");
+  // Keys of the [output] table and their new values.
+  using Edit = std::pair<std::string, std::string>;
+  struct Case {
+    const char* name;
+    std::vector<Edit> edits;
+    std::string finding;
+  };
+  const std::vector<Case> cases = {
+      {"the EPD in the transcripts directory with debug on",
+       {{"debug", "true"}, {"epd", "\"vantorelle-out/transcripts/games.epd\""}},
+       "[output.in_transcripts] output.epd: "},
+      {"the PGN at the run directory",
+       {{"pgn", "\"vantorelle-out\""}},
+       "[output.target_not_file] output.pgn: "},
+      {"a PGN file name longer than the file system takes",
+       {{"pgn", "\"" + std::string(300, 'g') + ".pgn\""}},
+       "[output.name_too_long] output.pgn: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited = config;
+    for (const auto& [key, value] : c.edits) {
+      const std::size_t line = edited.find("\n" + key + " = ");
+      ASSERT_NE(line, std::string::npos) << edited;
+      const std::size_t start = line + key.size() + 4;
+      edited.replace(start, edited.find('\n', start) - start, value);
+    }
+    write_file("vantorelle-out/config.toml", edited);
+    Outcome validated = run({"validate", "vantorelle-out/config.toml"});
+    EXPECT_EQ(validated.status, 1);
+    const std::size_t end = validated.err.rfind("Error: preflight failed\n");
+    ASSERT_NE(end, std::string::npos) << validated.err;
+    EXPECT_TRUE(validated.err.starts_with(c.finding)) << validated.err;
+    Outcome refused = run({"resume", "vantorelle-out"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Error: " + validated.err.substr(0, end));
+    EXPECT_EQ(slurp(out() / "events.jsonl"), log_after_games(2));
+    EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
+    EXPECT_EQ(slurp(dir_ / "games.epd"), epd);
+    EXPECT_FALSE(fs::exists(out() / "transcripts" / "games.epd"));
+  }
+}
+
 TEST_F(RunFrontTest, ResumeCreatesNothingWhereNoTournamentIs) {
   write_file("base.toml", "games = 2\n");
   fs::create_directories(dir_ / "empty");

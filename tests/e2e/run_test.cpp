@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/records/strict_pgn.hpp"
 #include "events/events.hpp"
 #include "program.hpp"
 #include "util/json.hpp"
@@ -127,8 +128,8 @@ TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
 }
 
-// A symbolic link planted in the output directory where the lock or the staging copy of
-// config.toml goes is never written through: its target keeps its content.
+// A symbolic link planted in the output directory where the lock, the staging copy of config.toml
+// or that of the live PGN goes is never written through: its target keeps its content.
 TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
   const struct {
     const char* name;
@@ -137,9 +138,11 @@ TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
   } cases[] = {
       {"lock file", "vantorelle.lock", 1},
       {"staging file", "config.toml.tmp", 0},
+      {"live PGN staging file", "live.pgn.tmp", 0},
   };
   write_spec("games = 1\n" + engine_toml("Mover", kFake, "") +
-             engine_toml("Quitter", kFake, "\"--reply\", \"illegal\""));
+             engine_toml("Quitter", kFake, "\"--reply\", \"illegal\"") +
+             "[output]\nlive-pgn = \"vantorelle-out/live.pgn\"\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path out = dir_ / "vantorelle-out";
@@ -154,6 +157,9 @@ TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
     if (c.status == 0) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(out / c.planted)));
       EXPECT_NE(slurp(out / "config.toml").find("games = 1"), std::string::npos);
+      // After the run the live PGN is an empty file of its own.
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "live.pgn")));
+      EXPECT_EQ(slurp(out / "live.pgn"), "");
     }
   }
 }
@@ -452,6 +458,46 @@ TEST_F(RunCommandTest, Chess960PositionsFromAFileArePlayedAsChess960) {
               std::string::npos)
         << transcript.path();
   }
+}
+
+// An engine's principal variation reaches the PGN comments without a byte a strict reader
+// refuses: NUL, other control characters, bytes that are not UTF-8 and braces are gone from the
+// file, the words around them kept.
+TEST_F(RunCommandTest, DirtyEngineTextLeavesThePgnStrict) {
+  write_spec("games = 2\nmaxmoves = 6\n" + engine_toml("Dirty", kFake, "\"--dirty-pv\"") +
+             engine_toml("Clean", kFake, "") + "[output]\npgn = \"games.pgn\"\npgn-pv = true\n");
+  Outcome played = run({"spec.toml"});
+  ASSERT_EQ(played.status, 0) << played.err;
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  const auto games = vantorelle::testing_pgn::read_strict_pgn(pgn);
+  ASSERT_EQ(games.size(), 2u) << pgn;
+  EXPECT_GE(games[0].moves.size(), 2u) << pgn;
+  EXPECT_NE(pgn.find(" \uFFFD\uFFFDjunk(x)  end}"), std::string::npos) << pgn;
+}
+
+// Engines whose names differ only in characters a file name cannot keep still write a transcript
+// each; an engine whose name is its own keeps its readable file name.
+TEST_F(RunCommandTest, EnginesWithNamesAlikeWriteTranscriptsOfTheirOwn) {
+  write_spec("format = \"round-robin\"\ngames = 2\nmaxmoves = 4\n" +
+             engine_toml("x y", kFake, "\"--name\", \"first\"") +
+             engine_toml("x_y", kFake, "\"--name\", \"second\"") + engine_toml("Solo", kFake, "") +
+             "[output]\ndebug = true\n");
+  Outcome played = run({"spec.toml"});
+  ASSERT_EQ(played.status, 0) << played.err;
+  const fs::path transcripts = dir_ / "vantorelle-out" / "transcripts";
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(transcripts)) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(files);
+  EXPECT_EQ(files, (std::vector<std::string>{"Solo-worker0.log", "x_y.0-worker0.log",
+                                             "x_y.1-worker0.log"}));
+  const std::string first = slurp(transcripts / "x_y.0-worker0.log");
+  const std::string second = slurp(transcripts / "x_y.1-worker0.log");
+  EXPECT_NE(first.find("id name first"), std::string::npos) << first;
+  EXPECT_EQ(first.find("id name second"), std::string::npos) << first;
+  EXPECT_NE(second.find("id name second"), std::string::npos) << second;
+  EXPECT_EQ(second.find("id name first"), std::string::npos) << second;
 }
 
 }  // namespace

@@ -31,6 +31,9 @@
 //   --info-for MS      ... only during the first MS of each search
 //   --garbage          write lines that mean nothing before each reply
 //   --non-utf8         write an "info string" with bytes that are not UTF-8 before each reply
+//   --dirty-pv         end the principal variation of its "info" lines with bytes no record
+//                      may carry as they are: not UTF-8, NUL and other control characters,
+//                      braces, a C1 control
 //   --ignore-quit      keep running after "quit" and after the end of the input
 //   --spawn-child      start a child process that holds the pipes ("info string child PID")
 //   --flood-after WORD after the first command that starts with WORD (and its answer), write
@@ -136,6 +139,7 @@ struct Options {
   std::optional<int> info_for_ms;
   bool garbage = false;
   bool non_utf8 = false;
+  bool dirty_pv = false;
   bool ignore_quit = false;
   bool spawn_child = false;
   std::optional<std::string> flood_after;
@@ -270,6 +274,7 @@ constexpr Flag kFlags[] = {
     {"--info-for", [](Options& o, FlagValues& v) { o.info_for_ms = v.number(); }},
     {"--garbage", [](Options& o, FlagValues&) { o.garbage = true; }},
     {"--non-utf8", [](Options& o, FlagValues&) { o.non_utf8 = true; }},
+    {"--dirty-pv", [](Options& o, FlagValues&) { o.dirty_pv = true; }},
     {"--ignore-quit", [](Options& o, FlagValues&) { o.ignore_quit = true; }},
     {"--spawn-child", [](Options& o, FlagValues&) { o.spawn_child = true; }},
     {"--flood-after", [](Options& o, FlagValues& v) { o.flood_after = v.take(); }},
@@ -558,14 +563,20 @@ class Searcher {
   }
 
   std::string info_line() {
+    using namespace std::string_literals;
     ++depth_;
+    std::string pv = queue_.front().pv;
+    if (options_.dirty_pv)
+      pv +=
+          " \xff\xfe\0junk\x01\x1b{x}\t\x7f\xc2\x85"
+          "end"s;
     if (options_.cecp) {
       return std::to_string(depth_) + " 13 " + std::to_string(depth_ * 10) + " " +
-             std::to_string(depth_ * 100) + " " + queue_.front().pv;
+             std::to_string(depth_ * 100) + " " + pv;
     }
     return "info depth " + std::to_string(depth_) + " score cp " +
            std::to_string(queue_.front().score_cp) + " nodes " + std::to_string(depth_ * 100) +
-           " pv " + queue_.front().pv;
+           " pv " + pv;
   }
 
   // Answers the running search with `lines` in front of the reply, then begins the next one.

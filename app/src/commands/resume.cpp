@@ -13,6 +13,8 @@
 #include "execution/run_directory.hpp"
 #include "log/output_lock.hpp"
 #include "platform/path_text.hpp"
+#include "preflight/preflight.hpp"
+#include "preflight/preflight_report.hpp"
 
 namespace vantorelle {
 namespace {
@@ -68,6 +70,11 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
   // Transcripts and everything else placed under the run directory go to the directory being
   // resumed, wherever the recorded specification pointed.
   config->output.dir = dir;
+  // The recorded specification may have been edited since the run was cut short: its outputs
+  // must pass what validate asks of them before the records are touched.
+  if (PreflightReport outputs = preflight_outputs(*config); !outputs.blocking_errors.empty()) {
+    return std::unexpected(AppError(render_preflight_result(outputs)));
+  }
   std::optional<HardwareProfile> hardware;
   auto resumption = resume_from_log(*config, dir, config_path, [&]() -> AppResult<void> {
     auto gate = preflight_or_fail(*config);

@@ -7,10 +7,8 @@
 
 #include "config/output_config.hpp"
 #include "live/burst_receiver.hpp"
-#include "util/number_reading.hpp"
-#include "platform/fd.hpp"
-#include "platform/file_io.hpp"
-#include "util/unicode.hpp"
+#include "platform/durable_file.hpp"
+#include "records/pgn_writer.hpp"
 
 namespace vantorelle {
 namespace {
@@ -18,52 +16,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kRenderInterval = std::chrono::milliseconds(200);
 
-// A tag value as PGN wants it: backslashes doubled, double quotes escaped.
-std::string escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '"') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
-// The fullmove number of a start FEN (its sixth field), 1 when there is none to read.
-uint32_t first_move_number(const std::optional<std::string>& fen) {
-  if (!fen) return 1;
-  std::string_view rest = *fen;
-  std::string_view field;
-  for (int i = 0; i < 6; ++i) field = take_word(rest);
-  return parse_u32_text(field).value_or(1);
-}
-
 void append_game(std::string& text, uint64_t number, const LiveGame& game,
                  std::string_view event_name, const KibitzerComments& comments) {
   auto out = std::back_inserter(text);
   fmt::format_to(out, "[Event \"{}\"]\n[Round \"{}\"]\n[White \"{}\"]\n[Black \"{}\"]\n",
-                 escaped(event_name), game.round, escaped(game.white), escaped(game.black));
+                 pgn_tag_value(event_name), game.round, pgn_tag_value(game.white),
+                 pgn_tag_value(game.black));
   fmt::format_to(out, "[Result \"*\"]\n[GameNumber \"{}\"]\n", number);
   if (chess960_rules(game.variant)) text += "[Variant \"Fischerandom\"]\n";
   if (game.start_fen) fmt::format_to(out, "[SetUp \"1\"]\n[FEN \"{}\"]\n", *game.start_fen);
   text += '\n';
-  uint32_t move_number = first_move_number(game.start_fen);
-  for (size_t i = 0; i < game.moves.size(); ++i) {
-    const auto& [side, san] = game.moves[i];
-    if (side == Color::White) {
-      fmt::format_to(out, "{}. ", move_number);
-    } else if (i == 0) {
-      fmt::format_to(out, "{}... ", move_number);
-    }
+  PgnMoveNumbers numbers(game.start_fen);
+  for (const auto& [side, san] : game.moves) {
+    numbers.before_move(text, side);
     text += san;
     text += ' ';
-    if (side == Color::Black) ++move_number;
   }
   if (auto found = comments.find(number); found != comments.end()) {
     for (const KibitzerComment& c : found->second) {
-      fmt::format_to(out, "{{{} {}", c.kibitzer, c.score);
+      fmt::format_to(out, "{{{} {}", pgn_comment_text(c.kibitzer), pgn_comment_text(c.score));
       if (c.depth) fmt::format_to(out, "/{}", *c.depth);
-      if (!c.pv.empty()) fmt::format_to(out, " pv {}", c.pv);
+      if (!c.pv.empty()) fmt::format_to(out, " pv {}", pgn_comment_text(c.pv));
       text += "} ";
     }
   }
@@ -149,15 +122,9 @@ void render_live_pgn(const std::filesystem::path& path, std::string_view event_n
     std::filesystem::create_directories(path.parent_path(), ec);
   }
   const std::string text = live_pgn_text(games, event_name, comments);
-  const std::filesystem::path tmp = live_pgn_staging_path(path);
-  auto file = platform::open_for_append(tmp);
-  if (!file) return;
-  auto written = platform::truncate_file(file->get(), 0);
-  if (written) written = platform::write_all(file->get(), text);
-  file->reset();
-  if (!written) return;
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
+  // Whatever stands at the staging path, a link planted there included, is removed rather than
+  // written through.
+  (void)platform::replace_file_durably(path, live_pgn_staging_path(path), text);
 }
 
 void live_pgn_thread(Receiver<SharedEvent> events, std::filesystem::path path,

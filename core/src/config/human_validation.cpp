@@ -12,56 +12,73 @@
 namespace vantorelle {
 namespace {
 
-std::unexpected<CoreError> config_error(std::string message) {
-  return std::unexpected(CoreError::config(std::move(message)));
-}
-
 bool is_federation_code(std::string_view code) {
   return code.size() == 3 && std::ranges::all_of(code, [](char c) {
            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
          });
 }
 
-Result<void> check_players(const std::vector<HumanPlayerConfig>& players) {
+Keyed<void> check_players(const std::vector<HumanPlayerConfig>& players) {
   std::set<std::string_view> ids;
   std::set<uint64_t> fide_ids;
-  for (const HumanPlayerConfig& player : players) {
-    if (trim_white_space(player.id).empty() || trim_white_space(player.name).empty()) {
-      return config_error("every player needs a stable id and a name");
+  for (size_t i = 0; i < players.size(); ++i) {
+    const HumanPlayerConfig& player = players[i];
+    const bool blank_id = trim_white_space(player.id).empty();
+    if (blank_id || trim_white_space(player.name).empty()) {
+      return config_fault(fmt::format("player[{}].{}", i, blank_id ? "id" : "name"),
+                          "every player needs a stable id and a name",
+                          "Write a non-blank `id` and `name` for every player.");
     }
     if (!ids.insert(player.id).second) {
-      return config_error(fmt::format("duplicate player id '{}'", player.id));
+      return config_fault(fmt::format("player[{}].id", i),
+                          fmt::format("duplicate player id '{}'", player.id),
+                          "Give every player an `id` of its own.");
     }
     if (player.fide_id && !fide_ids.insert(*player.fide_id).second) {
-      return config_error(fmt::format("duplicate FIDE id {}", *player.fide_id));
+      return config_fault(fmt::format("player[{}].fide-id", i),
+                          fmt::format("duplicate FIDE id {}", *player.fide_id),
+                          "Give every player a FIDE id of its own, or leave `fide-id` out.");
     }
     if (player.federation && !is_federation_code(*player.federation)) {
-      return config_error(
-          fmt::format("player '{}': federation must be a three-letter code", player.name));
+      return config_fault(
+          fmt::format("player[{}].federation", i),
+          fmt::format("player '{}': federation must be a three-letter code", player.name),
+          "Write the federation's three-letter code, such as \"GER\", or leave it out.");
     }
   }
   return {};
 }
 
-Result<void> check_settings(const TournamentConfig& spec) {
+Keyed<void> check_settings(const TournamentConfig& spec) {
   if (spec.mode != TournamentMode::Human) {
-    return config_error("engine tournaments do not contain human players");
+    return config_fault("mode", "engine tournaments do not contain human players",
+                        "Write `mode = \"human\"` for a tournament of human players.");
   }
-  if (auto tie_breaks = validate_tie_breaks(spec); !tie_breaks) return tie_breaks;
+  if (auto tie_breaks = check_tie_breaks(spec); !tie_breaks) return tie_breaks;
   if (spec.format != FormatKind::Swiss) {
-    return config_error("human mode currently supports format `swiss` only");
+    return config_fault("format", "human mode currently supports format `swiss` only",
+                        "Write `format = \"swiss\"`.");
   }
   if (spec.pairing_system != SwissPairingSystem::FideDutch2026) {
-    return config_error("human Swiss requires pairing-system `fide-dutch-2026`");
+    return config_fault("pairing-system", "human Swiss requires pairing-system `fide-dutch-2026`",
+                        "Write `pairing-system = \"fide-dutch-2026\"`.");
   }
-  if (auto dutch = validate_fide_dutch_settings(spec); !dutch) return dutch;
-  if (spec.player.size() < 2) return config_error("at least two human players are required");
+  if (auto dutch = under_key("pairing-system", validate_fide_dutch_settings(spec),
+                             "Write the settings the message names: FIDE Dutch pairing needs "
+                             "them.");
+      !dutch) {
+    return dutch;
+  }
+  if (spec.player.size() < 2) {
+    return config_fault("player", "at least two human players are required",
+                        "Write a `[[player]]` table for each player, at least two.");
+  }
   return {};
 }
 
 }  // namespace
 
-Result<std::vector<HumanPlayerConfig>> validate_human_tournament(const TournamentConfig& spec) {
+Keyed<std::vector<HumanPlayerConfig>> check_human_tournament(const TournamentConfig& spec) {
   if (auto settings = check_settings(spec); !settings) {
     return std::unexpected(std::move(settings).error());
   }
@@ -71,6 +88,10 @@ Result<std::vector<HumanPlayerConfig>> validate_human_tournament(const Tournamen
   std::vector<HumanPlayerConfig> seeded = spec.player;
   std::ranges::stable_sort(seeded, compare_human_players);
   return seeded;
+}
+
+Result<std::vector<HumanPlayerConfig>> validate_human_tournament(const TournamentConfig& spec) {
+  return without_key(check_human_tournament(spec));
 }
 
 }  // namespace vantorelle

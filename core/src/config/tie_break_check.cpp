@@ -42,4 +42,10 @@ Result<void> validate_tie_breaks(const TournamentConfig& spec) {
   return {};
 }
 
+Keyed<void> check_tie_breaks(const TournamentConfig& spec) {
+  return under_key("tie-breaks", validate_tie_breaks(spec),
+                   "Write the `[tie-breaks]` the message asks for, or leave the table out for the "
+                   "format's own order.");
+}
+
 }  // namespace vantorelle

@@ -231,11 +231,7 @@ Keyed<std::vector<EngineProfile>> check_engine_tournament(const TournamentConfig
   if (!profiles) return profiles;
   Checked checked = check_record_names(spec);
   if (checked) checked = check_counts(spec);
-  if (checked) {
-    checked = under_key("tie-breaks", validate_tie_breaks(spec),
-                        "Write the `[tie-breaks]` the message asks for, or leave the table out for "
-                        "the format's own order.");
-  }
+  if (checked) checked = check_tie_breaks(spec);
   if (checked) checked = check_format(spec, n);
   if (checked && spec.concurrency < 1) {
     checked = config_fault("concurrency", "concurrency must be at least 1",

@@ -36,11 +36,11 @@ OpeningSummary summarise_openings(const TournamentConfig& config) {
   return {.source = std::move(source), .selection = std::string(debug_name(openings.order))};
 }
 
-void check_human_tournament(PreflightReport& report, const TournamentConfig& config) {
-  auto players = validate_human_tournament(config);
+void check_human_entries(PreflightReport& report, const TournamentConfig& config) {
+  auto players = check_human_tournament(config);
   if (!players) {
-    push_preflight_error(report, "config.invalid", "tournament", players.error().display(),
-                         "Correct the named human tournament field and validate again.");
+    const ConfigFault& fault = players.error();
+    push_preflight_error(report, "config.invalid", fault.key, fault.error.display(), fault.fix);
     return;
   }
   for (const HumanPlayerConfig& player : *players)
@@ -174,6 +174,7 @@ void check_engine_entries(PreflightReport& report, const TournamentConfig& confi
     return;
   }
   for (const EngineProfile& engine : *engines) report.resolved_participants.push_back(engine.name);
+  check_transcript_paths(report, config.output, *engines, config.concurrency);
   add_setting_warnings(report, config, *engines);
   check_resources(report, config, *engines);
   if (config.format == FormatKind::Swiss &&
@@ -189,6 +190,18 @@ void check_engine_entries(PreflightReport& report, const TournamentConfig& confi
 
 }  // namespace
 
+PreflightReport preflight_outputs(const TournamentConfig& config) {
+  PreflightReport report;
+  report.artifact_paths = planned_artifacts(config.output);
+  check_output_paths(report);
+  if (config.mode == TournamentMode::Engine) {
+    if (auto engines = validate_engine_tournament(config)) {
+      check_transcript_paths(report, config.output, *engines, config.concurrency);
+    }
+  }
+  return report;
+}
+
 PreflightReport run_preflight(const TournamentConfig& config) {
   PreflightReport report;
   report.hardware = capture_hardware_profile();
@@ -197,7 +210,7 @@ PreflightReport run_preflight(const TournamentConfig& config) {
   report.artifact_paths = planned_artifacts(config.output);
   check_output_paths(report);
   if (config.mode == TournamentMode::Human) {
-    check_human_tournament(report, config);
+    check_human_entries(report, config);
   } else {
     check_engine_entries(report, config);
   }

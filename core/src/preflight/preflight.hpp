@@ -15,6 +15,10 @@ namespace vantorelle {
 // error. Creates nothing on disk; the only lasting effect is loading the tablebases of `tb`.
 PreflightReport run_preflight(const TournamentConfig& config);
 
+// The preflight's checks of where a run writes, alone: the run directory, every output and, for
+// an engine tournament, the transcript files. What a continued run passes before it writes.
+PreflightReport preflight_outputs(const TournamentConfig& config);
+
 // The part of the preflight that finds each engine's working directory and executable as the run
 // would, its findings added to `report`.
 void check_engine_executables(PreflightReport& report, std::span<const EngineProfile> engines);

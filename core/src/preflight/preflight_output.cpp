@@ -7,9 +7,11 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/transcript_name.hpp"
 #include "log/archives.hpp"
 #include "log/output_lock.hpp"
 #include "platform/access_check.hpp"
+#include "platform/path_limits.hpp"
 #include "platform/path_text.hpp"
 
 namespace vantorelle {
@@ -275,6 +277,57 @@ void warn_foreign_entries(PreflightReport& report) {
       "Choose a directory of its own for this tournament, or go on if the files belong here.");
 }
 
+// The start of a long name or path, enough to recognise it in a message.
+std::string name_excerpt(const fs::path& path) {
+  constexpr std::size_t kShown = 40;
+  std::string text = path_display(path);
+  if (text.size() <= kShown) return text;
+  std::size_t cut = kShown;
+  // Never inside a character: back to the first byte of the one at the cut.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text + "...";
+}
+
+// A name longer than the file system takes fails the run at its first write to `path`, after
+// the run has started, and every resume with it: it is refused before. Reports the first problem
+// of `path` only.
+void check_path_length(PreflightReport& report, const fs::path& path, std::string_view field,
+                       std::string_view remediation) {
+  for (const fs::path& part : path) {
+    const std::size_t bytes = part.native().size();
+    if (bytes <= platform::kMaxFileNameBytes) continue;
+    push_preflight_error(
+        report, "output.name_too_long", field,
+        fmt::format("the name '{}' in '{}' is {} bytes long; a file name may have at most {}",
+                    name_excerpt(part), name_excerpt(path), bytes, platform::kMaxFileNameBytes),
+        remediation);
+    return;
+  }
+  if (path.native().size() > platform::kMaxPathBytes) {
+    push_preflight_error(
+        report, "output.path_too_long", field,
+        fmt::format("the path '{}' is {} bytes long; a path may have at most {}",
+                    name_excerpt(path), path.native().size(), platform::kMaxPathBytes),
+        remediation);
+  }
+}
+
+// The run's own files under the run directory (the longest of them tells), then each configured
+// output, through its staging file where it has one.
+void check_output_lengths(PreflightReport& report) {
+  const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
+  check_path_length(report, config_staging_path(artifacts.front().path), "output.dir",
+                    "Choose a shorter run directory.");
+  for (const ArtifactPath& artifact : artifacts) {
+    if (!is_configured_output(artifact) || artifact.path == "-") continue;
+    const fs::path written =
+        artifact.kind == "live_pgn" ? live_pgn_staging_path(artifact.path) : artifact.path;
+    check_path_length(report, written, "output." + artifact.kind,
+                      "Choose a shorter path for this output.");
+  }
+}
+
 }  // namespace
 
 fs::path run_directory_of(const OutputConfig& output) {
@@ -286,7 +339,7 @@ std::vector<ArtifactPath> planned_artifacts(const OutputConfig& output) {
   std::vector<ArtifactPath> artifacts = {{"run_directory", run_dir},
                                          {"config", run_dir / "config.toml"},
                                          {"event_log", run_dir / "events.jsonl"}};
-  if (output.debug) artifacts.push_back({"transcripts", run_dir / "transcripts"});
+  if (output.debug) artifacts.push_back({"transcripts", run_dir / kTranscriptsDirName});
   const std::pair<const char*, const std::optional<fs::path>*> optional_files[] = {
       {"pgn", &output.pgn},
       {"epd", &output.epd},
@@ -353,6 +406,21 @@ void check_output_paths(PreflightReport& report) {
   }
   check_outputs_are_files(report);
   check_output_collisions(report);
+  check_output_lengths(report);
+}
+
+void check_transcript_paths(PreflightReport& report, const OutputConfig& output,
+                            std::span<const EngineProfile> engines, std::uint64_t workers) {
+  if (!output.debug) return;
+  const std::vector<std::string> stems = transcript_stems(engines);
+  const fs::path dir = run_directory_of(output) / kTranscriptsDirName;
+  const std::uint64_t last_worker = workers == 0 ? 0 : workers - 1;
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    check_path_length(report, dir / transcript_file_name(stems[i], last_worker),
+                      fmt::format("engine[{}].name", i),
+                      "Give the engine a shorter `name` (its transcript file is named after it), "
+                      "choose a shorter `output.dir`, or turn `output.debug` off.");
+  }
 }
 
 }  // namespace vantorelle

@@ -2,8 +2,11 @@
 // the nearest existing ancestor of each, all without creating anything.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 
+#include "config/engine_profile.hpp"
 #include "config/output_config.hpp"
 #include "preflight/preflight_report.hpp"
 
@@ -29,6 +32,15 @@ void check_output_parent(PreflightReport& report, const std::filesystem::path& p
 // trailing separator, the run directory or a directory above it) or lies in the transcripts
 // directory (itself included). Paths are compared where they really lead, through links, also
 // links to a directory that does not exist yet.
+// Paths the file system would refuse as too long (a name of more than 255 bytes, a path of more
+// than 4095) are refused too, each under the key that makes it: `output.dir` for the run's own
+// files, the output's key for a configured output and its staging file.
 void check_output_paths(PreflightReport& report);
+
+// With `debug`, the transcript file of each engine in the last of `workers` game workers, the
+// longest of its names, checked for its length as check_output_paths checks outputs, under the
+// key `engine[{i}].name`.
+void check_transcript_paths(PreflightReport& report, const OutputConfig& output,
+                            std::span<const EngineProfile> engines, std::uint64_t workers);
 
 }  // namespace vantorelle

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include "platform/local_time.hpp"
@@ -16,13 +16,28 @@ namespace {
 
 constexpr std::size_t kMaxLineLength = 80;
 
-std::string escape_tag_value(std::string_view value) {
-  std::string escaped;
-  for (char c : value) {
-    if (c == '\\' || c == '"') escaped += '\\';
-    escaped += c;
+// Appends `text` with the characters a PGN reader would trip over replaced as pgn_comment_text
+// says; braces too when `in_comment`.
+void append_clean_text(std::string& out, std::string_view text, bool in_comment) {
+  const std::string valid = is_valid_utf8(text) ? std::string() : utf8_lossy(text);
+  if (!valid.empty()) text = valid;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // U+0080 to U+009F, the second set of control characters, are C2 80 to C2 9F.
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      ++i;
+    } else if (byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r') {
+      out += ' ';
+    } else if (byte < 0x20 || byte == 0x7F) {
+      continue;
+    } else if (in_comment && byte == '{') {
+      out += '(';
+    } else if (in_comment && byte == '}') {
+      out += ')';
+    } else {
+      out += static_cast<char>(byte);
+    }
   }
-  return escaped;
 }
 
 void add_tag(std::string& out, std::string_view name, std::string_view value) {
@@ -58,12 +73,12 @@ std::string today() {
 }
 
 void add_tags(std::string& out, const PgnContext& context, const GameRecord& record) {
-  add_tag(out, "Event", escape_tag_value(context.event));
-  add_tag(out, "Site", escape_tag_value(context.site));
+  add_tag(out, "Event", pgn_tag_value(context.event));
+  add_tag(out, "Site", pgn_tag_value(context.site));
   add_tag(out, "Date", today());
   add_tag(out, "Round", fmt::format("{}", record.setup.round));
-  add_tag(out, "White", escape_tag_value(record.white));
-  add_tag(out, "Black", escape_tag_value(record.black));
+  add_tag(out, "White", pgn_tag_value(record.white));
+  add_tag(out, "Black", pgn_tag_value(record.black));
   add_tag(out, "Result", pgn_result(record.result.outcome));
   add_tag(out, "GameNumber", fmt::format("{}", record.setup.game));
   if (chess960_rules(record.variant)) add_tag(out, "Variant", "Fischerandom");
@@ -86,30 +101,12 @@ void add_tags(std::string& out, const PgnContext& context, const GameRecord& rec
   out += '\n';
 }
 
-// The sixth FEN field as an unsigned 32-bit number ("+" allowed), else 1.
-std::uint64_t first_move_number(const std::optional<std::string>& start_fen) {
-  if (!start_fen) return 1;
-  std::string_view rest = *start_fen;
-  std::string_view field;
-  for (int i = 0; i < 6; ++i) field = take_word(rest);
-  return parse_u32_text(field).value_or(1);
-}
-
 std::string score_text(const EvalInfo& eval, bool negate) {
   const std::int64_t sign = negate ? -1 : 1;
   if (eval.mate) return fmt::format("{:+}M", sign * *eval.mate);
   if (eval.score_cp)
     return fmt::format("{:+.2f}", static_cast<double>(sign * *eval.score_cp) / 100);
   return "?";
-}
-
-// PGN has no escape inside a brace comment: a brace in an engine's text would end the comment
-// early, or open one the reader never sees closed, so each becomes the matching parenthesis.
-std::string comment_text(std::string_view text) {
-  std::string clean(text);
-  std::ranges::replace(clean, '{', '(');
-  std::ranges::replace(clean, '}', ')');
-  return clean;
 }
 
 std::string move_comment(const PgnContext& context, const MoveRecord& move) {
@@ -121,25 +118,18 @@ std::string move_comment(const PgnContext& context, const MoveRecord& move) {
       move.side == Color::Black && context.white_pov[static_cast<std::size_t>(Color::Black)];
   std::string score = score_text(eval, negate);
   if (eval.depth) score += fmt::format("/{}", *eval.depth);
-  std::string pv = context.pgn_pv && eval.pv ? " pv " + comment_text(*eval.pv) : "";
+  std::string pv = context.pgn_pv && eval.pv ? " pv " + pgn_comment_text(*eval.pv) : "";
   return fmt::format("{{{} {}s{}}}", score, secs, pv);
 }
 
 void add_movetext(std::string& out, const PgnContext& context, const GameRecord& record) {
   std::string line;
-  std::uint64_t number = first_move_number(record.start_fen);
-  bool first = true;
+  PgnMoveNumbers numbers(record.start_fen);
   for (const MoveRecord& move : record.moves) {
     std::string piece;
-    if (move.side == Color::White) {
-      piece = fmt::format("{}. ", number);
-    } else if (first) {
-      piece = fmt::format("{}... ", number);
-    }
-    piece += fmt::format("{} {}", move.san, move_comment(context, move));
+    numbers.before_move(piece, move.side);
+    fmt::format_to(std::back_inserter(piece), "{} {}", move.san, move_comment(context, move));
     wrap_movetext(out, line, piece);
-    if (move.side == Color::Black) ++number;
-    first = false;
   }
   const GameResult& result = record.result;
   wrap_movetext(out, line,
@@ -150,6 +140,43 @@ void add_movetext(std::string& out, const PgnContext& context, const GameRecord&
 }
 
 }  // namespace
+
+std::string pgn_tag_value(std::string_view value) {
+  std::string escaped;
+  escaped.reserve(value.size());
+  for (char c : value) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  std::string clean;
+  append_clean_text(clean, escaped, false);
+  return clean;
+}
+
+std::string pgn_comment_text(std::string_view text) {
+  std::string clean;
+  clean.reserve(text.size());
+  append_clean_text(clean, text, true);
+  return clean;
+}
+
+PgnMoveNumbers::PgnMoveNumbers(const std::optional<std::string>& start_fen) : number_(1) {
+  if (!start_fen) return;
+  std::string_view rest = *start_fen;
+  std::string_view field;
+  for (int i = 0; i < 6; ++i) field = take_word(rest);
+  number_ = parse_u32_text(field).value_or(1);
+}
+
+void PgnMoveNumbers::before_move(std::string& out, Color side) {
+  if (side == Color::White) {
+    fmt::format_to(std::back_inserter(out), "{}. ", number_);
+  } else {
+    if (first_) fmt::format_to(std::back_inserter(out), "{}... ", number_);
+    ++number_;
+  }
+  first_ = false;
+}
 
 void wrap_movetext(std::string& output, std::string& line, std::string_view piece) {
   if (piece.size() > kMaxLineLength && piece.find(' ') != std::string_view::npos) {

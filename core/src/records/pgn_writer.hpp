@@ -3,10 +3,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "color.hpp"
 #include "error.hpp"
 #include "records/game_record.hpp"
 
@@ -23,6 +26,32 @@ struct PgnContext {
 
 // One game's PGN text, ending with an empty line. The Date tag is today's local date.
 std::string render_pgn_game(const PgnContext& context, const GameRecord& record);
+
+// A tag value as PGN reads it back: every backslash doubled, then every double quote escaped.
+// Control characters, which would end the tag line or make the file unreadable, go as in
+// pgn_comment_text.
+std::string pgn_tag_value(std::string_view value);
+
+// Text from outside (an engine's principal variation, a kibitzer's line) made fit for a brace
+// comment, which has no escape: each brace becomes the matching parenthesis, so it cannot end the
+// comment early or open one that is never closed; bytes that are not UTF-8 become U+FFFD; line
+// breaks and tabs become spaces; every other control character is dropped.
+std::string pgn_comment_text(std::string_view text);
+
+// The numbers of a movetext: from the sixth field of the start FEN (an unsigned 32-bit number,
+// "+" allowed; 1 without a start FEN or such a field), before each White move and before a first
+// move by Black ("23... "), going up after each Black move.
+class PgnMoveNumbers {
+ public:
+  explicit PgnMoveNumbers(const std::optional<std::string>& start_fen);
+
+  // Appends the number that stands before the next move, made by `side`, if any, and counts it.
+  void before_move(std::string& out, Color side);
+
+ private:
+  std::uint64_t number_;
+  bool first_ = true;
+};
 
 // Adds one movetext piece to the line being filled, moving full lines to `output`: lines hold at
 // most 80 bytes unless a single piece without spaces is longer; a longer piece with spaces is

@@ -8,6 +8,7 @@
 #include "chess/chess_game.hpp"
 #include "clock/time_control.hpp"
 #include "engine/cecp.hpp"
+#include "engine/transcript_name.hpp"
 #include "engine/uci.hpp"
 #include "game_loop/game_loop.hpp"
 #include "openings/suite.hpp"
@@ -119,7 +120,8 @@ class GameWorker {
   explicit GameWorker(WorkerContext context)
       : c_(std::move(context)),
         engines_(c_.participants.size()),
-        restart_pending_(c_.participants.size(), false) {}
+        restart_pending_(c_.participants.size(), false),
+        transcript_stems_(transcript_stems(c_.participants)) {}
   GameWorker(const GameWorker&) = delete;
   GameWorker& operator=(const GameWorker&) = delete;
   ~GameWorker() { quit_all(); }
@@ -242,7 +244,7 @@ class GameWorker {
   }
 
   std::optional<std::filesystem::path> transcript_path(std::uint64_t p) const {
-    return engine_transcript_path(c_.config.output, c_.participants[p].name, c_.index);
+    return engine_transcript_path(c_.config.output, transcript_stems_[p], c_.index);
   }
 
   // Starts participant `p`'s engine unless it runs: `launched` when given, else a new one.
@@ -304,6 +306,7 @@ class GameWorker {
   std::shared_ptr<EngineWaitSet> waits_ = EngineWaitSet::create();
   std::vector<EnginePtr> engines_;
   std::vector<bool> restart_pending_;
+  const std::vector<std::string> transcript_stems_;  // per participant
 };
 
 }  // namespace

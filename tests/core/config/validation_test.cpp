@@ -400,6 +400,16 @@ struct KeyedCase {
   std::string fix;      // a part of the fix
 };
 
+template <typename T>
+void expect_fault(const Keyed<T>& checked, const KeyedCase& c) {
+  ASSERT_FALSE(checked.has_value()) << c.toml;
+  const ConfigFault& fault = checked.error();
+  EXPECT_EQ(fault.key, c.key) << c.toml;
+  EXPECT_NE(fault.error.display().find(c.message), std::string::npos)
+      << c.toml << fault.error.display();
+  EXPECT_NE(fault.fix.find(c.fix), std::string::npos) << c.toml << fault.fix;
+}
+
 TEST(CheckEngineTournament, NamesTheKeyAndWhatToWrite) {
   const std::string no_tc = "[[engine]]\ncmd = \"a\"\n[[engine]]\ncmd = \"b\"\n";
   const KeyedCase cases[] = {
@@ -411,7 +421,10 @@ TEST(CheckEngineTournament, NamesTheKeyAndWhatToWrite) {
        "`seeds = 3` or fewer"},
       {"format = \"swiss\"\nrounds = 6\n" + engines(6), "rounds", "at most 5",
        "`rounds = 5` or fewer"},
-      {kTwo + "[sprt]\nelo0 = 5\nelo1 = 5\n", "sprt.elo1", "elo1 must exceed elo0", "`elo1 = 5`"},
+      {kTwo + "[sprt]\nelo0 = 5\nelo1 = 5\n", "sprt.elo1", "elo1 must exceed elo0",
+       "`elo1 = 5`"},
+      {"[tie-breaks]\nmode = \"shared\"\ncriteria = [\"wins\"]\n" + engines(3), "tie-breaks",
+       "shared mode cannot list ordering criteria", "leave the table out"},
       // Keys of one entry, counted from 0.
       {engine_with("tc = \"1:00+1\""), "engine[0].tc",
        "tc '1:00+1' is not minutes:seconds: `:` separates the sessions of a time control",
@@ -450,15 +463,27 @@ TEST(CheckEngineTournament, NamesTheKeyAndWhatToWrite) {
       {"[each]\ntc = \"40/0+1\"\n" + no_tc, "each.tc", "gives the first move no time",
        "as in tc = \"40/1+1\""},
   };
-  for (const KeyedCase& c : cases) {
-    auto checked = check_engine_tournament(parse_ok(c.toml));
-    ASSERT_FALSE(checked.has_value()) << c.toml;
-    const ConfigFault& fault = checked.error();
-    EXPECT_EQ(fault.key, c.key) << c.toml;
-    EXPECT_NE(fault.error.display().find(c.message), std::string::npos)
-        << c.toml << fault.error.display();
-    EXPECT_NE(fault.fix.find(c.fix), std::string::npos) << c.toml << fault.fix;
-  }
+  for (const KeyedCase& c : cases) expect_fault(check_engine_tournament(parse_ok(c.toml)), c);
+}
+
+TEST(CheckHumanTournament, NamesTheKeyAndWhatToWrite) {
+  const auto player = [](const std::string& id, const std::string& keys) {
+    return "[[player]]\nid = \"" + id + "\"\nname = \"N" + id + "\"\n" + keys;
+  };
+  const KeyedCase cases[] = {
+      {kTwoPlayers, "mode", "engine tournaments do not contain human players",
+       "`mode = \"human\"`"},
+      {"mode = \"human\"\n" + kTwoPlayers, "format", "format `swiss` only",
+       "`format = \"swiss\"`"},
+      {kHuman + player("a", ""), "player", "at least two human players", "`[[player]]`"},
+      {kHuman + player("a", "") + player("a", ""), "player[1].id", "duplicate player id 'a'",
+       "an `id` of its own"},
+      {kHuman + player("a", "") + player("b", "fide-id = 7\n") + player("c", "fide-id = 7\n"),
+       "player[2].fide-id", "duplicate FIDE id 7", "leave `fide-id` out"},
+      {kHuman + player("a", "") + player("b", "federation = \"GE1\"\n"), "player[1].federation",
+       "federation must be a three-letter code", "\"GER\""},
+  };
+  for (const KeyedCase& c : cases) expect_fault(check_human_tournament(parse_ok(c.toml)), c);
 }
 
 TEST(CheckKibitzerEntries, NamesTheKeyOfTheEntry) {

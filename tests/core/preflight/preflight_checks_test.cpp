@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "config/loader.hpp"
 #include "platform/process.hpp"
@@ -265,6 +266,63 @@ TEST_F(PreflightTest, OutputsThatCannotBeFiles) {
         EXPECT_EQ(refusal->problem, c.problem);
       }
     }
+  }
+}
+
+// A name or path longer than the file system takes would fail the run at its first write and
+// every resume after it: it is refused before, under the key that makes it.
+TEST_F(PreflightTest, NamesAndPathsTooLongForTheFileSystem) {
+  const std::string here = dir_.string();
+  const std::string deep = [&] {
+    std::string path = here;
+    for (int i = 0; i < 19; ++i) path += "/" + std::string(200, 'd');
+    return path;
+  }();
+  auto engines = [](const std::string& name) {
+    return "[each]\ntc = \"1+0.01\"\n[[engine]]\nname = \"" + name +
+           "\"\ncmd = \"/bin/sh\"\n[[engine]]\nname = \"beta\"\ncmd = \"/bin/sh\"\n";
+  };
+  const struct {
+    const char* name;
+    std::string toml;
+    std::pair<std::string, std::string> refusal;  // code and field; empty when none
+  } cases[] = {
+      {"a PGN name of 256 bytes", kEngines + output("pgn = \"" + std::string(252, 'g') + ".pgn\""),
+       {"output.name_too_long", "output.pgn"}},
+      {"a PGN name of 255 bytes", kEngines + output("pgn = \"" + std::string(251, 'g') + ".pgn\""),
+       {}},
+      {"a live PGN whose staging name is too long",
+       kEngines + output("live-pgn = \"" + std::string(250, 'g') + ".pgn\""),
+       {"output.name_too_long", "output.live_pgn"}},
+      {"a run directory whose files' paths are too long",
+       kEngines + "\n[output]\ndir = \"" + deep + "/" + std::string(200, 'd') + "\"\n",
+       {"output.path_too_long", "output.dir"}},
+      {"an engine name too long for its transcript file",
+       engines(std::string(300, 'e')) + output("debug = true"),
+       {"output.name_too_long", "engine[0].name"}},
+      {"the same name without transcripts", engines(std::string(300, 'e')) + output(""), {}},
+      {"an engine name that makes its transcript path too long",
+       engines(std::string(240, 'e')) + "\n[output]\ndebug = true\ndir = \"" + deep + "\"\n",
+       {"output.path_too_long", "engine[0].name"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreflightReport report = preflight(c.toml);
+    auto too_long = std::ranges::find_if(report.blocking_errors, [](const PreflightIssue& issue) {
+      return issue.code.ends_with("_too_long");
+    });
+    if (c.refusal.first.empty()) {
+      EXPECT_EQ(too_long, report.blocking_errors.end()) << render_preflight_result(report);
+      continue;
+    }
+    ASSERT_NE(too_long, report.blocking_errors.end()) << render_preflight_result(report);
+    EXPECT_EQ(too_long->code, c.refusal.first);
+    EXPECT_EQ(too_long->field, c.refusal.second);
+    EXPECT_NE(too_long->problem.find(" bytes long; a "), std::string::npos) << too_long->problem;
+    // The same checks stand alone for a run that is continued.
+    auto spec = parse_tournament_config(c.toml);
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(preflight_outputs(*spec).blocking_errors, std::vector<PreflightIssue>{*too_long});
   }
 }
 
@@ -795,8 +853,8 @@ TEST_F(PreflightTest, HumanTournament) {
 
   PreflightReport invalid = preflight("mode = \"human\"\n" + output(""));
   ASSERT_EQ(codes(invalid.blocking_errors), (std::vector<std::string>{"config.invalid"}));
-  EXPECT_EQ(invalid.blocking_errors[0].remediation,
-            "Correct the named human tournament field and validate again.");
+  EXPECT_EQ(invalid.blocking_errors[0].field, "format");
+  EXPECT_EQ(invalid.blocking_errors[0].remediation, "Write `format = \"swiss\"`.");
 }
 
 struct GamesCase {

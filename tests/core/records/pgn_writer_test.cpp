@@ -10,6 +10,7 @@
 
 #include "../platform/temp_dir.hpp"
 #include "records/pgn_reader.hpp"
+#include "strict_pgn.hpp"
 
 namespace vantorelle {
 namespace {
@@ -369,9 +370,10 @@ TEST(PgnWriterTest, FailedAppendNamesItsPath) {
 namespace vantorelle {
 namespace {
 
-// A brace in an engine's text cannot end or open a comment: the game reads back with its own
-// moves only, and the text keeps its words.
-TEST(PgnWriterTest, BracesInEngineTextStayInsideTheComment) {
+// Engine text cannot end or open a comment, nor carry bytes a PGN reader refuses: the game reads
+// back with its own moves only, and the text keeps its words.
+TEST(PgnWriterTest, EngineTextStaysAReadableComment) {
+  using namespace std::string_literals;
   const struct {
     const char* name;
     std::string pv;
@@ -380,6 +382,10 @@ TEST(PgnWriterTest, BracesInEngineTextStayInsideTheComment) {
       {"closing brace", "e2e4 } Qh5 e7e5", "pv e2e4 ) Qh5 e7e5"},
       {"opening brace", "e2e4 { e7e5", "pv e2e4 ( e7e5"},
       {"both", "{Nf3} }{", "pv (Nf3) )("},
+      {"NUL and bytes that are not UTF-8", "e2e4 \xff\xfe\0junk"s, "pv e2e4 \uFFFD\uFFFDjunk"},
+      {"line breaks and tabs", "e2e4\ne7e5\tg1f3\r\n[Event \"x\"]",
+       "pv e2e4 e7e5 g1f3  [Event \"x\"]"},
+      {"other control characters", "e2e4\x01\x1b[31m\x7f\u0085\u009F e7e5", "pv e2e4[31m e7e5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,12 +397,30 @@ TEST(PgnWriterTest, BracesInEngineTextStayInsideTheComment) {
                     engine_move("e5", Color::Black, 10, eval(-20, std::nullopt, 5, c.pv))};
     const std::string text = render_pgn_game(context, record);
     EXPECT_NE(text.find(c.shown + "}"), std::string::npos) << text;
-    PgnReader reader(text);
-    auto game = reader.next();
-    ASSERT_TRUE(game);
-    EXPECT_EQ(game->moves, (std::vector<std::string>{"e4", "e5"}));
-    EXPECT_FALSE(reader.next());
+    const auto games = testing_pgn::read_strict_pgn(text);
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].moves, (std::vector<std::string>{"e4", "e5"}));
   }
+}
+
+// A tag value keeps its escapes and loses the control characters that would end its line.
+TEST(PgnWriterTest, TagValuesAreEscapedAndKeepToTheirLine) {
+  using namespace std::string_literals;
+  PgnContext context = default_context();
+  context.event = "Cup\n[Result \"1-0\"]\x01"s;
+  GameRecord record;
+  record.white = "Al \"The\" Pal\t";
+  record.black = "B\\ot\0"s;
+  record.result = result(GameOutcome::Unterminated, Termination::Voided);
+  const std::string text = render_pgn_game(context, record);
+  const auto games = testing_pgn::read_strict_pgn(text);
+  ASSERT_EQ(games.size(), 1u);
+  const PgnGame& game = games[0];
+  ASSERT_TRUE(game.tag("Event") && game.tag("White") && game.tag("Black"));
+  EXPECT_EQ(*game.tag("Event"), "Cup [Result \"1-0\"]");
+  EXPECT_EQ(*game.tag("White"), "Al \"The\" Pal ");
+  EXPECT_EQ(*game.tag("Black"), "B\\ot");
+  EXPECT_EQ(*game.tag("Result"), "*");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "config/loader.hpp"
-#include "runner/engine_transcript.hpp"
 #include "runner/tournament.hpp"
 
 namespace vantorelle {
@@ -50,14 +49,6 @@ TEST(PrepareTournament, CarriesOverWithdrawalsByesAndNumbering) {
   EXPECT_EQ(prepared->awarded_byes.at({3, "Beta"}), 1.0);
   EXPECT_EQ(prepared->bus->emit_event(OperatorAction{"stop", {}, {}, "x"})->seq, 57u);
   EXPECT_EQ(prepare_new_tournament(config())->bus->emit_event(OperatorAction{})->seq, 0u);
-}
-
-TEST(SanitizeFileName, KeepsLettersDigitsAndDashesOfAnyScript) {
-  EXPECT_EQ(sanitize_file_name("My Engine 2.0"), "My_Engine_2_0");
-  EXPECT_EQ(sanitize_file_name("Größe-Δ7/x"), "Größe-Δ7_x");
-  EXPECT_EQ(sanitize_file_name("a\xff"
-                               "b"),
-            "a_b");
 }
 
 }  // namespace
