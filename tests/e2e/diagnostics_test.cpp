@@ -61,9 +61,13 @@ TEST(ComplianceCommand, FairymaxFailsTheHandshake) {
   auto outcome = run_program({"compliance", "/usr/games/fairymax", "--timeout-ms", "1000"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(outcome.out.starts_with("NON-COMPLIANT\n")) << outcome.out;
-  EXPECT_NE(outcome.out.find("[Fail] uci.handshake        engine did not complete the UCI "
-                             "handshake \u2014 timeout waiting for uciok; it wrote nothing\n"),
-            std::string::npos)
+  // Whether its CECP greeting has come out by the deadline depends on how busy the machine is.
+  const std::string failed =
+      "[Fail] uci.handshake        engine did not complete the UCI handshake \u2014 timeout "
+      "waiting for uciok; ";
+  EXPECT_TRUE(outcome.out.find(failed + "it wrote nothing\n") != std::string::npos ||
+              outcome.out.find(failed + "nothing it wrote is UCI: its first line is \"tellics "
+                                        "say") != std::string::npos)
       << outcome.out;
   EXPECT_EQ(outcome.err, "Error: engine failed UCI compliance\n");
 }
