@@ -375,4 +375,48 @@ TEST_F(ForeignAdjudication, FastchessTwoSidedResignationCountsOneRunOfBothSides)
                                     {"B", "resign_adjudication", "white_wins", "12"}}));
 }
 
+// Each search reports +1.12 at depth 1, then stops on +0.50 as an upper bound at depth 2.
+// fastchess records and judges +1.12, which is not quiet at score=60; cutechess-cli takes the
+// last line, +0.50, and adjudicates the draw.
+TEST_F(ForeignAdjudication, FastchessTakesTheLastExactScore) {
+  const std::vector<std::string> scores = {"--scores", "112/50u"};
+  const std::vector<std::string> draw = {"-draw",    "movenumber=1", "movecount=1",
+                                         "score=60", "-maxmoves",    "5"};
+  for (const EndedGame& game : games_of("fastchess", line_of("fastchess", scores, scores, draw))) {
+    EXPECT_EQ(game.reason, "max_moves") << game;
+  }
+  std::string log = out_file("events.jsonl");
+  EXPECT_NE(log.find("\"score_cp\":112,\"depth\":1,"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"score_cp\":50,"), std::string::npos) << log;
+
+  for (const EndedGame& game : games_of("cutechess", line_of("cutechess", scores, scores, draw))) {
+    EXPECT_EQ(game.reason, "draw_adjudication") << game;
+  }
+  log = out_file("events.jsonl");
+  EXPECT_NE(log.find("\"score_cp\":50,\"depth\":2,"), std::string::npos) << log;
+}
+
+// fastchess starts each clock at base plus one increment, so a control of an increment alone
+// plays real games: the first move has the 10 s increment, and its clock holds both increments
+// after it. cutechess-cli starts at the base, where the first move has no time: refused.
+TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
+  const std::vector<std::string> line =
+      line_of("fastchess", {}, {}, {"-maxmoves", "4"}, {"tc=0+10"});
+  for (const EndedGame& game : games_of("fastchess", line)) {
+    EXPECT_EQ(game.reason, "max_moves") << game;
+  }
+  const std::string log = out_file("events.jsonl");
+  const size_t first_move = log.find("\"type\":\"move_played\"");
+  ASSERT_NE(first_move, std::string::npos) << log;
+  const std::string clock = member_text(log.substr(first_move), "clock_ms", false);
+  EXPECT_GT(std::stoull(clock), 10000u) << log;
+
+  const Outcome refused =
+      run("cutechess", line_of("cutechess", {}, {}, {"-maxmoves", "4"}, {"tc=0+10"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("tc '0+10' gives the first move no time"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out" / "events.jsonl"));
+}
+
 }  // namespace

@@ -138,6 +138,13 @@ void fastchess_schedule(TournamentConfig& config) {
   }
 }
 
+// fastchess records and adjudicates each move with the last score of its search that is not a
+// bound, and starts each clock with one increment on it.
+void fastchess_play(TournamentConfig& config) {
+  config.score_line = ScoreLine::LastExact;
+  config.clock_start = ClockStart::BasePlusIncrement;
+}
+
 // fastchess counts every online hardware thread of the machine, whatever this process may run
 // on, and refuses more games at once than that unless told otherwise.
 AppResult<void> fit_fastchess_concurrency(TranslationState& translation) {
@@ -191,6 +198,7 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
     }
   } else {
     fastchess_schedule(config);
+    fastchess_play(config);
   }
   // Without a decision, the test ends where the line's rounds end.
   if (config.sprt) config.sprt->max_games = uint64_t{config.rounds} * config.games;

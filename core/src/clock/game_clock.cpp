@@ -29,10 +29,12 @@ int64_t subtract_ms(int64_t remaining, uint64_t ms) {
   return ms > room ? kMin : static_cast<int64_t>(static_cast<uint64_t>(remaining) - ms);
 }
 
-int64_t starting_time(const TimeControl& tc) {
+int64_t starting_time(const TimeControl& tc, ClockStart start) {
   if (tc.is_unlimited()) return kUnlimitedRemainingMs;
   if (auto ms = tc.move_time_ms()) return clamp_to_i64(*ms);
-  return clamp_to_i64(tc.session()->periods.front().base_ms);
+  const TimeControlPeriod& first = tc.session()->periods.front();
+  if (start == ClockStart::Base) return clamp_to_i64(first.base_ms);
+  return clamp_to_i64(saturating_add(first.base_ms, first.increment_ms));
 }
 
 MoveCharge charge_fixed(ClockSide& mover, uint64_t allowance, uint64_t elapsed, uint64_t margin) {
@@ -68,9 +70,9 @@ MoveCharge charge_session(ClockSide& mover, const SessionControl& session, uint6
 
 }  // namespace
 
-GameClock new_game_clock(const TimeControl& white, const TimeControl& black) {
-  return GameClock{
-      {ClockSide{white, starting_time(white), 0, 0}, ClockSide{black, starting_time(black), 0, 0}}};
+GameClock new_game_clock(const TimeControl& white, const TimeControl& black, ClockStart start) {
+  return GameClock{{ClockSide{white, starting_time(white, start), 0, 0},
+                    ClockSide{black, starting_time(black, start), 0, 0}}};
 }
 
 MoveCharge charge_move(ClockSide& mover, uint64_t elapsed_ms, uint64_t margin_ms) {

@@ -39,8 +39,10 @@ struct MoveCharge {
 };
 
 // Each side at its first period with no moves made: unlimited sides hold kUnlimitedRemainingMs,
-// fixed-time sides their time per move, session sides the first period's base time.
-GameClock new_game_clock(const TimeControl& white, const TimeControl& black);
+// fixed-time sides their time per move, session sides the first period's base time, and under
+// ClockStart::BasePlusIncrement that period's increment too.
+GameClock new_game_clock(const TimeControl& white, const TimeControl& black,
+                         ClockStart start = ClockStart::Base);
 
 // Charges one move of `elapsed_ms` to the mover. Fixed time per move flags when elapsed exceeds
 // the time plus the margin and otherwise restores the full time. Sessions deduct the delay,

@@ -27,6 +27,10 @@ struct TimeControlPeriod {
 
 enum class DelayKind { None, Simple, Bronstein };
 
+// What a session clock holds when a game starts: the first period's base, or the base and one
+// increment of that period, as fastchess starts its clocks.
+enum class ClockStart { Base, BasePlusIncrement };
+
 // The session form. Only the last period may lack a move count; a last period with one begins
 // again when its moves are made.
 struct SessionControl {

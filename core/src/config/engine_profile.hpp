@@ -40,6 +40,7 @@ struct EngineProfile {
   uint32_t book_depth = 10;  // plies
   bool ponder = false;
   bool whitepov = false;
+  ScoreLine score_line = ScoreLine::Last;  // the tournament's `score-line`
   bool trust = false;
   uint64_t start_timeout_ms = 10000;  // bounds the protocol handshake
   uint64_t stall_timeout_ms = 10000;  // grace after a search budget is spent

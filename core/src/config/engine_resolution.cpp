@@ -71,11 +71,39 @@ Keyed<TimeControl> parse_tc_text(const std::string& text) {
   return std::unexpected(ConfigFault{"tc", std::move(tc).error(), std::string(kWriteTc)});
 }
 
+// A clock that starts at 0 ms flags on the first move, however large its increment: that is only
+// credited after a move. A delay gives the first move its time, and so does the increment that a
+// clock starting at base plus increment holds.
+Keyed<void> check_first_move_time(const SessionControl& session, const EngineConfig& e,
+                                  std::string_view name, const TournamentConfig& spec) {
+  const TimeControlPeriod& first = session.periods.front();
+  const bool with_increment = spec.clock_start == ClockStart::BasePlusIncrement;
+  if (first.base_ms != 0 || session.delay_kind != DelayKind::None) return {};
+  if (first.increment_ms == 0) {
+    return engine_error("tc", name,
+                        fmt::format("tc '{}' gives no time to move: its base is under "
+                                    "1 ms and it has no increment",
+                                    e.tc.value_or("")),
+                        "Give the first move time: a base, such as \"60+1\", or a `delay`.");
+  }
+  if (with_increment) return {};
+  TimeControlPeriod fixed = first;
+  fixed.base_ms = std::max<std::uint64_t>(first.increment_ms, 1000);
+  return engine_error(
+      "tc", name,
+      fmt::format("tc '{}' gives the first move no time: its base is under 1 ms, each clock "
+                  "starts at the base, and the increment is credited only after a move",
+                  e.tc.value_or("")),
+      fmt::format("Give the base time for the first move, as in tc = \"{}\", or set "
+                  "clock-start = \"base-plus-increment\" to start each clock with one increment.",
+                  format_tc_session(fixed)));
+}
+
 // A session control takes its delay and hourglass flag from the entry and must leave time for the
 // first move; the other forms refuse them, and an unlimited one needs something else to end each
 // search or the game.
-Keyed<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e,
-                                       std::string_view name, const TournamentConfig& spec) {
+Keyed<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e, std::string_view name,
+                                       const TournamentConfig& spec) {
   if (SessionControl* session = tc.session()) {
     if (e.delay && e.bronstein) {
       return engine_error("bronstein", name, "`delay` and `bronstein` are mutually exclusive",
@@ -89,13 +117,8 @@ Keyed<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e,
       session->delay_ms = *e.bronstein;
     }
     session->hourglass = e.hourglass.value_or(false);
-    const TimeControlPeriod& first = session->periods.front();
-    if (first.base_ms == 0 && first.increment_ms == 0 && session->delay_kind == DelayKind::None) {
-      return engine_error("tc", name,
-                          fmt::format("tc '{}' gives no time to move: its base is under "
-                                      "1 ms and it has no increment",
-                                      e.tc.value_or("")),
-                          "Give the first move time: a base, such as \"60+1\", or a `delay`.");
+    if (auto timed = check_first_move_time(*session, e, name, spec); !timed) {
+      return std::unexpected(std::move(timed).error());
     }
     return tc;
   }
@@ -190,8 +213,7 @@ EngineConfig overlay_each(const EngineConfig& entry, const std::optional<EngineC
   return out;
 }
 
-Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
-                                            const TournamentConfig& spec,
+Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry, const TournamentConfig& spec,
                                             DisplayNames& names_given) {
   EngineConfig e = overlay_each(entry, spec.each);
   if (!e.cmd) {
@@ -220,6 +242,7 @@ Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
   profile.book_depth = e.book_depth.value_or(profile.book_depth);
   profile.ponder = e.ponder.value_or(profile.ponder);
   profile.trust = e.trust.value_or(profile.trust);
+  profile.score_line = spec.score_line.value_or(ScoreLine::Last);
   if (auto filled = fill_common_fields(profile, e, spec.resources.priority); !filled) {
     return std::unexpected(std::move(filled).error());
   }

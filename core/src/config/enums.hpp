@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "chess/variant.hpp"
+#include "clock/time_control.hpp"
 
 namespace vantorelle {
 
@@ -59,6 +60,9 @@ enum class DrawRule { PerSide, Cutechess, Fastchess };
 // counts as a score beyond every bound; fastchess's two-sided rule is one run of plies of either
 // side whose score is beyond the bound.
 enum class ResignRule { Cutechess, Fastchess };
+// Which "info" line of a search gives its evaluation: the last one, or the last whose score is
+// exact (not a bound), as fastchess reads it.
+enum class ScoreLine { Last, LastExact };
 // Who meets whom, and in what order, as a foreign tournament program lays its formats out:
 // cutechess-cli's knockout bracket and pyramid, fastchess's round robin and gauntlet.
 enum class PairingRule { Cutechess, Fastchess };
@@ -168,6 +172,14 @@ struct EnumSpellings<DrawRule> {
 template <>
 struct EnumSpellings<ResignRule> {
   static constexpr std::array<std::string_view, 2> kNames = {"cutechess", "fastchess"};
+};
+template <>
+struct EnumSpellings<ScoreLine> {
+  static constexpr std::array<std::string_view, 2> kNames = {"last", "last-exact"};
+};
+template <>
+struct EnumSpellings<ClockStart> {
+  static constexpr std::array<std::string_view, 2> kNames = {"base", "base-plus-increment"};
 };
 template <>
 struct EnumSpellings<PairingRule> {

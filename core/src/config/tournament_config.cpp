@@ -183,6 +183,25 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
          .when_absent = "centipawn scores only, each side its own run; a mate score ends a run",
          .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
                   "`\"fastchess\"`, so `[resign]` counts as that program does"}),
+    field<&C::score_line, read_enum<ScoreLine>>(
+        "score-line",
+        {.meaning = "which `info` line of a UCI engine's search gives the evaluation recorded with "
+                    "the move and judged by `[draw]` and `[resign]`: \"last\", the last line "
+                    "with a score; \"last-exact\", the last line whose score is exact, passing "
+                    "over lines whose score is a `lowerbound` or an `upperbound`",
+         .when_absent = "\"last\"",
+         .peers = "a translated fastchess line sets \"last-exact\"; cutechess-cli takes the last "
+                  "line"}),
+    field<&C::clock_start, read_enum<ClockStart>>(
+        "clock-start",
+        {.meaning = "what each clock of a `tc` holds when a game starts: \"base\", the base of "
+                    "the first session; \"base-plus-increment\", that base and one increment, so "
+                    "that a control of an increment alone (\"0+0.05\") gives the first move its "
+                    "time. With \"base\" such a control leaves the first move no time and is "
+                    "refused",
+         .when_absent = "\"base\"",
+         .peers = "a translated fastchess line sets \"base-plus-increment\"; cutechess-cli "
+                  "starts at the base"}),
     field<&C::kibitzer, read_entries<EngineConfig, kKibitzerKey>>(
         "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
                                 "same keys as `[[engine]]`, `each` does not apply",

@@ -61,6 +61,8 @@ struct TournamentConfig {
   std::optional<MaxMovesCount> maxmoves_count{};  // absent: the full-move number
   std::optional<DrawRule> draw_rule{};            // absent: per side
   std::optional<ResignRule> resign_rule{};        // absent: centipawn scores only, per side
+  std::optional<ScoreLine> score_line{};          // absent: the last line
+  std::optional<ClockStart> clock_start{};        // absent: the base
   std::vector<EngineConfig> kibitzer{};
   std::optional<uint64_t> max_crashes{};
   std::vector<EngineConfig> engine{};  // document order: the engines are numbered by it

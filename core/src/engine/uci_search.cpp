@@ -26,7 +26,11 @@ std::unexpected<SearchFailure> failure(EngineFailureKind kind, std::string detai
 class UciEngine::Search {
  public:
   Search(UciEngine& engine, const SearchBudget& budget, Clock::time_point start)
-      : engine_(engine), budget_(budget), start_(start), last_line_(start) {}
+      : engine_(engine),
+        budget_(budget),
+        start_(start),
+        last_line_(start),
+        eval_(engine.profile().score_line) {}
 
   SearchOutcome run() {
     for (;;) {

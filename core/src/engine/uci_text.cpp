@@ -24,6 +24,17 @@ void append_pv(std::optional<std::string>& pv, std::string_view rest) {
   pv = std::move(joined);
 }
 
+// A principal line whose score is exact: neither a bound nor on another line of a multipv search.
+bool exact_principal_score(std::string_view words) {
+  bool scored = false;
+  for (auto word = take_word(words); !word.empty() && word != "pv"; word = take_word(words)) {
+    if (word == "multipv" && take_word(words) != "1") return false;
+    if (word == "lowerbound" || word == "upperbound") return false;
+    if (word == "score") scored = true;
+  }
+  return scored;
+}
+
 }  // namespace
 
 void format_position_line(std::string& out, const SearchPosition& position,
@@ -67,6 +78,7 @@ void format_go_line(std::string& out, const SearchLimits& limits, GoKind kind) {
 }
 
 void RunningEval::update(std::string_view words) {
+  if (rule_ == ScoreLine::LastExact && !exact_principal_score(words)) return;
   bool principal = true;
   for (auto word = take_word(words); !word.empty(); word = take_word(words)) {
     if (word == "depth") {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/enums.hpp"
 #include "engine/search.hpp"
 #include "records/game_result.hpp"
 
@@ -27,9 +28,12 @@ enum class GoKind { Move, Ponder };
 void format_go_line(std::string& out, const SearchLimits& limits, GoKind kind);
 
 // The evaluation a search's "info" lines reported so far. Fields a line does not mention keep
-// their values; scores count only on the principal line (no multipv, or multipv 1).
+// their values; scores count only on the principal line (no multipv, or multipv 1). Under
+// ScoreLine::LastExact only principal lines with an exact score count, each as a whole: a line
+// without a score or with a bound changes nothing.
 class RunningEval {
  public:
+  explicit RunningEval(ScoreLine rule = ScoreLine::Last) : rule_(rule) {}
   // `words`: the text after "info ".
   void update(std::string_view words);
   // Present once a line carried a readable score.
@@ -38,6 +42,7 @@ class RunningEval {
   std::optional<EvalInfo> result() &&;
 
  private:
+  ScoreLine rule_;
   EvalInfo eval_;
   bool scored_ = false;
 };

@@ -89,7 +89,7 @@ class GameLoop {
         tablebase_(tablebase),
         control_(control),
         bus_(bus),
-        clock_(new_game_clock(white.profile.tc, black.profile.tc)),
+        clock_(new_game_clock(white.profile.tc, black.profile.tc, setup.clock_start)),
         book_rng_(setup.game ^ kBookSeedSalt),
         adjudicator_(setup.draw, setup.resign, setup.draw_rule, setup.resign_rule) {
     position_.start_fen = game_.start_fen();

@@ -27,6 +27,7 @@ struct GameSetup {
   DrawRule draw_rule = DrawRule::PerSide;
   std::optional<ResignAdjudication> resign{};
   std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
+  ClockStart clock_start = ClockStart::Base;
   friend bool operator==(const GameSetup&, const GameSetup&) = default;
 };
 

@@ -104,6 +104,7 @@ GameSetup game_setup(const GameJob& job, const TournamentConfig& config) {
   setup.draw = config.draw;
   setup.resign = config.resign;
   setup.resign_rule = config.resign_rule;
+  setup.clock_start = config.clock_start.value_or(ClockStart::Base);
   return setup;
 }
 

@@ -24,7 +24,7 @@ struct DutchPairChoice {
   Color first_colour = Color::White;
 };
 
-struct Pairing {
+struct DutchPairing {
   std::vector<DutchPairChoice> pairs;
   DutchPairingQuality quality;
 };
@@ -78,7 +78,7 @@ class DutchSearch {
     return std::nullopt;
   }
 
-  std::optional<Pairing> best_pairing(const std::vector<size_t>& ranked) {
+  std::optional<DutchPairing> best_pairing(const std::vector<size_t>& ranked) {
     budget_ = kNodeBudget;
     best_.reset();
     std::vector<DutchPairChoice> chosen;
@@ -118,7 +118,7 @@ class DutchSearch {
   void offer(const std::vector<DutchPairChoice>& chosen, DutchPairingQuality quality) {
     sort_quality_lists(quality);
     if (best_ && !(quality < best_->quality)) return;
-    best_ = Pairing{chosen, std::move(quality)};
+    best_ = DutchPairing{chosen, std::move(quality)};
   }
 
   // Adding pairs never shrinks the sorted score differences nor the topscorer colour excess.
@@ -134,7 +134,7 @@ class DutchSearch {
 
   const DutchRoundRules& rules_;
   uint32_t budget_ = 0;
-  std::optional<Pairing> best_;
+  std::optional<DutchPairing> best_;
 };
 
 Result<void> check_input(const DutchRoundInput& input) {

@@ -32,6 +32,25 @@ TEST(GameClock, StartsEachSideFromItsControl) {
   EXPECT_EQ(periods.side(Color::Black).remaining_ms, 9223372036854775807);
 }
 
+// Started with one increment, a clock of an increment alone lets the first move be played; the
+// other forms start as they always do.
+TEST(GameClock, StartingWithTheIncrementAddsTheFirstPeriodsIncrement) {
+  const TimeControl increment_only = sessions({{std::nullopt, 0, 50}});
+  GameClock clock =
+      new_game_clock(increment_only, TimeControl::per_move(1500), ClockStart::BasePlusIncrement);
+  EXPECT_EQ(clock.side(Color::White).remaining_ms, 50);
+  EXPECT_EQ(clock.side(Color::Black).remaining_ms, 1500);
+  MoveCharge charge = charge_move(clock.side(Color::White), 40, 0);
+  EXPECT_FALSE(charge.flagged);
+  EXPECT_EQ(clock.side(Color::White).remaining_ms, 60);
+  EXPECT_EQ(new_game_clock(increment_only, increment_only).side(Color::White).remaining_ms, 0);
+
+  GameClock periods = new_game_clock(sessions({{40, 5400000, 30000}, {std::nullopt, 900000, 0}}),
+                                     TimeControl::unlimited(), ClockStart::BasePlusIncrement);
+  EXPECT_EQ(periods.side(Color::White).remaining_ms, 5430000);
+  EXPECT_EQ(periods.side(Color::Black).remaining_ms, 9223372036854775807);
+}
+
 TEST(GameClock, UnlimitedIsNeverCharged) {
   ClockSide side = side_of(TimeControl::unlimited());
   MoveCharge charge = charge_move(side, 86400000, 0);

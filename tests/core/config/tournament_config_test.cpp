@@ -18,7 +18,7 @@ constexpr const char* kTopLevelKeys =
     "`concurrency`, "
     "`resources`, `seed`, "
     "`armageddon`, `variant`, `startpos`, `variant-policy`, `opening-cycle`, `wait`, `recover`, "
-    "`maxmoves`, `maxmoves-count`, `draw-rule`, `resign-rule`, "
+    "`maxmoves`, `maxmoves-count`, `draw-rule`, `resign-rule`, `score-line`, `clock-start`, "
     "`kibitzer`, "
     "`max-crashes`, `engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
     "`pairings-file`, `output`";
@@ -104,6 +104,8 @@ maxmoves = 400
 maxmoves-count = "engine-plies"
 draw-rule = "cutechess"
 resign-rule = "fastchess"
+score-line = "last-exact"
+clock-start = "base-plus-increment"
 max-crashes = 2
 pairings-file = "pairings.txt"
 )");
@@ -134,6 +136,8 @@ pairings-file = "pairings.txt"
   EXPECT_EQ(config.maxmoves_count, MaxMovesCount::EnginePlies);
   EXPECT_EQ(config.draw_rule, DrawRule::Cutechess);
   EXPECT_EQ(config.resign_rule, ResignRule::Fastchess);
+  EXPECT_EQ(config.score_line, ScoreLine::LastExact);
+  EXPECT_EQ(config.clock_start, ClockStart::BasePlusIncrement);
   EXPECT_EQ(config.max_crashes, 2u);
   EXPECT_EQ(config.pairings_file, "pairings.txt");
 }

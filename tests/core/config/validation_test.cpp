@@ -215,8 +215,22 @@ const MessageCase kCases[] = {
     {"TcBaseJustUnderAMillisecond", Check::Engines, engine_with("tc = \"0.0009+0\""),
      "engine 'a': tc '0.0009+0' gives no time to move: its base is under 1 ms and it has no "
      "increment"},
-    {"TcOfIncrementOnly", Check::Engines, engine_with("tc = \"0+0.1\""), ""},
-    {"TcOfATinyIncrementOnly", Check::Engines, engine_with("tc = \"0+0.0001\""), ""},
+    // A clock starts at its base, and the increment comes only after a move.
+    {"TcOfIncrementOnly", Check::Engines, engine_with("tc = \"0+0.05\""),
+     "engine 'a': tc '0+0.05' gives the first move no time: its base is under 1 ms, each clock "
+     "starts at the base, and the increment is credited only after a move"},
+    {"TcOfATinyIncrementOnly", Check::Engines, engine_with("tc = \"0+0.001\""),
+     "engine 'a': tc '0+0.001' gives the first move no time: its base is under 1 ms, each clock "
+     "starts at the base, and the increment is credited only after a move"},
+    {"TcOfHalfMillisecondsOnly", Check::Engines, engine_with("tc = \"0.0005+0.0005\""),
+     "engine 'a': tc '0.0005+0.0005' gives the first move no time: its base is under 1 ms, each "
+     "clock starts at the base, and the increment is credited only after a move"},
+    {"TcOfIncrementOnlyStartingWithIt", Check::Engines,
+     "clock-start = \"base-plus-increment\"\n" + engine_with("tc = \"0+0.0001\""), ""},
+    {"TcWithoutTimeStartingWithTheIncrement", Check::Engines,
+     "clock-start = \"base-plus-increment\"\n" + engine_with("tc = \"0.0004\""),
+     "engine 'a': tc '0.0004' gives no time to move: its base is under 1 ms and it has no "
+     "increment"},
     {"TcWithoutTimeButADelay", Check::Engines, engine_with("tc = \"0\"\ndelay = 100"), ""},
     {"DepthZero", Check::Engines, engine_with("depth = 0"),
      "engine 'a': `depth` must be at least 1"},
@@ -420,7 +434,8 @@ TEST(CheckEngineTournament, NamesTheKeyAndWhatToWrite) {
        "`tc = \"5400+5\"`"},
       {engine_with("tc = \"1:60+1\""), "engine[0].tc",
        "only the final session of tc '1:60+1' may omit a move count", "sessions joined by \":\""},
-      {engine_with("tc = \"1+x\""), "engine[0].tc", "bad increment", "\"[moves/]seconds[+increment]\""},
+      {engine_with("tc = \"1+x\""), "engine[0].tc", "bad increment",
+       "\"[moves/]seconds[+increment]\""},
       {engine_with("tc = \"1\"\nst = 1"), "engine[0].st", "`tc` and `st` are mutually exclusive",
        "Keep one of `tc` and `st`"},
       {kTwo + "[[engine]]\nst = 1\n", "engine[2].cmd", "engine missing `cmd`", "`cmd = "},
@@ -443,6 +458,10 @@ TEST(CheckEngineTournament, NamesTheKeyAndWhatToWrite) {
        "engine[1].tc", "not minutes:seconds", "\"60\""},
       {"[each]\ncmd = \"x\"\n" + engine_with("tc = \"inf\""), "engine[0].tc",
        "infinite tc requires depth/nodes limits or maxmoves", "`maxmoves`"},
+      {engine_with("tc = \"0+0.05\""), "engine[0].tc", "gives the first move no time",
+       "as in tc = \"1+0.05\", or set clock-start = \"base-plus-increment\""},
+      {"[each]\ntc = \"40/0+1\"\n" + no_tc, "each.tc", "gives the first move no time",
+       "as in tc = \"40/1+1\""},
   };
   for (const KeyedCase& c : cases) expect_fault(check_engine_tournament(parse_ok(c.toml)), c);
 }

@@ -110,8 +110,9 @@ TEST(FormatGoLine, WritesThePartsInOrder) {
   }
 }
 
-std::optional<EvalInfo> eval_of(const std::vector<std::string>& lines) {
-  RunningEval eval;
+std::optional<EvalInfo> eval_of(const std::vector<std::string>& lines,
+                                ScoreLine rule = ScoreLine::Last) {
+  RunningEval eval(rule);
   for (const auto& line : lines) eval.update(line);
   return eval.result();
 }
@@ -153,6 +154,34 @@ TEST(RunningEval, ReadsThePrincipalLine) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->depth, 3u);
   EXPECT_EQ(e->score_cp, 1);
+}
+
+// A search stopped by its node limit on a failed aspiration: the last line's score is a bound.
+// The last exact line is taken whole; lines without a score or off the principal line count
+// for nothing.
+TEST(RunningEval, TheLastExactLineIsTakenWhole) {
+  const std::vector<std::string> lines = {
+      "depth 9 seldepth 12 multipv 1 score cp 112 nodes 9000 time 8 pv e2e4 e7e5",
+      "depth 10 multipv 2 score cp 20 nodes 9500 pv d2d4",
+      "depth 10 seldepth 15 multipv 1 score cp 50 upperbound nodes 10000 time 9 pv e2e4",
+      "depth 10 currmove g1f3 currmovenumber 3", "depth 10 score mate 4 lowerbound pv g1f3"};
+  auto exact = eval_of(lines, ScoreLine::LastExact);
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(*exact, (EvalInfo{.score_cp = 112,
+                              .mate = std::nullopt,
+                              .depth = 9,
+                              .seldepth = 12,
+                              .nodes = 9000,
+                              .time_ms = 8,
+                              .pv = "e2e4 e7e5"}));
+
+  auto last = eval_of(lines, ScoreLine::Last);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->mate, 4);
+  EXPECT_EQ(last->depth, 10u);
+
+  // Only bounds: nothing exact to take.
+  EXPECT_FALSE(eval_of({"depth 3 score cp 5 lowerbound"}, ScoreLine::LastExact));
 }
 
 TEST(PonderLimits, ChargeTheMoveJustPlayedToTheMover) {
