@@ -331,8 +331,11 @@ TEST_F(RunCommandTest, GamesAnEngineCannotPlayAreForfeitedAndToldOnce) {
     Outcome played = run({"spec.toml", "--fresh"});
     ASSERT_EQ(played.status, 0) << played.err;
     EXPECT_EQ(played.err, c.err);
+    // A game decided without play tells why on its console line; the reason is checked in the
+    // log below.
+    const std::string after = c.detail.empty() ? "\n" : ", not played: ";
     for (const std::string& line : c.finished) {
-      EXPECT_NE(played.out.find(line + "\n"), std::string::npos) << line << "\n" << played.out;
+      EXPECT_NE(played.out.find(line + after), std::string::npos) << line << "\n" << played.out;
     }
     const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
     // No crash event, no crash result, and no crash counted in the standings.
