@@ -3,11 +3,15 @@
 #include "commands/datagen.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 #include "../core/platform/temp_dir.hpp"
 #include "chess/chess_game.hpp"
@@ -137,10 +141,93 @@ TEST_F(Datagen, ExistingOutputOrManifestIsNeverReplaced) {
   EXPECT_EQ(platform::read_file(tmp_.path() / "pos.epd"), "mine");
   fs::remove(tmp_.path() / "pos.epd");
   fs::create_symlink("nowhere", tmp_.path() / "pos.epd.manifest.json");
-  EXPECT_EQ(
-      error_of(request(3, 1)),
-      "dataset manifest " + (tmp_.path() / "pos.epd.manifest.json").string() + " already exists");
+  EXPECT_EQ(error_of(request(3, 1)),
+            "dataset manifest " + (tmp_.path() / "pos.epd.manifest.json").string() +
+                " already exists; its dataset " + (tmp_.path() / "pos.epd").string() +
+                " is missing, as a run stopped while publishing leaves it: remove the manifest "
+                "to generate the dataset again");
   EXPECT_FALSE(fs::exists(tmp_.path() / "pos.epd"));
+}
+
+// The manifest takes its name before the dataset: a manifest that cannot be written leaves no
+// dataset in sight, and a dataset that cannot take its name takes its manifest away again. The
+// engine starts slowly, so the clash is in place well before either is published.
+TEST_F(Datagen, NoDatasetIsEverSeenWithoutItsManifest) {
+  write_spec("\"--start-delay\", \"3000\"");
+  for (const char* clash : {"pos.epd.manifest.json", "pos.epd"}) {
+    std::optional<AppResult<DatagenManifest>> made;
+    std::jthread generating([&] { made = generate_dataset(request(3, 1)); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto spooling = [&] {
+      for (const auto& entry : fs::directory_iterator(tmp_.path())) {
+        if (entry.path().filename().string().starts_with("pos.epd.spool-")) return true;
+      }
+      return false;
+    };
+    while (!spooling() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ofstream(tmp_.path() / clash) << "mine";
+    generating.join();
+    ASSERT_TRUE(made && !made->has_value()) << clash;
+    EXPECT_TRUE(made->error().chain().back().ends_with(" already exists")) << clash;
+    EXPECT_EQ(platform::read_file(tmp_.path() / clash), "mine");
+    const std::string other =
+        std::string_view(clash) == "pos.epd" ? "pos.epd.manifest.json" : "pos.epd";
+    EXPECT_FALSE(fs::exists(tmp_.path() / other)) << clash;
+    fs::remove(tmp_.path() / clash);
+    // The finished dataset stays under its temporary name, never lost to the clash.
+    for (const auto& entry : fs::directory_iterator(tmp_.path())) {
+      if (entry.path().filename().string().starts_with("pos.epd.tmp-")) fs::remove(entry.path());
+    }
+  }
+}
+
+// A run killed after it spooled leaves its spool under its process id; the next run removes it,
+// even the one refused because the dataset exists.
+TEST_F(Datagen, ADeadRunsSpoolIsSweptByARefusedReRun) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  const fs::path spool = tmp_.path() / ("pos.epd.spool-" + std::to_string(pid));
+  fs::create_directories(spool);
+  std::ofstream(spool / "0") << "left";
+  std::ofstream(tmp_.path() / "pos.epd") << "mine";
+  EXPECT_EQ(error_of(request(3, 1)),
+            "dataset output " + (tmp_.path() / "pos.epd").string() + " already exists");
+  EXPECT_FALSE(fs::exists(spool));
+}
+
+// The engine reads "genfens N seed S book B" as words: a book that would reach it as another
+// book is refused before anything is started or written.
+TEST_F(Datagen, BooksTheRequestCannotCarryAreRefused) {
+  write_spec("\"--genfens-expect\", \"genfens 19 seed 0 book books/main.bin\"");
+  const struct {
+    std::string book;
+    std::string why;
+  } refused[] = {
+      {"my book.bin", "it holds white space"},
+      {"tab\tbook", "it holds white space"},
+      {"", "it is empty"},
+      {"None", "it is the word for no book"},
+  };
+  for (const auto& c : refused) {
+    DatagenRequest r = request(3, 1);
+    r.book = c.book;
+    const std::string error = error_of(r);
+    EXPECT_TRUE(error.starts_with("genfens book ")) << error;
+    EXPECT_NE(error.find(" cannot be sent: " + c.why +
+                         ", and the engine reads the genfens request as words split at white "
+                         "space, with \"None\" for no book"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp_.path()), fs::directory_iterator()), 1)
+        << c.book;
+  }
+  DatagenRequest r = request(3, 1);
+  r.book = "books/main.bin";
+  auto made = generate_dataset(r);
+  EXPECT_TRUE(made.has_value()) << made.error().chain().back();
 }
 
 TEST_F(Datagen, EngineFailuresArePassedOn) {

@@ -15,7 +15,9 @@
 #include "console.hpp"
 #include "datagen/datagen_plan.hpp"
 #include "datagen/dataset_file.hpp"
+#include "engine/genfens.hpp"
 #include "host/hardware_probe.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/file_ops.hpp"
 #include "platform/leftovers.hpp"
 #include "platform/path_text.hpp"
@@ -132,8 +134,7 @@ AppResult<void> create_parent(const fs::path& output) {
 }
 
 // Where one run's files stand beside the output while it works: the shards' positions as they
-// arrive, in a directory of their own, and the dataset before it takes its name. What a killed
-// run to this output left there is removed first.
+// arrive, in a directory of their own, and the dataset before it takes its name.
 struct WorkFiles {
   fs::path spool_dir;
   fs::path temporary;
@@ -142,12 +143,19 @@ struct WorkFiles {
     const fs::path parent = output.parent_path();
     const std::string name = output.filename().string();
     const uint32_t pid = platform::current_process_id();
+    spool_dir = parent / fmt::format("{}{}{}", name, kSpoolMark, pid);
+    temporary = parent / fmt::format("{}{}{}", name, kTemporaryMark, pid);
+  }
+
+  // Removes what a killed run to this output left beside it. Done before anything else is
+  // checked, so that a re-run refused for a dataset that exists still clears a dead run's spool.
+  static void sweep_dead_runs(const fs::path& output) {
+    const fs::path parent = output.parent_path();
+    const std::string name = output.filename().string();
     platform::remove_stale_leftovers(parent, fmt::format("{}{}", name, kTemporaryMark),
                                      fs::file_type::regular);
     platform::remove_stale_leftovers(parent, fmt::format("{}{}", name, kSpoolMark),
                                      fs::file_type::directory);
-    spool_dir = parent / fmt::format("{}{}{}", name, kSpoolMark, pid);
-    temporary = parent / fmt::format("{}{}{}", name, kTemporaryMark, pid);
   }
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
@@ -199,9 +207,25 @@ AppResult<DatagenPool> pool_into_temporary(const WorkFiles& work,
           .with_context(fmt::format("writing {}", path_display(work.temporary))));
 }
 
-AppResult<void> publish(const WorkFiles& work, const fs::path& output) {
+AppError manifest_write_failed(const fs::path& manifest_path, const IoError& error) {
+  if (error.kind() == IoError::Kind::AlreadyExists) {
+    return AppError(manifest_exists(manifest_path));
+  }
+  return AppError::io(error).with_context(fmt::format("writing {}", path_display(manifest_path)));
+}
+
+// The manifest takes its name first and the dataset second, so that no dataset is ever seen
+// without the manifest that describes it: a run stopped between the two leaves a manifest whose
+// dataset is missing, which the next run names. A dataset that cannot take its name takes the
+// manifest written for it away again and stays under its temporary name.
+AppResult<void> publish(const WorkFiles& work, const fs::path& output,
+                        const fs::path& manifest_path, std::string_view manifest) {
+  if (auto written = write_new_file(manifest_path, manifest); !written) {
+    return std::unexpected(manifest_write_failed(manifest_path, written.error()));
+  }
   auto published = publish_dataset(work.temporary, output);
   if (published) return {};
+  (void)platform::remove_durably(manifest_path);
   if (published.error().kind() == IoError::Kind::AlreadyExists) {
     // The output or the temporary name was taken while the engines ran.
     return std::unexpected(anything_at(output) ? AppError(output_exists(output))
@@ -265,10 +289,22 @@ AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
   if (request.shards == 0 || request.shards > request.count) {
     return std::unexpected(AppError("datagen shards must be between 1 and the requested count"));
   }
+  if (request.book) {
+    if (auto problem = genfens_book_problem(*request.book)) {
+      return std::unexpected(AppError(std::move(*problem)));
+    }
+  }
+  WorkFiles::sweep_dead_runs(request.output);
   if (anything_at(request.output)) return std::unexpected(AppError(output_exists(request.output)));
   fs::path manifest_path = request.output;
   manifest_path += ".manifest.json";
-  if (anything_at(manifest_path)) return std::unexpected(AppError(manifest_exists(manifest_path)));
+  if (anything_at(manifest_path)) {
+    // Its dataset is missing (checked above): what a run stopped while publishing leaves.
+    return std::unexpected(AppError(
+        fmt::format("{}; its dataset {} is missing, as a run stopped while publishing leaves it: "
+                    "remove the manifest to generate the dataset again",
+                    manifest_exists(manifest_path), path_display(request.output))));
+  }
 
   auto spec = context_loading_path(load_tournament_config(request.config), request.config);
   if (!spec) return std::unexpected(std::move(spec.error()));
@@ -303,9 +339,6 @@ AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
         "generate fewer positions",
         pool->distinct, datagen_request_total(request.count))));
   }
-  if (auto published = publish(work, request.output); !published) {
-    return std::unexpected(std::move(published.error()));
-  }
   const uint64_t distinct = pool->distinct;
   DatagenManifest manifest;
   manifest.engine = profile->name;
@@ -322,12 +355,10 @@ AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
     manifest.shards.push_back(
         DatagenShard{shard.index, shard.seed, shard.requested, shard.produced});
   }
-  if (auto written = write_new_file(manifest_path, datagen_manifest_to_json(manifest)); !written) {
-    bool clash = written.error().kind() == IoError::Kind::AlreadyExists;
-    if (clash) return std::unexpected(AppError(manifest_exists(manifest_path)));
-    return std::unexpected(
-        AppError::io(written.error())
-            .with_context(fmt::format("writing {}", path_display(manifest_path))));
+  if (auto published =
+          publish(work, request.output, manifest_path, datagen_manifest_to_json(manifest));
+      !published) {
+    return std::unexpected(std::move(published.error()));
   }
   return manifest;
 }

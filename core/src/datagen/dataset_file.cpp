@@ -44,13 +44,19 @@ platform::IoResult<void> for_each_line(
 
 platform::IoResult<void> publish_dataset(const std::filesystem::path& temporary,
                                          const std::filesystem::path& output) {
-  return platform::rename_no_replace(temporary, output);
+  auto renamed = platform::rename_no_replace(temporary, output);
+  if (!renamed) return renamed;
+  return platform::sync_directory(output.parent_path().empty() ? std::filesystem::path(".")
+                                                               : output.parent_path());
 }
 
 platform::IoResult<void> write_new_file(const std::filesystem::path& path, std::string_view text) {
   auto file = platform::create_new_file(path);
   if (!file) return std::unexpected(file.error());
-  return platform::write_all(file->get(), text);
+  if (auto written = platform::write_all(file->get(), text); !written) return written;
+  if (auto synced = platform::sync_file_data(file->get()); !synced) return synced;
+  return platform::sync_directory(path.parent_path().empty() ? std::filesystem::path(".")
+                                                             : path.parent_path());
 }
 
 }  // namespace vantorelle

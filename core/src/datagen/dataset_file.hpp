@@ -23,12 +23,13 @@ platform::IoResult<void> for_each_line(
     const std::function<platform::IoResult<void>(std::string_view)>& line);
 
 // Moves the finished dataset at `temporary` to `output` unless something exists there
-// (AlreadyExists); the temporary file then stays, so a finished dataset is never lost to a late
-// clash.
+// (AlreadyExists), durably; the temporary file then stays, so a finished dataset is never lost to
+// a late clash.
 platform::IoResult<void> publish_dataset(const std::filesystem::path& temporary,
                                          const std::filesystem::path& output);
 
-// Creates `path` as a new file holding `text`; AlreadyExists when something is there.
+// Creates `path` as a new file holding `text`, durably, so that what is published after it can
+// rely on it; AlreadyExists when something is there.
 platform::IoResult<void> write_new_file(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace vantorelle

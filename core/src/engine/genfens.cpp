@@ -21,6 +21,8 @@ namespace {
 constexpr std::uint64_t kMinWaitMs = 30000;
 constexpr std::chrono::milliseconds kCancelPoll{50};
 constexpr std::string_view kFenPrefix = "info string genfens ";
+// The book word of a request without a book.
+constexpr std::string_view kNoBook = "None";
 
 Result<EngineProcess> start_request(const EngineProfile& profile, std::uint32_t count,
                                     std::uint64_t seed, const std::optional<std::string>& book) {
@@ -33,7 +35,8 @@ Result<EngineProcess> start_request(const EngineProfile& profile, std::uint32_t 
   if (auto placed = apply_process_priority(*process, profile.priority); !placed) {
     return std::unexpected(placed.error());
   }
-  auto request = fmt::format("genfens {} seed {} book {}", count, seed, book.value_or("None"));
+  auto request =
+      fmt::format("genfens {} seed {} book {}", count, seed, book.value_or(std::string(kNoBook)));
   for (std::string_view line : {std::string_view(request), std::string_view("quit")}) {
     if (auto sent = process->send_line(line); !sent) return std::unexpected(sent.error());
   }
@@ -45,6 +48,20 @@ std::string genfens_label(const EngineProfile& profile) {
 }
 
 }  // namespace
+
+std::optional<std::string> genfens_book_problem(std::string_view book) {
+  const std::string_view why =
+      book.empty()      ? "it is empty"
+      : book == kNoBook ? "it is the word for no book"
+      : book.find_first_of(std::string_view(" \t\n\v\f\r\0", 7)) != book.npos
+          ? "it holds white space"
+          : "";
+  if (why.empty()) return std::nullopt;
+  return fmt::format(
+      "genfens book {} cannot be sent: {}, and the engine reads the genfens request as words "
+      "split at white space, with \"{}\" for no book",
+      debug_quote(book), why, kNoBook);
+}
 
 std::optional<Result<Opening>> read_genfens_line(std::string_view line,
                                                  const EngineProfile& profile, std::size_t index) {

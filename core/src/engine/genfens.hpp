@@ -25,6 +25,11 @@ namespace vantorelle {
 std::optional<Result<Opening>> read_genfens_line(std::string_view line,
                                                  const EngineProfile& profile, std::size_t index);
 
+// Why `book` cannot be sent as the book of "genfens {} seed {} book {}", or nothing when it can:
+// the engine reads the request as words split at white space, so a book whose name is empty,
+// holds white space or is "None" (the word for no book) would reach the engine as another book.
+std::optional<std::string> genfens_book_problem(std::string_view book);
+
 // Runs the profile's engine (no handshake, init lines, options or transcript) and collects up to
 // `count` FENs, each checked as a standard-chess position, in the order printed. The engine gets
 // its start timeout, at least 30 s. Fewer than `count` FENs are accepted when the engine exits by
