@@ -1,6 +1,7 @@
 // The git-test subcommand of the built program: two revisions of a tiny engine built from a
 // scratch repository, played against each other, and the builds reused on the next run.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,8 @@
 
 #include "../core/gittest/scratch_repo.hpp"
 #include "program.hpp"
+#include "run_front_support.hpp"
+#include "util/json_reader.hpp"
 
 namespace {
 
@@ -72,9 +75,12 @@ TEST_F(GitTestCommand, SameCommitUnderTwoNamesBuildsOnceAndPrepareOnlyPlaysNothi
   std::string id = short_id(repo_.second);
   fs::path provenance =
       fs::canonical(repo_.root / "cache") / "provenance" / (id + "-" + id + ".json");
+  const std::string note = "note: baseline main and candidate " + repo_.second +
+                           " are one revision (" + id + "): the test plays it against itself\n";
   EXPECT_EQ(prepared.out, "baseline: main (" + id + ")\ncandidate: " + repo_.second + " (" + id +
-                              ") [cached]\nprovenance: " + provenance.string() +
+                              ") [cached]\n" + note + "provenance: " + provenance.string() +
                               "\nbuilds prepared; tournament not started\n");
+  EXPECT_EQ(prepared.err, note);
   EXPECT_NE(slurp(provenance).find("\"run\": null"), std::string::npos);
   EXPECT_FALSE(fs::exists(repo_.root / "out"));
   EXPECT_EQ(std::distance(fs::directory_iterator(repo_.root / "cache" / "records"),
@@ -105,6 +111,61 @@ TEST_F(GitTestCommand, FailsBeforeBuildingWithClearErrors) {
   EXPECT_EQ(unnamed.status, 1);
   EXPECT_EQ(unnamed.err,
             "Error: baseline engine profile 'Baseline' is not explicitly named in the config\n");
+}
+
+// git-test killed during its tournament: a re-run into its directory names the command that
+// continues it, and the resumed tournament ends with the provenance of the commits it tests.
+class SlowGitTestResume : public vantorelle::testing::RunFrontTest {
+ protected:
+  SlowGitTestResume() : repo_("git-test-resume") {
+    vantorelle::testing::write_text(
+        repo_.root / "template.toml",
+        "games = 4\nmaxmoves = 8\n[[engine]]\nname = \"Baseline\"\ncmd = \"placeholder\"\n"
+        "args = [\"--delay\", \"150\"]\nst = 1\n[[engine]]\nname = \"Candidate\"\n"
+        "cmd = \"placeholder\"\nargs = [\"--delay\", \"150\"]\nst = 1\n");
+    vantorelle::testing::write_text(repo_.root / "build.toml", vantorelle::testing::kCompileSpec);
+  }
+  std::vector<std::string> git_test_args() const {
+    const std::string root = repo_.root.string();
+    return {"git-test",     root + "/template.toml",
+            "--repo",       root + "/engine",
+            "--baseline",   "v1",
+            "--candidate",  "main",
+            "--build-spec", root + "/build.toml",
+            "--cache",      root + "/cache",
+            "--output",     "out"};
+  }
+  ScratchRepo repo_;
+};
+
+TEST_F(SlowGitTestResume, AResumedRunEndsWithItsProvenance) {
+  auto child = start(git_test_args());
+  ASSERT_TRUE(log_reaches("out", "game_ended", 1));
+  ASSERT_EQ(::kill(-child.pid(), SIGKILL), 0);
+  (void)finish(child);
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "git-provenance.json"));
+  EXPECT_NE(slurp(dir_ / "out" / "git-provenance.pending.json").find("\"run\": null"),
+            std::string::npos);
+
+  Outcome again = run(git_test_args());
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err,
+            "Error: out holds an unfinished git-test tournament; continue it with: vantorelle "
+            "resume out (its provenance is written when it finishes), or choose another "
+            "--output\n");
+
+  Outcome resumed = run({"resume", "out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  auto provenance = vantorelle::json::parse(slurp(dir_ / "out" / "git-provenance.json"));
+  ASSERT_TRUE(provenance) << slurp(dir_ / "out" / "git-provenance.json");
+  EXPECT_EQ(*provenance->find("baseline")->find("commit")->as_string(), repo_.first);
+  EXPECT_EQ(*provenance->find("candidate")->find("commit")->as_string(), repo_.second);
+  const auto* run_summary = provenance->find("run");
+  ASSERT_TRUE(run_summary && run_summary->find("games"))
+      << slurp(dir_ / "out" / "git-provenance.json");
+  EXPECT_EQ(run_summary->find("games")->as_u64(), 4u);
+  EXPECT_EQ(*run_summary->find("stop_cause")->as_string(), "completed");
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "git-provenance.pending.json"));
 }
 
 }  // namespace

@@ -9,17 +9,23 @@
 #include "gittest/git_runner.hpp"
 #include "gittest/revision_builder.hpp"
 #include "json_report.hpp"
+#include "log/output_dir.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
 #include "standings/standings_json.hpp"
 #include "util/fnv.hpp"
+#include "util/json_reader.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kProvenanceFileName = "git-provenance.json";
+constexpr std::string_view kPendingProvenanceFileName = "git-provenance.pending.json";
 
 AppError os_error(const std::error_code& ec) {
   return AppError::from_core(CoreError::from_error_code(ec));
@@ -103,6 +109,58 @@ const std::string* path_text(const fs::path& path, bool& valid) {
 std::string describe_build(std::string_view label, const GitBuildRecord& record) {
   return fmt::format("{}: {} ({}){}\n", label, record.requested_ref, shorten_commit(record.commit),
                      record.cached ? " [cached]" : "");
+}
+
+// Two names of one commit test nothing between revisions: the engine plays itself.
+std::string one_revision_note(std::string_view baseline_ref, std::string_view candidate_ref,
+                              std::string_view commit) {
+  return fmt::format(
+      "note: baseline {} and candidate {} are one revision ({}): the test plays it against "
+      "itself\n",
+      baseline_ref, candidate_ref, shorten_commit(commit));
+}
+
+// Written under a staging name and renamed, so that a kill leaves the old file or the new one.
+AppResult<void> write_provenance_file(const fs::path& path, std::string_view text) {
+  fs::path staging = path;
+  staging += ".partial";
+  if (auto written = platform::replace_file_durably(path, staging, text); !written) {
+    return std::unexpected(AppError::from_core(CoreError(written.error()))
+                               .with_context(fmt::format("writing {}", path_display(path))));
+  }
+  return {};
+}
+
+// The pending report with `run` in place of its null run, its other members as they stand.
+AppResult<std::string> completed_provenance(const json::Value& pending, const RunSummary& run) {
+  const json::Members* members = pending.as_object();
+  if (members == nullptr || pending.find("run") == nullptr) {
+    return std::unexpected(AppError("the pending git-test report is not a report"));
+  }
+  std::string text;
+  json::Writer w(text, json::Style::Pretty);
+  w.begin_object();
+  for (const json::Member& member : *members) {
+    w.key(member.key);
+    if (member.key == "run") {
+      serialize_run_summary(w, run);
+    } else {
+      w.value(member.value);
+    }
+  }
+  w.end_object();
+  return text;
+}
+
+// A re-run into the directory would start the tournament afresh; resume continues it and then
+// records its provenance.
+AppResult<void> refuse_unfinished_output(const fs::path& output) {
+  auto state = event_log_state(output);
+  if (!state || *state != LogState::Unfinished || !log_records_play(output)) return {};
+  return std::unexpected(AppError(fmt::format(
+      "{} holds an unfinished git-test tournament; continue it with: vantorelle resume {} (its "
+      "provenance is written when it finishes), or choose another --output",
+      path_display(output), path_display(output))));
 }
 
 }  // namespace
@@ -218,9 +276,13 @@ Result<void> serialize_git_test_report(json::Writer& w, const GitTestReport& rep
 }
 
 std::string render_git_test_text(const GitTestReport& report) {
-  std::string text = describe_build("baseline", report.baseline) +
-                     describe_build("candidate", report.candidate) +
-                     fmt::format("provenance: {}\n", path_display(report.provenance_path));
+  std::string text =
+      describe_build("baseline", report.baseline) + describe_build("candidate", report.candidate);
+  if (report.baseline.commit == report.candidate.commit) {
+    text += one_revision_note(report.baseline.requested_ref, report.candidate.requested_ref,
+                              report.baseline.commit);
+  }
+  text += fmt::format("provenance: {}\n", path_display(report.provenance_path));
   if (report.run) {
     text += fmt::format("test complete: {} games \u00b7 {}\n", report.run->games,
                         report.run->stop_cause);
@@ -251,6 +313,14 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
   if (!baseline_commit) return std::unexpected(std::move(baseline_commit.error()));
   auto candidate_commit = lift(resolve_commit(repository, request.candidate_ref));
   if (!candidate_commit) return std::unexpected(std::move(candidate_commit.error()));
+  if (*candidate_commit == *baseline_commit) {
+    print_err(one_revision_note(request.baseline_ref, request.candidate_ref, *baseline_commit));
+  }
+  if (!request.prepare_only) {
+    if (auto fresh = refuse_unfinished_output(request.output); !fresh) {
+      return std::unexpected(std::move(fresh.error()));
+    }
+  }
   auto spec = load_build_spec(request.build_spec);
   if (!spec) return std::unexpected(std::move(spec.error()));
   auto cache = prepare_cache(request.cache);
@@ -300,13 +370,20 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
                                ? *cache / "provenance" /
                                      fmt::format("{}-{}.json", shorten_commit(*baseline_commit),
                                                  shorten_commit(*candidate_commit))
-                               : request.output / "git-provenance.json";
+                               : request.output / kProvenanceFileName;
   report.config = request.config;
   report.output_dir = request.output;
   report.prepared_only = request.prepare_only;
 
   if (!request.prepare_only) {
-    auto outcome = run_tournament_in_dir(std::move(*config), UnfinishedLog::Refuse);
+    // The commits are on record before the first game: a run cut short and resumed still ends
+    // with its provenance.
+    auto pending = render_report(report);
+    if (!pending) return std::unexpected(std::move(pending.error()));
+    auto outcome =
+        run_tournament_in_dir(std::move(*config), UnfinishedLog::Refuse, [&](const fs::path& dir) {
+          return write_provenance_file(dir / kPendingProvenanceFileName, *pending);
+        });
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     report.run = RunSummary{outcome->games, outcome->stop_cause, std::move(outcome->standings)};
   }
@@ -316,12 +393,36 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
   }
   auto text = render_report(report);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (auto written = platform::write_whole_file(report.provenance_path, *text); !written) {
-    return std::unexpected(
-        AppError::from_core(CoreError(written.error()))
-            .with_context(fmt::format("writing {}", path_display(report.provenance_path))));
+  if (auto written = write_provenance_file(report.provenance_path, *text); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  if (!request.prepare_only) {
+    (void)platform::remove_durably(request.output / kPendingProvenanceFileName);
   }
   return report;
+}
+
+AppResult<void> complete_git_provenance(const fs::path& dir, const TournamentOutcome& outcome) {
+  const fs::path pending_path = dir / kPendingProvenanceFileName;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(pending_path, ec))) return {};
+  if (outcome.stop_cause == kOperatorStopCause) return {};
+  auto context = [&](AppError error) {
+    return std::unexpected(std::move(error).with_context(
+        fmt::format("recording {}", path_display(dir / kProvenanceFileName))));
+  };
+  auto pending_text = platform::read_utf8_file(pending_path);
+  if (!pending_text) return context(AppError::from_core(CoreError(pending_text.error())));
+  auto pending = json::parse(*pending_text);
+  if (!pending) return context(AppError("the pending git-test report is not JSON"));
+  auto text = completed_provenance(
+      *pending, RunSummary{outcome.games, outcome.stop_cause, outcome.standings});
+  if (!text) return context(std::move(text.error()));
+  if (auto written = write_provenance_file(dir / kProvenanceFileName, *text); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  (void)platform::remove_durably(pending_path);
+  return {};
 }
 
 AppResult<void> run_git_test_command(const cli::ArgMatches& matches) {

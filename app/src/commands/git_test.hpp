@@ -12,6 +12,7 @@
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "gittest/build_record.hpp"
+#include "runner/tournament_finish.hpp"
 #include "standings/standings.hpp"
 
 namespace vantorelle {
@@ -64,6 +65,15 @@ void derive_git_test_seed(std::optional<uint64_t>& seed, std::string_view baseli
 
 // Fails when a path is not UTF-8.
 Result<void> serialize_git_test_report(json::Writer& w, const GitTestReport& report);
+
+// A git-test writes its report, without a run, as "git-provenance.pending.json" into the output
+// directory before its tournament starts; "git-provenance.json" appears only once the tournament
+// has finished. When `dir` holds such a pending report and `outcome` ends the tournament (any
+// stop cause but the operator's pause), the report with this run takes its final name and the
+// pending one goes: the tournament finished in a resume is recorded as one git-test played
+// through. Nothing to do otherwise.
+AppResult<void> complete_git_provenance(const std::filesystem::path& dir,
+                                        const TournamentOutcome& outcome);
 std::string render_git_test_text(const GitTestReport& report);
 
 }  // namespace vantorelle

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "commands/git_test.hpp"
 #include "config/loader.hpp"
 #include "console.hpp"
 #include "execution/execute_tournament.hpp"
@@ -90,8 +91,11 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
                           resumption->carried.finished.size()));
     report_catch_up(*config, resumption->records);
   }
-  return execute_tournament(std::move(*config), std::move(resumption->carried), dir,
-                            std::move(*lock), std::move(control), std::move(hardware));
+  auto outcome = execute_tournament_to_outcome(std::move(*config), std::move(resumption->carried),
+                                               dir, *lock, std::move(control), std::move(hardware));
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  // A git-test's tournament resumed to its end is recorded as that git-test's run.
+  return complete_git_provenance(dir, *outcome);
 }
 
 }  // namespace vantorelle

@@ -25,7 +25,8 @@ constexpr uint32_t kDefaultRatingInterval = 10;
 
 ConsoleSettings console_settings(const TournamentConfig& config) {
   ConsoleSettings settings;
-  if (config.sprt) settings.sprt = SprtBounds{config.sprt->elo0, config.sprt->elo1, config.sprt->model};
+  if (config.sprt)
+    settings.sprt = SprtBounds{config.sprt->elo0, config.sprt->elo1, config.sprt->model};
   settings.rating_interval = config.output.rating_interval.value_or(kDefaultRatingInterval);
   settings.quiet = config.output.quiet;
   return settings;
@@ -92,11 +93,10 @@ RunControl listen_for_operator() {
   return control;
 }
 
-AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, CarriedOver carried,
-                                                  const std::filesystem::path& dir,
-                                                  [[maybe_unused]] OutputLock lock,
-                                                  std::optional<RunControl> listened,
-                                                  std::optional<HardwareProfile> hardware) {
+AppResult<TournamentOutcome> execute_tournament_to_outcome(
+    TournamentConfig config, CarriedOver carried, const std::filesystem::path& dir,
+    [[maybe_unused]] const OutputLock& lock, std::optional<RunControl> listened,
+    std::optional<HardwareProfile> hardware) {
   const ConsoleSettings settings = console_settings(config);
   // No kibitzer runs without a live PGN, but a bad entry fails the run all the same.
   auto kibitzers = resolve_kibitzers(config);
@@ -165,18 +165,17 @@ AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, Carri
     print_err(fmt::format("the tournament is paused; continue it with: vantorelle resume {}\n",
                           path_display(dir)));
   }
-  return std::move(outcome->stop_cause);
+  return std::move(*outcome);
 }
 
-AppResult<void> execute_tournament(TournamentConfig config, CarriedOver carried,
-                                   const std::filesystem::path& dir, OutputLock lock,
-                                   std::optional<RunControl> listened,
-                                   std::optional<HardwareProfile> hardware) {
-  auto stop = execute_tournament_to_stop(std::move(config), std::move(carried), dir,
-                                         std::move(lock), std::move(listened),
-                                         std::move(hardware));
-  if (!stop) return std::unexpected(std::move(stop.error()));
-  return {};
+AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, CarriedOver carried,
+                                                  const std::filesystem::path& dir, OutputLock lock,
+                                                  std::optional<RunControl> listened,
+                                                  std::optional<HardwareProfile> hardware) {
+  auto outcome = execute_tournament_to_outcome(std::move(config), std::move(carried), dir, lock,
+                                               std::move(listened), std::move(hardware));
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return std::move(outcome->stop_cause);
 }
 
 }  // namespace vantorelle

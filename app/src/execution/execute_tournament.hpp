@@ -18,6 +18,7 @@
 #include "log/output_lock.hpp"
 #include "run_control/control.hpp"
 #include "runner/tournament.hpp"
+#include "runner/tournament_finish.hpp"
 
 namespace vantorelle {
 
@@ -32,15 +33,15 @@ RunControl listen_for_operator();
 // host, the profile the caller's preflight found, or probes the host when it is absent. Gives the
 // run's stop cause.
 AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, CarriedOver carried,
-                                                  const std::filesystem::path& dir,
-                                                  OutputLock lock,
+                                                  const std::filesystem::path& dir, OutputLock lock,
                                                   std::optional<RunControl> listened = {},
                                                   std::optional<HardwareProfile> hardware = {});
 
-// The same, for callers that need no stop cause.
-AppResult<void> execute_tournament(TournamentConfig config, CarriedOver carried,
-                                   const std::filesystem::path& dir, OutputLock lock,
-                                   std::optional<RunControl> listened = {},
-                                   std::optional<HardwareProfile> hardware = {});
+// The same with the whole outcome, for a caller that holds `lock` beyond the tournament to act
+// on its result in the directory.
+AppResult<TournamentOutcome> execute_tournament_to_outcome(
+    TournamentConfig config, CarriedOver carried, const std::filesystem::path& dir,
+    const OutputLock& lock, std::optional<RunControl> listened = {},
+    std::optional<HardwareProfile> hardware = {});
 
 }  // namespace vantorelle
