@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
 
 namespace vantorelle {
 namespace {
@@ -38,26 +39,45 @@ std::string speed_text(const SpeedStats& speed) {
   return fmt::format("{:.0f} nps over {} games", *speed.nps, speed.timed_games);
 }
 
+std::string relative_text(const SpeedStats& speed) {
+  auto relative = relative_speed(speed);
+  if (!relative) return "no game with both sides timed";
+  return fmt::format("{:.3f}\u00d7 over {} games", *relative, speed.relative_games);
+}
+
+std::string change_text(std::optional<double> b, std::optional<double> c) {
+  if (!b || !c || *b <= 0.0) return "";
+  return fmt::format(" ({:+.1f}%)", 100.0 * (*c / *b - 1.0));
+}
+
 // The two speeds the nps signal weighs, and what they are made of: a reader who sees a speed
 // verdict must be able to tell an engine that changed from a machine that was busier.
 std::string speed_lines(const ComparisonReport& report) {
   const SpeedStats& b = report.baseline.speed;
   const SpeedStats& c = report.current.speed;
-  std::string change;
-  if (b.nps && c.nps && *b.nps > 0.0) {
-    change = fmt::format(" ({:+.1f}%)", 100.0 * (*c.nps / *b.nps - 1.0));
+  std::string text = fmt::format("  speeds: baseline {}, current {}{}\n", speed_text(b),
+                                 speed_text(c), change_text(b.nps, c.nps));
+  if (b.relative_games == 0 && c.relative_games == 0) {
+    return text + fmt::format(
+                      "  speed rests on the nodes and search times {} reported for its own "
+                      "moves: it measures the machine's load during each run as much as the "
+                      "engine\n",
+                      report.anchor);
   }
-  return fmt::format(
-      "  speeds: baseline {}, current {}{}\n"
-      "  speed rests on the nodes and search times {} reported for its own moves: it measures the "
-      "machine's load during each run as much as the engine\n",
-      speed_text(b), speed_text(c), change, report.anchor);
+  return text + fmt::format(
+                    "  against the opponents in the same games: baseline {}, current {}{}\n"
+                    "  the speed relative to the opponents cancels the machine's load, which "
+                    "slows both engines of a game alike\n",
+                    relative_text(b), relative_text(c),
+                    change_text(relative_speed(b), relative_speed(c)));
 }
 
 }  // namespace
 
 std::string render_comparison_text(const ComparisonReport& report) {
-  std::string text = fmt::format("{}\nanchor: {}\n", verdict_name(report.verdict), report.anchor);
+  std::string text =
+      fmt::format("{}{}{}\nanchor: {}\n", verdict_name(report.verdict),
+                  report.verdict_reason.empty() ? "" : ": ", report.verdict_reason, report.anchor);
   text += run_line("baseline:", report.baseline);
   text += run_line("current: ", report.current);
   auto out = std::back_inserter(text);

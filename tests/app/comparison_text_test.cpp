@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace vantorelle {
 namespace {
 
@@ -58,6 +60,37 @@ TEST(ComparisonText, TheSpeedsOfBothRunsStandUnderTheSpeedSignal) {
                       "  speeds: baseline 1200000 nps over 40 games, current 1140000 nps over 38 "
                       "games (-5.0%)\n"
                       "  speed rests on the nodes and search times sf reported"),
+            std::string::npos)
+      << text;
+}
+
+// Measured against the opponents, the speeds say so, and an inconclusive verdict says why on its
+// own line.
+TEST(ComparisonText, RelativeSpeedsAndTheReasonOfAnInconclusiveVerdict) {
+  ComparisonReport report;
+  report.anchor = "sf";
+  report.verdict = ComparisonVerdict::Inconclusive;
+  report.verdict_reason =
+      "the current run is unfinished: a verdict needs the evidence of "
+      "finished runs";
+  for (auto [speed, factor] :
+       {std::pair{&report.baseline.speed, 1.0}, std::pair{&report.current.speed, 0.9}}) {
+    speed->nps = 1'000'000.0 * factor;
+    speed->timed_games = 20;
+    for (int game = 0; game < 20; ++game) add_relative_speed(*speed, 1000.0 * factor, 1000.0);
+  }
+  report.signals = {inconclusive_signal("nps", "judged")};
+  const std::string text = render_comparison_text(report);
+  EXPECT_TRUE(
+      text.starts_with("Inconclusive: the current run is unfinished: a verdict needs the "
+                       "evidence of finished runs\nanchor: sf\n"))
+      << text;
+  EXPECT_NE(text.find("  speeds: baseline 1000000 nps over 20 games, current 900000 nps over 20 "
+                      "games (-10.0%)\n"
+                      "  against the opponents in the same games: baseline 1.000\u00d7 over 20 "
+                      "games, current 0.900\u00d7 over 20 games (-10.0%)\n"
+                      "  the speed relative to the opponents cancels the machine's load, which "
+                      "slows both engines of a game alike\n"),
             std::string::npos)
       << text;
 }

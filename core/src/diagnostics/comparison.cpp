@@ -11,6 +11,7 @@
 #include "config/loader.hpp"
 #include "log/event_sink.hpp"
 #include "platform/dir_handle.hpp"
+#include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
 #include "util/unicode.hpp"
 
@@ -135,6 +136,59 @@ std::optional<std::string> same_run_warning(const std::filesystem::path& baselin
       path_display(current));
 }
 
+// Whether two logs hold the same bytes: a copy of a run, or its backup, is the run itself. Read
+// in blocks, so that a log of any length is never held whole; a log that cannot be read is no
+// copy (its reading for the analysis has succeeded already, so this is only a race).
+bool same_log_bytes(const std::filesystem::path& baseline, const std::filesystem::path& current) {
+  auto b = platform::open_for_reading(baseline / kEventLogFileName);
+  auto c = platform::open_for_reading(current / kEventLogFileName);
+  if (!b || !c) return false;
+  auto size = platform::file_size(b->get());
+  auto other_size = platform::file_size(c->get());
+  if (!size || !other_size || *size != *other_size) return false;
+  constexpr size_t kBlock = size_t{1} << 16;
+  std::string b_block(kBlock, '\0');
+  std::string c_block(kBlock, '\0');
+  for (uint64_t offset = 0; offset < *size; offset += kBlock) {
+    auto b_read = platform::read_at(b->get(), offset, b_block);
+    auto c_read = platform::read_at(c->get(), offset, c_block);
+    if (!b_read || !c_read || *b_read != *c_read || *b_read == 0) return false;
+    if (std::string_view(b_block).substr(0, *b_read) !=
+        std::string_view(c_block).substr(0, *c_read)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Two directories whose logs are one recording, byte for byte: the same start and the same
+// events, so every signal agrees by construction, as for one directory under two names.
+std::optional<std::string> same_recording_warning(const std::filesystem::path& baseline,
+                                                  const std::filesystem::path& current) {
+  if (!same_log_bytes(baseline, current)) return std::nullopt;
+  return fmt::format(
+      "baseline and current are the same recorded run (same start and events): {} is a copy of "
+      "{}, and a run compared with its copy shows no change",
+      path_display(current), path_display(baseline));
+}
+
+// Time losses are counted apart from the engine's failures: a machine busier in one run than in
+// the other makes them as surely as a slower engine.
+std::optional<std::string> time_loss_warning(const RunAnalysis& b, const RunAnalysis& c) {
+  if (b.failures.time_losses == 0 && c.failures.time_losses == 0) return std::nullopt;
+  return fmt::format(
+      "the anchor lost {} of {} baseline games and {} of {} current games on time; time losses "
+      "are counted apart from engine failures, since the machine's load causes them too",
+      b.failures.time_losses, b.games, c.failures.time_losses, c.games);
+}
+
+std::string unfinished_reason(const RunAnalysis& b, const RunAnalysis& c) {
+  std::string_view which = !b.finished && !c.finished ? "both runs are"
+                           : !b.finished              ? "the baseline run is"
+                                                      : "the current run is";
+  return fmt::format("{} unfinished: a verdict needs the evidence of finished runs", which);
+}
+
 void write_verdict_json(json::Writer& w, ComparisonVerdict verdict) {
   static constexpr std::array<std::string_view, 3> kNames = {"pass", "regression", "inconclusive"};
   w.string(kNames[static_cast<size_t>(verdict)]);
@@ -165,14 +219,55 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
   report.current = std::move(*c);
   report.same_hardware = same_hardware(report.baseline, report.current);
   report.warnings = comparability_warnings(report.baseline, report.current, report.same_hardware);
-  if (auto same = same_run_warning(baseline, current)) report.warnings.push_back(std::move(*same));
+  if (auto same = same_run_warning(baseline, current)) {
+    report.warnings.push_back(std::move(*same));
+  } else if (auto copy = same_recording_warning(baseline, current)) {
+    report.warnings.push_back(std::move(*copy));
+  }
+  if (auto time = time_loss_warning(report.baseline, report.current)) {
+    report.warnings.push_back(std::move(*time));
+  }
   auto differences = diff_run_configs(*b_config, *c_config);
   if (!differences) return std::unexpected(std::move(differences.error()));
   report.config_differences = std::move(*differences);
   report.signals =
       compute_comparison_signals(report.baseline, report.current, report.same_hardware);
-  report.verdict = comparison_verdict(report.signals);
+  decide_comparison_verdict(report);
   return report;
+}
+
+void decide_comparison_verdict(ComparisonReport& report) {
+  std::vector<ComparisonSignal> weighed = report.signals;
+  const bool relevant_change =
+      std::ranges::any_of(report.config_differences, &ConfigDifference::performance_relevant);
+  for (ComparisonSignal& signal : weighed) {
+    const bool moved =
+        signal.status == SignalStatus::Regressed || signal.status == SignalStatus::Improved;
+    if (signal.metric != "nps" || !moved || relevant_change) continue;
+    const double base = std::abs(signal.baseline.value_or(0.0));
+    report.warnings.push_back(fmt::format(
+        "search speed {}{} with no performance-relevant field changed: a warning, not a "
+        "regression, since the machine's load or the engine's binary may differ between the runs",
+        signal.status == SignalStatus::Regressed ? "fell" : "rose",
+        base > 0.0 ? fmt::format(" by {:.1f}%", 100.0 * std::abs(signal.delta.value_or(0.0)) / base)
+                   : ""));
+    signal.status = SignalStatus::Inconclusive;
+  }
+  report.verdict_reason.clear();
+  if (!report.baseline.finished || !report.current.finished) {
+    report.verdict = ComparisonVerdict::Inconclusive;
+    report.verdict_reason = unfinished_reason(report.baseline, report.current);
+    return;
+  }
+  report.verdict = comparison_verdict(weighed);
+  if (report.verdict == ComparisonVerdict::Inconclusive) {
+    // The score says best why: it needs only finished games.
+    constexpr std::string_view kNothingJudged = "no signal could be judged";
+    auto score = std::ranges::find(weighed, "score", &ComparisonSignal::metric);
+    report.verdict_reason = score == weighed.end()
+                                ? std::string(kNothingJudged)
+                                : fmt::format("{}; score: {}", kNothingJudged, score->detail);
+  }
 }
 
 ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signals) {
@@ -213,6 +308,7 @@ Result<void> write_comparison_report_json(json::Writer& w, const ComparisonRepor
   w.end_array();
   w.key("verdict");
   write_verdict_json(w, report.verdict);
+  if (!report.verdict_reason.empty()) w.key("verdict_reason").string(report.verdict_reason);
   w.end_object();
   return {};
 }

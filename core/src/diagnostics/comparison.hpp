@@ -6,7 +6,8 @@
 // streamed, never held whole in memory.
 //
 // JSON form: "schema_version", "anchor", "baseline", "current", "same_hardware" (left out when
-// unknown), "config_differences", "signals", "warnings", "verdict", in this order.
+// unknown), "config_differences", "signals", "warnings", "verdict", "verdict_reason" (left out
+// when empty), in this order.
 #pragma once
 
 #include <filesystem>
@@ -36,6 +37,7 @@ struct ComparisonReport {
   std::vector<ComparisonSignal> signals{};  // score, nps, failure_rate
   std::vector<std::string> warnings{};      // how far the runs are comparable
   ComparisonVerdict verdict = ComparisonVerdict::Inconclusive;
+  std::string verdict_reason;  // why the verdict is inconclusive; empty otherwise
 };
 
 // Compares the runs in two directories. Without `anchor` the participant compared is the first
@@ -49,6 +51,12 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
 
 // Regression when a signal regressed, else inconclusive when all are, else pass.
 ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signals);
+
+// The report's verdict and its reason, from its runs, signals and differences: inconclusive when
+// either run is unfinished, whatever the signals say; a change of search speed alone, with no
+// performance-relevant field changed, is a warning (added to `warnings`) and no regression, since
+// a machine's load moves it as well; otherwise comparison_verdict.
+void decide_comparison_verdict(ComparisonReport& report);
 
 // Fails, writing nothing, when a run directory is not UTF-8.
 Result<void> write_comparison_report_json(json::Writer& w, const ComparisonReport& report);

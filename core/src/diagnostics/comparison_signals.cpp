@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace vantorelle {
 namespace {
@@ -33,8 +35,28 @@ ComparisonSignal judged(std::string_view metric, double baseline, double current
   return {std::string(metric), status, baseline, current, delta, threshold, std::move(detail)};
 }
 
+// Whether even the largest difference two runs can show, everything against nothing, stays
+// within the 95% threshold at the largest spread a score or a rate can have: the normal
+// approximation has too few units to separate anything, and a spread estimated from one or two
+// results that happen to agree would otherwise make any difference look certain.
+bool too_few_to_separate(uint64_t units_b, uint64_t units_c) {
+  const double worst = 0.25 / static_cast<double>(units_b) + 0.25 / static_cast<double>(units_c);
+  return kZ95 * std::sqrt(worst) >= 1.0;
+}
+
+// A score is as many independent units as the anchor completed pairs, else games.
+uint64_t score_units(const RunAnalysis& a) {
+  return a.pentanomial ? a.pentanomial->pairs() : a.games;
+}
+
 ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c) {
   if (b.games == 0 || c.games == 0) return inconclusive_signal("score", kNoGames);
+  if (too_few_to_separate(score_units(b), score_units(c))) {
+    return inconclusive_signal(
+        "score", fmt::format("too few games to separate anything: {} and {} games cannot tell "
+                             "all wins from all losses at 95%",
+                             b.games, c.games));
+  }
   double eb = anchor_score_error(b);
   double ec = anchor_score_error(c);
   double threshold = kZ95 * std::sqrt(eb * eb + ec * ec);
@@ -67,6 +89,47 @@ double game_nps_variance(const SpeedStats& speed) {
                         speed.game_time_squared, speed.game_nodes_by_time);
 }
 
+// The anchor's speed relative to its opponents' over a run (the geometric mean of its games'
+// ratios) and the variance of that figure; nothing with fewer than the games a spread needs.
+struct RelativeSpeed {
+  double value = 0.0;
+  double variance = 0.0;
+};
+
+std::optional<RelativeSpeed> measured_relative_speed(const SpeedStats& speed) {
+  if (speed.relative_games < kMinSpeedGames) return std::nullopt;
+  const auto n = static_cast<double>(speed.relative_games);
+  const double mean = speed.log_relative_sum / n;
+  const double log_variance = std::max(speed.log_relative_squared - n * mean * mean, 0.0) / (n - 1);
+  const double value = *relative_speed(speed);
+  return RelativeSpeed{value, value * value * log_variance / n};
+}
+
+// What a speed figure is and what it rests on, as its signal's detail says.
+struct SpeedBasis {
+  std::string_view measure;  // "... with a 5% practical threshold" / "... beyond the 99% spread"
+  std::string_view varying;  // what varies too much when the spread hides a 5% change
+  std::string games;
+};
+
+// A change within the practical 5% is stable when the spread is below it; above it, a change
+// within the spread is not measured at all and one beyond it is judged against the spread.
+ComparisonSignal judged_speed(double b, double c, double spread, const SpeedBasis& basis) {
+  const double practical = kNpsPracticalFraction * std::abs(b);
+  if (spread <= practical) {
+    return judged("nps", b, c, practical, Better::Higher,
+                  fmt::format("{} with a 5% practical threshold, above the 99% spread of {}",
+                              basis.measure, basis.games));
+  }
+  if (std::abs(c - b) <= spread) {
+    return inconclusive_signal(
+        "nps", fmt::format("{} vary too much from game to game to measure a 5% speed change: {}",
+                           basis.varying, basis.games));
+  }
+  return judged("nps", b, c, spread, Better::Higher,
+                fmt::format("{} beyond the 99% spread of {}", basis.measure, basis.games));
+}
+
 ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
                             SameHardware same_hardware) {
   if (same_hardware != true) {
@@ -85,42 +148,50 @@ ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
     return inconclusive_signal(
         "nps", "searches too short for the millisecond clock to measure a 5% speed change");
   }
-  const double delta = *c.speed.nps - *b.speed.nps;
-  const double practical = kNpsPracticalFraction * std::abs(*b.speed.nps);
+  // The machine's load between runs is cancelled only by a control inside each run: the
+  // opponent, whose moves meet the same load in the same games.
+  const auto rb = measured_relative_speed(b.speed);
+  const auto rc = measured_relative_speed(c.speed);
+  if (rb && rc) {
+    const double spread = kSpeedZ * std::sqrt(rb->variance + rc->variance);
+    return judged_speed(
+        rb->value, rc->value, spread,
+        {"speed relative to the opponent's in the same games, which cancels the machine's load,",
+         "relative speeds",
+         fmt::format("{} and {} games, whose relative speeds give a spread of {:.4f}",
+                     b.speed.relative_games, c.speed.relative_games, spread)});
+  }
   const double spread =
       kSpeedZ * std::sqrt(game_nps_variance(b.speed) + game_nps_variance(c.speed));
-  const std::string basis = fmt::format("{} and {} games, whose speeds give a spread of {:.0f} nps",
-                                        b.speed.timed_games, c.speed.timed_games, spread);
-  if (spread <= practical) {
-    return judged("nps", *b.speed.nps, *c.speed.nps, practical, Better::Higher,
-                  fmt::format("same-hardware throughput with a 5% practical threshold, above the "
-                              "99% spread of {}",
-                              basis));
-  }
-  if (std::abs(delta) <= spread) {
-    return inconclusive_signal(
-        "nps", fmt::format("speeds vary too much from game to game to measure a 5% speed "
-                           "change: {}",
-                           basis));
-  }
-  return judged("nps", *b.speed.nps, *c.speed.nps, spread, Better::Higher,
-                fmt::format("same-hardware throughput beyond the 99% spread of {}", basis));
+  return judged_speed(*b.speed.nps, *c.speed.nps, spread,
+                      {"same-hardware throughput", "speeds",
+                       fmt::format("{} and {} games, whose speeds give a spread of {:.0f} nps",
+                                   b.speed.timed_games, c.speed.timed_games, spread)});
 }
 
+// Time losses are left out: a busy machine makes them as surely as a faulty engine, and they are
+// reported apart.
 double failure_rate(const RunAnalysis& a) {
   const auto& f = a.failures;
-  return static_cast<double>(f.time_losses + f.crashes + f.illegal) / static_cast<double>(a.games);
+  return static_cast<double>(f.crashes + f.illegal) / static_cast<double>(a.games);
 }
 
 ComparisonSignal failure_rate_signal(const RunAnalysis& b, const RunAnalysis& c) {
   if (b.games == 0 || c.games == 0) return inconclusive_signal("failure_rate", kNoGames);
+  if (too_few_to_separate(b.games, c.games)) {
+    return inconclusive_signal(
+        "failure_rate", fmt::format("too few games to separate anything: {} and {} games cannot "
+                                    "tell no failure from a failure in every game at 95%",
+                                    b.games, c.games));
+  }
   double rb = failure_rate(b);
   double rc = failure_rate(c);
   double spread = rb * (1.0 - rb) / static_cast<double>(b.games) +
                   rc * (1.0 - rc) / static_cast<double>(c.games);
   double threshold = std::max(kZ95 * std::sqrt(spread), kFailureRateFloor);
   return judged("failure_rate", rb, rc, threshold, Better::Lower,
-                "engine-attributable failures with a 95%/one-percentage-point floor");
+                "engine-attributable failures (crashes, stalls, illegal moves; time losses counted "
+                "apart) with a 95%/one-percentage-point floor");
 }
 
 // Runs of other participants or another format measure something else.

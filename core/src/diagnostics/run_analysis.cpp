@@ -111,6 +111,18 @@ void add_game_speed(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
               speed.game_time_squared, speed.game_nodes_by_time, nodes, time_ms);
 }
 
+void add_relative_speed(SpeedStats& speed, double anchor_nps, double opponent_nps) {
+  const double log_ratio = std::log(anchor_nps / opponent_nps);
+  ++speed.relative_games;
+  speed.log_relative_sum += log_ratio;
+  speed.log_relative_squared += log_ratio * log_ratio;
+}
+
+std::optional<double> relative_speed(const SpeedStats& speed) {
+  if (speed.relative_games == 0) return std::nullopt;
+  return std::exp(speed.log_relative_sum / static_cast<double>(speed.relative_games));
+}
+
 void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
   ++speed.samples;
   add_to_sums(speed.nodes, speed.time_ms, speed.nodes_squared, speed.time_squared,
@@ -120,9 +132,18 @@ void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
 void RunAnalyzer::on(const MovePlayed& e) {
   if (!e.eval) return;
   auto game = anchor_games_.find(e.game);
-  if (game == anchor_games_.end() || game->second.side != e.side) return;
+  if (game == anchor_games_.end()) return;
+  const bool timed = e.eval->nodes && e.eval->time_ms.value_or(0) > 0;
+  if (game->second.side != e.side) {
+    if (timed) {
+      game->second.opponent_nodes = saturating_add(game->second.opponent_nodes, *e.eval->nodes);
+      game->second.opponent_time_ms =
+          saturating_add(game->second.opponent_time_ms, *e.eval->time_ms);
+    }
+    return;
+  }
   SpeedStats& speed = analysis_.speed;
-  if (e.eval->nodes && e.eval->time_ms.value_or(0) > 0) {
+  if (timed) {
     add_speed_sample(speed, *e.eval->nodes, *e.eval->time_ms);
     game->second.nodes = saturating_add(game->second.nodes, *e.eval->nodes);
     game->second.time_ms = saturating_add(game->second.time_ms, *e.eval->time_ms);
@@ -136,8 +157,14 @@ void RunAnalyzer::on(const MovePlayed& e) {
 void RunAnalyzer::on(const GameEnded& e) {
   // Its searches were real even when the game is voided.
   if (auto game = anchor_games_.find(e.game); game != anchor_games_.end()) {
-    if (game->second.time_ms > 0) {
-      add_game_speed(analysis_.speed, game->second.nodes, game->second.time_ms);
+    const AnchorGame& played = game->second;
+    if (played.time_ms > 0) add_game_speed(analysis_.speed, played.nodes, played.time_ms);
+    if (played.nodes > 0 && played.opponent_nodes > 0 && played.time_ms > 0 &&
+        played.opponent_time_ms > 0) {
+      add_relative_speed(analysis_.speed,
+                         static_cast<double>(played.nodes) / static_cast<double>(played.time_ms),
+                         static_cast<double>(played.opponent_nodes) /
+                             static_cast<double>(played.opponent_time_ms));
     }
     anchor_games_.erase(game);
   }

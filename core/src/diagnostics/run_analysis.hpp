@@ -64,6 +64,13 @@ struct SpeedStats {
   double game_nodes_squared = 0.0;
   double game_time_squared = 0.0;
   double game_nodes_by_time = 0.0;
+  // The anchor's speed against its opponent's over the games in which both timed moves: the
+  // machine's load slows both engines of a game alike, so their ratio measures the engine where
+  // the speed alone measures the machine as well. Sums of the natural logarithm of each game's
+  // ratio; not part of the JSON form.
+  uint64_t relative_games = 0;
+  double log_relative_sum = 0.0;
+  double log_relative_squared = 0.0;
   friend bool operator==(const SpeedStats&, const SpeedStats&) = default;
 };
 
@@ -72,6 +79,14 @@ void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms);
 
 // Counts one ended game whose timed moves searched `nodes` in `time_ms` (above 0) together.
 void add_game_speed(SpeedStats& speed, uint64_t nodes, uint64_t time_ms);
+
+// Counts one ended game in which the anchor searched at `anchor_nps` and its opponent at
+// `opponent_nps` (both above 0).
+void add_relative_speed(SpeedStats& speed, double anchor_nps, double opponent_nps);
+
+// The anchor's speed over its opponent's, the geometric mean over the games counted by
+// add_relative_speed; nothing without such a game.
+std::optional<double> relative_speed(const SpeedStats& speed);
 
 struct RunAnalysis {
   std::filesystem::path run_dir;
@@ -123,6 +138,8 @@ class RunAnalyzer {
     Color side;
     uint64_t nodes = 0;  // over its timed moves
     uint64_t time_ms = 0;
+    uint64_t opponent_nodes = 0;  // over the opponent's timed moves
+    uint64_t opponent_time_ms = 0;
   };
   std::unordered_map<uint64_t, AnchorGame> anchor_games_;  // by game number
   Pentanomial pairs_{};

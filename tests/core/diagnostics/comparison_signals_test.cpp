@@ -67,6 +67,27 @@ const ComparisonSignal& signal(const std::vector<ComparisonSignal>& signals,
   return kMissing;
 }
 
+// Every ordered pair of distinct runs compared on speed: how many pairs, and how many of them
+// the nps signal flags as improved or regressed. Each detail must begin with `basis`.
+std::pair<int, int> flagged_pairs(const std::vector<RunAnalysis>& runs,
+                                  std::string_view basis = "") {
+  int pairs = 0;
+  int flagged = 0;
+  for (const RunAnalysis& baseline : runs) {
+    for (const RunAnalysis& current : runs) {
+      if (&baseline == &current) continue;
+      ++pairs;
+      const auto signals = compute_comparison_signals(baseline, current, true);
+      const auto& nps = signal(signals, "nps");
+      EXPECT_TRUE(nps.detail.starts_with(basis)) << nps.detail;
+      if (nps.status == SignalStatus::Improved || nps.status == SignalStatus::Regressed) {
+        ++flagged;
+      }
+    }
+  }
+  return {pairs, flagged};
+}
+
 TEST(ComparisonSignals, AlwaysScoreNpsAndFailureRateInThisOrder) {
   auto signals = compute_comparison_signals(run(0, 0, 0), run(0, 0, 0), std::nullopt);
   ASSERT_EQ(signals.size(), 3u);
@@ -184,21 +205,82 @@ TEST(ComparisonSignals, RunsOfOneConfigurationAreRarelyFlagged) {
         static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
     runs.push_back(a);
   }
-  int pairs = 0;
-  int flagged = 0;
-  for (const RunAnalysis& baseline : runs) {
-    for (const RunAnalysis& current : runs) {
-      if (&baseline == &current) continue;
-      ++pairs;
-      const auto signals = compute_comparison_signals(baseline, current, true);
-      const auto& nps = signal(signals, "nps");
-      if (nps.status == SignalStatus::Improved || nps.status == SignalStatus::Regressed) {
-        ++flagged;
+  const auto [pairs, flagged] = flagged_pairs(runs);
+  EXPECT_EQ(pairs, 56);
+  EXPECT_LE(flagged * 20, pairs) << flagged << " of " << pairs << " pairs flagged";
+}
+
+// Six runs of one engine against itself on a machine whose load differs from run to run (and
+// from game to game within a run): the load slows both engines of a game alike, so measured
+// against its opponent no pair of runs may be flagged; the absolute speeds differ by up to half.
+// An engine that truly searches 20% slower against the same opponent is still found.
+TEST(ComparisonSignals, TheOpponentInTheSameGamesCancelsTheMachinesLoad) {
+  Rng rng(20261214);
+  auto play = [&](double run_load, double anchor_factor) {
+    RunAnalysis a = run(10, 10, 10);
+    for (int game = 0; game < 30; ++game) {
+      const double load = run_load * (0.8 + 0.2 * static_cast<double>(rng.below(1001)) / 1000.0);
+      const auto nodes_per_ms = static_cast<uint64_t>(1000.0 * load * anchor_factor);
+      const auto opponent_per_ms = static_cast<uint64_t>(1000.0 * load);
+      // A few per cent of noise of each engine's own.
+      const uint64_t nodes = nodes_per_ms * 100 + rng.below(nodes_per_ms * 3);
+      const uint64_t opponent = opponent_per_ms * 100 + rng.below(opponent_per_ms * 3);
+      add_one_move_game(a.speed, nodes, 100);
+      add_relative_speed(a.speed, static_cast<double>(nodes), static_cast<double>(opponent));
+    }
+    a.speed.nps =
+        static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
+    return a;
+  };
+  std::vector<RunAnalysis> runs;
+  for (double load : {1.0, 0.5, 0.9, 0.6, 0.75, 0.55}) runs.push_back(play(load, 1.0));
+  const auto [pairs, flagged] =
+      flagged_pairs(runs, "speed relative to the opponent's in the same games");
+  EXPECT_EQ(pairs, 30);
+  EXPECT_EQ(flagged, 0);
+
+  const auto slower = compute_comparison_signals(runs[1], play(1.0, 0.8), true);
+  const auto& nps = signal(slower, "nps");
+  EXPECT_EQ(nps.status, SignalStatus::Regressed) << nps.detail;
+  EXPECT_NEAR(*nps.current / *nps.baseline, 0.8, 0.02);
+}
+
+// With too few games even all wins against all losses cannot be told apart from chance; the
+// signals say so rather than judge from a spread that one or two agreeing results make zero.
+TEST(ComparisonSignals, TooFewGamesSeparateNothing) {
+  const struct {
+    const char* name;
+    RunAnalysis baseline;
+    RunAnalysis current;
+    bool judged;
+  } cases[] = {
+      {"two wins against one loss", run(2, 0, 0), run(0, 1, 0), false},
+      {"one win against one loss", run(1, 0, 0), run(0, 1, 0), false},
+      {"one loss against two wins", run(0, 1, 0), run(2, 0, 0), false},
+      {"three wins against three losses", run(3, 0, 0), run(0, 3, 0), true},
+  };
+  for (const auto& c : cases) {
+    auto failing = with_failures(c.current, c.current.games);
+    const auto signals = compute_comparison_signals(c.baseline, failing, true);
+    for (std::string_view metric : {"score", "failure_rate"}) {
+      const auto& s = signal(signals, metric);
+      EXPECT_EQ(s.status != SignalStatus::Inconclusive, c.judged) << c.name << " " << metric;
+      if (!c.judged) {
+        EXPECT_TRUE(s.detail.starts_with("too few games to separate anything: ")) << s.detail;
       }
     }
   }
-  EXPECT_EQ(pairs, 56);
-  EXPECT_LE(flagged * 20, pairs) << flagged << " of " << pairs << " pairs flagged";
+}
+
+// Losses on time come from a busy machine as well as from a slow engine: they are no engine
+// failure in the failure rate.
+TEST(ComparisonSignals, TimeLossesAreNoEngineFailures) {
+  auto forfeits = run(20, 30, 0);
+  forfeits.failures.time_losses = 25;
+  const auto signals = compute_comparison_signals(run(25, 25, 0), forfeits, true);
+  const auto& rate = signal(signals, "failure_rate");
+  EXPECT_EQ(rate.status, SignalStatus::Stable);
+  EXPECT_EQ(rate.current, 0.0);
 }
 
 TEST(ComparisonSignals, NpsNeedsTimedSamplesInBothRuns) {
@@ -218,7 +300,9 @@ TEST(ComparisonSignals, FailureRateHasAOnePercentagePointFloor) {
   EXPECT_EQ(regressed.status, SignalStatus::Regressed);
   EXPECT_EQ(regressed.current, 0.05);
   EXPECT_NEAR(*regressed.threshold, 0.0427, 1e-4);
-  EXPECT_EQ(regressed.detail, "engine-attributable failures with a 95%/one-percentage-point floor");
+  EXPECT_EQ(regressed.detail,
+            "engine-attributable failures (crashes, stalls, illegal moves; time losses counted "
+            "apart) with a 95%/one-percentage-point floor");
 
   auto better = compute_comparison_signals(with_failures(run(50, 50, 0), 5), run(50, 50, 0), true);
   EXPECT_EQ(signal(better, "failure_rate").status, SignalStatus::Improved);

@@ -213,6 +213,132 @@ TEST_F(ComparisonTest, APausedRunIsNamedAsUnfinished) {
                                       "current run is unfinished: 1 of 10 planned games played"}));
 }
 
+// No verdict is drawn from a side that is still unfinished, nor from games too few to separate
+// anything: either way the verdict is inconclusive and says why.
+TEST_F(ComparisonTest, VerdictsNeedFinishedRunsWithEnoughGames) {
+  auto two = write_run("two", kConfig, match(2, 2));
+  auto paused_events = match(2, 0);
+  paused_events.pop_back();
+  paused_events.pop_back();
+  paused_events.pop_back();
+  paused_events.push_back(TournamentFinished{{}, "operator", {}});
+  auto paused = write_run("paused", kConfig, paused_events);
+  auto one = write_run("one", kConfig, match(1, 0));
+  const struct {
+    fs::path baseline;
+    fs::path current;
+    std::string reason;
+  } cases[] = {
+      {two, paused, "the current run is unfinished: a verdict needs the evidence of finished runs"},
+      {paused, two,
+       "the baseline run is unfinished: a verdict needs the evidence of finished runs"},
+      {paused, paused, "both runs are unfinished: a verdict needs the evidence of finished runs"},
+      {two, one,
+       "no signal could be judged; score: too few games to separate anything: 2 and 1 games "
+       "cannot tell all wins from all losses at 95%"},
+      {one, two,
+       "no signal could be judged; score: too few games to separate anything: 1 and 2 games "
+       "cannot tell all wins from all losses at 95%"},
+  };
+  for (const auto& c : cases) {
+    auto report = compare(c.baseline, c.current);
+    ASSERT_TRUE(report) << report.error().display();
+    EXPECT_EQ(report->verdict, ComparisonVerdict::Inconclusive) << c.reason;
+    EXPECT_EQ(report->verdict_reason, c.reason);
+    std::string text;
+    json::Writer w(text);
+    ASSERT_TRUE(write_comparison_report_json(w, *report));
+    EXPECT_EQ(*json::parse(text)->find("verdict_reason")->as_string(), c.reason);
+  }
+}
+
+// A copy of a run, such as its backup, holds the same recording: it is named as the same run.
+// A run that merely played the same games at other times is not.
+TEST_F(ComparisonTest, ACopyOfARunIsTheSameRecordedRun) {
+  auto original = write_run("original", kConfig, match(20, 10));
+  fs::copy(original, root_ / "copy", fs::copy_options::recursive);
+  auto report = compare(original, root_ / "copy");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->warnings,
+            std::vector<std::string>{
+                "baseline and current are the same recorded run (same start and events): " +
+                (root_ / "copy").string() + " is a copy of " + original.string() +
+                ", and a run compared with its copy shows no change"});
+  auto replayed_events = match(20, 10);
+  replayed_events.push_back(TournamentFinished{{}, "completed", {}});
+  auto replayed = write_run("replayed", kConfig, replayed_events);
+  report = compare(original, replayed);
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(report->warnings.empty()) << report->warnings.front();
+}
+
+// Time losses are counted apart from the engine's failures, and said.
+TEST_F(ComparisonTest, TimeLossesAreReportedApart) {
+  auto events = match(20, 10);
+  for (auto& e : events) {
+    if (auto* ended = std::get_if<GameEnded>(&e); ended && ended->game > 16) {
+      ended->result = {GameOutcome::BlackWins, Termination::TimeForfeit, Color::White, {}};
+    }
+  }
+  auto baseline = write_run("baseline", kConfig, match(20, 10));
+  auto current = write_run("current", kConfig, events);
+  auto report = compare(baseline, current);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->current.failures.time_losses, 4u);
+  EXPECT_EQ(report->signals[2].current, 0.0);
+  EXPECT_EQ(report->warnings,
+            std::vector<std::string>{
+                "the anchor lost 0 of 20 baseline games and 4 of 20 current games on time; time "
+                "losses are counted apart from engine failures, since the machine's load causes "
+                "them too"});
+}
+
+// Where no performance-relevant field changed, the engine's speed is all a change of speed can
+// point at besides the machine: it is a warning, not a regression.
+TEST(ComparisonVerdict, ASpeedChangeAloneIsAWarning) {
+  using enum SignalStatus;
+  const struct {
+    const char* name;
+    SignalStatus nps;
+    SignalStatus score;
+    bool relevant_change;
+    ComparisonVerdict verdict;
+    bool warned;
+  } cases[] = {
+      {"slower, nothing changed", Regressed, Stable, false, ComparisonVerdict::Pass, true},
+      {"faster, nothing changed", Improved, Stable, false, ComparisonVerdict::Pass, true},
+      {"slower, nothing else judged", Regressed, Inconclusive, false,
+       ComparisonVerdict::Inconclusive, true},
+      {"slower with a changed option", Regressed, Stable, true, ComparisonVerdict::Regression,
+       false},
+      {"weaker, nothing changed", Stable, Regressed, false, ComparisonVerdict::Regression, false},
+  };
+  for (const auto& c : cases) {
+    ComparisonReport report;
+    report.baseline.finished = true;
+    report.current.finished = true;
+    report.signals = {inconclusive_signal("score", "s"),
+                      {"nps", c.nps, 1000.0, 900.0, -100.0, 50.0, "n"},
+                      inconclusive_signal("failure_rate", "f")};
+    report.signals[0].status = c.score;
+    if (c.relevant_change) {
+      report.config_differences.push_back({"/engine/0/option/Hash", "engine", true, {}, {}});
+    }
+    decide_comparison_verdict(report);
+    EXPECT_EQ(report.verdict, c.verdict) << c.name;
+    EXPECT_EQ(report.signals[1].status, c.nps) << c.name << ": the signal itself stands";
+    ASSERT_EQ(report.warnings.size(), c.warned ? 1u : 0u) << c.name;
+    if (c.warned) {
+      EXPECT_EQ(report.warnings[0],
+                std::string("search speed ") + (c.nps == Regressed ? "fell" : "rose") +
+                    " by 10.0% with no performance-relevant field changed: a warning, not a "
+                    "regression, since the machine's load or the engine's binary may differ "
+                    "between the runs")
+          << c.name;
+    }
+  }
+}
+
 TEST_F(ComparisonTest, ATornLastLineIsLeftOutWithAWarning) {
   auto dir = write_run("run", kConfig, match(2, 1), "{\"seq\":");
   auto report = compare(dir, dir);
