@@ -761,6 +761,80 @@ TEST_F(PreflightTest, EngineBooks) {
   EXPECT_EQ(check.detail, "Polyglot book loaded");
 }
 
+// A Polyglot book holds standard chess: as the openings or an engine's book of a Chess960
+// tournament it is refused, whatever its extension; EPD openings, and the same book in standard
+// chess, pass.
+TEST_F(PreflightTest, PolyglotBooksOfAChess960Tournament) {
+  const fs::path book = fs::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "performance.bin";
+  const fs::path renamed = dir_ / "book.dat";
+  fs::copy_file(book, renamed);
+  const fs::path suite = dir_ / "suite.epd";
+  std::ofstream(suite) << "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1\n";
+  const std::string openings_of_book = "[openings]\nfile = \"" + book.string() + "\"\n";
+  const std::string engine_book =
+      "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n[[engine]]\nname = \"a\"\n"
+      "[[engine]]\nname = \"b\"\nbook = \"" +
+      book.string() + "\"\n";
+  struct Case {
+    std::string toml;
+    std::vector<std::string> codes;
+    std::string field;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"variant = \"chess960\"\n" + openings_of_book + kEngines,
+       {"openings.polyglot_variant"},
+       "openings.file",
+       "'" + book.string() +
+           "' is a Polyglot book, which holds standard chess: with `variant = \"chess960\"` its "
+           "lines would be played as standard chess from the classical setup"},
+      {"variant = \"dfrc\"\n[openings]\nfile = \"" + renamed.string() +
+           "\"\nformat = \"polyglot\"\n" + kEngines,
+       {"openings.polyglot_variant"},
+       "openings.format",
+       "'" + renamed.string() +
+           "' is a Polyglot book, which holds standard chess: with `variant = \"dfrc\"` its lines "
+           "would be played as standard chess from the classical setup"},
+      {"variant = \"chess960\"\n" + engine_book,
+       {"engine_book.polyglot_variant"},
+       "engine[1].book",
+       "engine 'b': its `book` '" + book.string() +
+           "' is a Polyglot book, which holds standard chess and has no move for a position of "
+           "`variant = \"chess960\"`"},
+      {"variant = \"chess960\"\n[openings]\nfile = \"" + suite.string() + "\"\n" + kEngines,
+       {},
+       "",
+       ""},
+      {openings_of_book + engine_book, {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    PreflightReport report = preflight(c.toml + output(""));
+    ASSERT_EQ(codes(report.blocking_errors), c.codes) << c.toml << render_preflight_result(report);
+    if (c.codes.empty()) continue;
+    EXPECT_EQ(report.blocking_errors[0].field, c.field);
+    EXPECT_EQ(report.blocking_errors[0].problem, c.problem);
+    EXPECT_NE(report.blocking_errors[0].remediation.find("EPD or PGN"), std::string::npos);
+  }
+}
+
+// A PGN book of Chess960 games in a tournament of standard chess is refused, naming the game and
+// the variant to write; with that variant it plays.
+TEST_F(PreflightTest, Chess960BookOfAStandardTournament) {
+  const fs::path book =
+      fs::path(VANTORELLE_SHARED_FIXTURES) / "pgn" / "cutechess-fischerrandom.pgn";
+  const std::string openings = "[openings]\nfile = \"" + book.string() + "\"\nplies = 4\n";
+  PreflightReport standard = preflight(openings + kEngines + output(""));
+  ASSERT_EQ(codes(standard.blocking_errors), (std::vector<std::string>{"openings.invalid"}));
+  EXPECT_EQ(standard.blocking_errors[0].problem,
+            "opening error: " + book.string() +
+                " game 1: a Chess960 game (Variant \"fischerandom\") in a tournament of standard "
+                "chess; write `variant = \"chess960\"` to play the book's Chess960 games");
+  PreflightReport chess960 =
+      preflight("variant = \"chess960\"\n" + openings + kEngines + output(""));
+  EXPECT_TRUE(chess960.blocking_errors.empty()) << render_preflight_result(chess960);
+  EXPECT_EQ(chess960.opening_summary.count, 4u);
+}
+
 // A bad kibitzer entry fails the run even without a live PGN, so the gate refuses it; one whose
 // command cannot be found is only warned about while the run goes on.
 TEST_F(PreflightTest, KibitzerEntries) {
