@@ -14,7 +14,7 @@ const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
 
 std::string fake_match(int games) {
   return "games = " + std::to_string(games) +
-         "\nseed = 42\n[each]\nst = 0.05\n"
+         "\nseed = 42\n[each]\nst = 0.05\ntimemargin = 1000\n"
          "[[engine]]\nname = \"Alpha\"\ncmd = \"" +
          kFake + "\"\n[[engine]]\nname = \"Beta\"\ncmd = \"" + kFake + "\"\n";
 }

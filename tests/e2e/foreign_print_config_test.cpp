@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,9 +19,9 @@ namespace fs = std::filesystem;
 using vantorelle::e2e::Outcome;
 using vantorelle::e2e::slurp;
 
-// The engines the printed lines name (a, b, c, sf: stand-ins never started), in a directory where
-// the program runs with that directory first in PATH, since --print-config refuses an engine it
-// cannot find.
+// The engines the printed lines name (a, b, c, sf: stand-ins never started) and the files they
+// read (openings, an engine's book), in a directory where the program runs with that directory
+// first in PATH, since --print-config refuses what a run of the line would refuse.
 struct EngineDir {
   fs::path path =
       fs::temp_directory_path() / ("vantorelle-foreign-engines-" + std::to_string(::getpid()));
@@ -30,6 +31,14 @@ struct EngineDir {
       std::error_code ignored;
       fs::create_symlink("/bin/true", path / name, ignored);
     }
+    const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
+    for (const char* name : {"b.epd", "o.epd"}) std::ofstream(path / name) << fen;
+    std::ofstream(path / "o.pgn")
+        << "[Event \"1\"]\n\n1. e4 e5 *\n\n[Event \"2\"]\n\n1. d4 d5 *\n\n"
+           "[Event \"3\"]\n\n1. c4 e5 *\n";
+    std::error_code ignored;
+    fs::copy_file(fs::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin",
+                  path / "book.bin", fs::copy_options::overwrite_existing, ignored);
   }
   ~EngineDir() {
     std::error_code ignored;
@@ -148,24 +157,6 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
         "-each",
         "option.Hash=+16",
         "proto=uci"}},
-      {"tb_windows_list",
-       "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "C:\\tb;D:\\tb", "-each", "tc=10",
-        "proto=uci"}},
-      {"tb_unix_list_keeps_pieces",
-       "fastchess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-tbpieces", "5", "-tb", "/a/tb:/b/tb", "-each",
-        "tc=10"}},
-      {"tb_drive_is_one_path",
-       "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "C:/tb", "-each", "tc=10", "proto=uci"}},
-      {"tb_blank_pieces_dropped",
-       "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-tb", "a; ;b", "c", "-each", "tc=10",
-        "proto=uci"}},
-      {"tbpieces_alone",
-       "fastchess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-tbpieces", "6", "-each", "tc=10"}},
       {"pgnout_bare_file",
        "cutechess",
        {"-engine", "cmd=a", "-engine", "cmd=b", "-pgnout", "out.pgn", "-each", "tc=10",
@@ -326,8 +317,8 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
 }
 
 // What only this machine can tell (an engine that is not there, a directory or a file that cannot
-// be read) is found by the run's preflight and told in the terms of the line too, nothing created.
-// An engine that cannot be found or started in its directory is refused before printing too.
+// be read) is found by the run's preflight and told in the terms of the line too, nothing created,
+// before printing as before a run.
 TEST(ForeignPrintConfig, TheRunsFindingsAboutThisMachineNameTheOptionAndTheItem) {
   const fs::path dir =
       fs::temp_directory_path() / ("vantorelle-foreign-machine-" + std::to_string(::getpid()));
@@ -337,27 +328,34 @@ TEST(ForeignPrintConfig, TheRunsFindingsAboutThisMachineNameTheOptionAndTheItem)
   struct Case {
     std::vector<std::string> args;
     std::string err;
-    bool before_printing;
   };
   const std::vector<Case> cases = {
       {{"fastchess", "-engine", "cmd=/nonexistent/engine", "-engine", fake, "-each", "tc=10"},
        "Error: fastchess: -engine #1 cmd: engine executable '/nonexistent/engine' cannot be "
-       "resolved\n",
-       true},
+       "resolved\n"},
       {{"cutechess", "-engine", fake, "-engine", fake, "dir=/nonexistent/dir", "-each", "tc=10",
         "proto=uci"},
        "Error: cutechess-cli: -engine #2 dir: engine working directory '/nonexistent/dir': No "
-       "such file or directory\n",
-       true},
+       "such file or directory\n"},
       {{"cutechess", "-engine", fake, "-engine", fake, "-each", "tc=10", "proto=uci", "-openings",
         "file=/nonexistent/book.epd"},
        "Error: cutechess-cli: -openings: opening error: reading '/nonexistent/book.epd': No such "
-       "file or directory\n",
-       false},
+       "file or directory\n"},
+      {{"cutechess", "-engine", fake, "-engine", fake, "-each", "tc=10", "proto=uci", "-tb",
+        "/nonexistent/syzygy"},
+       "Error: cutechess-cli: -tb: config error: tb path '/nonexistent/syzygy': No such file or "
+       "directory\n"},
+      {{"fastchess", "-engine", fake, "-engine", fake, "-each", "tc=10", "-openings",
+        "file=" + (dir / "book.epd").string(), "format=pgn"},
+       "Error: fastchess: -openings: opening error: '" + (dir / "book.epd").string() +
+           "' looks like an EPD file (its first line "
+           "\"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\" is a position), not "
+           "PGN; set format = \"epd\" under [openings]\n"},
   };
+  std::ofstream(dir / "book.epd") << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
   for (const Case& c : cases) {
     expect_refused(c.args, dir, c.err);
-    if (c.before_printing) expect_refused(printing(c.args), dir, c.err);
+    expect_refused(printing(c.args), dir, c.err);
   }
   EXPECT_FALSE(fs::exists(dir / "vantorelle-out"));
   fs::remove_all(dir);

@@ -23,8 +23,8 @@ using vantorelle::testing::ScratchRepo;
 
 const char* kTemplate =
     "games = 2\n"
-    "[[engine]]\nname = \"Baseline\"\ncmd = \"placeholder\"\nst = 0.05\n"
-    "[[engine]]\nname = \"Candidate\"\ncmd = \"placeholder\"\nst = 0.05\n";
+    "[[engine]]\nname = \"Baseline\"\ncmd = \"placeholder\"\nst = 0.05\ntimemargin = 1000\n"
+    "[[engine]]\nname = \"Candidate\"\ncmd = \"placeholder\"\nst = 0.05\ntimemargin = 1000\n";
 
 class GitTestCommand : public ::testing::Test {
  protected:

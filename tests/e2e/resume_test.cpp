@@ -154,13 +154,13 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
     EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "records"));
     // Now the tournament is over for good.
     Outcome again = run({"resume", "vantorelle-out"});
-    EXPECT_TRUE(again.err.starts_with(
-        "Error: this tournament already finished; nothing to resume\n  its result (completed):\n"
-        "    Mover                       8.0/8     (+8 -0 =0)\n"))
-        << again.err;
-    EXPECT_NE(again.err.find("  to play it again: vantorelle run <specification> --fresh"),
-              std::string::npos)
-        << again.err;
+    EXPECT_EQ(again.err,
+              "Error: this tournament already finished; nothing to resume\n"
+              "  its result (completed):\n"
+              "    Mover                       8.0/8     (+8 -0 =0)\n"
+              "    Quitter                     0.0/8     (+0 -8 =0)\n"
+              "  to play it again: vantorelle run <specification> --fresh (the old log is "
+              "archived, not deleted)\n");
   }
 }
 
@@ -185,9 +185,13 @@ TEST_F(RunFrontTest, AStopDuringTheLastGameEndsTheTournamentComplete) {
   EXPECT_EQ(count_log(log).finished_games, each_once(2));
   EXPECT_NE(log.find("\"stop_cause\":\"completed\""), std::string::npos);
   Outcome again = run({"resume", "vantorelle-out"});
-  EXPECT_TRUE(again.err.starts_with("Error: this tournament already finished; nothing to resume\n"
-                                    "  its result (completed):\n"))
-      << again.err;
+  EXPECT_EQ(again.err,
+            "Error: this tournament already finished; nothing to resume\n"
+            "  its result (completed):\n"
+            "    Mover                       2.0/2     (+2 -0 =0)\n"
+            "    Quitter                     0.0/2     (+0 -2 =0)\n"
+            "  to play it again: vantorelle run <specification> --fresh (the old log is archived, "
+            "not deleted)\n");
 }
 
 class ResumeFixtureTest : public RunFrontTest {
@@ -255,9 +259,15 @@ TEST_F(ResumeFixtureTest, RefusesAFinishedTournamentAndAChangedEngineList) {
     set_log(finished_log + after);
     Outcome finished = run({"resume", "vantorelle-out"});
     EXPECT_EQ(finished.status, 1);
-    EXPECT_TRUE(finished.err.starts_with(
-        "Error: this tournament already finished; nothing to resume\n  its result (completed):\n"))
-        << finished.err;
+    EXPECT_EQ(finished.err,
+              "Error: this tournament already finished; nothing to resume\n"
+              "  its result (completed):\n"
+              "    Alpha                       4.0/6     (+2 -0 =4)  elo +115.4\n"
+              "    Beta                        4.0/6     (+2 -0 =4)  elo +115.4\n"
+              "    Gamma                       4.0/6     (+2 -0 =4)  elo +115.4\n"
+              "    Delta                       0.0/6     (+0 -6 =0)  elo -346.3\n"
+              "  to play it again: vantorelle run <specification> --fresh (the old log is "
+              "archived, not deleted)\n");
     EXPECT_EQ(slurp(out() / "events.jsonl"), finished_log + after);
   }
 

@@ -26,7 +26,7 @@ using vantorelle::e2e::slurp;
 
 std::string engine_toml(const std::string& name, const std::string& cmd, const std::string& args) {
   return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + cmd + "\"\nargs = [" + args +
-         "]\nst = 0.05\n";
+         "]\nst = 0.05\ntimemargin = 1000\n";
 }
 
 class RunCommandTest : public testing::Test {
@@ -226,7 +226,7 @@ TEST_F(RunCommandTest, ARelativeCommandIsStartedFromTheEngineDirectory) {
   fs::create_directories(engine_dir / "sub");
   fs::copy_file(kFake, engine_dir / "sub" / "fake");
   const std::string entry =
-      "cmd = \"sub/fake\"\ndir = \"" + engine_dir.string() + "\"\nst = 0.05\n";
+      "cmd = \"sub/fake\"\ndir = \"" + engine_dir.string() + "\"\nst = 0.05\ntimemargin = 1000\n";
   write_spec("games = 2\n[[engine]]\nname = \"A\"\n" + entry + "[[engine]]\nname = \"B\"\n" +
              entry);
   ASSERT_FALSE(fs::exists(dir_ / "sub"));

@@ -30,7 +30,7 @@ const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
 
 std::string engine_toml(const std::string& name, const std::string& args) {
   return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + kFake + "\"\nargs = [" + args +
-         "]\nst = 0.05\n";
+         "]\nst = 0.05\ntimemargin = 1000\n";
 }
 
 // Two games; the second engine's illegal reply ends each game at its first move.

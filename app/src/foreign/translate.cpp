@@ -258,7 +258,7 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
   }
   if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
   if (!print_config) return run_translated(dialect, std::move(*config));
-  if (auto found = check_translated_executables(dialect, *config); !found) return found;
+  if (auto ready = check_translated_preflight(dialect, *config); !ready) return ready;
   auto text = tournament_config_to_toml(*config);
   if (!text) return std::unexpected(AppError::from_core(text.error()));
   print_out(*text);

@@ -179,12 +179,8 @@ AppResult<void> check_translated_config(CompatDialect dialect, const TournamentC
   return check_translated_items(dialect, config);
 }
 
-AppResult<void> check_translated_executables(CompatDialect dialect,
-                                             const TournamentConfig& config) {
-  auto engines = validate_engine_tournament(config);
-  if (!engines) return std::unexpected(AppError::from_core(engines.error()));
-  PreflightReport report;
-  check_engine_executables(report, *engines);
+AppResult<void> check_translated_preflight(CompatDialect dialect, const TournamentConfig& config) {
+  const PreflightReport report = run_preflight(config);
   if (report.blocking_errors.empty()) return {};
   return std::unexpected(translated_preflight_failure(dialect, config, report));
 }

@@ -23,9 +23,10 @@ AppResult<void> check_translated_items(CompatDialect dialect, const TournamentCo
 // time control". Checked before printing as before a run.
 AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config);
 
-// Before printing: the engines' working directories and executables as a run's preflight finds
-// them, refused as translated_preflight_failure words them. A run leaves them to its preflight.
-AppResult<void> check_translated_executables(CompatDialect dialect, const TournamentConfig& config);
+// Before printing: the preflight a run of the line passes (what `validate` checks: the engines'
+// working directories and executables, the opening file, tablebases, books, outputs), its blocking
+// findings refused as translated_preflight_failure words them. A run leaves them to its preflight.
+AppResult<void> check_translated_preflight(CompatDialect dialect, const TournamentConfig& config);
 
 // The preflight's blocking findings about this machine (an engine that cannot be found, a
 // tablebase or book that cannot be read), one line each in the terms of the line:

@@ -12,7 +12,8 @@ constexpr auto kDrawFields = std::to_array<FieldSpec<DrawAdjudication>>({
              "moves count toward a draw only when the full-move number after them is above this"}),
     required_field<&DrawAdjudication::movecount, read_u32>(
         "movecount",
-        {.meaning = "the game is drawn once each side made this many counting moves in a row"}),
+        {.meaning = "the game is drawn once each side made this many counting moves in a row; at "
+                    "least 1"}),
     required_field<&DrawAdjudication::score, read_u32>(
         "score",
         {.meaning =
@@ -26,7 +27,7 @@ constexpr RecordDescriptor<DrawAdjudication> kDrawDescriptor{"DrawAdjudication",
 constexpr auto kResignFields = std::to_array<FieldSpec<ResignAdjudication>>({
     required_field<&ResignAdjudication::movecount, read_u32>(
         "movecount", {.meaning = "a side loses once it made this many moves in a row with its "
-                                 "evaluation at most -`score`"}),
+                                 "evaluation at most -`score`; at least 1"}),
     required_field<&ResignAdjudication::score, read_u32>(
         "score", {.meaning = "the evaluation bound, in centipawns",
                   .peers = "cutechess-cli and fastchess `-resign` start from movecount 3, score "

@@ -96,7 +96,7 @@ constexpr auto kEngineFields = std::to_array<FieldSpec<EngineConfig>>({
         {.meaning = "milliseconds allowed for the start-up handshake", .when_absent = "10000"}),
     field<&EngineConfig::stall_timeout, read_u64>(
         "stall-timeout", {.meaning = "milliseconds of grace after a search's time budget before "
-                                     "the engine counts as stalled",
+                                     "the engine counts as stalled, at least 1",
                           .when_absent = "10000"}),
     field<&EngineConfig::resource_threads, read_u32>(
         "resource-threads", {.meaning = "search threads the engine uses, at least 1",

@@ -72,31 +72,48 @@ Keyed<TimeControl> parse_tc_text(const std::string& text) {
 }
 
 // A clock that starts at 0 ms flags on the first move, however large its increment: that is only
-// credited after a move. A delay gives the first move its time, and so does the increment that a
-// clock starting at base plus increment holds.
+// credited after a move. A delay gives the first move its time, but only to an engine told of it:
+// UCI sends the clocks alone, and an engine that reads "wtime 0" takes it as no limit and loses on
+// time. The increment that a clock starting at base plus increment holds is on the clock itself.
 Keyed<void> check_first_move_time(const SessionControl& session, const EngineConfig& e,
                                   std::string_view name, const TournamentConfig& spec) {
   const TimeControlPeriod& first = session.periods.front();
   const bool with_increment = spec.clock_start == ClockStart::BasePlusIncrement;
-  if (first.base_ms != 0 || session.delay_kind != DelayKind::None) return {};
-  if (first.increment_ms == 0) {
+  const bool delayed = session.delay_kind != DelayKind::None;
+  if (first.base_ms != 0 || (delayed && e.proto == Proto::Cecp)) return {};
+  if (first.increment_ms == 0 && !delayed) {
     return engine_error("tc", name,
                         fmt::format("tc '{}' gives no time to move: its base is under "
                                     "1 ms and it has no increment",
                                     e.tc.value_or("")),
                         "Give the first move time: a base, such as \"60+1\", or a `delay`.");
   }
-  if (with_increment) return {};
+  if (with_increment && first.increment_ms != 0) return {};
   TimeControlPeriod fixed = first;
   fixed.base_ms = std::max<std::uint64_t>(first.increment_ms, 1000);
+  const std::string or_start_with_increment =
+      first.increment_ms == 0 ? std::string()
+                              : std::string(
+                                    ", or set clock-start = \"base-plus-increment\" to "
+                                    "start each clock with one increment");
+  if (delayed) {
+    const std::string_view key = e.delay ? "delay" : "bronstein";
+    return engine_error(
+        "tc", name,
+        fmt::format("tc '{}' gives a UCI engine no time for its first move: its base is under "
+                    "1 ms, and UCI tells the engine its clock (\"wtime 0\"), never the `{}`, so "
+                    "it searches as if without limit and loses on time",
+                    e.tc.value_or(""), key),
+        fmt::format("Give the base time for the first move, as in tc = \"{}\"{}.",
+                    format_tc_session(fixed), or_start_with_increment));
+  }
   return engine_error(
       "tc", name,
       fmt::format("tc '{}' gives the first move no time: its base is under 1 ms, each clock "
                   "starts at the base, and the increment is credited only after a move",
                   e.tc.value_or("")),
-      fmt::format("Give the base time for the first move, as in tc = \"{}\", or set "
-                  "clock-start = \"base-plus-increment\" to start each clock with one increment.",
-                  format_tc_session(fixed)));
+      fmt::format("Give the base time for the first move, as in tc = \"{}\"{}.",
+                  format_tc_session(fixed), or_start_with_increment));
 }
 
 // A session control takes its delay and hourglass flag from the entry and must leave time for the

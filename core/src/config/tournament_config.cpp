@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/enum_reader.hpp"
+#include "config/single_table_hint.hpp"
 
 namespace vantorelle {
 namespace {
@@ -23,8 +24,7 @@ template <typename Record, const std::string_view& kKey>
 ReadResult<std::vector<Record>> read_entries(const toml::Value& value) {
   if (value.as_table() != nullptr) {
     toml::ParseError error = invalid_type(value, "an array");
-    error.message += fmt::format(
-        ": write each entry as an `[[{0}]]` table, with two brackets; `[{0}]` is one table", kKey);
+    error.message += *single_table_hint(kKey);
     return std::unexpected(std::move(error));
   }
   return read_sequence<read_table<Record>>(value);

@@ -71,6 +71,13 @@ Checked check_swiss(const TournamentConfig& spec, size_t n) {
     return config_fault("swiss-bye", "`swiss-bye` must be a finite number",
                         "Write the points of a bye, such as `swiss-bye = 1.0`.");
   }
+  if (spec.swiss_bye < 0.0) {
+    return config_fault("swiss-bye",
+                        fmt::format("`swiss-bye = {}` would take points from the engine that sits "
+                                    "a round out: a bye is worth 0 or more",
+                                    spec.swiss_bye),
+                        "Write the points of a bye, from `swiss-bye = 0.0` to `swiss-bye = 1.0`.");
+  }
   size_t max_rounds = n % 2 == 1 ? n : (n == 0 ? 0 : n - 1);
   if (spec.rounds > max_rounds) {
     return config_fault(
@@ -200,6 +207,29 @@ Checked check_counts(const TournamentConfig& spec) {
   return {};
 }
 
+// A run of 0 moves is reached before any evaluation is judged: every game would be adjudicated at
+// its first move, whatever the scores. Under cutechess-cli's draw rule a `movenumber` of 0 turns
+// the draw rule off, and its count then decides nothing.
+Checked check_adjudication_counts(const TournamentConfig& spec) {
+  const bool draw_off =
+      spec.draw && spec.draw_rule == DrawRule::Cutechess && spec.draw->movenumber == 0;
+  if (spec.draw && spec.draw->movecount == 0 && !draw_off) {
+    return config_fault("draw.movecount",
+                        "`draw.movecount` must be at least 1: with 0 every game is adjudicated a "
+                        "draw at its first move, whatever the scores",
+                        "Write the number of moves in a row each side must stay within `score`, "
+                        "such as `movecount = 8`, or leave `[draw]` out.");
+  }
+  if (spec.resign && spec.resign->movecount == 0) {
+    return config_fault("resign.movecount",
+                        "`resign.movecount` must be at least 1: with 0 no run of losing scores is "
+                        "needed, and games are adjudicated lost from their first move",
+                        "Write the number of moves in a row a side must score at most -`score`, "
+                        "such as `movecount = 3`, or leave `[resign]` out.");
+  }
+  return {};
+}
+
 Keyed<std::vector<EngineProfile>> resolve_engines(const TournamentConfig& spec) {
   std::vector<EngineProfile> profiles;
   DisplayNames names;
@@ -231,6 +261,7 @@ Keyed<std::vector<EngineProfile>> check_engine_tournament(const TournamentConfig
   if (!profiles) return profiles;
   Checked checked = check_record_names(spec);
   if (checked) checked = check_counts(spec);
+  if (checked) checked = check_adjudication_counts(spec);
   if (checked) checked = check_tie_breaks(spec);
   if (checked) checked = check_format(spec, n);
   if (checked && spec.concurrency < 1) {

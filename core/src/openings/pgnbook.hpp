@@ -15,13 +15,14 @@
 namespace vantorelle {
 
 // The openings of a PGN file in file order, each cut after `plies` moves (0: no limit); moves
-// beyond the limit are never checked. A game starts from its FEN tag when it has one (under
-// Chess960 rules when its Variant tag names Chess960) and otherwise from the standard position.
-// A game without moves is dropped unless it has a FEN tag. Under a variant of Chess960 rules every
-// game is read and played under them, one without a FEN tag from the standard position written as
-// the Chess960 start position it is (number 518). Failures are Opening errors:
+// beyond the limit are never checked. A game starts from its FEN tag when it has one and otherwise
+// from the standard position. A game without moves is dropped unless it has a FEN tag. Under a
+// variant of Chess960 rules every game is read and played under them, one without a FEN tag from
+// the standard position written as the Chess960 start position it is (number 518); under Standard
+// a game with a FEN tag whose Variant tag names Chess960 is refused. Failures are Opening errors:
 //   "reading '{}': {}", "{file} game {n}: illegal book move '{token}'",
-//   "{file} game {n}: {chess error}" for a FEN tag that is not a legal position.
+//   "{file} game {n}: {chess error}" for a FEN tag that is not a legal position,
+//   "{file} game {n}: a Chess960 game (Variant \"{tag}\") in a tournament of standard chess; ...".
 // Games are counted from 1, every game of the file included. The file is read once, game by game,
 // and every game is checked (a large file on several threads, cut as `split` says); the list keeps
 // the file open and reads a game again when its opening is taken.

@@ -81,6 +81,13 @@ class GameChecker final : public PgnVisitor {
   std::optional<std::string> problem_of_game() const {
     const VariantKind rules =
         rules_of_game(has_fen_, has_variant_ ? &variant_tag_ : nullptr, variant_);
+    // Played in a tournament of standard chess, the game's own position would make it Chess960.
+    if (rules != rules_of(variant_)) {
+      return fmt::format(
+          "a Chess960 game (Variant \"{}\") in a tournament of standard chess; write `variant = "
+          "\"chess960\"` to play the book's Chess960 games",
+          variant_tag_);
+    }
     Position board = Position::startpos();
     if (const auto setup = setup_of(has_fen_ ? &fen_ : nullptr, rules)) {
       auto start = read_fen_setup(*setup, rules);

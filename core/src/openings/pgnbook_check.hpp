@@ -31,7 +31,9 @@ CoreError game_error(std::string_view file, std::uint64_t number, std::string_vi
 std::string illegal_book_move(std::string_view token);
 
 // Where each game of the source that gives an opening starts, in file order, after every game was
-// checked as index_pgn_book says; the first failure is the one a reading from the start meets.
+// checked as index_pgn_book says; the first failure is the one a reading from the start meets. A
+// game that rules_of_game makes Chess960 in a suite of `variant` Standard is such a failure: the
+// book holds Chess960 and the tournament plays standard chess.
 Result<PackedNumbers> check_pgn_book(const OpeningSource& source, std::uint32_t plies,
                                      VariantKind variant, const BookSplit& split);
 

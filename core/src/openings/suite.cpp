@@ -23,13 +23,6 @@ namespace {
 constexpr std::uint64_t kSuiteSeedSalt = 0x4f50454e494e4753;  // "OPENINGS"
 constexpr std::uint32_t kDefaultWalkPlies = 12;
 
-BookFormat format_of(const OpeningsConfig& config, const std::filesystem::path& file) {
-  if (config.format) return *config.format;
-  if (has_extension(file, "epd") || has_extension(file, "fen")) return BookFormat::Epd;
-  if (has_extension(file, "bin")) return BookFormat::Polyglot;
-  return BookFormat::Pgn;
-}
-
 Result<std::shared_ptr<const OpeningList>> polyglot_walks(const OpeningsConfig& config,
                                                           const std::filesystem::path& file,
                                                           std::uint64_t seed, VariantKind variant) {
@@ -55,7 +48,7 @@ Result<std::shared_ptr<const OpeningList>> polyglot_walks(const OpeningsConfig& 
 Result<std::shared_ptr<const OpeningList>> read_openings(const OpeningsConfig& config,
                                                          const std::filesystem::path& file,
                                                          std::uint64_t seed, VariantKind variant) {
-  const BookFormat format = format_of(config, file);
+  const BookFormat format = opening_file_format(config, file);
   if (format == BookFormat::Polyglot) return polyglot_walks(config, file, seed, variant);
   auto list = format == BookFormat::Epd ? index_epd_suite(file, variant)
                                         : index_pgn_book(file, config.plies, variant);
@@ -86,7 +79,7 @@ std::optional<ListKey> key_of(const OpeningsConfig& config, const std::filesyste
                               std::uint64_t seed, VariantKind variant) {
   auto stamp = file_stamp(file);
   if (!stamp) return std::nullopt;
-  const BookFormat format = format_of(config, file);
+  const BookFormat format = opening_file_format(config, file);
   return ListKey{.file = file,
                  .format = format,
                  .plies = format == BookFormat::Epd ? 0 : config.plies,
@@ -129,6 +122,13 @@ void shuffle_order(OpeningSuite& suite) {
 }
 
 }  // namespace
+
+BookFormat opening_file_format(const OpeningsConfig& config, const std::filesystem::path& file) {
+  if (config.format) return *config.format;
+  if (has_extension(file, "epd") || has_extension(file, "fen")) return BookFormat::Epd;
+  if (has_extension(file, "bin")) return BookFormat::Polyglot;
+  return BookFormat::Pgn;
+}
 
 Result<std::shared_ptr<const OpeningList>> load_opening_list(const OpeningsConfig& config,
                                                              std::uint64_t seed,

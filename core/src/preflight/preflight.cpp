@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "chess/variant.hpp"
 #include "config/human_validation.hpp"
 #include "config/kibitzer.hpp"
 #include "config/validation.hpp"
@@ -9,6 +10,7 @@
 #include "host/hardware_probe.hpp"
 #include "host/resources.hpp"
 #include "openings/polyglot.hpp"
+#include "openings/suite.hpp"
 #include "platform/access_check.hpp"
 #include "platform/path_text.hpp"
 #include "preflight/preflight_executables.hpp"
@@ -156,6 +158,34 @@ void check_engine_books(PreflightReport& report, std::span<const EngineProfile> 
   }
 }
 
+// A Polyglot book holds standard chess: in a Chess960 game its lines would be played from the
+// classical setup, and an engine's book gives no move for a Chess960 position at all.
+void check_chess960_books(PreflightReport& report, const TournamentConfig& config,
+                          std::span<const EngineProfile> engines) {
+  if (!chess960_rules(config.variant)) return;
+  const std::string_view variant = spelling(config.variant);
+  const OpeningsConfig* openings = config.openings ? &*config.openings : nullptr;
+  if (openings && openings->file && !openings->genfens &&
+      opening_file_format(*openings, *openings->file) == BookFormat::Polyglot) {
+    push_preflight_error(
+        report, "openings.polyglot_variant", openings->format ? "openings.format" : "openings.file",
+        fmt::format("'{}' is a Polyglot book, which holds standard chess: with `variant = "
+                    "\"{}\"` its lines would be played as standard chess from the classical setup",
+                    path_display(*openings->file), variant),
+        "For Chess960 use EPD or PGN openings, or leave `[openings]` out to play the variant's "
+        "start positions.");
+  }
+  for (std::size_t i = 0; i < engines.size(); ++i) {
+    if (!engines[i].book) continue;
+    push_preflight_error(
+        report, "engine_book.polyglot_variant", fmt::format("engine[{}].book", i),
+        fmt::format("engine '{}': its `book` '{}' is a Polyglot book, which holds standard chess "
+                    "and has no move for a position of `variant = \"{}\"`",
+                    engines[i].name, path_display(*engines[i].book), variant),
+        "For Chess960 leave `book` out, and give the games EPD or PGN openings, or none.");
+  }
+}
+
 // A run refuses a bad kibitzer entry even without a live PGN, after archiving the previous log;
 // the gate must refuse it first. A kibitzer that merely cannot start only warns during the run.
 void check_kibitzers(PreflightReport& report, const TournamentConfig& config) {
@@ -185,6 +215,7 @@ void check_engine_entries(PreflightReport& report, const TournamentConfig& confi
   check_schedule(report, config, *engines);
   if (config.tb) check_tablebases(report, *config.tb);
   check_engine_books(report, *engines);
+  check_chess960_books(report, config, *engines);
   check_kibitzers(report, config);
 }
 

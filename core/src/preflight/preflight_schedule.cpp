@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/path_text.hpp"
 #include "scheduler/planned_games.hpp"
 
 namespace vantorelle {
@@ -33,6 +34,18 @@ void check_pairings_file(PreflightReport& report, Scheduler& scheduler) {
   } else {
     report.planned_games = games;
   }
+}
+
+// The suite starts at its last opening when `start` lies beyond it.
+void warn_start_beyond_openings(PreflightReport& report, const OpeningsConfig& openings,
+                                std::size_t count) {
+  if (count == 0 || openings.start <= count) return;
+  push_preflight_warning(
+      report, "openings.start_beyond_suite", "openings.start",
+      fmt::format("`start = {}` lies beyond the {} opening(s) of '{}': the games begin with the "
+                  "last of them, opening {}",
+                  openings.start, count, path_display(*openings.file), count),
+      fmt::format("Write `start` from 1 to {}.", count));
 }
 
 }  // namespace
@@ -69,9 +82,10 @@ void check_schedule(PreflightReport& report, const TournamentConfig& config,
   report.opening_summary.count = scheduler->opening_count();
   if (config.format == FormatKind::Scheduled) check_pairings_file(report, *scheduler);
   if (config.openings && config.openings->file) {
-    report.resource_checks.push_back(passed_check(
-        "openings", *config.openings->file,
-        fmt::format("loaded {} opening(s)", report.opening_summary.count.value_or(0))));
+    const std::size_t count = report.opening_summary.count.value_or(0);
+    report.resource_checks.push_back(passed_check("openings", *config.openings->file,
+                                                  fmt::format("loaded {} opening(s)", count)));
+    warn_start_beyond_openings(report, *config.openings, count);
   }
 }
 

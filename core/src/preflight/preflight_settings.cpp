@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <utility>
 
 #include "config/engine_resolution.hpp"
 #include "config/enums.hpp"
+#include "openings/suite.hpp"
 
 namespace vantorelle {
 namespace {
@@ -141,6 +143,61 @@ void warn_tablebase_pieces(PreflightReport& report, const TournamentConfig& conf
       fmt::format("Write `pieces = {}` or less.", kLargestTables));
 }
 
+// CECP has no command for a node limit: the engine is told its time control and `depth` only.
+void warn_cecp_nodes(PreflightReport& report, std::span<const EngineProfile> engines) {
+  for (size_t i = 0; i < engines.size(); ++i) {
+    const EngineProfile& engine = engines[i];
+    if (engine.proto != Proto::Cecp || !engine.nodes) continue;
+    const bool unbounded = engine.tc.is_unlimited() && !engine.depth;
+    push_preflight_warning(
+        report, "engine.cecp_nodes", fmt::format("engine[{}].nodes", i),
+        fmt::format("engine '{}': CECP carries no node limit, so `nodes = {}` is not sent{}",
+                    engine.name, *engine.nodes,
+                    unbounded ? ", and with no time control or `depth` its search has no limit"
+                              : ": the engine searches as its time control and `depth` let it"),
+        "Bound this engine's search with `tc`, `st` or `depth`, or leave `nodes` out.");
+  }
+}
+
+// An engine answers a few milliseconds after its fixed move time has run out; without a margin
+// that overrun is a loss on time. Said once per place the margin is written.
+void warn_st_without_margin(PreflightReport& report, const TournamentConfig& config,
+                            std::span<const EngineProfile> engines) {
+  constexpr uint64_t kUsualMarginMs = 50;
+  bool each_warned = false;
+  for (size_t i = 0; i < engines.size() && i < config.engine.size(); ++i) {
+    const std::optional<uint64_t> move_ms = engines[i].tc.move_time_ms();
+    if (!move_ms || engines[i].timemargin_ms != 0) continue;
+    const std::string st_key = engine_fault_key(config.engine[i], config.each, i, "st");
+    const bool from_each = st_key.starts_with("each.");
+    if (from_each && std::exchange(each_warned, true)) continue;
+    push_preflight_warning(
+        report, "engine.st_without_timemargin",
+        from_each ? std::string("each.timemargin") : fmt::format("engine[{}].timemargin", i),
+        fmt::format("engine '{}': `st` gives {} ms a move and no `timemargin`: engines usually "
+                    "answer 1 to 5 ms after their move time, and each such move loses on time",
+                    engines[i].name, *move_ms),
+        fmt::format("Set `timemargin` to the milliseconds of overrun to allow, such as "
+                    "`timemargin = {}`.",
+                    kUsualMarginMs));
+  }
+}
+
+// With no limit the whole of each PGN game is played from the book, and the engines begin only
+// where it ends.
+void warn_whole_game_openings(PreflightReport& report, const TournamentConfig& config) {
+  if (!config.openings || !config.openings->file || config.openings->genfens) return;
+  const OpeningsConfig& openings = *config.openings;
+  if (openings.plies != 0 || opening_file_format(openings, *openings.file) != BookFormat::Pgn) {
+    return;
+  }
+  push_preflight_warning(
+      report, "openings.plies_whole_game", "openings.plies",
+      "`plies = 0` sets no limit: every move of each PGN game is played as its opening, and the "
+      "engines begin where the book's game ends",
+      "Write how many plies of each game to play, such as `plies = 8`, or leave `plies` out.");
+}
+
 }  // namespace
 
 void add_setting_warnings(PreflightReport& report, const TournamentConfig& config,
@@ -155,6 +212,9 @@ void add_setting_warnings(PreflightReport& report, const TournamentConfig& confi
   warn_unused_pairings_file(report, config);
   warn_idle_kibitzers(report, config);
   warn_tablebase_pieces(report, config);
+  warn_cecp_nodes(report, engines);
+  warn_st_without_margin(report, config, engines);
+  warn_whole_game_openings(report, config);
 }
 
 }  // namespace vantorelle

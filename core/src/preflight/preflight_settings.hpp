@@ -23,6 +23,9 @@ namespace vantorelle {
 //   pairings_file.unused     `pairings-file` in a format other than `scheduled`
 //   kibitzer.unused          kibitzers without `output.live-pgn`, the only place they write to
 //   tb.pieces_beyond_tables  `tb.pieces` above 7, the largest Syzygy tables
+//   engine.cecp_nodes        `nodes` for a CECP engine, which has no command for it
+//   engine.st_without_timemargin  `st` without `timemargin`, which loses on a usual overrun
+//   openings.plies_whole_game  `openings.plies = 0` for a PGN book: whole games as openings
 void add_setting_warnings(PreflightReport& report, const TournamentConfig& config,
                           std::span<const EngineProfile> engines);
 

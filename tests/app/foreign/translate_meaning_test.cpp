@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "config/toml_writer.hpp"
 #include "foreign/translate.hpp"
 
 namespace vantorelle {
@@ -197,6 +201,38 @@ TEST(ForeignTranslation, OutputOnlyOptionsAreNamedAndLeftOut) {
   ASSERT_TRUE(cutechess);
   EXPECT_EQ(cutechess->games, 2u);
   EXPECT_EQ(ignored, std::vector<std::string>{"-resultformat"});
+}
+
+// Tablebase lists as each program splits them, written as --print-config would write them. No
+// table lies in these directories, so printing the lines themselves is refused as their run is.
+TEST(ForeignTranslation, TablebaseListsAreWrittenAsTheProgramSplitsThem) {
+  struct ListCase {
+    std::string fixture;  // tests/fixtures/foreign/{fixture}.toml
+    CompatDialect dialect;
+    std::vector<std::string> args;
+  };
+  const std::vector<ListCase> cases = {
+      {"tb_windows_list", kCute,
+       two_engines({"-tb", "C:\\tb;D:\\tb", "-each", "tc=10", "proto=uci"})},
+      {"tb_unix_list_keeps_pieces", kFast,
+       two_engines({"-tbpieces", "5", "-tb", "/a/tb:/b/tb", "-each", "tc=10"})},
+      {"tb_drive_is_one_path", kCute, two_engines({"-tb", "C:/tb", "-each", "tc=10", "proto=uci"})},
+      {"tb_blank_pieces_dropped", kCute,
+       two_engines({"-tb", "a; ;b", "c", "-each", "tc=10", "proto=uci"})},
+      {"tbpieces_alone", kFast, two_engines({"-tbpieces", "6", "-each", "tc=10"})},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    auto config = translate_compat_args(c.dialect, c.args);
+    ASSERT_TRUE(config) << config.error().chain().front();
+    auto text = tournament_config_to_toml(*config);
+    ASSERT_TRUE(text) << text.error().display();
+    std::ifstream in(std::filesystem::path(VANTORELLE_TEST_FIXTURES) / "foreign" /
+                     (c.fixture + ".toml"));
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(*text, expected.str());
+  }
 }
 
 }  // namespace

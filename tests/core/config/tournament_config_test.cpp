@@ -184,6 +184,33 @@ TEST(TournamentConfig, SyntaxErrorsCarryTheTomlReadersMessage) {
       << config.error().text();
 }
 
+// `[engine]` written for `[[engine]]` more than once, or after `[[engine]]` tables, fails in the
+// TOML reader; the answer still says what was written and what to write.
+TEST(TournamentConfig, SingleTablesForAnArrayAreAnsweredInTheUsersWords) {
+  const struct {
+    std::string toml;
+    std::string key;
+  } cases[] = {
+      {"[engine]\ncmd = \"a\"\n[engine]\ncmd = \"b\"\n", "engine"},
+      {"[[engine]]\ncmd = \"a\"\n[ engine ]\ncmd = \"b\"\n", "engine"},
+      {"[kibitzer]\ncmd = \"k\"\n[kibitzer]\ncmd = \"l\"\n", "kibitzer"},
+      {"[player]\nid = \"a\"\n[player]\nid = \"b\"\n", "player"},
+  };
+  for (const auto& c : cases) {
+    auto config = parse_tournament_config(c.toml);
+    ASSERT_FALSE(config.has_value()) << c.toml;
+    const std::string text = config.error().text();
+    EXPECT_TRUE(text.ends_with(": write each entry as an `[[" + c.key +
+                               "]]` table, with two brackets; `[" + c.key + "]` is one table\n"))
+        << text;
+  }
+  // Another key defined twice gets the reader's message alone.
+  auto twice = parse_tournament_config("[output]\n[output]\n");
+  ASSERT_FALSE(twice.has_value());
+  EXPECT_TRUE(twice.error().text().ends_with("duplicate key `output` in document root\n"))
+      << twice.error().text();
+}
+
 // TOML text cannot hold a key twice, so the table reader's own check is reached only by a
 // document built in code.
 TEST(TournamentConfig, DuplicateFieldBehindTheTomlReader) {

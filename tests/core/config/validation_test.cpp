@@ -231,7 +231,31 @@ const MessageCase kCases[] = {
      "clock-start = \"base-plus-increment\"\n" + engine_with("tc = \"0.0004\""),
      "engine 'a': tc '0.0004' gives no time to move: its base is under 1 ms and it has no "
      "increment"},
-    {"TcWithoutTimeButADelay", Check::Engines, engine_with("tc = \"0\"\ndelay = 100"), ""},
+    // UCI carries the clocks alone: a delay reaches a CECP engine's own clock, never a UCI one.
+    {"TcWithoutTimeButADelayForUci", Check::Engines, engine_with("tc = \"0\"\ndelay = 100"),
+     "engine 'a': tc '0' gives a UCI engine no time for its first move: its base is under 1 ms, "
+     "and UCI tells the engine its clock (\"wtime 0\"), never the `delay`, so it searches as if "
+     "without limit and loses on time"},
+    {"TcOfIncrementOnlyWithBronsteinForUci", Check::Engines,
+     engine_with("tc = \"0+0.05\"\nbronstein = 50"),
+     "engine 'a': tc '0+0.05' gives a UCI engine no time for its first move: its base is under "
+     "1 ms, and UCI tells the engine its clock (\"wtime 0\"), never the `bronstein`, so it "
+     "searches as if without limit and loses on time"},
+    {"HourglassWithADelayForUci", Check::Engines,
+     engine_with("tc = \"0+0\"\ndelay = 1000\nhourglass = true"),
+     "engine 'a': tc '0+0' gives a UCI engine no time for its first move: its base is under 1 ms, "
+     "and UCI tells the engine its clock (\"wtime 0\"), never the `delay`, so it searches as if "
+     "without limit and loses on time"},
+    {"TcWithoutTimeButADelayForAnEngineFoundOut", Check::Engines,
+     engine_with("tc = \"0\"\ndelay = 100\nproto = \"auto\""),
+     "engine 'a': tc '0' gives a UCI engine no time for its first move: its base is under 1 ms, "
+     "and UCI tells the engine its clock (\"wtime 0\"), never the `delay`, so it searches as if "
+     "without limit and loses on time"},
+    {"TcWithoutTimeButADelayForCecp", Check::Engines,
+     engine_with("tc = \"0\"\ndelay = 100\nproto = \"cecp\""), ""},
+    {"TcOfIncrementOnlyWithADelayStartingWithIt", Check::Engines,
+     "clock-start = \"base-plus-increment\"\n" + engine_with("tc = \"0+0.05\"\ndelay = 100"), ""},
+    {"TcWithABaseAndADelayForUci", Check::Engines, engine_with("tc = \"0.001\"\ndelay = 100"), ""},
     {"DepthZero", Check::Engines, engine_with("depth = 0"),
      "engine 'a': `depth` must be at least 1"},
     {"NodesZeroBesideATc", Check::Engines, engine_with("tc = \"10+0.1\"\nnodes = 0"),
@@ -245,6 +269,40 @@ const MessageCase kCases[] = {
      "engine 'a': `start-timeout` must be at least 1 ms: it is the time the engine has to answer "
      "its handshake; leave it out for 10000"},
     {"StartTimeoutOne", Check::Engines, engine_with("st = 1\nstart-timeout = 1"), ""},
+    {"StallTimeoutZero", Check::Engines, engine_with("depth = 5\nstall-timeout = 0"),
+     "engine 'a': `stall-timeout` must be at least 1 ms: it is the time the engine has to answer "
+     "once its search budget is spent; leave it out for 10000"},
+    {"StallTimeoutZeroFromEach", Check::Engines, "[each]\nstall-timeout = 0\n" + kTwo,
+     "engine 'a': `stall-timeout` must be at least 1 ms: it is the time the engine has to answer "
+     "once its search budget is spent; leave it out for 10000"},
+    {"StallTimeoutOne", Check::Engines, engine_with("tc = \"inf\"\nnodes = 9\nstall-timeout = 1"),
+     ""},
+    {"KibitzerStallTimeoutZero", Check::Kibitzers, "[[kibitzer]]\ncmd = \"k\"\nstall-timeout = 0\n",
+     "kibitzer 'k': `stall-timeout` must be at least 1 ms: it is the time the kibitzer has to "
+     "answer once its search budget is spent; leave it out for 10000"},
+    // A run of 0 moves is complete before the first score: every game would be decided at once.
+    {"DrawMovecountZero", Check::Engines,
+     kTwo + "[draw]\nmovenumber = 40\nmovecount = 0\nscore = 10\n",
+     "`draw.movecount` must be at least 1: with 0 every game is adjudicated a draw at its first "
+     "move, whatever the scores"},
+    {"DrawMovecountZeroUnderTheCutechessRule", Check::Engines,
+     "draw-rule = \"cutechess\"\n" + kTwo + "[draw]\nmovenumber = 1\nmovecount = 0\nscore = 10\n",
+     "`draw.movecount` must be at least 1: with 0 every game is adjudicated a draw at its first "
+     "move, whatever the scores"},
+    {"DrawMovecountZeroOfACutechessRuleTurnedOff", Check::Engines,
+     "draw-rule = \"cutechess\"\n" + kTwo + "[draw]\nmovenumber = 0\nmovecount = 0\nscore = 10\n",
+     ""},
+    {"DrawMovecountOne", Check::Engines,
+     kTwo + "[draw]\nmovenumber = 0\nmovecount = 1\nscore = 0\n", ""},
+    {"ResignMovecountZero", Check::Engines, kTwo + "[resign]\nmovecount = 0\nscore = 600\n",
+     "`resign.movecount` must be at least 1: with 0 no run of losing scores is needed, and games "
+     "are adjudicated lost from their first move"},
+    {"ResignMovecountZeroTwoSidedUnderFastchess", Check::Engines,
+     "resign-rule = \"fastchess\"\n" + kTwo +
+         "[resign]\nmovecount = 0\nscore = 600\ntwosided = true\n",
+     "`resign.movecount` must be at least 1: with 0 no run of losing scores is needed, and games "
+     "are adjudicated lost from their first move"},
+    {"ResignMovecountOne", Check::Engines, kTwo + "[resign]\nmovecount = 1\nscore = 0\n", ""},
     {"KibitzerStartTimeoutZero", Check::Kibitzers, "[[kibitzer]]\ncmd = \"k\"\nstart-timeout = 0\n",
      "kibitzer 'k': `start-timeout` must be at least 1 ms: it is the time the kibitzer has to "
      "answer its handshake; leave it out for 10000"},
@@ -441,6 +499,16 @@ TEST(CheckEngineTournament, NamesTheKeyAndWhatToWrite) {
       {kTwo + "[[engine]]\nst = 1\n", "engine[2].cmd", "engine missing `cmd`", "`cmd = "},
       {engine_with("st = 1\nstart-timeout = 0"), "engine[0].start-timeout",
        "`start-timeout` must be at least 1 ms", "`start-timeout = 10000`"},
+      {"[each]\nst = 1\nstall-timeout = 0\n[[engine]]\ncmd = \"a\"\n[[engine]]\ncmd = \"b\"\n",
+       "each.stall-timeout", "`stall-timeout` must be at least 1 ms", "`stall-timeout = 10000`"},
+      {kTwo + "[draw]\nmovenumber = 0\nmovecount = 0\nscore = 5\n", "draw.movecount",
+       "adjudicated a draw at its first move", "`movecount = 8`, or leave `[draw]` out"},
+      {kTwo + "[resign]\nmovecount = 0\nscore = 5\n", "resign.movecount",
+       "adjudicated lost from their first move", "`movecount = 3`, or leave `[resign]` out"},
+      {engine_with("tc = \"0+0.05\"\ndelay = 10"), "engine[0].tc", "no time for its first move",
+       "as in tc = \"1+0.05\", or set clock-start = \"base-plus-increment\""},
+      {engine_with("tc = \"0\"\nbronstein = 10"), "engine[0].tc", "never the `bronstein`",
+       "as in tc = \"1\"."},
       {engine_with("tc = \"1\"\ndelay = 5\nbronstein = 5"), "engine[0].bronstein",
        "mutually exclusive", "Keep one of `delay` and `bronstein`"},
       {engine_with("st = 1\nresource-threads = 0"), "engine[0].resource-threads",

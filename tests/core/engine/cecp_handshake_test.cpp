@@ -188,6 +188,9 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
     std::vector<std::string> args;
     std::string error;
     std::string cmd = VANTORELLE_TOOL_FAKE_ENGINE;
+    // How much of a line of NULs came in by the timeout depends on the machine: only the start of
+    // that quote is checked.
+    bool exact = true;
   };
   // Silence or chatter that is no CECP for the whole start is a failed start, not an engine
   // accepted without its features; what the program wrote is quoted, as far as it came in time.
@@ -204,35 +207,44 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
       {{"--cecp", "--exit-on", "ping"}, "engine 'fake': engine exited during ping (exit status 3)"},
       {{"--cecp", "--start-delay", "30000"}, kNoFeatures + "; it wrote nothing"},
       {{"--cecp", "--done", "0", "--no-pong"}, kNoFeatures},
-      {{}, kNoFeatures, "/usr/bin/yes"},
-      {{"/dev/zero"}, kNoFeatures, "/bin/cat"},
+      {{}, kNoFeatures + "; nothing it wrote is CECP: its first line is \"y\"", "/usr/bin/yes"},
+      {{"/dev/zero"},
+       kNoFeatures + "; nothing it wrote is CECP: its first line is \"",
+       "/bin/cat",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cmd + " " + ::testing::PrintToString(c.args));
     auto profile = testing::fake_profile(c.args);
     profile.cmd = c.cmd;
     Result<void> started;
-    // A busy machine may start the engine too late for a timeout meant for a later step: the
-    // timeout doubles until the engine got that far.
+    // A busy machine may start the engine too late for a timeout meant for a later step, or too
+    // late to write anything by the timeout: the timeout doubles until the engine got that far.
+    constexpr std::string_view kSilent = "; it wrote nothing";
     for (std::uint64_t timeout = 300;; timeout *= 2) {
       profile.start_timeout_ms = timeout;
       CecpEngine engine(profile, std::nullopt);
       started = engine.start();
-      if (started || c.error.starts_with(kNoFeatures) || timeout >= 60'000 ||
-          !started.error().display().starts_with(kNoFeatures)) {
-        break;
-      }
+      if (started || timeout >= 60'000) break;
+      const std::string shown = started.error().display();
+      const bool too_soon = !c.error.starts_with(kNoFeatures) && shown.starts_with(kNoFeatures);
+      const bool too_silent = !c.error.ends_with(kSilent) && shown.ends_with(kSilent);
+      if (!too_soon && !too_silent) break;
     }
     ASSERT_FALSE(started);
-    EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
+    if (c.exact) {
+      EXPECT_EQ(started.error().display(), c.error);
+    } else {
+      EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
+    }
   }
   auto profile = testing::fake_profile();
   profile.cmd = "/nonexistent/engine";
   CecpEngine missing(profile, std::nullopt);
   auto started = missing.start();
   ASSERT_FALSE(started);
-  EXPECT_TRUE(started.error().display().starts_with("engine 'fake': spawn '/nonexistent/engine': "))
-      << started.error().display();
+  EXPECT_EQ(started.error().display(),
+            "engine 'fake': spawn '/nonexistent/engine': No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // where the clock runs out; without one it is stopped at the hard cap. Limited by depth or nodes,
 // its answer to the stop is its move; with a time budget the search fails there whatever it
 // answers.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -61,9 +62,10 @@ TEST_F(SearchFlag, TheFlagEndsASearchWhoseEngineKeepsPrinting) {
 }
 
 // The cap is 30 graces. A line every 5 ms against a grace of a second: a busy machine would have
-// to hold the engine back for two hundred line intervals to open a silence.
+// to hold the engine back for two hundred line intervals to open a silence. Where it did, the
+// search ended at that silence, as it should; the case is tried again with twice the grace.
 constexpr std::uint64_t kGraceMs = 1000;
-constexpr auto kCap = std::chrono::milliseconds(kSearchCapGraces * kGraceMs);
+constexpr std::uint64_t kLongestGraceMs = 4000;
 
 // The cases wait out the cap side by side, each with its own engine.
 class SlowSearchCap : public testing::FakeEngineTest {};
@@ -74,7 +76,8 @@ TEST_F(SlowSearchCap, AnEngineThatNeverFallsSilentIsStoppedAtTheCap) {
     std::vector<std::string> args;
     std::optional<std::uint64_t> budget_ms;  // none: limited by depth
     std::string stop_line;
-    std::string stall;  // the failure's detail; empty when the reply to the stop is taken
+    std::string stall;  // the failure's detail before the cap's length; empty when the reply to
+                        // the stop is taken
   };
   const std::vector<Case> cases = {
       {"uci depth", {"--silent", "--info-every", "5"}, std::nullopt, "stop", ""},
@@ -83,47 +86,55 @@ TEST_F(SlowSearchCap, AnEngineThatNeverFallsSilentIsStoppedAtTheCap) {
        {"--silent", "--info-every", "5"},
        50,
        "stop",
-       "fake: no bestmove within the hard cap of 30050 ms"},
+       "fake: no bestmove within the hard cap of "},
       {"cecp timed",
        {"--cecp", "--silent", "--ignore-stop", "--info-every", "5"},
        50,
        "?",
-       "fake: no move within the hard cap of 30050 ms"},
+       "fake: no move within the hard cap of "},
   };
   std::vector<std::jthread> searches;
   for (const Case& c : cases) {
-    searches.emplace_back([&c, transcript = dir_.path() / (c.name + ".log")] {
+    searches.emplace_back([&c, dir = dir_.path()] {
       SCOPED_TRACE(c.name);
-      auto profile = testing::fake_profile(c.args);
-      std::unique_ptr<Engine> engine;
-      if (c.stop_line == "stop") {
-        engine = std::make_unique<UciEngine>(profile, transcript);
-      } else {
-        engine = std::make_unique<CecpEngine>(profile, transcript);
+      for (std::uint64_t grace_ms = kGraceMs;; grace_ms *= 2) {
+        const auto transcript = dir / fmt::format("{} {}.log", c.name, grace_ms);
+        auto profile = testing::fake_profile(c.args);
+        std::unique_ptr<Engine> engine;
+        if (c.stop_line == "stop") {
+          engine = std::make_unique<UciEngine>(profile, transcript);
+        } else {
+          engine = std::make_unique<CecpEngine>(profile, transcript);
+        }
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(engine->new_game(VariantKind::Standard));
+        SearchLimits limits;
+        if (c.budget_ms) {
+          limits.wtime = 10000;
+          limits.btime = 10000;
+        } else {
+          limits.depth = 5;
+        }
+        const auto cap = std::chrono::milliseconds(kSearchCapGraces * grace_ms);
+        const auto begin = std::chrono::steady_clock::now();
+        auto outcome = engine->search({}, limits, budget_of(c.budget_ms, grace_ms));
+        const auto took = std::chrono::steady_clock::now() - begin;
+        if (took < cap && grace_ms < kLongestGraceMs) continue;
+        // Stopped at the cap, not earlier: the lines never left a grace of silence.
+        EXPECT_GE(took, cap);
+        if (c.stall.empty()) {
+          ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+          EXPECT_EQ(outcome->best_move, testing::fake_choice({}));
+        } else {
+          ASSERT_FALSE(outcome);
+          EXPECT_EQ(outcome.error().kind, EngineFailureKind::Stall);
+          EXPECT_EQ(outcome.error().detail,
+                    fmt::format("{}{} ms", c.stall, kSearchCapGraces * grace_ms + *c.budget_ms));
+        }
+        auto sent = testing::sent_lines(transcript);
+        EXPECT_NE(std::find(sent.begin(), sent.end(), c.stop_line), sent.end());
+        return;
       }
-      ASSERT_TRUE(engine->start());
-      ASSERT_TRUE(engine->new_game(VariantKind::Standard));
-      SearchLimits limits;
-      if (c.budget_ms) {
-        limits.wtime = 10000;
-        limits.btime = 10000;
-      } else {
-        limits.depth = 5;
-      }
-      auto begin = std::chrono::steady_clock::now();
-      auto outcome = engine->search({}, limits, budget_of(c.budget_ms, kGraceMs));
-      // Stopped at the cap, not earlier: the lines never left a grace of silence.
-      EXPECT_GE(std::chrono::steady_clock::now() - begin, kCap);
-      if (c.stall.empty()) {
-        ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
-        EXPECT_EQ(outcome->best_move, testing::fake_choice({}));
-      } else {
-        ASSERT_FALSE(outcome);
-        EXPECT_EQ(outcome.error().kind, EngineFailureKind::Stall);
-        EXPECT_EQ(outcome.error().detail, c.stall);
-      }
-      auto sent = testing::sent_lines(transcript);
-      EXPECT_NE(std::find(sent.begin(), sent.end(), c.stop_line), sent.end());
     });
   }
 }

@@ -125,16 +125,23 @@ TEST(BookCheckTest, PgnRangesGiveWhatOneReadingGives) {
   }
 }
 
-// What a reading that makes the game's moves one by one says of a game: nothing for a game that
-// gives an opening, else the failure's text.
-std::string replayed(std::string_view pgn, const std::string& file) {
+// What a reading that makes the game's moves one by one says of a game in a suite of `suite`:
+// nothing for a game that gives an opening, else the failure's text. A game tagged Chess960 has no
+// place in a suite of standard chess.
+std::string replayed(std::string_view pgn, const std::string& file, VariantKind suite) {
   PgnReader reader(pgn);
   auto game = reader.next();
   if (!game) return "no game";
   const std::string* fen = game->tag("FEN");
   const std::string* variant_tag = game->tag("Variant");
-  const bool chess960 = fen != nullptr && variant_tag != nullptr && *variant_tag == "chess960";
-  const VariantKind rules = chess960 ? VariantKind::Chess960 : VariantKind::Standard;
+  const bool tagged = fen != nullptr && variant_tag != nullptr && *variant_tag == "chess960";
+  if (tagged && suite == VariantKind::Standard) {
+    return fmt::format(
+        "{} game 1: a Chess960 game (Variant \"chess960\") in a tournament of standard chess; "
+        "write `variant = \"chess960\"` to play the book's Chess960 games",
+        file);
+  }
+  const VariantKind rules = tagged ? VariantKind::Chess960 : VariantKind::Standard;
   auto board =
       fen != nullptr ? game_from_fen(*fen, rules) : Result<ChessGame>(game_from_startpos());
   if (!board) return fmt::format("{} game 1: {}", file, board.error());
@@ -197,9 +204,14 @@ TEST(BookCheckTest, GamesAreCheckedAsTheirMovesArePlayed) {
   for (const std::string& text : texts) {
     const TempDir dir;
     const auto path = write_file(dir, "game.pgn", text);
-    const std::string expected = replayed(text, path_display(path));
+    const std::string expected = replayed(text, path_display(path), VariantKind::Standard);
     auto list = index_pgn_book(path, 0);
     EXPECT_EQ(list ? "" : list.error().text(), expected) << text;
+    if (text.find("[Variant") == std::string::npos) continue;
+    auto chess960 = index_pgn_book(path, 0, VariantKind::Chess960);
+    EXPECT_EQ(chess960 ? "" : chess960.error().text(),
+              replayed(text, path_display(path), VariantKind::Chess960))
+        << text;
   }
 }
 

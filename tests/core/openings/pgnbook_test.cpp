@@ -8,8 +8,9 @@
 
 #include "chess/chess_game.hpp"
 #include "opening_files.hpp"
-#include "records/pgn_reader.hpp"
+#include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
+#include "records/pgn_reader.hpp"
 
 namespace vantorelle {
 namespace {
@@ -64,7 +65,9 @@ TEST(PgnBookTest, FixtureGamesGiveAsManyMovesAsTheirPlyCountTags) {
   for (const char* name : {"kasparov-deep-blue-1997.pgn", "molinari-bordais-1979.pgn",
                            "cutechess-fischerrandom.pgn"}) {
     const auto path = shared_fixture(std::string("pgn/") + name);
-    auto openings = read_pgn_book(path, 0);
+    const bool chess960 = std::string_view(name).starts_with("cutechess-fischerrandom");
+    auto openings =
+        read_pgn_book(path, 0, chess960 ? VariantKind::Chess960 : VariantKind::Standard);
     ASSERT_TRUE(openings) << openings.error().display();
     EXPECT_EQ(move_counts(*openings), ply_counts(path)) << name;
     for (const Opening& opening : *openings) {
@@ -93,7 +96,8 @@ TEST(PgnBookTest, MainLinesOfCommentedAndBlankLineGames) {
 }
 
 TEST(PgnBookTest, Chess960GamesStartFromTheirFenTag) {
-  auto openings = read_pgn_book(shared_fixture("pgn/cutechess-fischerrandom.pgn"), 4);
+  auto openings =
+      read_pgn_book(shared_fixture("pgn/cutechess-fischerrandom.pgn"), 4, VariantKind::Chess960);
   ASSERT_TRUE(openings) << openings.error().display();
   ASSERT_EQ(openings->size(), 4u);
   const Opening& first = (*openings)[0];
@@ -103,6 +107,28 @@ TEST(PgnBookTest, Chess960GamesStartFromTheirFenTag) {
   EXPECT_EQ(first.san_line, "d4 d5 c3 Nb6");
   EXPECT_THAT(first.moves, ElementsAre("d2d4", "d7d5", "c2c3", "a8b6"));
   EXPECT_EQ((*openings)[3].index, 3u);
+}
+
+// Read for a tournament of standard chess, a book of Chess960 games would have them played as
+// Chess960: the first such game is refused, naming the key that plays them. A Variant tag without
+// a FEN tag leaves the game at the standard start, which is standard chess.
+TEST(PgnBookTest, Chess960GamesAreRefusedInAStandardSuite) {
+  const auto fixture = shared_fixture("pgn/cutechess-fischerrandom.pgn");
+  EXPECT_EQ(opening_error(read_pgn_book(fixture, 4)),
+            path_display(fixture) +
+                " game 1: a Chess960 game (Variant \"fischerandom\") in a tournament of standard "
+                "chess; write `variant = \"chess960\"` to play the book's Chess960 games");
+  TempDir dir;
+  const auto path = write_file(dir, "mixed.pgn",
+                               "[Variant \"chess960\"]\n\n1. e4 e5 *\n\n"
+                               "[Variant \"Fischer Random\"]\n[FEN \"" +
+                                   std::string("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq "
+                                               "- 0 1") +
+                                   "\"]\n\n1. d4 *\n");
+  EXPECT_EQ(opening_error(read_pgn_book(path, 0)),
+            path_display(path) +
+                " game 2: a Chess960 game (Variant \"Fischer Random\") in a tournament of standard "
+                "chess; write `variant = \"chess960\"` to play the book's Chess960 games");
 }
 
 // In a Chess960 tournament a suite need not say so game by game: every game is Chess960, one

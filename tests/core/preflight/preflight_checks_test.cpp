@@ -532,6 +532,15 @@ TEST_F(PreflightTest, SettingsThatProbablyMeanSomethingElseWarnOnce) {
   const std::string sprt = "[sprt]\nelo0 = 0\nelo1 = 5\n";
   const std::string tables =
       "[tb]\npath = [\"" + std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy\"]\n";
+  const fs::path book = dir_ / "book.pgn";
+  std::ofstream(book) << "[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n[Event \"b\"]\n\n1. d4 d5 *\n";
+  const fs::path suite = dir_ / "suite.epd";
+  std::ofstream(suite) << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n"
+                          "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1\n";
+  const auto two_with = [](const std::string& alpha, const std::string& beta) {
+    return "[[engine]]\nname = \"alpha\"\ncmd = \"/bin/sh\"\n" + alpha +
+           "\n[[engine]]\nname = \"beta\"\ncmd = \"/bin/sh\"\n" + beta + "\n";
+  };
   const std::vector<Case> cases = {
       {"renamed", two_named_a, "engine.renamed", "engine[1].name",
        "an earlier engine is already named 'A'; this one is shown as 'A#2'"},
@@ -576,8 +585,35 @@ st = 1
       {"kibitzer_without_live_pgn", kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n",
        "kibitzer.unused", "kibitzer",
        "kibitzers comment only in the live PGN, and without `output.live-pgn` none is started"},
-      {"tb_pieces_past_7", kEngines + tables + "pieces = 9\n", "tb.pieces_beyond_tables", "tb.pieces",
-       "`tb.pieces = 9` probes no more than 7 pieces: no Syzygy tables are larger"},
+      {"tb_pieces_past_7", kEngines + tables + "pieces = 9\n", "tb.pieces_beyond_tables",
+       "tb.pieces", "`tb.pieces = 9` probes no more than 7 pieces: no Syzygy tables are larger"},
+      {"nodes_of_a_cecp_engine",
+       two_with("proto = \"cecp\"\ntc = \"1+0.01\"\nnodes = 1000", "tc = \"1+0.01\"\nnodes = 1000"),
+       "engine.cecp_nodes", "engine[0].nodes",
+       "engine 'alpha': CECP carries no node limit, so `nodes = 1000` is not sent: the engine "
+       "searches as its time control and `depth` let it"},
+      {"nodes_alone_of_a_cecp_engine", two_with("tc = \"1+0.01\"", "proto = \"cecp\"\nnodes = 500"),
+       "engine.cecp_nodes", "engine[1].nodes",
+       "engine 'beta': CECP carries no node limit, so `nodes = 500` is not sent, and with no time "
+       "control or `depth` its search has no limit"},
+      {"st_of_each_without_timemargin", "[each]\nst = 0.2\n" + two_with("", ""),
+       "engine.st_without_timemargin", "each.timemargin",
+       "engine 'alpha': `st` gives 200 ms a move and no `timemargin`: engines usually answer 1 to "
+       "5 ms after their move time, and each such move loses on time"},
+      {"st_of_an_engine_without_timemargin", two_with("st = 0.05\ntimemargin = 20", "st = 0.05"),
+       "engine.st_without_timemargin", "engine[1].timemargin",
+       "engine 'beta': `st` gives 50 ms a move and no `timemargin`: engines usually answer 1 to 5 "
+       "ms after their move time, and each such move loses on time"},
+      {"whole_games_as_openings",
+       kEngines + "[openings]\nfile = \"" + book.string() + "\"\nplies = 0\n",
+       "openings.plies_whole_game", "openings.plies",
+       "`plies = 0` sets no limit: every move of each PGN game is played as its opening, and the "
+       "engines begin where the book's game ends"},
+      {"start_beyond_the_openings",
+       kEngines + "[openings]\nfile = \"" + suite.string() + "\"\nstart = 1000\n",
+       "openings.start_beyond_suite", "openings.start",
+       "`start = 1000` lies beyond the 2 opening(s) of '" + suite.string() +
+           "': the games begin with the last of them, opening 2"},
   };
   for (const Case& c : cases) {
     // The rating interval case brings its own output table; the others take the test's.
@@ -598,8 +634,10 @@ st = 1
   }
   EXPECT_TRUE(preflight(kEngines + output("")).warnings.empty());
   for (const std::string& keys :
-       {"variant = \"chess960\"\nstartpos = 959\n" + kEngines,
-        kEngines + tables + "pieces = 7\n",
+       {"variant = \"chess960\"\nstartpos = 959\n" + kEngines, kEngines + tables + "pieces = 7\n",
+        "[each]\nst = 0.2\ntimemargin = 1\n" + two_with("proto = \"cecp\"\ndepth = 3", ""),
+        kEngines + "[openings]\nfile = \"" + suite.string() + "\"\nplies = 0\nstart = 2\n",
+        kEngines + "[openings]\nfile = \"" + book.string() + "\"\nplies = 1\n",
         kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n" + output("live-pgn = \"live.pgn\"")}) {
     const bool own_output = keys.find("[output]") != std::string::npos;
     PreflightReport report = preflight(own_output ? keys : keys + output(""));
@@ -759,6 +797,80 @@ TEST_F(PreflightTest, EngineBooks) {
   EXPECT_EQ(check.kind, "engine_book");
   EXPECT_EQ(check.path, good);
   EXPECT_EQ(check.detail, "Polyglot book loaded");
+}
+
+// A Polyglot book holds standard chess: as the openings or an engine's book of a Chess960
+// tournament it is refused, whatever its extension; EPD openings, and the same book in standard
+// chess, pass.
+TEST_F(PreflightTest, PolyglotBooksOfAChess960Tournament) {
+  const fs::path book = fs::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "performance.bin";
+  const fs::path renamed = dir_ / "book.dat";
+  fs::copy_file(book, renamed);
+  const fs::path suite = dir_ / "suite.epd";
+  std::ofstream(suite) << "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1\n";
+  const std::string openings_of_book = "[openings]\nfile = \"" + book.string() + "\"\n";
+  const std::string engine_book =
+      "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n[[engine]]\nname = \"a\"\n"
+      "[[engine]]\nname = \"b\"\nbook = \"" +
+      book.string() + "\"\n";
+  struct Case {
+    std::string toml;
+    std::vector<std::string> codes;
+    std::string field;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"variant = \"chess960\"\n" + openings_of_book + kEngines,
+       {"openings.polyglot_variant"},
+       "openings.file",
+       "'" + book.string() +
+           "' is a Polyglot book, which holds standard chess: with `variant = \"chess960\"` its "
+           "lines would be played as standard chess from the classical setup"},
+      {"variant = \"dfrc\"\n[openings]\nfile = \"" + renamed.string() +
+           "\"\nformat = \"polyglot\"\n" + kEngines,
+       {"openings.polyglot_variant"},
+       "openings.format",
+       "'" + renamed.string() +
+           "' is a Polyglot book, which holds standard chess: with `variant = \"dfrc\"` its lines "
+           "would be played as standard chess from the classical setup"},
+      {"variant = \"chess960\"\n" + engine_book,
+       {"engine_book.polyglot_variant"},
+       "engine[1].book",
+       "engine 'b': its `book` '" + book.string() +
+           "' is a Polyglot book, which holds standard chess and has no move for a position of "
+           "`variant = \"chess960\"`"},
+      {"variant = \"chess960\"\n[openings]\nfile = \"" + suite.string() + "\"\n" + kEngines,
+       {},
+       "",
+       ""},
+      {openings_of_book + engine_book, {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    PreflightReport report = preflight(c.toml + output(""));
+    ASSERT_EQ(codes(report.blocking_errors), c.codes) << c.toml << render_preflight_result(report);
+    if (c.codes.empty()) continue;
+    EXPECT_EQ(report.blocking_errors[0].field, c.field);
+    EXPECT_EQ(report.blocking_errors[0].problem, c.problem);
+    EXPECT_NE(report.blocking_errors[0].remediation.find("EPD or PGN"), std::string::npos);
+  }
+}
+
+// A PGN book of Chess960 games in a tournament of standard chess is refused, naming the game and
+// the variant to write; with that variant it plays.
+TEST_F(PreflightTest, Chess960BookOfAStandardTournament) {
+  const fs::path book =
+      fs::path(VANTORELLE_SHARED_FIXTURES) / "pgn" / "cutechess-fischerrandom.pgn";
+  const std::string openings = "[openings]\nfile = \"" + book.string() + "\"\nplies = 4\n";
+  PreflightReport standard = preflight(openings + kEngines + output(""));
+  ASSERT_EQ(codes(standard.blocking_errors), (std::vector<std::string>{"openings.invalid"}));
+  EXPECT_EQ(standard.blocking_errors[0].problem,
+            "opening error: " + book.string() +
+                " game 1: a Chess960 game (Variant \"fischerandom\") in a tournament of standard "
+                "chess; write `variant = \"chess960\"` to play the book's Chess960 games");
+  PreflightReport chess960 =
+      preflight("variant = \"chess960\"\n" + openings + kEngines + output(""));
+  EXPECT_TRUE(chess960.blocking_errors.empty()) << render_preflight_result(chess960);
+  EXPECT_EQ(chess960.opening_summary.count, 4u);
 }
 
 // A bad kibitzer entry fails the run even without a live PGN, so the gate refuses it; one whose
