@@ -165,10 +165,12 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
                   "from a book position ends sooner"}),
     field<&C::draw_rule, read_enum<DrawRule>>(
         "draw-rule",
-        {.meaning = "how `[draw]` counts quiet moves: each side its own run, or one run of both "
-                    "sides' moves as cutechess-cli or fastchess counts it, which a pawn move or a "
-                    "capture starts again as its first move; under \"cutechess\" a "
-                    "`movenumber` of 0 turns the rule off",
+        {.meaning = "how `[draw]` counts quiet moves: each side its own run after `movenumber`, "
+                    "or one run of both sides' moves from the first as cutechess-cli or fastchess "
+                    "counts it, which a pawn move or a capture starts again as its first move "
+                    "(under \"cutechess\" also a book move or one reported at depth 0), with "
+                    "`movenumber` only gating the decision; under \"cutechess\" a `movenumber` "
+                    "of 0 turns the rule off",
          .when_absent = "\"per-side\"",
          .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
                   "`\"fastchess\"`, so `[draw]` counts as that program does"}),

@@ -257,9 +257,10 @@ TEST(GameLoopEndings, DrawAdjudicationCountsConsecutiveQuietScoresAfterTheMoveNu
   }
 }
 
-// The foreign programs count one run of quiet moves of both sides, which a pawn move or a
-// capture starts again as its first move, and need twice `movecount` of them; cutechess-cli counts
-// the move number from the set-up position, fastchess from the position's own full-move number.
+// The foreign programs count one run of quiet moves of both sides from the first move, which a
+// pawn move or a capture starts again as its first move, and need twice `movecount` of them once
+// the move number is reached; cutechess-cli counts the move number from the set-up position,
+// fastchess takes the position's own full-move number.
 TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
   struct Case {
     const char* name;
@@ -272,10 +273,11 @@ TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
       {"per side: the pawn move counts", DrawRule::PerSide, 0, 4},
       {"cutechess: the pawn move starts again", DrawRule::Cutechess, 1, 7},
       {"fastchess: the pawn move starts again", DrawRule::Fastchess, 0, 7},
-      // The FEN says move 30; cutechess-cli still waits for 2 × 4 plies of this game.
+      // The FEN says move 30; cutechess-cli still waits for 2 × 4 plies of this game, and then
+      // decides on the run it has counted since the pawn move.
       {"per side: the FEN's move number", DrawRule::PerSide, 4, 4},
       {"fastchess: the FEN's move number", DrawRule::Fastchess, 4, 7},
-      {"cutechess: moves of this game", DrawRule::Cutechess, 4, 11},
+      {"cutechess: moves of this game", DrawRule::Cutechess, 4, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
