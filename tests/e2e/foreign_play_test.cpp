@@ -337,10 +337,12 @@ TEST_F(ForeignAdjudication, TheMoveThatStartsTheQuietRunAgainCountsInIt) {
 TEST_F(ForeignAdjudication, CutechessMoveNumberZeroTurnsDrawAdjudicationOff) {
   const std::vector<std::string> draw = {"-draw",    "movenumber=0", "movecount=1",
                                          "score=50", "-maxmoves",    "5"};
-  for (const EndedGame& game : games_of("cutechess", line_of("cutechess", {}, {}, draw))) {
-    EXPECT_EQ(game.reason, "max_moves") << game;
-  }
-  for (const EndedGame& game : games_of("fastchess", line_of("fastchess", {}, {}, draw))) {
+  const auto cutechess = games_of("cutechess", line_of("cutechess", {}, {}, draw));
+  ASSERT_EQ(cutechess.size(), 2u);
+  for (const EndedGame& game : cutechess) EXPECT_EQ(game.reason, "max_moves") << game;
+  const auto fastchess = games_of("fastchess", line_of("fastchess", {}, {}, draw));
+  ASSERT_EQ(fastchess.size(), 2u);
+  for (const EndedGame& game : fastchess) {
     EXPECT_EQ(game.reason, "draw_adjudication") << game;
     EXPECT_EQ(game.plies, "2") << game;
   }
@@ -382,16 +384,16 @@ TEST_F(ForeignAdjudication, FastchessTakesTheLastExactScore) {
   const std::vector<std::string> scores = {"--scores", "112/50u"};
   const std::vector<std::string> draw = {"-draw",    "movenumber=1", "movecount=1",
                                          "score=60", "-maxmoves",    "5"};
-  for (const EndedGame& game : games_of("fastchess", line_of("fastchess", scores, scores, draw))) {
-    EXPECT_EQ(game.reason, "max_moves") << game;
-  }
+  const auto fastchess = games_of("fastchess", line_of("fastchess", scores, scores, draw));
+  ASSERT_EQ(fastchess.size(), 2u);
+  for (const EndedGame& game : fastchess) EXPECT_EQ(game.reason, "max_moves") << game;
   std::string log = out_file("events.jsonl");
   EXPECT_NE(log.find("\"score_cp\":112,\"depth\":1,"), std::string::npos) << log;
   EXPECT_EQ(log.find("\"score_cp\":50,"), std::string::npos) << log;
 
-  for (const EndedGame& game : games_of("cutechess", line_of("cutechess", scores, scores, draw))) {
-    EXPECT_EQ(game.reason, "draw_adjudication") << game;
-  }
+  const auto cutechess = games_of("cutechess", line_of("cutechess", scores, scores, draw));
+  ASSERT_EQ(cutechess.size(), 2u);
+  for (const EndedGame& game : cutechess) EXPECT_EQ(game.reason, "draw_adjudication") << game;
   log = out_file("events.jsonl");
   EXPECT_NE(log.find("\"score_cp\":50,\"depth\":2,"), std::string::npos) << log;
 }
@@ -402,9 +404,9 @@ TEST_F(ForeignAdjudication, FastchessTakesTheLastExactScore) {
 TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
   const std::vector<std::string> line =
       line_of("fastchess", {}, {}, {"-maxmoves", "4"}, {"tc=0+10"});
-  for (const EndedGame& game : games_of("fastchess", line)) {
-    EXPECT_EQ(game.reason, "max_moves") << game;
-  }
+  const auto games = games_of("fastchess", line);
+  ASSERT_EQ(games.size(), 2u);
+  for (const EndedGame& game : games) EXPECT_EQ(game.reason, "max_moves") << game;
   const std::string log = out_file("events.jsonl");
   const size_t first_move = log.find("\"type\":\"move_played\"");
   ASSERT_NE(first_move, std::string::npos) << log;
