@@ -400,7 +400,7 @@ TEST_F(ForeignAdjudication, FastchessTakesTheLastExactScore) {
 
 // fastchess starts each clock at base plus one increment, so a control of an increment alone
 // plays real games: the first move has the 10 s increment, and its clock holds both increments
-// after it. cutechess-cli starts at the base, where the first move has no time: refused.
+// after it. cutechess-cli starts its clocks so too, yet takes no control without a base.
 TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
   const std::vector<std::string> line =
       line_of("fastchess", {}, {}, {"-maxmoves", "4"}, {"tc=0+10"});
@@ -416,9 +416,23 @@ TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
   const Outcome refused =
       run("cutechess", line_of("cutechess", {}, {}, {"-maxmoves", "4"}, {"tc=0+10"}));
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("tc '0+10' gives the first move no time"), std::string::npos)
-      << refused.err;
+  EXPECT_EQ(refused.err, "Error: cutechess-cli: -engine #1 tc=0+10: Invalid time control\n");
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out" / "events.jsonl"));
+}
+
+// A cutechess-cli clock starts with one increment on its base: 10 s and 1 s give the first move
+// 11 s, and the clock after it holds what the move left of them and the next increment.
+TEST_F(ForeignAdjudication, ACutechessClockStartsWithOneIncrement) {
+  const auto games =
+      games_of("cutechess", line_of("cutechess", {}, {}, {"-maxmoves", "2"}, {"tc=10+1"}));
+  ASSERT_EQ(games.size(), 2u);
+  const std::string log = out_file("events.jsonl");
+  const size_t first_move = log.find("\"type\":\"move_played\"");
+  ASSERT_NE(first_move, std::string::npos) << log;
+  const std::string move = log.substr(first_move, log.find('\n', first_move) - first_move);
+  const uint64_t clock = std::stoull(member_text(move, "clock_ms", false));
+  const uint64_t used = std::stoull(member_text(move, "ms_used", false));
+  EXPECT_EQ(clock + used, 12000u) << move;
 }
 
 }  // namespace

@@ -303,6 +303,10 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
       // none whose protocol the line leaves out; fastchess speaks UCI only.
       {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "proto=uci"},
        "Error: cutechess-cli: -engine #1: Invalid or missing time control\n"},
+      // cutechess-cli takes no tc without a base, though its clocks start with an increment.
+      {{"cutechess", "-engine", "cmd=a", "tc=10", "-engine", "cmd=b", "tc=0+0.05", "-each",
+        "proto=uci"},
+       "Error: cutechess-cli: -engine #2 tc=0+0.05: Invalid time control\n"},
       {{"cutechess", "-engine", "cmd=a", "tc=inf", "-engine", "cmd=b", "depth=5", "-each",
         "proto=uci"},
        "Error: cutechess-cli: -engine #2: Invalid or missing time control\n"},

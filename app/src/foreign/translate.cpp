@@ -85,6 +85,11 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
   return {};
 }
 
+// cutechess-cli starts each clock with one increment on its base, as fastchess does.
+void cutechess_play(TournamentConfig& config) {
+  config.clock_start = ClockStart::BasePlusIncrement;
+}
+
 // cutechess-cli keeps one colour state for every two engines over the whole tournament and swaps
 // it after each game between them. Its knockouts and pyramids pair as it lays them out. Without
 // -repeat each game takes the next opening or Chess960 start position instead of sharing one with
@@ -196,6 +201,7 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
     if (auto scheduled = cutechess_schedule(translation); !scheduled) {
       return std::unexpected(std::move(scheduled.error()));
     }
+    cutechess_play(config);
   } else {
     fastchess_schedule(config);
     fastchess_play(config);

@@ -202,8 +202,8 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
                     "time. With \"base\" such a control leaves the first move no time and is "
                     "refused",
          .when_absent = "\"base\"",
-         .peers = "a translated fastchess line sets \"base-plus-increment\"; cutechess-cli "
-                  "starts at the base"}),
+         .peers = "a translated cutechess-cli or fastchess line sets "
+                  "\"base-plus-increment\"; cutechess-cli refuses a `tc` without a base"}),
     field<&C::kibitzer, read_entries<EngineConfig, kKibitzerKey>>(
         "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
                                 "same keys as `[[engine]]`, `each` does not apply",

@@ -171,6 +171,11 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
       {"fastchess_pgnout_items_we_honour", kFast,
        two_engines({"-pgnout", "notation=san", "nodes=false", "file=o.pgn", "append=true"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.pgn, "o.pgn"); }},
+      // Both programs start each clock with one increment on its base.
+      {"cutechess_clock_start", kCute, two_engines({"-each", "tc=10+1"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.clock_start, ClockStart::BasePlusIncrement); }},
+      {"fastchess_clock_start", kFast, two_engines({"-each", "tc=10+1"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.clock_start, ClockStart::BasePlusIncrement); }},
   };
   for (const MeaningCase& c : cases) {
     SCOPED_TRACE(c.name);
