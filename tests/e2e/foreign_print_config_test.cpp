@@ -290,8 +290,8 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
        "Error: fastchess: -sprt alpha=0.7: sprt: alpha/beta must be in (0, 0.5)\n"},
       {line("fastchess", {"-sprt", "elo0=5", "elo1=-5"}),
        "Error: fastchess: -sprt elo1=-5: sprt: elo1 must exceed elo0\n"},
-      {line("fastchess", {"-games", "3", "-sprt", "elo0=0", "elo1=5"}),
-       "Error: fastchess: -games 3: sprt requires paired games: `repeat = true` and even "
+      {line("fastchess", {"-games", "1", "-sprt", "elo0=0", "elo1=5"}),
+       "Error: fastchess: -games 1: sprt requires paired games: `repeat = true` and even "
        "`games`\n"},
       {line("fastchess", {"-engine", "cmd=c", "-sprt", "elo0=0", "elo1=5"}),
        "Error: fastchess: -sprt: sprt requires format `match`\n"},

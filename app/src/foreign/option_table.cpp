@@ -128,8 +128,13 @@ AppResult<void> set_fastchess_concurrency(const CompatOption& option, State& sta
     state.threads_left = *left;
     return {};
   }
+  auto count = parse_compat_u64_value(option);
+  if (!count) return std::unexpected(std::move(count.error()));
+  // 0 is every hardware thread, as if none were left free.
   state.threads_left.reset();
-  return assign(state.config.concurrency, parse_compat_u64_value(option));
+  if (*count == 0) state.threads_left = 0;
+  state.config.concurrency = *count;
+  return {};
 }
 
 AppResult<void> set_seeds(const CompatOption& option, State& state) {

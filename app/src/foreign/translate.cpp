@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "config/loader.hpp"
@@ -164,6 +165,12 @@ AppResult<void> fit_fastchess_concurrency(TranslationState& translation) {
                       left, threads)));
     }
     config.concurrency = threads - left;
+    if (left == 0) {
+      translation.notices.push_back(
+          fmt::format("fastchess: Adjusted concurrency to {} based on number of available "
+                      "hardware threads",
+                      config.concurrency));
+    }
   }
   if (!translation.force_concurrency && threads != 0 && config.concurrency > threads) {
     return std::unexpected(
@@ -171,6 +178,20 @@ AppResult<void> fit_fastchess_concurrency(TranslationState& translation) {
                              "-force-concurrency to override.",
                              config.concurrency)));
   }
+  return {};
+}
+
+// fastchess takes a -games above 2 for the rounds and the -rounds for the games; what is still
+// above 2 after that is refused.
+AppResult<void> fit_fastchess_games(TournamentConfig& config) {
+  if (config.games <= 2) return {};
+  if (config.rounds > 2) {
+    return std::unexpected(
+        AppError(fmt::format("fastchess: -games {} -rounds {}: Exceeded -game limit! Must be less "
+                             "than 2",
+                             config.games, config.rounds)));
+  }
+  std::swap(config.games, config.rounds);
   return {};
 }
 
@@ -187,6 +208,9 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   }
   if (dialect == CompatDialect::Fastchess) {
     if (auto fitted = fit_fastchess_concurrency(translation); !fitted) {
+      return std::unexpected(std::move(fitted.error()));
+    }
+    if (auto fitted = fit_fastchess_games(config); !fitted) {
       return std::unexpected(std::move(fitted.error()));
     }
   }
@@ -236,7 +260,8 @@ AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
 
 AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
                                                   std::span<const std::string> args,
-                                                  std::vector<std::string>* ignored) {
+                                                  std::vector<std::string>* ignored,
+                                                  std::vector<std::string>* notices) {
   auto groups = group_args(dialect, args);
   if (!groups) return std::unexpected(std::move(groups.error()));
   auto defaults = parse_tournament_config("");
@@ -250,14 +275,17 @@ AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
   }
   auto config = finish(dialect, translation);
   if (config && ignored) ignored->assign(translation.ignored.begin(), translation.ignored.end());
+  if (config && notices) *notices = std::move(translation.notices);
   return config;
 }
 
 AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::string> args,
                                    bool print_config) {
   std::vector<std::string> ignored;
-  auto config = translate_compat_args(dialect, args, &ignored);
+  std::vector<std::string> notices;
+  auto config = translate_compat_args(dialect, args, &ignored, &notices);
   if (!config) return std::unexpected(std::move(config.error()));
+  for (const std::string& notice : notices) print_err(notice + "\n");
   if (!ignored.empty()) {
     print_err(fmt::format("{0}: ignoring {1}: they change only what {0} prints or saves\n",
                           tool_name(dialect), fmt::join(ignored, ", ")));

@@ -28,6 +28,8 @@ struct TranslationState {
   std::optional<uint64_t> threads_left{};
   // Options that change only what the foreign program prints or saves, in the order given.
   std::vector<std::string_view> ignored{};
+  // Lines to print on standard error where the line means what its author may not expect.
+  std::vector<std::string> notices{};
 };
 
 }  // namespace vantorelle

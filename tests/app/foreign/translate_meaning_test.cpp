@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foreign/translate.hpp"
+#include "platform/host_info.hpp"
 
 namespace vantorelle {
 namespace {
@@ -176,6 +177,32 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        [](const TournamentConfig& c) { EXPECT_EQ(c.clock_start, ClockStart::BasePlusIncrement); }},
       {"fastchess_clock_start", kFast, two_engines({"-each", "tc=10+1"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.clock_start, ClockStart::BasePlusIncrement); }},
+      // fastchess takes a -games above 2 for the rounds, and the rounds for the games.
+      {"fastchess_games_above_two_are_rounds", kFast, two_engines({"-games", "3", "-rounds", "2"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.games, 2u);
+         EXPECT_EQ(c.rounds, 3u);
+         EXPECT_EQ(c.round_games, 2u);
+       }},
+      {"fastchess_games_above_two_alone", kFast, two_engines({"-games", "7"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.games, 2u);
+         EXPECT_EQ(c.rounds, 7u);
+       }},
+      {"fastchess_games_above_two_with_one_round", kFast,
+       two_engines({"-rounds", "1", "-games", "5"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.games, 1u);
+         EXPECT_EQ(c.rounds, 5u);
+       }},
+      {"cutechess_games_above_two_stay", kCute, two_engines({"-games", "3", "-rounds", "3"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.games, 9u); }},
+      // fastchess -concurrency 0 plays on every hardware thread.
+      {"fastchess_concurrency_zero", kFast, two_engines({"-concurrency", "0"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.concurrency, platform::online_cpu_count());
+         EXPECT_GE(c.concurrency, 1u);
+       }},
   };
   for (const MeaningCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,6 +229,17 @@ TEST(ForeignTranslation, OutputOnlyOptionsAreNamedAndLeftOut) {
   ASSERT_TRUE(cutechess);
   EXPECT_EQ(cutechess->games, 2u);
   EXPECT_EQ(ignored, std::vector<std::string>{"-resultformat"});
+}
+
+// What a line does that its author may not expect is said, one line each.
+TEST(ForeignTranslation, SurprisingMeaningsAreNoticed) {
+  std::vector<std::string> notices;
+  auto fastchess =
+      translate_compat_args(kFast, two_engines({"-concurrency", "0"}), nullptr, &notices);
+  ASSERT_TRUE(fastchess) << fastchess.error().chain().front();
+  EXPECT_EQ(notices, std::vector<std::string>{"fastchess: Adjusted concurrency to " +
+                                              std::to_string(platform::online_cpu_count()) +
+                                              " based on number of available hardware threads"});
 }
 
 }  // namespace
