@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "foreign/option_table.hpp"
 #include "foreign/translated_check.hpp"
 #include "foreign/translation_state.hpp"
+#include "openings/epd_suite.hpp"
+#include "openings/pgnbook.hpp"
 #include "platform/host_info.hpp"
 #include "util/decimal.hpp"
 
@@ -195,6 +198,26 @@ AppResult<void> fit_fastchess_games(TournamentConfig& config) {
   return {};
 }
 
+// cutechess-cli reads an -openings file without format= as PGN. A file that holds no PGN game
+// but reads as EPD was meant as EPD; one that cannot be read is left to the run's checks.
+AppResult<void> check_cutechess_openings(const TranslationState& translation) {
+  const std::optional<OpeningsConfig>& openings = translation.config.openings;
+  if (!openings || !openings->file || openings->format != BookFormat::Pgn ||
+      translation.openings_format_given) {
+    return {};
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*openings->file, error)) return {};
+  auto games = read_pgn_book(*openings->file, 1, translation.config.variant);
+  if (games && !games->empty()) return {};
+  auto positions = read_epd_suite(*openings->file, translation.config.variant);
+  if (!positions || positions->empty()) return {};
+  return std::unexpected(AppError(
+      fmt::format("cutechess-cli: -openings file={}: holds no PGN game, and cutechess-cli reads "
+                  "openings as PGN unless format= says otherwise; add format=epd",
+                  openings->file->string())));
+}
+
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
   TournamentConfig& config = translation.config;
   if (translation.engines.empty()) {
@@ -212,6 +235,11 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
     }
     if (auto fitted = fit_fastchess_games(config); !fitted) {
       return std::unexpected(std::move(fitted.error()));
+    }
+  } else if (config.openings && !translation.openings_format_given) {
+    config.openings->format = BookFormat::Pgn;
+    if (auto read = check_cutechess_openings(translation); !read) {
+      return std::unexpected(std::move(read.error()));
     }
   }
   // Both programs play a match between two engines and a round robin among more.

@@ -203,6 +203,18 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
          EXPECT_EQ(c.concurrency, platform::online_cpu_count());
          EXPECT_GE(c.concurrency, 1u);
        }},
+      // cutechess-cli reads an -openings file without format= as PGN, whatever its name.
+      {"cutechess_openings_read_as_pgn", kCute, two_engines({"-openings", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.openings->format, BookFormat::Pgn); }},
+      {"cutechess_openings_format_given", kCute,
+       two_engines({"-openings", "file=o.pgn", "format=epd"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.openings->format, BookFormat::Epd); }},
+      {"fastchess_openings_by_extension", kFast, two_engines({"-openings", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.openings->format.has_value()); }},
+      // cutechess-cli names its PGN file with the whole value.
+      {"cutechess_pgnout_file_prefix_is_the_name", kCute,
+       two_engines({"-pgnout", "file=games.pgn"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.output.pgn, "file=games.pgn"); }},
   };
   for (const MeaningCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,12 +246,40 @@ TEST(ForeignTranslation, OutputOnlyOptionsAreNamedAndLeftOut) {
 // What a line does that its author may not expect is said, one line each.
 TEST(ForeignTranslation, SurprisingMeaningsAreNoticed) {
   std::vector<std::string> notices;
+  auto cutechess =
+      translate_compat_args(kCute, two_engines({"-pgnout", "file=games.pgn"}), nullptr, &notices);
+  ASSERT_TRUE(cutechess) << cutechess.error().chain().front();
+  EXPECT_EQ(notices, std::vector<std::string>{
+                         "cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the whole "
+                         "value as the file name, so the games go to a file called "
+                         "'file=games.pgn'; write -pgnout games.pgn for 'games.pgn'"});
+  auto plain =
+      translate_compat_args(kCute, two_engines({"-pgnout", "games.pgn"}), nullptr, &notices);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(notices.empty());
   auto fastchess =
       translate_compat_args(kFast, two_engines({"-concurrency", "0"}), nullptr, &notices);
   ASSERT_TRUE(fastchess) << fastchess.error().chain().front();
   EXPECT_EQ(notices, std::vector<std::string>{"fastchess: Adjusted concurrency to " +
                                               std::to_string(platform::online_cpu_count()) +
                                               " based on number of available hardware threads"});
+}
+
+// cutechess-cli reads an EPD file named without format= as PGN and finds no opening in it: the
+// line is refused with what to add. A file read as its format says is taken.
+TEST(ForeignTranslation, AnEpdBookWithoutFormatIsRefusedUnderCutechess) {
+  const std::string epd = std::string(VANTORELLE_TEST_FIXTURES) + "/foreign/openings.epd";
+  auto refused = translate_compat_args(kCute, two_engines({"-openings", "file=" + epd}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().chain(),
+            std::vector<std::string>{"cutechess-cli: -openings file=" + epd +
+                                     ": holds no PGN game, and cutechess-cli reads openings as "
+                                     "PGN unless format= says otherwise; add format=epd"});
+  auto told = translate_compat_args(kCute, two_engines({"-openings", "file=" + epd, "format=epd"}));
+  ASSERT_TRUE(told) << told.error().chain().front();
+  EXPECT_EQ(told->openings->format, BookFormat::Epd);
+  auto fastchess = translate_compat_args(kFast, two_engines({"-openings", "file=" + epd}));
+  ASSERT_TRUE(fastchess) << fastchess.error().chain().front();
 }
 
 }  // namespace
