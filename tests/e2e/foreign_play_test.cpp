@@ -23,13 +23,16 @@ using vantorelle::e2e::slurp;
 
 const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
 
-size_t games_ended(const std::string& log) {
+size_t count_of(const std::string& text, const std::string& needle) {
   size_t count = 0;
-  const std::string needle = "\"type\":\"game_ended\"";
-  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) {
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
     ++count;
   }
   return count;
+}
+
+size_t games_ended(const std::string& log) {
+  return count_of(log, "\"type\":\"game_ended\"");
 }
 
 class ForeignPlay : public testing::Test {
@@ -433,6 +436,34 @@ TEST_F(ForeignAdjudication, ACutechessClockStartsWithOneIncrement) {
   const uint64_t clock = std::stoull(member_text(move, "clock_ms", false));
   const uint64_t used = std::stoull(member_text(move, "ms_used", false));
   EXPECT_EQ(clock + used, 12000u) << move;
+}
+
+// fastchess without -recover leaves the game an engine lost by crashing out of its PGN, as it
+// leaves it out of its own; cutechess-cli writes it, to the file its -pgnout value names whole.
+TEST_F(ForeignPlay, FastchessLeavesTheCrashedGameOutOfItsPgn) {
+  std::vector<std::string> line = crashing_line(Recover::Off);
+  line.insert(line.end(), {"-pgnout", "file=games.pgn"});
+  run("fastchess", line);
+  std::vector<EndedGame> games = ended_games(out_file("events.jsonl"));
+  ASSERT_GE(games.size(), 1u);
+  EXPECT_EQ(games.back().reason, "engine_crash");
+  std::string pgn = slurp(dir_ / "games.pgn");
+  EXPECT_EQ(count_of(pgn, "[Event "), games.size() - 1) << pgn;
+  EXPECT_EQ(pgn.find("abandoned"), std::string::npos) << pgn;
+
+  Outcome cutechess = run("cutechess", line);
+  EXPECT_NE(cutechess.err.find("cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the "
+                               "whole value as the file name, so the games go to a file called "
+                               "'file=games.pgn'; write -pgnout games.pgn for 'games.pgn'\n"),
+            std::string::npos)
+      << cutechess.err;
+  games = ended_games(out_file("events.jsonl"));
+  ASSERT_GE(games.size(), 1u);
+  EXPECT_EQ(games.back().reason, "engine_crash");
+  EXPECT_FALSE(fs::exists(dir_ / "games.pgn"));
+  pgn = slurp(dir_ / "file=games.pgn");
+  EXPECT_EQ(count_of(pgn, "[Event "), games.size()) << pgn;
+  EXPECT_NE(pgn.find("abandoned"), std::string::npos) << pgn;
 }
 
 }  // namespace

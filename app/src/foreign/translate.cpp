@@ -89,9 +89,11 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
   return {};
 }
 
-// cutechess-cli starts each clock with one increment on its base, as fastchess does.
+// cutechess-cli starts each clock with one increment on its base, as fastchess does, and judges
+// a position by the tables only after a move.
 void cutechess_play(TournamentConfig& config) {
   config.clock_start = ClockStart::BasePlusIncrement;
+  if (config.tb) config.tb_probe_start = false;
 }
 
 // cutechess-cli keeps one colour state for every two engines over the whole tournament and swaps
@@ -148,10 +150,12 @@ void fastchess_schedule(TournamentConfig& config) {
 }
 
 // fastchess records and adjudicates each move with the last score of its search that is not a
-// bound, and starts each clock with one increment on it.
+// bound, and starts each clock with one increment on it. Without -recover it leaves a game lost
+// by a crash out of its PGN.
 void fastchess_play(TournamentConfig& config) {
   config.score_line = ScoreLine::LastExact;
   config.clock_start = ClockStart::BasePlusIncrement;
+  if (config.output.pgn && !config.recover) config.pgn_crashes = false;
 }
 
 // fastchess counts every online hardware thread of the machine, whatever this process may run

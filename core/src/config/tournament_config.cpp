@@ -204,6 +204,21 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
          .when_absent = "\"base\"",
          .peers = "a translated cutechess-cli or fastchess line sets "
                   "\"base-plus-increment\"; cutechess-cli refuses a `tc` without a base"}),
+    field<&C::tb_probe_start, read_bool>(
+        "tb-probe-start",
+        {.meaning = "whether `[tb]` adjudicates a game that starts in a position the tables hold "
+                    "before its first move; false judges only positions reached by a move of the "
+                    "game, so the side to move plays once first",
+         .when_absent = "true",
+         .peers = "a translated cutechess-cli line with `-tb` sets false: cutechess-cli judges a "
+                  "position only after a move"}),
+    field<&C::pgn_crashes, read_bool>(
+        "pgn-crashes",
+        {.meaning = "whether `output.pgn` takes a game lost by an engine crash; the event log and "
+                    "the results keep it either way",
+         .when_absent = "true",
+         .peers = "a translated fastchess line with `-pgnout` and without `-recover` sets false: "
+                  "fastchess leaves such a game out of its PGN"}),
     field<&C::kibitzer, read_entries<EngineConfig, kKibitzerKey>>(
         "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
                                 "same keys as `[[engine]]`, `each` does not apply",

@@ -215,6 +215,18 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
       {"cutechess_pgnout_file_prefix_is_the_name", kCute,
        two_engines({"-pgnout", "file=games.pgn"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.pgn, "file=games.pgn"); }},
+      // cutechess-cli judges a position by the tables only after a move; fastchess from the start.
+      {"cutechess_tb_after_a_move", kCute, two_engines({"-tb", "/tb"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.tb_probe_start, false); }},
+      {"fastchess_tb_from_the_start", kFast, two_engines({"-tb", "/tb"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.tb_probe_start.has_value()); }},
+      // fastchess leaves a game lost by a crash out of its PGN, unless it recovers.
+      {"fastchess_pgn_without_crashes", kFast, two_engines({"-pgnout", "file=o.pgn"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.pgn_crashes, false); }},
+      {"fastchess_pgn_with_recover", kFast, two_engines({"-pgnout", "file=o.pgn", "-recover"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
+      {"cutechess_pgn_keeps_crashes", kCute, two_engines({"-pgnout", "o.pgn"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
   };
   for (const MeaningCase& c : cases) {
     SCOPED_TRACE(c.name);

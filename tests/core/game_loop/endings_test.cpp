@@ -397,5 +397,41 @@ TEST(GameLoopEndings, TablebaseVerdictEndsTheGameBeforeTheSearch) {
   EXPECT_TRUE(table.black.limits_seen.empty());
 }
 
+// A game that starts in a position the tables hold is adjudicated before its first move, unless
+// only positions reached by a move are judged: then the side to move plays once, and the tables
+// judge the position after it. Opening moves reach no position of the game's own.
+TEST(GameLoopEndings, WithoutTheStartProbeTheTablesJudgeOnlyAfterAMove) {
+  const std::filesystem::path dir = VANTORELLE_SHARED_FIXTURES "/syzygy";
+  Result<TablebaseHandle> tb = init_tablebase(std::span(&dir, 1), std::nullopt);
+  ASSERT_TRUE(tb) << tb.error().display();
+  struct Case {
+    const char* name;
+    bool probe_start;
+    const char* opening;  // a move played on the set-up position before the game, or none
+    std::size_t plies;
+  };
+  const std::vector<Case> cases = {
+      {"probed at the start", true, nullptr, 0},
+      {"probed after a move", false, nullptr, 1},
+      {"probed after a move, not after the opening", false, "a1b1", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.tablebase = &*tb;
+    table.setup.tb_probe_start = c.probe_start;
+    table.white.steps = {Step{.move = "d1d2"}};
+    table.black.steps = {Step{.move = "h8g8"}};
+    ChessGame game = testing::position("7k/8/8/8/8/8/8/K2Q4 w - - 0 1");
+    if (c.opening) {
+      ASSERT_TRUE(apply_move_text(game, c.opening));
+    }
+    const GameRecord record = table.record(std::move(game));
+    EXPECT_EQ(record.result.outcome, GameOutcome::WhiteWins);
+    EXPECT_EQ(record.result.reason, Termination::TbAdjudication);
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle
