@@ -23,13 +23,16 @@ using vantorelle::e2e::slurp;
 
 const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
 
-size_t games_ended(const std::string& log) {
+size_t count_of(const std::string& text, const std::string& needle) {
   size_t count = 0;
-  const std::string needle = "\"type\":\"game_ended\"";
-  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) {
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
     ++count;
   }
   return count;
+}
+
+size_t games_ended(const std::string& log) {
+  return count_of(log, "\"type\":\"game_ended\"");
 }
 
 class ForeignPlay : public testing::Test {
@@ -337,10 +340,12 @@ TEST_F(ForeignAdjudication, TheMoveThatStartsTheQuietRunAgainCountsInIt) {
 TEST_F(ForeignAdjudication, CutechessMoveNumberZeroTurnsDrawAdjudicationOff) {
   const std::vector<std::string> draw = {"-draw",    "movenumber=0", "movecount=1",
                                          "score=50", "-maxmoves",    "5"};
-  for (const EndedGame& game : games_of("cutechess", line_of("cutechess", {}, {}, draw))) {
-    EXPECT_EQ(game.reason, "max_moves") << game;
-  }
-  for (const EndedGame& game : games_of("fastchess", line_of("fastchess", {}, {}, draw))) {
+  const auto cutechess = games_of("cutechess", line_of("cutechess", {}, {}, draw));
+  ASSERT_EQ(cutechess.size(), 2u);
+  for (const EndedGame& game : cutechess) EXPECT_EQ(game.reason, "max_moves") << game;
+  const auto fastchess = games_of("fastchess", line_of("fastchess", {}, {}, draw));
+  ASSERT_EQ(fastchess.size(), 2u);
+  for (const EndedGame& game : fastchess) {
     EXPECT_EQ(game.reason, "draw_adjudication") << game;
     EXPECT_EQ(game.plies, "2") << game;
   }
@@ -382,29 +387,29 @@ TEST_F(ForeignAdjudication, FastchessTakesTheLastExactScore) {
   const std::vector<std::string> scores = {"--scores", "112/50u"};
   const std::vector<std::string> draw = {"-draw",    "movenumber=1", "movecount=1",
                                          "score=60", "-maxmoves",    "5"};
-  for (const EndedGame& game : games_of("fastchess", line_of("fastchess", scores, scores, draw))) {
-    EXPECT_EQ(game.reason, "max_moves") << game;
-  }
+  const auto fastchess = games_of("fastchess", line_of("fastchess", scores, scores, draw));
+  ASSERT_EQ(fastchess.size(), 2u);
+  for (const EndedGame& game : fastchess) EXPECT_EQ(game.reason, "max_moves") << game;
   std::string log = out_file("events.jsonl");
   EXPECT_NE(log.find("\"score_cp\":112,\"depth\":1,"), std::string::npos) << log;
   EXPECT_EQ(log.find("\"score_cp\":50,"), std::string::npos) << log;
 
-  for (const EndedGame& game : games_of("cutechess", line_of("cutechess", scores, scores, draw))) {
-    EXPECT_EQ(game.reason, "draw_adjudication") << game;
-  }
+  const auto cutechess = games_of("cutechess", line_of("cutechess", scores, scores, draw));
+  ASSERT_EQ(cutechess.size(), 2u);
+  for (const EndedGame& game : cutechess) EXPECT_EQ(game.reason, "draw_adjudication") << game;
   log = out_file("events.jsonl");
   EXPECT_NE(log.find("\"score_cp\":50,\"depth\":2,"), std::string::npos) << log;
 }
 
 // fastchess starts each clock at base plus one increment, so a control of an increment alone
 // plays real games: the first move has the 10 s increment, and its clock holds both increments
-// after it. cutechess-cli starts at the base, where the first move has no time: refused.
+// after it. cutechess-cli starts its clocks so too, yet takes no control without a base.
 TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
   const std::vector<std::string> line =
       line_of("fastchess", {}, {}, {"-maxmoves", "4"}, {"tc=0+10"});
-  for (const EndedGame& game : games_of("fastchess", line)) {
-    EXPECT_EQ(game.reason, "max_moves") << game;
-  }
+  const auto games = games_of("fastchess", line);
+  ASSERT_EQ(games.size(), 2u);
+  for (const EndedGame& game : games) EXPECT_EQ(game.reason, "max_moves") << game;
   const std::string log = out_file("events.jsonl");
   const size_t first_move = log.find("\"type\":\"move_played\"");
   ASSERT_NE(first_move, std::string::npos) << log;
@@ -414,9 +419,51 @@ TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
   const Outcome refused =
       run("cutechess", line_of("cutechess", {}, {}, {"-maxmoves", "4"}, {"tc=0+10"}));
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("tc '0+10' gives the first move no time"), std::string::npos)
-      << refused.err;
+  EXPECT_EQ(refused.err, "Error: cutechess-cli: -engine #1 tc=0+10: Invalid time control\n");
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out" / "events.jsonl"));
+}
+
+// A cutechess-cli clock starts with one increment on its base: 10 s and 1 s give the first move
+// 11 s, and the clock after it holds what the move left of them and the next increment.
+TEST_F(ForeignAdjudication, ACutechessClockStartsWithOneIncrement) {
+  const auto games =
+      games_of("cutechess", line_of("cutechess", {}, {}, {"-maxmoves", "2"}, {"tc=10+1"}));
+  ASSERT_EQ(games.size(), 2u);
+  const std::string log = out_file("events.jsonl");
+  const size_t first_move = log.find("\"type\":\"move_played\"");
+  ASSERT_NE(first_move, std::string::npos) << log;
+  const std::string move = log.substr(first_move, log.find('\n', first_move) - first_move);
+  const uint64_t clock = std::stoull(member_text(move, "clock_ms", false));
+  const uint64_t used = std::stoull(member_text(move, "ms_used", false));
+  EXPECT_EQ(clock + used, 12000u) << move;
+}
+
+// fastchess without -recover leaves the game an engine lost by crashing out of its PGN, as it
+// leaves it out of its own; cutechess-cli writes it, to the file its -pgnout value names whole.
+TEST_F(ForeignPlay, FastchessLeavesTheCrashedGameOutOfItsPgn) {
+  std::vector<std::string> line = crashing_line(Recover::Off);
+  line.insert(line.end(), {"-pgnout", "file=games.pgn"});
+  run("fastchess", line);
+  std::vector<EndedGame> games = ended_games(out_file("events.jsonl"));
+  ASSERT_GE(games.size(), 1u);
+  EXPECT_EQ(games.back().reason, "engine_crash");
+  std::string pgn = slurp(dir_ / "games.pgn");
+  EXPECT_EQ(count_of(pgn, "[Event "), games.size() - 1) << pgn;
+  EXPECT_EQ(pgn.find("abandoned"), std::string::npos) << pgn;
+
+  Outcome cutechess = run("cutechess", line);
+  EXPECT_NE(cutechess.err.find("cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the "
+                               "whole value as the file name, so the games go to a file called "
+                               "'file=games.pgn'; write -pgnout games.pgn for 'games.pgn'\n"),
+            std::string::npos)
+      << cutechess.err;
+  games = ended_games(out_file("events.jsonl"));
+  ASSERT_GE(games.size(), 1u);
+  EXPECT_EQ(games.back().reason, "engine_crash");
+  EXPECT_FALSE(fs::exists(dir_ / "games.pgn"));
+  pgn = slurp(dir_ / "file=games.pgn");
+  EXPECT_EQ(count_of(pgn, "[Event "), games.size()) << pgn;
+  EXPECT_NE(pgn.find("abandoned"), std::string::npos) << pgn;
 }
 
 }  // namespace

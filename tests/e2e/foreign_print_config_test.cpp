@@ -281,8 +281,8 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
        "Error: fastchess: -sprt alpha=0.7: sprt: alpha/beta must be in (0, 0.5)\n"},
       {line("fastchess", {"-sprt", "elo0=5", "elo1=-5"}),
        "Error: fastchess: -sprt elo1=-5: sprt: elo1 must exceed elo0\n"},
-      {line("fastchess", {"-games", "3", "-sprt", "elo0=0", "elo1=5"}),
-       "Error: fastchess: -games 3: sprt requires paired games: `repeat = true` and even "
+      {line("fastchess", {"-games", "1", "-sprt", "elo0=0", "elo1=5"}),
+       "Error: fastchess: -games 1: sprt requires paired games: `repeat = true` and even "
        "`games`\n"},
       {line("fastchess", {"-engine", "cmd=c", "-sprt", "elo0=0", "elo1=5"}),
        "Error: fastchess: -sprt: sprt requires format `match`\n"},
@@ -294,6 +294,10 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
       // none whose protocol the line leaves out; fastchess speaks UCI only.
       {{"cutechess", "-engine", "cmd=a", "-engine", "cmd=b", "-each", "proto=uci"},
        "Error: cutechess-cli: -engine #1: Invalid or missing time control\n"},
+      // cutechess-cli takes no tc without a base, though its clocks start with an increment.
+      {{"cutechess", "-engine", "cmd=a", "tc=10", "-engine", "cmd=b", "tc=0+0.05", "-each",
+        "proto=uci"},
+       "Error: cutechess-cli: -engine #2 tc=0+0.05: Invalid time control\n"},
       {{"cutechess", "-engine", "cmd=a", "tc=inf", "-engine", "cmd=b", "depth=5", "-each",
         "proto=uci"},
        "Error: cutechess-cli: -engine #2: Invalid or missing time control\n"},

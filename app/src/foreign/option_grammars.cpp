@@ -147,7 +147,7 @@ AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option) {
         option.error(fmt::format("'-pgnout' modifiers ({}) are not supported; {}",
                                  fmt::join(option.values.subspan(1), " "), kFullPgn)));
   }
-  return std::filesystem::path(strip_key_prefix(option.values.front()));
+  return std::filesystem::path(option.values.front());
 }
 
 AppResult<std::filesystem::path> parse_epdout(const CompatOption& option) {

@@ -13,8 +13,9 @@
 
 namespace vantorelle {
 
-// -pgnout: cutechess-cli's FILE, whose modifiers (min, fi) are refused; fastchess's file=FILE
-// with the items we can honour (notation=san, the comment fields when false, append=true).
+// -pgnout: cutechess-cli's FILE as written ("file=x.pgn" names a file of that name), whose
+// modifiers (min, fi) are refused; fastchess's file=FILE with the items we can honour
+// (notation=san, the comment fields when false, append=true).
 AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option);
 // -epdout: cutechess-cli's FILE; fastchess's file=FILE with append=true.
 AppResult<std::filesystem::path> parse_epdout(const CompatOption& option);

@@ -128,8 +128,13 @@ AppResult<void> set_fastchess_concurrency(const CompatOption& option, State& sta
     state.threads_left = *left;
     return {};
   }
+  auto count = parse_compat_u64_value(option);
+  if (!count) return std::unexpected(std::move(count.error()));
+  // 0 is every hardware thread, as if none were left free.
   state.threads_left.reset();
-  return assign(state.config.concurrency, parse_compat_u64_value(option));
+  if (*count == 0) state.threads_left = 0;
+  state.config.concurrency = *count;
+  return {};
 }
 
 AppResult<void> set_seeds(const CompatOption& option, State& state) {
@@ -153,8 +158,28 @@ AppResult<void> set_affinity(const CompatOption& option, State& state) {
   return {};
 }
 
+// cutechess-cli takes its value as the file name whole, a leading "file=" included; the games go
+// where they go under cutechess-cli, and the line's author is told.
 AppResult<void> set_pgnout(const CompatOption& option, State& state) {
-  return assign(state.config.output.pgn, parse_pgnout(option));
+  auto file = parse_pgnout(option);
+  if (!file) return std::unexpected(std::move(file.error()));
+  const std::string name = file->string();
+  if (option.dialect == CompatDialect::Cutechess && name.starts_with("file=")) {
+    state.notices.push_back(fmt::format(
+        "{0}: -pgnout {1}: {0} takes the whole value as the file name, so the games go to a "
+        "file called '{1}'; write -pgnout {2} for '{2}'",
+        option.tool(), name, name.substr(5)));
+  }
+  state.config.output.pgn = std::move(*file);
+  return {};
+}
+
+AppResult<void> set_openings(const CompatOption& option, State& state) {
+  auto openings = parse_openings(option);
+  if (!openings) return std::unexpected(std::move(openings.error()));
+  state.openings_format_given = openings->format.has_value();
+  state.config.openings = std::move(*openings);
+  return {};
 }
 
 AppResult<void> set_epdout(const CompatOption& option, State& state) {
@@ -236,7 +261,7 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     {"-draw", B, Arity::Items, set_draw},
     {"-resign", B, Arity::Items, set_resign},
     {"-sprt", B, Arity::Items, set<&Config::sprt, parse_sprt>},
-    {"-openings", B, Arity::Items, set<&Config::openings, parse_openings>},
+    {"-openings", B, Arity::Items, set_openings},
     refused("-bookmode", C, "Vantorelle always loads Polyglot books into memory"),
     refused("-engines", C, kEngineFiles),
     refused("-conf", C, kEngineFiles),

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "config/loader.hpp"
@@ -17,6 +19,8 @@
 #include "foreign/option_table.hpp"
 #include "foreign/translated_check.hpp"
 #include "foreign/translation_state.hpp"
+#include "openings/epd_suite.hpp"
+#include "openings/pgnbook.hpp"
 #include "platform/host_info.hpp"
 #include "util/decimal.hpp"
 
@@ -85,6 +89,13 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
   return {};
 }
 
+// cutechess-cli starts each clock with one increment on its base, as fastchess does, and judges
+// a position by the tables only after a move.
+void cutechess_play(TournamentConfig& config) {
+  config.clock_start = ClockStart::BasePlusIncrement;
+  if (config.tb) config.tb_probe_start = false;
+}
+
 // cutechess-cli keeps one colour state for every two engines over the whole tournament and swaps
 // it after each game between them. Its knockouts and pyramids pair as it lays them out. Without
 // -repeat each game takes the next opening or Chess960 start position instead of sharing one with
@@ -139,10 +150,12 @@ void fastchess_schedule(TournamentConfig& config) {
 }
 
 // fastchess records and adjudicates each move with the last score of its search that is not a
-// bound, and starts each clock with one increment on it.
+// bound, and starts each clock with one increment on it. Without -recover it leaves a game lost
+// by a crash out of its PGN.
 void fastchess_play(TournamentConfig& config) {
   config.score_line = ScoreLine::LastExact;
   config.clock_start = ClockStart::BasePlusIncrement;
+  if (config.output.pgn && !config.recover) config.pgn_crashes = false;
 }
 
 // fastchess counts every online hardware thread of the machine, whatever this process may run
@@ -159,6 +172,12 @@ AppResult<void> fit_fastchess_concurrency(TranslationState& translation) {
                       left, threads)));
     }
     config.concurrency = threads - left;
+    if (left == 0) {
+      translation.notices.push_back(
+          fmt::format("fastchess: Adjusted concurrency to {} based on number of available "
+                      "hardware threads",
+                      config.concurrency));
+    }
   }
   if (!translation.force_concurrency && threads != 0 && config.concurrency > threads) {
     return std::unexpected(
@@ -167,6 +186,40 @@ AppResult<void> fit_fastchess_concurrency(TranslationState& translation) {
                              config.concurrency)));
   }
   return {};
+}
+
+// fastchess takes a -games above 2 for the rounds and the -rounds for the games; what is still
+// above 2 after that is refused.
+AppResult<void> fit_fastchess_games(TournamentConfig& config) {
+  if (config.games <= 2) return {};
+  if (config.rounds > 2) {
+    return std::unexpected(
+        AppError(fmt::format("fastchess: -games {} -rounds {}: Exceeded -game limit! Must be less "
+                             "than 2",
+                             config.games, config.rounds)));
+  }
+  std::swap(config.games, config.rounds);
+  return {};
+}
+
+// cutechess-cli reads an -openings file without format= as PGN. A file that holds no PGN game
+// but reads as EPD was meant as EPD; one that cannot be read is left to the run's checks.
+AppResult<void> check_cutechess_openings(const TranslationState& translation) {
+  const std::optional<OpeningsConfig>& openings = translation.config.openings;
+  if (!openings || !openings->file || openings->format != BookFormat::Pgn ||
+      translation.openings_format_given) {
+    return {};
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*openings->file, error)) return {};
+  auto games = read_pgn_book(*openings->file, 1, translation.config.variant);
+  if (games && !games->empty()) return {};
+  auto positions = read_epd_suite(*openings->file, translation.config.variant);
+  if (!positions || positions->empty()) return {};
+  return std::unexpected(AppError(
+      fmt::format("cutechess-cli: -openings file={}: holds no PGN game, and cutechess-cli reads "
+                  "openings as PGN unless format= says otherwise; add format=epd",
+                  openings->file->string())));
 }
 
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
@@ -184,6 +237,14 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
     if (auto fitted = fit_fastchess_concurrency(translation); !fitted) {
       return std::unexpected(std::move(fitted.error()));
     }
+    if (auto fitted = fit_fastchess_games(config); !fitted) {
+      return std::unexpected(std::move(fitted.error()));
+    }
+  } else if (config.openings && !translation.openings_format_given) {
+    config.openings->format = BookFormat::Pgn;
+    if (auto read = check_cutechess_openings(translation); !read) {
+      return std::unexpected(std::move(read.error()));
+    }
   }
   // Both programs play a match between two engines and a round robin among more.
   const bool two = config.engine.size() == 2;
@@ -196,6 +257,7 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
     if (auto scheduled = cutechess_schedule(translation); !scheduled) {
       return std::unexpected(std::move(scheduled.error()));
     }
+    cutechess_play(config);
   } else {
     fastchess_schedule(config);
     fastchess_play(config);
@@ -230,7 +292,8 @@ AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
 
 AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
                                                   std::span<const std::string> args,
-                                                  std::vector<std::string>* ignored) {
+                                                  std::vector<std::string>* ignored,
+                                                  std::vector<std::string>* notices) {
   auto groups = group_args(dialect, args);
   if (!groups) return std::unexpected(std::move(groups.error()));
   auto defaults = parse_tournament_config("");
@@ -244,14 +307,17 @@ AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
   }
   auto config = finish(dialect, translation);
   if (config && ignored) ignored->assign(translation.ignored.begin(), translation.ignored.end());
+  if (config && notices) *notices = std::move(translation.notices);
   return config;
 }
 
 AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::string> args,
                                    bool print_config) {
   std::vector<std::string> ignored;
-  auto config = translate_compat_args(dialect, args, &ignored);
+  std::vector<std::string> notices;
+  auto config = translate_compat_args(dialect, args, &ignored, &notices);
   if (!config) return std::unexpected(std::move(config.error()));
+  for (const std::string& notice : notices) print_err(notice + "\n");
   if (!ignored.empty()) {
     print_err(fmt::format("{0}: ignoring {1}: they change only what {0} prints or saves\n",
                           tool_name(dialect), fmt::join(ignored, ", ")));

@@ -17,10 +17,12 @@
 namespace vantorelle {
 
 // `ignored`, when given, receives the options left out because they change only what the foreign
-// program prints or saves.
+// program prints or saves; `notices`, the lines that tell what the line does that its author may
+// not expect, as the foreign program would tell it.
 AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
                                                   std::span<const std::string> args,
-                                                  std::vector<std::string>* ignored = nullptr);
+                                                  std::vector<std::string>* ignored = nullptr,
+                                                  std::vector<std::string>* notices = nullptr);
 
 // With `print_config` the tournament specification is printed as TOML and nothing runs; otherwise
 // it runs as `run` would run it, without --fresh. A fastchess line whose run an engine failure

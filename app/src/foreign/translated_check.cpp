@@ -30,15 +30,31 @@ bool has_time_control(const EngineConfig& entry) {
   return entry.tc || entry.st;
 }
 
+// cutechess-cli starts a clock at its base plus one increment, yet takes no `tc` without a base:
+// "0+0.05" is no time control to it.
+AppResult<void> check_cutechess_base(const EngineConfig& entry, const std::string& option) {
+  if (!entry.tc) return {};
+  auto tc = parse_time_control(*entry.tc);
+  if (!tc || !tc->session() || tc->session()->periods.front().base_ms != 0) return {};
+  return std::unexpected(
+      AppError(fmt::format("{}: {} tc={}: Invalid time control",
+                           tool_name(CompatDialect::Cutechess), option, *entry.tc)));
+}
+
 // cutechess-cli plays no engine without a clock: `tc` (`inf` included) or `st`, its own or from
 // -each. It refuses the line in its own words.
 AppResult<void> check_cutechess_clocks(const TournamentConfig& config) {
-  if (config.each && has_time_control(*config.each)) return {};
+  if (config.each) {
+    if (auto based = check_cutechess_base(*config.each, "-each"); !based) return based;
+  }
   for (size_t i = 0; i < config.engine.size(); ++i) {
-    if (has_time_control(config.engine[i])) continue;
-    return std::unexpected(
-        AppError(fmt::format("{}: {}: Invalid or missing time control",
-                             tool_name(CompatDialect::Cutechess), engine_option_name(i))));
+    const std::string option = engine_option_name(i);
+    if (auto based = check_cutechess_base(config.engine[i], option); !based) return based;
+    if (has_time_control(config.engine[i]) || (config.each && has_time_control(*config.each))) {
+      continue;
+    }
+    return std::unexpected(AppError(fmt::format("{}: {}: Invalid or missing time control",
+                                                tool_name(CompatDialect::Cutechess), option)));
   }
   return {};
 }

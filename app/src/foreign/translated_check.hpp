@@ -19,8 +19,9 @@ AppResult<void> check_translated_items(CompatDialect dialect, const TournamentCo
 
 // First what the foreign program itself refuses to play, then check_translated_items: a
 // cutechess-cli engine without `proto` is "cutechess-cli: -engine #N: Missing chess protocol", one
-// without `tc` or `st`, its own or from -each, "cutechess-cli: -engine #N: Invalid or missing
-// time control". Checked before printing as before a run.
+// whose `tc` has no base "cutechess-cli: -engine #N tc=0+1: Invalid time control", one without
+// `tc` or `st`, its own or from -each, "cutechess-cli: -engine #N: Invalid or missing time
+// control". Checked before printing as before a run.
 AppResult<void> check_translated_config(CompatDialect dialect, const TournamentConfig& config);
 
 // Before printing: the preflight a run of the line passes (what `validate` checks: the engines'

@@ -28,6 +28,10 @@ struct TranslationState {
   std::optional<uint64_t> threads_left{};
   // Options that change only what the foreign program prints or saves, in the order given.
   std::vector<std::string_view> ignored{};
+  // Whether -openings named its format; cutechess-cli reads PGN otherwise.
+  bool openings_format_given = false;
+  // Lines to print on standard error where the line means what its author may not expect.
+  std::vector<std::string> notices{};
 };
 
 }  // namespace vantorelle

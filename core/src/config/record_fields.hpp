@@ -30,7 +30,7 @@ struct RecordMembers<TournamentConfig> {
       &C::noswap, &C::reverse, &C::color_rule, &C::round_games, &C::pairing_rule, &C::seeds, &C::swiss_bye,
       &C::tie_breaks, &C::concurrency, &C::resources, &C::seed, &C::armageddon, &C::variant,
       &C::startpos, &C::variant_policy, &C::opening_cycle, &C::wait, &C::recover, &C::maxmoves,
-      &C::maxmoves_count, &C::draw_rule, &C::resign_rule, &C::score_line, &C::clock_start, &C::kibitzer, &C::max_crashes, &C::engine, &C::player, &C::each,
+      &C::maxmoves_count, &C::draw_rule, &C::resign_rule, &C::score_line, &C::clock_start, &C::tb_probe_start, &C::pgn_crashes, &C::kibitzer, &C::max_crashes, &C::engine, &C::player, &C::each,
       &C::openings, &C::draw, &C::resign, &C::tb, &C::sprt, &C::pairings_file, &C::output);
 };
 

@@ -165,10 +165,12 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
                   "from a book position ends sooner"}),
     field<&C::draw_rule, read_enum<DrawRule>>(
         "draw-rule",
-        {.meaning = "how `[draw]` counts quiet moves: each side its own run, or one run of both "
-                    "sides' moves as cutechess-cli or fastchess counts it, which a pawn move or a "
-                    "capture starts again as its first move; under \"cutechess\" a "
-                    "`movenumber` of 0 turns the rule off",
+        {.meaning = "how `[draw]` counts quiet moves: each side its own run after `movenumber`, "
+                    "or one run of both sides' moves from the first as cutechess-cli or fastchess "
+                    "counts it, which a pawn move or a capture starts again as its first move "
+                    "(under \"cutechess\" also a book move or one reported at depth 0), with "
+                    "`movenumber` only gating the decision; under \"cutechess\" a `movenumber` "
+                    "of 0 turns the rule off",
          .when_absent = "\"per-side\"",
          .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
                   "`\"fastchess\"`, so `[draw]` counts as that program does"}),
@@ -200,8 +202,23 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
                     "time. With \"base\" such a control leaves the first move no time and is "
                     "refused",
          .when_absent = "\"base\"",
-         .peers = "a translated fastchess line sets \"base-plus-increment\"; cutechess-cli "
-                  "starts at the base"}),
+         .peers = "a translated cutechess-cli or fastchess line sets "
+                  "\"base-plus-increment\"; cutechess-cli refuses a `tc` without a base"}),
+    field<&C::tb_probe_start, read_bool>(
+        "tb-probe-start",
+        {.meaning = "whether `[tb]` adjudicates a game that starts in a position the tables hold "
+                    "before its first move; false judges only positions reached by a move of the "
+                    "game, so the side to move plays once first",
+         .when_absent = "true",
+         .peers = "a translated cutechess-cli line with `-tb` sets false: cutechess-cli judges a "
+                  "position only after a move"}),
+    field<&C::pgn_crashes, read_bool>(
+        "pgn-crashes",
+        {.meaning = "whether `output.pgn` takes a game lost by an engine crash; the event log and "
+                    "the results keep it either way",
+         .when_absent = "true",
+         .peers = "a translated fastchess line with `-pgnout` and without `-recover` sets false: "
+                  "fastchess leaves such a game out of its PGN"}),
     field<&C::kibitzer, read_entries<EngineConfig, kKibitzerKey>>(
         "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
                                 "same keys as `[[engine]]`, `each` does not apply",

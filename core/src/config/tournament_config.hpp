@@ -63,6 +63,8 @@ struct TournamentConfig {
   std::optional<ResignRule> resign_rule{};        // absent: centipawn scores only, per side
   std::optional<ScoreLine> score_line{};          // absent: the last line
   std::optional<ClockStart> clock_start{};        // absent: the base
+  std::optional<bool> tb_probe_start{};           // absent: true
+  std::optional<bool> pgn_crashes{};              // absent: true
   std::vector<EngineConfig> kibitzer{};
   std::optional<uint64_t> max_crashes{};
   std::vector<EngineConfig> engine{};  // document order: the engines are numbered by it

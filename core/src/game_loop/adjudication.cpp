@@ -54,7 +54,7 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
     return adjudged(GameOutcome::Draw, Termination::DrawAgreement, std::nullopt);
   }
   std::optional<std::int64_t> score = usable_score(reply.eval);
-  if (draw_adjudicated(side, score, place)) {
+  if (draw_adjudicated(side, reply.eval, score, place)) {
     return adjudged(GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt);
   }
   int mate = mate_sign(reply.eval);
@@ -74,24 +74,28 @@ void MoveAdjudicator::book_move() {
   if (draw_rule_ == DrawRule::Cutechess) drawn_moves_[0] = 0;
 }
 
-// A move counts once the full-move number after it is past `movenumber`, or under cutechess-cli's
-// rule once the moves played since the set-up position reach it, whatever number its FEN gave;
-// cutechess-cli adjudicates no draw at all with a `movenumber` of 0. The foreign programs start
-// their one run again at a pawn move or a capture and count that move itself when it is quiet.
-bool MoveAdjudicator::draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
-                                       const MovePlace& place) {
+// Our own rule counts a move once the full-move number after it is past `movenumber`. The foreign
+// programs count every move into their one run of both sides and let `movenumber` gate only the
+// decision: cutechess-cli by the moves played since the set-up position, whatever number its FEN
+// gave (a `movenumber` of 0 adjudicates no draw at all), fastchess by the full-move number. They
+// start the run again at a pawn move or a capture and count that move itself when it is quiet;
+// cutechess-cli also starts it again at a move its engine did not search (depth 0).
+bool MoveAdjudicator::draw_adjudicated(std::size_t side, const std::optional<EvalInfo>& eval,
+                                       std::optional<std::int64_t> score, const MovePlace& place) {
   if (!draw_) return false;
-  const bool counts = draw_rule_ == DrawRule::Cutechess
-                          ? draw_->movenumber > 0 && place.plies / 2 >= draw_->movenumber
-                          : place.fullmove_number > draw_->movenumber;
-  const bool drawish = counts && score && std::abs(*score) <= std::int64_t{draw_->score};
+  const auto quiet = [&] { return score && std::abs(*score) <= std::int64_t{draw_->score}; };
   if (draw_rule_ == DrawRule::PerSide) {
+    const bool drawish = place.fullmove_number > draw_->movenumber && quiet();
     drawn_moves_[side] = drawish ? drawn_moves_[side] + 1 : 0;
     return drawn_moves_[0] >= draw_->movecount && drawn_moves_[1] >= draw_->movecount;
   }
+  const bool cutechess = draw_rule_ == DrawRule::Cutechess;
+  const bool unsearched = cutechess && eval && eval->depth == 0u;
   if (place.clock_reset) drawn_moves_[0] = 0;
-  drawn_moves_[0] = drawish ? drawn_moves_[0] + 1 : 0;
-  return drawn_moves_[0] >= std::uint64_t{draw_->movecount} * 2;
+  drawn_moves_[0] = quiet() && !unsearched ? drawn_moves_[0] + 1 : 0;
+  const bool decides = cutechess ? draw_->movenumber > 0 && place.plies / 2 >= draw_->movenumber
+                                 : place.fullmove_number > draw_->movenumber;
+  return decides && drawn_moves_[0] >= std::uint64_t{draw_->movecount} * 2;
 }
 
 // Without a foreign rule a mate score ends every run. The foreign programs take a mate score as

@@ -42,13 +42,13 @@ class MoveAdjudicator {
   std::optional<GameResult> judge(Color mover, const SearchReply& reply, bool whitepov,
                                   const MovePlace& place);
   // A move from an engine's book, made without a search: under cutechess-cli's rule it starts
-  // the draw count again.
+  // the draw count again, as an engine move reported at depth 0 does.
   void book_move();
 
  private:
   static std::size_t index(Color c) { return c == Color::White ? 0 : 1; }
-  bool draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
-                        const MovePlace& place);
+  bool draw_adjudicated(std::size_t side, const std::optional<EvalInfo>& eval,
+                        std::optional<std::int64_t> score, const MovePlace& place);
   // `own_score`: a centipawn score from the mover's side; `own_mate`: the sign of a mate score
   // from the mover's side (+1 mates, -1 is mated), 0 for none.
   bool resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score, int own_mate);

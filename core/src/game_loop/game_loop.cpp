@@ -91,7 +91,8 @@ class GameLoop {
         bus_(bus),
         clock_(new_game_clock(white.profile.tc, black.profile.tc, setup.clock_start)),
         book_rng_(setup.game ^ kBookSeedSalt),
-        adjudicator_(setup.draw, setup.resign, setup.draw_rule, setup.resign_rule) {
+        adjudicator_(setup.draw, setup.resign, setup.draw_rule, setup.resign_rule),
+        opening_plies_(game_.moves().size()) {
     position_.start_fen = game_.start_fen();
     position_.variant = game_.variant();
     position_.moves = game_.moves();
@@ -137,6 +138,7 @@ class GameLoop {
   std::vector<MoveRecord> moves_;
   std::optional<GameResult> result_;
   std::uint64_t engine_plies_ = 0;  // moves the engines chose, neither opening nor book moves
+  std::size_t opening_plies_;       // the opening's moves, on the game before the first ply
 };
 
 bool GameLoop::announce() {
@@ -202,7 +204,8 @@ std::optional<GameResult> GameLoop::operator_result() {
 std::optional<GameResult> GameLoop::position_result() const {
   const GameStatus status = game_status(game_);
   if (status != GameStatus::Ongoing) return decided_result(status, game_.board().side_to_move());
-  if (tablebase_) {
+  const bool moved = game_.moves().size() > opening_plies_;
+  if (tablebase_ && (moved || setup_.tb_probe_start)) {
     if (std::optional<GameResult> verdict = probe_tablebase(*tablebase_, game_)) return verdict;
   }
   if (move_limit_reached()) {

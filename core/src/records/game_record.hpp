@@ -28,6 +28,7 @@ struct GameSetup {
   std::optional<ResignAdjudication> resign{};
   std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
   ClockStart clock_start = ClockStart::Base;
+  bool tb_probe_start = true;  // false: the tables judge only positions reached by a move
   friend bool operator==(const GameSetup&, const GameSetup&) = default;
 };
 

@@ -105,6 +105,7 @@ GameSetup game_setup(const GameJob& job, const TournamentConfig& config) {
   setup.resign = config.resign;
   setup.resign_rule = config.resign_rule;
   setup.clock_start = config.clock_start.value_or(ClockStart::Base);
+  setup.tb_probe_start = config.tb_probe_start.value_or(true);
   return setup;
 }
 

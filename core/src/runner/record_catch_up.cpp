@@ -136,7 +136,9 @@ Result<RecordCatchUp> catch_up_game_records(
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.pgn_cut = repaired->cut;
     for (const auto& [number, game] : finished) {
-      if (!present.contains(number)) pgn_wanted.insert(number);
+      if (!present.contains(number) && pgn_takes_game(config, game.result)) {
+        pgn_wanted.insert(number);
+      }
     }
   }
   std::optional<LineCounts> epd_present;

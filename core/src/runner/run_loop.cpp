@@ -305,7 +305,7 @@ Result<void> RunLoop::record_played(const FinishedGame& game) {
                                 .armageddon = game.armageddon};
   auto result = record_game(*state_, input, t_.control);
   if (!result) return std::unexpected(std::move(result.error()));
-  if (state_->pgn_path && record.logged) {
+  if (state_->pgn_path && record.logged && pgn_takes_game(t_.config, record.result)) {
     state_->pgn_header.white_pov = {reports_from_white(record.white),
                                     reports_from_white(record.black)};
     if (auto written = append_pgn_game(*state_->pgn_path, state_->pgn_header, record); !written) {

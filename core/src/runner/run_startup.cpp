@@ -78,6 +78,10 @@ std::vector<std::string> participant_names(const Tournament& tournament) {
   return names;
 }
 
+bool pgn_takes_game(const TournamentConfig& config, const GameResult& result) {
+  return config.pgn_crashes.value_or(true) || result.reason != Termination::EngineCrash;
+}
+
 PgnContext run_pgn_context(const TournamentConfig& config) {
   return PgnContext{tournament_name(config), config.site.value_or("?"), {}, config.output.pgn_pv};
 }

@@ -56,6 +56,11 @@ TEST(ForeignTranslation, ArgumentsOutsideTheOptionTablesFail) {
       {"number_first", kFast, {"-5"}, unknown("fastchess", "-5")},
       {"nothing_at_all", kCute, {}, "cutechess-cli: no -engine given"},
       {"no_engine", kFast, {"-games", "4", "-each", "cmd=a"}, "fastchess: no -engine given"},
+      // fastchess takes -games above 2 for the rounds; above 2 both ways is refused.
+      {"fastchess_games_and_rounds_above_two",
+       kFast,
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "3", "-rounds", "3"},
+       "fastchess: -games 3 -rounds 3: Exceeded -game limit! Must be less than 2"},
   });
 }
 

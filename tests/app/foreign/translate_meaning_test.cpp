@@ -13,6 +13,7 @@
 
 #include "config/toml_writer.hpp"
 #include "foreign/translate.hpp"
+#include "platform/host_info.hpp"
 
 namespace vantorelle {
 namespace {
@@ -175,6 +176,61 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
       {"fastchess_pgnout_items_we_honour", kFast,
        two_engines({"-pgnout", "notation=san", "nodes=false", "file=o.pgn", "append=true"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.pgn, "o.pgn"); }},
+      // Both programs start each clock with one increment on its base.
+      {"cutechess_clock_start", kCute, two_engines({"-each", "tc=10+1"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.clock_start, ClockStart::BasePlusIncrement); }},
+      {"fastchess_clock_start", kFast, two_engines({"-each", "tc=10+1"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.clock_start, ClockStart::BasePlusIncrement); }},
+      // fastchess takes a -games above 2 for the rounds, and the rounds for the games.
+      {"fastchess_games_above_two_are_rounds", kFast, two_engines({"-games", "3", "-rounds", "2"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.games, 2u);
+         EXPECT_EQ(c.rounds, 3u);
+         EXPECT_EQ(c.round_games, 2u);
+       }},
+      {"fastchess_games_above_two_alone", kFast, two_engines({"-games", "7"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.games, 2u);
+         EXPECT_EQ(c.rounds, 7u);
+       }},
+      {"fastchess_games_above_two_with_one_round", kFast,
+       two_engines({"-rounds", "1", "-games", "5"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.games, 1u);
+         EXPECT_EQ(c.rounds, 5u);
+       }},
+      {"cutechess_games_above_two_stay", kCute, two_engines({"-games", "3", "-rounds", "3"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.games, 9u); }},
+      // fastchess -concurrency 0 plays on every hardware thread.
+      {"fastchess_concurrency_zero", kFast, two_engines({"-concurrency", "0"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.concurrency, platform::online_cpu_count());
+         EXPECT_GE(c.concurrency, 1u);
+       }},
+      // cutechess-cli reads an -openings file without format= as PGN, whatever its name.
+      {"cutechess_openings_read_as_pgn", kCute, two_engines({"-openings", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.openings->format, BookFormat::Pgn); }},
+      {"cutechess_openings_format_given", kCute,
+       two_engines({"-openings", "file=o.pgn", "format=epd"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.openings->format, BookFormat::Epd); }},
+      {"fastchess_openings_by_extension", kFast, two_engines({"-openings", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.openings->format.has_value()); }},
+      // cutechess-cli names its PGN file with the whole value.
+      {"cutechess_pgnout_file_prefix_is_the_name", kCute,
+       two_engines({"-pgnout", "file=games.pgn"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.output.pgn, "file=games.pgn"); }},
+      // cutechess-cli judges a position by the tables only after a move; fastchess from the start.
+      {"cutechess_tb_after_a_move", kCute, two_engines({"-tb", "/tb"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.tb_probe_start, false); }},
+      {"fastchess_tb_from_the_start", kFast, two_engines({"-tb", "/tb"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.tb_probe_start.has_value()); }},
+      // fastchess leaves a game lost by a crash out of its PGN, unless it recovers.
+      {"fastchess_pgn_without_crashes", kFast, two_engines({"-pgnout", "file=o.pgn"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.pgn_crashes, false); }},
+      {"fastchess_pgn_with_recover", kFast, two_engines({"-pgnout", "file=o.pgn", "-recover"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
+      {"cutechess_pgn_keeps_crashes", kCute, two_engines({"-pgnout", "o.pgn"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
   };
   for (const MeaningCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,6 +289,45 @@ TEST(ForeignTranslation, TablebaseListsAreWrittenAsTheProgramSplitsThem) {
     expected << in.rdbuf();
     EXPECT_EQ(*text, expected.str());
   }
+}
+
+// What a line does that its author may not expect is said, one line each.
+TEST(ForeignTranslation, SurprisingMeaningsAreNoticed) {
+  std::vector<std::string> notices;
+  auto cutechess =
+      translate_compat_args(kCute, two_engines({"-pgnout", "file=games.pgn"}), nullptr, &notices);
+  ASSERT_TRUE(cutechess) << cutechess.error().chain().front();
+  EXPECT_EQ(notices, std::vector<std::string>{
+                         "cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the whole "
+                         "value as the file name, so the games go to a file called "
+                         "'file=games.pgn'; write -pgnout games.pgn for 'games.pgn'"});
+  auto plain =
+      translate_compat_args(kCute, two_engines({"-pgnout", "games.pgn"}), nullptr, &notices);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(notices.empty());
+  auto fastchess =
+      translate_compat_args(kFast, two_engines({"-concurrency", "0"}), nullptr, &notices);
+  ASSERT_TRUE(fastchess) << fastchess.error().chain().front();
+  EXPECT_EQ(notices, std::vector<std::string>{"fastchess: Adjusted concurrency to " +
+                                              std::to_string(platform::online_cpu_count()) +
+                                              " based on number of available hardware threads"});
+}
+
+// cutechess-cli reads an EPD file named without format= as PGN and finds no opening in it: the
+// line is refused with what to add. A file read as its format says is taken.
+TEST(ForeignTranslation, AnEpdBookWithoutFormatIsRefusedUnderCutechess) {
+  const std::string epd = std::string(VANTORELLE_TEST_FIXTURES) + "/foreign/openings.epd";
+  auto refused = translate_compat_args(kCute, two_engines({"-openings", "file=" + epd}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().chain(),
+            std::vector<std::string>{"cutechess-cli: -openings file=" + epd +
+                                     ": holds no PGN game, and cutechess-cli reads openings as "
+                                     "PGN unless format= says otherwise; add format=epd"});
+  auto told = translate_compat_args(kCute, two_engines({"-openings", "file=" + epd, "format=epd"}));
+  ASSERT_TRUE(told) << told.error().chain().front();
+  EXPECT_EQ(told->openings->format, BookFormat::Epd);
+  auto fastchess = translate_compat_args(kFast, two_engines({"-openings", "file=" + epd}));
+  ASSERT_TRUE(fastchess) << fastchess.error().chain().front();
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(ConfigJson, OneEngineAndOneTimeControl) {
       R"("concurrency":1,"resources":{"max-threads":null,"max-memory-mb":null,)"
       R"("affinity":"off","priority":"normal"},"seed":null,"armageddon":false,)"
       R"("variant":"standard","startpos":null,"variant-policy":null,"opening-cycle":null,"wait":0,"recover":true,"maxmoves":null,)"
-      R"("maxmoves-count":null,"draw-rule":null,"resign-rule":null,"score-line":null,"clock-start":null,)"
+      R"("maxmoves-count":null,"draw-rule":null,"resign-rule":null,"score-line":null,"clock-start":null,"tb-probe-start":null,"pgn-crashes":null,)"
       R"("kibitzer":[],"max-crashes":null,"engine":[{"name":"sf","cmd":"sf","dir":null,)"
       R"("args":[],"env":{},"proto":null,"tc":"10+0.1","st":null,"delay":null,)"
       R"("bronstein":null,"hourglass":null,"depth":null,"nodes":null,"ponder":null,)"
@@ -95,7 +95,7 @@ TEST(ConfigJson, EveryTableAndValueForm) {
       R"("resources":{"max-threads":null,"max-memory-mb":null,"affinity":"off",)"
       R"("priority":"normal"},"seed":18446744073709551615,"armageddon":false,)"
       R"("variant":"standard","startpos":null,"variant-policy":null,"opening-cycle":null,"wait":0,"recover":true,"maxmoves":null,)"
-      R"("maxmoves-count":null,"draw-rule":null,"resign-rule":null,"score-line":null,"clock-start":null,)"
+      R"("maxmoves-count":null,"draw-rule":null,"resign-rule":null,"score-line":null,"clock-start":null,"tb-probe-start":null,"pgn-crashes":null,)"
       R"("kibitzer":[{"name":null,"cmd":"k","dir":null,"args":[],"env":{},"proto":null,)"
       R"("tc":null,"st":null,"delay":null,"bronstein":null,"hourglass":null,"depth":null,)"
       R"("nodes":null,"ponder":null,"option":{},"init":[],"restart":null,"timemargin":null,)"
@@ -150,7 +150,7 @@ TEST(ConfigJsonValue, EveryKeyInByteOrderWithNullForUnset) {
   auto tree = tournament_config_to_json_value(config);
   ASSERT_TRUE(tree.has_value());
   std::vector<std::string> keys = keys_of(*tree);
-  EXPECT_EQ(keys.size(), 48u);
+  EXPECT_EQ(keys.size(), 50u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   auto at = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key); };
   EXPECT_LT(at("max-crashes"), at("maxmoves"));

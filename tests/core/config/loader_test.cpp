@@ -181,7 +181,7 @@ TEST_F(LoadTournamentConfig, UnknownTopLevelKeyIsRenderedAtTheKey) {
             "`round-games`, `pairing-rule`, `seeds`, "
             "`swiss-bye`, `tie-breaks`, `concurrency`, `resources`, `seed`, `armageddon`, "
             "`variant`, `startpos`, `variant-policy`, `opening-cycle`, `wait`, `recover`, "
-            "`maxmoves`, `maxmoves-count`, `draw-rule`, `resign-rule`, `score-line`, `clock-start`, `kibitzer`, "
+            "`maxmoves`, `maxmoves-count`, `draw-rule`, `resign-rule`, `score-line`, `clock-start`, `tb-probe-start`, `pgn-crashes`, `kibitzer`, "
             "`max-crashes`, "
             "`engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
             "`pairings-file`, `output`\n");

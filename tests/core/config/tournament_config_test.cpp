@@ -18,7 +18,7 @@ constexpr const char* kTopLevelKeys =
     "`concurrency`, "
     "`resources`, `seed`, "
     "`armageddon`, `variant`, `startpos`, `variant-policy`, `opening-cycle`, `wait`, `recover`, "
-    "`maxmoves`, `maxmoves-count`, `draw-rule`, `resign-rule`, `score-line`, `clock-start`, "
+    "`maxmoves`, `maxmoves-count`, `draw-rule`, `resign-rule`, `score-line`, `clock-start`, `tb-probe-start`, `pgn-crashes`, "
     "`kibitzer`, "
     "`max-crashes`, `engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
     "`pairings-file`, `output`";
@@ -106,6 +106,8 @@ draw-rule = "cutechess"
 resign-rule = "fastchess"
 score-line = "last-exact"
 clock-start = "base-plus-increment"
+tb-probe-start = false
+pgn-crashes = false
 max-crashes = 2
 pairings-file = "pairings.txt"
 )");
@@ -138,6 +140,8 @@ pairings-file = "pairings.txt"
   EXPECT_EQ(config.resign_rule, ResignRule::Fastchess);
   EXPECT_EQ(config.score_line, ScoreLine::LastExact);
   EXPECT_EQ(config.clock_start, ClockStart::BasePlusIncrement);
+  EXPECT_EQ(config.tb_probe_start, false);
+  EXPECT_EQ(config.pgn_crashes, false);
   EXPECT_EQ(config.max_crashes, 2u);
   EXPECT_EQ(config.pairings_file, "pairings.txt");
 }

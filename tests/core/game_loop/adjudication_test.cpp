@@ -5,19 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "config/enums.hpp"
+
 namespace vantorelle {
 namespace {
 
-SearchReply quiet_reply() {
+SearchReply quiet_reply(std::uint32_t depth) {
   SearchReply reply;
   reply.eval = EvalInfo{};
   reply.eval->score_cp = 5;
+  reply.eval->depth = depth;
   return reply;
 }
 
 // Engine moves of both sides, one after the other from White; a 'b' is a move from an engine's
-// book, made without a search; any other letter a quiet engine move. Returns the move (counted
-// from 1) on which the draw was adjudicated, or 0.
+// book, made without a search; a '0' a quiet engine move reported at depth 0, as an engine reports
+// a forced move it did not search; any other letter a quiet engine move. Returns the move
+// (counted from 1) on which the draw was adjudicated, or 0.
 std::size_t drawn_at(DrawRule rule, const std::string& moves) {
   MoveAdjudicator adjudicator(DrawAdjudication{.movenumber = 1, .movecount = 2, .score = 10},
                               std::nullopt, rule);
@@ -28,7 +32,7 @@ std::size_t drawn_at(DrawRule rule, const std::string& moves) {
                           .clock_reset = false};
     if (moves[i] == 'b') {
       adjudicator.book_move();
-    } else if (adjudicator.judge(mover, quiet_reply(), false, place)) {
+    } else if (adjudicator.judge(mover, quiet_reply(moves[i] == '0' ? 0 : 12), false, place)) {
       return i + 1;
     }
     mover = opposite(mover);
@@ -36,8 +40,9 @@ std::size_t drawn_at(DrawRule rule, const std::string& moves) {
   return 0;
 }
 
-// A book move starts cutechess-cli's count of quiet moves again; fastchess counts only what the
-// engines scored and goes on, and so does the rule of our own specification.
+// A book move, or a move searched to depth 0, starts cutechess-cli's count of quiet moves again;
+// fastchess counts only what the engines scored and goes on, and so does the rule of our own
+// specification.
 TEST(MoveAdjudicator, ABookMoveStartsOnlyCutechessCountAgain) {
   struct Case {
     const char* name;
@@ -46,10 +51,13 @@ TEST(MoveAdjudicator, ABookMoveStartsOnlyCutechessCountAgain) {
     std::size_t drawn_at;
   };
   const std::vector<Case> cases = {
-      // cutechess-cli counts from the second ply on, the first that ends move 1.
-      {"cutechess without a book move", DrawRule::Cutechess, "qqqqqqqq", 5},
+      // cutechess-cli counts from the first ply on and decides from the second, the first that
+      // ends move 1.
+      {"cutechess without a book move", DrawRule::Cutechess, "qqqqqqqq", 4},
       {"cutechess: the book move starts again", DrawRule::Cutechess, "qqqbqqqqqq", 8},
+      {"cutechess: the depth-0 move starts again", DrawRule::Cutechess, "qqq0qqqqqq", 8},
       {"fastchess: the book move is passed over", DrawRule::Fastchess, "qqqbqqqqqq", 5},
+      {"fastchess: the depth-0 move counts", DrawRule::Fastchess, "qqq0qqqqqq", 4},
       // Each side its own run: Black's second quiet move comes on move 6.
       {"per side: the book move is passed over", DrawRule::PerSide, "qqqbqqqqqq", 6},
   };
@@ -74,6 +82,7 @@ std::size_t drawn_after(DrawRule rule, const DrawAdjudication& draw,
     SearchReply reply;
     reply.eval = EvalInfo{};
     reply.eval->score_cp = moves[i].score_cp;
+    reply.eval->depth = 9;
     const MovePlace place{.fullmove_number = static_cast<std::uint32_t>(ply / 2 + 1),
                           .plies = ply,
                           .clock_reset = moves[i].clock_reset};
@@ -111,6 +120,32 @@ TEST(MoveAdjudicator, MoveNumberZeroTurnsOnlyCutechessDrawsOff) {
   EXPECT_EQ(drawn_after(DrawRule::Cutechess, draw, moves, 1), 0u);
   EXPECT_EQ(drawn_after(DrawRule::Fastchess, draw, moves, 1), 2u);
   EXPECT_EQ(drawn_after(DrawRule::PerSide, draw, moves, 1), 2u);
+}
+
+// The foreign programs count quiet moves from the first on and only decide at `movenumber`: with
+// every move quiet from the start position, both draw on the ply that reaches it, where counting
+// from `movenumber` on would wait for the run after it. Our own rule counts from there.
+TEST(MoveAdjudicator, TheForeignRunsCountFromTheFirstMove) {
+  struct Case {
+    DrawAdjudication draw;
+    DrawRule rule;
+    std::size_t ply;
+  };
+  const std::vector<Case> cases = {
+      {{.movenumber = 8, .movecount = 1, .score = 25}, DrawRule::Cutechess, 16},
+      {{.movenumber = 8, .movecount = 1, .score = 25}, DrawRule::Fastchess, 16},
+      {{.movenumber = 30, .movecount = 3, .score = 30}, DrawRule::Cutechess, 60},
+      {{.movenumber = 30, .movecount = 3, .score = 30}, DrawRule::Fastchess, 60},
+      {{.movenumber = 30, .movecount = 3, .score = 30}, DrawRule::PerSide, 65},
+  };
+  std::vector<ScoredMove> moves;
+  for (int i = 0; i < 100; ++i) {
+    moves.push_back({i % 2 == 0 ? Color::White : Color::Black, i % 2 == 0 ? 20 : -20, false});
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(drawn_after(c.rule, c.draw, moves, 1), c.ply)
+        << c.draw.movenumber << " " << spelling(c.rule);
+  }
 }
 
 }  // namespace

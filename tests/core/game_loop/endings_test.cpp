@@ -257,9 +257,10 @@ TEST(GameLoopEndings, DrawAdjudicationCountsConsecutiveQuietScoresAfterTheMoveNu
   }
 }
 
-// The foreign programs count one run of quiet moves of both sides, which a pawn move or a
-// capture starts again as its first move, and need twice `movecount` of them; cutechess-cli counts
-// the move number from the set-up position, fastchess from the position's own full-move number.
+// The foreign programs count one run of quiet moves of both sides from the first move, which a
+// pawn move or a capture starts again as its first move, and need twice `movecount` of them once
+// the move number is reached; cutechess-cli counts the move number from the set-up position,
+// fastchess takes the position's own full-move number.
 TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
   struct Case {
     const char* name;
@@ -272,10 +273,11 @@ TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
       {"per side: the pawn move counts", DrawRule::PerSide, 0, 4},
       {"cutechess: the pawn move starts again", DrawRule::Cutechess, 1, 7},
       {"fastchess: the pawn move starts again", DrawRule::Fastchess, 0, 7},
-      // The FEN says move 30; cutechess-cli still waits for 2 × 4 plies of this game.
+      // The FEN says move 30; cutechess-cli still waits for 2 × 4 plies of this game, and then
+      // decides on the run it has counted since the pawn move.
       {"per side: the FEN's move number", DrawRule::PerSide, 4, 4},
       {"fastchess: the FEN's move number", DrawRule::Fastchess, 4, 7},
-      {"cutechess: moves of this game", DrawRule::Cutechess, 4, 11},
+      {"cutechess: moves of this game", DrawRule::Cutechess, 4, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,6 +395,42 @@ TEST(GameLoopEndings, TablebaseVerdictEndsTheGameBeforeTheSearch) {
   EXPECT_EQ(record.result.reason, Termination::TbAdjudication);
   EXPECT_EQ(record.moves.size(), 1u);
   EXPECT_TRUE(table.black.limits_seen.empty());
+}
+
+// A game that starts in a position the tables hold is adjudicated before its first move, unless
+// only positions reached by a move are judged: then the side to move plays once, and the tables
+// judge the position after it. Opening moves reach no position of the game's own.
+TEST(GameLoopEndings, WithoutTheStartProbeTheTablesJudgeOnlyAfterAMove) {
+  const std::filesystem::path dir = VANTORELLE_SHARED_FIXTURES "/syzygy";
+  Result<TablebaseHandle> tb = init_tablebase(std::span(&dir, 1), std::nullopt);
+  ASSERT_TRUE(tb) << tb.error().display();
+  struct Case {
+    const char* name;
+    bool probe_start;
+    const char* opening;  // a move played on the set-up position before the game, or none
+    std::size_t plies;
+  };
+  const std::vector<Case> cases = {
+      {"probed at the start", true, nullptr, 0},
+      {"probed after a move", false, nullptr, 1},
+      {"probed after a move, not after the opening", false, "a1b1", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.tablebase = &*tb;
+    table.setup.tb_probe_start = c.probe_start;
+    table.white.steps = {Step{.move = "d1d2"}};
+    table.black.steps = {Step{.move = "h8g8"}};
+    ChessGame game = testing::position("7k/8/8/8/8/8/8/K2Q4 w - - 0 1");
+    if (c.opening) {
+      ASSERT_TRUE(apply_move_text(game, c.opening));
+    }
+    const GameRecord record = table.record(std::move(game));
+    EXPECT_EQ(record.result.outcome, GameOutcome::WhiteWins);
+    EXPECT_EQ(record.result.reason, Termination::TbAdjudication);
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
 }
 
 }  // namespace
