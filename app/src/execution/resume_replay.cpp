@@ -175,7 +175,7 @@ AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir) {
 }
 
 AppResult<void> empty_event_log(const std::filesystem::path& dir) {
-  auto file = platform::open_for_append(dir / kEventLogFileName);
+  auto file = platform::open_own_file_for_append(dir / kEventLogFileName);
   platform::IoResult<void> emptied =
       file ? platform::truncate_file(file->get(), 0) : std::unexpected(file.error());
   if (!emptied) {

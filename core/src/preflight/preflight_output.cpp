@@ -62,6 +62,21 @@ void probe_ancestor(PreflightReport& report, const fs::path& ancestor) {
   }
 }
 
+bool is_link(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
+// The run writes its transcripts only into a directory and files of its own: a link there would
+// send an engine's dialogue wherever it points.
+void push_planted_link(PreflightReport& report, const fs::path& path) {
+  push_preflight_error(report, "output.transcripts_link", "output.debug",
+                       fmt::format("'{}' is a symbolic link; the run writes transcripts only into "
+                                   "a directory and files of its own",
+                                   path_display(path)),
+                       "Remove the link; the run creates what it needs.");
+}
+
 bool is_directory_path(const fs::path& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
@@ -389,7 +404,9 @@ void check_output_paths(PreflightReport& report) {
   for (const ArtifactPath& artifact : artifacts) {
     if (artifact.kind == "run_directory" || artifact.path == "-") continue;
     if (artifact.kind == "transcripts") {
-      if (path_exists(artifact.path) && !is_directory_path(artifact.path)) {
+      if (is_link(artifact.path)) {
+        push_planted_link(report, artifact.path);
+      } else if (path_exists(artifact.path) && !is_directory_path(artifact.path)) {
         push_preflight_error(
             report, "output.transcripts_not_directory", "output.debug",
             fmt::format("'{}' exists but is not a directory", path_display(artifact.path)),
@@ -411,7 +428,13 @@ void check_transcript_paths(PreflightReport& report, const OutputConfig& output,
   const std::vector<std::string> stems = transcript_stems(engines);
   const fs::path dir = run_directory_of(output) / kTranscriptsDirName;
   const std::uint64_t last_worker = workers == 0 ? 0 : workers - 1;
+  // Inside a link the files are not looked at: the link itself is refused.
+  const bool dir_holds_files = !is_link(dir) && is_directory_path(dir);
   for (std::size_t i = 0; i < stems.size(); ++i) {
+    for (std::uint64_t worker = 0; dir_holds_files && worker <= last_worker; ++worker) {
+      const fs::path file = dir / transcript_file_name(stems[i], worker);
+      if (is_link(file)) push_planted_link(report, file);
+    }
     check_path_length(report, dir / transcript_file_name(stems[i], last_worker),
                       fmt::format("engine[{}].name", i),
                       "Give the engine a shorter `name` (its transcript file is named after it), "
