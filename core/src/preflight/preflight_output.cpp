@@ -180,6 +180,14 @@ std::vector<ArtifactPath> run_files(const std::vector<ArtifactPath>& artifacts) 
   return files;
 }
 
+// Whether `path` would lie in the run directory `run_dir` under a name of the log's archives,
+// which log pruning lists and deletes.
+bool has_archive_name(const fs::path& path, const fs::path& run_dir) {
+  const fs::path destination = real_destination(path);
+  return is_archive_name(destination.filename().string()) &&
+         destination.parent_path() == real_destination(run_dir);
+}
+
 bool is_configured_output(const ArtifactPath& artifact) {
   return artifact.kind == "pgn" || artifact.kind == "epd" || artifact.kind == "jsonl" ||
          artifact.kind == "live_pgn";
@@ -198,6 +206,14 @@ void check_output_collisions(PreflightReport& report) {
                            "'-' does not mean standard output here: it would create a file "
                            "named '-'",
                            "Choose a file path for this output.");
+      continue;
+    }
+    if (has_archive_name(artifact.path, artifacts.front().path)) {
+      push_preflight_error(report, "output.path_collision", field,
+                           fmt::format("'{}' has the name of an archived event log in the run "
+                                       "directory: `prune` would delete it as one",
+                                       path_display(artifact.path)),
+                           "Give the output a name that does not start with \"events-\".");
       continue;
     }
     auto other = std::ranges::find_if(

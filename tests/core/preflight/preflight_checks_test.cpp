@@ -168,6 +168,7 @@ TEST_F(PreflightTest, ArtifactTargets) {
 // An output that shares its file with another output, or with the run's log, recorded
 // specification, lock or a file the run writes aside before renaming it, would destroy what the
 // other wrote: refused however the path is spelled, and through links to what is not there yet.
+// So is one in the run directory under an archived log's name, which pruning deletes.
 TEST_F(PreflightTest, OutputsThatShareAFile) {
   fs::create_directories(dir_ / "run");
   touch(dir_ / "real.pgn");
@@ -220,6 +221,20 @@ TEST_F(PreflightTest, OutputsThatShareAFile) {
        "'" + here +
            "/ahead-relative/x/../config.toml' is also the config file: both would be written into "
            "one file"},
+      {"epd with an archived log's name in the run directory",
+       "epd = \"" + run + "/events-20990101-000000.jsonl\"", "output.epd",
+       "'" + run +
+           "/events-20990101-000000.jsonl' has the name of an archived event log in the run "
+           "directory: `prune` would delete it as one"},
+      {"pgn with a compressed archive's name, spelled otherwise",
+       "pgn = \"" + run + "/x/../events-20990101-000000-2.jsonl.gz\"", "output.pgn",
+       "'" + run +
+           "/x/../events-20990101-000000-2.jsonl.gz' has the name of an archived event log in "
+           "the run directory: `prune` would delete it as one"},
+      {"an archive's name outside the run directory",
+       "epd = \"" + here + "/events-20990101-000000.jsonl\"", "", ""},
+      {"a name that merely starts like an archive's", "epd = \"" + run + "/events-mine.jsonl\"", "",
+       ""},
       {"every output its own file",
        "pgn = \"" + here + "/a.pgn\"\nepd = \"" + here + "/a.epd\"\njsonl = \"" + here +
            "/a.jsonl\"\nlive-pgn = \"" + here + "/live.pgn\"",
