@@ -366,6 +366,44 @@ TEST_F(ResumeFixtureTest, ARerunsRecordsAreCaughtUpApartFromTheEarlierRunsGames)
   EXPECT_EQ(lines_of(epd_after.substr(first_epd.size())).size(), static_cast<size_t>(kGames));
 }
 
+// A user who trims an earlier run's games from the head of the PGN moves the rerun's records
+// to where the log no longer says they begin. The records are then found by their content, and
+// none is written twice.
+TEST_F(ResumeFixtureTest, ATrimmedHeadOfThePgnWritesNoGameTwice) {
+  const std::string outputs = "[output]\npgn = \"games.pgn\"\n";
+  write_file("first.toml", "games = 2\nseed = 3\n" + fake_engine_toml("Omega", "") +
+                               fake_engine_toml("Sigma", "") + outputs);
+  Outcome first = run({"run", "first.toml"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string first_pgn = slurp(dir_ / "games.pgn");
+  ASSERT_EQ(pgn_records(first_pgn).size(), 2u);
+  play_whole_run("Alpha", outputs);
+  const std::vector<std::string> records =
+      pgn_records(slurp(dir_ / "games.pgn").substr(first_pgn.size()));
+  ASSERT_EQ(records.size(), static_cast<size_t>(kGames));
+  const std::string cut = log_after_games(6);
+  const LogCounts logged = count_log(cut);
+  std::string kept;
+  size_t kept_games = 0;
+  for (const std::string& record : records) {
+    if (!logged.finished_games.contains(game_number_of(record))) continue;
+    kept += record;
+    ++kept_games;
+  }
+  ASSERT_EQ(kept_games, 6u);
+  ASSERT_GT(kept.size(), first_pgn.size());
+  set_log(cut);
+  write_file("games.pgn", kept);
+
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
+  expect_complete_log(out());
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  ASSERT_TRUE(pgn.starts_with(kept));
+  EXPECT_EQ(pgn_game_numbers(pgn), each_once(kGames));
+}
+
 // config.toml may be edited while a tournament is paused: a change of how it runs is taken, a
 // change of what its games measure is refused by name and leaves the log as it was.
 TEST_F(ResumeFixtureTest, AChangeToWhatTheGamesMeasureIsRefusedByItsKey) {

@@ -120,7 +120,8 @@ void LogReplay::take(const LoggedEvent& record) {
     replayed_.participants = start->participants;
     replayed_.state.seed = start->seed;
     replayed_.state.record_starts =
-        RecordStarts{start->pgn_start.value_or(0), start->epd_start.value_or(0)};
+        RecordStarts{start->pgn_start.value_or(0), start->epd_start.value_or(0), start->pgn_head,
+                     start->epd_head};
     replayed_.terms = start->terms;
   } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
     if (ended->result.reason == Termination::Voided) return;
