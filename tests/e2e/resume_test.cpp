@@ -548,6 +548,44 @@ TEST_F(RunFrontTest, ResumeCreatesNothingWhereNoTournamentIs) {
   EXPECT_TRUE(fs::is_empty(dir_ / "empty"));
 }
 
+// A tournament whose log was deleted cannot tell which of its games were played. Where its record
+// files or archived logs hold games, resume refuses, naming what is missing and what each way out
+// does, and touches nothing.
+TEST_F(ResumeFixtureTest, ALostLogIsRefusedWhereRecordsOrArchivesHoldGames) {
+  const std::string refusal_head =
+      "Error: vantorelle-out has no event log (vantorelle-out/events.jsonl), yet games already "
+      "played stand in ";
+  const std::string refusal_tail =
+      ": resume cannot tell which games are done and would play every one again. Restore "
+      "events.jsonl to continue the tournament, or play it again from its first game with "
+      "`vantorelle run <specification> --fresh`, which appends the new games to the same record "
+      "files and keeps the archived logs.\n";
+  play_whole_run("Alpha", "[output]\npgn = \"games.pgn\"\n");
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  set_log(log_after_games(4));
+  fs::remove(out() / "events.jsonl");
+  Outcome records = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(records.status, 1);
+  EXPECT_EQ(records.err, refusal_head + "games.pgn" + refusal_tail);
+  EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
+  EXPECT_FALSE(fs::exists(out() / "events.jsonl"));
+
+  fs::remove_all(out());
+  play_whole_run();  // without records
+  play_whole_run();  // the log of the run before is archived
+  std::vector<std::string> archives;
+  for (const auto& entry : fs::directory_iterator(out())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("events-")) archives.push_back(name);
+  }
+  ASSERT_EQ(archives.size(), 1u);
+  fs::remove(out() / "events.jsonl");
+  Outcome archived = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(archived.status, 1);
+  EXPECT_EQ(archived.err, refusal_head + "vantorelle-out/" + archives[0] + refusal_tail);
+  EXPECT_FALSE(fs::exists(out() / "events.jsonl"));
+}
+
 TEST_F(ResumeFixtureTest, ALogWithoutRecordsStartsTheTournamentAfresh) {
   play_whole_run();
   for (const std::string& log : {std::string("\n \n\n"), std::string("{\"seq\":0,\"t_")}) {
