@@ -164,6 +164,62 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
   }
 }
 
+// The openings of each game the log started, by game number (the last start of a game).
+std::map<uint64_t, std::string> started_openings(const std::string& log) {
+  std::map<uint64_t, std::string> openings;
+  for (const std::string& line : lines_of(log)) {
+    auto event = decode_logged_event(line);
+    if (!event) continue;
+    const auto* started = std::get_if<GameStarted>(&event->event);
+    if (started && started->opening && started->opening->fen) {
+      openings[started->game] = *started->opening->fen;
+    }
+  }
+  return openings;
+}
+
+// An engine that answers the same genfens request otherwise each time: the openings it made for
+// a tournament stay with it while it is paused, so the game that follows the pause plays the
+// opening its colour-swapped twin played before, and they go once the tournament is over.
+TEST_F(RunFrontTest, GeneratedOpeningsStayWithAPausedTournament) {
+  write_file("spec.toml",
+             "games = 6\nconcurrency = 1\nseed = 5\n"
+             "[[engine]]\nname = \"Mover\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+             "\"\nargs = [\"--name\", \"Mover\", \"--genfens-random\", \"--await\", \"" +
+                 (dir_ / "gate").string() + "\"]\ndepth = 1\n" +
+                 fake_engine_toml("Quitter", ", \"--reply\", \"illegal\"") +
+                 "[openings]\ngenfens = \"6\"\n");
+  const auto kept_lists = [&] {
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(dir_ / "vantorelle-out")) {
+      if (entry.path().filename().string().starts_with(".genfens-list-")) ++kept;
+    }
+    return kept;
+  };
+  auto child = start({"run", "spec.toml"});
+  ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  ASSERT_TRUE(eventually(
+      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+  write_file("gate", "");
+  Outcome paused = finish(child);
+  ASSERT_EQ(paused.status, 0) << paused.err;
+  ASSERT_EQ(count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).finished_games,
+            each_once(1));
+  EXPECT_EQ(kept_lists(), 1u);
+
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  const std::map<uint64_t, std::string> openings =
+      started_openings(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  ASSERT_EQ(openings.size(), 6u);
+  for (uint64_t game = 1; game <= 6; game += 2) {
+    EXPECT_EQ(openings.at(game), openings.at(game + 1)) << "games " << game << " and " << game + 1;
+  }
+  EXPECT_NE(openings.at(1), openings.at(3));
+  EXPECT_EQ(kept_lists(), 0u);
+}
+
 // A stop that comes while the last game is played leaves nothing to continue: the tournament
 // ends complete, not paused, and there is nothing to resume.
 TEST_F(RunFrontTest, AStopDuringTheLastGameEndsTheTournamentComplete) {

@@ -159,16 +159,34 @@ Result<std::uint64_t> spool_engine_fens(const EngineProfile& profile, std::uint3
 
 Result<std::shared_ptr<const OpeningList>> spooled_engine_openings(
     const EngineProfile& profile, std::uint32_t count, std::uint64_t seed,
-    const std::optional<std::string>& book, VariantKind variant,
-    const std::filesystem::path& spool) {
-  auto list = [&]() -> Result<std::shared_ptr<const OpeningList>> {
-    auto written = spool_engine_fens(profile, count, seed, book, nullptr, spool);
-    if (!written) return std::unexpected(std::move(written).error());
-    return index_epd_suite(spool, variant, {}, genfens_label(profile));
-  }();
-  std::error_code ec;
-  std::filesystem::remove(spool, ec);
+    const std::optional<std::string>& book, VariantKind variant, const std::filesystem::path& spool,
+    const std::filesystem::path& kept) {
+  auto written = spool_engine_fens(profile, count, seed, book, nullptr, spool);
+  if (written) {
+    if (auto renamed = platform::rename_durably(spool, kept); !renamed) {
+      written =
+          std::unexpected(CoreError(renamed.error())
+                              .with_context(fmt::format("keeping the generated positions as {}",
+                                                        path_display(kept))));
+    }
+  }
+  if (!written) {
+    std::error_code ec;
+    std::filesystem::remove(spool, ec);
+    return std::unexpected(std::move(written).error());
+  }
+  auto list = kept_engine_openings(profile, variant, kept);
+  if (!list) {
+    std::error_code ec;
+    std::filesystem::remove(kept, ec);
+  }
   return list;
+}
+
+Result<std::shared_ptr<const OpeningList>> kept_engine_openings(const EngineProfile& profile,
+                                                                VariantKind variant,
+                                                                const std::filesystem::path& kept) {
+  return index_epd_suite(kept, variant, {}, genfens_label(profile));
 }
 
 }  // namespace vantorelle

@@ -13,6 +13,7 @@
 #include "platform/access_check.hpp"
 #include "platform/path_limits.hpp"
 #include "platform/path_text.hpp"
+#include "scheduler/suite_source.hpp"
 
 namespace vantorelle {
 namespace {
@@ -277,7 +278,7 @@ void check_outputs_are_files(PreflightReport& report) {
 
 // The names a run gives its own entries in its directory, configured outputs placed there included.
 bool is_run_entry(const fs::path& name, const std::vector<ArtifactPath>& artifacts) {
-  if (is_archive_name(name.string())) return true;
+  if (is_archive_name(name.string()) || is_kept_engine_openings_name(name.string())) return true;
   const fs::path& run_dir = artifacts.front().path;
   auto placed_here = [&](const ArtifactPath& artifact) {
     return artifact.path.filename() == name && same_file(artifact.path.parent_path(), run_dir);
