@@ -164,6 +164,62 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
   }
 }
 
+// The openings of each game the log started, by game number (the last start of a game).
+std::map<uint64_t, std::string> started_openings(const std::string& log) {
+  std::map<uint64_t, std::string> openings;
+  for (const std::string& line : lines_of(log)) {
+    auto event = decode_logged_event(line);
+    if (!event) continue;
+    const auto* started = std::get_if<GameStarted>(&event->event);
+    if (started && started->opening && started->opening->fen) {
+      openings[started->game] = *started->opening->fen;
+    }
+  }
+  return openings;
+}
+
+// An engine that answers the same genfens request otherwise each time: the openings it made for
+// a tournament stay with it while it is paused, so the game that follows the pause plays the
+// opening its colour-swapped twin played before, and they go once the tournament is over.
+TEST_F(RunFrontTest, GeneratedOpeningsStayWithAPausedTournament) {
+  write_file("spec.toml",
+             "games = 6\nconcurrency = 1\nseed = 5\n"
+             "[[engine]]\nname = \"Mover\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+             "\"\nargs = [\"--name\", \"Mover\", \"--genfens-random\", \"--await\", \"" +
+                 (dir_ / "gate").string() + "\"]\ndepth = 1\n" +
+                 fake_engine_toml("Quitter", ", \"--reply\", \"illegal\"") +
+                 "[openings]\ngenfens = \"6\"\n");
+  const auto kept_lists = [&] {
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(dir_ / "vantorelle-out")) {
+      if (entry.path().filename().string().starts_with(".genfens-list-")) ++kept;
+    }
+    return kept;
+  };
+  auto child = start({"run", "spec.toml"});
+  ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  ASSERT_TRUE(eventually(
+      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+  write_file("gate", "");
+  Outcome paused = finish(child);
+  ASSERT_EQ(paused.status, 0) << paused.err;
+  ASSERT_EQ(count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).finished_games,
+            each_once(1));
+  EXPECT_EQ(kept_lists(), 1u);
+
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  const std::map<uint64_t, std::string> openings =
+      started_openings(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  ASSERT_EQ(openings.size(), 6u);
+  for (uint64_t game = 1; game <= 6; game += 2) {
+    EXPECT_EQ(openings.at(game), openings.at(game + 1)) << "games " << game << " and " << game + 1;
+  }
+  EXPECT_NE(openings.at(1), openings.at(3));
+  EXPECT_EQ(kept_lists(), 0u);
+}
+
 // A stop that comes while the last game is played leaves nothing to continue: the tournament
 // ends complete, not paused, and there is nothing to resume.
 TEST_F(RunFrontTest, AStopDuringTheLastGameEndsTheTournamentComplete) {
@@ -376,6 +432,44 @@ TEST_F(ResumeFixtureTest, ARerunsRecordsAreCaughtUpApartFromTheEarlierRunsGames)
   EXPECT_EQ(lines_of(epd_after.substr(first_epd.size())).size(), static_cast<size_t>(kGames));
 }
 
+// A user who trims an earlier run's games from the head of the PGN moves the rerun's records
+// to where the log no longer says they begin. The records are then found by their content, and
+// none is written twice.
+TEST_F(ResumeFixtureTest, ATrimmedHeadOfThePgnWritesNoGameTwice) {
+  const std::string outputs = "[output]\npgn = \"games.pgn\"\n";
+  write_file("first.toml", "games = 2\nseed = 3\n" + fake_engine_toml("Omega", "") +
+                               fake_engine_toml("Sigma", "") + outputs);
+  Outcome first = run({"run", "first.toml"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string first_pgn = slurp(dir_ / "games.pgn");
+  ASSERT_EQ(pgn_records(first_pgn).size(), 2u);
+  play_whole_run("Alpha", outputs);
+  const std::vector<std::string> records =
+      pgn_records(slurp(dir_ / "games.pgn").substr(first_pgn.size()));
+  ASSERT_EQ(records.size(), static_cast<size_t>(kGames));
+  const std::string cut = log_after_games(6);
+  const LogCounts logged = count_log(cut);
+  std::string kept;
+  size_t kept_games = 0;
+  for (const std::string& record : records) {
+    if (!logged.finished_games.contains(game_number_of(record))) continue;
+    kept += record;
+    ++kept_games;
+  }
+  ASSERT_EQ(kept_games, 6u);
+  ASSERT_GT(kept.size(), first_pgn.size());
+  set_log(cut);
+  write_file("games.pgn", kept);
+
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
+  expect_complete_log(out());
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  ASSERT_TRUE(pgn.starts_with(kept));
+  EXPECT_EQ(pgn_game_numbers(pgn), each_once(kGames));
+}
+
 // config.toml may be edited while a tournament is paused: a change of how it runs is taken, a
 // change of what its games measure is refused by name and leaves the log as it was.
 TEST_F(ResumeFixtureTest, AChangeToWhatTheGamesMeasureIsRefusedByItsKey) {
@@ -518,6 +612,44 @@ TEST_F(RunFrontTest, ResumeCreatesNothingWhereNoTournamentIs) {
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
   EXPECT_EQ(slurp(dir_ / "base.toml"), "games = 2\n");
   EXPECT_TRUE(fs::is_empty(dir_ / "empty"));
+}
+
+// A tournament whose log was deleted cannot tell which of its games were played. Where its record
+// files or archived logs hold games, resume refuses, naming what is missing and what each way out
+// does, and touches nothing.
+TEST_F(ResumeFixtureTest, ALostLogIsRefusedWhereRecordsOrArchivesHoldGames) {
+  const std::string refusal_head =
+      "Error: vantorelle-out has no event log (vantorelle-out/events.jsonl), yet games already "
+      "played stand in ";
+  const std::string refusal_tail =
+      ": resume cannot tell which games are done and would play every one again. Restore "
+      "events.jsonl to continue the tournament, or play it again from its first game with "
+      "`vantorelle run <specification> --fresh`, which appends the new games to the same record "
+      "files and keeps the archived logs.\n";
+  play_whole_run("Alpha", "[output]\npgn = \"games.pgn\"\n");
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  set_log(log_after_games(4));
+  fs::remove(out() / "events.jsonl");
+  Outcome records = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(records.status, 1);
+  EXPECT_EQ(records.err, refusal_head + "games.pgn" + refusal_tail);
+  EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
+  EXPECT_FALSE(fs::exists(out() / "events.jsonl"));
+
+  fs::remove_all(out());
+  play_whole_run();  // without records
+  play_whole_run();  // the log of the run before is archived
+  std::vector<std::string> archives;
+  for (const auto& entry : fs::directory_iterator(out())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("events-")) archives.push_back(name);
+  }
+  ASSERT_EQ(archives.size(), 1u);
+  fs::remove(out() / "events.jsonl");
+  Outcome archived = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(archived.status, 1);
+  EXPECT_EQ(archived.err, refusal_head + "vantorelle-out/" + archives[0] + refusal_tail);
+  EXPECT_FALSE(fs::exists(out() / "events.jsonl"));
 }
 
 TEST_F(ResumeFixtureTest, ALogWithoutRecordsStartsTheTournamentAfresh) {

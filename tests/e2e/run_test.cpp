@@ -128,40 +128,67 @@ TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
 }
 
-// A symbolic link planted in the output directory where the lock, the staging copy of config.toml
-// or that of the live PGN goes is never written through: its target keeps its content.
+// A symbolic link planted in the output directory where the lock, the log, the staging copy of
+// config.toml or that of the live PGN goes is never written through: its target keeps its content.
+// Nor is one where an engine's transcript or the transcripts directory goes: the run is refused,
+// naming the link.
 TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
   const struct {
     const char* name;
     const char* planted;
     int status;
+    bool directory;  // the link points to a directory
   } cases[] = {
-      {"lock file", "vantorelle.lock", 1},
-      {"staging file", "config.toml.tmp", 0},
-      {"live PGN staging file", "live.pgn.tmp", 0},
+      {"lock file", "vantorelle.lock", 1, false},
+      {"staging file", "config.toml.tmp", 0, false},
+      {"live PGN staging file", "live.pgn.tmp", 0, false},
+      {"transcript file", "transcripts/Mover-worker0.log", 1, false},
+      {"transcripts directory", "transcripts", 1, true},
   };
   write_spec("games = 1\n" + engine_toml("Mover", kFake, "") +
              engine_toml("Quitter", kFake, "\"--reply\", \"illegal\"") +
-             "[output]\nlive-pgn = \"vantorelle-out/live.pgn\"\n");
+             "[output]\nlive-pgn = \"vantorelle-out/live.pgn\"\ndebug = true\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path out = dir_ / "vantorelle-out";
     fs::remove_all(out);
-    fs::create_directories(out);
+    fs::create_directories(out / "transcripts");
     const fs::path victim = dir_ / "victim.txt";
+    const fs::path victim_dir = dir_ / "victim-dir";
     std::ofstream(victim, std::ios::trunc) << "precious\n";
-    fs::create_symlink(victim, out / c.planted);
+    fs::remove_all(victim_dir);
+    fs::create_directories(victim_dir);
+    if (c.directory) {
+      fs::remove(out / c.planted);
+      fs::create_directory_symlink(victim_dir, out / c.planted);
+    } else {
+      fs::create_symlink(victim, out / c.planted);
+    }
     Outcome outcome = run({"spec.toml"});
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     EXPECT_EQ(slurp(victim), "precious\n");
+    EXPECT_TRUE(fs::is_empty(victim_dir));
     if (c.status == 0) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(out / c.planted)));
       EXPECT_NE(slurp(out / "config.toml").find("games = 1"), std::string::npos);
       // After the run the live PGN is an empty file of its own.
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "live.pgn")));
       EXPECT_EQ(slurp(out / "live.pgn"), "");
+    } else if (std::string_view(c.planted).starts_with("transcripts")) {
+      EXPECT_NE(
+          outcome.err.find("'vantorelle-out/" + std::string(c.planted) + "' is a symbolic link"),
+          std::string::npos)
+          << outcome.err;
     }
   }
+  // A link where the log goes, to a file not there yet, would have the run create it elsewhere.
+  const fs::path out = dir_ / "vantorelle-out";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  fs::create_symlink(dir_ / "made-elsewhere.jsonl", out / "events.jsonl");
+  Outcome refused = run({"spec.toml"});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "made-elsewhere.jsonl"));
 }
 
 struct FileFailureCase {

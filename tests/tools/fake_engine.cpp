@@ -75,6 +75,8 @@
 //   --genfens-count K  print K FENs whatever was asked
 //   --genfens-bad-at I the Ith FEN (from 1) has a bad side-to-move field
 //   --genfens-expect TEXT  print nothing when the request line is not exactly TEXT
+//   --genfens-random   choose the first move by the process id and the time instead of S, so that
+//                      the same request is answered otherwise by each process
 //
 // Each search starts with "info string search N" (N counts the "go" lines from 1), so tests can
 // tell which search a line belongs to, and ends with an "info" line with a score and the reply
@@ -163,6 +165,7 @@ struct Options {
   std::optional<int> genfens_count;
   int genfens_bad_at = 0;  // 0: none
   std::optional<std::string> genfens_expect;
+  bool genfens_random = false;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -298,6 +301,7 @@ constexpr Flag kFlags[] = {
     {"--genfens-count", [](Options& o, FlagValues& v) { o.genfens_count = v.number(); }},
     {"--genfens-bad-at", [](Options& o, FlagValues& v) { o.genfens_bad_at = v.number(); }},
     {"--genfens-expect", [](Options& o, FlagValues& v) { o.genfens_expect = v.take(); }},
+    {"--genfens-random", [](Options& o, FlagValues&) { o.genfens_random = true; }},
 };
 
 Options parse_options(int argc, char** argv) {
@@ -679,6 +683,11 @@ void answer_genfens(const Options& options, std::string_view request, Output& ou
   if (auto at = words.find("seed "); at != std::string_view::npos) {
     words.remove_prefix(at + 5);
     std::from_chars(words.data(), words.data() + words.size(), seed);
+  }
+  if (options.genfens_random) {
+    seed = static_cast<std::uint64_t>(::getpid()) +
+           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count() /
+                                      1000);
   }
   auto start = game_from_startpos();
   auto moves = legal_moves(start);

@@ -17,6 +17,7 @@
 #include "runner/carried_totals.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/run_startup.hpp"
+#include "scheduler/suite_source.hpp"
 
 namespace vantorelle {
 namespace {
@@ -98,6 +99,9 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     [[maybe_unused]] const OutputLock& lock, std::optional<RunControl> listened,
     std::optional<HardwareProfile> hardware) {
   const ConsoleSettings settings = console_settings(config);
+  // A new tournament asks the engine for openings of its own; a continued one plays those made
+  // for it before.
+  if (!carried.record_starts) remove_kept_engine_openings(dir);
   // No kibitzer runs without a live PGN, but a bad entry fails the run all the same.
   auto kibitzers = resolve_kibitzers(config);
   if (!kibitzers) {
@@ -158,6 +162,7 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     return std::unexpected(AppError(format_persistence_failure(*failure)));
   }
   if (!outcome) return std::unexpected(AppError::from_core(outcome.error()));
+  if (outcome->stop_cause != kOperatorStopCause) remove_kept_engine_openings(dir);
   if (outcome->stop_cause != kCompletedStopCause) {
     print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
   }

@@ -10,6 +10,7 @@
 #include "config/output_config.hpp"
 #include "config/validation.hpp"
 #include "live/score_text.hpp"
+#include "log/archives.hpp"
 #include "log/event_log_reader.hpp"
 #include "log/event_sink.hpp"
 #include "log/operator_withdrawal.hpp"
@@ -84,6 +85,35 @@ AppResult<void> replacement_cut_short(const std::filesystem::path& dir) {
       path_display(dir))));
 }
 
+// A log that was deleted leaves no trace of which games were played. Where the records or the
+// archived logs show that games were, starting afresh would play them all again and append them
+// to files that hold them: the user decides, knowing what each way does.
+AppResult<void> lost_log_with_games(const TournamentConfig& config,
+                                    const std::filesystem::path& dir) {
+  std::error_code ec;
+  const auto log = std::filesystem::symlink_status(dir / kEventLogFileName, ec).type();
+  if (log != std::filesystem::file_type::not_found) return {};
+  std::vector<std::string> holding;
+  for (const auto* output : {&config.output.pgn, &config.output.epd, &config.output.jsonl}) {
+    if (!*output) continue;
+    std::error_code size_ec;
+    const std::uintmax_t size = std::filesystem::file_size(**output, size_ec);
+    if (!size_ec && size > 0) holding.push_back(path_display(**output));
+  }
+  for (const ArchivedLog& archive : list_archived_logs(dir)) {
+    holding.push_back(path_display(archive.path));
+  }
+  if (holding.empty()) return {};
+  return std::unexpected(AppError(fmt::format(
+      "{} has no event log ({}), yet games already played stand in {}: resume cannot tell "
+      "which games are done and would play every one again. Restore {} to continue the tournament, "
+      "or "
+      "play it again from its first game with `vantorelle run <specification> --fresh`, which "
+      "appends the new games to the same record files and keeps the archived logs.",
+      path_display(dir), path_display(dir / kEventLogFileName), joined(holding),
+      kEventLogFileName)));
+}
+
 constexpr std::string_view kFinishedText = "this tournament already finished; nothing to resume";
 
 AppError finished_error() {
@@ -120,7 +150,8 @@ void LogReplay::take(const LoggedEvent& record) {
     replayed_.participants = start->participants;
     replayed_.state.seed = start->seed;
     replayed_.state.record_starts =
-        RecordStarts{start->pgn_start.value_or(0), start->epd_start.value_or(0)};
+        RecordStarts{start->pgn_start.value_or(0), start->epd_start.value_or(0), start->pgn_head,
+                     start->epd_head};
     replayed_.terms = start->terms;
   } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
     if (ended->result.reason == Termination::Voided) return;
@@ -175,7 +206,7 @@ AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir) {
 }
 
 AppResult<void> empty_event_log(const std::filesystem::path& dir) {
-  auto file = platform::open_for_append(dir / kEventLogFileName);
+  auto file = platform::open_own_file_for_append(dir / kEventLogFileName);
   platform::IoResult<void> emptied =
       file ? platform::truncate_file(file->get(), 0) : std::unexpected(file.error());
   if (!emptied) {
@@ -194,6 +225,9 @@ AppResult<Resumption> resume_from_log(const TournamentConfig& config,
   if (records->records() == 0) {
     if (auto cut_short = replacement_cut_short(dir); !cut_short) {
       return std::unexpected(std::move(cut_short.error()));
+    }
+    if (auto lost = lost_log_with_games(config, dir); !lost) {
+      return std::unexpected(std::move(lost.error()));
     }
     if (gate) {
       if (auto passed = gate(); !passed) return std::unexpected(std::move(passed.error()));

@@ -24,9 +24,13 @@ void append_game(std::string& text, uint64_t number, const LiveGame& game,
                  pgn_tag_value(game.black));
   fmt::format_to(out, "[Result \"*\"]\n[GameNumber \"{}\"]\n", number);
   if (chess960_rules(game.variant)) text += "[Variant \"Fischerandom\"]\n";
-  if (game.start_fen) fmt::format_to(out, "[SetUp \"1\"]\n[FEN \"{}\"]\n", *game.start_fen);
+  std::optional<std::string> start_fen;
+  if (game.start_fen) {
+    start_fen = pgn_fen_tag_value(*game.start_fen, game.variant);
+    fmt::format_to(out, "[SetUp \"1\"]\n[FEN \"{}\"]\n", *start_fen);
+  }
   text += '\n';
-  PgnMoveNumbers numbers(game.start_fen);
+  PgnMoveNumbers numbers(start_fen);
   for (const auto& [side, san] : game.moves) {
     numbers.before_move(text, side);
     text += san;

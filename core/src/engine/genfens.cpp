@@ -11,7 +11,9 @@
 #include "engine/process.hpp"
 #include "engine/search.hpp"
 #include "openings/epd_suite.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/line_writer.hpp"
+#include "platform/path_text.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -150,34 +152,58 @@ Result<std::uint64_t> spool_engine_fens(const EngineProfile& profile, std::uint3
                                         std::uint64_t seed, const std::optional<std::string>& book,
                                         const std::atomic<bool>* cancel,
                                         const std::filesystem::path& spool) {
+  // A full disk or a missing directory says which file of which directory it concerns: the spool
+  // is the program's own, and its name is nowhere in the user's specification.
+  const auto spool_failed = [&](const IoError& error) {
+    const std::filesystem::path dir = spool.has_parent_path() ? spool.parent_path() : ".";
+    return std::unexpected(CoreError(error).with_context(
+        fmt::format("writing the generated positions to the spool {} in the directory {}",
+                    path_display(spool), path_display(dir))));
+  };
   auto writer = platform::LineWriter::create(spool);
-  if (!writer) return std::unexpected(CoreError(writer.error()));
+  if (!writer) return spool_failed(writer.error());
   auto taken = stream_engine_fens(profile, count, seed, book, cancel, [&](Opening&& opening) {
     if (!opening.fen) return Result<void>{};
     if (auto written = writer->write_line(*opening.fen); !written) {
-      return Result<void>(std::unexpected(CoreError(written.error())));
+      return Result<void>(spool_failed(written.error()));
     }
     return Result<void>{};
   });
   if (!taken) return taken;
-  if (auto finished = writer->finish(); !finished) {
-    return std::unexpected(CoreError(finished.error()));
-  }
+  if (auto finished = writer->finish(); !finished) return spool_failed(finished.error());
   return taken;
 }
 
 Result<std::shared_ptr<const OpeningList>> spooled_engine_openings(
     const EngineProfile& profile, std::uint32_t count, std::uint64_t seed,
-    const std::optional<std::string>& book, VariantKind variant,
-    const std::filesystem::path& spool) {
-  auto list = [&]() -> Result<std::shared_ptr<const OpeningList>> {
-    auto written = spool_engine_fens(profile, count, seed, book, nullptr, spool);
-    if (!written) return std::unexpected(std::move(written).error());
-    return index_epd_suite(spool, variant, {}, genfens_label(profile));
-  }();
-  std::error_code ec;
-  std::filesystem::remove(spool, ec);
+    const std::optional<std::string>& book, VariantKind variant, const std::filesystem::path& spool,
+    const std::filesystem::path& kept) {
+  auto written = spool_engine_fens(profile, count, seed, book, nullptr, spool);
+  if (written) {
+    if (auto renamed = platform::rename_durably(spool, kept); !renamed) {
+      written =
+          std::unexpected(CoreError(renamed.error())
+                              .with_context(fmt::format("keeping the generated positions as {}",
+                                                        path_display(kept))));
+    }
+  }
+  if (!written) {
+    std::error_code ec;
+    std::filesystem::remove(spool, ec);
+    return std::unexpected(std::move(written).error());
+  }
+  auto list = kept_engine_openings(profile, variant, kept);
+  if (!list) {
+    std::error_code ec;
+    std::filesystem::remove(kept, ec);
+  }
   return list;
+}
+
+Result<std::shared_ptr<const OpeningList>> kept_engine_openings(const EngineProfile& profile,
+                                                                VariantKind variant,
+                                                                const std::filesystem::path& kept) {
+  return index_epd_suite(kept, variant, {}, genfens_label(profile));
 }
 
 }  // namespace vantorelle

@@ -65,11 +65,17 @@ Result<std::uint64_t> spool_engine_fens(const EngineProfile& profile, std::uint3
                                         const std::filesystem::path& spool);
 
 // The positions of spool_engine_fens as a list of openings under the rules of `variant`, labelled
-// as read_genfens_line labels them, read back from `spool` when games take them. The list keeps
-// the file open, and its name is removed once the list is made, or when anything fails.
+// as read_genfens_line labels them, read back when games take them. Once whole, `spool` is
+// renamed `kept`, where the positions stay for a resumed run to take the same openings; a failure
+// removes the spool.
 Result<std::shared_ptr<const OpeningList>> spooled_engine_openings(
     const EngineProfile& profile, std::uint32_t count, std::uint64_t seed,
-    const std::optional<std::string>& book, VariantKind variant,
-    const std::filesystem::path& spool);
+    const std::optional<std::string>& book, VariantKind variant, const std::filesystem::path& spool,
+    const std::filesystem::path& kept);
+
+// The list spooled_engine_openings kept at `kept`, read again as it made it.
+Result<std::shared_ptr<const OpeningList>> kept_engine_openings(const EngineProfile& profile,
+                                                                VariantKind variant,
+                                                                const std::filesystem::path& kept);
 
 }  // namespace vantorelle

@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <system_error>
+
+#include "platform/dir_handle.hpp"
 #include "platform/file_io.hpp"
 #include "platform/local_time.hpp"
+#include "platform/path_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -24,17 +29,55 @@ std::string format_time_of_day(const platform::LocalDateTime& t) {
   return fmt::format("{:02}:{:02}:{:02}.{:03}", t.hour, t.minute, t.second, t.millisecond);
 }
 
+// A link where the run keeps its transcripts was planted by someone else, and following it would
+// write the engines' dialogue wherever it points.
+CoreError planted_link(const std::filesystem::path& path) {
+  return CoreError(IoError::custom(
+      IoError::Kind::InvalidInput,
+      fmt::format("'{}' is a symbolic link: the run writes transcripts only into its own "
+                  "directory and files; remove the link",
+                  path_display(path))));
+}
+
+// The transcript file and the directory holding it belong to the run: neither is reached through
+// a link, while the directory above them is taken as the user named it.
+Result<platform::UniqueFd> open_own_file(const std::filesystem::path& path) {
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path above = dir.has_parent_path() ? dir.parent_path() : ".";
+  std::error_code ec;
+  std::filesystem::create_directories(above, ec);
+  if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  auto base = platform::DirHandle::open(above);
+  if (!base) return std::unexpected(CoreError(std::move(base).error()));
+  const std::string dir_name = dir.filename().string();
+  auto own = base->open_child(dir_name);
+  if (!own && own.error().os_code() == ENOENT) {
+    if (auto made = base->make_child(dir_name); !made && made.error().os_code() != EEXIST) {
+      return std::unexpected(CoreError(std::move(made).error()));
+    }
+    own = base->open_child(dir_name);
+  }
+  if (!own) {
+    // A link opened as a directory without being followed fails as no directory at all.
+    if (auto kind = base->kind_of(dir_name); kind && *kind == platform::EntryKind::Symlink) {
+      return std::unexpected(planted_link(dir));
+    }
+    return std::unexpected(CoreError(std::move(own).error()));
+  }
+  auto file = own->open_for_append(path.filename().string());
+  if (!file && platform::is_symlink_error(file.error())) {
+    return std::unexpected(planted_link(path));
+  }
+  if (!file) return std::unexpected(CoreError(std::move(file).error()));
+  return std::move(*file);
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Transcript>> Transcript::open(const std::filesystem::path& path,
                                                      std::uint64_t limit_bytes) {
-  if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(CoreError::from_error_code(ec));
-  }
-  auto file = platform::open_for_append(path);
-  if (!file) return std::unexpected(CoreError(std::move(file).error()));
+  auto file = open_own_file(path);
+  if (!file) return std::unexpected(std::move(file).error());
   auto size = platform::file_size(file->get());
   if (!size) return std::unexpected(CoreError(std::move(size).error()));
   return std::shared_ptr<Transcript>(new Transcript(std::move(*file), *size, limit_bytes));

@@ -27,7 +27,8 @@ inline constexpr std::uint64_t kTranscriptLimitBytes = std::uint64_t{64} << 20;
 class Transcript {
  public:
   // Creates the missing parent directories and opens `path` for appending. What the file already
-  // holds counts towards `limit_bytes`.
+  // holds counts towards `limit_bytes`. The file and its directory are the run's own: a symbolic
+  // link at either is refused, never followed.
   static Result<std::shared_ptr<Transcript>> open(
       const std::filesystem::path& path, std::uint64_t limit_bytes = kTranscriptLimitBytes);
 

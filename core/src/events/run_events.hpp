@@ -32,6 +32,10 @@ struct TournamentStarted {
   std::optional<uint64_t> epd_start{};
   // What its games measure, as the TOML text a continued run must match; absent in older logs.
   std::optional<std::string> terms{};
+  // Digests of what stood before those starts (the PGN's and the EPD's), which tell a resumed run
+  // whether the starts still hold; absent for an empty file, and in older logs.
+  std::optional<uint64_t> pgn_head{};
+  std::optional<uint64_t> epd_head{};
   friend bool operator==(const TournamentStarted&, const TournamentStarted&) = default;
 };
 
@@ -67,7 +71,8 @@ struct JsonFields<TournamentStarted> : json_fields::Rows {
       field<&E::name>("name"), field<&E::participants, TextListCodec>("participants"),
       field<&E::seed>("seed"), field<&E::format>("format"),
       field<&E::planned_games>("planned_games"), field<&E::pgn_start>("pgn_start"),
-      field<&E::epd_start>("epd_start"), field<&E::terms>("terms"));
+      field<&E::epd_start>("epd_start"), field<&E::terms>("terms"), field<&E::pgn_head>("pgn_head"),
+      field<&E::epd_head>("epd_head"));
 };
 
 template <>

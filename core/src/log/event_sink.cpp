@@ -75,7 +75,7 @@ platform::IoResult<void> end_with_complete_line(int fd) {
 }  // namespace
 
 Result<std::unique_ptr<EventSink>> open_event_log_sink(const std::filesystem::path& path) {
-  auto fd = platform::open_for_append(path);
+  auto fd = platform::open_own_file_for_append(path);
   if (!fd) return std::unexpected(fd.error());
   std::filesystem::path dir = path.parent_path();
   // Also what makes the run's config.toml entry durable: it is written without a sync of its own.

@@ -30,7 +30,8 @@ class EventSink {
 // Opens the log at `path` for appending (created when missing, never truncated) behind an
 // 8192-byte buffer; the sink flushes what is still buffered when it is destroyed. Its directory is
 // synced once the log is open: the log's entry, and every entry made there before (a run's
-// config.toml), then survive a crash.
+// config.toml), then survive a crash. A symbolic link at `path` is refused, never written
+// through: the log is the run's own file.
 //
 // A process that died in the middle of an append leaves a torn last line, and a new line glued
 // to it, or put after it, would make the log unreadable for good. So the file is first made to

@@ -123,6 +123,11 @@ IoResult<UniqueFd> DirHandle::create_file(std::string_view name) const {
   return open_at(fd_.get(), text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
 }
 
+IoResult<UniqueFd> DirHandle::open_for_append(std::string_view name) const {
+  std::string text(name);
+  return open_at(fd_.get(), text.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW, 0644);
+}
+
 IoResult<void> DirHandle::make_child(std::string_view name) const {
   std::string text(name);
   if (::mkdirat(fd_.get(), text.c_str(), 0755) != 0)

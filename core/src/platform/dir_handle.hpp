@@ -55,6 +55,10 @@ class DirHandle {
   // exists, a dangling link included.
   IoResult<UniqueFd> create_file(std::string_view name) const;
 
+  // The file `name` opened for reading and appending: created (mode 0644 less the umask)
+  // when missing, never truncated. A link at `name` is not followed: it fails with ELOOP.
+  IoResult<UniqueFd> open_for_append(std::string_view name) const;
+
   // A new child directory `name`; fails when any entry of that name exists.
   IoResult<void> make_child(std::string_view name) const;
 

@@ -28,6 +28,10 @@ IoResult<UniqueFd> open_for_append(const std::filesystem::path& path) {
   return open_file(path, O_RDWR | O_APPEND | O_CREAT);
 }
 
+IoResult<UniqueFd> open_own_file_for_append(const std::filesystem::path& path) {
+  return open_file(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW);
+}
+
 IoResult<void> write_whole_file(const std::filesystem::path& path, std::string_view data) {
   auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (!file) return std::unexpected(file.error());

@@ -17,6 +17,10 @@ IoResult<UniqueFd> open_for_reading(const std::filesystem::path& path);
 // truncated. Every write lands at the end of the file, whatever was read before.
 IoResult<UniqueFd> open_for_append(const std::filesystem::path& path);
 
+// The same for a file the program names itself in a directory of its own: a symbolic link at
+// `path` is not followed, and fails with ELOOP, so that nothing planted there redirects the writes.
+IoResult<UniqueFd> open_own_file_for_append(const std::filesystem::path& path);
+
 // Creates `path` or truncates the file there, and writes `data` into it.
 IoResult<void> write_whole_file(const std::filesystem::path& path, std::string_view data);
 

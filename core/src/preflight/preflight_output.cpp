@@ -13,6 +13,7 @@
 #include "platform/access_check.hpp"
 #include "platform/path_limits.hpp"
 #include "platform/path_text.hpp"
+#include "scheduler/suite_source.hpp"
 
 namespace vantorelle {
 namespace {
@@ -60,6 +61,21 @@ void probe_ancestor(PreflightReport& report, const fs::path& ancestor) {
     report.resource_checks.push_back(
         passed_check("output_parent", ancestor, "existing ancestor allows creating output files"));
   }
+}
+
+bool is_link(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
+// The run writes its transcripts only into a directory and files of its own: a link there would
+// send an engine's dialogue wherever it points.
+void push_planted_link(PreflightReport& report, const fs::path& path) {
+  push_preflight_error(report, "output.transcripts_link", "output.debug",
+                       fmt::format("'{}' is a symbolic link; the run writes transcripts only into "
+                                   "a directory and files of its own",
+                                   path_display(path)),
+                       "Remove the link; the run creates what it needs.");
 }
 
 bool is_directory_path(const fs::path& path) {
@@ -165,6 +181,14 @@ std::vector<ArtifactPath> run_files(const std::vector<ArtifactPath>& artifacts) 
   return files;
 }
 
+// Whether `path` would lie in the run directory `run_dir` under a name of the log's archives,
+// which log pruning lists and deletes.
+bool has_archive_name(const fs::path& path, const fs::path& run_dir) {
+  const fs::path destination = real_destination(path);
+  return is_archive_name(destination.filename().string()) &&
+         destination.parent_path() == real_destination(run_dir);
+}
+
 bool is_configured_output(const ArtifactPath& artifact) {
   return artifact.kind == "pgn" || artifact.kind == "epd" || artifact.kind == "jsonl" ||
          artifact.kind == "live_pgn";
@@ -183,6 +207,14 @@ void check_output_collisions(PreflightReport& report) {
                            "'-' does not mean standard output here: it would create a file "
                            "named '-'",
                            "Choose a file path for this output.");
+      continue;
+    }
+    if (has_archive_name(artifact.path, artifacts.front().path)) {
+      push_preflight_error(report, "output.path_collision", field,
+                           fmt::format("'{}' has the name of an archived event log in the run "
+                                       "directory: `prune` would delete it as one",
+                                       path_display(artifact.path)),
+                           "Give the output a name that does not start with \"events-\".");
       continue;
     }
     auto other = std::ranges::find_if(
@@ -246,7 +278,7 @@ void check_outputs_are_files(PreflightReport& report) {
 
 // The names a run gives its own entries in its directory, configured outputs placed there included.
 bool is_run_entry(const fs::path& name, const std::vector<ArtifactPath>& artifacts) {
-  if (is_archive_name(name.string())) return true;
+  if (is_archive_name(name.string()) || is_kept_engine_openings_name(name.string())) return true;
   const fs::path& run_dir = artifacts.front().path;
   auto placed_here = [&](const ArtifactPath& artifact) {
     return artifact.path.filename() == name && same_file(artifact.path.parent_path(), run_dir);
@@ -389,7 +421,9 @@ void check_output_paths(PreflightReport& report) {
   for (const ArtifactPath& artifact : artifacts) {
     if (artifact.kind == "run_directory" || artifact.path == "-") continue;
     if (artifact.kind == "transcripts") {
-      if (path_exists(artifact.path) && !is_directory_path(artifact.path)) {
+      if (is_link(artifact.path)) {
+        push_planted_link(report, artifact.path);
+      } else if (path_exists(artifact.path) && !is_directory_path(artifact.path)) {
         push_preflight_error(
             report, "output.transcripts_not_directory", "output.debug",
             fmt::format("'{}' exists but is not a directory", path_display(artifact.path)),
@@ -411,7 +445,13 @@ void check_transcript_paths(PreflightReport& report, const OutputConfig& output,
   const std::vector<std::string> stems = transcript_stems(engines);
   const fs::path dir = run_directory_of(output) / kTranscriptsDirName;
   const std::uint64_t last_worker = workers == 0 ? 0 : workers - 1;
+  // Inside a link the files are not looked at: the link itself is refused.
+  const bool dir_holds_files = !is_link(dir) && is_directory_path(dir);
   for (std::size_t i = 0; i < stems.size(); ++i) {
+    for (std::uint64_t worker = 0; dir_holds_files && worker <= last_worker; ++worker) {
+      const fs::path file = dir / transcript_file_name(stems[i], worker);
+      if (is_link(file)) push_planted_link(report, file);
+    }
     check_path_length(report, dir / transcript_file_name(stems[i], last_worker),
                       fmt::format("engine[{}].name", i),
                       "Give the engine a shorter `name` (its transcript file is named after it), "

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "chess/chess_game.hpp"
 #include "platform/local_time.hpp"
 #include "records/record_file.hpp"
 #include "util/number_reading.hpp"
@@ -72,7 +73,8 @@ std::string today() {
   return fmt::format("{:04}.{:02}.{:02}", now.year, now.month, now.day);
 }
 
-void add_tags(std::string& out, const PgnContext& context, const GameRecord& record) {
+void add_tags(std::string& out, const PgnContext& context, const GameRecord& record,
+              const std::optional<std::string>& start_fen) {
   add_tag(out, "Event", pgn_tag_value(context.event));
   add_tag(out, "Site", pgn_tag_value(context.site));
   add_tag(out, "Date", today());
@@ -82,9 +84,9 @@ void add_tags(std::string& out, const PgnContext& context, const GameRecord& rec
   add_tag(out, "Result", pgn_result(record.result.outcome));
   add_tag(out, "GameNumber", fmt::format("{}", record.setup.game));
   if (chess960_rules(record.variant)) add_tag(out, "Variant", "Fischerandom");
-  if (record.start_fen) {
+  if (start_fen) {
     add_tag(out, "SetUp", "1");
-    add_tag(out, "FEN", *record.start_fen);
+    add_tag(out, "FEN", *start_fen);
   }
   if (record.white_time_control == record.black_time_control) {
     add_tag(out, "TimeControl", format_time_control(record.white_time_control));
@@ -97,7 +99,9 @@ void add_tags(std::string& out, const PgnContext& context, const GameRecord& rec
     add_tag(out, "Termination", *termination);
   }
   const auto& opening = record.setup.opening;
-  if (!record.start_fen && opening && opening->fen) add_tag(out, "OpeningFEN", *opening->fen);
+  if (!start_fen && opening && opening->fen) {
+    add_tag(out, "OpeningFEN", pgn_fen_tag_value(*opening->fen, record.variant));
+  }
   out += '\n';
 }
 
@@ -122,9 +126,10 @@ std::string move_comment(const PgnContext& context, const MoveRecord& move) {
   return fmt::format("{{{} {}s{}}}", score, secs, pv);
 }
 
-void add_movetext(std::string& out, const PgnContext& context, const GameRecord& record) {
+void add_movetext(std::string& out, const PgnContext& context, const GameRecord& record,
+                  const std::optional<std::string>& start_fen) {
   std::string line;
-  PgnMoveNumbers numbers(record.start_fen);
+  PgnMoveNumbers numbers(start_fen);
   for (const MoveRecord& move : record.moves) {
     std::string piece;
     numbers.before_move(piece, move.side);
@@ -140,6 +145,11 @@ void add_movetext(std::string& out, const PgnContext& context, const GameRecord&
 }
 
 }  // namespace
+
+std::string pgn_fen_tag_value(std::string_view start_fen, VariantKind variant) {
+  auto game = game_from_fen(start_fen, variant);
+  return game ? position_fen(*game) : std::string(start_fen);
+}
 
 std::string pgn_tag_value(std::string_view value) {
   std::string escaped;
@@ -201,8 +211,10 @@ void wrap_movetext(std::string& output, std::string& line, std::string_view piec
 
 std::string render_pgn_game(const PgnContext& context, const GameRecord& record) {
   std::string out;
-  add_tags(out, context, record);
-  add_movetext(out, context, record);
+  std::optional<std::string> start_fen;
+  if (record.start_fen) start_fen = pgn_fen_tag_value(*record.start_fen, record.variant);
+  add_tags(out, context, record, start_fen);
+  add_movetext(out, context, record, start_fen);
   return out;
 }
 

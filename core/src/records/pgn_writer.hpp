@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "chess/variant.hpp"
 #include "color.hpp"
 #include "error.hpp"
 #include "records/game_record.hpp"
@@ -31,6 +32,11 @@ std::string render_pgn_game(const PgnContext& context, const GameRecord& record)
 // Control characters, which would end the tag line or make the file unreadable, go as in
 // pgn_comment_text.
 std::string pgn_tag_value(std::string_view value);
+
+// The FEN tag of a game that starts from `start_fen` under `variant`: the FEN rendered from the
+// position it describes, so that a book's spacing or a field a reader would refuse never reaches
+// the record; the text as it is where it cannot be read.
+std::string pgn_fen_tag_value(std::string_view start_fen, VariantKind variant);
 
 // Text from outside (an engine's principal variation, a kibitzer's line) made fit for a brace
 // comment, which has no escape: each brace becomes the matching parenthesis, so it cannot end the

@@ -13,6 +13,7 @@
 #include "platform/file_lines.hpp"
 #include "platform/path_text.hpp"
 #include "records/pgn_scanner.hpp"
+#include "util/fnv.hpp"
 #include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
@@ -43,6 +44,7 @@ class PgnTail final : public PgnVisitor {
 
   void game_started(std::uint64_t) override {
     number_.reset();
+    moves_ = kNoMovesDigest;
     white_.clear();
     black_.clear();
   }
@@ -58,12 +60,14 @@ class PgnTail final : public PgnVisitor {
     }
   }
 
+  void move(std::string_view token) override { moves_ = moves_digest(moves_, token); }
+
   void game_ended(const PgnGameEnd& game) override {
     torn_.reset();
     if (!game.complete) {
       torn_ = game.start;
     } else if (number_) {
-      seen_(PgnFileGame{*number_, white_, black_});
+      seen_(PgnFileGame{*number_, white_, black_, moves_});
     }
   }
 
@@ -74,6 +78,7 @@ class PgnTail final : public PgnVisitor {
   std::optional<std::uint64_t> number_;
   std::string white_;
   std::string black_;
+  std::uint64_t moves_ = kNoMovesDigest;
 };
 
 struct OpenRecordFile {
@@ -119,17 +124,35 @@ platform::IoResult<void> settle_tail(int fd, std::uint64_t from, std::uint64_t s
   return platform::write_all(fd, std::string(line_ends - present, '\n'));
 }
 
+// How many bytes before a record start its digest covers: enough that text cut from or added to
+// the head shifts what lies there, little enough to read at every start.
+constexpr std::size_t kHeadDigestBytes = std::size_t{1} << 16;
+
+platform::IoResult<std::uint64_t> head_digest(int fd, std::uint64_t offset) {
+  auto head = bytes_before(fd, offset, kHeadDigestBytes);
+  if (!head) return std::unexpected(head.error());
+  return fnv1a_64(*head);
+}
+
 template <typename Scan>
 Result<TailRepair> repair_file(const std::filesystem::path& path, std::uint64_t from,
-                               std::size_t line_ends, Scan&& scan) {
+                               std::optional<std::uint64_t> head, std::size_t line_ends,
+                               Scan&& scan) {
   const auto context = [&] { return fmt::format("repairing {}", path_display(path)); };
   auto file = open_existing(path);
   if (!file) return std::unexpected(std::move(file.error()).with_context(context()));
   if (!*file) return TailRepair{};
   const int fd = (*file)->fd.get();
   const std::uint64_t size = (*file)->size;
-  // A file shorter than where the records began was replaced since: all of it is the run's.
-  if (from > size) from = 0;
+  // A file shorter than where the records began was replaced since, and one whose text before it
+  // changed was edited: either way the offset no longer shows where the run's records begin.
+  bool head_changed = from > size;
+  if (!head_changed && head && from > 0) {
+    auto digest = head_digest(fd, from);
+    if (!digest) return std::unexpected(CoreError(digest.error()).with_context(context()));
+    head_changed = *digest != *head;
+  }
+  if (head_changed) from = 0;
   std::optional<std::uint64_t> cut;
   auto read = platform::for_each_line(fd, from, size, [&](const platform::FileLine& line) {
     scan.line(line);
@@ -139,7 +162,7 @@ Result<TailRepair> repair_file(const std::filesystem::path& path, std::uint64_t 
   platform::IoResult<void> settled =
       read ? settle_tail(fd, from, size, cut, line_ends) : std::unexpected(read.error());
   if (!settled) return std::unexpected(CoreError(settled.error()).with_context(context()));
-  return TailRepair{cut.has_value()};
+  return TailRepair{cut.has_value(), head_changed};
 }
 
 class EpdScan {
@@ -162,14 +185,30 @@ class EpdScan {
 
 }  // namespace
 
+std::uint64_t moves_digest(std::uint64_t digest, std::string_view san) {
+  return fnv1a_64_extend(fnv1a_64_extend(digest, san), " ");
+}
+
+Result<std::optional<std::uint64_t>> record_head_digest(const std::filesystem::path& path,
+                                                        std::uint64_t offset) {
+  auto file = open_existing(path);
+  if (!file) return std::unexpected(std::move(file).error());
+  if (!*file) return std::nullopt;
+  auto digest = head_digest((*file)->fd.get(), std::min(offset, (*file)->size));
+  if (!digest) return std::unexpected(CoreError(digest.error()));
+  return *digest;
+}
+
 Result<TailRepair> repair_pgn_file(const std::filesystem::path& path, std::uint64_t from,
-                                   const std::function<void(const PgnFileGame&)>& seen) {
-  return repair_file(path, from, 2, PgnTail(seen));
+                                   const std::function<void(const PgnFileGame&)>& seen,
+                                   std::optional<std::uint64_t> head) {
+  return repair_file(path, from, head, 2, PgnTail(seen));
 }
 
 Result<TailRepair> repair_epd_file(const std::filesystem::path& path, std::uint64_t from,
-                                   const std::function<void(std::string_view)>& seen) {
-  return repair_file(path, from, 1, EpdScan(seen));
+                                   const std::function<void(std::string_view)>& seen,
+                                   std::optional<std::uint64_t> head) {
+  return repair_file(path, from, head, 1, EpdScan(seen));
 }
 
 }  // namespace vantorelle

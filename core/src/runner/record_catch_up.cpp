@@ -1,5 +1,6 @@
 #include "runner/record_catch_up.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "log/event_log_reader.hpp"
 #include "records/epd_writer.hpp"
@@ -35,22 +37,36 @@ std::string_view without_line_end(std::string_view line) {
   return line;
 }
 
+// Games of the PGN file that carry a logged game's number and players, by number: the digests of
+// their moves. Where the file's head changed, they may be an earlier run's games of the same
+// number, and only the moves tell.
+using PgnCandidates = std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>;
+
+std::uint64_t logged_moves_digest(const GameRecord& record) {
+  std::uint64_t digest = kNoMovesDigest;
+  for (const MoveRecord& move : record.moves) digest = moves_digest(digest, move.san);
+  return digest;
+}
+
 // The records the files lack, rebuilt from the games' events as the log is read: the PGN text of
 // the games the PGN file lacks, and the EPD line of each game beyond those the EPD file holds.
+// The games in `pgn_check` are present unless their moves differ from every candidate's.
 class RecordRebuild {
  public:
   RecordRebuild(const TournamentConfig& config, std::span<const EngineProfile> participants,
                 const std::unordered_map<std::uint64_t, LoggedGame>& finished,
-                std::unordered_set<std::uint64_t> pgn_wanted, std::optional<LineCounts> epd_present)
+                std::unordered_set<std::uint64_t> pgn_wanted, PgnCandidates pgn_check,
+                std::optional<LineCounts> epd_present)
       : participants_(participants),
         finished_(finished),
         pgn_wanted_(std::move(pgn_wanted)),
+        pgn_check_(std::move(pgn_check)),
         epd_present_(std::move(epd_present)),
         context_(run_pgn_context(config)) {}
 
   void take(LoggedEvent& logged) {
     if (auto* started = std::get_if<GameStarted>(&logged.event)) {
-      if (!pgn_wanted_.contains(started->game)) return;
+      if (!pgn_wanted_.contains(started->game) && !pgn_check_.contains(started->game)) return;
       // A game played again (voided before) starts over.
       GameRecord& record = building_[started->game];
       record = GameRecord{};
@@ -90,10 +106,17 @@ class RecordRebuild {
     if (black) record.black_time_control = black->tc;
     if (epd_present_) take_epd_line(epd_line(record), record.setup.game);
     // Only a game whose every move the log holds can be written as it was played.
-    if (built && record.moves.size() == ended.plies) {
+    if (built && record.moves.size() == ended.plies && !in_file(record)) {
       context_.white_pov = {white && white->whitepov, black && black->whitepov};
       pgn_texts_[record.setup.game] = render_pgn_game(context_, record);
     }
+  }
+
+  bool in_file(const GameRecord& record) const {
+    auto candidates = pgn_check_.find(record.setup.game);
+    return candidates != pgn_check_.end() &&
+           std::ranges::find(candidates->second, logged_moves_digest(record)) !=
+               candidates->second.end();
   }
 
   void take_epd_line(std::string line, std::uint64_t game) {
@@ -108,6 +131,7 @@ class RecordRebuild {
   std::span<const EngineProfile> participants_;
   const std::unordered_map<std::uint64_t, LoggedGame>& finished_;
   std::unordered_set<std::uint64_t> pgn_wanted_;
+  PgnCandidates pgn_check_;
   std::optional<LineCounts> epd_present_;  // absent without an EPD file
   PgnContext context_;
   std::map<std::uint64_t, GameRecord> building_;
@@ -119,20 +143,24 @@ class RecordRebuild {
 
 Result<RecordCatchUp> catch_up_game_records(
     const TournamentConfig& config, std::span<const EngineProfile> participants,
-    const std::filesystem::path& dir,
-    const std::unordered_map<std::uint64_t, LoggedGame>& finished, const RecordStarts& starts) {
+    const std::filesystem::path& dir, const std::unordered_map<std::uint64_t, LoggedGame>& finished,
+    const RecordStarts& starts) {
   const OutputConfig& output = config.output;
   RecordCatchUp done;
   std::unordered_set<std::uint64_t> pgn_wanted;
+  PgnCandidates pgn_check;
   if (output.pgn) {
-    std::unordered_set<std::uint64_t> present;
-    auto repaired = repair_pgn_file(*output.pgn, starts.pgn, [&](const PgnFileGame& game) {
-      auto logged = finished.find(game.number);
-      if (logged != finished.end() && logged->second.white == game.white &&
-          logged->second.black == game.black) {
-        present.insert(game.number);
-      }
-    });
+    PgnCandidates present;
+    auto repaired = repair_pgn_file(
+        *output.pgn, starts.pgn,
+        [&](const PgnFileGame& game) {
+          auto logged = finished.find(game.number);
+          if (logged != finished.end() && logged->second.white == game.white &&
+              logged->second.black == game.black) {
+            present[game.number].push_back(game.moves);
+          }
+        },
+        starts.pgn_head);
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.pgn_cut = repaired->cut;
     for (const auto& [number, game] : finished) {
@@ -140,18 +168,21 @@ Result<RecordCatchUp> catch_up_game_records(
         pgn_wanted.insert(number);
       }
     }
+    // Read whole, the file may hold an earlier run's game under a number of this one.
+    if (repaired->head_changed) pgn_check = std::move(present);
   }
   std::optional<LineCounts> epd_present;
   if (output.epd) {
     epd_present.emplace();
     auto repaired = repair_epd_file(
-        *output.epd, starts.epd, [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; });
+        *output.epd, starts.epd, [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; },
+        starts.epd_head);
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.epd_cut = repaired->cut;
   }
-  if (pgn_wanted.empty() && !output.epd) return done;
+  if (pgn_wanted.empty() && pgn_check.empty() && !output.epd) return done;
 
-  RecordRebuild rebuild(config, participants, finished, std::move(pgn_wanted),
+  RecordRebuild rebuild(config, participants, finished, std::move(pgn_wanted), std::move(pgn_check),
                         std::move(epd_present));
   auto read = for_each_logged_event(
       dir, [](std::string_view) {},

@@ -27,12 +27,13 @@ struct RecordCatchUp {
 // in `finished` that the file lacks. Only what the tournament wrote counts: each file is read from
 // its offset in `starts`, so games of earlier runs appended to the same file are never taken for
 // this tournament's. A PGN game is present when a game of the file has its number
-// (GameNumber tag) and its White and Black; an EPD line when the file holds one more line equal
-// to the game's line than games before it took. The records are rebuilt from `dir`'s events.jsonl;
-// `participants` give the engines' time controls and score views.
+// (GameNumber tag) and its White and Black, and, where the text before the offset changed since
+// the tournament began (the whole file is then read), also its moves; an EPD line when the file
+// holds one more line equal to the game's line than games before it took. The records are rebuilt
+// from `dir`'s events.jsonl; `participants` give the engines' time controls and score views.
 Result<RecordCatchUp> catch_up_game_records(
     const TournamentConfig& config, std::span<const EngineProfile> participants,
-    const std::filesystem::path& dir,
-    const std::unordered_map<std::uint64_t, LoggedGame>& finished, const RecordStarts& starts);
+    const std::filesystem::path& dir, const std::unordered_map<std::uint64_t, LoggedGame>& finished,
+    const RecordStarts& starts);
 
 }  // namespace vantorelle

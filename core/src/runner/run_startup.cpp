@@ -7,9 +7,10 @@
 
 #include "config/enums.hpp"
 #include "config/game_terms.hpp"
-#include "preflight/preflight_schedule.hpp"
 #include "host/hardware_probe.hpp"
 #include "host/resources.hpp"
+#include "preflight/preflight_schedule.hpp"
+#include "records/record_tail.hpp"
 
 namespace vantorelle {
 
@@ -29,6 +30,14 @@ std::optional<std::uint64_t> record_file_size(const std::optional<std::filesyste
   return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
+// The digest of what a record file holds before the run's records, when it holds anything.
+std::optional<std::uint64_t> record_file_head(const std::optional<std::filesystem::path>& path,
+                                              std::optional<std::uint64_t> start) {
+  if (!path || start.value_or(0) == 0) return std::nullopt;
+  auto digest = record_head_digest(*path, *start);
+  return digest ? *digest : std::nullopt;
+}
+
 void publish_start(const Tournament& t, const Scheduler& scheduler, const HardwareProfile& hardware,
                    const ResourcePlan& plan) {
   TournamentStarted started{tournament_name(t.config), participant_names(t), t.seed,
@@ -39,9 +48,13 @@ void publish_start(const Tournament& t, const Scheduler& scheduler, const Hardwa
   if (t.record_starts) {
     if (output.pgn) started.pgn_start = t.record_starts->pgn;
     if (output.epd) started.epd_start = t.record_starts->epd;
+    if (output.pgn) started.pgn_head = t.record_starts->pgn_head;
+    if (output.epd) started.epd_head = t.record_starts->epd_head;
   } else {
     started.pgn_start = record_file_size(output.pgn);
     started.epd_start = record_file_size(output.epd);
+    started.pgn_head = record_file_head(output.pgn, started.pgn_start);
+    started.epd_head = record_file_head(output.epd, started.epd_start);
   }
   if (auto terms = game_terms_text(t.config)) started.terms = std::move(*terms);
   // Published together, so that one sync makes both durable.

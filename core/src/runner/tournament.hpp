@@ -54,6 +54,10 @@ struct LoggedWithdrawal {
 struct RecordStarts {
   std::uint64_t pgn = 0;
   std::uint64_t epd = 0;
+  // The digests of what stood before those offsets (record_head_digest), which show whether the
+  // offsets still hold; absent for an empty or missing file, and in logs that predate them.
+  std::optional<std::uint64_t> pgn_head{};
+  std::optional<std::uint64_t> epd_head{};
   friend bool operator==(const RecordStarts&, const RecordStarts&) = default;
 };
 

@@ -9,6 +9,7 @@
 #include "openings/suite.hpp"
 #include "platform/leftovers.hpp"
 #include "platform/process_id.hpp"
+#include "util/fnv.hpp"
 
 namespace vantorelle {
 namespace {
@@ -49,20 +50,53 @@ class SuiteSource final : public OpeningSource {
 // file a killed run left there is known by its name and removed by the next.
 constexpr std::string_view kGenfensSpoolPrefix = ".genfens-";
 
+// Once whole they stay in the run directory under a name that tells the request they answer, so
+// that a resumed tournament plays the same openings however the engine would answer again.
+constexpr std::string_view kKeptGenfensPrefix = ".genfens-list-";
+constexpr std::string_view kKeptGenfensSuffix = ".epd";
+
+std::string kept_genfens_name(const EngineProfile& engine, const GenfensRequest& request,
+                              std::uint64_t seed, VariantKind variant) {
+  std::string request_text = fmt::format("{}\n{}\n", engine.name, engine.cmd);
+  for (const std::string& arg : engine.args) request_text += arg + "\n";
+  request_text += fmt::format("{}\n{}\n{}\n{}", request.count, request.book.value_or(""), seed,
+                              static_cast<int>(variant));
+  return fmt::format("{}{:016x}{}", kKeptGenfensPrefix, fnv1a_64(request_text), kKeptGenfensSuffix);
+}
+
 Result<std::shared_ptr<const OpeningList>> spooled_engine_fens(const EngineProfile& engine,
                                                                const GenfensRequest& request,
                                                                std::uint64_t seed,
                                                                VariantKind variant,
                                                                const std::filesystem::path& dir) {
+  const std::filesystem::path kept = dir / kept_genfens_name(engine, request, seed, variant);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(kept, ec))) {
+    return kept_engine_openings(engine, variant, kept);
+  }
+  remove_kept_engine_openings(dir);
   platform::remove_stale_leftovers(dir, kGenfensSpoolPrefix, std::filesystem::file_type::regular);
   const std::filesystem::path spool =
       dir / fmt::format("{}{}", kGenfensSpoolPrefix, platform::current_process_id());
-  std::error_code ec;
   std::filesystem::remove(spool, ec);
-  return spooled_engine_openings(engine, request.count, seed, request.book, variant, spool);
+  return spooled_engine_openings(engine, request.count, seed, request.book, variant, spool, kept);
 }
 
 }  // namespace
+
+bool is_kept_engine_openings_name(std::string_view name) {
+  return name.starts_with(kKeptGenfensPrefix) && name.ends_with(kKeptGenfensSuffix);
+}
+
+void remove_kept_engine_openings(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (!is_kept_engine_openings_name(it->path().filename().string())) continue;
+    std::error_code removed;
+    std::filesystem::remove(it->path(), removed);
+  }
+}
 
 OpeningServices standard_opening_services() {
   return OpeningServices{

@@ -30,21 +30,22 @@ TEST(LivePgnText, GamesInNumberOrderWithTheirTagsMovesAndComments) {
                       "4k3/8/8/3p4/8/8/8/Q3K2R b K - 0 12",
                       1,
                       VariantKind::Chess960};
-  games[9] = LiveGame{"E", "F", {}, "8/8/8/8/8/8/8/K1k5 w - -", 3, VariantKind::Standard};
+  // The FEN tags are rendered from the positions, whatever the spacing of the opening's text.
+  games[9] = LiveGame{"E", "F", {}, "8/8/8/8/8/8/8/K1k5\tw  - -", 3, VariantKind::Standard};
   KibitzerComments comments;
   comments[7] = {KibitzerComment{"Fish", "+0.35", "g8f6 d2d4", 12},
                  KibitzerComment{"Mate", "#-3", "", std::nullopt}};
   EXPECT_EQ(live_pgn_text(games, "Cup \"24\"", comments),
             "[Event \"Cup \\\"24\\\"\"]\n[Round \"1\"]\n[White \"C\"]\n[Black \"D\"]\n"
             "[Result \"*\"]\n[GameNumber \"3\"]\n[Variant \"Fischerandom\"]\n[SetUp \"1\"]\n"
-            "[FEN \"4k3/8/8/3p4/8/8/8/Q3K2R b K - 0 12\"]\n\n"
+            "[FEN \"4k3/8/8/3p4/8/8/8/Q3K2R b H - 0 12\"]\n\n"
             "12... Qxd5 13. O-O *\n\n"
             "[Event \"Cup \\\"24\\\"\"]\n[Round \"2\"]\n[White \"Al \\\"The\\\" Pal\"]\n"
             "[Black \"B\\\\ot\"]\n[Result \"*\"]\n[GameNumber \"7\"]\n\n"
             "1. e4 e5 2. Nf3 {Fish +0.35/12 pv g8f6 d2d4} {Mate #-3} *\n\n"
             "[Event \"Cup \\\"24\\\"\"]\n[Round \"3\"]\n[White \"E\"]\n[Black \"F\"]\n"
             "[Result \"*\"]\n[GameNumber \"9\"]\n[SetUp \"1\"]\n"
-            "[FEN \"8/8/8/8/8/8/8/K1k5 w - -\"]\n\n*\n\n");
+            "[FEN \"8/8/8/8/8/8/8/K1k5 w - - 0 1\"]\n\n*\n\n");
   EXPECT_EQ(live_pgn_text({}, "Cup", comments), "");
 }
 

@@ -3,10 +3,13 @@
 #include "engine/genfens.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
 
+#include "../platform/temp_dir.hpp"
 #include "chess/chess_game.hpp"
 #include "uci_test_support.hpp"
 
@@ -86,6 +89,42 @@ TEST(Genfens, CountsBadFensAndEmptyAnswers) {
   auto spawn = generate_engine_fens(missing, 1, 1, std::nullopt);
   ASSERT_FALSE(spawn);
   EXPECT_TRUE(spawn.error().display().starts_with("engine 'fake': spawn '/nonexistent/engine': "));
+}
+
+// The spool is a file of the program's own, named nowhere in the specification: a failure to
+// write it (a full disk, here a file size limit; a directory that went away) names the spool and
+// its directory.
+TEST(Genfens, AFailingSpoolIsNamedWithItsDirectory) {
+  testing::TempDir tmp;
+  auto profile = testing::fake_profile({"--genfens-expect", "genfens 3 seed 42 book None"});
+  const struct {
+    const char* name;
+    std::filesystem::path spool;
+    rlim_t size_limit;  // RLIM_INFINITY: none
+    std::string cause;
+  } cases[] = {
+      {"no room", tmp.path() / ".genfens-1", 10, "File too large (os error 27)"},
+      {"no directory", tmp.path() / "gone" / ".genfens-1", RLIM_INFINITY,
+       "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = c.size_limit;
+    auto* old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto spooled = spool_engine_fens(profile, 3, 42, std::nullopt, nullptr, c.spool);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(spooled);
+    EXPECT_EQ(spooled.error().contexts(),
+              std::vector<std::string>{"writing the generated positions to the spool " +
+                                       c.spool.string() + " in the directory " +
+                                       c.spool.parent_path().string()});
+    EXPECT_EQ(spooled.error().display(), "io error: " + c.cause);
+  }
 }
 
 // Waits out the 30 s an engine always has.

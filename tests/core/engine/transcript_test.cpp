@@ -95,5 +95,47 @@ TEST(TranscriptLimit, CountsWhatTheFileAlreadyHolds) {
   EXPECT_EQ(untimed(lines[2]), kCutNote);
 }
 
+// A link planted where the run keeps its transcripts, at the file or at the directory, is
+// refused with a message naming it; what the link points to is never written.
+TEST(TranscriptFiles, APlantedLinkIsRefusedNotWrittenThrough) {
+  testing::TempDir dir;
+  const fs::path run = dir.path() / "run";
+  const fs::path victim = dir.path() / "victim.txt";
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  const struct {
+    const char* name;
+    bool directory_link;
+  } cases[] = {{"link at the file", false}, {"link at the directory", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(run);
+    fs::remove_all(elsewhere);
+    fs::create_directories(run);
+    fs::create_directories(elsewhere);
+    std::ofstream(victim, std::ios::trunc) << "precious\n";
+    const fs::path planted = c.directory_link ? run / "transcripts" : run / "transcripts" / "A.log";
+    if (c.directory_link) {
+      fs::create_directory_symlink(elsewhere, planted);
+    } else {
+      fs::create_directories(run / "transcripts");
+      fs::create_symlink(victim, planted);
+    }
+    auto transcript = Transcript::open(run / "transcripts" / "A.log", kLimit);
+    ASSERT_FALSE(transcript);
+    EXPECT_EQ(transcript.error().display(),
+              "io error: '" + planted.string() +
+                  "' is a symbolic link: the run writes transcripts only into its own directory "
+                  "and files; remove the link");
+    EXPECT_EQ(read_text(victim), "precious\n");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
+  // Without a link the directory is made and the file written.
+  fs::remove_all(run);
+  auto made = open_transcript(run / "transcripts" / "A.log", kLimit);
+  ASSERT_TRUE(made);
+  made->write_line(TranscriptDirection::Sent, "uci");
+  EXPECT_EQ(untimed(read_text(run / "transcripts" / "A.log")), ">> uci\n");
+}
+
 }  // namespace
 }  // namespace vantorelle

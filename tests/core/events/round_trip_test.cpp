@@ -47,7 +47,9 @@ std::vector<RoundTrip> round_trip_cases() {
   const Crosstable crosstable{{"alpha", "beta"}, {{0, 1, 1, 0, 0, 1.0}}};
   return {
       {"start, every value",
-       TournamentStarted{"Duel", {"a", "b"}, 5, "match", 2, 1024, 0, "games = 2\n"}, false},
+       TournamentStarted{
+           "Duel", {"a", "b"}, 5, "match", 2, 1024, 0, "games = 2\n", 18446744073709551615u, 7},
+       false},
       {"start, bare", TournamentStarted{"Cup", {}, 0, "knockout", {}, {}, {}, {}}, false},
       {"environment", RunEnvironmentCaptured{host, plan}, false},
       {"human player, every value",

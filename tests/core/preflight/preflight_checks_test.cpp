@@ -103,6 +103,44 @@ TEST_F(PreflightTest, RunDirectoryThatIsAFile) {
             "'" + (dir_ / "run").string() + "' is not a directory");
 }
 
+// A link where the run keeps its transcripts, at the directory or at a file the run will write,
+// would send the engines' dialogues wherever it points: refused, naming the link.
+TEST_F(PreflightTest, LinksWhereTranscriptsGoAreRefused) {
+  const fs::path transcripts = dir_ / "run" / "transcripts";
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  const struct {
+    const char* name;
+    fs::path link;
+    bool directory;
+  } cases[] = {
+      {"the directory", transcripts, true},
+      {"the file of the second worker", transcripts / "beta-worker1.log", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "run");
+    fs::create_directories(c.directory ? dir_ / "run" : transcripts);
+    if (c.directory) {
+      fs::create_directory_symlink(elsewhere, c.link);
+    } else {
+      fs::create_symlink(elsewhere / "victim.log", c.link);
+    }
+    PreflightReport report = preflight("concurrency = 2\n" + kEngines + output("debug = true"));
+    ASSERT_EQ(codes(report.blocking_errors), std::vector<std::string>{"output.transcripts_link"})
+        << render_preflight_result(report);
+    EXPECT_EQ(report.blocking_errors[0].field, "output.debug");
+    EXPECT_EQ(report.blocking_errors[0].problem,
+              "'" + c.link.string() +
+                  "' is a symbolic link; the run writes transcripts only into a directory and "
+                  "files of its own");
+  }
+  fs::remove_all(dir_ / "run");
+  fs::create_directories(transcripts);
+  PreflightReport clean = preflight("concurrency = 2\n" + kEngines + output("debug = true"));
+  EXPECT_TRUE(clean.blocking_errors.empty()) << render_preflight_result(clean);
+}
+
 TEST_F(PreflightTest, ArtifactTargets) {
   fs::create_directories(dir_ / "games.pgn");
   touch(dir_ / "live.pgn");
@@ -130,6 +168,7 @@ TEST_F(PreflightTest, ArtifactTargets) {
 // An output that shares its file with another output, or with the run's log, recorded
 // specification, lock or a file the run writes aside before renaming it, would destroy what the
 // other wrote: refused however the path is spelled, and through links to what is not there yet.
+// So is one in the run directory under an archived log's name, which pruning deletes.
 TEST_F(PreflightTest, OutputsThatShareAFile) {
   fs::create_directories(dir_ / "run");
   touch(dir_ / "real.pgn");
@@ -182,6 +221,20 @@ TEST_F(PreflightTest, OutputsThatShareAFile) {
        "'" + here +
            "/ahead-relative/x/../config.toml' is also the config file: both would be written into "
            "one file"},
+      {"epd with an archived log's name in the run directory",
+       "epd = \"" + run + "/events-20990101-000000.jsonl\"", "output.epd",
+       "'" + run +
+           "/events-20990101-000000.jsonl' has the name of an archived event log in the run "
+           "directory: `prune` would delete it as one"},
+      {"pgn with a compressed archive's name, spelled otherwise",
+       "pgn = \"" + run + "/x/../events-20990101-000000-2.jsonl.gz\"", "output.pgn",
+       "'" + run +
+           "/x/../events-20990101-000000-2.jsonl.gz' has the name of an archived event log in "
+           "the run directory: `prune` would delete it as one"},
+      {"an archive's name outside the run directory",
+       "epd = \"" + here + "/events-20990101-000000.jsonl\"", "", ""},
+      {"a name that merely starts like an archive's", "epd = \"" + run + "/events-mine.jsonl\"", "",
+       ""},
       {"every output its own file",
        "pgn = \"" + here + "/a.pgn\"\nepd = \"" + here + "/a.epd\"\njsonl = \"" + here +
            "/a.jsonl\"\nlive-pgn = \"" + here + "/live.pgn\"",

@@ -160,17 +160,16 @@ TEST(PgnWriterTest, Chess960GameFromAFenWithBlackToMove) {
             "[GameNumber \"2\"]\n"
             "[Variant \"Fischerandom\"]\n"
             "[SetUp \"1\"]\n"
-            "[FEN \"" +
-                fen +
-                "\"]\n"
-                "[WhiteTimeControl \"10+0.1\"]\n"
-                "[BlackTimeControl \"1.5/move\"]\n"
-                "[PlyCount \"3\"]\n"
-                "[Termination \"abandoned\"]\n"
-                "\n"
-                "23... d5 {+0.15/12 1.00s pv d7d5 c2c4} 24. O-O {+0.00/9 0.00s}\n"
-                "Qxd4 {-4M/30 3.00s} {White's connection stalls} 0-1\n"
-                "\n");
+            // The tag is rendered from the position: Chess960 castling by the rooks' files.
+            "[FEN \"nbbrknrq/pppppppp/8/8/3P4/8/PPP1PPPP/NBBRKNRQ b GDgd - 0 23\"]\n"
+            "[WhiteTimeControl \"10+0.1\"]\n"
+            "[BlackTimeControl \"1.5/move\"]\n"
+            "[PlyCount \"3\"]\n"
+            "[Termination \"abandoned\"]\n"
+            "\n"
+            "23... d5 {+0.15/12 1.00s pv d7d5 c2c4} 24. O-O {+0.00/9 0.00s}\n"
+            "Qxd4 {-4M/30 3.00s} {White's connection stalls} 0-1\n"
+            "\n");
 }
 
 TEST(PgnWriterTest, UnterminatedGameWithoutMoves) {
@@ -268,6 +267,34 @@ TEST(PgnWriterTest, MoveNumbersFollowTheStartFen) {
     std::string text = render_pgn_game(default_context(), record);
     std::string movetext = text.substr(text.find("\n\n") + 2);
     EXPECT_EQ(movetext, c.movetext + " {Voided by operator} *\n\n") << c.fen.value_or("start");
+  }
+}
+
+// A book's FEN may be spaced with tabs and runs of blanks, name an en-passant square no capture
+// can use, or leave out its counters: the tag shows the FEN of the position itself, which every
+// PGN reader takes.
+TEST(PgnWriterTest, TheFenTagIsRenderedFromThePosition) {
+  const struct {
+    const char* name;
+    std::string given;
+    std::string tag;
+  } cases[] = {
+      {"a tab and two blanks", "4k3/8/8/8/8/8/8/4K2R\tw  K - 3 40",
+       "4k3/8/8/8/8/8/8/4K2R w K - 3 40"},
+      {"an en-passant square no pawn can take",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+      {"four fields", "4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRecord record;
+    record.start_fen = c.given;
+    record.setup.opening = opening_with_fen("book.pgn:1", c.given);
+    record.result = result(GameOutcome::Unterminated, Termination::Voided);
+    const std::string text = render_pgn_game(default_context(), record);
+    EXPECT_NE(text.find("[FEN \"" + c.tag + "\"]\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\t'), std::string::npos) << text;
   }
 }
 

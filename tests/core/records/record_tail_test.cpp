@@ -149,6 +149,51 @@ TEST(RecordTail, ARunsRecordsAreReadFromWhereTheyBegin) {
   EXPECT_EQ(slurp(path), epd_earlier + line + "\n");
 }
 
+// The offset where a run's records begin holds while the text before it is what the run found;
+// once the head was edited (an earlier run's game cut from the top, a changed byte) the whole file
+// is read and the caller is told, and the games' moves come with them to tell runs apart.
+TEST(RecordTail, AnEditedHeadMakesTheWholeFileRead) {
+  const std::string earlier = game(1) + game(2);
+  struct Case {
+    const char* name;
+    std::string now;  // the file at resume, the run having written game(3) after `earlier`
+    std::vector<uint64_t> seen;
+    bool head_changed;
+  };
+  std::string changed_byte = earlier + game(3);
+  changed_byte[earlier.size() - 20] = 'x';
+  const std::vector<Case> cases = {
+      {"the head as it was", earlier + game(3), {3}, false},
+      {"the first game cut from the top", game(2) + game(3), {2, 3}, true},
+      {"a byte before the offset changed", changed_byte, {1, 2, 3}, true},
+      {"the file now shorter than the offset", game(3), {3}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir tmp;
+    const auto path = tmp.path() / "games.pgn";
+    write_text(path, earlier);
+    auto head = record_head_digest(path, earlier.size());
+    ASSERT_TRUE(head.has_value()) << head.error().display();
+    ASSERT_TRUE(head->has_value());
+    write_text(path, c.now);
+    std::vector<uint64_t> seen;
+    std::vector<uint64_t> moves;
+    auto repaired = repair_pgn_file(
+        path, earlier.size(),
+        [&](const PgnFileGame& g) {
+          seen.push_back(g.number);
+          moves.push_back(g.moves);
+        },
+        *head);
+    ASSERT_TRUE(repaired.has_value()) << repaired.error().display();
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(repaired->head_changed, c.head_changed);
+    const std::uint64_t e4_e5 = moves_digest(moves_digest(kNoMovesDigest, "e4"), "e5");
+    EXPECT_EQ(moves, std::vector<uint64_t>(c.seen.size(), e4_e5));
+  }
+}
+
 // A file size limit stands in for a full disk: the write stores part of the record, then fails.
 TEST(RecordFile, AnAppendThatFailsPartWayLeavesTheFileAsItWas) {
   testing::TempDir tmp;
