@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../core/platform/process_table.hpp"
 #include "dispatch_support.hpp"
 
 namespace vantorelle::e2e {
@@ -236,6 +237,38 @@ TEST_F(DispatchCommand, RefusedBeforeAnyWorkerStarts) {
     EXPECT_EQ(run.out, "") << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "jobs"));
+}
+
+// A worker command is asked to end with SIGTERM, which a launcher such as srun needs to release
+// its job, whether dispatch is told to stop or killed outright (then by the kernel and the guard).
+TEST_F(DispatchCommand, AStoppedDispatchAsksItsWorkerToEnd) {
+  write("match.toml", fake_match(2));
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    const std::filesystem::path told = dir_ / ("told-" + std::to_string(signal));
+    const std::filesystem::path started = dir_ / ("started-" + std::to_string(signal));
+    // Its standard error goes nowhere: the shell reports its killed `sleep` there, to a reader
+    // that is gone.
+    auto spec = worker_spec("trapping.toml", "trapping",
+                            {"/bin/sh", "-c",
+                             "exec 2>/dev/null; cat >/dev/null; trap 'echo TERM >> \"" +
+                                 told.string() + "\"; exit 0' TERM; echo $$ > \"" +
+                                 started.string() + "\"; while :; do sleep 0.1; done"});
+    platform::SpawnOptions options;
+    options.program = VANTORELLE_BINARY;
+    options.args = {"dispatch", "match.toml", "--worker-spec", spec};
+    options.dir = dir_;
+    options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
+    auto dispatcher = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(dispatcher) << dispatcher.error().display();
+    ASSERT_TRUE(testing::eventually([&] { return slurp(started).ends_with("\n"); }));
+    const pid_t worker = std::stoi(slurp(started));
+    ::kill(dispatcher->pid(), signal);
+    auto ended = dispatcher->wait_for(std::chrono::seconds(60));
+    EXPECT_TRUE(ended && *ended);
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(worker); }));
+    EXPECT_TRUE(slurp(told).starts_with("TERM\n")) << slurp(told);
+  }
 }
 
 }  // namespace

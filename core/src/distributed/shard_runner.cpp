@@ -23,6 +23,9 @@ using Attempt = std::expected<WorkerResponse, ChainedError>;
 
 // Of each output of a worker only this much of its end is kept.
 constexpr size_t kKeptOutputBytes = kMaxResponseBytes;
+// How long a worker command is given to end after SIGTERM before it is killed: srun, for one,
+// takes a moment to cancel its job step and release the job.
+constexpr std::chrono::seconds kWorkerStopGrace{10};
 // Output quoted in a message is cut to about this many bytes.
 constexpr size_t kShownOutputBytes = 2000;
 
@@ -197,6 +200,7 @@ Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
   options.program = spec.cmd;
   options.args = spec.args;
   options.dir = spec.dir;
+  options.stop_grace = kWorkerStopGrace;
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {
     return std::unexpected(

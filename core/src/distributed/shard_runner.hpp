@@ -36,6 +36,9 @@ struct ShardRun {
 // `games_requested` games, and a successful answer whose standings are not those of one match
 // between the two engines: exactly their two rows, each of the answer's games, one side's wins
 // the other's losses, equal draws, and points equal to wins and half the draws.
+// An attempt is stopped with SIGTERM to its process group and killed only after a grace (a
+// launcher such as srun releases its job on SIGTERM, and keeps it on SIGKILL), also by the guard
+// when this program dies.
 ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
                              const ShardExpectation& expected);
 

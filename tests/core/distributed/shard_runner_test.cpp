@@ -390,6 +390,24 @@ TEST(ShardRunner, WorkerThatOutlivesItsTimeoutIsStoppedAndRetried) {
   }
 }
 
+// A launcher such as srun releases what it holds elsewhere on SIGTERM, not on SIGKILL.
+TEST(ShardRunner, AWorkerPastItsTimeoutIsAskedToEndBeforeItIsKilled) {
+  testing::TempDir dir;
+  const auto told = dir.path() / "told";
+  WorkerSpec spec = shell_worker("trap 'echo TERM > \"" + told.string() +
+                                     "\"; exit 0' TERM; cat >/dev/null; while :; do sleep 0.1; "
+                                     "done",
+                                 0);
+  spec.timeout_seconds = 1;
+  ShardRun run = run_shard_on_worker(spec, kRequest, kMatch);
+  ASSERT_FALSE(run.result);
+  EXPECT_EQ(run.result.error().one_line(), "worker 'w' did not answer within 1 s and was stopped");
+  std::ifstream in(told);
+  std::string signal;
+  EXPECT_TRUE(std::getline(in, signal));
+  EXPECT_EQ(signal, "TERM");
+}
+
 // The worker cuts what its error quotes, so that a failure about a huge request still reaches the
 // dispatcher whole, as that failure.
 TEST(ShardRunner, AWorkersFailureWithAHugeErrorIsThatFailure) {
