@@ -230,19 +230,21 @@ std::string worker_request_to_compact_json(const WorkerRequest& request) {
 }
 
 ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
-                             const ShardExpectation& expected) {
+                             const ShardExpectation& expected, const RetryObserver& on_retry) {
   const std::string request_json = worker_request_to_compact_json(request);
+  // Clamped so that converting the pause to the clock's nanoseconds cannot overflow.
+  constexpr uint64_t kLongestPause = uint64_t{1} << 42;  // about 139 years
+  const std::chrono::milliseconds pause(std::min(spec.retry_delay_ms, kLongestPause));
   ShardRun shard{0, std::unexpected(ChainedError::message("unknown error"))};
   for (;;) {
-    if (shard.attempts > 0 && spec.retry_delay_ms > 0) {
-      // Clamped so that converting the pause to the clock's nanoseconds cannot overflow.
-      constexpr uint64_t kLongestPause = uint64_t{1} << 42;  // about 139 years
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(std::min(spec.retry_delay_ms, kLongestPause)));
-    }
     shard.result = attempt_once(spec, request, expected, request_json);
     ++shard.attempts;
     if (shard.result || shard.attempts > spec.retries) return shard;
+    if (on_retry) {
+      on_retry(
+          RetryNotice{shard.attempts, uint64_t{spec.retries} + 1, shard.result.error(), pause});
+    }
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }
 }
 

@@ -427,5 +427,19 @@ TEST(ShardRunner, AWorkersFailureWithAHugeErrorIsThatFailure) {
   EXPECT_NE(run.result->error->find(" bytes cut ...]"), std::string::npos);
 }
 
+TEST(ShardRunner, EveryRetryIsToldWithItsPauseBeforeIt) {
+  WorkerSpec spec = shell_worker("exit 3", 2);
+  spec.retry_delay_ms = 5;
+  std::vector<std::string> told;
+  ShardRun run = run_shard_on_worker(spec, kRequest, kMatch, [&](const RetryNotice& retry) {
+    told.push_back(fmt::format("{} of {}, {} ms: {}", retry.failed_attempt, retry.attempts_allowed,
+                               retry.pause.count(), retry.failure.one_line()));
+  });
+  EXPECT_EQ(run.attempts, 3u);
+  EXPECT_EQ(told,
+            (std::vector<std::string>{"1 of 3, 5 ms: worker 'w' exited with exit code: 3: ",
+                                      "2 of 3, 5 ms: worker 'w' exited with exit code: 3: "}));
+}
+
 }  // namespace
 }  // namespace vantorelle
