@@ -87,7 +87,7 @@ void tell_guard(GuardMessage message) {
 // The guard's whole life: it holds nothing of ours but the pipe, ignores the signals a terminal
 // or a service manager sends to our group, and ends only when the pipe closes.
 [[noreturn]] void run_guard(int read_fd, const std::string& mark) {
-  ::prctl(PR_SET_NAME, "vantorelle-guard");
+  ::prctl(PR_SET_NAME, kGuardProcessName);
   ::setpgid(0, 0);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
     ::signal(sig, SIG_IGN);

@@ -35,6 +35,12 @@ namespace vantorelle::platform {
 // for a child replaces or removes it (process.hpp).
 inline constexpr std::string_view kGuardVariable = "VANTORELLE_GUARD";
 
+// The guard's process name, which `ps -e`, `pgrep` and `pkill` match (without -f): free of this
+// program's name, so that `pkill vantorelle` ends the program and leaves the guard to end what
+// the program started. (Forked, not executed, the guard keeps this program's command line, so
+// `pkill -f vantorelle` matches it too.)
+inline constexpr const char* kGuardProcessName = "vt-child-guard";
+
 // Forks the guard and makes this program a child subreaper. Call once, at start-up, before any
 // thread is started. Without it the other calls do nothing.
 IoResult<void> start_child_guard();
