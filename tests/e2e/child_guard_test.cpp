@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,8 +161,10 @@ class NestedRuns : public ::testing::Test {
     return platform::ChildProcess::spawn(options);
   }
 
-  // Once `count` processes wrote their ids, kills `outer` and expects them all to end.
-  void kill_and_expect_no_survivor(platform::ChildProcess& outer, std::size_t count) {
+  // Once `count` processes wrote their ids, kills `outer` (or does `kill`) and expects them all
+  // to end.
+  void kill_and_expect_no_survivor(platform::ChildProcess& outer, std::size_t count,
+                                   const std::function<void()>& kill = {}) {
     std::vector<pid_t> daemons;
     ASSERT_TRUE(testing::eventually(
         [&] {
@@ -171,7 +174,11 @@ class NestedRuns : public ::testing::Test {
           return daemons.size() >= count;
         },
         std::chrono::seconds(60)));
-    ::kill(outer.pid(), SIGKILL);
+    if (kill) {
+      kill();
+    } else {
+      ::kill(outer.pid(), SIGKILL);
+    }
     for (pid_t daemon : daemons) {
       EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(daemon); }, 60s))
           << "process " << daemon << " survived";
@@ -210,6 +217,34 @@ TEST_F(NestedRuns, KillingARunEndsARunStartedInsideItsEngine) {
   auto outer = start_program({"probe", "--proto", "uci", outer_engine.string()});
   ASSERT_TRUE(outer) << outer.error().display();
   kill_and_expect_no_survivor(*outer, 1);
+}
+
+// The name a process goes by in /proc/PID/comm, which `pkill` and `pgrep` match without -f.
+std::string process_name(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// `pkill -9 vantorelle` kills at once every process whose name holds "vantorelle": the program,
+// not its guard, which then ends what the program's engine left outside its group. Matched here
+// as pkill matches, among the program and its children only.
+TEST_F(NestedRuns, PkillByTheProgramsNameLeavesTheGuardToEndWhatLeftItsGroup) {
+  auto engine = engine_script("engine.sh");
+  auto prober = start_program({"probe", "--proto", "uci", engine.string()});
+  ASSERT_TRUE(prober) << prober.error().display();
+  kill_and_expect_no_survivor(*prober, 1, [&] {
+    std::vector<pid_t> named;
+    std::vector<pid_t> processes = children_of(prober->pid());
+    ASSERT_GE(processes.size(), 2u);  // the guard and the engine
+    processes.push_back(prober->pid());
+    for (pid_t pid : processes) {
+      if (process_name(pid).find("vantorelle") != std::string::npos) named.push_back(pid);
+    }
+    EXPECT_EQ(named, std::vector<pid_t>{prober->pid()});
+    for (pid_t pid : named) ::kill(pid, SIGKILL);
+  });
 }
 
 // The mark by which the guard finds what left its group cannot be cleared by a configuration:

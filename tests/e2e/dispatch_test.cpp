@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../core/platform/process_table.hpp"
 #include "dispatch_support.hpp"
 
 namespace vantorelle::e2e {
@@ -208,6 +209,7 @@ TEST_F(DispatchCommand, RefusedBeforeAnyWorkerStarts) {
   write("match.toml", fake_match(2));
   write("odd.toml", fake_match(3));
   write("bad-spec.toml", "name = \"w\"\n");
+  write("years.toml", "name = \"w\"\ncmd = \"w\"\nretries = 4294967295\n");
   auto spec = worker_spec("local.toml", "local", local_worker("jobs"));
   const RefusedCase cases[] = {
       {"no_worker_spec", {"match.toml"}, 2, "error: "},
@@ -224,6 +226,11 @@ TEST_F(DispatchCommand, RefusedBeforeAnyWorkerStarts) {
        1,
        "Error: parsing bad-spec.toml\n\nCaused by:\n    "},
       {"missing_config", {"absent.toml", "--worker-spec", spec}, 1, "Error: loading absent.toml\n"},
+      {"pauses_of_years",
+       {"match.toml", "--worker-spec", "years.toml"},
+       1,
+       "Error: parsing years.toml\n\nCaused by:\n    `retries` = 4294967295 with `retry_delay_ms` "
+       "= 250 would pause for more than a day between attempts"},
       {"job_without_permitted_characters",
        {"match.toml", "--worker-spec", spec, "--job", "./"},
        1,
@@ -236,6 +243,50 @@ TEST_F(DispatchCommand, RefusedBeforeAnyWorkerStarts) {
     EXPECT_EQ(run.out, "") << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "jobs"));
+}
+
+TEST_F(DispatchCommand, EveryRetryIsSaidWithItsPause) {
+  write("match.toml", fake_match(2));
+  write("gone.toml", "name = \"gone\"\ncmd = \"" + (dir_ / "no-such-program").string() +
+                         "\"\nretries = 2\nretry_delay_ms = 1\n");
+  auto run = dispatch({"match.toml", "--worker-spec", "gone.toml", "--job", "r"});
+  EXPECT_EQ(run.status, 1);
+  const std::string failure = "launching worker 'gone': No such file or directory\n";
+  EXPECT_EQ(run.err, "shard r-001: attempt 1 of 3 failed, trying again in 1 ms: " + failure +
+                         "shard r-001: attempt 2 of 3 failed, trying again in 1 ms: " + failure +
+                         "Error: one or more distributed shards failed\n");
+}
+
+// A worker command is asked to end with SIGTERM, which a launcher such as srun needs to release
+// its job, whether dispatch is told to stop or killed outright (then by the kernel and the guard).
+TEST_F(DispatchCommand, AStoppedDispatchAsksItsWorkerToEnd) {
+  write("match.toml", fake_match(2));
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    const std::filesystem::path told = dir_ / ("told-" + std::to_string(signal));
+    const std::filesystem::path started = dir_ / ("started-" + std::to_string(signal));
+    // Its standard error goes nowhere: the shell reports its killed `sleep` there, to a reader
+    // that is gone.
+    auto spec = worker_spec("trapping.toml", "trapping",
+                            {"/bin/sh", "-c",
+                             "exec 2>/dev/null; cat >/dev/null; trap 'echo TERM >> \"" +
+                                 told.string() + "\"; exit 0' TERM; echo $$ > \"" +
+                                 started.string() + "\"; while :; do sleep 0.1; done"});
+    platform::SpawnOptions options;
+    options.program = VANTORELLE_BINARY;
+    options.args = {"dispatch", "match.toml", "--worker-spec", spec};
+    options.dir = dir_;
+    options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
+    auto dispatcher = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(dispatcher) << dispatcher.error().display();
+    ASSERT_TRUE(testing::eventually([&] { return slurp(started).ends_with("\n"); }));
+    const pid_t worker = std::stoi(slurp(started));
+    ::kill(dispatcher->pid(), signal);
+    auto ended = dispatcher->wait_for(std::chrono::seconds(60));
+    EXPECT_TRUE(ended && *ended);
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(worker); }));
+    EXPECT_TRUE(slurp(told).starts_with("TERM\n")) << slurp(told);
+  }
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // workers do, and must report the same games.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
+#include <optional>
 #include <sstream>
 
+#include "../core/platform/process_table.hpp"
 #include "dispatch_support.hpp"
 
 namespace vantorelle::e2e {
@@ -102,31 +105,127 @@ TEST_F(TransportDispatch, OverSshTheReportEqualsTheLocalOne) {
   EXPECT_TRUE(fs::exists(dir_ / "ssh-jobs" / "transport-002" / "events.jsonl"));
 }
 
+// The throw-away Slurm cluster of one test, stopped when the test ends.
+class SlurmCluster {
+ public:
+  explicit SlurmCluster(fs::path dir) : dir_(std::move(dir)) {
+    auto values = run_script("slurm_cluster.sh", "start", dir_, status_);
+    conf_ = values["SLURM_CONF"];
+  }
+  ~SlurmCluster() {
+    int status = 0;
+    if (status_ == 0) run_script("slurm_cluster.sh", "stop", dir_, status);
+  }
+  SlurmCluster(const SlurmCluster&) = delete;
+  SlurmCluster& operator=(const SlurmCluster&) = delete;
+
+  // Why this machine cannot run the cluster, or nothing.
+  std::optional<std::string> missing() const {
+    if (status_ == 3) return "Slurm or munge is not installed (slurm-wlm, munge); skipping";
+    if (status_ == 4) return "slurmd must run as root and this test does not; skipping";
+    return std::nullopt;
+  }
+  bool running() const { return status_ == 0 && !conf_.empty(); }
+
+  // `command` as a job step; srun finds the cluster through SLURM_CONF, which env sets for this
+  // command alone.
+  std::vector<std::string> step(std::vector<std::string> command) const {
+    std::vector<std::string> line = {"/usr/bin/env", "SLURM_CONF=" + conf_, "srun", "-N1", "-n1",
+                                     "--quiet"};
+    line.insert(line.end(), command.begin(), command.end());
+    return line;
+  }
+
+  // The cluster's jobs, one "ID STATE" line each.
+  std::string jobs() const {
+    platform::SpawnOptions options;
+    options.program = "/usr/bin/env";
+    options.args = {"SLURM_CONF=" + conf_, "squeue", "-h", "-o", "%i %T"};
+    auto run = platform::run_captured(options,
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    EXPECT_TRUE(run && run->status && run->status->success());
+    return run && run->status ? run->out : std::string("squeue failed");
+  }
+
+ private:
+  fs::path dir_;
+  int status_ = -1;
+  std::string conf_;
+};
+
 TEST_F(TransportDispatch, OverSlurmTheReportEqualsTheLocalOne) {
-  const fs::path cluster = dir_ / "slurm";
-  int status = 0;
-  auto slurm = run_script("slurm_cluster.sh", "start", cluster, status);
-  if (status == 3) GTEST_SKIP() << "Slurm or munge is not installed (slurm-wlm, munge); skipping";
-  if (status == 4) GTEST_SKIP() << "slurmd must run as root and this test does not; skipping";
-  ASSERT_EQ(status, 0);
-  // srun finds the throw-away cluster through SLURM_CONF; env sets it for this command alone.
-  std::vector<std::string> command = {"/usr/bin/env",
-                                      "SLURM_CONF=" + slurm["SLURM_CONF"],
-                                      "srun",
-                                      "-N1",
-                                      "-n1",
-                                      "--quiet",
-                                      VANTORELLE_BINARY,
-                                      "worker",
-                                      "--root",
-                                      (dir_ / "slurm-jobs").string()};
-  auto spec = worker_spec("slurm.toml", "slurm", command, 1);
-  const std::string over_slurm =
-      report_of({"match.toml", "--worker-spec", spec, "--worker-spec", spec});
-  run_script("slurm_cluster.sh", "stop", cluster, status);
+  std::string over_slurm;
+  {
+    SlurmCluster slurm(dir_ / "slurm");
+    if (auto missing = slurm.missing()) GTEST_SKIP() << *missing;
+    ASSERT_TRUE(slurm.running());
+    auto spec = worker_spec(
+        "slurm.toml", "slurm",
+        slurm.step({VANTORELLE_BINARY, "worker", "--root", (dir_ / "slurm-jobs").string()}), 1);
+    over_slurm = report_of({"match.toml", "--worker-spec", spec, "--worker-spec", spec});
+  }
   EXPECT_FALSE(over_slurm.empty());
   EXPECT_EQ(over_slurm, local_report());
   EXPECT_TRUE(fs::exists(dir_ / "slurm-jobs" / "transport-001" / "events.jsonl"));
+}
+
+// However dispatch stops an srun worker (its timeout, SIGTERM to dispatch, or kill -9 of dispatch,
+// which the guard carries out), the worker's Slurm job ends with it: srun releases its job on
+// SIGTERM, and keeps it RUNNING, empty, on SIGKILL, until the one-node cluster is full.
+TEST_F(TransportDispatch, OverSlurmAStoppedWorkerLeavesNoJobRunning) {
+  SlurmCluster slurm(dir_ / "slurm");
+  if (auto missing = slurm.missing()) GTEST_SKIP() << *missing;
+  ASSERT_TRUE(slurm.running());
+  // A match far longer than the test: every move takes the fake engine a second.
+  write("long.toml", "games = 100\nseed = 7\n[each]\ncmd = \"" +
+                         std::string(VANTORELLE_TOOL_FAKE_ENGINE) +
+                         "\"\nargs = [\"--delay\", \"1000\"]\ndepth = 1\n"
+                         "[[engine]]\nname = \"A\"\n[[engine]]\nname = \"B\"\n");
+  const fs::path root = dir_ / "slurm-jobs";
+  auto spec = worker_spec("slurm.toml", "slurm",
+                          slurm.step({VANTORELLE_BINARY, "worker", "--root", root.string()}));
+  const auto no_job_left = [&](const std::string& way) {
+    std::string jobs;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+          jobs = slurm.jobs();
+          return jobs.empty();
+        },
+        std::chrono::seconds(60)))
+        << way << ": " << jobs;
+  };
+
+  std::ofstream(dir_ / "slurm-timeout.toml")
+      << slurp(dir_ / "slurm.toml") << "timeout_seconds = 20\n";
+  auto timed_out =
+      dispatch({"long.toml", "--worker-spec", "slurm-timeout.toml", "--job", "timeout"});
+  EXPECT_EQ(timed_out.status, 1) << timed_out.out << timed_out.err;
+  EXPECT_NE(timed_out.out.find("worker 'slurm' did not answer within 20 s and was stopped"),
+            std::string::npos)
+      << timed_out.out;
+  EXPECT_TRUE(fs::exists(root / "timeout-001" / "events.jsonl"));
+  no_job_left("timeout");
+
+  for (int signal : {SIGTERM, SIGKILL}) {
+    const std::string job = signal == SIGTERM ? "sigterm" : "sigkill";
+    platform::SpawnOptions options;
+    options.program = VANTORELLE_BINARY;
+    options.args = {"dispatch", "long.toml", "--worker-spec", spec, "--job", job};
+    options.dir = dir_;
+    options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
+    auto dispatcher = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(dispatcher) << dispatcher.error().display();
+    // The worker plays inside its job step.
+    ASSERT_TRUE(
+        testing::eventually([&] { return fs::exists(root / (job + "-001") / "events.jsonl"); },
+                            std::chrono::seconds(60)))
+        << job << ": " << slurm.jobs();
+    EXPECT_NE(slurm.jobs().find(" RUNNING"), std::string::npos);
+    ::kill(dispatcher->pid(), signal);
+    auto ended = dispatcher->wait_for(std::chrono::seconds(60));
+    EXPECT_TRUE(ended && *ended) << job;
+    no_job_left(job);
+  }
 }
 
 }  // namespace

@@ -62,23 +62,33 @@ struct ShardSlot {
   std::jthread thread;
 };
 
-void start_shard(ShardSlot& slot, WorkerSpec worker, WorkerRequest request,
-                 ShardExpectation expected) {
-  slot.thread = std::jthread([&slot, worker = std::move(worker), request = std::move(request),
-                              expected = std::move(expected)] {
-    try {
-      slot.run = run_shard_on_worker(worker, request, expected);
-    } catch (...) {
-      slot.panicked = true;
-    }
-  });
-}
-
 // Text from a worker or a spec as the report shows it: on one line, without anything a terminal
 // would obey, and cut when long.
 std::string shown(std::string_view text) {
   constexpr size_t kShownBytes = 2000;
   return escape_control_characters(cut_long_text(text, kShownBytes));
+}
+
+// A retry is said as it happens, so that a worker that keeps failing is seen long before the
+// report.
+void print_retry(std::string_view job_id, const RetryNotice& retry) {
+  print_err(fmt::format("shard {}: attempt {} of {} failed, trying again in {} ms: {}\n", job_id,
+                        retry.failed_attempt, retry.attempts_allowed, retry.pause.count(),
+                        shown(retry.failure.one_line())));
+}
+
+void start_shard(ShardSlot& slot, WorkerSpec worker, WorkerRequest request,
+                 ShardExpectation expected) {
+  slot.thread = std::jthread([&slot, worker = std::move(worker), request = std::move(request),
+                              expected = std::move(expected)] {
+    try {
+      slot.run = run_shard_on_worker(worker, request, expected, [&](const RetryNotice& retry) {
+        print_retry(request.job_id, retry);
+      });
+    } catch (...) {
+      slot.panicked = true;
+    }
+  });
 }
 
 }  // namespace

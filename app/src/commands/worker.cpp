@@ -21,6 +21,7 @@
 #include "platform/read_file.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/text_file.hpp"
+#include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -47,11 +48,14 @@ std::string with_cause(std::string phrase, const std::error_code& cause) {
   return one_line(AppError::from_core(CoreError::from_error_code(cause)).with_context(phrase));
 }
 
-WorkerResponse failure(const WorkerRequest& request, fs::path reported_dir, std::string error) {
+WorkerResponse failure(const WorkerRequest& request, fs::path reported_dir,
+                       std::string_view error) {
   WorkerResponse response;
   response.job_id = request.job_id;
   response.run_dir = std::move(reported_dir);
-  response.error = std::move(error);
+  // A message may quote input of any length (a TOML line, an engine's output): cut, so that the
+  // dispatcher can read the response whole.
+  response.error = cut_long_text(error, kMaxResponseErrorBytes);
   return response;
 }
 
@@ -314,8 +318,7 @@ AppResult<void> run_worker(const fs::path& root) {
         AppError::from_core(line.error()).with_context("writing worker response"));
   }
   if (auto written = platform::write_all(out->get(), *line); !written) {
-    return std::unexpected(
-        AppError::io(written.error()).with_context("writing worker response"));
+    return std::unexpected(AppError::io(written.error()).with_context("writing worker response"));
   }
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -20,9 +21,11 @@ namespace {
 using Clock = platform::ChildProcess::Clock;
 using Attempt = std::expected<WorkerResponse, ChainedError>;
 
-// Of each output of a worker only this much of its end is kept: a response is a few kilobytes, and
-// a worker that floods its outputs must not fill the dispatcher's memory.
-constexpr size_t kKeptOutputBytes = size_t{1} << 20;
+// Of each output of a worker only this much of its end is kept.
+constexpr size_t kKeptOutputBytes = kMaxResponseBytes;
+// How long a worker command is given to end after SIGTERM before it is killed: srun, for one,
+// takes a moment to cancel its job step and release the job.
+constexpr std::chrono::seconds kWorkerStopGrace{10};
 // Output quoted in a message is cut to about this many bytes.
 constexpr size_t kShownOutputBytes = 2000;
 
@@ -90,8 +93,9 @@ Attempt checked_match(const WorkerSpec& spec, const ShardExpectation& expected,
 
 // A response that claims more than the job can hold is no answer to it: success with an error or
 // failure without one, more games than were asked for, two rows for one engine, or counts that
-// cannot add up to a row's games. A game ended at fault is one the faulting side lost, or drew
-// when its opponent had no mating material, so a row's faults stay within its losses and draws.
+// do not add up to a row's games (every game a row counts is a win, a loss or a draw). A game ended
+// at fault is one the faulting side lost, or drew when its opponent had no mating material, so a
+// row's faults stay within its losses and draws.
 Attempt checked(const WorkerSpec& spec, const ShardExpectation& expected, WorkerResponse response) {
   if (response.success && response.error) {
     return refused(spec, fmt::format("answered success together with the error \"{}\"",
@@ -112,7 +116,7 @@ Attempt checked(const WorkerSpec& spec, const ShardExpectation& expected, Worker
     }
     const uint64_t results = saturating_add(saturating_add(row.wins, row.losses), row.draws);
     const uint64_t faults = row_faults(row);
-    if (row.games > response.games || results > row.games ||
+    if (row.games > response.games || results != row.games ||
         faults > saturating_add(row.losses, row.draws)) {
       return refused(spec, fmt::format("answered counts for '{}' that do not add up: {} games of "
                                        "{}, {} wins, {} losses, {} draws, {} faults",
@@ -122,6 +126,15 @@ Attempt checked(const WorkerSpec& spec, const ShardExpectation& expected, Worker
   }
   if (!response.success) return response;
   return checked_match(spec, expected, std::move(response));
+}
+
+// Whether the response names the directory of the job `job_id`: on success the worker's root made
+// absolute and canonical, joined with the job id; on failure the root may be as the worker was
+// given it, relative too. Another job's directory, or none, is no answer to this one.
+bool names_job_dir(const WorkerResponse& response, std::string_view job_id) {
+  const std::filesystem::path& dir = response.run_dir;
+  if (dir.filename() != job_id) return false;
+  return !response.success || (dir.is_absolute() && dir == dir.lexically_normal());
 }
 
 std::string exit_text(const platform::ExitStatus& status) {
@@ -154,6 +167,9 @@ Attempt judge(const WorkerSpec& spec, const WorkerRequest& request,
         ChainedError::message(fmt::format("worker '{}' exited with {}: {}", spec.name,
                                           exit_text(*run.status), shown_output(run.err))));
   }
+  // The whole output is the response; of a longer one only its end is left, which may read as
+  // another answer than the one the worker gave.
+  if (run.out_cut) return refused(spec, "wrote more than 1 MiB");
   auto response = parse_worker_response(run.out);
   if (!response) {
     return std::unexpected(ChainedError(response.error().to_string())
@@ -163,6 +179,11 @@ Attempt judge(const WorkerSpec& spec, const WorkerRequest& request,
   if (response->schema_version != kWorkerSchemaVersion || response->job_id != request.job_id) {
     return std::unexpected(ChainedError::message(
         fmt::format("worker '{}' returned a mismatched protocol response", spec.name)));
+  }
+  if (!names_job_dir(*response, request.job_id)) {
+    return refused(spec, fmt::format("answered the run directory \"{}\", which is not the "
+                                     "directory of job '{}'",
+                                     shown_output(response->run_dir.native()), request.job_id));
   }
   // Another attempt still runs the job (its connection dropped, its worker lives on): that says
   // nothing about the job, so it is tried again like a lost connection.
@@ -179,6 +200,7 @@ Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
   options.program = spec.cmd;
   options.args = spec.args;
   options.dir = spec.dir;
+  options.stop_grace = kWorkerStopGrace;
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {
     return std::unexpected(
@@ -208,19 +230,21 @@ std::string worker_request_to_compact_json(const WorkerRequest& request) {
 }
 
 ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
-                             const ShardExpectation& expected) {
+                             const ShardExpectation& expected, const RetryObserver& on_retry) {
   const std::string request_json = worker_request_to_compact_json(request);
+  // Clamped so that converting the pause to the clock's nanoseconds cannot overflow.
+  constexpr uint64_t kLongestPause = uint64_t{1} << 42;  // about 139 years
+  const std::chrono::milliseconds pause(std::min(spec.retry_delay_ms, kLongestPause));
   ShardRun shard{0, std::unexpected(ChainedError::message("unknown error"))};
   for (;;) {
-    if (shard.attempts > 0 && spec.retry_delay_ms > 0) {
-      // Clamped so that converting the pause to the clock's nanoseconds cannot overflow.
-      constexpr uint64_t kLongestPause = uint64_t{1} << 42;  // about 139 years
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(std::min(spec.retry_delay_ms, kLongestPause)));
-    }
     shard.result = attempt_once(spec, request, expected, request_json);
     ++shard.attempts;
     if (shard.result || shard.attempts > spec.retries) return shard;
+    if (on_retry) {
+      on_retry(
+          RetryNotice{shard.attempts, uint64_t{spec.retries} + 1, shard.result.error(), pause});
+    }
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }
 }
 

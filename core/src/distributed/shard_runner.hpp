@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "chained_failure.hpp"
@@ -28,6 +30,17 @@ struct ShardRun {
   std::expected<WorkerResponse, ChainedError> result;
 };
 
+// What is known before the pause that precedes another attempt.
+struct RetryNotice {
+  uint32_t failed_attempt = 0;    // from 1
+  uint64_t attempts_allowed = 0;  // the spec's `retries` + 1
+  const ChainedError& failure;
+  std::chrono::milliseconds pause;
+};
+
+// Told of every retry before its pause, on the shard's thread.
+using RetryObserver = std::function<void(const RetryNotice&)>;
+
 // Blocks until a response is accepted or the attempts are spent. Writes nothing to the console:
 // the worker's standard error only ever appears inside a failure message, cut to its ends. With
 // `timeout_seconds` in the worker spec an attempt that runs longer is ended (its whole process
@@ -36,8 +49,11 @@ struct ShardRun {
 // `games_requested` games, and a successful answer whose standings are not those of one match
 // between the two engines: exactly their two rows, each of the answer's games, one side's wins
 // the other's losses, equal draws, and points equal to wins and half the draws.
+// An attempt is stopped with SIGTERM to its process group and killed only after a grace (a
+// launcher such as srun releases its job on SIGTERM, and keeps it on SIGKILL), also by the guard
+// when this program dies. Each retry is told to `on_retry` first.
 ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
-                             const ShardExpectation& expected);
+                             const ShardExpectation& expected, const RetryObserver& on_retry = {});
 
 // The request as the worker receives it: compact JSON, no line feed after it.
 std::string worker_request_to_compact_json(const WorkerRequest& request);

@@ -3,6 +3,7 @@
 // accepted as "worker-request.json" in the job directory, to recognise a job it already ran.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +20,14 @@ namespace vantorelle {
 
 // The only protocol version: requests must carry it, responses always do.
 inline constexpr uint32_t kWorkerSchemaVersion = 1;
+
+// The most of a worker's standard output that a dispatcher reads: a response is a few kilobytes,
+// and a worker that floods its output must not fill the dispatcher's memory. Longer output is no
+// response.
+inline constexpr size_t kMaxResponseBytes = size_t{1} << 20;
+// A worker cuts the `error` of a failure to about this many bytes, so that the response carrying
+// it stays well within kMaxResponseBytes and is read as that failure.
+inline constexpr size_t kMaxResponseErrorBytes = size_t{64} << 10;
 
 struct WorkerRequest {
   uint32_t schema_version = kWorkerSchemaVersion;

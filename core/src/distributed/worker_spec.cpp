@@ -7,6 +7,7 @@
 #include "config/table_reader.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
+#include "util/saturating.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -24,6 +25,10 @@ constexpr auto kWorkerSpecFields = std::to_array<FieldSpec<WorkerSpec>>({
 
 constexpr RecordDescriptor<WorkerSpec> kWorkerSpecDescriptor{"WorkerSpec", kWorkerSpecFields};
 
+// The longest that the pauses between one shard's attempts may add up to. Beyond it a value is a
+// slip (a maximum integer, a unit mistaken), and the dispatch would wait for good.
+constexpr uint64_t kLongestPausesMs = uint64_t{24} * 60 * 60 * 1000;
+
 }  // namespace
 
 template <>
@@ -40,6 +45,13 @@ std::expected<WorkerSpec, std::string> parse_worker_spec(std::string_view text) 
   if (spec->timeout_seconds == 0) {
     return std::unexpected(
         std::string("`timeout_seconds` must be at least 1; leave it out for no limit"));
+  }
+  const uint64_t pauses = saturating_mul(uint64_t{spec->retries}, spec->retry_delay_ms);
+  if (pauses > kLongestPausesMs) {
+    return std::unexpected(fmt::format(
+        "`retries` = {} with `retry_delay_ms` = {} would pause for more than a day between "
+        "attempts (at most {} ms in all); lower either",
+        spec->retries, spec->retry_delay_ms, kLongestPausesMs));
   }
   return std::move(*spec);
 }

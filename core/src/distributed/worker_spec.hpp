@@ -27,7 +27,8 @@ struct WorkerSpec {
 };
 
 // The worker spec, or the TOML reader's rendered message (with the line and column of the fault).
-// Values are not judged here: a bad `cmd` or `dir` shows up as a launch failure.
+// A bad `cmd` or `dir` is not judged here (it shows up as a launch failure); refused are a
+// `timeout_seconds` of 0 and `retries` pauses of `retry_delay_ms` that add up to more than a day.
 std::expected<WorkerSpec, std::string> parse_worker_spec(std::string_view text);
 
 // The worker spec in the file at `path`; failures under "reading {}" or "parsing {}" with the path.

@@ -13,8 +13,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/fd.hpp"
@@ -23,10 +25,19 @@
 namespace vantorelle::platform {
 namespace {
 
-// Our end of the pipe to the guard; -1 without a guard. Each message is one int32_t: a positive
-// process group to guard, or a negated one to release. Writes of this size to a pipe are atomic,
-// so threads need no lock.
+// Our end of the pipe to the guard; -1 without a guard. Each message is one GuardMessage. Writes
+// of this size to a pipe are atomic, so threads need no lock.
 std::atomic<int> guard_fd{-1};
+
+struct GuardMessage {
+  // A positive process group to guard, or a negated one to release.
+  std::int32_t group;
+  // Of a group to guard: how long it is given to end after SIGTERM; 0 kills it at once.
+  std::int32_t grace_ms;
+};
+
+// How often the guard looks whether the groups it asked to end are gone.
+constexpr std::chrono::milliseconds kGraceCheck{20};
 
 // Whether the guard value `value` names the run `mark`.
 bool names_run(std::string_view value, std::string_view mark) {
@@ -65,7 +76,7 @@ void kill_marked(const std::string& mark) {
   }
 }
 
-void tell_guard(std::int32_t message) {
+void tell_guard(GuardMessage message) {
   int fd = guard_fd.load(std::memory_order_relaxed);
   if (fd < 0) return;
   // A guard that is gone cannot be helped; the program goes on without it.
@@ -76,7 +87,7 @@ void tell_guard(std::int32_t message) {
 // The guard's whole life: it holds nothing of ours but the pipe, ignores the signals a terminal
 // or a service manager sends to our group, and ends only when the pipe closes.
 [[noreturn]] void run_guard(int read_fd, const std::string& mark) {
-  ::prctl(PR_SET_NAME, "vantorelle-guard");
+  ::prctl(PR_SET_NAME, kGuardProcessName);
   ::setpgid(0, 0);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
     ::signal(sig, SIG_IGN);
@@ -90,22 +101,37 @@ void tell_guard(std::int32_t message) {
   ::syscall(SYS_close_range, 3u, static_cast<unsigned>(pipe_fd - 1), 0u);
   ::syscall(SYS_close_range, static_cast<unsigned>(pipe_fd + 1), ~0u, 0u);
 
-  std::vector<pid_t> groups;
-  std::int32_t messages[256];
+  std::vector<GuardMessage> groups;
+  GuardMessage messages[256];
   for (;;) {
     ssize_t n = ::read(pipe_fd, messages, sizeof messages);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof(std::int32_t)); ++i) {
-      if (messages[i] > 0) {
+    for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof(GuardMessage)); ++i) {
+      if (messages[i].group > 0) {
         groups.push_back(messages[i]);
-      } else if (auto at = std::find(groups.begin(), groups.end(), -messages[i]);
+      } else if (auto at = std::ranges::find(groups, -messages[i].group, &GuardMessage::group);
                  at != groups.end()) {
         groups.erase(at);
       }
     }
   }
-  for (pid_t group : groups) ::kill(-group, SIGKILL);
+  std::chrono::milliseconds grace{0};
+  for (const GuardMessage& group : groups) {
+    ::kill(-group.group, group.grace_ms > 0 ? SIGTERM : SIGKILL);
+    grace = std::max(grace, std::chrono::milliseconds(group.grace_ms));
+  }
+  const auto gentle_left = [&] {
+    return std::ranges::any_of(
+        groups, [](const GuardMessage& g) { return g.grace_ms > 0 && ::kill(-g.group, 0) == 0; });
+  };
+  const auto give_up = std::chrono::steady_clock::now() + grace;
+  while (std::chrono::steady_clock::now() < give_up && gentle_left()) {
+    std::this_thread::sleep_for(kGraceCheck);
+  }
+  for (const GuardMessage& group : groups) {
+    if (group.grace_ms > 0) ::kill(-group.group, SIGKILL);
+  }
   // What left its group: by the time we get here its parents may be dead and it reparented.
   kill_marked(mark);
   ::_exit(0);
@@ -140,16 +166,18 @@ std::unique_lock<std::recursive_mutex> hold_child_table() {
   return std::unique_lock(table_mutex);
 }
 
-void guard_process_group(pid_t pgid) {
+void guard_process_group(pid_t pgid, std::chrono::milliseconds stop_grace) {
   {
     std::lock_guard lock(table_mutex);
     own_children.push_back(pgid);
   }
-  tell_guard(static_cast<std::int32_t>(pgid));
+  const auto grace_ms = std::clamp<std::chrono::milliseconds::rep>(
+      stop_grace.count(), 0, std::numeric_limits<std::int32_t>::max());
+  tell_guard(GuardMessage{static_cast<std::int32_t>(pgid), static_cast<std::int32_t>(grace_ms)});
 }
 
 void release_process_group(pid_t pgid) {
-  tell_guard(-static_cast<std::int32_t>(pgid));
+  tell_guard(GuardMessage{-static_cast<std::int32_t>(pgid), 0});
 }
 
 void child_reaped(pid_t pid) {

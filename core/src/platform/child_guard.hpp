@@ -6,6 +6,9 @@
 // learns the process group of every child we start and forget over a pipe; when our end of the
 // pipe closes, which happens however this program ends, it kills every group still on its list.
 // A group is forgotten before its leader is reaped, so the guard never signals a reused number.
+// A group started with a stop grace (process.hpp) is asked to end with SIGTERM first, and the
+// marked processes are killed only after it ended or its grace passed, so that a job launcher
+// such as srun outlives its remote task long enough to release its job.
 //
 // A descendant that leaves its group (setsid, a daemon) is out of reach of both. So this program
 // is also a child subreaper: a descendant whose parent dies becomes our child, and is ended once
@@ -17,6 +20,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <string_view>
 
@@ -31,6 +35,12 @@ namespace vantorelle::platform {
 // for a child replaces or removes it (process.hpp).
 inline constexpr std::string_view kGuardVariable = "VANTORELLE_GUARD";
 
+// The guard's process name, which `ps -e`, `pgrep` and `pkill` match (without -f): free of this
+// program's name, so that `pkill vantorelle` ends the program and leaves the guard to end what
+// the program started. (Forked, not executed, the guard keeps this program's command line, so
+// `pkill -f vantorelle` matches it too.)
+inline constexpr const char* kGuardProcessName = "vt-child-guard";
+
 // Forks the guard and makes this program a child subreaper. Call once, at start-up, before any
 // thread is started. Without it the other calls do nothing.
 IoResult<void> start_child_guard();
@@ -39,8 +49,9 @@ IoResult<void> start_child_guard();
 // processes never takes a child that was just started.
 std::unique_lock<std::recursive_mutex> hold_child_table();
 
-// The process group `pgid` is to be killed if this program dies.
-void guard_process_group(pid_t pgid);
+// The process group `pgid` is to be killed if this program dies; with a `stop_grace`, it is sent
+// SIGTERM first and killed only when it has not ended within that long.
+void guard_process_group(pid_t pgid, std::chrono::milliseconds stop_grace = {});
 // The process group `pgid` is no longer ours (its leader is about to be reaped).
 void release_process_group(pid_t pgid);
 // The child `pid` has been reaped: it is forgotten, and what it left behind is ended.

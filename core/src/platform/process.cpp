@@ -108,6 +108,7 @@ struct ChildPlan {
   int stdio[3];           // -1: inherit
   int error_fd;
   pid_t parent;
+  int death_signal;
 };
 
 // The step of the child's start that failed, sent back with its errno: a working directory that
@@ -127,7 +128,7 @@ struct ChildFailure {
 
 [[noreturn]] void run_child(const ChildPlan& plan) {
   ::setpgid(0, 0);
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::prctl(PR_SET_PDEATHSIG, plan.death_signal);
   // The parent may have died before the line above took effect.
   if (::getppid() != plan.parent) ::_exit(127);
   // Ignored signals (SIGPIPE above all) and the blocked mask survive exec: give the child the
@@ -260,7 +261,8 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
                  cpus ? &*cpus : nullptr,
                  {in->child.get(), out->child.get(), err->child.get()},
                  error_pipe->write_end.get(),
-                 ::getpid()};
+                 ::getpid(),
+                 options.stop_grace > std::chrono::milliseconds::zero() ? SIGTERM : SIGKILL};
   auto table = hold_child_table();
   // vfork, not fork: the child borrows our memory until its exec instead of copying our page
   // tables, which costs milliseconds in a large or virtualised process. It runs on our stack,
@@ -278,7 +280,7 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
 
   // Also from here, so that a kill of the group right after spawn cannot miss the child.
   ::setpgid(pid, pid);
-  guard_process_group(pid);
+  guard_process_group(pid, options.stop_grace);
   table.unlock();
   error_pipe->write_end.reset();
   if (auto failure = read_child_failure(error_pipe->read_end.get())) {
@@ -291,6 +293,7 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
   }
   ChildProcess child;
   child.pid_ = pid;
+  child.stop_grace_ = options.stop_grace;
   child.pidfd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   child.stdin_ = std::move(in->parent);
   child.stdout_ = std::move(out->parent);
@@ -300,6 +303,7 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
+      stop_grace_(other.stop_grace_),
       pidfd_(std::move(other.pidfd_)),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
@@ -310,6 +314,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     if (pid_ > 0 && !status_) (void)kill_tree();
     pid_ = std::exchange(other.pid_, -1);
+    stop_grace_ = other.stop_grace_;
     pidfd_ = std::move(other.pidfd_);
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
@@ -354,6 +359,12 @@ IoResult<std::optional<ExitStatus>> ChildProcess::wait_until(Clock::time_point d
 IoResult<ExitStatus> ChildProcess::kill_tree() {
   if (status_) return *status_;
   if (pid_ <= 0) return std::unexpected(errno_error(ECHILD));
+  if (stop_grace_ > std::chrono::milliseconds::zero() && !exited_unreaped()) {
+    ::kill(-pid_, SIGTERM);
+    auto ended = wait_for(stop_grace_);
+    if (!ended) return std::unexpected(ended.error());
+    if (*ended) return **ended;
+  }
   return reap();
 }
 

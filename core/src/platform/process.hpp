@@ -50,6 +50,11 @@ struct SpawnOptions {
   Stdio stderr_mode = Stdio::Pipe;
   // Logical CPUs the child (and every thread it starts) may run on; empty inherits ours.
   std::vector<std::uint32_t> cpus;
+  // Zero: the child's group is killed at once when it is stopped. Otherwise the group is first
+  // sent SIGTERM and given this long to end, for a program that must release what it holds
+  // elsewhere (srun its Slurm job): by kill_tree, by the guard when this program dies, and by the
+  // kernel's death signal, which is then SIGTERM.
+  std::chrono::milliseconds stop_grace{0};
 };
 
 class ExitStatus {
@@ -106,7 +111,8 @@ class ChildProcess {
     return wait_until(Clock::now() + timeout);
   }
   // Kills the child's process group and reaps the child; returns its exit status (the stored one
-  // when it was reaped already).
+  // when it was reaped already). A child with a stop grace is sent SIGTERM first and waited for
+  // that long.
   IoResult<ExitStatus> kill_tree();
   // A descriptor that becomes readable when the child exits, for a wait beside other
   // descriptors; -1 when the kernel offers none (the child's state must then be asked for).
@@ -118,6 +124,7 @@ class ChildProcess {
   bool exited_unreaped();
 
   pid_t pid_ = -1;
+  std::chrono::milliseconds stop_grace_{0};
   UniqueFd pidfd_;
   UniqueFd stdin_;
   UniqueFd stdout_;

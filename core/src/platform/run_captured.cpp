@@ -31,7 +31,16 @@ struct Stream {
   UniqueFd fd;
   std::string* text;
   size_t keep;  // only the last this many bytes are kept
+  bool cut = false;
 };
+
+// Drops what lies before the last `stream.keep` bytes.
+void keep_tail(Stream& stream) {
+  std::string& text = *stream.text;
+  if (text.size() <= stream.keep) return;
+  text.erase(0, text.size() - stream.keep);
+  stream.cut = true;
+}
 
 // What is left to write to the child's standard input.
 struct Input {
@@ -52,9 +61,7 @@ IoResult<void> drain(Stream& stream) {
   std::string& text = *stream.text;
   text.append(buffer.data(), static_cast<size_t>(n));
   // Cut once twice the tail has piled up, so that a flood costs a copy per tail's worth read.
-  if (text.size() > stream.keep && text.size() - stream.keep >= stream.keep) {
-    text.erase(0, text.size() - stream.keep);
-  }
+  if (text.size() > stream.keep && text.size() - stream.keep >= stream.keep) keep_tail(stream);
   return {};
 }
 
@@ -144,9 +151,8 @@ IoResult<CapturedRun> capture_child(ChildProcess& child, std::string_view input_
   auto complete = collect(child, input, streams, deadline);
   if (!complete) return std::unexpected(complete.error());
   run.input_error = std::move(input.error);
-  for (std::string* text : {&run.out, &run.err}) {
-    if (text->size() > keep_bytes) text->erase(0, text->size() - keep_bytes);
-  }
+  for (Stream& stream : streams) keep_tail(stream);
+  run.out_cut = streams[0].cut;
   if (*complete) {
     auto status = child.wait_until(deadline);
     if (!status) return std::unexpected(status.error());

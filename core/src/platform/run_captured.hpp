@@ -19,6 +19,8 @@ struct CapturedRun {
   std::optional<ExitStatus> status;
   std::string out;
   std::string err;
+  // The standard output was longer than what is kept of it: `out` holds only its end.
+  bool out_cut = false;
   // The input could not be written whole (the program closed its standard input early). The
   // program was then given two more seconds, within the deadline, to end and say why.
   std::optional<IoError> input_error;

@@ -14,6 +14,12 @@ constexpr T saturating_add(T a, T b) {
 }
 
 template <std::unsigned_integral T>
+constexpr T saturating_mul(T a, T b) {
+  T product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<T>::max() : product;
+}
+
+template <std::unsigned_integral T>
 constexpr T saturating_sub(T a, T b) {
   return a > b ? a - b : T{0};
 }

@@ -40,8 +40,8 @@ std::string row_json(std::string_view name, uint64_t games, std::string_view win
 std::string with_faults(std::string row, uint64_t time_losses, uint64_t crashes, uint64_t illegal) {
   const std::string none = "\"time_losses\":0,\"crashes\":0,\"illegal\":0";
   row.replace(row.find(none), none.size(),
-              fmt::format("\"time_losses\":{},\"crashes\":{},\"illegal\":{}", time_losses,
-                          crashes, illegal));
+              fmt::format("\"time_losses\":{},\"crashes\":{},\"illegal\":{}", time_losses, crashes,
+                          illegal));
   return row;
 }
 
@@ -77,6 +77,14 @@ std::string answer_saying(bool success, std::string_view error) {
   return text;
 }
 
+// The answer with `run_dir` as given (a JSON value).
+std::string answer_in(std::string_view run_dir, bool success = true) {
+  std::string text = answer("job-001", success);
+  const std::string dir = "\"run_dir\":\"/r/job-001\"";
+  text.replace(text.find(dir), dir.size(), fmt::format("\"run_dir\":{}", run_dir));
+  return text;
+}
+
 std::string busy_answer() {
   return "{\"schema_version\":1,\"job_id\":\"job-001\",\"success\":false,\"run_dir\":\"r/job-001\","
          "\"games\":0,\"stop_cause\":null,\"standings\":[],\"error\":\"job 'job-001' is busy: "
@@ -96,6 +104,12 @@ std::string reply(std::string_view text) {
   std::string quoted;
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return "cat >/dev/null; printf '%s' '" + quoted + "'";
+}
+
+// Prints `first`, then more white space than a dispatcher keeps, then `last`.
+std::string past_a_mebibyte(std::string_view first, std::string_view last) {
+  return reply(first) + "; head -c 1100000 /dev/zero | tr '\\0' ' '; printf '%s' '" +
+         std::string(last) + "'";
 }
 
 struct ExchangeCase {
@@ -239,6 +253,46 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "worker 'w' answered more faults than its games can hold: 'A' 2, 'B' 1, in 0 "
                      "lost and 2 drawn games"},
+        // Each row's results are its games: as many wins, losses and draws, no fewer.
+        ExchangeCase{
+            "wins_and_losses_short_of_the_games",
+            reply(answer_with(2, {row_json("A", 2, "1", 0, 0), row_json("B", 2, "0", 1, 0)})), 2,
+            "worker 'w' answered counts for 'A' that do not add up: 2 games of 2, 1 wins, 0 "
+            "losses, 0 draws, 0 faults"},
+        ExchangeCase{
+            "draws_short_of_the_games",
+            reply(answer_with(2, {row_json("A", 2, "0", 0, 1), row_json("B", 2, "0", 0, 1)})), 2,
+            "worker 'w' answered counts for 'A' that do not add up: 2 games of 2, 0 wins, 0 "
+            "losses, 1 draws, 0 faults"},
+        // The run directory is this job's: absolute on success, at most relative on failure.
+        ExchangeCase{"another_jobs_directory", reply(answer_in("\"/r/job-002\"")), 2,
+                     "worker 'w' answered the run directory \"/r/job-002\", which is not the "
+                     "directory of job 'job-001'"},
+        ExchangeCase{"a_relative_directory_on_success", reply(answer_in("\"r/job-001\"")), 2,
+                     "worker 'w' answered the run directory \"r/job-001\", which is not the "
+                     "directory of job 'job-001'"},
+        ExchangeCase{"no_directory", reply(answer_in("\"\"")), 2,
+                     "worker 'w' answered the run directory \"\", which is not the directory of "
+                     "job 'job-001'"},
+        ExchangeCase{"a_directory_inside_the_job", reply(answer_in("\"/r/job-001/x\"")), 2,
+                     "worker 'w' answered the run directory ..."},
+        ExchangeCase{"a_directory_that_climbs_back", reply(answer_in("\"/r/x/../job-001\"")), 2,
+                     "worker 'w' answered the run directory ..."},
+        ExchangeCase{"a_relative_directory_on_failure", reply(answer_in("\"r/job-001\"", false)), 1,
+                     ""},
+        ExchangeCase{"another_jobs_directory_on_failure", reply(answer_in("\"r/job-002\"", false)),
+                     2, "worker 'w' answered the run directory ..."},
+        // The whole output is the answer: one longer than what is kept is no answer, whatever
+        // its end holds.
+        ExchangeCase{"a_failure_then_a_mebibyte_then_success",
+                     past_a_mebibyte(answer("job-001", false), answer()), 2,
+                     "worker 'w' wrote more than 1 MiB"},
+        ExchangeCase{"another_jobs_answer_then_a_mebibyte_then_this_one",
+                     past_a_mebibyte(answer("job-002"), answer()), 2,
+                     "worker 'w' wrote more than 1 MiB"},
+        // A long error, as a worker sends it (cut well within what is kept), is that failure.
+        ExchangeCase{"a_failure_with_a_long_error",
+                     reply(answer_saying(false, "\"" + std::string(60000, 'e') + "\"")), 1, ""},
         // Added without saturation the results would wrap around to 0 and pass.
         ExchangeCase{"results_that_wrap_around",
                      reply(answer_with(2, {row_json("A", 2, "18446744073709551615", 1, 0)})), 2,
@@ -334,6 +388,57 @@ TEST(ShardRunner, WorkerThatOutlivesItsTimeoutIsStoppedAndRetried) {
   for (int pid; in >> pid;) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
   }
+}
+
+// A launcher such as srun releases what it holds elsewhere on SIGTERM, not on SIGKILL.
+TEST(ShardRunner, AWorkerPastItsTimeoutIsAskedToEndBeforeItIsKilled) {
+  testing::TempDir dir;
+  const auto told = dir.path() / "told";
+  WorkerSpec spec = shell_worker("trap 'echo TERM > \"" + told.string() +
+                                     "\"; exit 0' TERM; cat >/dev/null; while :; do sleep 0.1; "
+                                     "done",
+                                 0);
+  spec.timeout_seconds = 1;
+  ShardRun run = run_shard_on_worker(spec, kRequest, kMatch);
+  ASSERT_FALSE(run.result);
+  EXPECT_EQ(run.result.error().one_line(), "worker 'w' did not answer within 1 s and was stopped");
+  std::ifstream in(told);
+  std::string signal;
+  EXPECT_TRUE(std::getline(in, signal));
+  EXPECT_EQ(signal, "TERM");
+}
+
+// The worker cuts what its error quotes, so that a failure about a huge request still reaches the
+// dispatcher whole, as that failure.
+TEST(ShardRunner, AWorkersFailureWithAHugeErrorIsThatFailure) {
+  testing::TempDir dir;
+  const std::string key(size_t{2} << 20, 'k');
+  WorkerSpec spec{.name = "w",
+                  .cmd = VANTORELLE_BINARY,
+                  .args = {"worker", "--root", (dir.path() / "root").string()},
+                  .retries = 0};
+  ShardRun run = run_shard_on_worker(spec, WorkerRequest{1, "job-001", key + " = 1\n"}, kMatch);
+  EXPECT_EQ(run.attempts, 1u);
+  ASSERT_TRUE(run.result) << run.result.error().one_line().substr(0, 300);
+  EXPECT_FALSE(run.result->success);
+  ASSERT_TRUE(run.result->error);
+  EXPECT_LE(run.result->error->size(), kMaxResponseErrorBytes + 100);
+  EXPECT_NE(run.result->error->find("kkk"), std::string::npos);
+  EXPECT_NE(run.result->error->find(" bytes cut ...]"), std::string::npos);
+}
+
+TEST(ShardRunner, EveryRetryIsToldWithItsPauseBeforeIt) {
+  WorkerSpec spec = shell_worker("exit 3", 2);
+  spec.retry_delay_ms = 5;
+  std::vector<std::string> told;
+  ShardRun run = run_shard_on_worker(spec, kRequest, kMatch, [&](const RetryNotice& retry) {
+    told.push_back(fmt::format("{} of {}, {} ms: {}", retry.failed_attempt, retry.attempts_allowed,
+                               retry.pause.count(), retry.failure.one_line()));
+  });
+  EXPECT_EQ(run.attempts, 3u);
+  EXPECT_EQ(told,
+            (std::vector<std::string>{"1 of 3, 5 ms: worker 'w' exited with exit code: 3: ",
+                                      "2 of 3, 5 ms: worker 'w' exited with exit code: 3: "}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <string>
 
 #include "../platform/temp_dir.hpp"
 
@@ -33,6 +34,14 @@ TEST(WorkerSpec, EveryKeyReadAsWritten) {
   EXPECT_EQ(spec->retries, 4294967295u);
   EXPECT_EQ(spec->retry_delay_ms, 0u);
   EXPECT_EQ(spec->timeout_seconds, 60u);
+}
+
+TEST(WorkerSpec, PausesUpToADayInAllAreAccepted) {
+  for (const char* pauses : {"retries = 2\nretry_delay_ms = 43200000\n",
+                             "retries = 0\nretry_delay_ms = 18446744073709551615\n"}) {
+    auto spec = parse_worker_spec(std::string("name = \"w\"\ncmd = \"c\"\n") + pauses);
+    EXPECT_TRUE(spec) << pauses << spec.error();
+  }
 }
 
 struct RefusedCase {
@@ -71,7 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"args_with_number", "name = \"w\"\ncmd = \"c\"\nargs = [\"x\", 1]\n", "args"},
         RefusedCase{"name_number", "name = 1\ncmd = \"c\"\n", "name"},
         RefusedCase{"twice", "name = \"w\"\nname = \"v\"\ncmd = \"c\"\n", "name"},
-        RefusedCase{"not_toml", "name = \n", "line 1"}),
+        RefusedCase{"not_toml", "name = \n", "line 1"},
+        // Pauses no user means: the dispatch would wait for years without a word.
+        RefusedCase{"retries_that_pause_for_years",
+                    "name = \"w\"\ncmd = \"c\"\nretries = 4294967295\n",
+                    "`retries` = 4294967295 with `retry_delay_ms` = 250 would pause for more than "
+                    "a day between attempts (at most 86400000 ms in all); lower either"},
+        RefusedCase{"a_delay_of_the_largest_integer",
+                    "name = \"w\"\ncmd = \"c\"\nretry_delay_ms = 18446744073709551615\n",
+                    "more than a day"},
+        RefusedCase{"pauses_a_millisecond_past_a_day",
+                    "name = \"w\"\ncmd = \"c\"\nretries = 2\nretry_delay_ms = 43200001\n",
+                    "more than a day"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WorkerSpecFile, ReadingAndParsingFailuresNameThePath) {

@@ -263,6 +263,35 @@ TEST(ChildProcess, KillTreeLeavesNoProcessOfTheGroup) {
   EXPECT_EQ(*again, *status);
 }
 
+// A child started with a stop grace is asked to end first: one that obeys SIGTERM ends its own
+// way, one that ignores it is killed once the grace has passed.
+TEST(ChildProcess, KillTreeWithAGraceSendsSigtermFirst) {
+  struct Case {
+    const char* on_term;
+    std::optional<int> code;
+    std::optional<int> signal;
+  };
+  const Case cases[] = {{"exit 7", 7, std::nullopt}, {"", std::nullopt, SIGKILL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.on_term);
+    SpawnOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", std::string("trap '") + c.on_term +
+                              "' TERM; echo ready; while :; do sleep 0.05; done"};
+    options.stop_grace = std::chrono::milliseconds(300);
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child) << child.error().display();
+    auto out = child->take_stdout();
+    ASSERT_EQ(read_line(out.get()), "ready");
+    const pid_t group = child->pid();
+    auto status = child->kill_tree();
+    ASSERT_TRUE(status) << status.error().display();
+    EXPECT_EQ(status->code(), c.code);
+    EXPECT_EQ(status->signal(), c.signal);
+    EXPECT_TRUE(eventually([&] { return testing::live_group_members(group).empty(); }));
+  }
+}
+
 TEST(ChildProcess, ReapingAnExitedChildSweepsWhatItLeftInItsGroup) {
   auto child = spawn_child({"hold"});
   auto out = child.take_stdout();
