@@ -27,40 +27,38 @@ LineByte byte_kind(char c) {
   return kLineBytes[static_cast<unsigned char>(c)];
 }
 
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && byte_kind(text.front()) == LineByte::Blank) text.remove_prefix(1);
-  while (!text.empty() && byte_kind(text.back()) == LineByte::Blank) text.remove_suffix(1);
-  return text;
-}
-
-// The value of the operation `part` (trimmed) when it is `name` followed by a blank.
-std::optional<std::string_view> operation_value(std::string_view part, std::string_view name) {
-  if (part.size() <= name.size() || !part.starts_with(name) ||
-      byte_kind(part[name.size()]) != LineByte::Blank) {
-    return std::nullopt;
-  }
-  return trim_blanks(part.substr(name.size()));
+bool is_blank(char c) {
+  return byte_kind(c) == LineByte::Blank;
 }
 
 bool one_field(std::string_view text) {
-  return !text.empty() &&
-         std::ranges::none_of(text, [](char c) { return byte_kind(c) == LineByte::Blank; });
+  return !text.empty() && std::ranges::none_of(text, is_blank);
 }
 
 // The counters of the ASCII operations `text` as FenComposer reads them (its parts cut at every
-// ";", blanks collapsed, the last of each name winning), false where a byte beyond ASCII stands
-// or a counter is not one field.
+// ";" and trimmed, blanks collapsed, the last of each name winning), false where a byte beyond
+// ASCII stands or a counter is not one field. One pass over the bytes: a book of a million lines
+// with operations is checked at nearly the cost of one without.
 bool operation_counters(std::string_view text, std::string_view& halfmove,
                         std::string_view& fullmove) {
-  if (std::ranges::any_of(text, [](char c) { return byte_kind(c) == LineByte::BeyondAscii; })) {
-    return false;
-  }
-  while (!text.empty()) {
-    const std::size_t end = text.find(';');
-    const std::string_view part = trim_blanks(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (const auto value = operation_value(part, "hmvc")) halfmove = *value;
-    if (const auto value = operation_value(part, "fmvn")) fullmove = *value;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
+    while (at != end && is_blank(*at)) ++at;
+    const char* const part = at;
+    for (; at != end && *at != ';'; ++at) {
+      if (byte_kind(*at) == LineByte::BeyondAscii) return false;
+    }
+    const char* part_end = at;
+    if (at != end) ++at;
+    while (part_end != part && is_blank(part_end[-1])) --part_end;
+    // A name of four letters, a blank, then the value (trimmed at both ends already).
+    const std::string_view operation(part, static_cast<std::size_t>(part_end - part));
+    if (operation.size() <= 5 || !is_blank(operation[4])) continue;
+    std::string_view value = operation.substr(5);
+    while (is_blank(value.front())) value.remove_prefix(1);
+    if (operation.starts_with("hmvc")) halfmove = value;
+    if (operation.starts_with("fmvn")) fullmove = value;
   }
   return one_field(halfmove) && one_field(fullmove);
 }
