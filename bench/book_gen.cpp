@@ -1,7 +1,9 @@
 // vantorelle_book_gen: writes large opening books made of random legal playouts, for the
 // benchmarks of reading and checking books (bench/book_scale.py).
 //
-//   vantorelle_book_gen epd FILE LINES         positions after 4 to 40 random plies, six fields
+//   vantorelle_book_gen epd FILE LINES [FORM]  positions after 4 to 40 random plies, written as
+//                                              FORM: "six" FEN fields (the default), "four" (no
+//                                              counters) or "ops" (counters as hmvc and fmvn)
 //   vantorelle_book_gen pgn FILE GAMES PLIES   games of PLIES random plies with a few tags
 //   vantorelle_book_gen bin FILE ENTRIES       a Polyglot book sorted by key
 //
@@ -12,6 +14,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +41,40 @@ void random_playout(ChessGame& game, Rng& rng, std::uint64_t plies, std::string*
   }
 }
 
-int write_epd(std::FILE* out, std::uint64_t lines) {
+// The ways a position line is written; every form holds the same positions.
+enum class EpdForm { Six, Four, Operations };
+
+std::optional<EpdForm> epd_form(std::string_view name) {
+  if (name == "six") return EpdForm::Six;
+  if (name == "four") return EpdForm::Four;
+  if (name == "ops") return EpdForm::Operations;
+  return std::nullopt;
+}
+
+int write_epd(std::FILE* out, std::uint64_t lines, EpdForm form) {
   Rng rng(1);
   for (std::uint64_t i = 0; i < lines; ++i) {
     ChessGame game = game_from_startpos();
     random_playout(game, rng, 4 + rng.below(37), nullptr);
-    fmt::print(out, "{}\n", position_fen(game));
+    const std::string fen = position_fen(game);
+    // The four board fields end at the fourth blank; the two counters follow it.
+    std::size_t fourth = 0;
+    for (int blank = 0; blank < 4; ++blank) fourth = fen.find(' ', fourth + (blank > 0));
+    const std::string_view board = std::string_view(fen).substr(0, fourth);
+    const std::string_view counters = std::string_view(fen).substr(fourth + 1);
+    const std::size_t space = counters.find(' ');
+    switch (form) {
+      case EpdForm::Six:
+        fmt::print(out, "{}\n", fen);
+        break;
+      case EpdForm::Four:
+        fmt::print(out, "{}\n", board);
+        break;
+      case EpdForm::Operations:
+        fmt::print(out, "{} hmvc {}; fmvn {};\n", board, counters.substr(0, space),
+                   counters.substr(space + 1));
+        break;
+    }
   }
   return 0;
 }
@@ -114,17 +145,22 @@ std::uint64_t number(const char* text) {
 int main(int argc, char** argv) {
   using namespace vantorelle;
   if (argc < 4) {
-    std::fputs("usage: vantorelle_book_gen epd|pgn|bin FILE COUNT [PLIES]\n", stderr);
+    std::fputs("usage: vantorelle_book_gen epd|pgn|bin FILE COUNT [FORM|PLIES]\n", stderr);
     return 2;
   }
   const std::string_view kind = argv[1];
+  const std::optional<EpdForm> form = epd_form(kind == "epd" && argc > 4 ? argv[4] : "six");
+  if (!form) {
+    std::fputs("vantorelle_book_gen: an EPD book's form is six, four or ops\n", stderr);
+    return 2;
+  }
   std::FILE* out = std::fopen(argv[2], "wb");
   if (out == nullptr) {
     std::perror(argv[2]);
     return 1;
   }
   int status = 2;
-  if (kind == "epd") status = write_epd(out, number(argv[3]));
+  if (kind == "epd") status = write_epd(out, number(argv[3]), *form);
   if (kind == "pgn") status = write_pgn(out, number(argv[3]), argc > 4 ? number(argv[4]) : 16);
   if (kind == "bin") status = write_polyglot(out, number(argv[3]));
   if (std::fclose(out) != 0) return 1;

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""What big opening books cost before play: validate, plan, run and resume on a million lines.
+"""What a large opening book adds to each command that reads it: validate, plan, run, resume.
 
     bench/book_scale.py BUILD/app/vantorelle --gen BUILD/bench/vantorelle_book_gen
                         [--baseline OTHER/app/vantorelle] [--dir /tmp/vantorelle-books]
                         [--only epd|pgn|bin] [--repeat 3]
                         [--epd-lines 1000000] [--pgn-games 1000000] [--bin-entries 6553600]
+                        [--peer BOOK:NAME:WALL:CPU[:MIB]]...
 
 The books are written once into `--dir` (kept there for the next sitting, never in the
 repository) by vantorelle_book_gen, from random legal playouts:
 
-- book.epd: `--epd-lines` positions after 4 to 40 random plies;
+- book-*-six.epd, book-*-four.epd, book-*-ops.epd: the same `--epd-lines` positions after 4 to
+  40 random plies, written in each of the common forms of a position line: six FEN fields, the
+  four board fields alone, and the four with their counters as operations ("hmvc 3; fmvn 12;");
 - book.pgn: `--pgn-games` games of 16 random plies, read with `plies = 16`;
 - book.bin: a Polyglot book of `--bin-entries` entries (16 bytes each) sorted by key, used as an
   engine's own book, which every run reads whole.
@@ -18,7 +21,13 @@ For each book and binary it prints the median of `--repeat` sittings of `validat
 2-game `run` (a match between two instant engines, see startup_cost.py) and a `resume` of that
 run cut after its first game (the log truncated after the first game's end, as a run killed
 there leaves it): wall seconds, CPU seconds (user + system of the manager and its engines) and
-peak RSS. With a baseline the two binaries take turns, sitting by sitting.
+peak RSS. With a baseline the two binaries take turns, sitting by sitting. For the EPD forms it
+also prints each form's `run` CPU against the six-field book's.
+
+Other programs are not run here. Their figures for a 2-game match on the same book, measured
+elsewhere, are given with `--peer` (BOOK is epd, pgn or bin; "-" where a figure is not known),
+for example `--peer epd:fastchess:2.1:0.88 --peer bin:cutechess-cli:-:-:513`, and printed
+beside ours with our `run` as a ratio of theirs.
 """
 import argparse
 import os
@@ -32,37 +41,48 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from startup_cost import build_engine  # noqa: E402
 
-# The peers' figures from the issue that asked for this (one sitting, quiet machine); they are not
-# installed here, so they are printed beside ours instead of measured.
-PEERS = {
-    "epd run": "cutechess-cli 0.57 s / 0.08 s CPU; fastchess 2.1 s / 0.88 s CPU",
-    "pgn run": "cutechess-cli 2.6 s / 0.25 s CPU; fastchess 15.6 s / 8.1 s CPU",
-    "bin run": "cutechess-cli 513 MiB (ram mode); fastchess reads none",
-}
+EPD_FORMS = ("six", "four", "ops")
+
+
+def peer_figures(text):
+    """BOOK:NAME:WALL:CPU[:MIB] as (book, name, wall, cpu, mib), None for each "-"."""
+    parts = text.split(":")
+    if len(parts) not in (4, 5) or parts[0] not in ("epd", "pgn", "bin"):
+        raise argparse.ArgumentTypeError(f"not BOOK:NAME:WALL:CPU[:MIB]: {text}")
+    try:
+        numbers = [None if x in ("-", "") else float(x) for x in parts[2:]]
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a number in {text}") from None
+    numbers += [None] * (3 - len(numbers))
+    return (parts[0], parts[1], *numbers)
 
 
 def make_books(gen, directory, args):
     os.makedirs(directory, exist_ok=True)
     books = {
-        "epd": (os.path.join(directory, f"book-{args.epd_lines}.epd"), ["epd", args.epd_lines]),
+        f"epd-{form}": (os.path.join(directory, f"book-{args.epd_lines}-{form}.epd"),
+                        ["epd", args.epd_lines, form])
+        for form in EPD_FORMS
+    }
+    books |= {
         "pgn": (os.path.join(directory, f"book-{args.pgn_games}.pgn"), ["pgn", args.pgn_games, 16]),
         "bin": (os.path.join(directory, f"book-{args.bin_entries}.bin"), ["bin", args.bin_entries]),
     }
-    for name, (path, how) in books.items():
-        if args.only and name != args.only:
-            continue
+    wanted = {name: entry for name, entry in books.items()
+              if not args.only or name.split("-")[0] == args.only}
+    for name, (path, how) in wanted.items():
         if not os.path.exists(path):
             print(f"writing {path} ...", flush=True)
             subprocess.run([gen, str(how[0]), path + ".part"] + [str(x) for x in how[1:]],
                            check=True)
             os.replace(path + ".part", path)
-    return {name: path for name, (path, _) in books.items() if not args.only or name == args.only}
+    return {name: path for name, (path, _) in wanted.items()}
 
 
 def write_spec(path, engine, out, kind, book):
     text = 'format = "match"\ngames = 2\nrounds = 1\nseed = 1\n'
     text += f'[output]\ndir = "{out}"\nquiet = true\n'
-    if kind in ("epd", "pgn"):
+    if kind.startswith("epd") or kind == "pgn":
         text += f'[openings]\nfile = "{book}"\norder = "random"\n'
         if kind == "pgn":
             text += "plies = 16\n"
@@ -111,6 +131,32 @@ def sitting(binary, spec, out):
     return rows
 
 
+def show_peers(kind, ours, peers):
+    """Our `run` beside each peer's figures given for this book."""
+    for book, name, *theirs in peers:
+        if book != kind.split("-")[0]:
+            continue
+        shown = []
+        for label, unit, mine, their in zip(("wall", "CPU", "peak RSS"), ("s", "s", "MiB"),
+                                            ours, theirs):
+            if their is not None:
+                shown.append(f"{label} {their:g} {unit} (ours {mine / their:.2f}x)"
+                             if their > 0 else f"{label} {their:g} {unit}")
+        print(f"  {name} run (given, not measured here): {', '.join(shown) or 'no figures'}")
+
+
+def show_forms(medians):
+    """Each EPD form's `run` CPU against the six-field book's, for every binary."""
+    six = medians.get("epd-six")
+    if not six:
+        return
+    print("== EPD forms, run CPU against six fields")
+    for form in EPD_FORMS[1:]:
+        for label, figures in medians.get(f"epd-{form}", {}).items():
+            if six[label][1] > 0:
+                print(f"  {label} {form}: {figures[1] / six[label][1]:.2f}x")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("binary")
@@ -122,12 +168,16 @@ def main():
     parser.add_argument("--epd-lines", type=int, default=1_000_000)
     parser.add_argument("--pgn-games", type=int, default=1_000_000)
     parser.add_argument("--bin-entries", type=int, default=6_553_600)
+    parser.add_argument("--peer", type=peer_figures, action="append", default=[],
+                        metavar="BOOK:NAME:WALL:CPU[:MIB]",
+                        help="another program's figures for a 2-game run on the same book")
     args = parser.parse_args()
     books = make_books(os.path.abspath(args.gen), args.dir, args)
     binaries = [("this", os.path.abspath(args.binary))]
     if args.baseline:
         binaries.append(("baseline", os.path.abspath(args.baseline)))
     work = tempfile.mkdtemp(prefix="vantorelle-book-scale-")
+    medians = {}
     try:
         engine = build_engine(work)
         print(f"load average at the start: {' '.join(f'{x:.1f}' for x in os.getloadavg())} "
@@ -139,6 +189,7 @@ def main():
             out = os.path.join(work, f"out-{kind}")
             write_spec(spec, engine, out, kind, book)
             sittings = {label: [] for label, _ in binaries}
+            medians[kind] = {}
             for _ in range(args.repeat):
                 for label, binary in binaries:
                     sittings[label].append(sitting(binary, spec, out))
@@ -151,8 +202,10 @@ def main():
                     rss = max(r[2] for r in runs)
                     print(f"    {command:<9} {wall:6.2f} s wall {cpu:6.2f} s CPU {rss:6.0f} MiB"
                           f"   (wall {min(r[0] for r in runs):.2f}-{max(r[0] for r in runs):.2f})")
-            if f"{kind} run" in PEERS:
-                print(f"  peers (issue figures, not measured here): {PEERS[f'{kind} run']}")
+                    if command == "run":
+                        medians[kind][label] = (wall, cpu, rss)
+            show_peers(kind, medians[kind]["this"], args.peer)
+        show_forms(medians)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

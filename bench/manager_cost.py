@@ -26,7 +26,7 @@ next "go" written, median and p99. Two ways (`--reaction`):
 
     bench/manager_cost.py BUILD/app/vantorelle [--baseline OTHER/app/vantorelle]
                           [--games 400|4000|40000] [--concurrency 8] [--depth 1] [--tc TC]
-                          [--reaction perf|probe|none]
+                          [--reaction perf|probe|none] [--peer NAME=US_PER_MOVE]...
 
 The openings are generated for the run: 8-ply random walks from the start position, legal moves
 listed by stockfish itself ("go perft 1"), with a fixed seed, 250 of them, played in order as
@@ -34,6 +34,10 @@ colour-swapped pairs. Run times on a busy 8-core machine (depth 1, concurrency 8
 about 6 s a run (25 s with the probes), 4,000 games about a minute, 40,000 games about ten
 minutes (use `--reaction none` for the long ones). `--tc` adds a clock to depth 1, which still
 ends each search long before it matters; `--depth` lowers or raises the engine's cost.
+
+Other managers are not run here: their CPU per move for the same match, measured elsewhere, is
+given with `--peer` (as `--peer fastchess=40`, in microseconds) and printed with ours as a ratio
+of it.
 """
 import argparse
 import os
@@ -44,6 +48,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from startup_cost import peer_figure  # noqa: E402
 
 ENGINE = "/usr/games/stockfish"
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reaction_probe.py")
@@ -293,6 +300,9 @@ def main():
     parser.add_argument("--tc", help="a time control for both engines, such as 1+0.01")
     parser.add_argument("--reaction", choices=("perf", "probe", "none"), default="perf",
                         help="how the reaction time is taken, in a second run (default perf)")
+    parser.add_argument("--peer", type=peer_figure, action="append", default=[],
+                        metavar="NAME=US_PER_MOVE",
+                        help="another manager's CPU per move for the same match, in microseconds")
     args = parser.parse_args()
     if args.reaction == "perf" and not shutil.which("perf"):
         sys.exit("perf is missing (Debian package linux-perf): use --reaction probe or none")
@@ -308,6 +318,9 @@ def main():
         for label, binary in runs:
             results[label] = measure(binary, args, openings)
             show(label, results[label])
+            for name, us in args.peer:
+                print(f"  CPU per move against {name}'s {us:g} us (given, not measured here): "
+                      f"{results[label]['cpu_per_move_us'] / us:.2f}x")
     if "baseline" in results:
         b, a = results["baseline"], results["build"]
         print(f"CPU per move, build / baseline: {a['cpu_per_move_us'] / b['cpu_per_move_us']:.2f}")

@@ -1,5 +1,5 @@
-// Opening sources: loading a large PGN suite (the tournament start waits for it) and a Polyglot
-// book probe (done on every book ply of a game).
+// Opening sources: loading a large PGN suite and checking a large EPD book (the tournament start
+// waits for both) and a Polyglot book probe (done on every book ply of a game).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,8 +11,10 @@
 #include "../tests/core/openings/polyglot_bits.hpp"
 #include "../tests/core/platform/temp_dir.hpp"
 #include "chess/chess_game.hpp"
+#include "openings/epd_suite.hpp"
 #include "openings/pgnbook.hpp"
 #include "openings/polyglot.hpp"
+#include "util/rng.hpp"
 
 namespace vantorelle {
 namespace {
@@ -44,6 +46,52 @@ void BM_ReadPgnSuite(benchmark::State& state) {
 }
 // 3000 games: whole games, and cut at 16 plies as opening suites usually are.
 BENCHMARK(BM_ReadPgnSuite)->Args({500, 0})->Args({500, 16})->Unit(benchmark::kMillisecond);
+
+// The forms a position line comes in: six FEN fields, the four board fields alone, the four with
+// their counters as operations.
+enum class EpdForm { Six, Four, Operations };
+
+// `lines` positions after 4 to 40 random plies, each written in `form`.
+std::filesystem::path write_epd_book(const testing::TempDir& dir, int lines, EpdForm form) {
+  const std::filesystem::path path = dir.path() / "book.epd";
+  std::ofstream out(path, std::ios::binary);
+  Rng rng(1);
+  for (int i = 0; i < lines; ++i) {
+    ChessGame game = game_from_startpos();
+    for (std::uint64_t ply = 4 + rng.below(37); ply > 0; --ply) {
+      const MoveList moves = legal_moves(game);
+      if (moves.empty()) break;
+      play_move(game, moves[rng.below(moves.size())]);
+    }
+    const std::string fen = position_fen(game);
+    const std::size_t clock = fen.rfind(' ', fen.rfind(' ') - 1);
+    const std::size_t number = fen.rfind(' ');
+    if (form == EpdForm::Six) out << fen << '\n';
+    if (form == EpdForm::Four) out << fen.substr(0, clock) << '\n';
+    if (form == EpdForm::Operations) {
+      out << fen.substr(0, clock) << " hmvc " << fen.substr(clock + 1, number - clock - 1)
+          << "; fmvn " << fen.substr(number + 1) << ";\n";
+    }
+  }
+  return path;
+}
+
+// On one thread, so that the figure is the check's CPU, which the three forms should share.
+void BM_IndexEpdSuite(benchmark::State& state) {
+  constexpr int kLines = 100'000;
+  const auto form = static_cast<EpdForm>(state.range(0));
+  state.SetLabel(form == EpdForm::Six ? "six fields" : form == EpdForm::Four ? "four" : "ops");
+  const testing::TempDir dir;
+  const auto path = write_epd_book(dir, kLines, form);
+  for (auto _ : state) {
+    auto list = index_epd_suite(path, VariantKind::Standard, BookSplit{.threads = 1});
+    if (!list || (*list)->size() != kLines) state.SkipWithError("the book was not read whole");
+    benchmark::DoNotOptimize(list);
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(kLines) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IndexEpdSuite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // A probe in a position of the book with several candidate moves, key computation included.
 void BM_PolyglotProbe(benchmark::State& state) {

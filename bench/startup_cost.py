@@ -84,6 +84,15 @@ PGN_GAMES = [
 ]
 
 
+def peer_figure(text):
+    """NAME=NUMBER, another program's figure given on the command line, as (name, number)."""
+    name, _, number = text.partition("=")
+    try:
+        return name, float(number)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not NAME=NUMBER: {text}") from None
+
+
 def write_books(directory, lines, seed=7):
     rng = random.Random(seed)
     epd = os.path.join(directory, "book.epd")

@@ -4,14 +4,14 @@
 // the game's thread, under the bus lock, and a context switch, for every move of every game. A
 // consumer that pauses briefly once it has taken everything queued lets the next events gather
 // meanwhile; the publisher finds nobody waiting and wakes nobody. The pause is short enough that
-// a person or a tool following the run does not notice it.
+// a person or a tool following the run does not notice it, and it ends when the subscription
+// does, so that the end of a run never waits for it.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <expected>
 #include <optional>
-#include <thread>
 
 #include "events/events.hpp"
 #include "util/channel.hpp"
@@ -43,7 +43,7 @@ class BurstReceiver {
     if (queued || queued.error() == RecvError::Disconnected) return queued;
     const auto now = Clock::now();
     if (now >= deadline) return queued;
-    std::this_thread::sleep_for(std::min<Clock::duration>(kPause, deadline - now));
+    (void)events_.wait_for_end_until(deadline - now > kPause ? now + kPause : deadline);
     return events_.recv_until(deadline);
   }
 

@@ -46,6 +46,9 @@ class Engine {
   virtual void stop() = 0;
   // Sends the protocol's quit, waits up to 2 s for the exit, then kills the process tree.
   virtual void quit() = 0;
+  // Sends the protocol's quit and returns at once; the quit() that follows only waits. Engines
+  // told so one after the other end side by side instead of each in turn.
+  virtual void send_quit() {}
   // Whether a process is held and still runs.
   virtual bool is_alive() = 0;
   virtual Result<void> set_affinity(std::span<const std::uint32_t> cpus) = 0;

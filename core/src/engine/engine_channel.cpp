@@ -80,9 +80,15 @@ std::expected<std::optional<EngineLineView>, SearchFailure> EngineChannel::searc
                     fmt::format("{}: {}", profile_.name, process_->exit_detail(ended))});
 }
 
+void EngineChannel::send_quit() {
+  if (!process_ || quit_sent_) return;
+  (void)process_->send_line("quit");
+  quit_sent_ = true;
+}
+
 void EngineChannel::quit() {
   if (!process_) return;
-  (void)process_->send_line("quit");
+  send_quit();
   if (!process_->wait_for_exit(2s)) (void)process_->kill_process_tree();
   process_.reset();
 }

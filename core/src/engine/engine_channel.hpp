@@ -46,7 +46,10 @@ class EngineChannel {
   // side; the next spawn() hands it over. A launched process never handed over is killed with
   // the channel.
   void launch();
-  void hold(EngineProcess process) { process_.emplace(std::move(process)); }
+  void hold(EngineProcess process) {
+    process_.emplace(std::move(process));
+    quit_sent_ = false;
+  }
   // The held process; null before hold() and after quit() or drop().
   EngineProcess* process() { return process_ ? &*process_ : nullptr; }
 
@@ -67,9 +70,11 @@ class EngineChannel {
   std::expected<std::optional<EngineLineView>, SearchFailure> search_line(
       Clock::time_point deadline, std::string_view ended);
 
-  // Sends "quit", waits up to 2 s for the exit and kills the process tree when it did not come;
-  // the process is no longer held.
+  // Sends "quit" (unless send_quit did), waits up to 2 s for the exit and kills the process tree
+  // when it did not come; the process is no longer held.
   void quit();
+  // Sends "quit" and returns at once: the quit() that follows waits for the exit.
+  void send_quit();
   // Kills the held process tree at once; the process is no longer held.
   void drop() { process_.reset(); }
   // Hands the held process over, still running, to another owner; it is no longer held.
@@ -81,6 +86,7 @@ class EngineChannel {
   std::optional<std::filesystem::path> transcript_path_;
   std::shared_ptr<EngineWaitSet> waits_;
   std::optional<EngineProcess> process_;
+  bool quit_sent_ = false;  // to the held process
   std::optional<Result<EngineProcess>> launched_;
   // The configured options were checked against the declared ones at an earlier start.
   bool options_warned_ = false;

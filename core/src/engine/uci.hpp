@@ -49,6 +49,7 @@ class UciEngine final : public Engine {
                        const SearchBudget& budget) override;
   void stop() override;
   void quit() override;
+  void send_quit() override { channel_.send_quit(); }
   bool is_alive() override { return channel_.is_alive(); }
   Result<void> set_affinity(std::span<const std::uint32_t> cpus) override {
     return channel_.set_affinity(cpus);

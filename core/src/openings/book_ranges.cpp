@@ -9,11 +9,15 @@
 #include <thread>
 
 #include "platform/file_io.hpp"
+#include "platform/host_info.hpp"
 
 namespace vantorelle {
 
 std::size_t split_threads(const BookSplit& split) {
-  return split.threads != 0 ? split.threads : std::max(1U, std::thread::hardware_concurrency());
+  if (split.threads != 0) return split.threads;
+  // The CPUs this process may run on, not the machine's: under `taskset -c 5` more threads than
+  // one only take turns on the same CPU.
+  return static_cast<std::size_t>(std::max<std::uint64_t>(1, platform::logical_cpu_count()));
 }
 
 std::vector<ByteRange> cut_source(const OpeningSource& source, const BookSplit& split,

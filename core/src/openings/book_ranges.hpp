@@ -22,7 +22,7 @@ namespace vantorelle {
 // How a book file is cut for checking. The defaults suit every caller; tests cut small files into
 // many ranges to see the pieces put back together.
 struct BookSplit {
-  std::size_t threads = 0;            // threads at most; 0: one per core
+  std::size_t threads = 0;            // threads at most; 0: one per CPU the process may use
   std::uint64_t min_range = 1 << 20;  // bytes a range has at least
   // Ranges a thread has to take on average: a thread that the machine holds back leaves its
   // ranges to the others instead of keeping them all waiting for its one share.

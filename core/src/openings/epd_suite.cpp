@@ -11,6 +11,7 @@
 
 #include "chess/chess_game.hpp"
 #include "openings/book_ranges.hpp"
+#include "openings/epd_line.hpp"
 #include "openings/source_file.hpp"
 #include "platform/path_text.hpp"
 #include "util/packed_numbers.hpp"
@@ -22,108 +23,8 @@ namespace {
 // Enough for a position line with its operations at one read.
 constexpr std::size_t kLineChunk = 512;
 
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool is_skipped(std::string_view line) {
   return line.empty() || line.starts_with('#') || line.starts_with(';');
-}
-
-// Composes a line's six-field FEN into `fen`, with buffers kept from line to line so that a file
-// of a million lines is read without an allocation per line.
-class FenComposer {
- public:
-  // False when the line has fewer than four fields.
-  bool compose(std::string_view line) {
-    std::array<std::string_view, 6> fields;
-    std::size_t count = 0;
-    std::string_view rest = line;
-    for (; count < fields.size(); ++count) {
-      fields[count] = take_word(rest);
-      if (fields[count].empty()) break;
-    }
-    if (count < 4) return false;
-    std::string_view halfmove = "0";
-    std::string_view fullmove = "1";
-    if (count == 6 && all_digits(fields[4]) && all_digits(fields[5])) {
-      halfmove = fields[4];
-      fullmove = fields[5];
-    } else {
-      operations_for(line, fields[3], halfmove, fullmove);
-    }
-    fen_.clear();
-    for (std::size_t i = 0; i < 4; ++i) {
-      fen_.append(fields[i]);
-      fen_ += ' ';
-    }
-    fen_.append(halfmove);
-    fen_ += ' ';
-    fen_.append(fullmove);
-    return true;
-  }
-
-  const std::string& fen() const { return fen_; }
-
- private:
-  // The counters named by EPD operations ("hmvc 4; fmvn 9; id x;"), the fields after the fourth
-  // joined by single spaces; the last of each wins.
-  void operations_for(std::string_view line, std::string_view fourth, std::string_view& halfmove,
-                      std::string_view& fullmove) {
-    std::string_view rest =
-        line.substr(static_cast<std::size_t>(fourth.data() + fourth.size() - line.data()));
-    operations_.clear();
-    for (std::string_view field = take_word(rest); !field.empty(); field = take_word(rest)) {
-      if (!operations_.empty()) operations_ += ' ';
-      operations_.append(field);
-    }
-    std::string_view text = operations_;
-    while (!text.empty()) {
-      const std::size_t end = text.find(';');
-      const std::string_view part = trim_white_space(text.substr(0, end));
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-      if (part.size() <= 4) continue;
-      if (part.starts_with("hmvc ")) halfmove = trim_white_space(part.substr(5));
-      if (part.starts_with("fmvn ")) fullmove = trim_white_space(part.substr(5));
-    }
-  }
-
-  std::string fen_;
-  std::string operations_;
-};
-
-// The bytes of a position line as plain_fen_fields sees them.
-enum class LineByte : std::uint8_t { Field, Blank, BeyondAscii };
-
-constexpr std::array<LineByte, 256> kLineBytes = [] {
-  std::array<LineByte, 256> table{};
-  table[' '] = LineByte::Blank;
-  for (int c = 0x09; c <= 0x0d; ++c) table[static_cast<std::size_t>(c)] = LineByte::Blank;
-  for (int c = 0x80; c < 0x100; ++c) table[static_cast<std::size_t>(c)] = LineByte::BeyondAscii;
-  return table;
-}();
-
-// The six fields of a position line written in ASCII with its two counters, where they stand in
-// the line: the FEN that FenComposer would compose of them, cut as read_fen_setup cuts it. Nothing
-// for any other line (fewer fields, counters in operations, a byte beyond ASCII among the first
-// six fields, where a Unicode blank may cut a field), which is composed the long way.
-std::optional<std::array<std::string_view, 6>> plain_fen_fields(std::string_view line) {
-  const auto byte_at = [&](std::size_t i) {
-    return kLineBytes[static_cast<unsigned char>(line[i])];
-  };
-  std::array<std::string_view, 6> fields;
-  std::size_t at = 0;
-  for (std::string_view& field : fields) {
-    while (at < line.size() && byte_at(at) == LineByte::Blank) ++at;
-    const std::size_t start = at;
-    while (at < line.size() && byte_at(at) == LineByte::Field) ++at;
-    if (at == start || (at < line.size() && byte_at(at) == LineByte::BeyondAscii)) {
-      return std::nullopt;
-    }
-    field = line.substr(start, at - start);
-  }
-  if (!all_digits(fields[4]) || !all_digits(fields[5])) return std::nullopt;
-  return fields;
 }
 
 Opening opening_of(std::string label, std::string fen, std::size_t index, VariantKind variant) {

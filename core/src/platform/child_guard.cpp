@@ -198,7 +198,7 @@ void end_adopted_processes() {
   auto ours = [](pid_t pid) { return std::ranges::find(own_children, pid) != own_children.end(); };
   for (int round = 0; round < kKillRounds; ++round) {
     bool ended = false;
-    for (const ProcessEntry& process : list_processes()) {
+    for (const ProcessEntry& process : list_own_children()) {
       // A member of a running child's group ends with that group.
       if (process.parent != self || process.pid == guard_pid || ours(process.pid) ||
           ours(process.group)) {

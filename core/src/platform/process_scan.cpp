@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "platform/fd.hpp"
@@ -39,6 +40,28 @@ pid_t read_pid(std::string_view& fields) {
   return ec == std::errc() ? value : 0;
 }
 
+// The number a directory entry of /proc is named by; 0 for any other name.
+pid_t pid_named(std::string_view name) {
+  pid_t pid = 0;
+  auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (ec != std::errc() || end != name.data() + name.size() || pid <= 0) return 0;
+  return pid;
+}
+
+// The process `pid` with its parent and group; nothing once it has ended.
+std::optional<ProcessEntry> process_entry(pid_t pid) {
+  // "pid (comm) state ppid pgrp ...": the command name may hold anything, so the fields are
+  // read after its last ")".
+  std::string stat = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
+  auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 > stat.size()) return std::nullopt;
+  std::string_view fields = std::string_view(stat).substr(close + 4);
+  ProcessEntry process{pid, 0, 0};
+  process.parent = read_pid(fields);
+  process.group = read_pid(fields);
+  return process;
+}
+
 }  // namespace
 
 std::vector<ProcessEntry> list_processes() {
@@ -46,23 +69,33 @@ std::vector<ProcessEntry> list_processes() {
   DIR* proc = ::opendir("/proc");
   if (!proc) return processes;
   while (dirent* entry = ::readdir(proc)) {
-    std::string_view name = entry->d_name;
-    pid_t pid = 0;
-    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (ec != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
-    // "pid (comm) state ppid pgrp ...": the command name may hold anything, so the fields are
-    // read after its last ")".
-    std::string stat = read_proc_file("/proc/" + std::string(name) + "/stat");
-    auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 4 > stat.size()) continue;
-    std::string_view fields = std::string_view(stat).substr(close + 4);
-    ProcessEntry process{pid, 0, 0};
-    process.parent = read_pid(fields);
-    process.group = read_pid(fields);
-    processes.push_back(process);
+    const pid_t pid = pid_named(entry->d_name);
+    if (pid == 0) continue;
+    if (auto process = process_entry(pid)) processes.push_back(*process);
   }
   ::closedir(proc);
   return processes;
+}
+
+std::vector<ProcessEntry> list_own_children() {
+  // A kernel built without the lists (CONFIG_PROC_CHILDREN) has none for the calling thread.
+  if (::access("/proc/thread-self/children", R_OK) != 0) return list_processes();
+  std::vector<ProcessEntry> children;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks) return list_processes();
+  while (dirent* entry = ::readdir(tasks)) {
+    const pid_t task = pid_named(entry->d_name);
+    if (task == 0) continue;
+    // A thread that ended meanwhile has no list, and no children either: they went to another.
+    const std::string listed =
+        read_proc_file("/proc/self/task/" + std::to_string(task) + "/children");
+    std::string_view rest = listed;
+    while (const pid_t pid = read_pid(rest)) {
+      if (auto process = process_entry(pid)) children.push_back(*process);
+    }
+  }
+  ::closedir(tasks);
+  return children;
 }
 
 std::optional<std::string> environment_value(pid_t pid, std::string_view name) {

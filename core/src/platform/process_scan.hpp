@@ -20,6 +20,11 @@ struct ProcessEntry {
 // Every process listed now; one that ends while the list is read is left out.
 std::vector<ProcessEntry> list_processes();
 
+// The children of this process (of any of its threads), adopted ones included, as the kernel
+// lists them (/proc/self/task/*/children), without reading every process of the machine; every
+// process, as list_processes gives them, where the kernel keeps no such list.
+std::vector<ProcessEntry> list_own_children();
+
 // The value of `name` in the environment `pid` was started with; nothing when it has none, and
 // for a process we may not look into.
 std::optional<std::string> environment_value(pid_t pid, std::string_view name);

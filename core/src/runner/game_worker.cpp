@@ -297,6 +297,9 @@ class GameWorker {
   }
 
   void quit_all() {
+    for (const EnginePtr& engine : engines_) {
+      if (engine) engine->send_quit();
+    }
     for (std::uint64_t p = 0; p < engines_.size(); ++p) {
       if (engines_[p]) quit_engine(p);
     }

@@ -235,15 +235,19 @@ Result<BatchEnd> RunLoop::receive_batch(std::future<std::uint64_t>& feeder) {
   std::uint64_t early_replays = 0;
   bool feeder_joined = false;
   for (;;) {
+    // The feeder is looked at before every wait, not only when one times out: once the last
+    // outcome is in, a batch whose jobs were all sent ends at once instead of after a wait for an
+    // outcome that cannot come.
+    if (!feeder_joined && feeder.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      expected = early_replays + feeder.get();
+      feeder_joined = true;
+      early_replays = 0;
+    }
     if (feeder_joined && received >= expected) return BatchEnd::Complete;
     auto outcome = outcomes_->recv_for(kOutcomeWait);
     if (!outcome && outcome.error() == RecvError::Disconnected) return BatchEnd::NoWorkerLeft;
     if (!outcome) {
-      if (!feeder_joined && feeder.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        expected = early_replays + feeder.get();
-        feeder_joined = true;
-        early_replays = 0;
-      } else if (t_.control.stop_requested() || t_.control.halted()) {
+      if (t_.control.stop_requested() || t_.control.halted()) {
         // Jobs still queued will never be played and idle workers would wait for more: closing
         // the channel ends every worker once its game is over, which ends the batch. A feeder
         // still waiting out `wait` is woken first, to see the flags and end.

@@ -28,6 +28,8 @@ struct State {
   std::mutex mutex;
   std::condition_variable not_empty;
   std::condition_variable not_full;
+  // Told only when the channel ends, never of a message: see Receiver::wait_for_end_until.
+  std::condition_variable ended;
   std::deque<T> queue;
   std::optional<std::size_t> capacity;
   std::size_t senders = 1;
@@ -40,6 +42,7 @@ struct State {
   void disconnect() {
     not_empty.notify_all();
     not_full.notify_all();
+    ended.notify_all();
   }
 };
 
@@ -170,6 +173,18 @@ class Receiver {
 
   // Takes a queued message without waiting (Timeout: nothing queued yet).
   std::expected<T, RecvError> try_recv() { return recv_until(Clock::time_point::min()); }
+
+  // Waits until `deadline` unless the channel ends for receivers first (true then). A message
+  // sent meanwhile wakes nobody: a consumer that takes messages in bursts pauses here, and is
+  // still not kept waiting once the senders are done.
+  bool wait_for_end_until(Clock::time_point deadline) {
+    std::unique_lock lock(state_->mutex);
+    ++state_->blocked;
+    const bool ended =
+        state_->ended.wait_until(lock, deadline, [&] { return state_->recv_disconnected(); });
+    --state_->blocked;
+    return ended;
+  }
 
  private:
   template <typename U>

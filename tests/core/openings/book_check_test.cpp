@@ -3,6 +3,7 @@
 // checked against a replay of their moves through the game's own move reader.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <string>
 #include <vector>
@@ -40,6 +41,30 @@ std::string repeated(std::string_view text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
   return out;
+}
+
+// A book is checked on as many threads as the process has CPUs to run them on, whatever the
+// machine has (as under `taskset -c 5`).
+TEST(BookCheckTest, TheDefaultSplitTakesOneThreadPerCpuOfTheAffinityMask) {
+  cpu_set_t saved;
+  CPU_ZERO(&saved);
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &saved)) cpus.push_back(cpu);
+  }
+  ASSERT_FALSE(cpus.empty());
+  EXPECT_EQ(split_threads(BookSplit{}), cpus.size());
+  for (const std::size_t allowed : {std::size_t{1}, std::size_t{2}}) {
+    if (allowed > cpus.size()) continue;
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (std::size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &fewer);
+    ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+    EXPECT_EQ(split_threads(BookSplit{}), allowed);
+    EXPECT_EQ(split_threads(BookSplit{.threads = 7}), 7U);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 const std::string kGoodEpd =

@@ -134,5 +134,25 @@ TEST(Channel, CloseWakesAWaitingReceiver) {
   EXPECT_EQ(rx.recv_for(60s), std::unexpected(RecvError::Disconnected));
 }
 
+// A consumer pausing between bursts is woken by the channel's end, and by no message.
+TEST(Channel, APauseEndsWithTheChannelAndNotWithAMessage) {
+  auto [tx, rx] = make_unbounded_channel<int>();
+  ASSERT_TRUE(tx.send(1));
+  EXPECT_FALSE(rx.wait_for_end_until(std::chrono::steady_clock::now() + 20ms));
+  EXPECT_EQ(rx.try_recv(), 1);
+
+  const auto start = std::chrono::steady_clock::now();
+  std::jthread sender([tx = std::move(tx)] mutable {
+    testing::eventually([&] { return tx.blocked() == 1; });
+    ASSERT_TRUE(tx.send(2));
+    // The last sender going ends the channel.
+    auto gone = std::move(tx);
+  });
+  EXPECT_TRUE(rx.wait_for_end_until(start + 10min));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
+  EXPECT_EQ(rx.try_recv(), 2);
+  EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Disconnected));
+}
+
 }  // namespace
 }  // namespace vantorelle
