@@ -67,6 +67,9 @@ std::vector<std::string> line(std::vector<std::string> head) {
 // A full-strength engine against one at the lowest skill level: the SPRT accepts H1 within a few
 // dozen games, long before the rounds run out.
 TEST_P(SlowForeignRun, SprtMatchWithOpeningsAdjudicationAndPgn) {
+  // cutechess-cli names the file with the whole value, fastchess with file=.
+  const std::string pgnout =
+      std::string(GetParam()) == "cutechess" ? "games.pgn" : "file=games.pgn";
   Outcome ran = run(line({"-engine",
                           "name=SF-A",
                           "-engine",
@@ -87,7 +90,7 @@ TEST_P(SlowForeignRun, SprtMatchWithOpeningsAdjudicationAndPgn) {
                           "-srand",
                           "7",
                           "-pgnout",
-                          "file=games.pgn",
+                          pgnout,
                           "-draw",
                           "movenumber=20",
                           "movecount=4",
@@ -142,13 +145,16 @@ TEST_P(SlowForeignRun, RoundRobinOfThree) {
 
 TEST_P(SlowForeignRun, TablebasesAdjudicateAnEnding) {
   const std::string syzygy = std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy";
-  Outcome ran = run(
-      line({"-engine", "name=A", "-engine", "name=B", "-tb", syzygy, "-tbpieces", "4", "-openings",
-            "file=" + (kFixtures / "queen_ending.epd").string(), "-games", "2", "-rounds", "1"}));
+  Outcome ran = run(line({"-engine", "name=A", "-engine", "name=B", "-tb", syzygy, "-tbpieces", "4",
+                          "-openings", "file=" + (kFixtures / "queen_ending.epd").string(),
+                          "format=epd", "-games", "2", "-rounds", "1"}));
   ASSERT_EQ(ran.status, 0) << ran.err;
   const std::string log = events();
   EXPECT_EQ(count_of(log, "\"type\":\"game_ended\""), 2u) << log;
   EXPECT_EQ(count_of(log, "tb_adjudication"), 2u) << log;
+  // cutechess-cli judges a position only after a move, so the side to move plays once first.
+  const std::string plies = std::string(GetParam()) == "cutechess" ? "1" : "0";
+  EXPECT_EQ(count_of(log, "\"plies\":" + plies + ","), 2u) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, SlowForeignRun, testing::Values("cutechess", "fastchess"),
