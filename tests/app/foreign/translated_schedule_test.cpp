@@ -237,7 +237,8 @@ TEST(TranslatedSchedule, CutechessPyramidRoundsAndColours) {
 }
 
 // The bracket has the seeds in their order and slots 2k and 2k + 1 meet: four engines pair 1-3
-// and 2-4, and the winners meet in the final. Byes go beside the best-placed engines.
+// and 2-4, and the winners meet in the final. Bye b takes the slot beside seed b, and whoever sat
+// there moves to the bye's own slot: seven engines pair 3-7, 2-6 and 4-5.
 TEST(TranslatedSchedule, CutechessKnockoutBracket) {
   const std::vector<std::string> knockout = {"-tournament", "knockout"};
   auto seeded = [&](std::size_t engines) {
@@ -248,6 +249,10 @@ TEST(TranslatedSchedule, CutechessKnockoutBracket) {
   EXPECT_EQ(seeded(4), (std::vector<std::string>{"r1 0-2", "r1 1-3", "r2 0-1"}));
   EXPECT_EQ(seeded(3), (std::vector<std::string>{"r1 1-2", "r2 0-1"}));
   EXPECT_EQ(seeded(5), (std::vector<std::string>{"r1 3-4", "r2 0-2", "r2 1-3", "r3 0-1"}));
+  EXPECT_EQ(seeded(6),
+            (std::vector<std::string>{"r1 2-4", "r1 3-5", "r2 0-2", "r2 1-3", "r3 0-1"}));
+  EXPECT_EQ(seeded(7),
+            (std::vector<std::string>{"r1 2-6", "r1 1-5", "r1 3-4", "r2 0-2", "r2 1-3", "r3 0-1"}));
   EXPECT_EQ(seeded(8), (std::vector<std::string>{"r1 0-4", "r1 2-6", "r1 1-5", "r1 3-7", "r2 0-2",
                                                  "r2 1-3", "r3 0-1"}));
   // Unseeded engines are placed by -srand: the same number, the same bracket.
@@ -271,8 +276,8 @@ std::function<double(const GameJob&)> engine0_scores(std::vector<double> scores)
   };
 }
 
-// An encounter ends once its leader has more than half the points of its length and leads by half
-// a point (odd -games) or a point and a half (even); a level one is extended by one game or two.
+// In half-points: an encounter of g games ends once its leader has more than g and leads, by any
+// margin for an odd g; for an even g by 3, or by 1 or 2 after an even number of games.
 TEST(TranslatedSchedule, CutechessKnockoutEncountersGoOnUntilDecided) {
   const auto games_of = [](std::string games, std::vector<double> scores) {
     const std::vector<std::string> line = {"-tournament", "knockout", "-seeds",
@@ -283,9 +288,14 @@ TEST(TranslatedSchedule, CutechessKnockoutEncountersGoOnUntilDecided) {
   EXPECT_EQ(games_of("1", {0.5, 0.5, 0}), 3U) << "two draws, then a win";
   EXPECT_EQ(games_of("3", {1, 1}), 2U) << "two wins of three decide";
   EXPECT_EQ(games_of("3", {1, 0.5, 0}), 4U) << "level after three, then one game";
-  EXPECT_EQ(games_of("2", {1, 0.5}), 3U) << "a lead of one is not enough; a win after it is";
+  EXPECT_EQ(games_of("2", {1, 0.5}), 2U) << "1.5-0.5 of two decides";
+  EXPECT_EQ(games_of("2", {0.5, 0.5, 1, 0.5}), 4U)
+      << "a lead after an odd number of games does not decide, 2.5-1.5 after four does";
   EXPECT_EQ(games_of("2", {1, 0, 1, 0, 1, 1}), 6U) << "extended two games at a time";
   EXPECT_EQ(games_of("2", {1, 1}), 2U);
+  EXPECT_EQ(games_of("4", {1, 0.5, 0.5, 0.5}), 4U) << "2.5-1.5 of four decides";
+  EXPECT_EQ(games_of("4", {1, 1, 1}), 3U) << "3-0 of four decides";
+  EXPECT_EQ(games_of("4", {1, 1, 0.5, 0}), 3U) << "2.5-0.5 of four decides";
   // A game handed out after the rest of its pair replays the pair's opening with colours swapped.
   const Batch paired =
       played_schedule(kCute,
