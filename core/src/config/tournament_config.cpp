@@ -104,6 +104,16 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
          .when_absent = "each format's own pairings",
          .peers = "a translated cutechess-cli knockout or pyramid sets \"cutechess\", a fastchess "
                   "round robin or gauntlet \"fastchess\""}),
+    field<&C::encounter_order, read_enum<EncounterOrder>>(
+        "encounter-order",
+        {.meaning =
+             "how the encounters of a knockout round under `pairing-rule = \"cutechess\"` "
+             "are played: \"side-by-side\" hands out the games of all of them at once; "
+             "\"in-turn\" plays each to its end, extensions included, before the next "
+             "begins, so no more games are played at once than that encounter still needs. Other "
+             "formats ignore it",
+         .when_absent = "\"side-by-side\"",
+         .peers = "a translated cutechess-cli knockout at `-concurrency 1` sets \"in-turn\""}),
     field<&C::seeds, read_u32>(
         "seeds",
         {.meaning = "in a gauntlet, how many engines (the first ones listed) play every other "

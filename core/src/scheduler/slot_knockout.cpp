@@ -10,9 +10,10 @@
 //
 // Scores count in half-points. An encounter of g games is over once its leader has more than g of
 // them and leads: by any margin for an odd g; for an even g by 3, or by 1 or 2 once an even number
-// of games has been played. Each stage hands out, for every encounter still open, the games it must
-// play before it can possibly be over, so the encounters of a round are played side by side.
-// After kMaxExtraGames games beyond g, the participant of the upper slot goes through.
+// of games has been played. Each stage hands out the games an encounter must play before it can
+// possibly be over: for every encounter still open, side by side, or under `encounter-order =
+// "in-turn"` for the first of them only, so that each is played to its end before the next
+// begins. After kMaxExtraGames games beyond g, the participant of the upper slot goes through.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -48,7 +49,7 @@ class SlotKnockoutSchedule final : public StagedSchedule {
  public:
   SlotKnockoutSchedule(const TournamentConfig& config, const ScheduleShape& shape,
                        std::uint64_t seed)
-      : games_(shape.games) {
+      : games_(shape.games), in_turn_(config.encounter_order == EncounterOrder::InTurn) {
     std::vector<std::uint64_t> ranked(shape.participants);
     std::iota(ranked.begin(), ranked.end(), 0U);
     const std::size_t seeded = std::min<std::size_t>(config.seeds, ranked.size());
@@ -94,6 +95,7 @@ class SlotKnockoutSchedule final : public StagedSchedule {
                                      .second = duel.lower,
                                      .games = duel.played + games_before_decision(duel),
                                      .first_game = duel.played});
+      if (in_turn_) break;
     }
     set_stage(std::move(encounters));
     return StageStart{.round = round_};
@@ -165,6 +167,7 @@ class SlotKnockoutSchedule final : public StagedSchedule {
   }
 
   std::uint64_t games_;
+  bool in_turn_;
   std::vector<std::optional<std::uint64_t>> field_{};  // the slots of the round to come or in play
   std::vector<Duel> duels_{};                          // of the round in play, in slot order
   std::uint32_t round_ = 0;

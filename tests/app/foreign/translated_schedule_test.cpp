@@ -311,8 +311,34 @@ TEST(TranslatedSchedule, CutechessKnockoutEncountersGoOnUntilDecided) {
         return job.white + job.black == 2 || job.white + job.black == 1 ? 0.5 : lower_wins(job);
       });
   EXPECT_EQ(level.size(), 21U + 1U + 21U);
-  EXPECT_EQ(encounters_of(level),
-            (std::vector<std::string>{"r1 0-2", "r1 1-3", "r1 0-2", "r2 0-1"}));
+  EXPECT_EQ(encounters_of(level), (std::vector<std::string>{"r1 0-2", "r1 1-3", "r2 0-1"}));
+}
+
+// At concurrency 1 each encounter is played to its end, extensions included, before the next
+// begins, so the encounters take the book's openings in that order; at a higher concurrency the
+// encounters of a round are played side by side.
+TEST(TranslatedSchedule, CutechessKnockoutPlaysOneEncounterAtATime) {
+  const auto played = [](std::vector<std::string> more) {
+    std::vector<std::string> line = {"-tournament", "knockout", "-seeds",    "4",         "-games",
+                                     "2",           "-repeat",  "-openings", "file=o.epd"};
+    line.insert(line.end(), more.begin(), more.end());
+    int level_games = 2;  // engines 0 and 2 draw their first two games
+    return played_schedule(kCute, engines_then(4, line), [&](const GameJob& job) {
+      if (job.white + job.black == 2 && level_games > 0) {
+        --level_games;
+        return 0.5;
+      }
+      return lower_wins(job);
+    });
+  };
+  const Batch in_turn = played({});
+  std::vector<std::string> openings;
+  for (const GameJob& job : in_turn) openings.push_back(job.opening->label);
+  EXPECT_EQ(openings, (std::vector<std::string>{"o1", "o1", "o2", "o2", "o3", "o3", "o4", "o4"}));
+  EXPECT_EQ(encounters_of(in_turn, true),
+            (std::vector<std::string>{"r1 0-2 o1", "r1 1-3 o3", "r2 0-1 o4"}));
+  EXPECT_EQ(encounters_of(played({"-concurrency", "2"}), true),
+            (std::vector<std::string>{"r1 0-2 o1", "r1 1-3 o2", "r1 0-2 o3", "r2 0-1 o4"}));
 }
 
 }  // namespace
