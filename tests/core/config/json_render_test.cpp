@@ -150,7 +150,7 @@ TEST(ConfigJsonValue, EveryKeyInByteOrderWithNullForUnset) {
   auto tree = tournament_config_to_json_value(config);
   ASSERT_TRUE(tree.has_value());
   std::vector<std::string> keys = keys_of(*tree);
-  EXPECT_EQ(keys.size(), 48u);
+  EXPECT_EQ(keys.size(), 49u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   auto at = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key); };
   EXPECT_LT(at("max-crashes"), at("maxmoves"));
