@@ -97,9 +97,11 @@ void cutechess_play(TournamentConfig& config) {
 }
 
 // cutechess-cli keeps one colour state for every two engines over the whole tournament and swaps
-// it after each game between them. Its knockouts and pyramids pair as it lays them out. Without
-// -repeat each game takes the next opening or Chess960 start position instead of sharing one with
-// the game before it. The PGN numbers a game by its round.
+// it after each game between them. Its knockouts and pyramids pair as it lays them out; a knockout
+// takes each game from the first encounter still short of a decision, so at concurrency 1 each
+// encounter is played to its end before the next. Without -repeat each game takes the next opening
+// or Chess960 start position instead of sharing one with the game before it. The PGN numbers a
+// game by its round.
 AppResult<void> cutechess_schedule(TranslationState& translation) {
   TournamentConfig& config = translation.config;
   config.color_rule = ColorRule::PairAlternation;
@@ -108,6 +110,9 @@ AppResult<void> cutechess_schedule(TranslationState& translation) {
     config.pairing_rule = PairingRule::Cutechess;
   }
   if (config.format == FormatKind::Knockout && !translation.seeds_given) config.seeds = 0;
+  if (config.format == FormatKind::Knockout && config.concurrency == 1) {
+    config.encounter_order = EncounterOrder::InTurn;
+  }
   if (!translation.repeat_given) {
     if (config.openings && config.openings->policy == AdvancePolicy::Default) {
       config.openings->policy = AdvancePolicy::Game;

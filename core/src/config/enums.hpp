@@ -66,6 +66,9 @@ enum class ScoreLine { Last, LastExact };
 // Who meets whom, and in what order, as a foreign tournament program lays its formats out:
 // cutechess-cli's knockout bracket and pyramid, fastchess's round robin and gauntlet.
 enum class PairingRule { Cutechess, Fastchess };
+// How the encounters of a round share the games: handed out side by side, or each played to its
+// end before the next begins, as cutechess-cli plays a knockout at concurrency 1.
+enum class EncounterOrder { SideBySide, InTurn };
 // Declaration order is also the rank used when seeding players of equal rating.
 enum class PlayerTitle { Gm, Im, Wgm, Fm, Wim, Cm, Wfm, Wcm };
 // A criterion's value is its position in this list and never changes (the event log stores it).
@@ -184,6 +187,10 @@ struct EnumSpellings<ClockStart> {
 template <>
 struct EnumSpellings<PairingRule> {
   static constexpr std::array<std::string_view, 2> kNames = {"cutechess", "fastchess"};
+};
+template <>
+struct EnumSpellings<EncounterOrder> {
+  static constexpr std::array<std::string_view, 2> kNames = {"side-by-side", "in-turn"};
 };
 template <>
 struct EnumSpellings<PlayerTitle> {

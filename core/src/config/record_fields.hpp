@@ -27,7 +27,7 @@ struct RecordMembers<TournamentConfig> {
   static constexpr auto kList = std::make_tuple(
       &C::schema_version, &C::mode, &C::event, &C::site, &C::format, &C::pairing_system,
       &C::dutch_backend, &C::pairing_engine, &C::initial_color, &C::rounds, &C::games, &C::repeat,
-      &C::noswap, &C::reverse, &C::color_rule, &C::round_games, &C::pairing_rule, &C::seeds, &C::swiss_bye,
+      &C::noswap, &C::reverse, &C::color_rule, &C::round_games, &C::pairing_rule, &C::encounter_order, &C::seeds, &C::swiss_bye,
       &C::tie_breaks, &C::concurrency, &C::resources, &C::seed, &C::armageddon, &C::variant,
       &C::startpos, &C::variant_policy, &C::opening_cycle, &C::wait, &C::recover, &C::maxmoves,
       &C::maxmoves_count, &C::draw_rule, &C::resign_rule, &C::score_line, &C::clock_start, &C::tb_probe_start, &C::pgn_crashes, &C::kibitzer, &C::max_crashes, &C::engine, &C::player, &C::each,

@@ -92,17 +92,28 @@ constexpr auto kTournamentFields = std::to_array<FieldSpec<C>>({
         {.meaning =
              "who meets whom as a foreign tournament program lays its formats out. \"cutechess\": "
              "a knockout seats the first `seeds` engines in order and the others in random order "
-             "in a bracket whose size is a power of two, gives byes to the best-placed, and "
-             "extends a level encounter one game at a time (two for an even `games`) up to 20 "
-             "games beyond `games`, after which the engine of the upper slot goes through; a "
-             "pyramid starts each "
-             "encounter with the later engine White and numbers its rounds by the engine that "
-             "joins. \"fastchess\": a round robin plays its pairings in engine order (1-2, 1-3, "
-             "..., 2-3, ...); a gauntlet's seeds also play each other. Other formats keep their "
-             "own",
+             "in a bracket whose size is a power of two, each bye taking the slot beside the "
+             "best-placed engine without one and moving the engine seated there to its own slot; "
+             "an encounter ends once its leader has more than `games` half-points and leads: for "
+             "an odd `games` by any margin, for an even one by 1.5 points, or by any margin once "
+             "an even number of games is played; it goes on up to 20 games beyond `games`, after "
+             "which the engine of the upper slot goes through; a pyramid starts each encounter "
+             "with the later engine White and numbers its rounds by the engine that joins. "
+             "\"fastchess\": a round robin plays its pairings in engine order (1-2, 1-3, ..., "
+             "2-3, ...); a gauntlet's seeds also play each other. Other formats keep their own",
          .when_absent = "each format's own pairings",
          .peers = "a translated cutechess-cli knockout or pyramid sets \"cutechess\", a fastchess "
                   "round robin or gauntlet \"fastchess\""}),
+    field<&C::encounter_order, read_enum<EncounterOrder>>(
+        "encounter-order",
+        {.meaning =
+             "how the encounters of a knockout round under `pairing-rule = \"cutechess\"` "
+             "are played: \"side-by-side\" hands out the games of all of them at once; "
+             "\"in-turn\" plays each to its end, extensions included, before the next "
+             "begins, so no more games are played at once than that encounter still needs. Other "
+             "formats ignore it",
+         .when_absent = "\"side-by-side\"",
+         .peers = "a translated cutechess-cli knockout at `-concurrency 1` sets \"in-turn\""}),
     field<&C::seeds, read_u32>(
         "seeds",
         {.meaning = "in a gauntlet, how many engines (the first ones listed) play every other "

@@ -44,6 +44,8 @@ struct TournamentConfig {
   std::optional<ColorRule> color_rule{};      // absent: each encounter's own colours
   std::optional<uint32_t> round_games{};      // absent: rounds as the format numbers them
   std::optional<PairingRule> pairing_rule{};  // absent: the formats' own pairings
+  // absent: the encounters of a round side by side
+  std::optional<EncounterOrder> encounter_order{};
   uint32_t seeds = 1;
   double swiss_bye = 1.0;
   std::optional<TieBreakPolicy> tie_breaks{};  // absent: the format's default criteria

@@ -4,19 +4,22 @@
 // The first `seeds` participants are ranked in their order, the others after them in an order drawn
 // from the run's seed. The participant of rank r sits at slot s(r, x) of a bracket of x slots:
 // s(1, n) = 0, s(r, n) = n/2 + s(r/2, n/2) for an even r, s((r+1)/2, n/2) for an odd one. Slots
-// 2k and 2k+1 meet, and their winner takes slot k of the next round. The ranks of the first half
-// sit at even slots; a bye takes the slot beside the best-ranked of them not yet given one, and the
-// rest of the field fills the remaining slots in rank order.
+// 2k and 2k+1 meet, and their winner takes slot k of the next round. A field of m < x has x - m
+// byes, ranks m+1 .. x: bye b takes the slot beside rank b, and whoever sat there moves to the
+// bye's own slot s(m+b, x), so one participant may move more than once.
 //
-// An encounter of g games is over once its leader has more than half the points of its length and
-// leads by half a point (an odd g) or by a point and a half (an even g); a level one grows by one
-// game (odd g) or two (even g). Each stage hands out, for every encounter still open, the games it
-// must play before it can possibly be over, so the encounters of a round are played side by side.
-// After kMaxExtraGames games beyond g, the participant of the upper slot goes through.
+// Scores count in half-points. An encounter of g games is over once its leader has more than g of
+// them and leads: by any margin for an odd g; for an even g by 3, or by 1 or 2 once an even number
+// of games has been played. Each stage hands out the games an encounter must play before it can
+// possibly be over: for every encounter still open, side by side, or under `encounter-order =
+// "in-turn"` for the first of them only, so that each is played to its end before the next
+// begins. After kMaxExtraGames games beyond g, the participant of the upper slot goes through.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <numeric>
 #include <span>
+#include <utility>
 
 #include "scheduler/stage_kinds.hpp"
 #include "util/rng.hpp"
@@ -36,10 +39,9 @@ std::uint64_t slot_of_rank(std::uint64_t rank, std::uint64_t slots) {
 struct Duel {
   std::uint64_t upper = 0;  // the participant of the lower-numbered slot: the encounter's first
   std::uint64_t lower = 0;
-  double upper_points = 0;
-  double lower_points = 0;
+  std::uint64_t upper_halves = 0;  // half-points
+  std::uint64_t lower_halves = 0;
   std::uint64_t played = 0;
-  std::uint64_t length = 0;
   std::optional<std::uint64_t> winner{};
 };
 
@@ -47,7 +49,7 @@ class SlotKnockoutSchedule final : public StagedSchedule {
  public:
   SlotKnockoutSchedule(const TournamentConfig& config, const ScheduleShape& shape,
                        std::uint64_t seed)
-      : games_(shape.games) {
+      : games_(shape.games), in_turn_(config.encounter_order == EncounterOrder::InTurn) {
     std::vector<std::uint64_t> ranked(shape.participants);
     std::iota(ranked.begin(), ranked.end(), 0U);
     const std::size_t seeded = std::min<std::size_t>(config.seeds, ranked.size());
@@ -62,9 +64,10 @@ class SlotKnockoutSchedule final : public StagedSchedule {
         if (duel.winner) continue;
         const bool upper_white = result.white == duel.upper && result.black == duel.lower;
         if (!upper_white && !(result.white == duel.lower && result.black == duel.upper)) continue;
-        const double upper = upper_white ? result.white_score : 1.0 - result.white_score;
-        duel.upper_points += upper;
-        duel.lower_points += 1.0 - upper;
+        const auto white_halves = static_cast<std::uint64_t>(std::lround(result.white_score * 2));
+        const std::uint64_t upper = upper_white ? white_halves : 2 - white_halves;
+        duel.upper_halves += upper;
+        duel.lower_halves += 2 - upper;
         ++duel.played;
         break;
       }
@@ -92,6 +95,7 @@ class SlotKnockoutSchedule final : public StagedSchedule {
                                      .second = duel.lower,
                                      .games = duel.played + games_before_decision(duel),
                                      .first_game = duel.played});
+      if (in_turn_) break;
     }
     set_stage(std::move(encounters));
     return StageStart{.round = round_};
@@ -104,13 +108,13 @@ class SlotKnockoutSchedule final : public StagedSchedule {
     const std::uint64_t m = ranked.size();
     if (m < 2) return {ranked.begin(), ranked.end()};
     const std::uint64_t slots = std::bit_ceil(m);
-    const std::uint64_t half = slots / 2;
-    const std::uint64_t byes = slots - m;
     std::vector<std::optional<std::uint64_t>> field(slots);
-    std::uint64_t next = half;  // the best-ranked participant not yet seated
-    for (std::uint64_t rank = 1; rank <= half; ++rank) {
+    for (std::uint64_t rank = 1; rank <= m; ++rank) {
       field[slot_of_rank(rank, slots)] = ranked[rank - 1];
-      if (rank > byes) field[slot_of_rank(rank + half, slots)] = ranked[next++];
+    }
+    for (std::uint64_t bye = 1; bye <= slots - m; ++bye) {
+      const std::uint64_t beside_seed = slot_of_rank(bye, slots) ^ 1U;
+      field[slot_of_rank(m + bye, slots)] = std::exchange(field[beside_seed], std::nullopt);
     }
     return field;
   }
@@ -124,46 +128,46 @@ class SlotKnockoutSchedule final : public StagedSchedule {
       if (!upper || !lower) {
         duels_.push_back(Duel{.winner = upper ? upper : lower});
       } else {
-        duels_.push_back(Duel{.upper = *upper, .lower = *lower, .length = games_});
+        duels_.push_back(Duel{.upper = *upper, .lower = *lower});
       }
     }
   }
 
-  bool over(double leader, double trailer, std::uint64_t length) const {
-    const double lead = games_ % 2 == 1 ? 0.5 : 1.5;
-    return leader > length / 2.0 && leader - trailer >= lead;
+  // Whether an encounter whose `played` games have all come back is over: its leader has more
+  // than g half-points and leads by any margin (an odd g), or by 3, or by 1 or 2 after an even
+  // number of games (an even g).
+  bool over(std::uint64_t leader, std::uint64_t trailer, std::uint64_t played) const {
+    if (leader <= games_ || leader == trailer) return false;
+    return games_ % 2 == 1 || leader - trailer >= 3 || played % 2 == 0;
   }
 
-  // Decides a duel whose games handed out have all come back, or lengthens it.
+  // Decides a duel whose games handed out have all come back.
   void settle(Duel& duel) const {
     if (duel.winner || duel.played == 0) return;
-    const bool upper_leads = duel.upper_points >= duel.lower_points;
-    const double leader = std::max(duel.upper_points, duel.lower_points);
-    const double trailer = std::min(duel.upper_points, duel.lower_points);
-    if (over(leader, trailer, duel.length)) {
-      duel.winner = upper_leads ? duel.upper : duel.lower;
-    } else if (duel.played >= duel.length) {
-      if (duel.length - games_ >= kMaxExtraGames) {
-        duel.winner = duel.upper;
-      } else {
-        duel.length += games_ % 2 == 1 ? 1 : 2;
-      }
+    const std::uint64_t leader = std::max(duel.upper_halves, duel.lower_halves);
+    const std::uint64_t trailer = std::min(duel.upper_halves, duel.lower_halves);
+    if (over(leader, trailer, duel.played)) {
+      duel.winner = duel.upper_halves > duel.lower_halves ? duel.upper : duel.lower;
+    } else if (duel.played >= games_ + kMaxExtraGames) {
+      duel.winner = duel.upper;
     }
   }
 
   // The fewest games after which the duel can be over: its leader (either side when level)
-  // winning all of them; its whole length when no run of wins settles it sooner.
+  // winning all of them gives it the widest lead there is, and needs at least enough of them to
+  // pass g half-points. No more than the cap leaves.
   std::uint64_t games_before_decision(const Duel& duel) const {
-    const double leader = std::max(duel.upper_points, duel.lower_points);
-    const double trailer = std::min(duel.upper_points, duel.lower_points);
-    const std::uint64_t left = duel.length - duel.played;
-    for (std::uint64_t k = 1; k < left; ++k) {
-      if (over(leader + static_cast<double>(k), trailer, duel.length)) return k;
+    const std::uint64_t leader = std::max(duel.upper_halves, duel.lower_halves);
+    const std::uint64_t trailer = std::min(duel.upper_halves, duel.lower_halves);
+    const std::uint64_t left = games_ + kMaxExtraGames - duel.played;
+    for (std::uint64_t k = leader <= games_ ? (games_ - leader) / 2 + 1 : 1; k < left; ++k) {
+      if (over(leader + 2 * k, trailer, duel.played + k)) return k;
     }
     return left;
   }
 
   std::uint64_t games_;
+  bool in_turn_;
   std::vector<std::optional<std::uint64_t>> field_{};  // the slots of the round to come or in play
   std::vector<Duel> duels_{};                          // of the round in play, in slot order
   std::uint32_t round_ = 0;

@@ -237,7 +237,8 @@ TEST(TranslatedSchedule, CutechessPyramidRoundsAndColours) {
 }
 
 // The bracket has the seeds in their order and slots 2k and 2k + 1 meet: four engines pair 1-3
-// and 2-4, and the winners meet in the final. Byes go beside the best-placed engines.
+// and 2-4, and the winners meet in the final. Bye b takes the slot beside seed b, and whoever sat
+// there moves to the bye's own slot: seven engines pair 3-7, 2-6 and 4-5.
 TEST(TranslatedSchedule, CutechessKnockoutBracket) {
   const std::vector<std::string> knockout = {"-tournament", "knockout"};
   auto seeded = [&](std::size_t engines) {
@@ -248,6 +249,10 @@ TEST(TranslatedSchedule, CutechessKnockoutBracket) {
   EXPECT_EQ(seeded(4), (std::vector<std::string>{"r1 0-2", "r1 1-3", "r2 0-1"}));
   EXPECT_EQ(seeded(3), (std::vector<std::string>{"r1 1-2", "r2 0-1"}));
   EXPECT_EQ(seeded(5), (std::vector<std::string>{"r1 3-4", "r2 0-2", "r2 1-3", "r3 0-1"}));
+  EXPECT_EQ(seeded(6),
+            (std::vector<std::string>{"r1 2-4", "r1 3-5", "r2 0-2", "r2 1-3", "r3 0-1"}));
+  EXPECT_EQ(seeded(7),
+            (std::vector<std::string>{"r1 2-6", "r1 1-5", "r1 3-4", "r2 0-2", "r2 1-3", "r3 0-1"}));
   EXPECT_EQ(seeded(8), (std::vector<std::string>{"r1 0-4", "r1 2-6", "r1 1-5", "r1 3-7", "r2 0-2",
                                                  "r2 1-3", "r3 0-1"}));
   // Unseeded engines are placed by -srand: the same number, the same bracket.
@@ -271,8 +276,8 @@ std::function<double(const GameJob&)> engine0_scores(std::vector<double> scores)
   };
 }
 
-// An encounter ends once its leader has more than half the points of its length and leads by half
-// a point (odd -games) or a point and a half (even); a level one is extended by one game or two.
+// In half-points: an encounter of g games ends once its leader has more than g and leads, by any
+// margin for an odd g; for an even g by 3, or by 1 or 2 after an even number of games.
 TEST(TranslatedSchedule, CutechessKnockoutEncountersGoOnUntilDecided) {
   const auto games_of = [](std::string games, std::vector<double> scores) {
     const std::vector<std::string> line = {"-tournament", "knockout", "-seeds",
@@ -283,9 +288,14 @@ TEST(TranslatedSchedule, CutechessKnockoutEncountersGoOnUntilDecided) {
   EXPECT_EQ(games_of("1", {0.5, 0.5, 0}), 3U) << "two draws, then a win";
   EXPECT_EQ(games_of("3", {1, 1}), 2U) << "two wins of three decide";
   EXPECT_EQ(games_of("3", {1, 0.5, 0}), 4U) << "level after three, then one game";
-  EXPECT_EQ(games_of("2", {1, 0.5}), 3U) << "a lead of one is not enough; a win after it is";
+  EXPECT_EQ(games_of("2", {1, 0.5}), 2U) << "1.5-0.5 of two decides";
+  EXPECT_EQ(games_of("2", {0.5, 0.5, 1, 0.5}), 4U)
+      << "a lead after an odd number of games does not decide, 2.5-1.5 after four does";
   EXPECT_EQ(games_of("2", {1, 0, 1, 0, 1, 1}), 6U) << "extended two games at a time";
   EXPECT_EQ(games_of("2", {1, 1}), 2U);
+  EXPECT_EQ(games_of("4", {1, 0.5, 0.5, 0.5}), 4U) << "2.5-1.5 of four decides";
+  EXPECT_EQ(games_of("4", {1, 1, 1}), 3U) << "3-0 of four decides";
+  EXPECT_EQ(games_of("4", {1, 1, 0.5, 0}), 3U) << "2.5-0.5 of four decides";
   // A game handed out after the rest of its pair replays the pair's opening with colours swapped.
   const Batch paired =
       played_schedule(kCute,
@@ -301,8 +311,34 @@ TEST(TranslatedSchedule, CutechessKnockoutEncountersGoOnUntilDecided) {
         return job.white + job.black == 2 || job.white + job.black == 1 ? 0.5 : lower_wins(job);
       });
   EXPECT_EQ(level.size(), 21U + 1U + 21U);
-  EXPECT_EQ(encounters_of(level),
-            (std::vector<std::string>{"r1 0-2", "r1 1-3", "r1 0-2", "r2 0-1"}));
+  EXPECT_EQ(encounters_of(level), (std::vector<std::string>{"r1 0-2", "r1 1-3", "r2 0-1"}));
+}
+
+// At concurrency 1 each encounter is played to its end, extensions included, before the next
+// begins, so the encounters take the book's openings in that order; at a higher concurrency the
+// encounters of a round are played side by side.
+TEST(TranslatedSchedule, CutechessKnockoutPlaysOneEncounterAtATime) {
+  const auto played = [](std::vector<std::string> more) {
+    std::vector<std::string> line = {"-tournament", "knockout", "-seeds",    "4",         "-games",
+                                     "2",           "-repeat",  "-openings", "file=o.epd"};
+    line.insert(line.end(), more.begin(), more.end());
+    int level_games = 2;  // engines 0 and 2 draw their first two games
+    return played_schedule(kCute, engines_then(4, line), [&](const GameJob& job) {
+      if (job.white + job.black == 2 && level_games > 0) {
+        --level_games;
+        return 0.5;
+      }
+      return lower_wins(job);
+    });
+  };
+  const Batch in_turn = played({});
+  std::vector<std::string> openings;
+  for (const GameJob& job : in_turn) openings.push_back(job.opening->label);
+  EXPECT_EQ(openings, (std::vector<std::string>{"o1", "o1", "o2", "o2", "o3", "o3", "o4", "o4"}));
+  EXPECT_EQ(encounters_of(in_turn, true),
+            (std::vector<std::string>{"r1 0-2 o1", "r1 1-3 o3", "r2 0-1 o4"}));
+  EXPECT_EQ(encounters_of(played({"-concurrency", "2"}), true),
+            (std::vector<std::string>{"r1 0-2 o1", "r1 1-3 o2", "r1 0-2 o3", "r2 0-1 o4"}));
 }
 
 }  // namespace

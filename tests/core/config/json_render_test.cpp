@@ -26,7 +26,7 @@ TEST(ConfigJson, OneEngineAndOneTimeControl) {
       R"({"schema-version":null,"mode":"engine","event":null,"site":null,"format":"match",)"
       R"("pairing-system":"score-swiss-legacy","dutch-backend":"bbp-pairings",)"
       R"("pairing-engine":null,"initial-color":"white","rounds":1,"games":2,"repeat":true,)"
-      R"("noswap":false,"reverse":false,"color-rule":null,"round-games":null,"pairing-rule":null,"seeds":1,"swiss-bye":1.0,"tie-breaks":null,)"
+      R"("noswap":false,"reverse":false,"color-rule":null,"round-games":null,"pairing-rule":null,"encounter-order":null,"seeds":1,"swiss-bye":1.0,"tie-breaks":null,)"
       R"("concurrency":1,"resources":{"max-threads":null,"max-memory-mb":null,)"
       R"("affinity":"off","priority":"normal"},"seed":null,"armageddon":false,)"
       R"("variant":"standard","startpos":null,"variant-policy":null,"opening-cycle":null,"wait":0,"recover":true,"maxmoves":null,)"
@@ -90,7 +90,7 @@ TEST(ConfigJson, EveryTableAndValueForm) {
       R"({"schema-version":null,"mode":"engine","event":"a \"b\"\nc é/\u0001","site":null,)"
       R"("format":"match","pairing-system":"score-swiss-legacy","dutch-backend":"bbp-pairings",)"
       R"("pairing-engine":null,"initial-color":"black","rounds":1,"games":2,"repeat":true,)"
-      R"("noswap":false,"reverse":false,"color-rule":null,"round-games":null,"pairing-rule":null,"seeds":1,"swiss-bye":0.5,)"
+      R"("noswap":false,"reverse":false,"color-rule":null,"round-games":null,"pairing-rule":null,"encounter-order":null,"seeds":1,"swiss-bye":0.5,)"
       R"("tie-breaks":{"mode":"ordered","criteria":["wins","koya"]},"concurrency":1,)"
       R"("resources":{"max-threads":null,"max-memory-mb":null,"affinity":"off",)"
       R"("priority":"normal"},"seed":18446744073709551615,"armageddon":false,)"
@@ -150,7 +150,7 @@ TEST(ConfigJsonValue, EveryKeyInByteOrderWithNullForUnset) {
   auto tree = tournament_config_to_json_value(config);
   ASSERT_TRUE(tree.has_value());
   std::vector<std::string> keys = keys_of(*tree);
-  EXPECT_EQ(keys.size(), 50u);
+  EXPECT_EQ(keys.size(), 51u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   auto at = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key); };
   EXPECT_LT(at("max-crashes"), at("maxmoves"));

@@ -50,7 +50,7 @@ TEST(KeyReference, EveryKeyHasAValueADefaultAndAMeaning) {
     EXPECT_FALSE(line.ends_with("|  |")) << line;
   }
   // The top level, the engine entry, and the nine other tables: no key is left out.
-  EXPECT_EQ(rows, 50u + 28u + 7u + 4u + 8u + 3u + 3u + 2u + 6u + 11u + 2u);
+  EXPECT_EQ(rows, 51u + 28u + 7u + 4u + 8u + 3u + 3u + 2u + 6u + 11u + 2u);
   for (const char* key : {"tc", "max-games", "rating-interval", "criteria", "twosided", "pieces"}) {
     EXPECT_TRUE(keys.contains(key)) << key;
   }

@@ -178,7 +178,7 @@ TEST_F(LoadTournamentConfig, UnknownTopLevelKeyIsRenderedAtTheKey) {
             "unknown field `concurency`, expected one of `schema-version`, `mode`, `event`, "
             "`site`, `format`, `pairing-system`, `dutch-backend`, `pairing-engine`, "
             "`initial-color`, `rounds`, `games`, `repeat`, `noswap`, `reverse`, `color-rule`, "
-            "`round-games`, `pairing-rule`, `seeds`, "
+            "`round-games`, `pairing-rule`, `encounter-order`, `seeds`, "
             "`swiss-bye`, `tie-breaks`, `concurrency`, `resources`, `seed`, `armageddon`, "
             "`variant`, `startpos`, `variant-policy`, `opening-cycle`, `wait`, `recover`, "
             "`maxmoves`, `maxmoves-count`, `draw-rule`, `resign-rule`, `score-line`, `clock-start`, `tb-probe-start`, `pgn-crashes`, `kibitzer`, "

@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kTopLevelKeys =
     "one of `schema-version`, `mode`, `event`, `site`, `format`, `pairing-system`, "
     "`dutch-backend`, `pairing-engine`, `initial-color`, `rounds`, `games`, `repeat`, `noswap`, "
-    "`reverse`, `color-rule`, `round-games`, `pairing-rule`, `seeds`, `swiss-bye`, `tie-breaks`, "
+    "`reverse`, `color-rule`, `round-games`, `pairing-rule`, `encounter-order`, `seeds`, `swiss-bye`, "
+    "`tie-breaks`, "
     "`concurrency`, "
     "`resources`, `seed`, "
     "`armageddon`, `variant`, `startpos`, `variant-policy`, `opening-cycle`, `wait`, `recover`, "
