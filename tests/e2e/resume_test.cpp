@@ -632,7 +632,8 @@ TEST_F(ResumeFixtureTest, ALostLogIsRefusedWhereRecordsOrArchivesHoldGames) {
   fs::remove(out() / "events.jsonl");
   Outcome records = run({"resume", "vantorelle-out"});
   EXPECT_EQ(records.status, 1);
-  EXPECT_EQ(records.err, refusal_head + "games.pgn" + refusal_tail);
+  // The recorded specification holds the output's absolute path.
+  EXPECT_EQ(records.err, refusal_head + (dir_ / "games.pgn").string() + refusal_tail);
   EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
   EXPECT_FALSE(fs::exists(out() / "events.jsonl"));
 

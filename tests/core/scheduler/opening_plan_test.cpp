@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "../platform/temp_dir.hpp"
 #include "scheduler/suite_source.hpp"
@@ -186,9 +188,20 @@ TEST(OpeningPlan, GenfensAsksTheFirstEngine) {
   EXPECT_EQ(recording.suite->seed, 77u);
 }
 
+// The run directory's entries.
+std::vector<std::string> entry_names(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
 // The standard services ask a real engine: the scripted fake answers "genfens" with positions.
-// They pass through a file of the run directory, not memory: the file's name is gone once the
-// plan is built (a dead run's leftover with it), and the openings are read back from the file.
+// They pass through a file of the run directory, not memory, and the openings are read back from
+// the file. Once the plan is built the spool (and a dead run's leftover) is gone, and the
+// positions stay under one name for the tournament: a plan built again for the same request reads
+// them there rather than asking the engine, and a plan for another request replaces them.
 TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
   testing::TempDir run_dir;
   pid_t dead = ::fork();
@@ -207,7 +220,9 @@ TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
     auto plan = build_opening_plan(config, std::span(&fake, 1), 9, standard_opening_services());
     ASSERT_TRUE(plan.has_value()) << plan.error().display();
     ASSERT_TRUE(*plan);
-    EXPECT_TRUE(std::filesystem::is_empty(run_dir.path()));
+    const std::vector<std::string> kept = entry_names(run_dir.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].starts_with(".genfens-list-")) << kept[0];
     EXPECT_EQ((*plan)->size(), 4u);
     for (uint64_t i = 0; i < 4; ++i) {
       auto opening = (*plan)->next_opening();
@@ -219,6 +234,22 @@ TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
       EXPECT_EQ((*opening)->setup_fen, (*opening)->fen);
     }
   }
+  const std::vector<std::string> kept = entry_names(run_dir.path());
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+  std::ofstream(run_dir.path() / kept[0], std::ios::trunc) << fen << "\n";
+  const TournamentConfig again{.variant = VariantKind::Chess960,
+                               .openings = OpeningsConfig{.genfens = "4"},
+                               .output = OutputConfig{.dir = run_dir.path()}};
+  auto plan = build_opening_plan(again, std::span(&fake, 1), 9, standard_opening_services());
+  ASSERT_TRUE(plan.has_value()) << plan.error().display();
+  ASSERT_TRUE(*plan);
+  EXPECT_EQ((*plan)->size(), 1u);
+  auto opening = (*plan)->next_opening();
+  ASSERT_TRUE(opening && *opening);
+  EXPECT_EQ((*opening)->fen, fen);
+  remove_kept_engine_openings(run_dir.path());
+  EXPECT_TRUE(std::filesystem::is_empty(run_dir.path()));
 }
 
 TEST(OpeningPlan, FailuresPassThrough) {
