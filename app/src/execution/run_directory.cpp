@@ -52,8 +52,10 @@ AppResult<void> record_config_toml(const TournamentConfig& config, const std::fi
     return prepared;
   }
   // resume reads this file: the rename leaves either the old text or the new one, never a torn
-  // one.
-  if (auto moved = platform::rename_durably(staging, target); !moved) {
+  // one. The event log's opening, which follows, syncs the directory before the first event is
+  // written (open_event_log_sink): that makes the new name durable, and a crash before it leaves
+  // the staged file, which resume takes for a replacement cut short.
+  if (auto moved = platform::rename_unsynced(staging, target); !moved) {
     return writing_failed(moved.error());
   }
   return {};

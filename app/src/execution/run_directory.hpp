@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "config/tournament_config.hpp"
-#include "preflight/preflight_report.hpp"
 #include "error.hpp"
 #include "error_chain.hpp"
+#include "preflight/preflight_report.hpp"
 
 namespace vantorelle {
 
@@ -28,7 +28,9 @@ using DirectoryPreparation = std::function<AppResult<void>()>;
 // Readies `dir` through `prepare` and records `config` there as config.toml, in an order that a
 // kill at any moment cannot turn into a replay of the tournament being replaced: the new
 // specification is written beside config.toml (as config.toml.tmp) and made durable first; then
-// `prepare` runs; only after it succeeds does the new file take the name config.toml. A kill
+// `prepare` runs; only after it succeeds does the new file take the name config.toml, a name that
+// the opening of the event log, which every caller does next, makes durable with its sync of the
+// directory. A kill
 // before `prepare` has set the log aside leaves the previous tournament as it was; a kill after
 // it leaves the staged file with no log, which resume refuses (resume_from_log). A failure of
 // `prepare` removes the staged file while the previous log is still in place. Fails with

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -190,7 +189,11 @@ std::expected<Position, std::string> read_board_fields(const BoardFields& fields
 
 namespace {
 
+// Every move's record carries the FEN after it: the placement is put together in a buffer of
+// its largest size and appended once.
 void write_placement(const Position& pos, std::string& out) {
+  std::array<char, 64 + 7> placement;
+  std::size_t length = 0;
   for (int rank = 7; rank >= 0; --rank) {
     int empty = 0;
     for (int file = 0; file < 8; ++file) {
@@ -199,16 +202,17 @@ void write_placement(const Position& pos, std::string& out) {
         ++empty;
         continue;
       }
-      if (empty) out += static_cast<char>('0' + empty);
+      if (empty) placement[length++] = static_cast<char>('0' + empty);
       empty = 0;
       const char letter = piece_letter(piece->kind);
-      out += piece->color == Color::White
-                 ? letter
-                 : static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+      // The letters are upper-case ASCII; Black's are their lower case.
+      placement[length++] =
+          piece->color == Color::White ? letter : static_cast<char>(letter | 0x20);
     }
-    if (empty) out += static_cast<char>('0' + empty);
-    if (rank) out += '/';
+    if (empty) placement[length++] = static_cast<char>('0' + empty);
+    if (rank) placement[length++] = '/';
   }
+  out.append(placement.data(), length);
 }
 
 void write_castling(const Position& pos, VariantKind variant, std::string& out) {

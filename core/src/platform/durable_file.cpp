@@ -36,8 +36,14 @@ IoResult<void> sync_directory(const std::filesystem::path& dir) {
 }
 
 IoResult<void> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError::last_os_error());
+  auto renamed = rename_unsynced(from, to);
+  if (!renamed) return renamed;
   return sync_directory(parent_or_current(to));
+}
+
+IoResult<void> rename_unsynced(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError::last_os_error());
+  return {};
 }
 
 IoResult<void> replace_file_durably(const std::filesystem::path& target,

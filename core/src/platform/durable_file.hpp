@@ -21,6 +21,10 @@ IoResult<void> sync_directory(const std::filesystem::path& dir);
 // rename(2), then a sync of the directory that holds `to`.
 IoResult<void> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// rename_durably without the sync of the directory: for a caller that syncs the directory itself,
+// before anything relies on the new name, and so saves one sync.
+IoResult<void> rename_unsynced(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Replaces the file at `target` with `data` so that a crash leaves either the old content or the
 // new, never a torn file: written to `staging` (a sibling in the same directory), synced, then
 // renamed over `target`. Whatever was at `staging` before, a crash's leftover or a planted link,
@@ -36,8 +40,7 @@ IoResult<void> stage_file(const std::filesystem::path& staging, std::string_view
 // replace_file_durably without the sync of the directory: for a caller that syncs the directory
 // itself, before anything relies on the new file, and so saves one sync.
 IoResult<void> replace_file_atomically(const std::filesystem::path& target,
-                                       const std::filesystem::path& staging,
-                                       std::string_view data);
+                                       const std::filesystem::path& staging, std::string_view data);
 
 // Removes a file or an empty directory, then syncs the directory that held it.
 IoResult<void> remove_durably(const std::filesystem::path& path);

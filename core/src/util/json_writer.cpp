@@ -1,8 +1,10 @@
 #include "util/json_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace vantorelle::json {
 namespace {
@@ -120,9 +122,22 @@ std::string format_number(double x) {
 }
 
 void append_string(std::string& out, std::string_view text) {
+  // Nearly every string written (every key, a move, a FEN) needs no escape: it goes in with one
+  // copy, its quotes written in place, instead of a copy per run and two appends of a quote.
+  const auto plain = std::ranges::find_if(
+      text, [](char c) { return needs_escape(static_cast<unsigned char>(c)); });
+  if (plain == text.end()) {
+    const size_t at = out.size();
+    out.resize(at + text.size() + 2);
+    char* to = out.data() + at;
+    *to = '"';
+    std::memcpy(to + 1, text.data(), text.size());
+    to[text.size() + 1] = '"';
+    return;
+  }
   out.push_back('"');
   size_t run_start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = static_cast<size_t>(plain - text.begin()); i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (!needs_escape(c)) continue;
     out.append(text.substr(run_start, i - run_start));
@@ -184,7 +199,11 @@ Writer& Writer::end_array() {
 Writer& Writer::key(std::string_view name) {
   before_item();
   append_string(out_, name);
-  out_ += style_ == Style::Pretty ? ": " : ":";
+  if (style_ == Style::Pretty) {
+    out_.append(": ", 2);
+  } else {
+    out_.push_back(':');
+  }
   after_key_ = true;
   return *this;
 }
