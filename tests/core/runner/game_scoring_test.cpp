@@ -137,8 +137,8 @@ TEST(GameScoring, OneGameByHowItEnded) {
                                     run.control);
     ASSERT_TRUE(round_result.has_value());
     EXPECT_EQ(*round_result, (RoundResult{c.forfeit_winner, 0, 1, c.points[0]}));
-    EXPECT_EQ(run.state.scored_games,
-              (std::vector{ScoredGame{0, 1, c.points[0], c.points[1], 3, c.unplayed}}));
+    const std::vector<ScoredGame> scored{ScoredGame{0, 1, c.points[0], c.points[1], 3, c.unplayed}};
+    EXPECT_EQ(run.state.game_tally, tally_games(3, scored));
     const auto& rows = run.state.rows;
     EXPECT_EQ((std::array{rows[0].points, rows[1].points}), c.points);
     EXPECT_EQ((std::array{rows[0].games, rows[1].games, rows[2].games}),
@@ -167,7 +167,7 @@ TEST(GameScoring, AGameBetweenEnginesThatAreNotParticipantsIsRefused) {
             "resume needs the configuration that produced it.");
   EXPECT_EQ(run.state.games_recorded, 0u);
   EXPECT_EQ(run.state.rows[0].games, 0u);
-  EXPECT_TRUE(run.state.scored_games.empty());
+  EXPECT_EQ(run.state.game_tally, GameTally(2));
   EXPECT_TRUE(run.state.game_pairs.empty());
 }
 
