@@ -89,6 +89,12 @@ void update_standings(TournamentState& state, const RecordedGameInput& game, uin
   if (const auto at_fault = game.result.loser_at_fault) {
     count_fault(state.rows[*at_fault == Color::White ? w : b], game.result.reason);
   }
+  if (decided_without_play(game.result, game.plies)) {
+    count_result(white_cell.forfeits, outcome, Color::White);
+    count_result(black_cell.forfeits, outcome, Color::Black);
+    count_result(state.rows[w].forfeits, outcome, Color::White);
+    count_result(state.rows[b].forfeits, outcome, Color::Black);
+  }
 }
 
 // A decision halts the run before its update is published: a game announced after the update
