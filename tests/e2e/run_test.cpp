@@ -378,6 +378,47 @@ TEST_F(RunCommandTest, GamesAnEngineCannotPlayAreForfeitedAndToldOnce) {
   }
 }
 
+// In a round robin the standings and the crosstable count the forfeits apart from the games
+// played, and the PGN says why each forfeited game was not played.
+TEST_F(RunCommandTest, ARoundRobinCountsForfeitsApartAndThePgnSaysWhy) {
+  write_spec(
+      "format = \"round-robin\"\nvariant = \"chess960\"\ngames = 2\nmaxmoves = 2\n"
+      "[[engine]]\nname = \"Plain\"\ncmd = \"" +
+      kFake + "\"\nargs = [\"--cecp\"]\nproto = \"cecp\"\ntc = \"60+1\"\n" +
+      engine_toml("A", kFake, "") + engine_toml("B", kFake, "") +
+      "[output]\npgn = \"games.pgn\"\n");
+  Outcome played = run({"spec.toml", "--fresh"});
+  ASSERT_EQ(played.status, 0) << played.err;
+  // A standings row: the name padded to 24 columns (the crosstable pads names less).
+  const auto row_of = [&](const std::string& name) {
+    const std::string start = "\n" + name + std::string(24 - name.size(), ' ') + " ";
+    const size_t at = played.out.find(start);
+    if (at == std::string::npos) return std::string();
+    return played.out.substr(at + 1, played.out.find('\n', at + 1) - at - 1);
+  };
+  // Plain forfeits its four games; A and B draw theirs by the move limit.
+  EXPECT_TRUE(row_of("Plain").ends_with("(+0 -4 =0)  elo -274.9  forfeits +0 -4 =0")) << played.out;
+  EXPECT_TRUE(row_of("A").ends_with("(+2 -0 =2)  elo +137.5  forfeits +2 -0 =0")) << played.out;
+  EXPECT_TRUE(row_of("B").ends_with("(+2 -0 =2)  elo +137.5  forfeits +2 -0 =0")) << played.out;
+  EXPECT_NE(played.out.find("+0 -2 =0*"), std::string::npos) << played.out;
+  EXPECT_NE(played.out.find("+2 -0 =0*"), std::string::npos) << played.out;
+  EXPECT_NE(played.out.find("* Plain vs A: 0 - 2 - 0 of these 2 games were decided without "
+                            "play\n* Plain vs B: 0 - 2 - 0 of these 2 games were decided without "
+                            "play\n"),
+            std::string::npos)
+      << played.out;
+  // Long movetext is wrapped: read it as one line.
+  std::string pgn = slurp(dir_ / "games.pgn");
+  std::ranges::replace(pgn, '\n', ' ');
+  const std::string why =
+      "{Adjudicated by operator, not played: Plain does not play Chess960: its features declare "
+      "no variants, which means standard chess only}";
+  size_t forfeits = 0;
+  for (size_t at = pgn.find(why); at != std::string::npos; at = pgn.find(why, at + 1)) ++forfeits;
+  EXPECT_EQ(forfeits, 4u) << pgn;
+  EXPECT_NE(pgn.find("{Draw by maximum game length} 1/2-1/2"), std::string::npos) << pgn;
+}
+
 // An engine given the other protocol fails the run at its start, and the error names the
 // protocol it speaks, where it used to lose every game on time.
 TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {

@@ -7,6 +7,7 @@
 
 #include "config/kibitzer.hpp"
 #include "console.hpp"
+#include "live/burst_receiver.hpp"
 #include "live/console_progress.hpp"
 #include "live/ctrl_c.hpp"
 #include "live/jsonl_mirror.hpp"
@@ -71,6 +72,7 @@ ConsoleTally console_seed(const Tournament& tournament) {
   tally.match.wins = first.wins;
   tally.match.losses = first.losses;
   tally.match.draws = first.draws;
+  tally.match.forfeits = first.forfeits;
   tally.match.pentanomial = totals->pentanomial.counts;
   if (totals->sprt) {
     tally.match.sprt = SprtFigures{totals->sprt->llr, totals->sprt->lower, totals->sprt->upper};
@@ -125,24 +127,26 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
   }
   if (!listening) install_ctrl_c_or_warn(tournament->control);
   EventBus& bus = *tournament->bus;
-  auto console = start_thread(console_progress_thread, bus.subscribe_events(), settings,
-                              program_console_streams(), console_seed(*tournament));
+  auto console =
+      start_thread(console_progress_thread, bus.subscribe_events(BurstReceiver::kCapacity),
+                   settings, program_console_streams(), console_seed(*tournament));
   if (!console) return std::unexpected(std::move(console.error()));
   consumers.console = std::move(*console);
   if (const auto& path = tournament->config.output.jsonl) {
-    auto mirror = start_jsonl_mirror(bus.subscribe_events(), *path);
+    auto mirror = start_jsonl_mirror(bus.subscribe_events(BurstReceiver::kCapacity), *path);
     if (!mirror) return std::unexpected(std::move(mirror.error()));
     consumers.mirror = std::move(*mirror);
   }
   if (const auto& path = tournament->config.output.live_pgn) {
     auto board = std::make_shared<KibitzerBoard>();
     if (!kibitzers->empty()) {
-      auto kibitzer = start_thread(kibitzer_thread, bus.subscribe_events(), std::move(*kibitzers),
-                                   board, consumers.kibitzer_cancel, program_console_streams().err);
+      auto kibitzer = start_thread(kibitzer_thread, bus.subscribe_events(BurstReceiver::kCapacity),
+                                   std::move(*kibitzers), board, consumers.kibitzer_cancel,
+                                   program_console_streams().err);
       if (!kibitzer) return std::unexpected(std::move(kibitzer.error()));
       consumers.kibitzer = std::move(*kibitzer);
     }
-    auto live = start_thread(live_pgn_thread, bus.subscribe_events(), *path,
+    auto live = start_thread(live_pgn_thread, bus.subscribe_events(BurstReceiver::kCapacity), *path,
                              tournament_name(tournament->config),
                              std::shared_ptr<const KibitzerBoard>(board));
     if (!live) return std::unexpected(std::move(live.error()));

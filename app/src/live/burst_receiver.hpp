@@ -6,10 +6,15 @@
 // meanwhile; the publisher finds nobody waiting and wakes nobody. The pause is short enough that
 // a person or a tool following the run does not notice it, and it ends when the subscription
 // does, so that the end of a run never waits for it.
+//
+// A consumer's subscription holds at most kCapacity events, so one that falls behind holds the
+// run back instead of letting its queue grow with the run. The pause ends early once half of that
+// is queued, so a run that publishes faster than one burst per pause is not held back by it.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
 
@@ -22,6 +27,9 @@ class BurstReceiver {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr auto kPause = std::chrono::milliseconds(50);
+  // The subscription's capacity a consumer asks for. A few hundred bytes an event: a few hundred
+  // KiB at most per consumer, and many bursts' worth at the highest rates a run publishes.
+  static constexpr std::size_t kCapacity = 1024;
 
   explicit BurstReceiver(Receiver<SharedEvent> events) : events_(std::move(events)) {}
 
@@ -43,7 +51,7 @@ class BurstReceiver {
     if (queued || queued.error() == RecvError::Disconnected) return queued;
     const auto now = Clock::now();
     if (now >= deadline) return queued;
-    (void)events_.wait_for_end_until(deadline - now > kPause ? now + kPause : deadline);
+    events_.wait_filled(kCapacity / 2, now + std::min<Clock::duration>(kPause, deadline - now));
     return events_.recv_until(deadline);
   }
 

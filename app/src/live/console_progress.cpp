@@ -26,20 +26,12 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
   return text;
 }
 
-// A game that ended before any move by the operator's decision: an engine withdrawn, or one that
-// cannot play the game's variant or set-up position. Its detail says why.
-bool decided_without_play(const GameEnded& ended) {
-  return ended.plies == 0 && ended.result.reason == Termination::OperatorDecision;
-}
-
 std::string finished_game_line(const GameEnded& e) {
   std::string line = fmt::format("Finished game {} ({} vs {}): {} {{{}}}", e.game, e.white, e.black,
                                  pgn_result(e.result.outcome),
                                  termination_text(e.result.reason, termination_side(e.result)));
   // The detail quotes what an engine said of itself and the operator's words.
-  if (decided_without_play(e) && e.result.detail) {
-    line += fmt::format(", not played: {}", escape_control_characters(*e.result.detail));
-  }
+  line += escape_control_characters(not_played_note(e.result, e.plies));
   line += '\n';
   return line;
 }
@@ -65,7 +57,9 @@ void ConsoleTally::count(const Event& event) {
     // The first participant is White when the event's White is its name, byte for byte.
     const Color first = ended->white == participants[0] ? Color::White : Color::Black;
     count_result(match, ended->result.outcome, first);
-    if (decided_without_play(*ended)) count_result(match.forfeits, ended->result.outcome, first);
+    if (decided_without_play(ended->result, ended->plies)) {
+      count_result(match.forfeits, ended->result.outcome, first);
+    }
   } else if (const auto* pair = std::get_if<PairCompleted>(&event)) {
     // The pair's points belong to the engine that had White in its first game; with reversed
     // colours that is the second participant, and the score block speaks for the first.

@@ -15,6 +15,7 @@ constexpr size_t kNameColumns = 24;
 constexpr size_t kCrossNameColumns = 20;
 constexpr size_t kCellColumns = 11;
 constexpr std::string_view kEmptyCell = "\u00b7";
+constexpr std::string_view kForfeitMark = "*";
 
 std::string centred(std::string_view text, size_t columns) {
   size_t width = display_width(text);
@@ -31,7 +32,23 @@ std::string cell_text(const Crosstable& table, size_t row, size_t col) {
   auto cell = std::ranges::find_if(
       table.cells, [&](const CrosstableCell& c) { return c.row == row && c.col == col; });
   if (cell == table.cells.end()) return std::string(kEmptyCell);
-  return fmt::format("+{} -{} ={}", cell->wins, cell->losses, cell->draws);
+  // The mark sends the reader to the cell's line of forfeits under the table.
+  return fmt::format("+{} -{} ={}{}", cell->wins, cell->losses, cell->draws,
+                     cell->forfeits.any() ? kForfeitMark : "");
+}
+
+// One line per pair of participants whose games include forfeits, from the first one's side.
+std::string forfeit_lines(const Crosstable& table) {
+  std::string text;
+  for (const CrosstableCell& cell : table.cells) {
+    if (cell.row >= cell.col || !cell.forfeits.any() || cell.col >= table.names.size()) continue;
+    const ForfeitCounts& f = cell.forfeits;
+    fmt::format_to(std::back_inserter(text),
+                   "{} {} vs {}: {} - {} - {} of these {} games were decided without play\n",
+                   kForfeitMark, table.names[cell.row], table.names[cell.col], f.wins, f.losses,
+                   f.draws, cell.wins + cell.losses + cell.draws);
+  }
+  return text;
 }
 
 bool any_pair(const std::array<uint64_t, 5>& counts) {
@@ -49,7 +66,7 @@ std::string match_score_lines(std::span<const std::string> participants, const M
       (static_cast<double>(tally.wins) + 0.5 * static_cast<double>(tally.draws)) / games;
   std::string text = fmt::format("Score of {} vs {}: {} - {} - {}  [{:.3f}] {}\n", participants[0],
                                  participants[1], tally.wins, tally.losses, tally.draws, score, n);
-  if (const ForfeitTally& f = tally.forfeits; f != ForfeitTally{}) {
+  if (const ForfeitCounts& f = tally.forfeits; f.any()) {
     fmt::format_to(std::back_inserter(text),
                    "Forfeits: {} - {} - {} of these {} games were decided without play\n", f.wins,
                    f.losses, f.draws, n);
@@ -91,6 +108,10 @@ std::string match_score_lines(std::span<const std::string> participants, const M
 
 std::string standings_row_line(const StandingRow& row) {
   std::string elo = row.elo ? fmt::format("  elo {:+.1f}", *row.elo) : std::string();
+  // Forfeits are in the results (and the Elo) as well: the tail tells how much no game earned.
+  if (const ForfeitCounts& f = row.forfeits; f.any()) {
+    fmt::format_to(std::back_inserter(elo), "  forfeits +{} -{} ={}", f.wins, f.losses, f.draws);
+  }
   return fmt::format("{} {:>6.1f}/{:<5} (+{} -{} ={}){}\n", pad_to_width(row.name, kNameColumns),
                      row.points, row.games, row.wins, row.losses, row.draws, elo);
 }
@@ -110,6 +131,7 @@ std::string crosstable_lines(const Crosstable& table) {
     for (size_t j = 0; j < n; ++j) text += centred(cell_text(table, i, j), kCellColumns);
     fmt::format_to(std::back_inserter(text), "  ({})\n", i + 1);
   }
+  text += forfeit_lines(table);
   return text;
 }
 

@@ -22,20 +22,12 @@ struct SprtFigures {
   friend bool operator==(const SprtFigures&, const SprtFigures&) = default;
 };
 
-// Results of games decided without play, from the first participant's side.
-struct ForfeitTally {
-  uint64_t wins = 0;
-  uint64_t losses = 0;
-  uint64_t draws = 0;
-  friend bool operator==(const ForfeitTally&, const ForfeitTally&) = default;
-};
-
 // The tally of a two-engine match from the first participant's side.
 struct MatchTally {
   uint64_t wins = 0;
   uint64_t losses = 0;
   uint64_t draws = 0;
-  ForfeitTally forfeits;  // counted in the three above as well
+  ForfeitCounts forfeits;                 // from the first participant's side
   std::array<uint64_t, 5> pentanomial{};  // pairs that scored 0, 1/2, 1, 3/2, 2 points
   std::optional<SprtFigures> sprt;
   friend bool operator==(const MatchTally&, const MatchTally&) = default;
@@ -57,12 +49,14 @@ std::string match_score_lines(std::span<const std::string> participants, const M
                               std::optional<SprtBounds> sprt);
 
 // One standings row: the name left-aligned in 24 columns (a longer name pushes the rest right),
-// points, games, wins, losses, draws and the Elo when the row has one.
+// points, games, wins, losses, draws, the Elo when the row has one, and the results of the games
+// decided without play when there are any.
 std::string standings_row_line(const StandingRow& row);
 
 // A blank line, the header of column numbers and one line per participant; names cut and padded
-// to the width of the widest (at most 20 columns), as a terminal shows them. Empty for fewer than
-// two names or no cell.
+// to the width of the widest (at most 20 columns), as a terminal shows them; a cell that holds
+// games decided without play is marked, and a line under the table for each such pair counts
+// them. Empty for fewer than two names or no cell.
 std::string crosstable_lines(const Crosstable& crosstable);
 
 }  // namespace vantorelle

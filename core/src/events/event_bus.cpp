@@ -143,8 +143,8 @@ void EventBus::fan_out_event(const SharedEvent& event) {
   std::erase_if(subscribers_, [&](Sender<SharedEvent>& s) { return !s.send(event); });
 }
 
-Receiver<SharedEvent> EventBus::subscribe_events() {
-  auto [sender, receiver] = make_unbounded_channel<SharedEvent>();
+Receiver<SharedEvent> EventBus::subscribe_events(std::optional<std::size_t> capacity) {
+  auto [sender, receiver] = make_channel<SharedEvent>(capacity);
   std::lock_guard lock(subscribers_mutex_);
   subscribers_.push_back(std::move(sender));
   return std::move(receiver);

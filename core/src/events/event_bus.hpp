@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -54,8 +55,11 @@ class EventBus {
   // when no store was ever attached.
   bool emit_confirmed_event(Event event);
 
-  // A channel that receives every event whose fan-out begins after this call.
-  Receiver<SharedEvent> subscribe_events();
+  // A channel that receives every event whose fan-out begins after this call. With a capacity,
+  // the publishers wait (holding the publish lock) while the channel is full, so a subscriber
+  // that falls behind holds the run back instead of piling events up in memory; it must never
+  // wait for a publisher while it is not taking events.
+  Receiver<SharedEvent> subscribe_events(std::optional<std::size_t> capacity = std::nullopt);
 
   // Creates the store queue and installs it; nothing when a store is already attached.
   std::shared_ptr<StoreQueue> install_store();

@@ -136,6 +136,15 @@ std::optional<Color> termination_side(const GameResult& result) {
   return std::nullopt;
 }
 
+bool decided_without_play(const GameResult& result, uint64_t plies) {
+  return plies == 0 && result.reason == Termination::OperatorDecision;
+}
+
+std::string not_played_note(const GameResult& result, uint64_t plies) {
+  if (!decided_without_play(result, plies) || !result.detail) return {};
+  return fmt::format(", not played: {}", *result.detail);
+}
+
 void write_json(json::Writer& w, const GameResult& result) {
   json_fields::write_object(w, result);
 }

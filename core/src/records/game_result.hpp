@@ -90,6 +90,14 @@ std::string termination_text(Termination reason, std::optional<Color> side);
 // else none.
 std::optional<Color> termination_side(const GameResult& result);
 
+// A game that ended before any move by the operator's decision: an engine withdrawn, or one that
+// cannot play the game's variant or set-up position (a forfeit). Its detail says why.
+bool decided_without_play(const GameResult& result, uint64_t plies);
+
+// For a game decided without play whose result says why: ", not played: " and the reason as the
+// result gives it (it may quote an engine; escape it for where it goes). Empty otherwise.
+std::string not_played_note(const GameResult& result, uint64_t plies);
+
 void write_json(json::Writer& w, const GameResult& result);
 void write_json(json::Writer& w, const EvalInfo& eval);
 void write_json(json::Writer& w, const OpeningInfo& opening);

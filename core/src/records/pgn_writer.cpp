@@ -137,9 +137,11 @@ void add_movetext(std::string& out, const PgnContext& context, const GameRecord&
     wrap_movetext(out, line, piece);
   }
   const GameResult& result = record.result;
+  // A forfeit's comment says why the game was not played; the reason may quote an engine.
+  const std::string ending = termination_text(result.reason, termination_side(result)) +
+                             not_played_note(result, record.moves.size());
   wrap_movetext(out, line,
-                fmt::format("{{{}}} {}", termination_text(result.reason, termination_side(result)),
-                            pgn_result(result.outcome)));
+                fmt::format("{{{}}} {}", pgn_comment_text(ending), pgn_result(result.outcome)));
   if (!line.empty()) out += line + '\n';
   out += '\n';
 }

@@ -9,8 +9,8 @@ namespace vantorelle {
 namespace {
 
 std::vector<StandingRow> ranked_standings(const TournamentState& state) {
-  return compute_tie_breaks(state.rows, state.scored_games, state.byes, state.tie_break_policy,
-                            state.rounds, state.format);
+  return compute_tally_tie_breaks(state.rows, state.game_tally, state.byes, state.tie_break_policy,
+                                  state.rounds, state.format);
 }
 
 // Ratings are fitted only when more than two participants make them mean more than the score.

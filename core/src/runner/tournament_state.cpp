@@ -89,6 +89,12 @@ void update_standings(TournamentState& state, const RecordedGameInput& game, uin
   if (const auto at_fault = game.result.loser_at_fault) {
     count_fault(state.rows[*at_fault == Color::White ? w : b], game.result.reason);
   }
+  if (decided_without_play(game.result, game.plies)) {
+    count_result(white_cell.forfeits, outcome, Color::White);
+    count_result(black_cell.forfeits, outcome, Color::Black);
+    count_result(state.rows[w].forfeits, outcome, Color::White);
+    count_result(state.rows[b].forfeits, outcome, Color::Black);
+  }
 }
 
 // A decision halts the run before its update is published: a game announced after the update
@@ -137,27 +143,6 @@ void update_pair(TournamentState& state, const RecordedGameInput& game, uint64_t
   if (state.sprt) apply_sprt(state, game.fresh, control);
 }
 
-// Between two participants games repeat the same few records, so a record alike in all but its
-// count among the last few takes the game: a long match keeps a handful of records per round
-// instead of one per game. The standings and tie-breaks come out the same either way.
-void add_scored_game(TournamentState& state, const ScoredGame& game) {
-  constexpr size_t kLookBack = 12;  // more than the distinct records of one round of a match
-  if (state.participant_count == 2) {
-    auto& games = state.scored_games;
-    const size_t oldest = games.size() > kLookBack ? games.size() - kLookBack : 0;
-    for (size_t i = games.size(); i > oldest; --i) {
-      ScoredGame& record = games[i - 1];
-      if (record.white == game.white && record.black == game.black &&
-          record.white_points == game.white_points && record.black_points == game.black_points &&
-          record.round == game.round && record.unplayed == game.unplayed) {
-        record.count += game.count;
-        return;
-      }
-    }
-  }
-  state.scored_games.push_back(game);
-}
-
 }  // namespace
 
 GamePoints game_points(GameOutcome outcome, bool armageddon) {
@@ -186,6 +171,7 @@ TournamentState new_tournament_state(const TournamentConfig& config,
   state.pgn_header = std::move(pgn_header);
   state.scores.assign(n, std::vector<double>(n, 0.0));
   state.games_between.assign(n, std::vector<uint64_t>(n, 0));
+  state.game_tally = GameTally(n);
   state.tie_break_policy = config.tie_breaks.value_or(default_tie_break_criteria(config.format));
   state.pgn_path = config.output.pgn;
   state.epd_path = config.output.epd;
@@ -214,7 +200,7 @@ Result<RoundResult> record_game(TournamentState& state, const RecordedGameInput&
   const GameResult& result = game.result;
   const GamePoints points = game_points(result.outcome, state.armageddon || game.armageddon);
   const bool forfeit = game.plies == 0 && result.loser_at_fault.has_value();
-  add_scored_game(state, ScoredGame{w, b, points.white, points.black, game.round, forfeit});
+  state.game_tally.add(ScoredGame{w, b, points.white, points.black, game.round, forfeit});
   update_standings(state, game, w, b, points);
   if (state.track_pairs) update_pair(state, game, w, points, control);
 

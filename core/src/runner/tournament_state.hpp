@@ -29,6 +29,7 @@
 #include "runner/tournament.hpp"
 #include "scheduler/bye_record.hpp"
 #include "scheduler/game_job.hpp"
+#include "standings/game_tally.hpp"
 #include "standings/ratings.hpp"
 #include "standings/standings.hpp"
 
@@ -84,7 +85,7 @@ struct TournamentState {
   std::vector<std::vector<uint64_t>> games_between;
   std::string stop_cause{kCompletedStopCause};
   TieBreakPolicy tie_break_policy;
-  std::vector<ScoredGame> scored_games;  // recording order; alike games of two participants merged
+  GameTally game_tally;  // what the tie-breaks need of the games recorded
   std::vector<ByeRecord> byes;
   std::optional<std::filesystem::path> pgn_path;
   std::optional<std::filesystem::path> epd_path;

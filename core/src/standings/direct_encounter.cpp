@@ -16,8 +16,9 @@ class GroupResults {
  public:
   explicit GroupResults(size_t size) : size_(size), points_(size * size), met_(size * size) {}
 
+  // `points_of_a` over all `games`.
   void add(size_t a, size_t b, double points_of_a, uint64_t games) {
-    points_[a * size_ + b] += points_of_a * static_cast<double>(games);
+    points_[a * size_ + b] += points_of_a;
     met_[a * size_ + b] += games;
   }
   bool met(size_t a, size_t b) const { return met_[a * size_ + b] != 0; }
@@ -46,13 +47,15 @@ std::vector<GroupResults> results_within_groups(const TieBreakInputs& in,
     if (groups[g].size() < 2) continue;
     for (size_t pos = 0; pos < groups[g].size(); ++pos) places[groups[g][pos]] = {g, pos};
   }
-  for (const ScoredGame& game : in.games) {
-    if (in.swiss && game.unplayed) continue;
-    GroupPlace white = places[game.white];
-    GroupPlace black = places[game.black];
-    if (white.group == kUntied || white.group != black.group) continue;
-    results[white.group].add(white.position, black.position, game.white_points, game.count);
-    results[white.group].add(black.position, white.position, game.black_points, game.count);
+  for (const auto& [pair, e] : in.games.encounters()) {
+    GroupPlace self = places[pair.first];
+    GroupPlace opponent = places[pair.second];
+    if (self.group == kUntied || self.group != opponent.group) continue;
+    const bool unplayed_count = !in.swiss;
+    const uint64_t games = e.played + (unplayed_count ? e.unplayed : 0);
+    if (games == 0) continue;
+    const double points = e.played_points + (unplayed_count ? e.unplayed_points : 0.0);
+    results[self.group].add(self.position, opponent.position, points, games);
   }
   return results;
 }

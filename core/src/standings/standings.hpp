@@ -27,6 +27,17 @@ struct TieBreakValue {
   friend bool operator==(const TieBreakValue&, const TieBreakValue&) = default;
 };
 
+// The results of games decided without play (forfeits), from one participant's side. They are
+// counted in the results beside them as well; these tell how much of those no game earned.
+struct ForfeitCounts {
+  uint64_t wins = 0;
+  uint64_t losses = 0;
+  uint64_t draws = 0;
+
+  bool any() const { return wins + losses + draws != 0; }
+  friend bool operator==(const ForfeitCounts&, const ForfeitCounts&) = default;
+};
+
 struct StandingRow {
   uint32_t rank = 0;  // 1-based place; rows sharing a place have the same rank
   bool shared_rank = false;
@@ -41,6 +52,7 @@ struct StandingRow {
   uint64_t illegal = 0;       // illegal moves and protocol violations at fault
   std::optional<double> elo;  // the multi-player fit; only with more than two participants
   std::vector<TieBreakValue> tie_breaks;
+  ForfeitCounts forfeits{};
 
   friend bool operator==(const StandingRow&, const StandingRow&) = default;
 };
@@ -53,6 +65,7 @@ struct CrosstableCell {
   uint64_t losses = 0;
   uint64_t draws = 0;
   double points = 0.0;
+  ForfeitCounts forfeits{};
 
   friend bool operator==(const CrosstableCell&, const CrosstableCell&) = default;
 };

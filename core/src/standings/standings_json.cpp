@@ -7,11 +7,12 @@ namespace vantorelle {
 namespace {
 
 constexpr std::array<std::string_view, 2> kTieBreakValueFields = {"criterion", "value"};
-constexpr std::array<std::string_view, 13> kStandingRowFields = {
-    "rank",  "shared_rank", "name",    "points",  "games", "wins",      "losses",
-    "draws", "time_losses", "crashes", "illegal", "elo",   "tie_breaks"};
-constexpr std::array<std::string_view, 6> kCellFields = {"row",    "col",   "wins",
-                                                         "losses", "draws", "points"};
+constexpr std::array<std::string_view, 3> kForfeitFields = {"wins", "losses", "draws"};
+constexpr std::array<std::string_view, 14> kStandingRowFields = {
+    "rank",  "shared_rank", "name",    "points",  "games", "wins",       "losses",
+    "draws", "time_losses", "crashes", "illegal", "elo",   "tie_breaks", "forfeits"};
+constexpr std::array<std::string_view, 7> kCellFields = {"row",   "col",    "wins",    "losses",
+                                                         "draws", "points", "forfeits"};
 constexpr std::array<std::string_view, 2> kCrosstableFields = {"names", "cells"};
 
 template <typename Record>
@@ -19,6 +20,25 @@ void write_list(json::Writer& w, const std::vector<Record>& items) {
   w.begin_array();
   for (const Record& item : items) write_json(w, item);
   w.end_array();
+}
+
+// Written only for a row or cell that has forfeits, so that records without any read as before.
+void write_forfeits(json::Writer& w, const ForfeitCounts& forfeits) {
+  if (!forfeits.any()) return;
+  w.key("forfeits").begin_object();
+  w.key("wins").unsigned_integer(forfeits.wins);
+  w.key("losses").unsigned_integer(forfeits.losses);
+  w.key("draws").unsigned_integer(forfeits.draws);
+  w.end_object();
+}
+
+json::Expected<ForfeitCounts> read_forfeits(const json::Value& v) {
+  auto record = json::RecordReader::open(v, "struct ForfeitCounts", kForfeitFields);
+  if (!record) return std::unexpected(record.error());
+  std::array<std::optional<uint64_t>, 3> counts;
+  for (size_t i = 0; i < counts.size(); ++i) counts[i] = record->required(i, json::read_u64);
+  if (auto done = record->finish(); !done) return std::unexpected(done.error());
+  return ForfeitCounts{*counts[0], *counts[1], *counts[2]};
 }
 
 }  // namespace
@@ -48,6 +68,7 @@ void write_json(json::Writer& w, const StandingRow& row) {
     w.key("tie_breaks");
     write_list(w, row.tie_breaks);
   }
+  write_forfeits(w, row.forfeits);
   w.end_object();
 }
 
@@ -59,6 +80,7 @@ void write_json(json::Writer& w, const CrosstableCell& cell) {
   w.key("losses").unsigned_integer(cell.losses);
   w.key("draws").unsigned_integer(cell.draws);
   w.key("points").number(cell.points);
+  write_forfeits(w, cell.forfeits);
   w.end_object();
 }
 
@@ -102,6 +124,7 @@ json::Expected<StandingRow> read_standing_row(const json::Value& v) {
   row.tie_breaks = record->defaulted(12, std::vector<TieBreakValue>{}, [](const json::Value& list) {
     return json::read_sequence(list, read_tie_break_value);
   });
+  row.forfeits = record->defaulted(13, ForfeitCounts{}, read_forfeits);
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
   row.name = std::move(*name);
   row.points = *points;
@@ -121,8 +144,10 @@ json::Expected<CrosstableCell> read_crosstable_cell(const json::Value& v) {
   std::array<std::optional<uint64_t>, 5> counts;
   for (size_t i = 0; i < counts.size(); ++i) counts[i] = record->required(i, json::read_u64);
   auto points = record->required(5, json::read_f64);
+  auto forfeits = record->defaulted(6, ForfeitCounts{}, read_forfeits);
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
-  return CrosstableCell{*counts[0], *counts[1], *counts[2], *counts[3], *counts[4], *points};
+  return CrosstableCell{*counts[0], *counts[1], *counts[2], *counts[3],
+                        *counts[4], *points,    forfeits};
 }
 
 json::Expected<Crosstable> read_crosstable(const json::Value& v) {

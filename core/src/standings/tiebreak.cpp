@@ -33,11 +33,11 @@ void split_groups(std::vector<TiedGroup>& groups, TieBreakCriterion criterion,
 
 }  // namespace
 
-std::vector<StandingRow> compute_tie_breaks(std::span<const StandingRow> rows,
-                                            std::span<const ScoredGame> games,
-                                            std::span<const ByeRecord> byes,
-                                            const TieBreakPolicy& policy, uint32_t rounds,
-                                            FormatKind format) {
+std::vector<StandingRow> compute_tally_tie_breaks(std::span<const StandingRow> rows,
+                                                  const GameTally& games,
+                                                  std::span<const ByeRecord> byes,
+                                                  const TieBreakPolicy& policy, uint32_t rounds,
+                                                  FormatKind format) {
   std::vector<TiedGroup> groups = score_groups(rows);
   std::vector<CriterionColumn> applied;
   if (policy.mode == TieBreakMode::Ordered) {
@@ -49,6 +49,15 @@ std::vector<StandingRow> compute_tie_breaks(std::span<const StandingRow> rows,
     }
   }
   return ranked_rows(rows, groups, applied);
+}
+
+std::vector<StandingRow> compute_tie_breaks(std::span<const StandingRow> rows,
+                                            std::span<const ScoredGame> games,
+                                            std::span<const ByeRecord> byes,
+                                            const TieBreakPolicy& policy, uint32_t rounds,
+                                            FormatKind format) {
+  return compute_tally_tie_breaks(rows, tally_games(rows.size(), games), byes, policy, rounds,
+                                  format);
 }
 
 }  // namespace vantorelle

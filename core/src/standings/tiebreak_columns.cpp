@@ -10,24 +10,19 @@ namespace {
 struct BuchholzEntry {
   double value = 0.0;
   bool forfeited = false;  // an unplayed Swiss game the participant lost
+  uint64_t count = 1;      // alike entries
 };
 
 using Column = std::vector<double>;
-
-// How many games a record stands for, as a factor.
-double times(const ScoredGame& g) {
-  return static_cast<double>(g.count);
-}
 
 // Unplayed games and byes count as draws, so a forfeit neither inflates nor deflates what the
 // participant's opponents get from having met it.
 Column adjusted_points(const TieBreakInputs& in) {
   Column adjusted(in.rows.size());
   for (size_t i = 0; i < in.rows.size(); ++i) adjusted[i] = in.rows[i].points;
-  for (const ScoredGame& g : in.games) {
-    if (!g.unplayed) continue;
-    adjusted[g.white] += (0.5 - g.white_points) * times(g);
-    adjusted[g.black] += (0.5 - g.black_points) * times(g);
+  for (const auto& [pair, e] : in.games.encounters()) {
+    if (e.unplayed == 0) continue;
+    adjusted[pair.first] += 0.5 * static_cast<double>(e.unplayed) - e.unplayed_points;
   }
   for (const ByeRecord& bye : in.byes) adjusted[bye.participant] += 0.5 - bye.points;
   return adjusted;
@@ -39,9 +34,9 @@ double half_rounds(const TieBreakInputs& in) {
 
 // What meeting the opponent is worth: its adjusted points, except that a Swiss participant
 // gains no more from a game that was not played than its own points.
-double opponent_value(const TieBreakInputs& in, const Column& adjusted, const ScoredGame& g,
-                      uint64_t self, uint64_t opponent) {
-  if (in.swiss && g.unplayed) return std::min(in.rows[self].points, adjusted[opponent]);
+double opponent_value(const TieBreakInputs& in, const Column& adjusted, uint64_t self,
+                      uint64_t opponent, bool unplayed) {
+  if (in.swiss && unplayed) return std::min(in.rows[self].points, adjusted[opponent]);
   return adjusted[opponent];
 }
 
@@ -52,21 +47,22 @@ double bye_value(const TieBreakInputs& in, const ByeRecord& bye) {
 std::vector<std::vector<BuchholzEntry>> buchholz_entries(const TieBreakInputs& in) {
   Column adjusted = adjusted_points(in);
   std::vector<std::vector<BuchholzEntry>> entries(in.rows.size());
-  for (const ScoredGame& g : in.games) {
-    bool forfeit_game = in.swiss && g.unplayed;
-    const BuchholzEntry white{opponent_value(in, adjusted, g, g.white, g.black),
-                              forfeit_game && g.black_points > g.white_points + kScoreTolerance};
-    const BuchholzEntry black{opponent_value(in, adjusted, g, g.black, g.white),
-                              forfeit_game && g.white_points > g.black_points + kScoreTolerance};
-    entries[g.white].insert(entries[g.white].end(), g.count, white);
-    entries[g.black].insert(entries[g.black].end(), g.count, black);
+  for (const auto& [pair, e] : in.games.encounters()) {
+    const auto [self, opponent] = pair;
+    std::vector<BuchholzEntry>& list = entries[self];
+    if (e.played != 0) list.push_back({adjusted[opponent], false, e.played});
+    if (e.unplayed == 0) continue;
+    const double value = opponent_value(in, adjusted, self, opponent, true);
+    const uint64_t forfeited = in.swiss ? e.unplayed_lost : 0;
+    if (forfeited != 0) list.push_back({value, true, forfeited});
+    if (e.unplayed > forfeited) list.push_back({value, false, e.unplayed - forfeited});
   }
   for (const ByeRecord& bye : in.byes) entries[bye.participant].push_back({bye_value(in, bye)});
   return entries;
 }
 
 // The entry the cut drops: in Swiss the lowest forfeited one when there is any, otherwise the
-// lowest of all; the first of equal values.
+// lowest of all.
 size_t cut_entry(std::span<const BuchholzEntry> entries, bool swiss) {
   bool among_forfeits =
       swiss && std::ranges::any_of(entries, [](const BuchholzEntry& e) { return e.forfeited; });
@@ -84,7 +80,8 @@ double buchholz_sum(std::span<const BuchholzEntry> entries, TieBreakCriterion cr
       criterion == TieBreakCriterion::BuchholzCut1 ? cut_entry(entries, swiss) : entries.size();
   double sum = -0.0;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (i != skipped) sum += entries[i].value;
+    const uint64_t kept = entries[i].count - (i == skipped ? 1 : 0);
+    if (kept != 0) sum += entries[i].value * static_cast<double>(kept);
   }
   return sum;
 }
@@ -100,11 +97,12 @@ Column collect_buchholz_values(const std::vector<std::vector<BuchholzEntry>>& en
 Column sonneborn_berger(const TieBreakInputs& in) {
   Column adjusted = adjusted_points(in);
   Column column(in.rows.size(), 0.0);
-  for (const ScoredGame& g : in.games) {
-    column[g.white] +=
-        opponent_value(in, adjusted, g, g.white, g.black) * g.white_points * times(g);
-    column[g.black] +=
-        opponent_value(in, adjusted, g, g.black, g.white) * g.black_points * times(g);
+  for (const auto& [pair, e] : in.games.encounters()) {
+    const auto [self, opponent] = pair;
+    if (e.played != 0) column[self] += adjusted[opponent] * e.played_points;
+    if (e.unplayed != 0) {
+      column[self] += opponent_value(in, adjusted, self, opponent, true) * e.unplayed_points;
+    }
   }
   for (const ByeRecord& bye : in.byes) column[bye.participant] += bye_value(in, bye) * bye.points;
   return column;
@@ -116,9 +114,9 @@ bool is_win(double points) {
 
 Column wins(const TieBreakInputs& in) {
   Column column(in.rows.size(), 0.0);
-  for (const ScoredGame& g : in.games) {
-    if (is_win(g.white_points)) column[g.white] += times(g);
-    if (is_win(g.black_points)) column[g.black] += times(g);
+  std::span<const ParticipantTally> tallies = in.games.participants();
+  for (size_t i = 0; i < column.size() && i < tallies.size(); ++i) {
+    column[i] = static_cast<double>(tallies[i].wins);
   }
   for (const ByeRecord& bye : in.byes) {
     if (is_win(bye.points)) column[bye.participant] += 1.0;
@@ -128,8 +126,9 @@ Column wins(const TieBreakInputs& in) {
 
 Column black_wins(const TieBreakInputs& in) {
   Column column(in.rows.size(), 0.0);
-  for (const ScoredGame& g : in.games) {
-    if (!g.unplayed && is_win(g.black_points)) column[g.black] += times(g);
+  std::span<const ParticipantTally> tallies = in.games.participants();
+  for (size_t i = 0; i < column.size() && i < tallies.size(); ++i) {
+    column[i] = static_cast<double>(tallies[i].black_wins);
   }
   return column;
 }
@@ -141,54 +140,27 @@ Column koya(const TieBreakInputs& in) {
   double threshold = static_cast<double>(most_games) * 0.5;
   auto qualifies = [&](uint64_t i) { return in.rows[i].points + kScoreTolerance >= threshold; };
   Column column(in.rows.size(), 0.0);
-  for (const ScoredGame& g : in.games) {
-    if (qualifies(g.black)) column[g.white] += g.white_points * times(g);
-    if (qualifies(g.white)) column[g.black] += g.black_points * times(g);
+  for (const auto& [pair, e] : in.games.encounters()) {
+    if (qualifies(pair.second)) column[pair.first] += e.played_points + e.unplayed_points;
   }
   return column;
 }
 
-struct RoundPoints {
-  uint32_t round = 0;
-  double points = 0.0;
-};
-
-// The sum over rounds 1..last of the running total after each round. Rounds without results
-// repeat the running total; they are counted by multiplying, so a huge configured round count
-// costs nothing.
-double progressive_score(std::vector<RoundPoints>& results, uint64_t last_round) {
-  std::ranges::stable_sort(results, {}, &RoundPoints::round);
-  double total = 0.0;
-  double sum = 0.0;
-  uint64_t counted = 0;  // rounds already summed
-  for (size_t i = 0; i < results.size();) {
-    uint32_t round = results[i].round;
-    double in_round = 0.0;
-    for (; i < results.size() && results[i].round == round; ++i) in_round += results[i].points;
-    if (round == 0) continue;
-    sum += total * static_cast<double>(round - 1 - counted);
-    total += in_round;
-    sum += total;
-    counted = round;
-  }
-  return sum + total * static_cast<double>(last_round - counted);
-}
-
+// The sum over rounds 1..last of the running total after each round: each result counts once
+// for its own round and once for every later one. Results of round 0 count for none.
 Column progressive_scores(const TieBreakInputs& in) {
-  uint64_t last_round = in.rounds;
-  std::vector<std::vector<RoundPoints>> results(in.rows.size());
-  for (const ScoredGame& g : in.games) {
-    results[g.white].push_back({g.round, g.white_points * times(g)});
-    results[g.black].push_back({g.round, g.black_points * times(g)});
-    last_round = std::max<uint64_t>(last_round, g.round);
+  uint64_t last_round = std::max(in.rounds, in.games.last_round());
+  for (const ByeRecord& bye : in.byes) last_round = std::max<uint64_t>(last_round, bye.round);
+  const auto rounds = static_cast<double>(last_round);
+  Column column(in.rows.size(), 0.0);
+  std::span<const ParticipantTally> tallies = in.games.participants();
+  for (size_t i = 0; i < column.size() && i < tallies.size(); ++i) {
+    column[i] = rounds * tallies[i].round_points - tallies[i].round_lag;
   }
   for (const ByeRecord& bye : in.byes) {
-    results[bye.participant].push_back({bye.round, bye.points});
-    last_round = std::max<uint64_t>(last_round, bye.round);
+    if (bye.round == 0) continue;
+    column[bye.participant] += bye.points * static_cast<double>(last_round - bye.round + 1);
   }
-  Column column;
-  column.reserve(results.size());
-  for (auto& list : results) column.push_back(progressive_score(list, last_round));
   return column;
 }
 

@@ -1,6 +1,6 @@
 // The values of the tie-break criteria, one per standings row.
 //
-// Every criterion but direct encounter depends only on the complete lists of rows, games and
+// Every criterion but direct encounter depends only on the rows, the tally of the games and the
 // byes; direct encounter also depends on the groups still tied when it is applied.
 #pragma once
 
@@ -10,13 +10,14 @@
 
 #include "config/enums.hpp"
 #include "scheduler/bye_record.hpp"
+#include "standings/game_tally.hpp"
 #include "standings/standings.hpp"
 
 namespace vantorelle {
 
 struct TieBreakInputs {
   std::span<const StandingRow> rows;
-  std::span<const ScoredGame> games;
+  const GameTally& games;
   std::span<const ByeRecord> byes;
   uint32_t rounds = 0;
   bool swiss = false;  // Swiss scores unplayed games apart in Buchholz, Sonneborn-Berger and DE

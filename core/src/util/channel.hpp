@@ -28,9 +28,9 @@ struct State {
   std::mutex mutex;
   std::condition_variable not_empty;
   std::condition_variable not_full;
-  // Told only when the channel ends, never of a message: see Receiver::wait_for_end_until.
-  std::condition_variable ended;
+  std::condition_variable filled;  // for a receiver waiting until `fill_target` are queued
   std::deque<T> queue;
+  std::size_t fill_target = 0;  // 0: no receiver waits for a fill
   std::optional<std::size_t> capacity;
   std::size_t senders = 1;
   std::size_t receivers = 1;
@@ -42,7 +42,7 @@ struct State {
   void disconnect() {
     not_empty.notify_all();
     not_full.notify_all();
-    ended.notify_all();
+    filled.notify_all();
   }
 };
 
@@ -82,8 +82,11 @@ class Sender {
     }
     if (state_->send_disconnected()) return false;
     state_->queue.push_back(std::move(value));
+    const bool fill_reached =
+        state_->fill_target != 0 && state_->queue.size() >= state_->fill_target;
     lock.unlock();
     state_->not_empty.notify_one();
+    if (fill_reached) state_->filled.notify_all();
     return true;
   }
 
@@ -174,16 +177,20 @@ class Receiver {
   // Takes a queued message without waiting (Timeout: nothing queued yet).
   std::expected<T, RecvError> try_recv() { return recv_until(Clock::time_point::min()); }
 
-  // Waits until `deadline` unless the channel ends for receivers first (true then). A message
-  // sent meanwhile wakes nobody: a consumer that takes messages in bursts pauses here, and is
-  // still not kept waiting once the senders are done.
-  bool wait_for_end_until(Clock::time_point deadline) {
+  // Waits until `count` messages are queued (all a bounded channel holds, when that is fewer),
+  // the channel has ended for receivers, or `deadline` has passed. Senders wake such a waiter
+  // only when their message makes the count, never for each message. For one receiver at a time.
+  void wait_filled(std::size_t count, Clock::time_point deadline) {
     std::unique_lock lock(state_->mutex);
+    const std::size_t target =
+        std::max<std::size_t>(1, std::min(count, state_->capacity.value_or(count)));
+    auto ready = [&] { return state_->queue.size() >= target || state_->recv_disconnected(); };
+    if (ready()) return;
+    state_->fill_target = target;
     ++state_->blocked;
-    const bool ended =
-        state_->ended.wait_until(lock, deadline, [&] { return state_->recv_disconnected(); });
+    state_->filled.wait_until(lock, deadline, ready);
     --state_->blocked;
-    return ended;
+    state_->fill_target = 0;
   }
 
  private:

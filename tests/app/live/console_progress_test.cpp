@@ -124,7 +124,9 @@ TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
   const std::string& out = feed.captured().out;
   EXPECT_NE(out.find("Score of Alpha vs Beta: 2 - 1 - 1  [0.625] 4\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Ptnml(0-2): [0, 0, 1, 1, 0]\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("LLR: 0.25 (-2.90, 2.90) [0.00, 5.00] (normalized model)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("LLR: 0.25 (-2.90, 2.90) [0.00, 5.00] (normalized model)\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {
@@ -281,6 +283,33 @@ TEST(ConsoleProgress, StandingsAndCrosstableOfThreeAlignByDisplayedWidth) {
             "Stockfish Developmen      ·      +1 -0 =1   +2 -0 =0    (1)\n"
             "Émile                 +0 -1 =1       ·      +1 -0 =1    (2)\n"
             "李小龍                +0 -2 =0   +0 -1 =1       ·       (3)\n");
+}
+
+// Forfeits are counted in the results and, apart, at the end of a row; a crosstable cell holding
+// some is marked, and a line under the table counts them for each such pair, from the first side.
+TEST(ConsoleProgress, StandingsAndCrosstableCountForfeitsApart) {
+  ConsoleFeed feed(settings(10));
+  TournamentFinished end = finished("completed");
+  end.standings = {row("Alpha", 4.0, 4, 0, 0, 401.6), row("Beta", 2.0, 2, 2, 0, 0.0),
+                   row("Gamma", 0.0, 0, 4, 0, -401.6)};
+  end.standings[0].forfeits = {2, 0, 0};
+  end.standings[2].forfeits = {0, 2, 0};
+  end.crosstable.names = {"Alpha", "Beta", "Gamma"};
+  end.crosstable.cells = {
+      {0, 1, 2, 0, 0, 2.0}, {0, 2, 2, 0, 0, 2.0, {2, 0, 0}}, {1, 0, 0, 2, 0, 0.0},
+      {1, 2, 2, 0, 0, 2.0}, {2, 0, 0, 2, 0, 0.0, {0, 2, 0}}, {2, 1, 0, 2, 0, 0.0}};
+  feed << started({"Alpha", "Beta", "Gamma"}, "round-robin") << end;
+  EXPECT_EQ(feed.captured().out,
+            "Starting round-robin tournament \"Duel\": Alpha vs Beta vs Gamma (seed 7)\n"
+            "Alpha                       4.0/4     (+4 -0 =0)  elo +401.6  forfeits +2 -0 =0\n"
+            "Beta                        2.0/4     (+2 -2 =0)  elo +0.0\n"
+            "Gamma                       0.0/4     (+0 -4 =0)  elo -401.6  forfeits +0 -2 =0\n"
+            "\n"
+            "          (1)        (2)        (3)    \n"
+            "Alpha      ·      +2 -0 =0   +2 -0 =0*   (1)\n"
+            "Beta   +0 -2 =0       ·      +2 -0 =0    (2)\n"
+            "Gamma  +0 -2 =0*  +0 -2 =0       ·       (3)\n"
+            "* Alpha vs Gamma: 2 - 0 - 0 of these 2 games were decided without play\n");
 }
 
 // With two participants the rows and the crosstable the events carry are not printed; with one the

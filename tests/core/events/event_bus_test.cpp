@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/process_table.hpp"
 #include "../platform/temp_dir.hpp"
 #include "fake_sink.hpp"
 #include "log/event_store.hpp"
@@ -74,6 +75,35 @@ TEST(EventBus, WithoutStoreEverySubscriberGetsEachLaterEventAtOnce) {
   EXPECT_EQ(a->get(), first.get());  // one shared object, not a copy per subscriber
   EXPECT_EQ(seqs_received(early), std::vector<uint64_t>{43});
   EXPECT_EQ(seqs_received(late), std::vector<uint64_t>{43});
+}
+
+// A subscription with a capacity holds publishers back while it is full and loses nothing: the
+// subscriber gets every event in order however far behind it fell.
+TEST(EventBus, ABoundedSubscriptionHoldsPublishersBackAndLosesNothing) {
+  EventBus bus(0);
+  auto slow = bus.subscribe_events(4);
+  auto fast = bus.subscribe_events();
+  constexpr uint64_t kEvents = 200;
+  std::atomic<uint64_t> published = 0;
+  std::jthread publisher([&] {
+    for (uint64_t i = 0; i < kEvents; ++i) {
+      bus.emit_event(move(i, 1));
+      ++published;
+    }
+  });
+  ASSERT_TRUE(testing::eventually([&] { return published >= 4; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_LE(published.load(), 5u) << "the publisher waits for room";
+  std::vector<uint64_t> seqs;
+  while (seqs.size() < kEvents) {
+    auto e = slow.recv_for(std::chrono::seconds(60));
+    ASSERT_TRUE(e.has_value());
+    seqs.push_back((*e)->seq);
+  }
+  publisher.join();
+  ASSERT_EQ(seqs.size(), kEvents);
+  for (uint64_t i = 0; i < kEvents; ++i) EXPECT_EQ(seqs[i], i);
+  EXPECT_EQ(seqs_received(fast).size(), kEvents);
 }
 
 TEST(EventBus, OnlyDurableEventsWaitForTheDisk) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -239,6 +240,32 @@ TEST(PgnWriterTest, TerminationTagByReason) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(termination_tag_of(c.reason, c.outcome), c.tag) << termination_name(c.reason);
+  }
+}
+
+// A forfeit's closing comment says why the game was not played, the reason made fit for a comment;
+// an operator's decision after moves, or without a reason, keeps the bare text.
+TEST(PgnWriterTest, AForfeitsClosingCommentGivesItsReason) {
+  const struct {
+    const char* what;
+    bool moves;
+    std::optional<std::string> detail;
+    std::string ending;
+  } cases[] = {
+      {"forfeit", false, "Beta does not support variant {fischerandom}\x1b",
+       "{Adjudicated by operator, not played: Beta does not support variant (fischerandom)} 1-0"},
+      {"forfeit without a reason", false, std::nullopt, "{Adjudicated by operator} 1-0"},
+      {"decided after moves", true, "stopped by the operator", "{Adjudicated by operator} 1-0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameRecord record;
+    record.result = result(GameOutcome::WhiteWins, Termination::OperatorDecision, Color::Black);
+    record.result.detail = c.detail;
+    if (c.moves) record.moves.push_back(book_move("e4", Color::White));
+    std::string text = render_pgn_game(default_context(), record);
+    std::ranges::replace(text, '\n', ' ');
+    EXPECT_TRUE(text.ends_with(c.ending + "  ")) << text;
   }
 }
 

@@ -137,8 +137,8 @@ TEST(GameScoring, OneGameByHowItEnded) {
                                     run.control);
     ASSERT_TRUE(round_result.has_value());
     EXPECT_EQ(*round_result, (RoundResult{c.forfeit_winner, 0, 1, c.points[0]}));
-    EXPECT_EQ(run.state.scored_games,
-              (std::vector{ScoredGame{0, 1, c.points[0], c.points[1], 3, c.unplayed}}));
+    const std::vector<ScoredGame> scored{ScoredGame{0, 1, c.points[0], c.points[1], 3, c.unplayed}};
+    EXPECT_EQ(run.state.game_tally, tally_games(3, scored));
     const auto& rows = run.state.rows;
     EXPECT_EQ((std::array{rows[0].points, rows[1].points}), c.points);
     EXPECT_EQ((std::array{rows[0].games, rows[1].games, rows[2].games}),
@@ -147,11 +147,60 @@ TEST(GameScoring, OneGameByHowItEnded) {
     EXPECT_EQ(counts(rows[1]), c.black);
 
     const TournamentOutcome outcome = finish_tournament(std::move(run.state));
-    const CrosstableCell white_cell{0, 1, c.white[0], c.white[1], c.white[2], c.points[0]};
-    const CrosstableCell black_cell{1, 0, c.black[0], c.black[1], c.black[2], c.points[1]};
+    // A game decided without play by the operator is counted apart as well.
+    const bool forfeit = c.result.reason == Termination::OperatorDecision && c.plies == 0;
+    const ForfeitCounts white_forfeits =
+        forfeit ? ForfeitCounts{c.white[0], c.white[1], c.white[2]} : ForfeitCounts{};
+    const ForfeitCounts black_forfeits =
+        forfeit ? ForfeitCounts{c.black[0], c.black[1], c.black[2]} : ForfeitCounts{};
+    EXPECT_EQ(outcome.standings.size(), 3u);
+    for (const StandingRow& row : outcome.standings) {
+      const ForfeitCounts none;
+      EXPECT_EQ(row.forfeits,
+                row.name == "W" ? white_forfeits : (row.name == "B" ? black_forfeits : none));
+    }
+    const CrosstableCell white_cell{0,          1,           c.white[0],    c.white[1],
+                                    c.white[2], c.points[0], white_forfeits};
+    const CrosstableCell black_cell{1,          0,           c.black[0],    c.black[1],
+                                    c.black[2], c.points[1], black_forfeits};
     EXPECT_EQ(outcome.crosstable.cells, (std::vector{white_cell, black_cell}));
     EXPECT_EQ(outcome.games, 1u);
   }
+}
+
+// Games decided without play by the operator's decision are counted in the results and apart,
+// in the rows and in the crosstable; a loss before the first move that an engine caused is not
+// such a game.
+TEST(GameScoring, ForfeitsAreCountedApartInRowsAndCells) {
+  TournamentConfig config;
+  config.format = FormatKind::RoundRobin;
+  Recorder run(config, {"A", "B", "C"});
+  using enum Termination;
+  run.play("A", "B", 1, result_of(GameOutcome::WhiteWins, OperatorDecision, Color::Black),
+           Recorder::Source::Played, 0);
+  run.play("B", "A", 2, result_of(GameOutcome::Draw, OperatorDecision), Recorder::Source::Played,
+           0);
+  run.play("B", "A", 3, result_of(GameOutcome::WhiteWins));
+  run.play("C", "A", 4, result_of(GameOutcome::BlackWins, EngineStall, Color::White),
+           Recorder::Source::Played, 0);
+  run.play("C", "B", 5, result_of(GameOutcome::WhiteWins, OperatorDecision),
+           Recorder::Source::Played, 3);
+  const auto& rows = run.state.rows;
+  EXPECT_EQ(rows[0].forfeits, (ForfeitCounts{1, 0, 1}));
+  EXPECT_EQ(rows[1].forfeits, (ForfeitCounts{0, 1, 1}));
+  EXPECT_EQ(rows[2].forfeits, ForfeitCounts{});
+  EXPECT_EQ((std::array{rows[0].wins, rows[0].losses, rows[0].draws}),
+            (std::array<uint64_t, 3>{2, 1, 1}));
+
+  const TournamentOutcome outcome = finish_tournament(std::move(run.state));
+  ASSERT_EQ(outcome.crosstable.cells.size(), 6u);
+  std::vector<ForfeitCounts> forfeits;
+  for (const CrosstableCell& cell : outcome.crosstable.cells) forfeits.push_back(cell.forfeits);
+  // Cells by row, then column: A-B, A-C, B-A, B-C, C-A, C-B.
+  EXPECT_EQ(forfeits, (std::vector<ForfeitCounts>{{1, 0, 1}, {}, {0, 1, 1}, {}, {}, {}}));
+  ASSERT_EQ(outcome.standings.size(), 3u);
+  EXPECT_EQ(outcome.standings[0].name, "A");
+  EXPECT_EQ(outcome.standings[0].forfeits, (ForfeitCounts{1, 0, 1}));
 }
 
 TEST(GameScoring, AGameBetweenEnginesThatAreNotParticipantsIsRefused) {
@@ -167,7 +216,7 @@ TEST(GameScoring, AGameBetweenEnginesThatAreNotParticipantsIsRefused) {
             "resume needs the configuration that produced it.");
   EXPECT_EQ(run.state.games_recorded, 0u);
   EXPECT_EQ(run.state.rows[0].games, 0u);
-  EXPECT_TRUE(run.state.scored_games.empty());
+  EXPECT_EQ(run.state.game_tally, GameTally(2));
   EXPECT_TRUE(run.state.game_pairs.empty());
 }
 

@@ -124,6 +124,44 @@ TEST(Channel, SendFailsOnceEveryReceiverIsGoneAndWakesAWaitingSender) {
   EXPECT_FALSE(tx.send(3));
 }
 
+// A receiver waiting for a fill is woken by the message that makes the count (or fills a
+// bounded channel that holds fewer), by the end of the channel, or by its deadline; the messages
+// before that leave it waiting.
+TEST(Channel, WaitForAFillEndsAtTheCountTheEndOrTheDeadline) {
+  {
+    auto [tx, rx] = make_bounded_channel<int>(4);
+    std::atomic<bool> woken = false;
+    std::jthread waiter([&, rx = rx] mutable {
+      rx.wait_filled(100, std::chrono::steady_clock::now() + 60s);
+      woken = true;
+    });
+    ASSERT_TRUE(testing::eventually([&] { return tx.blocked() == 1; }));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(tx.send(i));
+    EXPECT_FALSE(woken) << "three messages are fewer than the channel holds";
+    ASSERT_TRUE(tx.send(3));
+    waiter.join();
+    EXPECT_TRUE(woken);
+  }
+  {
+    auto [tx, rx] = make_unbounded_channel<int>();
+    std::jthread closer([tx = tx] mutable {
+      testing::eventually([&] { return tx.blocked() == 1; });
+      tx.send(1);
+      tx.close();
+    });
+    rx.wait_filled(10, std::chrono::steady_clock::now() + 60s);
+    closer.join();
+    EXPECT_EQ(rx.try_recv(), 1);
+  }
+  auto [tx, rx] = make_unbounded_channel<int>();
+  tx.send(1);
+  const auto start = std::chrono::steady_clock::now();
+  rx.wait_filled(2, start + 20ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+  rx.wait_filled(1, std::chrono::steady_clock::time_point::max());  // already there: no wait
+  EXPECT_EQ(rx.try_recv(), 1);
+}
+
 TEST(Channel, CloseWakesAWaitingReceiver) {
   auto [tx, rx] = make_unbounded_channel<int>();
   std::jthread closer([tx = tx] mutable {
@@ -132,26 +170,6 @@ TEST(Channel, CloseWakesAWaitingReceiver) {
   });
   // tx is still held here, so only close() can end the wait.
   EXPECT_EQ(rx.recv_for(60s), std::unexpected(RecvError::Disconnected));
-}
-
-// A consumer pausing between bursts is woken by the channel's end, and by no message.
-TEST(Channel, APauseEndsWithTheChannelAndNotWithAMessage) {
-  auto [tx, rx] = make_unbounded_channel<int>();
-  ASSERT_TRUE(tx.send(1));
-  EXPECT_FALSE(rx.wait_for_end_until(std::chrono::steady_clock::now() + 20ms));
-  EXPECT_EQ(rx.try_recv(), 1);
-
-  const auto start = std::chrono::steady_clock::now();
-  std::jthread sender([tx = std::move(tx)] mutable {
-    testing::eventually([&] { return tx.blocked() == 1; });
-    ASSERT_TRUE(tx.send(2));
-    // The last sender going ends the channel.
-    auto gone = std::move(tx);
-  });
-  EXPECT_TRUE(rx.wait_for_end_until(start + 10min));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1min);
-  EXPECT_EQ(rx.try_recv(), 2);
-  EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Disconnected));
 }
 
 }  // namespace
