@@ -31,8 +31,6 @@ struct EngineDir {
       std::error_code ignored;
       fs::create_symlink("/bin/true", path / name, ignored);
     }
-    const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
-    for (const char* name : {"b.epd", "o.epd"}) std::ofstream(path / name) << fen;
     std::ofstream(path / "o.pgn")
         << "[Event \"1\"]\n\n1. e4 e5 *\n\n[Event \"2\"]\n\n1. d4 d5 *\n\n"
            "[Event \"3\"]\n\n1. c4 e5 *\n";
@@ -181,7 +179,7 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
         "beta=0.2", "model=normalized", "-each", "tc=10"}},
       {"openings_defaults",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=b.epd", "-each", "tc=10",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=o.pgn", "-each", "tc=10",
         "proto=uci"}},
       {"openings_all_items",
        "fastchess",
@@ -189,7 +187,7 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
         "order=random", "plies=8", "start=3", "policy=round", "-each", "tc=10"}},
       {"cutechess_openings_policy",
        "cutechess",
-       {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=o.epd", "policy=encounter",
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-openings", "file=o.pgn", "policy=encounter",
         "-each", "tc=10", "proto=uci"}},
       {"later_option_wins",
        "fastchess",
