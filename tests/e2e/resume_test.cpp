@@ -181,13 +181,16 @@ std::map<uint64_t, std::string> started_openings(const std::string& log) {
 // An engine that answers the same genfens request otherwise each time: the openings it made for
 // a tournament stay with it while it is paused, so the game that follows the pause plays the
 // opening its colour-swapped twin played before, and they go once the tournament is over.
+// Both engines wait for the gate, so the first game holds whichever side its opening puts to move
+// and the stop comes while it is played.
 TEST_F(RunFrontTest, GeneratedOpeningsStayWithAPausedTournament) {
   write_file("spec.toml",
              "games = 6\nconcurrency = 1\nseed = 5\n"
              "[[engine]]\nname = \"Mover\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
              "\"\nargs = [\"--name\", \"Mover\", \"--genfens-random\", \"--await\", \"" +
                  (dir_ / "gate").string() + "\"]\ndepth = 1\n" +
-                 fake_engine_toml("Quitter", ", \"--reply\", \"illegal\"") +
+                 fake_engine_toml("Quitter", ", \"--reply\", \"illegal\", \"--await\", \"" +
+                                                 (dir_ / "gate").string() + "\"") +
                  "[openings]\ngenfens = \"6\"\n");
   const auto kept_lists = [&] {
     size_t kept = 0;
