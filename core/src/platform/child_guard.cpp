@@ -121,17 +121,18 @@ void tell_guard(GuardMessage message) {
     ::kill(-group.group, group.grace_ms > 0 ? SIGTERM : SIGKILL);
     grace = std::max(grace, std::chrono::milliseconds(group.grace_ms));
   }
-  const auto gentle_left = [&] {
-    return std::ranges::any_of(
-        groups, [](const GuardMessage& g) { return g.grace_ms > 0 && ::kill(-g.group, 0) == 0; });
+  // Only the gently asked groups still concern us. A group is dropped as soon as it is gone: its
+  // leader is reaped by init meanwhile, so its number may soon name an unrelated group.
+  std::erase_if(groups, [](const GuardMessage& g) { return g.grace_ms == 0; });
+  const auto drop_ended = [&] {
+    std::erase_if(groups,
+                  [](const GuardMessage& g) { return ::kill(-g.group, 0) != 0 && errno == ESRCH; });
   };
   const auto give_up = std::chrono::steady_clock::now() + grace;
-  while (std::chrono::steady_clock::now() < give_up && gentle_left()) {
+  for (drop_ended(); !groups.empty() && std::chrono::steady_clock::now() < give_up; drop_ended()) {
     std::this_thread::sleep_for(kGraceCheck);
   }
-  for (const GuardMessage& group : groups) {
-    if (group.grace_ms > 0) ::kill(-group.group, SIGKILL);
-  }
+  for (const GuardMessage& group : groups) ::kill(-group.group, SIGKILL);
   // What left its group: by the time we get here its parents may be dead and it reparented.
   kill_marked(mark);
   ::_exit(0);

@@ -8,7 +8,8 @@
 // A group is forgotten before its leader is reaped, so the guard never signals a reused number.
 // A group started with a stop grace (process.hpp) is asked to end with SIGTERM first, and the
 // marked processes are killed only after it ended or its grace passed, so that a job launcher
-// such as srun outlives its remote task long enough to release its job.
+// such as srun outlives its remote task long enough to release its job; a group found gone
+// meanwhile is signalled no more, as its number may be reused once init reaps its leader.
 //
 // A descendant that leaves its group (setsid, a daemon) is out of reach of both. So this program
 // is also a child subreaper: a descendant whose parent dies becomes our child, and is ended once
