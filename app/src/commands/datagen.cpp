@@ -225,7 +225,9 @@ AppResult<void> publish(const WorkFiles& work, const fs::path& output,
   }
   auto published = publish_dataset(work.temporary, output);
   if (published) return {};
-  (void)platform::remove_durably(manifest_path);
+  // Only a dataset still under its temporary name loses its manifest: where the rename was done
+  // and the directory's sync failed, the dataset stands under its name and keeps it.
+  if (anything_at(work.temporary)) (void)platform::remove_durably(manifest_path);
   if (published.error().kind() == IoError::Kind::AlreadyExists) {
     // The output or the temporary name was taken while the engines ran.
     return std::unexpected(anything_at(output) ? AppError(output_exists(output))
