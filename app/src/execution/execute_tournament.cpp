@@ -140,9 +140,11 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
   if (const auto& path = tournament->config.output.live_pgn) {
     auto board = std::make_shared<KibitzerBoard>();
     if (!kibitzers->empty()) {
-      auto kibitzer = start_thread(kibitzer_thread, bus.subscribe_events(BurstReceiver::kCapacity),
-                                   std::move(*kibitzers), board, consumers.kibitzer_cancel,
-                                   program_console_streams().err);
+      // Unbounded: a kibitzer reads nothing while it searches, for as long as its limit lets it,
+      // and a full queue would hold every game (and a Ctrl-C) until the search ends. It skips to
+      // the newest position when it reads again, so its queue empties at each search.
+      auto kibitzer = start_thread(kibitzer_thread, bus.subscribe_events(), std::move(*kibitzers),
+                                   board, consumers.kibitzer_cancel, program_console_streams().err);
       if (!kibitzer) return std::unexpected(std::move(kibitzer.error()));
       consumers.kibitzer = std::move(*kibitzer);
     }
