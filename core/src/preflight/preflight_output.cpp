@@ -183,9 +183,12 @@ std::vector<ArtifactPath> run_files(const std::vector<ArtifactPath>& artifacts) 
 
 // Whether `path` would lie in the run directory `run_dir` under a name of the log's archives,
 // which log pruning lists and deletes.
-bool has_archive_name(const fs::path& path, const fs::path& run_dir) {
+// Whether `path` lands in the run directory under a name that `owned` tells the run's own files
+// by, which the program deletes as its own (`prune` an archive, the next tournament a kept list).
+bool lands_as_run_file(const fs::path& path, const fs::path& run_dir,
+                       bool (*owned)(std::string_view)) {
   const fs::path destination = real_destination(path);
-  return is_archive_name(destination.filename().string()) &&
+  return owned(destination.filename().string()) &&
          destination.parent_path() == real_destination(run_dir);
 }
 
@@ -209,12 +212,21 @@ void check_output_collisions(PreflightReport& report) {
                            "Choose a file path for this output.");
       continue;
     }
-    if (has_archive_name(artifact.path, artifacts.front().path)) {
+    if (lands_as_run_file(artifact.path, artifacts.front().path, is_archive_name)) {
       push_preflight_error(report, "output.path_collision", field,
                            fmt::format("'{}' has the name of an archived event log in the run "
                                        "directory: `prune` would delete it as one",
                                        path_display(artifact.path)),
                            "Give the output a name that does not start with \"events-\".");
+      continue;
+    }
+    if (lands_as_run_file(artifact.path, artifacts.front().path, is_kept_engine_openings_name)) {
+      push_preflight_error(report, "output.path_collision", field,
+                           fmt::format("'{}' has the name of a kept list of generated openings in "
+                                       "the run directory: the next tournament would delete it "
+                                       "as one",
+                                       path_display(artifact.path)),
+                           "Give the output a name that does not start with \".genfens-list-\".");
       continue;
     }
     auto other = std::ranges::find_if(

@@ -231,6 +231,11 @@ TEST_F(PreflightTest, OutputsThatShareAFile) {
        "'" + run +
            "/x/../events-20990101-000000-2.jsonl.gz' has the name of an archived event log in "
            "the run directory: `prune` would delete it as one"},
+      {"jsonl with a kept genfens list's name in the run directory",
+       "jsonl = \"" + run + "/.genfens-list-0123456789abcdef.epd\"", "output.jsonl",
+       "'" + run +
+           "/.genfens-list-0123456789abcdef.epd' has the name of a kept list of generated "
+           "openings in the run directory: the next tournament would delete it as one"},
       {"an archive's name outside the run directory",
        "epd = \"" + here + "/events-20990101-000000.jsonl\"", "", ""},
       {"a name that merely starts like an archive's", "epd = \"" + run + "/events-mine.jsonl\"", "",
