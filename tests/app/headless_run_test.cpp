@@ -30,8 +30,8 @@ class HeadlessRunTest : public testing::Test {
   TournamentConfig spec(int games = 2) const {
     const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
     auto config = parse_tournament_config(
-        "games = " + std::to_string(games) + "\nseed = 4\n[[engine]]\nname = \"Mover\"\ncmd = \"" + fake +
-        "\"\nst = 5\n[[engine]]\nname = \"Quitter\"\ncmd = \"" + fake +
+        "games = " + std::to_string(games) + "\nseed = 4\n[[engine]]\nname = \"Mover\"\ncmd = \"" +
+        fake + "\"\nst = 5\n[[engine]]\nname = \"Quitter\"\ncmd = \"" + fake +
         "\"\nargs = [\"--reply\", \"illegal\"]\nst = 5\n[output]\ndir = \"" + dir_.string() +
         "\"\n");
     EXPECT_TRUE(config.has_value());
@@ -57,6 +57,28 @@ TEST_F(HeadlessRunTest, ReturnsTheOutcomeAndPrintsNothing) {
   // The finished log of the first run was archived for the second.
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(list_archived_logs(dir_).size(), 1u);
+}
+
+// The openings an engine generated are kept for a resume only: a finished headless tournament
+// leaves no list, neither its own nor one an earlier tournament left behind.
+TEST_F(HeadlessRunTest, AFinishedTournamentKeepsNoGeneratedOpenings) {
+  auto with_genfens = parse_tournament_config(
+      "games = 2\nseed = 4\n[[engine]]\nname = \"Mover\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+      "\"\nst = 5\n[[engine]]\nname = \"Quitter\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+      "\"\nargs = [\"--reply\", \"illegal\"]\nst = 5\n[openings]\ngenfens = \"2\"\n[output]\n"
+      "dir = \"" +
+      dir_.string() + "\"\n");
+  ASSERT_TRUE(with_genfens.has_value());
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / ".genfens-list-0000000000000000.epd")
+      << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
+  auto outcome = run_tournament_in_dir(*with_genfens, UnfinishedLog::Refuse);
+  ASSERT_TRUE(outcome.has_value()) << format_error_report(outcome.error());
+  EXPECT_EQ(outcome->stop_cause, "completed");
+  ASSERT_TRUE(fs::exists(dir_ / "events.jsonl"));
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".genfens-list-")) << entry.path();
+  }
 }
 
 // Cuts the end record from the log, as a kill during the run would have left it.

@@ -9,6 +9,7 @@
 #include "log/output_dir.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/tournament.hpp"
+#include "scheduler/suite_source.hpp"
 
 namespace vantorelle {
 namespace {
@@ -29,6 +30,8 @@ AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
   if (auto failure = persistence_failure(*health)) {
     return std::unexpected(AppError(format_persistence_failure(*failure)));
   }
+  // Generated openings are kept only for a tournament that may be resumed.
+  if (outcome->stop_cause != kOperatorStopCause) remove_kept_engine_openings(dir);
   return std::move(*outcome);
 }
 
@@ -55,6 +58,8 @@ AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig confi
     return {};
   });
   if (!recorded) return std::unexpected(std::move(recorded.error()));
+  // A new tournament asks the engine for openings of its own.
+  remove_kept_engine_openings(dir);
   return play_logged(prepare_new_tournament(std::move(config)), dir);
 }
 
