@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "chess/chess_game.hpp"
+#include "epd_forms.hpp"
 #include "openings/polyglot.hpp"
 #include "util/rng.hpp"
 
@@ -41,9 +42,6 @@ void random_playout(ChessGame& game, Rng& rng, std::uint64_t plies, std::string*
   }
 }
 
-// The ways a position line is written; every form holds the same positions.
-enum class EpdForm { Six, Four, Operations };
-
 std::optional<EpdForm> epd_form(std::string_view name) {
   if (name == "six") return EpdForm::Six;
   if (name == "four") return EpdForm::Four;
@@ -56,25 +54,7 @@ int write_epd(std::FILE* out, std::uint64_t lines, EpdForm form) {
   for (std::uint64_t i = 0; i < lines; ++i) {
     ChessGame game = game_from_startpos();
     random_playout(game, rng, 4 + rng.below(37), nullptr);
-    const std::string fen = position_fen(game);
-    // The four board fields end at the fourth blank; the two counters follow it.
-    std::size_t fourth = 0;
-    for (int blank = 0; blank < 4; ++blank) fourth = fen.find(' ', fourth + (blank > 0));
-    const std::string_view board = std::string_view(fen).substr(0, fourth);
-    const std::string_view counters = std::string_view(fen).substr(fourth + 1);
-    const std::size_t space = counters.find(' ');
-    switch (form) {
-      case EpdForm::Six:
-        fmt::print(out, "{}\n", fen);
-        break;
-      case EpdForm::Four:
-        fmt::print(out, "{}\n", board);
-        break;
-      case EpdForm::Operations:
-        fmt::print(out, "{} hmvc {}; fmvn {};\n", board, counters.substr(0, space),
-                   counters.substr(space + 1));
-        break;
-    }
+    fmt::print(out, "{}\n", epd_line(position_fen(game), form));
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "../tests/core/openings/polyglot_bits.hpp"
 #include "../tests/core/platform/temp_dir.hpp"
 #include "chess/chess_game.hpp"
+#include "epd_forms.hpp"
 #include "openings/epd_suite.hpp"
 #include "openings/pgnbook.hpp"
 #include "openings/polyglot.hpp"
@@ -47,10 +48,6 @@ void BM_ReadPgnSuite(benchmark::State& state) {
 // 3000 games: whole games, and cut at 16 plies as opening suites usually are.
 BENCHMARK(BM_ReadPgnSuite)->Args({500, 0})->Args({500, 16})->Unit(benchmark::kMillisecond);
 
-// The forms a position line comes in: six FEN fields, the four board fields alone, the four with
-// their counters as operations.
-enum class EpdForm { Six, Four, Operations };
-
 // `lines` positions after 4 to 40 random plies, each written in `form`.
 std::filesystem::path write_epd_book(const testing::TempDir& dir, int lines, EpdForm form) {
   const std::filesystem::path path = dir.path() / "book.epd";
@@ -63,15 +60,7 @@ std::filesystem::path write_epd_book(const testing::TempDir& dir, int lines, Epd
       if (moves.empty()) break;
       play_move(game, moves[rng.below(moves.size())]);
     }
-    const std::string fen = position_fen(game);
-    const std::size_t clock = fen.rfind(' ', fen.rfind(' ') - 1);
-    const std::size_t number = fen.rfind(' ');
-    if (form == EpdForm::Six) out << fen << '\n';
-    if (form == EpdForm::Four) out << fen.substr(0, clock) << '\n';
-    if (form == EpdForm::Operations) {
-      out << fen.substr(0, clock) << " hmvc " << fen.substr(clock + 1, number - clock - 1)
-          << "; fmvn " << fen.substr(number + 1) << ";\n";
-    }
+    out << epd_line(position_fen(game), form) << '\n';
   }
   return path;
 }
