@@ -486,7 +486,7 @@ TEST_F(ResumeFixtureTest, AChangeToWhatTheGamesMeasureIsRefusedByItsKey) {
   };
   for (const Case& c : {Case{"games = 2", "games = 4", "`games`"},
                         Case{"rounds = 1", "rounds = 3", "`rounds`"},
-                        Case{"st = 5", "st = 1", "`engine[1].st`"}}) {
+                        Case{"st = 5", "st = 1", "`engine[0].st`"}}) {
     SCOPED_TRACE(c.key);
     std::string edited = config;
     ASSERT_NE(edited.find(c.from), std::string::npos) << edited;

@@ -65,7 +65,7 @@ AppResult<void> check_terms(const TournamentConfig& config,
   return std::unexpected(AppError(fmt::format(
       "{} changes `{}` since the tournament started (log: {}, now: {}); resume refuses a change "
       "to what the games measure — restore it, or start a new run in another output directory.",
-      path_display(config_path), changed->key, changed->before, changed->after)));
+      path_display(config_path), changed->key.text(), changed->before, changed->after)));
 }
 
 // A run that replaces a tournament stages its specification before it sets the old log aside and

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "clock/time_control.hpp"
+#include "config/key_path.hpp"
 #include "config/validation.hpp"
 #include "foreign/compat_values.hpp"
 #include "preflight/preflight.hpp"
-#include "util/number_reading.hpp"
 
 namespace vantorelle {
 namespace {
@@ -110,7 +110,8 @@ std::string_view engine_item(std::string_view key) {
 }
 
 // A number the line gave, shown as the line wrote it.
-std::optional<std::string> number_of(const TournamentConfig& config, std::string_view key) {
+std::optional<std::string> number_of(const TournamentConfig& config, const KeyPath& path) {
+  const std::string key = path.text();
   if (key == "games") return std::to_string(config.games);
   if (key == "rounds") return std::to_string(config.rounds);
   if (key == "maxmoves" && config.maxmoves) return std::to_string(*config.maxmoves);
@@ -127,23 +128,20 @@ std::optional<std::string> number_of(const TournamentConfig& config, std::string
 // "-engine #2 dir", "-concurrency 0", "-sprt alpha=0.7", "-tb": where in the line `key` was set;
 // nothing for a key no option of the line sets.
 std::optional<std::string> option_of_key(CompatDialect dialect, const TournamentConfig& config,
-                                         std::string_view key) {
-  if (key.starts_with("engine[")) {
-    const size_t close = key.find(']');
-    auto index = parse_u64_text(key.substr(7, close - 7));
-    if (!index) return std::nullopt;
-    std::string option = engine_option_name(*index);
-    if (close + 1 < key.size()) {
-      fmt::format_to(std::back_inserter(option), " {}", engine_item(key.substr(close + 2)));
+                                         const KeyPath& key) {
+  if (key.empty()) return std::nullopt;
+  const KeyPath::Segment& first = key.segments().front();
+  if (first.name == "engine" && first.index) {
+    std::string option = engine_option_name(*first.index);
+    if (const KeyPath item = key.after(1); !item.empty()) {
+      fmt::format_to(std::back_inserter(option), " {}", engine_item(item.text()));
     }
     return option;
   }
   for (const KeyOption& row : kKeyOptions) {
-    const bool whole = key == row.key;
-    if (!whole &&
-        !(key.starts_with(row.key) && key.size() > row.key.size() && key[row.key.size()] == '.')) {
-      continue;
-    }
+    const KeyPath row_key(row.key);
+    if (!key.starts_with(row_key)) continue;
+    const bool whole = key == row_key;
     std::string_view name = dialect == CompatDialect::Cutechess ? row.cutechess : row.fastchess;
     if (name.empty()) return std::nullopt;
     std::string option(name);
@@ -152,7 +150,7 @@ std::optional<std::string> option_of_key(CompatDialect dialect, const Tournament
       if (number) fmt::format_to(std::back_inserter(option), " {}", *number);
       return option;
     }
-    fmt::format_to(std::back_inserter(option), " {}", key.substr(row.key.size() + 1));
+    fmt::format_to(std::back_inserter(option), " {}", key.after(row_key.segments().size()).text());
     if (number) fmt::format_to(std::back_inserter(option), "={}", *number);
     return option;
   }
@@ -161,8 +159,8 @@ std::optional<std::string> option_of_key(CompatDialect dialect, const Tournament
 
 // "{tool}: {option}: {problem}", or "{tool}: the line cannot run: {problem}" for a key that no
 // option of the line sets.
-std::string line_problem(CompatDialect dialect, const TournamentConfig& config,
-                         std::string_view key, std::string_view problem) {
+std::string line_problem(CompatDialect dialect, const TournamentConfig& config, const KeyPath& key,
+                         std::string_view problem) {
   auto option = option_of_key(dialect, config, key);
   return fmt::format("{}: {}: {}", tool_name(dialect), option ? *option : "the line cannot run",
                      problem);

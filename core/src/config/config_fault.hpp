@@ -7,16 +7,17 @@
 #include <type_traits>
 #include <utility>
 
+#include "config/key_path.hpp"
 #include "error.hpp"
 
 namespace vantorelle {
 
-// `key` is written as in the specification: "concurrency", "sprt.alpha", "engine" (the list of
-// entries), "engine[1].tc" (a key of one entry, counted from 0) or "each.tc" (a key that the entry
-// takes from `each`). Within the resolution of one entry it is the entry's own key ("tc"). `fix`
-// is a sentence saying what to write.
+// `key` is the key as the specification holds it: "concurrency", "sprt.alpha", "engine" (the list
+// of entries), "engine[1].tc" (a key of one entry, counted from 0) or "each.tc" (a key that the
+// entry takes from `each`). Within the resolution of one entry it is the entry's own key ("tc").
+// `fix` is a sentence saying what to write.
 struct ConfigFault {
-  std::string key;
+  KeyPath key;
   CoreError error;
   std::string fix;
 };
@@ -24,14 +25,14 @@ struct ConfigFault {
 template <typename T>
 using Keyed = std::expected<T, ConfigFault>;
 
-inline std::unexpected<ConfigFault> config_fault(std::string key, std::string message,
+inline std::unexpected<ConfigFault> config_fault(KeyPath key, std::string message,
                                                  std::string fix) {
   return std::unexpected(
       ConfigFault{std::move(key), CoreError::config(std::move(message)), std::move(fix)});
 }
 
 // A plain failure of a check of its own, placed under `key` with `fix`.
-inline Keyed<void> under_key(std::string key, Result<void> checked, std::string fix) {
+inline Keyed<void> under_key(KeyPath key, Result<void> checked, std::string fix) {
   if (checked) return {};
   return std::unexpected(ConfigFault{std::move(key), std::move(checked).error(), std::move(fix)});
 }

@@ -72,7 +72,7 @@ constexpr std::string_view kLineBreakOrNul("\n\r\0", 3);
 
 Keyed<void> refuse_text(std::string_view role, std::string_view name, std::string_view key,
                         std::string_view what) {
-  return config_fault(std::string(key),
+  return config_fault(KeyPath(key),
                       fmt::format("{} '{}': `{}` must not contain {}", role, name, key, what),
                       fmt::format("Write `{}` without {}.", key, what));
 }
@@ -217,7 +217,7 @@ Keyed<void> check_search_limits(std::string_view role, std::string_view name,
   for (const auto& timeout : timeouts) {
     if (timeout.ms != 0) continue;
     return config_fault(
-        std::string(timeout.key),
+        KeyPath(timeout.key),
         fmt::format("{} '{}': `{}` must be at least 1 ms: it is the time the {} has {}; leave it "
                     "out for {}",
                     role, name, timeout.key, role, timeout.what, timeout.usual_ms),

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kRole = "engine";
 
-std::unexpected<ConfigFault> engine_error(std::string key, std::string_view name,
+std::unexpected<ConfigFault> engine_error(KeyPath key, std::string_view name,
                                           std::string_view problem, std::string fix) {
   return config_fault(std::move(key), fmt::format("{} '{}': {}", kRole, name, problem),
                       std::move(fix));
@@ -177,8 +177,12 @@ Keyed<TimeControl> resolve_time_control(const EngineConfig& e, std::string_view 
 
 }  // namespace
 
-std::string engine_fault_key(const EngineConfig& entry, const std::optional<EngineConfig>& each,
-                             size_t index, std::string_view key) {
+KeyPath engine_entry_key(std::size_t index) {
+  return KeyPath{"engine"}.at(index);
+}
+
+bool takes_from_each(const EngineConfig& entry, const std::optional<EngineConfig>& each,
+                     std::string_view key) {
   auto sets = [key](const EngineConfig& record) {
     bool set = false;
     for_each_member<EngineConfig>([&](std::string_view name, auto member) {
@@ -193,8 +197,13 @@ std::string engine_fault_key(const EngineConfig& entry, const std::optional<Engi
     });
     return set;
   };
-  if (each && !sets(entry) && sets(*each)) return fmt::format("each.{}", key);
-  return fmt::format("engine[{}].{}", index, key);
+  return each && !sets(entry) && sets(*each);
+}
+
+KeyPath engine_fault_key(const EngineConfig& entry, const std::optional<EngineConfig>& each,
+                         std::size_t index, const KeyPath& key) {
+  const bool from_each = !key.empty() && takes_from_each(entry, each, key.segments().front().name);
+  return (from_each ? KeyPath{"each"} : engine_entry_key(index)).then(key);
 }
 
 std::string DisplayNames::first_free(const std::string& base) {

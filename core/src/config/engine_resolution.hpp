@@ -3,9 +3,11 @@
 // working directory and the resource demand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "config/config_fault.hpp"
 #include "config/engine_config.hpp"
 #include "config/engine_profile.hpp"
+#include "config/key_path.hpp"
 #include "config/tournament_config.hpp"
 #include "error.hpp"
 
@@ -49,9 +52,17 @@ Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry,
                                             const TournamentConfig& spec,
                                             DisplayNames& names_given);
 
+// The path of entry `index` of the engine list: "engine[2]".
+KeyPath engine_entry_key(std::size_t index);
+
+// Whether the entry leaves its key `key` (a name of the entry, such as "tc") to `each`, which sets
+// it.
+bool takes_from_each(const EngineConfig& entry, const std::optional<EngineConfig>& each,
+                     std::string_view key);
+
 // Where the key of a failure of entry `index` is written: "each.tc" when the entry leaves `tc` to
-// `each`, else "engine[2].tc".
-std::string engine_fault_key(const EngineConfig& entry, const std::optional<EngineConfig>& each,
-                             size_t index, std::string_view key);
+// `each`, else "engine[2].tc". `key` is the entry's own key, its first name an entry key.
+KeyPath engine_fault_key(const EngineConfig& entry, const std::optional<EngineConfig>& each,
+                         std::size_t index, const KeyPath& key);
 
 }  // namespace vantorelle

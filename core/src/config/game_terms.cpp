@@ -1,11 +1,11 @@
 #include "config/game_terms.hpp"
 
-#include <map>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "config/toml_writer.hpp"
-#include "util/unicode.hpp"
+#include "util/toml.hpp"
 
 namespace vantorelle {
 namespace {
@@ -24,61 +24,42 @@ void clear_run_only(EngineConfig& engine) {
   engine.priority.reset();
 }
 
-// The end of a quoted key that starts `line`, past its closing quote.
-std::size_t quoted_key_end(std::string_view line) {
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    if (line[i] == '\\') {
-      ++i;
-    } else if (line[i] == '"') {
-      return i + 1;
-    }
-  }
-  return line.size();
-}
+// The values of a terms text by their key, in text order, each as written. An entry of an array
+// of tables is known by its index; an array of plain values is one value. A text that does not
+// read (never one game_terms_text wrote) has no keys, so that every key of the other side counts
+// as changed.
+using TermLines = std::vector<std::pair<KeyPath, std::string_view>>;
 
-// The key lines of a terms text, by their dotted key (tables and array tables spelled out), in
-// text order.
-using TermLines = std::vector<std::pair<std::string, std::string>>;
+void add_terms(std::string_view text, const toml::Table& table, const KeyPath& path,
+               TermLines& lines) {
+  for (const toml::Entry& entry : table.entries) {
+    const KeyPath key = path.key(entry.key);
+    if (const toml::Table* inner = entry.value.as_table()) {
+      add_terms(text, *inner, key, lines);
+      continue;
+    }
+    const toml::Array* array = entry.value.as_array();
+    const bool of_tables = array != nullptr && !array->items.empty() &&
+                           std::ranges::all_of(array->items, &toml::Value::is_table);
+    if (of_tables) {
+      for (std::size_t i = 0; i < array->items.size(); ++i) {
+        add_terms(text, *array->items[i].as_table(), key.at(i), lines);
+      }
+      continue;
+    }
+    const toml::Span span = entry.value.span.value_or(toml::Span{});
+    lines.emplace_back(key, text.substr(span.begin, span.end - span.begin));
+  }
+}
 
 TermLines term_lines(std::string_view text) {
   TermLines lines;
-  std::string table;                       // the key prefix of the current table
-  std::map<std::string, int> array_count;  // entries of each array table so far
-  std::string array_path;                  // the latest array table and its indexed form
-  std::string array_indexed;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    line = trim_white_space(line);
-    if (line.empty()) continue;
-    if (line.starts_with("[[") && line.ends_with("]]")) {
-      array_path = std::string(line.substr(2, line.size() - 4));
-      array_indexed = array_path + "[" + std::to_string(++array_count[array_path]) + "]";
-      table = array_indexed + ".";
-      continue;
-    }
-    if (line.starts_with('[') && line.ends_with(']')) {
-      std::string path(line.substr(1, line.size() - 2));
-      if (!array_path.empty() && path.starts_with(array_path + ".")) {
-        path = array_indexed + path.substr(array_path.size());
-      }
-      table = path + ".";
-      continue;
-    }
-    const std::size_t key_end = line.starts_with('"') ? quoted_key_end(line) : line.find(" = ");
-    const std::size_t equals = line.find(" = ", key_end == std::string_view::npos ? 0 : key_end);
-    if (equals == std::string_view::npos) {
-      lines.emplace_back(table + std::string(line), std::string());
-    } else {
-      lines.emplace_back(table + std::string(line.substr(0, equals)),
-                         std::string(line.substr(equals + 3)));
-    }
-  }
+  auto document = toml::parse(text);
+  if (document && document->as_table()) add_terms(text, *document->as_table(), KeyPath{}, lines);
   return lines;
 }
 
-const std::string* value_of(const TermLines& lines, const std::string& key) {
+const std::string_view* value_of(const TermLines& lines, const KeyPath& key) {
   for (const auto& [name, value] : lines) {
     if (name == key) return &value;
   }
@@ -113,13 +94,15 @@ std::optional<ChangedTerm> first_changed_term(std::string_view logged, std::stri
   const TermLines after = term_lines(current);
   constexpr std::string_view kAbsent = "absent";
   for (const auto& [key, value] : after) {
-    const std::string* old = value_of(before, key);
+    const std::string_view* old = value_of(before, key);
     if (old == nullptr || *old != value) {
-      return ChangedTerm{key, old ? *old : std::string(kAbsent), value};
+      return ChangedTerm{key, std::string(old ? *old : kAbsent), std::string(value)};
     }
   }
   for (const auto& [key, value] : before) {
-    if (value_of(after, key) == nullptr) return ChangedTerm{key, value, std::string(kAbsent)};
+    if (value_of(after, key) == nullptr) {
+      return ChangedTerm{key, std::string(value), std::string(kAbsent)};
+    }
   }
   return std::nullopt;
 }

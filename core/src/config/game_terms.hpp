@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/key_path.hpp"
 #include "config/tournament_config.hpp"
 #include "error.hpp"
 
@@ -24,7 +25,7 @@ Result<std::string> game_terms_text(const TournamentConfig& config);
 
 // A key of the terms whose value differs between two texts.
 struct ChangedTerm {
-  std::string key;     // dotted, with the 1-based index of an array table: "engine[2].tc"
+  KeyPath key;         // an entry of an array of tables by its index: "engine[1].tc"
   std::string before;  // the value as written, or "absent"
   std::string after;
   friend bool operator==(const ChangedTerm&, const ChangedTerm&) = default;

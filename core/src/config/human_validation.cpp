@@ -23,25 +23,25 @@ Keyed<void> check_players(const std::vector<HumanPlayerConfig>& players) {
   std::set<uint64_t> fide_ids;
   for (size_t i = 0; i < players.size(); ++i) {
     const HumanPlayerConfig& player = players[i];
+    const KeyPath entry = KeyPath{"player"}.at(i);
     const bool blank_id = trim_white_space(player.id).empty();
     if (blank_id || trim_white_space(player.name).empty()) {
-      return config_fault(fmt::format("player[{}].{}", i, blank_id ? "id" : "name"),
+      return config_fault(entry.key(blank_id ? "id" : "name"),
                           "every player needs a stable id and a name",
                           "Write a non-blank `id` and `name` for every player.");
     }
     if (!ids.insert(player.id).second) {
-      return config_fault(fmt::format("player[{}].id", i),
-                          fmt::format("duplicate player id '{}'", player.id),
+      return config_fault(entry.key("id"), fmt::format("duplicate player id '{}'", player.id),
                           "Give every player an `id` of its own.");
     }
     if (player.fide_id && !fide_ids.insert(*player.fide_id).second) {
-      return config_fault(fmt::format("player[{}].fide-id", i),
+      return config_fault(entry.key("fide-id"),
                           fmt::format("duplicate FIDE id {}", *player.fide_id),
                           "Give every player a FIDE id of its own, or leave `fide-id` out.");
     }
     if (player.federation && !is_federation_code(*player.federation)) {
       return config_fault(
-          fmt::format("player[{}].federation", i),
+          entry.key("federation"),
           fmt::format("player '{}': federation must be a three-letter code", player.name),
           "Write the federation's three-letter code, such as \"GER\", or leave it out.");
     }

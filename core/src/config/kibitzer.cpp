@@ -49,7 +49,7 @@ Keyed<std::vector<EngineProfile>> check_kibitzer_entries(const TournamentConfig&
     auto profile = resolve_kibitzer(spec.kibitzer[i], i, spec.resources.priority);
     if (!profile) {
       ConfigFault fault = std::move(profile).error();
-      fault.key = fmt::format("kibitzer[{}].{}", i, fault.key);
+      fault.key = KeyPath{"kibitzer"}.at(i).then(fault.key);
       return std::unexpected(std::move(fault));
     }
     profiles.push_back(std::move(*profile));

@@ -13,7 +13,7 @@
 namespace vantorelle {
 namespace {
 
-using KeyPath = std::vector<std::string_view>;
+using TablePath = std::vector<std::string_view>;
 
 // A table's header: "[a.b]", or "[[a.b]]" for an element of an array of tables.
 enum class Header { Table, ArrayElement };
@@ -26,7 +26,7 @@ class TomlWriter {
   bool bad_path = false;
 
   template <ModelRecord Record>
-  void table(const KeyPath& path, Header kind, const Record& record) {
+  void table(const TablePath& path, Header kind, const Record& record) {
     if (!path.empty()) header(path, kind);
     for_each_field(record, [&](std::string_view key, const auto& value) { key_line(key, value); });
     for_each_field(record,
@@ -34,7 +34,7 @@ class TomlWriter {
   }
 
  private:
-  void header(const KeyPath& path, Header kind) {
+  void header(const TablePath& path, Header kind) {
     const bool array_element = kind == Header::ArrayElement;
     out += array_element ? "\n[[" : "\n[";
     for (size_t i = 0; i < path.size(); ++i) {
@@ -70,8 +70,8 @@ class TomlWriter {
   }
 
   template <typename T>
-  void sub_tables(const KeyPath& path, std::string_view key, const T& value) {
-    KeyPath inner = path;
+  void sub_tables(const TablePath& path, std::string_view key, const T& value) {
+    TablePath inner = path;
     inner.push_back(key);
     if constexpr (OptionalMember<T>) {
       if (value) sub_tables(path, key, *value);

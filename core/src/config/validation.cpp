@@ -176,7 +176,7 @@ Checked check_record_names(const TournamentConfig& spec) {
       {"event", &spec.event}, {"site", &spec.site}};
   for (const auto& [key, name] : names) {
     if (*name && (*name)->find_first_of(kLineBreakOrNul) != std::string::npos) {
-      return config_fault(std::string(key),
+      return config_fault(KeyPath(key),
                           fmt::format("`{}` must not contain line breaks or NUL characters", key),
                           fmt::format("Write the `{}` on one line.", key));
     }

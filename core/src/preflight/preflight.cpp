@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "chess/variant.hpp"
+#include "config/engine_resolution.hpp"
 #include "config/human_validation.hpp"
 #include "config/kibitzer.hpp"
 #include "config/validation.hpp"
@@ -98,7 +99,7 @@ bool check_engine_directory(PreflightReport& report, const EngineProfile& engine
   if (enterable) return true;
   IoError error = enterable.error();
   push_preflight_error(
-      report, "engine.dir_unusable", fmt::format("engine[{}].dir", i),
+      report, "engine.dir_unusable", engine_entry_key(i).key("dir"),
       std::move(error)
           .in_step(fmt::format("engine working directory '{}'", path_display(*engine.dir)))
           .display(),
@@ -121,7 +122,7 @@ void check_engine_executables(PreflightReport& report, std::span<const EnginePro
         message += ": " + problem->what;
         fix = problem->fix_sentence();
       }
-      push_preflight_error(report, "engine.executable_missing", fmt::format("engine[{}].cmd", i),
+      push_preflight_error(report, "engine.executable_missing", engine_entry_key(i).key("cmd"),
                            message, fix);
     } else {
       report.resource_checks.push_back(passed_check(
@@ -149,7 +150,7 @@ void check_engine_books(PreflightReport& report, std::span<const EngineProfile> 
     if (!engines[i].book) continue;
     const fs::path& path = *engines[i].book;
     if (auto book = load_shared_polyglot_book(path); !book) {
-      push_preflight_error(report, "engine_book.invalid", fmt::format("engine[{}].book", i),
+      push_preflight_error(report, "engine_book.invalid", engine_entry_key(i).key("book"),
                            book.error().display(),
                            "Choose a readable Polyglot book or remove the book setting.");
     } else {
@@ -178,7 +179,7 @@ void check_chess960_books(PreflightReport& report, const TournamentConfig& confi
   for (std::size_t i = 0; i < engines.size(); ++i) {
     if (!engines[i].book) continue;
     push_preflight_error(
-        report, "engine_book.polyglot_variant", fmt::format("engine[{}].book", i),
+        report, "engine_book.polyglot_variant", engine_entry_key(i).key("book"),
         fmt::format("engine '{}': its `book` '{}' is a Polyglot book, which holds standard chess "
                     "and has no move for a position of `variant = \"{}\"`",
                     engines[i].name, path_display(*engines[i].book), variant),

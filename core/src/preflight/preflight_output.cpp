@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/engine_resolution.hpp"
 #include "engine/transcript_name.hpp"
 #include "log/archives.hpp"
 #include "log/output_lock.hpp"
@@ -85,7 +86,7 @@ bool is_directory_path(const fs::path& path) {
 
 void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) {
   if (!path_exists(artifact.path)) return;
-  std::string field = "output." + artifact.kind;
+  const KeyPath field = KeyPath{"output"}.key(artifact.kind);
   std::string shown = path_display(artifact.path);
   auto unavailable = [&](const IoError& error) {
     push_preflight_error(report, "output.target_unavailable", field,
@@ -204,7 +205,7 @@ void check_output_collisions(PreflightReport& report) {
   std::vector<ArtifactPath> taken = run_files(artifacts);
   for (const ArtifactPath& artifact : artifacts) {
     if (!is_configured_output(artifact)) continue;
-    const std::string field = "output." + artifact.kind;
+    const KeyPath field = KeyPath{"output"}.key(artifact.kind);
     if (artifact.path == "-") {
       push_preflight_error(report, "output.dash_path", field,
                            "'-' does not mean standard output here: it would create a file "
@@ -265,7 +266,7 @@ void check_outputs_are_files(PreflightReport& report) {
   for (const ArtifactPath& artifact : artifacts) {
     if (!is_configured_output(artifact) || artifact.path == "-") continue;
     const fs::path destination = real_destination(artifact.path);
-    const std::string field = "output." + artifact.kind;
+    const KeyPath field = KeyPath{"output"}.key(artifact.kind);
     const std::string shown = path_display(artifact.path);
     if (transcripts_dir && is_at_or_below(destination, *transcripts_dir)) {
       push_preflight_error(report, "output.in_transcripts", field,
@@ -336,7 +337,7 @@ std::string name_excerpt(const fs::path& path) {
 // A name longer than the file system takes fails the run at its first write to `path`, after
 // the run has started, and every resume with it: it is refused before. Reports the first problem
 // of `path` only.
-void check_path_length(PreflightReport& report, const fs::path& path, std::string_view field,
+void check_path_length(PreflightReport& report, const fs::path& path, const KeyPath& field,
                        std::string_view remediation) {
   for (const fs::path& part : path) {
     const std::size_t bytes = part.native().size();
@@ -367,7 +368,7 @@ void check_output_lengths(PreflightReport& report) {
     if (!is_configured_output(artifact) || artifact.path == "-") continue;
     const fs::path written =
         artifact.kind == "live_pgn" ? live_pgn_staging_path(artifact.path) : artifact.path;
-    check_path_length(report, written, "output." + artifact.kind,
+    check_path_length(report, written, KeyPath{"output"}.key(artifact.kind),
                       "Choose a shorter path for this output.");
   }
 }
@@ -465,7 +466,7 @@ void check_transcript_paths(PreflightReport& report, const OutputConfig& output,
       if (is_link(file)) push_planted_link(report, file);
     }
     check_path_length(report, dir / transcript_file_name(stems[i], last_worker),
-                      fmt::format("engine[{}].name", i),
+                      engine_entry_key(i).key("name"),
                       "Give the engine a shorter `name` (its transcript file is named after it), "
                       "choose a shorter `output.dir`, or turn `output.debug` off.");
   }

@@ -14,7 +14,7 @@ void write_issues(json::Writer& writer, const std::vector<PreflightIssue>& issue
     writer.begin_object();
     writer.key("code").string(issue.code);
     writer.key("severity").string(issue.severity == IssueSeverity::Error ? "error" : "warning");
-    writer.key("field").string(issue.field);
+    writer.key("field").string(issue.field.text());
     writer.key("problem").string(issue.problem);
     writer.key("remediation").string(issue.remediation);
     writer.end_object();
@@ -73,9 +73,9 @@ void write_opening_summary(json::Writer& writer, const OpeningSummary& summary) 
 
 }  // namespace
 
-void push_preflight_error(PreflightReport& report, std::string_view code, std::string_view field,
+void push_preflight_error(PreflightReport& report, std::string_view code, KeyPath field,
                           std::string problem, std::string_view remediation) {
-  PreflightIssue issue{std::string(code), IssueSeverity::Error, std::string(field),
+  PreflightIssue issue{std::string(code), IssueSeverity::Error, std::move(field),
                        std::move(problem), std::string(remediation)};
   for (const PreflightIssue& existing : report.blocking_errors) {
     if (existing == issue) return;
@@ -83,9 +83,9 @@ void push_preflight_error(PreflightReport& report, std::string_view code, std::s
   report.blocking_errors.push_back(std::move(issue));
 }
 
-void push_preflight_warning(PreflightReport& report, std::string_view code, std::string_view field,
+void push_preflight_warning(PreflightReport& report, std::string_view code, KeyPath field,
                             std::string problem, std::string_view remediation) {
-  report.warnings.push_back({std::string(code), IssueSeverity::Warning, std::string(field),
+  report.warnings.push_back({std::string(code), IssueSeverity::Warning, std::move(field),
                              std::move(problem), std::string(remediation)});
 }
 
@@ -126,8 +126,8 @@ std::vector<std::string> format_preflight_issues(const std::vector<PreflightIssu
   std::vector<std::string> texts;
   texts.reserve(issues.size());
   for (const PreflightIssue& issue : issues) {
-    texts.push_back(fmt::format("[{}] {}: {}\n  fix: {}", issue.code, issue.field, issue.problem,
-                                issue.remediation));
+    texts.push_back(fmt::format("[{}] {}: {}\n  fix: {}", issue.code, issue.field.text(),
+                                issue.problem, issue.remediation));
   }
   return texts;
 }

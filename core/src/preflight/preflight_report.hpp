@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/key_path.hpp"
 #include "error.hpp"
 #include "host/hardware_profile.hpp"
 #include "host/resource_plan.hpp"
@@ -22,7 +23,7 @@ enum class IssueSeverity { Error, Warning };
 struct PreflightIssue {
   std::string code;  // dotted lower case: "output.parent_read_only"
   IssueSeverity severity = IssueSeverity::Error;
-  std::string field;  // the key path concerned: "output.dir", "engine[0].cmd"
+  KeyPath field;  // the key concerned: "output.dir", "engine[0].cmd"
   std::string problem;
   std::string remediation;
 
@@ -71,10 +72,10 @@ struct PreflightReport {
 };
 
 // Appends a blocking error unless one equal in all five fields is already there.
-void push_preflight_error(PreflightReport& report, std::string_view code, std::string_view field,
+void push_preflight_error(PreflightReport& report, std::string_view code, KeyPath field,
                           std::string problem, std::string_view remediation);
 // Appends a warning (warnings are not de-duplicated).
-void push_preflight_warning(PreflightReport& report, std::string_view code, std::string_view field,
+void push_preflight_warning(PreflightReport& report, std::string_view code, KeyPath field,
                             std::string problem, std::string_view remediation);
 
 // The document of `validate --json` and `plan --json`. A path that is not UTF-8 fails the whole

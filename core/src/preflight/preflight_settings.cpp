@@ -22,7 +22,7 @@ void warn_renamed_engines(PreflightReport& report, const TournamentConfig& confi
     const std::string asked = engine_base_name(overlay_each(config.engine[i], config.each));
     if (engines[i].name == asked) continue;
     push_preflight_warning(
-        report, "engine.renamed", fmt::format("engine[{}].name", i),
+        report, "engine.renamed", engine_entry_key(i).key("name"),
         fmt::format("an earlier engine is already named '{}'; this one is shown as '{}'", asked,
                     engines[i].name),
         "Give every engine a `name` of its own.");
@@ -61,7 +61,7 @@ void warn_long_time_controls(PreflightReport& report, std::span<const EngineProf
     for (const TimeControlPeriod& period : session->periods) {
       if (period.base_ms <= kDayMs && period.increment_ms <= kDayMs) continue;
       push_preflight_warning(
-          report, "engine.tc_excessive", fmt::format("engine[{}].tc", i),
+          report, "engine.tc_excessive", engine_entry_key(i).key("tc"),
           fmt::format("engine '{}': its time control gives {:.1f} days on the clock",
                       engines[i].name,
                       static_cast<double>(std::max(period.base_ms, period.increment_ms)) /
@@ -150,7 +150,7 @@ void warn_cecp_nodes(PreflightReport& report, std::span<const EngineProfile> eng
     if (engine.proto != Proto::Cecp || !engine.nodes) continue;
     const bool unbounded = engine.tc.is_unlimited() && !engine.depth;
     push_preflight_warning(
-        report, "engine.cecp_nodes", fmt::format("engine[{}].nodes", i),
+        report, "engine.cecp_nodes", engine_entry_key(i).key("nodes"),
         fmt::format("engine '{}': CECP carries no node limit, so `nodes = {}` is not sent{}",
                     engine.name, *engine.nodes,
                     unbounded ? ", and with no time control or `depth` its search has no limit"
@@ -168,12 +168,11 @@ void warn_st_without_margin(PreflightReport& report, const TournamentConfig& con
   for (size_t i = 0; i < engines.size() && i < config.engine.size(); ++i) {
     const std::optional<uint64_t> move_ms = engines[i].tc.move_time_ms();
     if (!move_ms || engines[i].timemargin_ms != 0) continue;
-    const std::string st_key = engine_fault_key(config.engine[i], config.each, i, "st");
-    const bool from_each = st_key.starts_with("each.");
+    const bool from_each = takes_from_each(config.engine[i], config.each, "st");
     if (from_each && std::exchange(each_warned, true)) continue;
     push_preflight_warning(
         report, "engine.st_without_timemargin",
-        from_each ? std::string("each.timemargin") : fmt::format("engine[{}].timemargin", i),
+        (from_each ? KeyPath{"each"} : engine_entry_key(i)).key("timemargin"),
         fmt::format("engine '{}': `st` gives {} ms a move and no `timemargin`: engines usually "
                     "answer 1 to 5 ms after their move time, and each such move loses on time",
                     engines[i].name, *move_ms),

@@ -462,7 +462,7 @@ template <typename T>
 void expect_fault(const Keyed<T>& checked, const KeyedCase& c) {
   ASSERT_FALSE(checked.has_value()) << c.toml;
   const ConfigFault& fault = checked.error();
-  EXPECT_EQ(fault.key, c.key) << c.toml;
+  EXPECT_EQ(fault.key.text(), c.key) << c.toml;
   EXPECT_NE(fault.error.display().find(c.message), std::string::npos)
       << c.toml << fault.error.display();
   EXPECT_NE(fault.fix.find(c.fix), std::string::npos) << c.toml << fault.fix;
@@ -558,7 +558,7 @@ TEST(CheckKibitzerEntries, NamesTheKeyOfTheEntry) {
   auto checked = check_kibitzer_entries(
       parse_ok("[[kibitzer]]\ncmd = \"k\"\n[[kibitzer]]\ncmd = \"k\"\nst = 0.0\n"));
   ASSERT_FALSE(checked.has_value());
-  EXPECT_EQ(checked.error().key, "kibitzer[1].st");
+  EXPECT_EQ(checked.error().key.text(), "kibitzer[1].st");
   EXPECT_EQ(checked.error().fix, "Write `st` in seconds a move, such as `st = 0.1`.");
 }
 

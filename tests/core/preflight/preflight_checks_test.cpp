@@ -96,7 +96,7 @@ TEST_F(PreflightTest, RunDirectoryThatIsAFile) {
   EXPECT_EQ(codes(report.blocking_errors),
             (std::vector<std::string>{"output.run_directory_not_directory",
                                       "output.parent_not_directory"}));
-  EXPECT_EQ(report.blocking_errors[0].field, "output.dir");
+  EXPECT_EQ(report.blocking_errors[0].field.text(), "output.dir");
   EXPECT_EQ(report.blocking_errors[0].problem,
             "'" + (dir_ / "run").string() + "' exists but is not a directory");
   EXPECT_EQ(report.blocking_errors[1].problem,
@@ -129,7 +129,7 @@ TEST_F(PreflightTest, LinksWhereTranscriptsGoAreRefused) {
     PreflightReport report = preflight("concurrency = 2\n" + kEngines + output("debug = true"));
     ASSERT_EQ(codes(report.blocking_errors), std::vector<std::string>{"output.transcripts_link"})
         << render_preflight_result(report);
-    EXPECT_EQ(report.blocking_errors[0].field, "output.debug");
+    EXPECT_EQ(report.blocking_errors[0].field.text(), "output.debug");
     EXPECT_EQ(report.blocking_errors[0].problem,
               "'" + c.link.string() +
                   "' is a symbolic link; the run writes transcripts only into a directory and "
@@ -153,9 +153,9 @@ TEST_F(PreflightTest, ArtifactTargets) {
   EXPECT_EQ(codes(report.blocking_errors),
             (std::vector<std::string>{"output.transcripts_not_directory", "output.target_not_file",
                                       "output.dash_path"}));
-  EXPECT_EQ(report.blocking_errors[0].field, "output.debug");
-  EXPECT_EQ(report.blocking_errors[1].field, "output.pgn");
-  EXPECT_EQ(report.blocking_errors[2].field, "output.jsonl");
+  EXPECT_EQ(report.blocking_errors[0].field.text(), "output.debug");
+  EXPECT_EQ(report.blocking_errors[1].field.text(), "output.pgn");
+  EXPECT_EQ(report.blocking_errors[2].field.text(), "output.jsonl");
   ASSERT_EQ(count_checks(report, "output_target"), 1u);
   auto target = std::ranges::find(report.resource_checks, "output_target", &ResourceCheck::kind);
   EXPECT_EQ(target->detail, "existing live_pgn artifact is writable");
@@ -257,7 +257,7 @@ TEST_F(PreflightTest, OutputsThatShareAFile) {
     }
     ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"output.path_collision"}))
         << render_preflight_result(report);
-    EXPECT_EQ(report.blocking_errors[0].field, c.field);
+    EXPECT_EQ(report.blocking_errors[0].field.text(), c.field);
     EXPECT_EQ(report.blocking_errors[0].problem, c.problem);
   }
 }
@@ -375,7 +375,7 @@ TEST_F(PreflightTest, NamesAndPathsTooLongForTheFileSystem) {
     }
     ASSERT_NE(too_long, report.blocking_errors.end()) << render_preflight_result(report);
     EXPECT_EQ(too_long->code, c.refusal.first);
-    EXPECT_EQ(too_long->field, c.refusal.second);
+    EXPECT_EQ(too_long->field.text(), c.refusal.second);
     EXPECT_NE(too_long->problem.find(" bytes long; a "), std::string::npos) << too_long->problem;
     // The same checks stand alone for a run that is continued.
     auto spec = parse_tournament_config(c.toml);
@@ -388,7 +388,7 @@ TEST_F(PreflightTest, EmptyOutputDirectoryIsRefused) {
   PreflightReport report = preflight(kEngines + "\n[output]\ndir = \"\"\n");
   ASSERT_FALSE(report.blocking_errors.empty());
   EXPECT_EQ(report.blocking_errors[0].code, "output.dir_empty");
-  EXPECT_EQ(report.blocking_errors[0].field, "output.dir");
+  EXPECT_EQ(report.blocking_errors[0].field.text(), "output.dir");
 }
 
 TEST_F(PreflightTest, ReadOnlyTargetsAndParents) {
@@ -409,7 +409,7 @@ TEST_F(PreflightTest, ReadOnlyTargetsAndParents) {
 TEST_F(PreflightTest, InvalidSpecificationStopsAfterTheOutputChecks) {
   PreflightReport report = preflight("[[engine]]\ncmd = \"/bin/sh\"\nst = 1\n" + output(""));
   ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"config.invalid"}));
-  EXPECT_EQ(report.blocking_errors[0].field, "engine");
+  EXPECT_EQ(report.blocking_errors[0].field.text(), "engine");
   EXPECT_EQ(report.blocking_errors[0].problem, "config error: at least two engines are required");
   EXPECT_EQ(report.blocking_errors[0].remediation,
             "Write an `[[engine]]` table for each engine, at least two.");
@@ -422,7 +422,7 @@ TEST_F(PreflightTest, InvalidSpecificationStopsAfterTheOutputChecks) {
                                     "[[engine]]\ntc = \"1:00+1\"\n" +
                                     output(""));
   ASSERT_EQ(codes(clock.blocking_errors), (std::vector<std::string>{"config.invalid"}));
-  EXPECT_EQ(clock.blocking_errors[0].field, "engine[1].tc");
+  EXPECT_EQ(clock.blocking_errors[0].field.text(), "engine[1].tc");
   EXPECT_EQ(clock.blocking_errors[0].problem,
             "config error: tc '1:00+1' is not minutes:seconds: `:` separates the sessions of a "
             "time control, and only the final session may omit a move count");
@@ -431,7 +431,7 @@ TEST_F(PreflightTest, InvalidSpecificationStopsAfterTheOutputChecks) {
   PreflightReport kibitzer =
       preflight(kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\nstart-timeout = 0\n" + output(""));
   ASSERT_EQ(codes(kibitzer.blocking_errors), (std::vector<std::string>{"kibitzer.invalid"}));
-  EXPECT_EQ(kibitzer.blocking_errors[0].field, "kibitzer[0].start-timeout");
+  EXPECT_EQ(kibitzer.blocking_errors[0].field.text(), "kibitzer[0].start-timeout");
   EXPECT_EQ(kibitzer.blocking_errors[0].remediation,
             "Write `start-timeout` in milliseconds, such as `start-timeout = 10000`.");
   EXPECT_EQ(count_checks(report, "engine_executable"), 0u);
@@ -462,10 +462,10 @@ cmd = ")" + (dir_ / "bin" / "plain").string() +
   PreflightReport report = preflight("format = \"round-robin\"\n" + spec);
   EXPECT_EQ(codes(report.blocking_errors),
             (std::vector<std::string>{"engine.executable_missing", "engine.executable_missing"}));
-  EXPECT_EQ(report.blocking_errors[0].field, "engine[2].cmd");
+  EXPECT_EQ(report.blocking_errors[0].field.text(), "engine[2].cmd");
   EXPECT_EQ(report.blocking_errors[0].problem,
             "engine executable 'vantorelle-no-such-engine.exe' cannot be resolved");
-  EXPECT_EQ(report.blocking_errors[1].field, "engine[3].cmd");
+  EXPECT_EQ(report.blocking_errors[1].field.text(), "engine[3].cmd");
   auto first = std::ranges::find(report.resource_checks, "engine_executable", &ResourceCheck::kind);
   ASSERT_NE(first, report.resource_checks.end());
   EXPECT_EQ(first->path, dir_ / "bin" / "tool");
@@ -511,7 +511,7 @@ TEST_F(PreflightTest, EngineWorkingDirectoryThatCannotBeEntered) {
     }
     ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"engine.dir_unusable"}))
         << c.name;
-    EXPECT_EQ(report.blocking_errors[0].field, "engine[2].dir") << c.name;
+    EXPECT_EQ(report.blocking_errors[0].field.text(), "engine[2].dir") << c.name;
     EXPECT_EQ(report.blocking_errors[0].problem, c.problem) << c.name;
   }
   fs::permissions(dir_ / "closed", fs::perms::owner_all);
@@ -680,7 +680,8 @@ st = 1
         own_output ? c.toml + "dir = \"" + (dir_ / "run").string() + "\"\n" : c.toml + output("");
     PreflightReport report = preflight(toml);
     EXPECT_TRUE(report.blocking_errors.empty()) << c.name << render_preflight_result(report);
-    auto warning = std::ranges::find(report.warnings, c.field, &PreflightIssue::field);
+    auto warning = std::ranges::find(
+        report.warnings, c.field, [](const PreflightIssue& issue) { return issue.field.text(); });
     ASSERT_NE(warning, report.warnings.end()) << c.name;
     EXPECT_EQ(std::ranges::count(report.warnings, warning->code, &PreflightIssue::code), 1)
         << c.name;
@@ -717,7 +718,7 @@ TEST_F(PreflightTest, RunDirectoryHoldingOtherFilesWarns) {
   touch(dir_ / "run" / "notes.txt");
   PreflightReport report = preflight(kEngines + output(keys));
   ASSERT_EQ(codes(report.warnings), (std::vector<std::string>{"output.dir_not_empty"}));
-  EXPECT_EQ(report.warnings[0].field, "output.dir");
+  EXPECT_EQ(report.warnings[0].field.text(), "output.dir");
   EXPECT_EQ(report.warnings[0].problem,
             "'" + (dir_ / "run").string() + "' already holds 1 other entry ('notes.txt')");
 }
@@ -770,7 +771,7 @@ TEST_F(PreflightTest, OpeningFiles) {
     ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"openings.invalid"}))
         << path;
     const PreflightIssue& issue = report.blocking_errors[0];
-    EXPECT_EQ(issue.field, "openings");
+    EXPECT_EQ(issue.field.text(), "openings");
     EXPECT_TRUE(issue.problem.starts_with("opening error: ")) << issue.problem;
     EXPECT_NE(issue.problem.find(path.filename().string()), std::string::npos) << issue.problem;
     EXPECT_EQ(issue.remediation, "Fix the resource path or contents and validate again.");
@@ -798,7 +799,7 @@ TEST_F(PreflightTest, PairingsFile) {
 
   PreflightReport bad = scheduled("1 alpha beta\n2 alpha gamma\n");
   ASSERT_EQ(codes(bad.blocking_errors), (std::vector<std::string>{"pairings.invalid"}));
-  EXPECT_EQ(bad.blocking_errors[0].field, "pairings-file");
+  EXPECT_EQ(bad.blocking_errors[0].field.text(), "pairings-file");
   EXPECT_EQ(bad.blocking_errors[0].problem,
             "config error: " + pairings.string() + ":2: unknown engine 'gamma'");
   EXPECT_EQ(bad.blocking_errors[0].remediation, "Correct the referenced line and validate again.");
@@ -825,7 +826,7 @@ TEST_F(PreflightTest, PairingsFile) {
                 "\"\n[openings]\nfile = \"" + (dir_ / "absent.epd").string() + "\"\n" + kEngines +
                 output(""));
   ASSERT_EQ(codes(openings.blocking_errors), (std::vector<std::string>{"openings.invalid"}));
-  EXPECT_EQ(openings.blocking_errors[0].field, "openings");
+  EXPECT_EQ(openings.blocking_errors[0].field.text(), "openings");
 }
 
 TEST_F(PreflightTest, EngineBooks) {
@@ -841,13 +842,13 @@ TEST_F(PreflightTest, EngineBooks) {
   PreflightReport report = preflight("format = \"round-robin\"\n" + spec + output(""));
   ASSERT_EQ(codes(report.blocking_errors),
             (std::vector<std::string>{"engine_book.invalid", "engine_book.invalid"}));
-  EXPECT_EQ(report.blocking_errors[0].field, "engine[2].book");
+  EXPECT_EQ(report.blocking_errors[0].field.text(), "engine[2].book");
   EXPECT_EQ(
       report.blocking_errors[0].problem,
       "opening error: '" + torn.string() + "' is not a Polyglot book (size not a multiple of 16)");
   EXPECT_EQ(report.blocking_errors[0].remediation,
             "Choose a readable Polyglot book or remove the book setting.");
-  EXPECT_EQ(report.blocking_errors[1].field, "engine[3].book");
+  EXPECT_EQ(report.blocking_errors[1].field.text(), "engine[3].book");
   EXPECT_TRUE(report.blocking_errors[1].problem.starts_with("opening error: reading '"))
       << report.blocking_errors[1].problem;
   ASSERT_EQ(count_checks(report, "engine_book"), 1u);
@@ -907,7 +908,7 @@ TEST_F(PreflightTest, PolyglotBooksOfAChess960Tournament) {
     PreflightReport report = preflight(c.toml + output(""));
     ASSERT_EQ(codes(report.blocking_errors), c.codes) << c.toml << render_preflight_result(report);
     if (c.codes.empty()) continue;
-    EXPECT_EQ(report.blocking_errors[0].field, c.field);
+    EXPECT_EQ(report.blocking_errors[0].field.text(), c.field);
     EXPECT_EQ(report.blocking_errors[0].problem, c.problem);
     EXPECT_NE(report.blocking_errors[0].remediation.find("EPD or PGN"), std::string::npos);
   }
@@ -992,7 +993,7 @@ TEST_F(PreflightTest, TablebaseDirectories) {
   PreflightReport report = preflight("[tb]\npath = [\"" + (dir_ / "no-tables").string() + "\"]\n" +
                                      kEngines + output(""));
   ASSERT_EQ(codes(report.blocking_errors), (std::vector<std::string>{"tablebase.invalid"}));
-  EXPECT_EQ(report.blocking_errors[0].field, "tb.path");
+  EXPECT_EQ(report.blocking_errors[0].field.text(), "tb.path");
   EXPECT_EQ(report.blocking_errors[0].remediation,
             "Choose directories containing readable Syzygy tables.");
 }
@@ -1023,7 +1024,7 @@ TEST_F(PreflightTest, HumanTournament) {
 
   PreflightReport invalid = preflight("mode = \"human\"\n" + output(""));
   ASSERT_EQ(codes(invalid.blocking_errors), (std::vector<std::string>{"config.invalid"}));
-  EXPECT_EQ(invalid.blocking_errors[0].field, "format");
+  EXPECT_EQ(invalid.blocking_errors[0].field.text(), "format");
   EXPECT_EQ(invalid.blocking_errors[0].remediation, "Write `format = \"swiss\"`.");
 }
 
