@@ -508,6 +508,30 @@ TEST_F(ResumeFixtureTest, AChangeToWhatTheGamesMeasureIsRefusedByItsKey) {
   expect_complete_log(out());
 }
 
+// Resume and validation count the engine entries alike: the second engine is `engine[1]` to both.
+TEST_F(ResumeFixtureTest, ResumeAndValidationNameTheSecondEngineAlike) {
+  play_whole_run();
+  const std::string config = slurp(out() / "config.toml");
+  set_log(log_after_games(2));
+  const size_t beta_st = config.find("st = 5", config.find("name = \"Beta\""));
+  ASSERT_NE(beta_st, std::string::npos) << config;
+  auto with_st = [&](const std::string& st) {
+    return std::string(config).replace(beta_st, 6, "st = " + st);
+  };
+
+  write_file("vantorelle-out/config.toml", with_st("1"));
+  Outcome refused = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.starts_with(
+      "Error: vantorelle-out/config.toml changes `engine[1].st` since the tournament started"))
+      << refused.err;
+
+  write_file("invalid.toml", with_st("0"));
+  Outcome invalid = run({"validate", "--json", "invalid.toml"});
+  EXPECT_EQ(invalid.status, 1);
+  EXPECT_NE(invalid.out.find("\"field\": \"engine[1].st\""), std::string::npos) << invalid.out;
+}
+
 // The process that holds a lock of /proc/locks, by its id: the sign that resume has claimed its
 // directory.
 bool holds_a_lock(pid_t pid) {
