@@ -11,6 +11,10 @@ prints, from that run:
   and its shared libraries mapped from files;
 - threads: the most seen in /proc/PID/status while it runs.
 
+With `--repeat N` the match is played N times per build, the builds taking turns run by run, and
+the run of median CPU per move is shown (with every run's figure): on a shared machine one run
+says little.
+
 Then it plays the match once more to time the manager's reaction: from a "bestmove" read to the
 next "go" written, median and p99. Two ways (`--reaction`):
 
@@ -26,7 +30,7 @@ next "go" written, median and p99. Two ways (`--reaction`):
 
     bench/manager_cost.py BUILD/app/vantorelle [--baseline OTHER/app/vantorelle]
                           [--games 400|4000|40000] [--concurrency 8] [--depth 1] [--tc TC]
-                          [--reaction perf|probe|none] [--syscalls] [--instructions]
+                          [--reaction perf|probe|none] [--repeat N] [--syscalls] [--instructions]
                           [--peer NAME=US_PER_MOVE]...
 
 The openings are generated for the run: 8-ply random walks from the start position, legal moves
@@ -309,11 +313,17 @@ def instruction_pass(binary, args, openings):
     return moves, totals[0] if totals else 0
 
 
-def measure(binary, args, openings):
+def cost_run(binary, args, openings):
+    """One plain run: the manager's CPU seconds, peak memory, threads, wall and moves."""
     with tempfile.TemporaryDirectory(prefix="manager-cost-") as directory:
         prepare(directory, args, openings, False)
-        cpu, hwm_kib, anon_kib, threads, elapsed = run_manager(binary, directory)
-        moves = count_moves(directory)
+        return (*run_manager(binary, directory), count_moves(directory))
+
+
+def measure(binary, args, openings, cost_runs):
+    """The figures of `cost_runs` (the median run by CPU per move) and of the further passes."""
+    per_move = sorted(cost_runs, key=lambda run: run[0] / run[5])
+    cpu, hwm_kib, anon_kib, threads, elapsed, moves = per_move[len(per_move) // 2]
     delays = sorted(reaction_pass(binary, args, openings)) if args.reaction != "none" else []
     figures = {
         "reaction_way": args.reaction,
@@ -326,6 +336,7 @@ def measure(binary, args, openings):
         "threads": threads,
         "elapsed_s": elapsed,
         "reactions": len(delays),
+        "cpu_per_move_all_us": [1e6 * run[0] / run[5] for run in cost_runs],
     }
     if args.syscalls:
         traced_moves, calls = syscall_pass(binary, args, openings)
@@ -342,6 +353,9 @@ def show(label, f):
     print(f"{label}: {f['binary']}")
     print(f"  games played in {f['elapsed_s']:.1f} s, {f['moves']} moves")
     print(f"  manager CPU: {f['cpu_s']:.2f} s, {f['cpu_per_move_us']:.1f} us per move")
+    if len(f["cpu_per_move_all_us"]) > 1:
+        print(f"  (the median of {len(f['cpu_per_move_all_us'])} runs: "
+              + ", ".join(f"{us:.1f}" for us in f["cpu_per_move_all_us"]) + " us per move)")
     print(f"  peak RSS (VmHWM): {f['peak_rss_mib']:.2f} MiB, of it anonymous (RssAnon) "
           f"{f['peak_anon_mib']:.2f} MiB")
     print(f"  threads (most seen): {f['threads']}")
@@ -374,6 +388,8 @@ def main():
     parser.add_argument("--tc", help="a time control for both engines, such as 1+0.01")
     parser.add_argument("--reaction", choices=("perf", "probe", "none"), default="perf",
                         help="how the reaction time is taken, in a second run (default perf)")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="plain runs per build, the builds taking turns; the median is shown")
     parser.add_argument("--syscalls", action="store_true",
                         help="count the manager's system calls per move in one more run (perf)")
     parser.add_argument("--instructions", action="store_true",
@@ -395,9 +411,17 @@ def main():
         runs = [("build", os.path.abspath(args.binary))]
         if args.baseline:
             runs.append(("baseline", os.path.abspath(args.baseline)))
+        load = os.getloadavg()
+        cost_runs = {label: [] for label, _ in runs}
+        # Taking turns, run by run, lets a load that comes and goes weigh on both builds alike.
+        for _ in range(max(args.repeat, 1)):
+            for label, binary in runs:
+                cost_runs[label].append(cost_run(binary, args, openings))
+        print(f"load average at the start: {' '.join(f'{x:.1f}' for x in load)} "
+              f"on {os.cpu_count()} CPUs")
         results = {}
         for label, binary in runs:
-            results[label] = measure(binary, args, openings)
+            results[label] = measure(binary, args, openings, cost_runs[label])
             show(label, results[label])
             for name, us in args.peer:
                 print(f"  CPU per move against {name}'s {us:g} us (given, not measured here): "
