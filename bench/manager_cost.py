@@ -11,6 +11,10 @@ prints, from that run:
   and its shared libraries mapped from files;
 - threads: the most seen in /proc/PID/status while it runs.
 
+With `--repeat N` the match is played N times per build, the builds taking turns run by run, and
+the run of median CPU per move is shown (with every run's figure): on a shared machine one run
+says little.
+
 Then it plays the match once more to time the manager's reaction: from a "bestmove" read to the
 next "go" written, median and p99. Two ways (`--reaction`):
 
@@ -26,7 +30,8 @@ next "go" written, median and p99. Two ways (`--reaction`):
 
     bench/manager_cost.py BUILD/app/vantorelle [--baseline OTHER/app/vantorelle]
                           [--games 400|4000|40000] [--concurrency 8] [--depth 1] [--tc TC]
-                          [--reaction perf|probe|none] [--peer NAME=US_PER_MOVE]...
+                          [--reaction perf|probe|none] [--repeat N] [--syscalls] [--instructions]
+                          [--peer NAME=US_PER_MOVE]...
 
 The openings are generated for the run: 8-ply random walks from the start position, legal moves
 listed by stockfish itself ("go perft 1"), with a fixed seed, 250 of them, played in order as
@@ -35,6 +40,16 @@ about 6 s a run (25 s with the probes), 4,000 games about a minute, 40,000 games
 minutes (use `--reaction none` for the long ones). `--tc` adds a clock to depth 1, which still
 ends each search long before it matters; `--depth` lowers or raises the engine's cost.
 
+Two more passes, each a run of its own, on request:
+
+- `--syscalls`: the match under `perf trace -s` (linux-perf, with the right to trace); the system
+  calls of the manager's threads (every thread not named like the engine), per move, in all and
+  by kind.
+- `--instructions`: the match under valgrind's callgrind (Debian package valgrind), which counts
+  the instructions of the manager alone (its engines run outside it, at full speed); per move,
+  the program's whole run included. The manager runs some fifty times slower there: use it with
+  400 games or fewer.
+
 Other managers are not run here: their CPU per move for the same match, measured elsewhere, is
 given with `--peer` (as `--peer fastchess=40`, in microseconds) and printed with ours as a ratio
 of it.
@@ -42,6 +57,7 @@ of it.
 import argparse
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -250,11 +266,64 @@ def reaction_pass(binary, args, openings):
         return traced_reaction_times_us(directory)
 
 
-def measure(binary, args, openings):
+def syscall_pass(binary, args, openings):
+    """The manager's system calls by kind, from `perf trace -s`: every thread not named like the
+    engine is the manager's (its game workers, event-log writer, consumers and main thread)."""
+    engine_comm = os.path.basename(ENGINE)[:15]
+    with tempfile.TemporaryDirectory(prefix="manager-syscalls-") as directory:
+        prepare(directory, args, openings, False)
+        summary = os.path.join(directory, "trace.txt")
+        run_manager(binary, directory, ("perf", "trace", "-s", "-o", summary, "--"))
+        moves = count_moves(directory)
+        calls, comm = {}, None
+        with open(summary) as f:
+            for line in f:
+                thread = re.match(r"^ (\S.*) \(\d+\), \d+ events", line)
+                if thread:
+                    comm = thread.group(1)
+                    continue
+                row = re.match(r"^\s+([a-z_0-9]+)\s+(\d+)\s+\d+\s", line)
+                if row and comm is not None and comm != engine_comm:
+                    calls[row.group(1)] = calls.get(row.group(1), 0) + int(row.group(2))
+    return moves, calls
+
+
+def instruction_pass(binary, args, openings):
+    """The manager's instructions under callgrind: the largest of the output files is the
+    manager's (the other is its child guard's)."""
+    counts = tempfile.mkdtemp(prefix="manager-callgrind-")
+    try:
+        with tempfile.TemporaryDirectory(prefix="manager-instructions-") as directory:
+            prepare(directory, args, openings, False)
+            pattern = os.path.join(counts, "callgrind.%p.out")
+            run_manager(binary, directory,
+                        ("valgrind", "-q", "--tool=callgrind", f"--callgrind-out-file={pattern}"))
+            moves = count_moves(directory)
+        # The child guard outlives the manager a little; its file is left to come before the
+        # directory goes.
+        deadline = time.monotonic() + 10
+        while len(os.listdir(counts)) < 2 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        outputs = [os.path.join(counts, name) for name in os.listdir(counts)]
+        largest = max(outputs, key=os.path.getsize)
+        with open(largest) as f:
+            totals = [int(line.split()[1]) for line in f if line.startswith("totals:")]
+    finally:
+        shutil.rmtree(counts, ignore_errors=True)
+    return moves, totals[0] if totals else 0
+
+
+def cost_run(binary, args, openings):
+    """One plain run: the manager's CPU seconds, peak memory, threads, wall and moves."""
     with tempfile.TemporaryDirectory(prefix="manager-cost-") as directory:
         prepare(directory, args, openings, False)
-        cpu, hwm_kib, anon_kib, threads, elapsed = run_manager(binary, directory)
-        moves = count_moves(directory)
+        return (*run_manager(binary, directory), count_moves(directory))
+
+
+def measure(binary, args, openings, cost_runs):
+    """The figures of `cost_runs` (the median run by CPU per move) and of the further passes."""
+    per_move = sorted(cost_runs, key=lambda run: run[0] / run[5])
+    cpu, hwm_kib, anon_kib, threads, elapsed, moves = per_move[len(per_move) // 2]
     delays = sorted(reaction_pass(binary, args, openings)) if args.reaction != "none" else []
     figures = {
         "reaction_way": args.reaction,
@@ -267,7 +336,13 @@ def measure(binary, args, openings):
         "threads": threads,
         "elapsed_s": elapsed,
         "reactions": len(delays),
+        "cpu_per_move_all_us": [1e6 * run[0] / run[5] for run in cost_runs],
     }
+    if args.syscalls:
+        traced_moves, calls = syscall_pass(binary, args, openings)
+        figures["syscalls"] = (traced_moves, calls)
+    if args.instructions:
+        figures["instructions"] = instruction_pass(binary, args, openings)
     if delays:
         figures["reaction_median_us"] = statistics.median(delays)
         figures["reaction_p99_us"] = delays[min(len(delays) - 1, int(0.99 * len(delays)))]
@@ -278,12 +353,25 @@ def show(label, f):
     print(f"{label}: {f['binary']}")
     print(f"  games played in {f['elapsed_s']:.1f} s, {f['moves']} moves")
     print(f"  manager CPU: {f['cpu_s']:.2f} s, {f['cpu_per_move_us']:.1f} us per move")
+    if len(f["cpu_per_move_all_us"]) > 1:
+        print(f"  (the median of {len(f['cpu_per_move_all_us'])} runs: "
+              + ", ".join(f"{us:.1f}" for us in f["cpu_per_move_all_us"]) + " us per move)")
     print(f"  peak RSS (VmHWM): {f['peak_rss_mib']:.2f} MiB, of it anonymous (RssAnon) "
           f"{f['peak_anon_mib']:.2f} MiB")
     print(f"  threads (most seen): {f['threads']}")
     if f["reaction_way"] != "none" and "reaction_median_us" not in f:
         print(f"  reaction: none found by {f['reaction_way']} (with perf, a build that reads "
               "engine output on other threads than its game workers shows none)")
+    if "syscalls" in f:
+        moves, calls = f["syscalls"]
+        kinds = sorted(calls.items(), key=lambda kv: -kv[1])[:6]
+        print(f"  system calls per move (perf trace, {moves} moves): "
+              f"{sum(calls.values()) / moves:.2f}; "
+              + ", ".join(f"{name} {count / moves:.2f}" for name, count in kinds))
+    if "instructions" in f:
+        moves, total = f["instructions"]
+        print(f"  instructions per move (callgrind, {moves} moves, the whole run): "
+              f"{total / moves:,.0f}")
     if "reaction_median_us" in f:
         print(f"  reaction bestmove -> next go, by {f['reaction_way']} ({f['reactions']} moves): "
               f"median "
@@ -300,12 +388,21 @@ def main():
     parser.add_argument("--tc", help="a time control for both engines, such as 1+0.01")
     parser.add_argument("--reaction", choices=("perf", "probe", "none"), default="perf",
                         help="how the reaction time is taken, in a second run (default perf)")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="plain runs per build, the builds taking turns; the median is shown")
+    parser.add_argument("--syscalls", action="store_true",
+                        help="count the manager's system calls per move in one more run (perf)")
+    parser.add_argument("--instructions", action="store_true",
+                        help="count the manager's instructions per move in one more run "
+                             "(valgrind)")
     parser.add_argument("--peer", type=peer_figure, action="append", default=[],
                         metavar="NAME=US_PER_MOVE",
                         help="another manager's CPU per move for the same match, in microseconds")
     args = parser.parse_args()
-    if args.reaction == "perf" and not shutil.which("perf"):
+    if (args.reaction == "perf" or args.syscalls) and not shutil.which("perf"):
         sys.exit("perf is missing (Debian package linux-perf): use --reaction probe or none")
+    if args.instructions and not shutil.which("valgrind"):
+        sys.exit("valgrind is missing (Debian package valgrind): leave out --instructions")
     if not os.path.exists(ENGINE):
         sys.exit(f"{ENGINE} is missing (Debian package stockfish)")
     with tempfile.TemporaryDirectory(prefix="manager-cost-openings-") as directory:
@@ -314,9 +411,17 @@ def main():
         runs = [("build", os.path.abspath(args.binary))]
         if args.baseline:
             runs.append(("baseline", os.path.abspath(args.baseline)))
+        load = os.getloadavg()
+        cost_runs = {label: [] for label, _ in runs}
+        # Taking turns, run by run, lets a load that comes and goes weigh on both builds alike.
+        for _ in range(max(args.repeat, 1)):
+            for label, binary in runs:
+                cost_runs[label].append(cost_run(binary, args, openings))
+        print(f"load average at the start: {' '.join(f'{x:.1f}' for x in load)} "
+              f"on {os.cpu_count()} CPUs")
         results = {}
         for label, binary in runs:
-            results[label] = measure(binary, args, openings)
+            results[label] = measure(binary, args, openings, cost_runs[label])
             show(label, results[label])
             for name, us in args.peer:
                 print(f"  CPU per move against {name}'s {us:g} us (given, not measured here): "

@@ -13,6 +13,7 @@
 //   --echo-input       answer every line it reads with "info string read LINE", as engines that
 //                      answer each unknown option or command do
 //   --wait-for PATH    wait before reading anything until PATH exists (a gate a test opens)
+//   --mark-read PATH   create the file PATH once it has read its first line (a gate it opens)
 //   --no-uciok         never end the handshake
 //   --no-readyok       never answer "isready"
 //   --crlf             end every line with "\r\n"
@@ -97,6 +98,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,6 +126,7 @@ struct Options {
   std::optional<std::string> hello;
   bool echo_input = false;
   std::optional<std::string> wait_for;
+  std::optional<std::string> mark_read;
   bool uciok = true;
   bool readyok = true;
   bool crlf = false;
@@ -260,6 +263,7 @@ constexpr Flag kFlags[] = {
     {"--hello", [](Options& o, FlagValues& v) { o.hello = v.take(); }},
     {"--echo-input", [](Options& o, FlagValues&) { o.echo_input = true; }},
     {"--wait-for", [](Options& o, FlagValues& v) { o.wait_for = v.take(); }},
+    {"--mark-read", [](Options& o, FlagValues& v) { o.mark_read = v.take(); }},
     {"--no-uciok", [](Options& o, FlagValues&) { o.uciok = false; }},
     {"--no-readyok", [](Options& o, FlagValues&) { o.readyok = false; }},
     {"--crlf", [](Options& o, FlagValues&) { o.crlf = true; }},
@@ -738,6 +742,17 @@ void flood_if_due(const Options& options, std::string_view command, Output& out)
 }
 
 // The UCI dialogue until "quit" or the end of the input.
+// The next line of input; the first one read creates the --mark-read file.
+bool read_command(const Options& options, std::string& line) {
+  static bool marked = false;
+  if (!std::getline(std::cin, line)) return false;
+  if (options.mark_read && !marked) {
+    std::ofstream{*options.mark_read};
+    marked = true;
+  }
+  return true;
+}
+
 void run_uci(const Options& options, Output& out) {
   Board board(options.castle_first);
   Searcher searcher(options, out);
@@ -747,7 +762,7 @@ void run_uci(const Options& options, Output& out) {
   const std::string strength_prefix =
       options.strength_option ? "setoption name " + *options.strength_option + " value " : "";
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (read_command(options, line)) {
     if (line.ends_with('\r')) line.pop_back();
     std::string_view text = line;
     if (options.echo_input) out.line("info string read " + line);
@@ -815,7 +830,7 @@ void run_cecp(const Options& options, Output& out) {
   int searches = 0;
   bool features_sent = false;
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (read_command(options, line)) {
     if (line.ends_with('\r')) line.pop_back();
     std::string_view text = line;
     if (options.echo_input) out.line("info string read " + line);

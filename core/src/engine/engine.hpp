@@ -33,9 +33,10 @@ class Engine {
   // Starts the process, completes the handshake, sets the options and waits until the engine is
   // ready.
   virtual Result<void> start() = 0;
-  // Starts the process alone, ahead of start(), so that engines started together load side by
-  // side. start() then goes on with that process, or fails as it would have failed to start it.
-  // An engine without a process of its own has nothing to start ahead.
+  // Starts the process ahead of start(), so that engines started together load side by side; a
+  // UCI engine is written its "uci" then too, so that they also answer side by side. start() then
+  // goes on with that process, or fails as it would have failed to start it. An engine without a
+  // process of its own has nothing to start ahead.
   virtual void launch() {}
   // Makes the engine forget the previous game and any background search.
   virtual Result<void> new_game(VariantKind variant) = 0;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "engine/engine.hpp"
 #include "engine/engine_command.hpp"
 #include "engine/option_check.hpp"
@@ -31,6 +33,22 @@ Result<EngineProcess> EngineChannel::spawn() {
 
 void EngineChannel::launch() {
   if (!launched_) launched_.emplace(spawn());
+}
+
+void EngineChannel::launch(std::span<const std::string> init,
+                           std::initializer_list<std::string_view> lines) {
+  if (launched_) return;
+  launch();
+  if (!*launched_) return;
+  launch_lines_sent_ = send_start_lines(**launched_, init, lines,
+                                        deadline_after(Clock::now(), profile_.start_timeout_ms));
+}
+
+Result<void> EngineChannel::send_start(EngineProcess& process, std::span<const std::string> init,
+                                       std::initializer_list<std::string_view> lines,
+                                       Clock::time_point deadline) {
+  if (launch_lines_sent_) return *std::exchange(launch_lines_sent_, std::nullopt);
+  return send_start_lines(process, init, lines, deadline);
 }
 
 std::optional<EngineProcess> EngineChannel::release() {

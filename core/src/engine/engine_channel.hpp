@@ -46,6 +46,15 @@ class EngineChannel {
   // side; the next spawn() hands it over. A launched process never handed over is killed with
   // the channel.
   void launch();
+  // Launches as above and writes the process its start lines (see send_start_lines) at once, so
+  // that engines started together also answer side by side: a handshake that waits for one
+  // engine's answer no longer keeps the next engine from reading its own first line.
+  void launch(std::span<const std::string> init, std::initializer_list<std::string_view> lines);
+  // Writes `process`, the one spawn() handed over, its start lines; when launch() wrote them
+  // already, what that write came to.
+  Result<void> send_start(EngineProcess& process, std::span<const std::string> init,
+                          std::initializer_list<std::string_view> lines,
+                          Clock::time_point deadline);
   void hold(EngineProcess process) {
     process_.emplace(std::move(process));
     quit_sent_ = false;
@@ -88,6 +97,8 @@ class EngineChannel {
   std::optional<EngineProcess> process_;
   bool quit_sent_ = false;  // to the held process
   std::optional<Result<EngineProcess>> launched_;
+  // What writing the start lines at launch came to, until send_start takes it.
+  std::optional<Result<void>> launch_lines_sent_;
   // The configured options were checked against the declared ones at an earlier start.
   bool options_warned_ = false;
 };

@@ -34,7 +34,7 @@ Result<void> UciEngine::start() {
   auto spawned = channel_.spawn();
   if (!spawned) return std::unexpected(spawned.error());
   const auto written_by = deadline_after(Clock::now(), profile().start_timeout_ms);
-  if (auto sent = send_start_lines(*spawned, profile().init, {"uci"}, written_by); !sent)
+  if (auto sent = channel_.send_start(*spawned, profile().init, {"uci"}, written_by); !sent)
     return sent;
   return finish_start(std::move(*spawned), std::nullopt);
 }

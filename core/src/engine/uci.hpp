@@ -43,7 +43,7 @@ class UciEngine final : public Engine {
 
   std::string_view name() const override { return profile().name; }
   Result<void> start() override;
-  void launch() override { channel_.launch(); }
+  void launch() override { channel_.launch(profile().init, {"uci"}); }
   Result<void> new_game(VariantKind variant) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "engine/uci_option.hpp"
@@ -47,15 +49,23 @@ void format_position_line(std::string& out, const SearchPosition& position,
     out.append("startpos");
   }
   if (position.moves.empty() && extra.empty()) return;
-  out.append(" moves");
-  for (const auto& move : position.moves) {
-    out.push_back(' ');
-    out.append(move);
-  }
-  for (auto move : extra) {
-    out.push_back(' ');
-    out.append(move);
-  }
+  // The moves are most of the line, and a game's line grows by one at each search: the line is
+  // sized once and each move copied in place, not appended with a check and a length update for
+  // every move and every space.
+  constexpr std::string_view kMoves = " moves";
+  std::size_t bytes = kMoves.size();
+  for (const auto& move : position.moves) bytes += 1 + move.size();
+  for (auto move : extra) bytes += 1 + move.size();
+  const std::size_t at = out.size();
+  out.resize(at + bytes);
+  char* to = std::copy(kMoves.begin(), kMoves.end(), out.data() + at);
+  const auto put = [&](std::string_view move) {
+    *to++ = ' ';
+    std::memcpy(to, move.data(), move.size());
+    to += move.size();
+  };
+  for (const auto& move : position.moves) put(move);
+  for (auto move : extra) put(move);
 }
 
 void format_go_line(std::string& out, const SearchLimits& limits, GoKind kind) {

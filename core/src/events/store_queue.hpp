@@ -4,6 +4,11 @@
 // waits for it to be synced), a full queue, the end of the queue, and the first event that finds
 // the writer idle. The writer, once woken, takes what has gathered at most every kWakeInterval
 // while events keep coming, so a busy run costs one wake-up per interval instead of one per event.
+// The interval only bounds how long a buffered event (a move, a game's start) waits before it
+// reaches the file; nothing waits on that, as durable events wake the writer at once. A wake-up
+// costs the writer two waits and a write, and under load each one a context switch: at 2 ms they
+// were a tenth of the manager's CPU in fast games. 20 ms is still far below what a person or a
+// tool following the file notices.
 //
 // Events leave in the order they were queued, and the writer takes them all at once. At most
 // kCapacity + 1 events are queued or in the writer's hands and not yet written: beyond that the
@@ -31,7 +36,7 @@ struct StoreItem {
 class StoreQueue {
  public:
   static constexpr std::size_t kCapacity = 4096;
-  static constexpr auto kWakeInterval = std::chrono::milliseconds(2);
+  static constexpr auto kWakeInterval = std::chrono::milliseconds(20);
 
   explicit StoreQueue(std::chrono::steady_clock::duration wake_interval = kWakeInterval)
       : wake_interval_(wake_interval),

@@ -201,8 +201,9 @@ class GameWorker {
 
   // Starts both engines and places them; returns the position the game starts from, or nothing
   // when the run stopped or halted before an engine was to start. The processes of both are
-  // launched first, so that one loads while the other answers its handshake; the handshakes
-  // follow in turn, White's first, and an engine launched but never started is killed.
+  // launched first (a UCI engine is written its "uci" then), so that they load and answer side
+  // by side; the rest of the handshakes follows in turn, White's first, and an engine launched
+  // but never started is killed.
   Result<std::optional<ChessGame>> prepare_game(const GameJob& job, const ResourceLease& lease) {
     const std::uint64_t sides[] = {job.white, job.black};
     EnginePtr launched[2];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,27 @@ constexpr int kHighestPlainExponent = 15;
 
 bool needs_escape(unsigned char c) {
   return c < 0x20 || c == '"' || c == '\\';
+}
+
+// The index of the first byte that needs an escape, or text.size(). Nearly every string written
+// (every key, a move, a FEN) holds none, so eight bytes are looked at together until a word holds
+// one: a byte below 0x20, or a quote or backslash (a byte equal to them after the xor is zero).
+// Each test finds every word that holds such a byte; the byte itself is then found one at a time.
+std::size_t first_escape(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_zero = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    const std::uint64_t control = (w - kOnes * 0x20) & ~w & kHighs;
+    if (control | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) break;
+  }
+  for (; i < text.size(); ++i) {
+    if (needs_escape(static_cast<unsigned char>(text[i]))) return i;
+  }
+  return text.size();
 }
 
 void append_escape(std::string& out, unsigned char c) {
@@ -124,9 +146,8 @@ std::string format_number(double x) {
 void append_string(std::string& out, std::string_view text) {
   // Nearly every string written (every key, a move, a FEN) needs no escape: it goes in with one
   // copy, its quotes written in place, instead of a copy per run and two appends of a quote.
-  const auto plain = std::ranges::find_if(
-      text, [](char c) { return needs_escape(static_cast<unsigned char>(c)); });
-  if (plain == text.end()) {
+  const std::size_t plain = first_escape(text);
+  if (plain == text.size()) {
     const size_t at = out.size();
     out.resize(at + text.size() + 2);
     char* to = out.data() + at;
@@ -137,7 +158,7 @@ void append_string(std::string& out, std::string_view text) {
   }
   out.push_back('"');
   size_t run_start = 0;
-  for (size_t i = static_cast<size_t>(plain - text.begin()); i < text.size(); ++i) {
+  for (size_t i = plain; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (!needs_escape(c)) continue;
     out.append(text.substr(run_start, i - run_start));

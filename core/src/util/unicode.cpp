@@ -219,7 +219,15 @@ std::string_view take_word(std::string_view& text) {
     start += len;
   }
   std::size_t end = start;
-  while (end < text.size() && white_at(end) == 0) ++end;
+  while (end < text.size()) {
+    // Printable ASCII, nearly every byte of a word, is taken with one test.
+    if (const auto byte = static_cast<unsigned char>(text[end]); byte > 0x20 && byte < 0x80) {
+      ++end;
+      continue;
+    }
+    if (white_at(end) != 0) break;
+    ++end;
+  }
   auto word = text.substr(start, end - start);
   text.remove_prefix(end);
   return word;

@@ -1,6 +1,7 @@
 // UciEngine's handshake, option setup and new game against the scripted fake engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -130,6 +131,36 @@ TEST_F(UciHandshake, SlowStartWithinTheTimeoutSucceeds) {
   // A timeout too large for the clock is waited for, not taken as already passed.
   auto& patient = start({}, [](EngineProfile& p) { p.start_timeout_ms = UINT64_MAX; });
   EXPECT_TRUE(patient.is_alive());
+}
+
+// Engines launched together are written "uci" at launch: the first one's handshake completes
+// only once the second has read its own "uci", which a start that wrote it only after the first
+// handshake would never let happen (the first would time out). One wait set drives both, as in a
+// game worker; the engines quit in the same order either way.
+TEST_F(UciHandshake, EnginesLaunchedTogetherAnswerTheirHandshakesSideBySide) {
+  const auto gate = dir_.path() / "second-read-uci";
+  auto waits = EngineWaitSet::create();
+  auto first_profile = testing::fake_profile({"--wait-for", gate.string()});
+  first_profile.start_timeout_ms = 30000;
+  UciEngine first(first_profile, dir_.path() / "first.log", waits);
+  UciEngine second(testing::fake_profile({"--mark-read", gate.string()}),
+                   dir_.path() / "second.log", waits);
+  first.launch();
+  second.launch();
+  auto first_started = first.start();
+  ASSERT_TRUE(first_started) << first_started.error().display();
+  auto second_started = second.start();
+  ASSERT_TRUE(second_started) << second_started.error().display();
+  for (const auto* log : {"first.log", "second.log"}) {
+    // "uci" first and once: written at launch, not again by start().
+    const Lines sent = sent_lines(dir_.path() / log);
+    ASSERT_FALSE(sent.empty()) << log;
+    EXPECT_EQ(sent.front(), "uci") << log;
+    EXPECT_EQ(std::ranges::count(sent, "uci"), 1) << log;
+    EXPECT_EQ(sent.back(), "isready") << log;
+  }
+  first.quit();
+  second.quit();
 }
 
 TEST_F(UciHandshake, TimeoutKillsTheEngineWithItsChildren) {

@@ -66,6 +66,19 @@ TEST(FormatPositionLine, StartposOrFenWithMoves) {
   EXPECT_EQ(line, "position fen 8/8/8/8/8/8/k7/K7 w - - 0 1");
   format_position_line(line, fen, extra);
   EXPECT_EQ(line, "position fen 8/8/8/8/8/8/k7/K7 w - - 0 1 moves g1f3 b8c6");
+
+  // A long game's line (promotions take five letters), then a shorter one in the same buffer:
+  // nothing of the longer line is left.
+  SearchPosition long_game;
+  std::string expected = "position startpos moves";
+  for (int i = 0; i < 300; ++i) {
+    long_game.moves.push_back(i % 7 == 0 ? "a7a8q" : "g1f3");
+    expected += " " + long_game.moves.back();
+  }
+  format_position_line(line, long_game, extra);
+  EXPECT_EQ(line, expected + " g1f3 b8c6");
+  format_position_line(line, played);
+  EXPECT_EQ(line, "position startpos moves e2e4 e7e5");
 }
 
 TEST(FormatGoLine, WritesThePartsInOrder) {

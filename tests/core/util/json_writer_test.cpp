@@ -83,6 +83,37 @@ TEST(JsonString, Escapes) {
             std::string("\"q\\\" b\\\\ \\b\\f\\n\\r\\t \\u0001\\u001f\x7f / \xc3\xa9 \\u0000!\""));
 }
 
+// Strings are scanned eight bytes at a time: an escaped byte is found wherever it falls in or
+// across those words, beside the bytes nearest the escaped ones that are written as they are.
+TEST(JsonString, FindsEveryEscapedByteWhereverItFalls) {
+  const std::string special[] = {"\"", "\\", std::string(1, '\0'), "\x01", "\x1f"};
+  const std::string escaped[] = {"\\\"", "\\\\", "\\u0000", "\\u0001", "\\u001f"};
+  int checked = 0;
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (std::size_t k = 0; k < std::size(special); ++k) {
+        // Plain bytes next to the ranges looked for: space, '!', '#', '[', ']', DEL and 0xff.
+        std::string text;
+        std::string expected = "\"";
+        for (std::size_t i = 0; i < length; ++i) {
+          const std::string plain(1, " !#[]\x7f\xff"[i % 7]);
+          text += i == at ? special[k] : plain;
+          expected += i == at ? escaped[k] : plain;
+        }
+        expected += "\"";
+        std::string out;
+        append_string(out, text);
+        EXPECT_EQ(out, expected) << "length " << length << ", at " << at << ", special " << k;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 1050);
+  std::string out;
+  append_string(out, "a plain string longer than one word");
+  EXPECT_EQ(out, "\"a plain string longer than one word\"");
+}
+
 Value sample_tree() {
   Value v = Value::object();
   v.insert("name", Value::string("sf"));
