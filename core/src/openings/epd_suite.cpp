@@ -28,6 +28,17 @@ constexpr std::size_t kLineChunk = 512;
 // filled. What it leaves unused is never written, and takes no memory.
 constexpr std::uint64_t kShortestPositionLine = 24;
 
+// trim_white_space, without decoding the ends of a line that plainly needs no trimming: one that
+// begins and ends with an ASCII byte that is no blank, as nearly every line of a book does.
+std::string_view trimmed(std::string_view line) {
+  const auto plain = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && byte != ' ' && (byte < 0x09 || byte > 0x0d);
+  };
+  if (!line.empty() && plain(line.front()) && plain(line.back())) return line;
+  return trim_white_space(line);
+}
+
 bool is_skipped(std::string_view line) {
   return line.empty() || line.starts_with('#') || line.starts_with(';');
 }
@@ -56,7 +67,7 @@ class EpdList final : public OpeningList {
     auto visited = for_each_source_line(
         source_, lines_[position],
         [&](const platform::FileLine& line) {
-          const std::string_view text = trim_white_space(line.text);
+          const std::string_view text = trimmed(line.text);
           read = !is_skipped(text) && composer.compose(text) &&
                  read_fen_setup(composer.fen(), variant_).has_value();
           return false;
@@ -95,7 +106,7 @@ EpdRangeCheck check_epd_range(const OpeningSource& source, const ByteRange& rang
   auto read =
       for_each_source_line(source, range.from, range.to, [&](const platform::FileLine& line) {
         ++check.line_count;
-        const std::string_view text = trim_white_space(line.text);
+        const std::string_view text = trimmed(line.text);
         if (is_skipped(text)) return true;
         if (const auto fields = plain_fen_fields(text);
             fields && read_fen_setup_fields(*fields, variant)) {
