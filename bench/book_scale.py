@@ -5,7 +5,7 @@
                         [--baseline OTHER/app/vantorelle] [--dir /tmp/vantorelle-books]
                         [--only epd|pgn|bin] [--repeat 3]
                         [--epd-lines 1000000] [--pgn-games 1000000] [--bin-entries 6553600]
-                        [--peer BOOK:NAME:WALL:CPU[:MIB]]...
+                        [--peer BOOK:NAME:WALL:CPU[:MIB]]... [--instructions]
 
 The books are written once into `--dir` (kept there for the next sitting, never in the
 repository) by vantorelle_book_gen, from random legal playouts:
@@ -23,6 +23,11 @@ run cut after its first game (the log truncated after the first game's end, as a
 there leaves it): wall seconds, CPU seconds (user + system of the manager and its engines) and
 peak RSS. With a baseline the two binaries take turns, sitting by sitting. For the EPD forms it
 also prints each form's `run` CPU against the six-field book's.
+
+CPU seconds swing with the machine's load; with `--instructions` each binary's `run` of each book
+is also run once under callgrind (valgrind), which counts the instructions of the manager and its
+engines the same on a quiet machine and a busy one: the measure to compare two binaries by when
+the load is high.
 
 Other programs are not run here. Their figures for a 2-game match on the same book, measured
 elsewhere, are given with `--peer` (BOOK is epd, pgn or bin; "-" where a figure is not known),
@@ -121,6 +126,22 @@ def cut_after_first_game(out):
     sys.exit(f"no finished game in {log}")
 
 
+def instructions(binary, spec, out, work):
+    """Instructions of one `run`, its engines' included, counted by callgrind."""
+    shutil.rmtree(out, ignore_errors=True)
+    counts = os.path.join(work, "callgrind")
+    shutil.rmtree(counts, ignore_errors=True)
+    os.makedirs(counts)
+    subprocess.run(["valgrind", "--tool=callgrind", "--trace-children=yes",
+                    f"--callgrind-out-file={counts}/out.%p", binary, "run", spec],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    total = 0
+    for name in os.listdir(counts):
+        with open(os.path.join(counts, name)) as f:
+            total += sum(int(line.split()[1]) for line in f if line.startswith("totals:"))
+    return total
+
+
 def sitting(binary, spec, out):
     rows = {}
     for command in ("validate", "plan", "run"):
@@ -168,6 +189,8 @@ def main():
     parser.add_argument("--epd-lines", type=int, default=1_000_000)
     parser.add_argument("--pgn-games", type=int, default=1_000_000)
     parser.add_argument("--bin-entries", type=int, default=6_553_600)
+    parser.add_argument("--instructions", action="store_true",
+                        help="count each binary's run instructions under callgrind")
     parser.add_argument("--peer", type=peer_figures, action="append", default=[],
                         metavar="BOOK:NAME:WALL:CPU[:MIB]",
                         help="another program's figures for a 2-game run on the same book")
@@ -204,6 +227,9 @@ def main():
                           f"   (wall {min(r[0] for r in runs):.2f}-{max(r[0] for r in runs):.2f})")
                     if command == "run":
                         medians[kind][label] = (wall, cpu, rss)
+                if args.instructions:
+                    count = instructions(binary, spec, out, work)
+                    print(f"    run       {count / 1e9:6.3f} G instructions (callgrind)")
             show_peers(kind, medians[kind]["this"], args.peer)
         show_forms(medians)
     finally:

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 namespace vantorelle {
@@ -58,19 +59,15 @@ bool read_placement(std::string_view text, Position& pos) {
     file = rank_end ? 0 : file + byte.squares;
   }
   if (rank != 0 || file != 8) return false;
-  for (std::size_t slot = 1; slot < kPlacementSlots; ++slot) {
-    const Piece piece{slot <= 6 ? Color::White : Color::Black,
-                      static_cast<PieceKind>((slot - 1) % 6)};
-    for (Bitboard squares = placed[slot]; squares;) pos.put_piece(piece, pop_lowest(squares));
-  }
+  pos.put_pieces(std::span(placed).subspan<1>());
   return true;
 }
 
 bool material_is_playable(const Position& pos) {
   const Bitboard back_ranks = rank_bb(0) | rank_bb(7);
   for (const Color c : {Color::White, Color::Black}) {
-    if (count_squares(pos.pieces(c, PieceKind::King)) != 1 ||
-        count_squares(pos.pieces(c)) > kMaxPiecesPerSide ||
+    const Bitboard king = pos.pieces(c, PieceKind::King);
+    if (king == 0 || more_than_one(king) || count_squares(pos.pieces(c)) > kMaxPiecesPerSide ||
         count_squares(pos.pieces(c, PieceKind::Pawn)) > kMaxPawnsPerSide) {
       return false;
     }

@@ -91,6 +91,19 @@ void Position::put_piece(Piece p, Square s) {
   board_[s] = piece_code(p.color, p.kind);
 }
 
+void Position::put_pieces(std::span<const Bitboard, 2 * kPieceKindCount> squares) {
+  for (const Color c : {Color::White, Color::Black}) {
+    for (int kind = 0; kind < kPieceKindCount; ++kind) {
+      const Bitboard placed =
+          squares[static_cast<std::size_t>(kind + color_index(c) * kPieceKindCount)];
+      by_kind_[static_cast<std::size_t>(kind)] |= placed;
+      by_color_[static_cast<std::size_t>(color_index(c))] |= placed;
+      const std::uint8_t code = piece_code(c, static_cast<PieceKind>(kind));
+      for (Bitboard rest = placed; rest;) board_[pop_lowest(rest)] = code;
+    }
+  }
+}
+
 void Position::remove_piece(Square s) {
   const Bitboard bit = square_bb(s);
   const std::uint8_t code = board_[s];

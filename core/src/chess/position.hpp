@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "chess/attacks.hpp"
 #include "chess/bitboard.hpp"
@@ -59,6 +60,8 @@ class Position {
 
   // Set-up, for the FEN reader: pieces first, then side, then rights and en-passant square.
   void put_piece(Piece p, Square s);
+  // Every piece at once: the squares of each kind of White's pieces, then of Black's.
+  void put_pieces(std::span<const Bitboard, 2 * kPieceKindCount> squares);
   void set_side_to_move(Color c) { side_ = c; }
   void set_castling_rooks(Bitboard rooks) { castling_rooks_ = rooks; }
   void set_ep_square(std::optional<Square> s);

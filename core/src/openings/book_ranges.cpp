@@ -74,4 +74,20 @@ void check_side_by_side(std::size_t ranges, std::size_t threads,
   take_ranges();
 }
 
+RangeOffsets::RangeOffsets(std::vector<PackedNumbers> parts) {
+  std::size_t total = 0;
+  for (PackedNumbers& part : parts) {
+    if (part.size() == 0) continue;
+    total += part.size();
+    ends_.push_back(total);
+    parts_.push_back(std::move(part));
+  }
+}
+
+std::uint64_t RangeOffsets::operator[](std::size_t i) const {
+  const std::size_t part =
+      static_cast<std::size_t>(std::ranges::upper_bound(ends_, i) - ends_.begin());
+  return parts_[part][part == 0 ? i : i - ends_[part - 1]];
+}
+
 }  // namespace vantorelle

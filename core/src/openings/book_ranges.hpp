@@ -70,20 +70,33 @@ class FirstFailure {
 void check_side_by_side(std::size_t ranges, std::size_t threads,
                         const std::function<void(std::size_t)>& work);
 
-// The offsets the ranges' checks found, in range order, in one list of the exact size; each
-// range's own list is emptied as it is taken.
+// The offsets the ranges' checks found, read in range order as one list. Each range keeps its own
+// list: joined into one, a million offsets would be written again into fresh memory, which costs
+// more than the few ranges looked through to find one.
+class RangeOffsets {
+ public:
+  RangeOffsets() = default;
+
+  // The ranges' lists in file order.
+  explicit RangeOffsets(std::vector<PackedNumbers> parts);
+
+  std::size_t size() const { return ends_.empty() ? 0 : ends_.back(); }
+
+  // The offset at `i`, below size().
+  std::uint64_t operator[](std::size_t i) const;
+
+ private:
+  std::vector<PackedNumbers> parts_;  // none empty
+  std::vector<std::size_t> ends_;     // the offsets before the end of each part
+};
+
+// The offsets the ranges' checks found, taken from each range's check.
 template <typename Check>
-PackedNumbers join_in_order(std::vector<Check>& checks, PackedNumbers Check::*offsets) {
-  std::size_t total = 0;
-  for (const Check& check : checks) total += (check.*offsets).size();
-  PackedNumbers joined = std::move(checks.front().*offsets);
-  joined.reserve(total);
-  for (std::size_t i = 1; i < checks.size(); ++i) {
-    joined.append(checks[i].*offsets);
-    checks[i].*offsets = PackedNumbers();
-  }
-  joined.shrink_to_fit();
-  return joined;
+RangeOffsets join_in_order(std::vector<Check>& checks, PackedNumbers Check::*offsets) {
+  std::vector<PackedNumbers> parts;
+  parts.reserve(checks.size());
+  for (Check& check : checks) parts.push_back(std::move(check.*offsets));
+  return RangeOffsets(std::move(parts));
 }
 
 }  // namespace vantorelle

@@ -1,7 +1,9 @@
 #include "openings/epd_line.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "util/unicode.hpp"
 
@@ -25,6 +27,33 @@ constexpr std::array<LineByte, 256> kLineBytes = [] {
 
 LineByte byte_kind(char c) {
   return kLineBytes[static_cast<unsigned char>(c)];
+}
+
+// The offset of the first byte from `at` on that may be other than a field's (a blank, or a byte
+// beyond ASCII), found eight bytes at a time; of the first of the last few bytes, fewer than
+// eight, where no such byte comes before them. A book's placement field is some forty bytes.
+std::size_t past_plain_words(std::string_view line, std::size_t at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  // Bytes below this are the blanks, and control characters: field bytes, but rare enough to be
+  // left to the test of one byte at a time.
+  constexpr std::uint64_t kFirstPrintable = 0x21;
+  std::uint64_t word = 0;
+  while (at + sizeof word <= line.size()) {
+    std::memcpy(&word, line.data() + at, sizeof word);
+    // A high bit where a byte is beyond ASCII, or where subtracting borrowed below a byte's
+    // value. A borrow runs on only into the bytes after a byte that is below: the first byte
+    // marked is one of those sought.
+    const std::uint64_t marked = ((word - kOnes * kFirstPrintable) | word) & kHighBits;
+    if (marked == 0) {
+      at += sizeof word;
+    } else if constexpr (std::endian::native == std::endian::little) {
+      return at + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+    } else {
+      return at;
+    }
+  }
+  return at;
 }
 
 bool is_blank(char c) {
@@ -116,6 +145,7 @@ std::optional<std::array<std::string_view, 6>> plain_fen_fields(std::string_view
   for (; count < fields.size(); ++count) {
     while (at < line.size() && byte_kind(line[at]) == LineByte::Blank) ++at;
     const std::size_t start = at;
+    at = past_plain_words(line, at);
     while (at < line.size() && byte_kind(line[at]) == LineByte::Field) ++at;
     if (at < line.size() && byte_kind(line[at]) == LineByte::BeyondAscii) return std::nullopt;
     if (at == start) break;

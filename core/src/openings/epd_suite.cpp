@@ -23,6 +23,22 @@ namespace {
 // Enough for a position line with its operations at one read.
 constexpr std::size_t kLineChunk = 512;
 
+// "k7/8/8/8/8/8/8/K7 w - -" and its line feed: no line that gives a position is shorter, so a
+// range's list of positions reserved for this many never grows (and is never copied) while it is
+// filled. What it leaves unused is never written, and takes no memory.
+constexpr std::uint64_t kShortestPositionLine = 24;
+
+// trim_white_space, without decoding the ends of a line that plainly needs no trimming: one that
+// begins and ends with an ASCII byte that is no blank, as nearly every line of a book does.
+std::string_view trimmed(std::string_view line) {
+  const auto plain = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && byte != ' ' && (byte < 0x09 || byte > 0x0d);
+  };
+  if (!line.empty() && plain(line.front()) && plain(line.back())) return line;
+  return trim_white_space(line);
+}
+
 bool is_skipped(std::string_view line) {
   return line.empty() || line.starts_with('#') || line.starts_with(';');
 }
@@ -37,7 +53,7 @@ Opening opening_of(std::string label, std::string fen, std::size_t index, Varian
 
 class EpdList final : public OpeningList {
  public:
-  EpdList(OpeningSource source, std::string label, PackedNumbers lines, VariantKind variant)
+  EpdList(OpeningSource source, std::string label, RangeOffsets lines, VariantKind variant)
       : source_(std::move(source)),
         label_(std::move(label)),
         lines_(std::move(lines)),
@@ -51,7 +67,7 @@ class EpdList final : public OpeningList {
     auto visited = for_each_source_line(
         source_, lines_[position],
         [&](const platform::FileLine& line) {
-          const std::string_view text = trim_white_space(line.text);
+          const std::string_view text = trimmed(line.text);
           read = !is_skipped(text) && composer.compose(text) &&
                  read_fen_setup(composer.fen(), variant_).has_value();
           return false;
@@ -65,7 +81,7 @@ class EpdList final : public OpeningList {
  private:
   OpeningSource source_;
   std::string label_;
-  PackedNumbers lines_;  // where each position's line starts
+  RangeOffsets lines_;  // where each position's line starts
   VariantKind variant_;
 };
 
@@ -84,11 +100,13 @@ struct EpdRangeCheck {
 EpdRangeCheck check_epd_range(const OpeningSource& source, const ByteRange& range,
                               VariantKind variant, std::size_t index, FirstFailure& first_failure) {
   EpdRangeCheck check(source.size);
+  check.positions.reserve(
+      static_cast<std::size_t>((range.to - range.from) / kShortestPositionLine + 1));
   FenComposer composer;
   auto read =
       for_each_source_line(source, range.from, range.to, [&](const platform::FileLine& line) {
         ++check.line_count;
-        const std::string_view text = trim_white_space(line.text);
+        const std::string_view text = trimmed(line.text);
         if (is_skipped(text)) return true;
         if (const auto fields = plain_fen_fields(text);
             fields && read_fen_setup_fields(*fields, variant)) {
@@ -137,7 +155,7 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
     }
     lines_before += check.line_count;
   }
-  PackedNumbers lines = join_in_order(checks, &EpdRangeCheck::positions);
+  RangeOffsets lines = join_in_order(checks, &EpdRangeCheck::positions);
   std::string shown = label ? std::move(*label) : source_label(source->path);
   return std::make_shared<const EpdList>(std::move(*source), std::move(shown), std::move(lines),
                                          variant);

@@ -81,7 +81,7 @@ Result<void> for_each_game(const OpeningSource& source, std::uint64_t from, Take
 
 class PgnList final : public OpeningList {
  public:
-  PgnList(OpeningSource source, PackedNumbers games, std::uint32_t plies, VariantKind variant)
+  PgnList(OpeningSource source, RangeOffsets games, std::uint32_t plies, VariantKind variant)
       : source_(std::move(source)),
         file_(path_display(source_.path)),
         label_(source_label(source_.path)),
@@ -113,7 +113,7 @@ class PgnList final : public OpeningList {
   OpeningSource source_;
   std::string file_;
   std::string label_;
-  PackedNumbers games_;  // where each game that gives an opening starts
+  RangeOffsets games_;  // where each game that gives an opening starts
   std::uint32_t plies_;
   VariantKind variant_;
 };

@@ -225,8 +225,8 @@ std::string illegal_book_move(std::string_view token) {
   return fmt::format("illegal book move '{}'", token);
 }
 
-Result<PackedNumbers> check_pgn_book(const OpeningSource& source, std::uint32_t plies,
-                                     VariantKind variant, const BookSplit& split) {
+Result<RangeOffsets> check_pgn_book(const OpeningSource& source, std::uint32_t plies,
+                                    VariantKind variant, const BookSplit& split) {
   const std::vector<ByteRange> cuts = cut_source(
       source, split, [&](std::uint64_t offset) { return next_game_start(source, offset); });
   std::vector<PgnRangeCheck> checks =

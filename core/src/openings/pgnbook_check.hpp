@@ -34,7 +34,7 @@ std::string illegal_book_move(std::string_view token);
 // checked as index_pgn_book says; the first failure is the one a reading from the start meets. A
 // game that rules_of_game makes Chess960 in a suite of `variant` Standard is such a failure: the
 // book holds Chess960 and the tournament plays standard chess.
-Result<PackedNumbers> check_pgn_book(const OpeningSource& source, std::uint32_t plies,
-                                     VariantKind variant, const BookSplit& split);
+Result<RangeOffsets> check_pgn_book(const OpeningSource& source, std::uint32_t plies,
+                                    VariantKind variant, const BookSplit& split);
 
 }  // namespace vantorelle
