@@ -17,6 +17,13 @@ NoEffect no_effect(std::string reason, std::string remedy, std::string_view code
   return NoEffect{std::move(reason), std::move(remedy), code};
 }
 
+// A finding that names its key in words of its own, as said before there were conditions.
+NoEffect said_whole(std::string problem, std::string remedy, std::string_view code = {}) {
+  NoEffect none = no_effect(std::move(problem), std::move(remedy), code);
+  none.whole_line = true;
+  return none;
+}
+
 // Every engine entry as it plays, laid over `each`.
 std::vector<EngineConfig> played_engines(const TournamentConfig& spec) {
   std::vector<EngineConfig> engines;
@@ -57,7 +64,7 @@ std::vector<EngineConfig> reached_engines(const KeyPlace& place, Member EngineCo
 
 NoEffect every_engine_sets(std::string_view key) {
   return no_effect(
-      fmt::format("`each.{0}` has no effect: every engine writes its own `{0}`", key),
+      fmt::format("beside every engine's own `{}`: no engine takes it from `[each]`", key),
       fmt::format("Leave `{}` out of `[each]`, or out of the engines that should take it.", key));
 }
 
@@ -72,7 +79,7 @@ bool unlimited_time(const EngineConfig& engine) {
 KeyEffect sprt_budget(const TournamentConfig& spec) {
   if (!spec.sprt) return std::nullopt;
   const uint64_t budget = spec.sprt->max_games.value_or(kDefaultSprtMaxGames);
-  return no_effect(
+  return said_whole(
       fmt::format("`rounds` and `games` have no effect in a match with `[sprt]`: it plays up to "
                   "{} games (`sprt.max-games`{}) until the test decides",
                   budget, spec.sprt->max_games ? "" : ", left out"),
@@ -103,7 +110,7 @@ KeyEffect initial_color(const KeyPlace& place) {
       spec.format == FormatKind::Swiss
           ? fmt::format("`pairing-system = \"{}\"`", spelling(spec.pairing_system))
           : fmt::format("`format = \"{}\"`", spelling(spec.format));
-  return no_effect(fmt::format("`initial-color` has no effect with {}: only a FIDE Dutch Swiss "
+  return no_effect(fmt::format("with {}: only a FIDE Dutch Swiss "
                                "gives its first player a colour chosen in advance",
                                where),
                    "Play a Swiss with `pairing-system = \"fide-dutch-2026\"`, or leave "
@@ -123,22 +130,20 @@ KeyEffect pairing_rule(const KeyPlace& place) {
                                 format == FormatKind::Gauntlet;
   if (rule == PairingRule::Cutechess && !cutechess_format) {
     return no_effect(
-        fmt::format("`pairing-rule = \"cutechess\"` has no effect with `format = \"{}\"`: it "
-                    "changes only a knockout or a pyramid",
+        fmt::format("with `format = \"{}\"`: \"cutechess\" changes only a knockout or a pyramid",
                     spelling(format)),
         "Leave `pairing-rule` out, or play a knockout or a pyramid.");
   }
   if (rule == PairingRule::Fastchess && !fastchess_format) {
     return no_effect(
-        fmt::format("`pairing-rule = \"fastchess\"` has no effect with `format = \"{}\"`: it "
-                    "changes only a round robin or a gauntlet",
-                    spelling(format)),
+        fmt::format(
+            "with `format = \"{}\"`: \"fastchess\" changes only a round robin or a gauntlet",
+            spelling(format)),
         "Leave `pairing-rule` out, or play a round robin or a gauntlet.");
   }
   if (rule == PairingRule::Fastchess && format == FormatKind::Gauntlet && spec.seeds <= 1) {
     return no_effect(
-        "`pairing-rule = \"fastchess\"` has no effect in a gauntlet with one seed: it only lets "
-        "the seeds play each other",
+        "in a gauntlet with one seed: \"fastchess\" only lets the seeds play each other",
         "Set `seeds` to 2 or more, or leave `pairing-rule` out.");
   }
   return std::nullopt;
@@ -153,7 +158,7 @@ KeyEffect encounter_order(const KeyPlace& place) {
       spec.format == FormatKind::Knockout
           ? std::string("in a knockout without `pairing-rule = \"cutechess\"`")
           : fmt::format("with `format = \"{}\"`", spelling(spec.format));
-  return no_effect(fmt::format("`encounter-order` has no effect {}: only a knockout under "
+  return no_effect(fmt::format("{}: only a knockout under "
                                "`pairing-rule = \"cutechess\"` orders its encounters by it",
                                where),
                    "Set `format = \"knockout\"` and `pairing-rule = \"cutechess\"`, or leave "
@@ -168,19 +173,19 @@ KeyEffect seeds(const KeyPlace& place) {
   if (spec.format == FormatKind::Knockout && spec.pairing_rule == PairingRule::Cutechess) {
     const size_t engines = spec.engine.size();
     if (spec.seeds <= engines) return std::nullopt;
-    return no_effect(fmt::format("`seeds = {}` has no effect beyond the {} engines of the "
-                                 "knockout: all of them are seeded in the order written",
-                                 spec.seeds, engines),
+    return no_effect(fmt::format("beyond the {} engines of the knockout: `seeds = {}` seeds all of "
+                                 "them in the order written",
+                                 engines, spec.seeds),
                      fmt::format("Write `seeds = {}` or less.", engines));
   }
   if (spec.format == FormatKind::Knockout) {
     return no_effect(
-        "`seeds` has no effect in a knockout without `pairing-rule = \"cutechess\"`: its bracket "
+        "in a knockout without `pairing-rule = \"cutechess\"`: its bracket "
         "places every engine by the order written",
         "Set `pairing-rule = \"cutechess\"` to seed the first `seeds` engines and draw the "
         "others, or leave `seeds` out.");
   }
-  return no_effect(fmt::format("`seeds` has no effect with `format = \"{}\"`: only a gauntlet, "
+  return no_effect(fmt::format("with `format = \"{}\"`: only a gauntlet, "
                                "and a knockout under `pairing-rule = \"cutechess\"`, have seeds",
                                spelling(spec.format)),
                    "Set `format = \"gauntlet\"`, or leave `seeds` out.");
@@ -194,7 +199,7 @@ KeyEffect tie_break_criteria(const KeyPlace& place) {
     return std::nullopt;
   }
   return no_effect(
-      "tie-break `criteria` have no effect in a match: it is reported by its score, and two "
+      "in a match: it is reported by its score, and two "
       "engines level on points have drawn it",
       "Leave `tie-breaks` out of a match, or play a format with standings, such as "
       "`format = \"round-robin\"`.");
@@ -204,15 +209,14 @@ KeyEffect tie_break_criteria(const KeyPlace& place) {
 KeyEffect startpos(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.variant != VariantKind::Chess960) {
-    return no_effect(
-        fmt::format("`startpos` has no effect with `variant = \"{}\"`: only Chess960 games start "
-                    "from a numbered position",
-                    spelling(spec.variant)),
-        "Set `variant = \"chess960\"`, or leave `startpos` out.");
+    return no_effect(fmt::format("with `variant = \"{}\"`: only Chess960 games start "
+                                 "from a numbered position",
+                                 spelling(spec.variant)),
+                     "Set `variant = \"chess960\"`, or leave `startpos` out.");
   }
   if (spec.openings) {
     return no_effect(
-        "`startpos` has no effect beside an `[openings]` table: the games start from its openings",
+        "beside an `[openings]` table: the games start from its openings",
         "Leave out `[openings]` to play Chess960 position `startpos`, or leave `startpos` out.");
   }
   return std::nullopt;
@@ -224,13 +228,13 @@ KeyEffect variant_policy(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.openings) {
     return no_effect(
-        "`variant-policy` has no effect beside an `[openings]` table: `openings.policy` says when "
+        "beside an `[openings]` table: `openings.policy` says when "
         "its next opening is taken",
         "Write the policy as `policy` in `[openings]`, or leave `variant-policy` out.");
   }
   if (spec.variant == VariantKind::Standard) {
     return no_effect(
-        "`variant-policy` has no effect with `variant = \"standard\"`: every game starts from the "
+        "with `variant = \"standard\"`: every game starts from the "
         "standard position",
         "Set `variant` to \"chess960\" or \"dfrc\", or leave `variant-policy` out.");
   }
@@ -241,7 +245,7 @@ KeyEffect opening_cycle(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (games_take_openings(spec)) return std::nullopt;
   return no_effect(
-      "`opening-cycle` has no effect without `[openings]`: every game starts from the standard "
+      "without `[openings]`: every game starts from the standard "
       "position",
       "Give the games openings with an `[openings]` table, or leave `opening-cycle` out.");
 }
@@ -250,7 +254,7 @@ KeyEffect maxmoves_count(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.maxmoves) return std::nullopt;
   return no_effect(
-      "`maxmoves-count` has no effect without `maxmoves`: no game is drawn by its length",
+      "without `maxmoves`: no game is drawn by its length",
       "Set `maxmoves` to the game length at which a game is drawn, or leave `maxmoves-count` "
       "out.");
 }
@@ -259,7 +263,7 @@ KeyEffect draw_rule(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.draw) return std::nullopt;
   return no_effect(
-      "`draw-rule` has no effect without `[draw]`: no game is adjudicated a draw by its scores",
+      "without `[draw]`: no game is adjudicated a draw by its scores",
       "Add a `[draw]` table, such as `movenumber = 40`, `movecount = 8` and `score = 10`, or "
       "leave `draw-rule` out.");
 }
@@ -272,20 +276,18 @@ KeyEffect draw(const KeyPlace& place) {
     return std::nullopt;
   }
   return no_effect(
-      "draw adjudication is off: under `draw-rule = \"cutechess\"` a `draw.movenumber` of 0 "
-      "adjudicates no draw",
+      "under `draw-rule = \"cutechess\"` with `movenumber = 0`: draw adjudication is off, where "
+      "the other rules adjudicate from the first move",
       "Set `movenumber` in `[draw]` to the move from which draws are adjudicated, such as "
-      "`movenumber = 1`, or leave `draw-rule` out to adjudicate from the first move.",
-      "draw.off");
+      "`movenumber = 1`, or leave `draw-rule` out to adjudicate from the first move.");
 }
 
 KeyEffect resign_rule(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.resign) return std::nullopt;
-  return no_effect(
-      "`resign-rule` has no effect without `[resign]`: no game is adjudicated lost by its scores",
-      "Add a `[resign]` table, such as `movecount = 3` and `score = 1000`, or leave "
-      "`resign-rule` out.");
+  return no_effect("without `[resign]`: no game is adjudicated lost by its scores",
+                   "Add a `[resign]` table, such as `movecount = 3` and `score = 1000`, or leave "
+                   "`resign-rule` out.");
 }
 
 // The rule picks among a UCI search's `info` lines; an engine whose protocol is found out when it
@@ -297,8 +299,7 @@ KeyEffect score_line(const KeyPlace& place) {
     return std::nullopt;
   }
   return no_effect(
-      "`score-line` has no effect: every engine speaks CECP, and it chooses among the `info` "
-      "lines of a UCI engine's search",
+      "with only CECP engines: it chooses among the `info` lines of a UCI engine's search",
       "Leave `score-line` out.");
 }
 
@@ -310,33 +311,31 @@ KeyEffect clock_start(const KeyPlace& place) {
     return e.st.has_value();
   });
   return no_effect(
-      all_st ? std::string("`clock-start` has no effect with `st`: a fixed time per move keeps no "
+      all_st ? std::string("with `st`: a fixed time per move keeps no "
                            "clock that could start with an increment")
-             : std::string("`clock-start` has no effect: no engine plays a `tc` whose first "
-                           "session has an increment, so every clock starts at its base"),
+             : std::string("without an increment: no engine plays a `tc` whose first session "
+                           "has one, so every clock starts at its base"),
       "Leave `clock-start` out, or give a `tc` an increment, such as \"60+1\".");
 }
 
 KeyEffect tb_probe_start(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.tb) return std::nullopt;
-  return no_effect(
-      "`tb-probe-start` has no effect without `[tb]`: no game is adjudicated by tablebases",
-      "Add a `[tb]` table with the tables' `path`, or leave `tb-probe-start` out.");
+  return no_effect("without `[tb]`: no game is adjudicated by tablebases",
+                   "Add a `[tb]` table with the tables' `path`, or leave `tb-probe-start` out.");
 }
 
 KeyEffect pgn_crashes(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.output.pgn) return std::nullopt;
-  return no_effect(
-      "`pgn-crashes` has no effect without `output.pgn`: no PGN file of the games is written",
-      "Set `output.pgn` to a file, or leave `pgn-crashes` out.");
+  return no_effect("without `output.pgn`: no PGN file of the games is written",
+                   "Set `output.pgn` to a file, or leave `pgn-crashes` out.");
 }
 
 KeyEffect kibitzer(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.output.live_pgn) return std::nullopt;
-  return no_effect(
+  return said_whole(
       "kibitzers comment only in the live PGN, and without `output.live-pgn` none is started",
       "Set `output.live-pgn` to a file, or leave the `[[kibitzer]]` tables out.");
 }
@@ -345,7 +344,7 @@ KeyEffect openings_file(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (!spec.openings || !spec.openings->genfens) return std::nullopt;
   return no_effect(
-      "`openings.file` has no effect beside `openings.genfens`: the openings are generated by "
+      "beside `openings.genfens`: the openings are generated by "
       "the first engine and the file is not read",
       "Leave `file` out to play generated openings, or `genfens` out to play the file.",
       "openings.file_unused");
@@ -354,11 +353,10 @@ KeyEffect openings_file(const KeyPlace& place) {
 KeyEffect pairings_file(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.format == FormatKind::Scheduled) return std::nullopt;
-  return no_effect(
-      fmt::format("`pairings-file` has no effect with `format = \"{}\"`: only a scheduled "
-                  "tournament reads its games from a file",
-                  spelling(spec.format)),
-      "Set `format = \"scheduled\"`, or leave `pairings-file` out.");
+  return no_effect(fmt::format("with `format = \"{}\"`: only a scheduled "
+                               "tournament reads its games from a file",
+                               spelling(spec.format)),
+                   "Set `format = \"scheduled\"`, or leave `pairings-file` out.");
 }
 
 KeyEffect book_depth(const KeyPlace& place) {
@@ -367,7 +365,7 @@ KeyEffect book_depth(const KeyPlace& place) {
     return std::nullopt;
   }
   if (engines.empty()) return every_engine_sets("book-depth");
-  return no_effect(fmt::format("`book-depth` has no effect without `book`: {} no book moves",
+  return no_effect(fmt::format("without `book`: {} no book moves",
                                place.engine ? "the engine plays" : "the engines that take it play"),
                    "Set `book` to a Polyglot book, or leave `book-depth` out.");
 }
@@ -383,14 +381,14 @@ KeyEffect nodes(const KeyPlace& place) {
       "Bound this engine's search with `tc`, `st` or `depth`, or leave `nodes` out.";
   const uint64_t limit = place.entry->nodes.value_or(0);
   if (!place.engine) {
-    return no_effect(fmt::format("every engine that takes `each.nodes` speaks CECP, which carries "
-                                 "no node limit, so `nodes = {}` is not sent",
+    return no_effect(fmt::format("with only CECP engines taking it: CECP carries no node limit, "
+                                 "so `nodes = {}` is not sent",
                                  limit),
                      std::string(kRemedy), kCecpNodesCode);
   }
   const EngineConfig& engine = engines.front();
   const bool unbounded = unlimited_time(engine) && !engine.depth;
-  return no_effect(
+  return said_whole(
       fmt::format("engine '{}': CECP carries no node limit, so `nodes = {}` is not sent{}",
                   engine_base_name(engine), limit,
                   unbounded ? ", and with no time control or `depth` its search has no limit"

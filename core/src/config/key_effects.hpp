@@ -20,10 +20,13 @@ namespace vantorelle {
 
 // Why a key that is set does nothing, and what would make it count.
 struct NoEffect {
-  std::string reason;  // the whole problem line, naming the key, without a final period
+  // Said after "`key` has no effect ": "with `format = \"match\"`: only a scheduled ...".
+  std::string reason;
   std::string remedy;  // a sentence: what to write instead
   // The warning's code; empty: the key's path in lower case with "_" for "-", then ".unused".
   std::string_view code{};
+  // `reason` is the whole problem line, naming the key itself.
+  bool whole_line = false;
 };
 
 // Where a set key stands when its condition is asked. For a key of an `[[engine]]` entry, `entry`

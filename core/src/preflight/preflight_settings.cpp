@@ -38,10 +38,13 @@ std::string unused_code(std::string_view path) {
   return code + ".unused";
 }
 
-void push_no_effect(PreflightReport& report, std::string_view field, std::string_view key,
-                    NoEffect none) {
-  const std::string code = none.code.empty() ? unused_code(key) : std::string(none.code);
-  push_preflight_warning(report, code, field, std::move(none.reason), none.remedy);
+// `said` names the key as the problem begins: "`clock-start`", "engine 'alpha': `book-depth`".
+void push_no_effect(PreflightReport& report, std::string_view field, std::string_view code_path,
+                    std::string_view said, NoEffect none) {
+  const std::string code = none.code.empty() ? unused_code(code_path) : std::string(none.code);
+  std::string problem = none.whole_line ? std::move(none.reason)
+                                        : fmt::format("{} has no effect {}", said, none.reason);
+  push_preflight_warning(report, code, field, std::move(problem), none.remedy);
 }
 
 // Every key that the specification sets and that takes no effect where it is written: one warning
@@ -50,21 +53,23 @@ void warn_keys_without_effect(PreflightReport& report, const TournamentConfig& c
   for (const TournamentKeyCondition& key : tournament_key_conditions()) {
     if (!key.is_set(config)) continue;
     if (KeyEffect none = key.effect(KeyPlace{config})) {
-      push_no_effect(report, key.path, key.path, std::move(*none));
+      push_no_effect(report, key.path, key.path, fmt::format("`{}`", key.path), std::move(*none));
     }
   }
   for (const EngineKeyCondition& key : engine_key_conditions()) {
-    const std::string engine_key = fmt::format("engine.{}", key.key);
+    const std::string code_path = fmt::format("engine.{}", key.key);
     if (config.each && key.is_set(*config.each)) {
       if (KeyEffect none = key.effect(KeyPlace{config, &*config.each})) {
-        push_no_effect(report, fmt::format("each.{}", key.key), engine_key, std::move(*none));
+        const std::string field = fmt::format("each.{}", key.key);
+        push_no_effect(report, field, code_path, fmt::format("`{}`", field), std::move(*none));
       }
     }
     for (size_t i = 0; i < config.engine.size(); ++i) {
       if (!key.is_set(config.engine[i])) continue;
       const EngineConfig played = overlay_each(config.engine[i], config.each);
       if (KeyEffect none = key.effect(KeyPlace{config, &played, i})) {
-        push_no_effect(report, fmt::format("engine[{}].{}", i, key.key), engine_key,
+        push_no_effect(report, fmt::format("engine[{}].{}", i, key.key), code_path,
+                       fmt::format("engine '{}': `{}`", engine_base_name(played), key.key),
                        std::move(*none));
       }
     }

@@ -906,9 +906,9 @@ TEST_F(PreflightTest, KeyWithoutEffectSaysWhyAndWhatWouldMakeItCount) {
   const std::vector<Case> cases = {
       {"draw-rule = \"cutechess\"\n" + kEngines +
            "[draw]\nmovenumber = 0\nmovecount = 8\nscore = 10\n",
-       "draw.off", "draw",
-       "draw adjudication is off: under `draw-rule = \"cutechess\"` a `draw.movenumber` of 0 "
-       "adjudicates no draw"},
+       "draw.unused", "draw",
+       "`draw` has no effect under `draw-rule = \"cutechess\"` with `movenumber = 0`: draw "
+       "adjudication is off, where the other rules adjudicate from the first move"},
       {"clock-start = \"base-plus-increment\"\n[each]\nst = 1\ntimemargin = 5\n"
        "[[engine]]\nname = \"a\"\ncmd = \"/bin/sh\"\n[[engine]]\nname = \"b\"\ncmd = \"/bin/sh\"\n",
        "clock_start.unused", "clock-start",
@@ -916,12 +916,13 @@ TEST_F(PreflightTest, KeyWithoutEffectSaysWhyAndWhatWouldMakeItCount) {
        "start with an increment"},
       {"format = \"knockout\"\npairing-rule = \"cutechess\"\nseeds = 5\n" + kEngines,
        "seeds.unused", "seeds",
-       "`seeds = 5` has no effect beyond the 2 engines of the knockout: all of them are seeded "
+       "`seeds` has no effect beyond the 2 engines of the knockout: `seeds = 5` seeds all of them "
        "in the order written"},
       {"[each]\ntc = \"1+0.01\"\nbook-depth = 4\n[[engine]]\nname = \"a\"\ncmd = \"/bin/sh\"\n"
        "[[engine]]\nname = \"b\"\ncmd = \"/bin/sh\"\n",
        "engine.book_depth.unused", "each.book-depth",
-       "`book-depth` has no effect without `book`: the engines that take it play no book moves"},
+       "`each.book-depth` has no effect without `book`: the engines that take it play no book "
+       "moves"},
   };
   for (const Case& c : cases) {
     const PreflightReport report = preflight(c.toml + output(""));
