@@ -8,6 +8,7 @@
 #include "config/engine_resolution.hpp"
 #include "config/enums.hpp"
 #include "openings/suite.hpp"
+#include "preflight/unused_keys.hpp"
 
 namespace vantorelle {
 namespace {
@@ -115,16 +116,6 @@ void warn_unused_startpos(PreflightReport& report, const TournamentConfig& confi
   }
 }
 
-void warn_unused_pairings_file(PreflightReport& report, const TournamentConfig& config) {
-  if (!config.pairings_file || config.format == FormatKind::Scheduled) return;
-  push_preflight_warning(
-      report, "pairings_file.unused", "pairings-file",
-      fmt::format("`pairings-file` has no effect with `format = \"{}\"`: only a scheduled "
-                  "tournament reads its games from a file",
-                  spelling(config.format)),
-      "Set `format = \"scheduled\"`, or leave `pairings-file` out.");
-}
-
 void warn_idle_kibitzers(PreflightReport& report, const TournamentConfig& config) {
   if (config.kibitzer.empty() || config.output.live_pgn) return;
   push_preflight_warning(
@@ -209,7 +200,7 @@ void add_setting_warnings(PreflightReport& report, const TournamentConfig& confi
   warn_rating_interval(report, config.output);
   warn_unused_opening_file(report, config);
   warn_unused_startpos(report, config);
-  warn_unused_pairings_file(report, config);
+  warn_keys_without_effect(report, config, engines);
   warn_idle_kibitzers(report, config);
   warn_tablebase_pieces(report, config);
   warn_cecp_nodes(report, engines);

@@ -20,7 +20,8 @@ namespace vantorelle {
 //   openings.file_unused     `openings.file` beside `openings.genfens`, which wins
 //   startpos.unused          `startpos` outside Chess960, or beside an `[openings]` table
 //   startpos.out_of_range    `startpos` past 959, which plays its remainder by 960
-//   pairings_file.unused     `pairings-file` in a format other than `scheduled`
+//   {key}.unused             a set key that takes no effect where it stands, as its
+//                            declaration says (warn_keys_without_effect)
 //   kibitzer.unused          kibitzers without `output.live-pgn`, the only place they write to
 //   tb.pieces_beyond_tables  `tb.pieces` above 7, the largest Syzygy tables
 //   engine.cecp_nodes        `nodes` for a CECP engine, which has no command for it
