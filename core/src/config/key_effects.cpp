@@ -3,11 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 #include "clock/time_control.hpp"
 #include "config/engine_resolution.hpp"
 #include "config/sprt_config.hpp"
+#include "config/tournament_config.hpp"
 
 namespace vantorelle {
 namespace key_effects {
@@ -66,6 +67,18 @@ NoEffect every_engine_sets(std::string_view key) {
   return no_effect(
       fmt::format("beside every engine's own `{}`: no engine takes it from `[each]`", key),
       fmt::format("Leave `{}` out of `[each]`, or out of the engines that should take it.", key));
+}
+
+// The name the engine of entry `index` is shown by, as validation gives it: the name it asks for,
+// with "#2", "#3"... when an earlier engine took that one.
+std::string shown_name(const TournamentConfig& spec, size_t index) {
+  DisplayNames names;
+  std::string name;
+  for (size_t i = 0; i <= index && i < spec.engine.size(); ++i) {
+    name = names.first_free(engine_base_name(overlay_each(spec.engine[i], spec.each)));
+    names.add(name);
+  }
+  return name;
 }
 
 // A control that never runs out: "inf", or no `tc` or `st` at all (a search bounded by `depth` or
@@ -390,73 +403,11 @@ KeyEffect nodes(const KeyPlace& place) {
   const bool unbounded = unlimited_time(engine) && !engine.depth;
   return said_whole(
       fmt::format("engine '{}': CECP carries no node limit, so `nodes = {}` is not sent{}",
-                  engine_base_name(engine), limit,
+                  shown_name(place.config, *place.engine), limit,
                   unbounded ? ", and with no time control or `depth` its search has no limit"
                             : ": the engine searches as its time control and `depth` let it"),
       std::string(kRemedy), kCecpNodesCode);
 }
 
 }  // namespace key_effects
-
-namespace {
-
-using C = TournamentConfig;
-
-template <auto Member>
-bool differs_from_default(const C& spec) {
-  return spec.*Member != C{}.*Member;
-}
-
-template <auto Member>
-bool holds_value(const C& spec) {
-  return (spec.*Member).has_value();
-}
-
-template <auto Member>
-bool entry_holds_value(const EngineConfig& entry) {
-  return (entry.*Member).has_value();
-}
-
-constexpr auto kTournamentConditions = std::to_array<TournamentKeyCondition>({
-    {"initial-color", differs_from_default<&C::initial_color>, key_effects::initial_color},
-    {"rounds", differs_from_default<&C::rounds>, key_effects::rounds},
-    {"games", differs_from_default<&C::games>, key_effects::games},
-    {"pairing-rule", holds_value<&C::pairing_rule>, key_effects::pairing_rule},
-    {"encounter-order", holds_value<&C::encounter_order>, key_effects::encounter_order},
-    {"seeds", differs_from_default<&C::seeds>, key_effects::seeds},
-    {"tie-breaks.criteria",
-     [](const C& spec) { return spec.tie_breaks && !spec.tie_breaks->criteria.empty(); },
-     key_effects::tie_break_criteria},
-    {"startpos", holds_value<&C::startpos>, key_effects::startpos},
-    {"variant-policy", holds_value<&C::variant_policy>, key_effects::variant_policy},
-    {"opening-cycle", holds_value<&C::opening_cycle>, key_effects::opening_cycle},
-    {"maxmoves-count", holds_value<&C::maxmoves_count>, key_effects::maxmoves_count},
-    {"draw-rule", holds_value<&C::draw_rule>, key_effects::draw_rule},
-    {"resign-rule", holds_value<&C::resign_rule>, key_effects::resign_rule},
-    {"score-line", holds_value<&C::score_line>, key_effects::score_line},
-    {"clock-start", holds_value<&C::clock_start>, key_effects::clock_start},
-    {"tb-probe-start", holds_value<&C::tb_probe_start>, key_effects::tb_probe_start},
-    {"pgn-crashes", holds_value<&C::pgn_crashes>, key_effects::pgn_crashes},
-    {"kibitzer", [](const C& spec) { return !spec.kibitzer.empty(); }, key_effects::kibitzer},
-    {"draw", holds_value<&C::draw>, key_effects::draw},
-    {"openings.file", [](const C& spec) { return spec.openings && spec.openings->file; },
-     key_effects::openings_file},
-    {"pairings-file", holds_value<&C::pairings_file>, key_effects::pairings_file},
-});
-
-constexpr auto kEngineConditions = std::to_array<EngineKeyCondition>({
-    {"nodes", entry_holds_value<&EngineConfig::nodes>, key_effects::nodes},
-    {"book-depth", entry_holds_value<&EngineConfig::book_depth>, key_effects::book_depth},
-});
-
-}  // namespace
-
-std::span<const TournamentKeyCondition> tournament_key_conditions() {
-  return kTournamentConditions;
-}
-
-std::span<const EngineKeyCondition> engine_key_conditions() {
-  return kEngineConditions;
-}
-
 }  // namespace vantorelle

@@ -7,36 +7,11 @@
 // (overlay_each). A key written in `each` takes effect when it does for any engine that takes it.
 #pragma once
 
-#include <cstddef>
 #include <optional>
-#include <span>
-#include <string>
-#include <string_view>
 
-#include "config/engine_config.hpp"
-#include "config/tournament_config.hpp"
+#include "config/key_declaration.hpp"
 
 namespace vantorelle {
-
-// Why a key that is set does nothing, and what would make it count.
-struct NoEffect {
-  // Said after "`key` has no effect ": "with `format = \"match\"`: only a scheduled ...".
-  std::string reason;
-  std::string remedy;  // a sentence: what to write instead
-  // The warning's code; empty: the key's path in lower case with "_" for "-", then ".unused".
-  std::string_view code{};
-  // `reason` is the whole problem line, naming the key itself.
-  bool whole_line = false;
-};
-
-// Where a set key stands when its condition is asked. For a key of an `[[engine]]` entry, `entry`
-// is that entry with `[each]` laid under it and `engine` its 0-based index; for a key of `[each]`,
-// `entry` is the `[each]` table and `engine` nothing. Keys of other tables have neither.
-struct KeyPlace {
-  const TournamentConfig& config;
-  const EngineConfig* entry = nullptr;
-  std::optional<size_t> engine{};
-};
 
 // Nothing when the key takes effect where it stands.
 using KeyEffect = std::optional<NoEffect>;
@@ -71,22 +46,5 @@ KeyEffect book_depth(const KeyPlace& place);  // with `book`
 KeyEffect nodes(const KeyPlace& place);       // not over CECP
 
 }  // namespace key_effects
-
-// A key that has a condition, with how to tell that a specification sets it: an optional member
-// holds a value, any other differs from its default.
-struct TournamentKeyCondition {
-  std::string_view path;  // "clock-start", "openings.file", "tie-breaks.criteria"
-  bool (*is_set)(const TournamentConfig& spec);
-  KeyEffect (*effect)(const KeyPlace& place);
-};
-
-struct EngineKeyCondition {
-  std::string_view key;  // "book-depth": written in an `[[engine]]` entry or in `[each]`
-  bool (*is_set)(const EngineConfig& entry);
-  KeyEffect (*effect)(const KeyPlace& place);
-};
-
-std::span<const TournamentKeyCondition> tournament_key_conditions();
-std::span<const EngineKeyCondition> engine_key_conditions();
 
 }  // namespace vantorelle

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "config/enums.hpp"
 #include "config/key_effects.hpp"
 #include "openings/suite.hpp"
+#include "preflight/unused_keys.hpp"
 
 namespace vantorelle {
 namespace {
@@ -28,51 +28,6 @@ void warn_renamed_engines(PreflightReport& report, const TournamentConfig& confi
         fmt::format("an earlier engine is already named '{}'; this one is shown as '{}'", asked,
                     engines[i].name),
         "Give every engine a `name` of its own.");
-  }
-}
-
-// The code of a warning that names none: "clock-start" gives "clock_start.unused".
-std::string unused_code(std::string_view path) {
-  std::string code(path);
-  std::ranges::replace(code, '-', '_');
-  return code + ".unused";
-}
-
-// `said` names the key as the problem begins: "`clock-start`", "engine 'alpha': `book-depth`".
-void push_no_effect(PreflightReport& report, std::string_view field, std::string_view code_path,
-                    std::string_view said, NoEffect none) {
-  const std::string code = none.code.empty() ? unused_code(code_path) : std::string(none.code);
-  std::string problem = none.whole_line ? std::move(none.reason)
-                                        : fmt::format("{} has no effect {}", said, none.reason);
-  push_preflight_warning(report, code, field, std::move(problem), none.remedy);
-}
-
-// Every key that the specification sets and that takes no effect where it is written: one warning
-// for each place, so a key of `[each]` is said once, not once per engine.
-void warn_keys_without_effect(PreflightReport& report, const TournamentConfig& config) {
-  for (const TournamentKeyCondition& key : tournament_key_conditions()) {
-    if (!key.is_set(config)) continue;
-    if (KeyEffect none = key.effect(KeyPlace{config})) {
-      push_no_effect(report, key.path, key.path, fmt::format("`{}`", key.path), std::move(*none));
-    }
-  }
-  for (const EngineKeyCondition& key : engine_key_conditions()) {
-    const std::string code_path = fmt::format("engine.{}", key.key);
-    if (config.each && key.is_set(*config.each)) {
-      if (KeyEffect none = key.effect(KeyPlace{config, &*config.each})) {
-        const std::string field = fmt::format("each.{}", key.key);
-        push_no_effect(report, field, code_path, fmt::format("`{}`", field), std::move(*none));
-      }
-    }
-    for (size_t i = 0; i < config.engine.size(); ++i) {
-      if (!key.is_set(config.engine[i])) continue;
-      const EngineConfig played = overlay_each(config.engine[i], config.each);
-      if (KeyEffect none = key.effect(KeyPlace{config, &played, i})) {
-        push_no_effect(report, fmt::format("engine[{}].{}", i, key.key), code_path,
-                       fmt::format("engine '{}': `{}`", engine_base_name(played), key.key),
-                       std::move(*none));
-      }
-    }
   }
 }
 
@@ -183,10 +138,10 @@ void warn_whole_game_openings(PreflightReport& report, const TournamentConfig& c
 void add_setting_warnings(PreflightReport& report, const TournamentConfig& config,
                           std::span<const EngineProfile> engines) {
   warn_renamed_engines(report, config, engines);
-  warn_keys_without_effect(report, config);
   warn_concurrency(report, config);
   warn_long_time_controls(report, engines);
   warn_rating_interval(report, config.output);
+  warn_keys_without_effect(report, config, engines);
   warn_startpos_range(report, config);
   warn_tablebase_pieces(report, config);
   warn_st_without_margin(report, config, engines);

@@ -12,8 +12,8 @@ namespace vantorelle {
 
 // `engines` are the profiles validation gave for `config.engine`, in order; the host is the one in
 // `report.hardware`. Adds one warning per finding:
-//   {key}.unused and the codes its condition names: a key that takes no effect where it is
-//                            written (config/key_effects.hpp), one warning for each place
+//   {key}.unused and the codes its condition names: a set key that takes no effect where it
+//                            is written, as its declaration says (warn_keys_without_effect)
 //   engine.renamed           an engine whose name was taken by an earlier one
 //   concurrency.oversubscribed  more games at once than the host has logical CPUs
 //   engine.tc_excessive      a session time control with more than a day on the clock

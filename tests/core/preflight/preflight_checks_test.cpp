@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <type_traits>
 #include <utility>
 
-#include "config/key_effects.hpp"
+#include "config/key_declaration.hpp"
 #include "config/loader.hpp"
+#include "config/tournament_config.hpp"
 #include "platform/process.hpp"
 #include "preflight/preflight.hpp"
 #include "preflight/preflight_executables.hpp"
@@ -708,12 +710,33 @@ st = 1
   }
 }
 
+// The declared keys that have a condition for taking effect, by their path from the root: those of
+// an engine entry, which `[each]` shares, as "engine.book-depth".
+template <ModelRecord Record>
+void add_conditioned_keys(std::vector<std::string>& keys, const std::string& prefix) {
+  for_each_key<Record>([&](const auto& declared) {
+    using Value = typename std::decay_t<decltype(declared)>::Value;
+    const std::string path = prefix + std::string(declared.name);
+    if (declared.no_effect != nullptr) keys.push_back(path);
+    if constexpr (ModelRecord<Value> && !std::is_same_v<Value, EngineConfig>) {
+      add_conditioned_keys<Value>(keys, path + ".");
+    }
+  });
+}
+
+std::vector<std::string> conditioned_keys() {
+  std::vector<std::string> keys;
+  add_conditioned_keys<TournamentConfig>(keys, "");
+  add_conditioned_keys<EngineConfig>(keys, "engine.");
+  return keys;
+}
+
 // Every key that has a condition for taking effect is tried where it takes effect, which must pass
 // without a word about it, and where it does not, which must give one warning under the key
 // naming it and saying what would make it count.
 TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
   struct Case {
-    std::string key;  // the key as declared: "book-depth" for a key of an engine entry
+    std::string key;  // as declared: "engine.book-depth" for a key of an engine entry or `[each]`
     std::string field;
     std::string toml;
     bool warns;
@@ -849,19 +872,22 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
       {"pairings-file", "pairings-file",
        "format = \"round-robin\"\npairings-file = \"" + pairings.string() + "\"\n" + kEngines,
        true},
-      {"nodes", "engine[1].nodes", engines("tc = \"1+0.01\"", cecp, "nodes = 100"), false},
-      {"nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100", cecp, ""), false},
-      {"nodes", "engine[0].nodes", engines("tc = \"1+0.01\"", cecp + "\nnodes = 100", ""), true},
-      {"nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100\n" + cecp, "", ""), true},
-      {"nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100", "nodes = 5", "nodes = 6"),
+      {"engine.nodes", "engine[1].nodes", engines("tc = \"1+0.01\"", cecp, "nodes = 100"), false},
+      {"engine.nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100", cecp, ""), false},
+      {"engine.nodes", "engine[0].nodes", engines("tc = \"1+0.01\"", cecp + "\nnodes = 100", ""),
        true},
-      {"book-depth", "engine[0].book-depth",
+      {"engine.nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100\n" + cecp, "", ""),
+       true},
+      {"engine.nodes", "each.nodes",
+       engines("tc = \"1+0.01\"\nnodes = 100", "nodes = 5", "nodes = 6"), true},
+      {"engine.book-depth", "engine[0].book-depth",
        engines("tc = \"1+0.01\"", "book = \"" + book + "\"\nbook-depth = 4", ""), false},
-      {"book-depth", "each.book-depth",
+      {"engine.book-depth", "each.book-depth",
        engines("tc = \"1+0.01\"\nbook-depth = 4", "book = \"" + book + "\"", ""), false},
-      {"book-depth", "engine[1].book-depth",
+      {"engine.book-depth", "engine[1].book-depth",
        engines("tc = \"1+0.01\"", "book = \"" + book + "\"", "book-depth = 4"), true},
-      {"book-depth", "each.book-depth", engines("tc = \"1+0.01\"\nbook-depth = 4", "", ""), true},
+      {"engine.book-depth", "each.book-depth", engines("tc = \"1+0.01\"\nbook-depth = 4", "", ""),
+       true},
   };
   std::set<std::pair<std::string, bool>> tried;
   for (const Case& c : cases) {
@@ -881,15 +907,11 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
     EXPECT_EQ(warning.severity, IssueSeverity::Warning);
     EXPECT_FALSE(warning.remediation.empty());
   }
-  // Each key that has a condition, and no other, is tried both ways.
+  // Each key whose declaration has a condition, and no other, is tried both ways.
   std::set<std::pair<std::string, bool>> keys;
-  for (const TournamentKeyCondition& key : tournament_key_conditions()) {
-    keys.emplace(std::string(key.path), false);
-    keys.emplace(std::string(key.path), true);
-  }
-  for (const EngineKeyCondition& key : engine_key_conditions()) {
-    keys.emplace(std::string(key.key), false);
-    keys.emplace(std::string(key.key), true);
+  for (const std::string& key : conditioned_keys()) {
+    keys.emplace(key, false);
+    keys.emplace(key, true);
   }
   EXPECT_EQ(tried, keys);
 }
@@ -920,7 +942,7 @@ TEST_F(PreflightTest, KeyWithoutEffectSaysWhyAndWhatWouldMakeItCount) {
        "in the order written"},
       {"[each]\ntc = \"1+0.01\"\nbook-depth = 4\n[[engine]]\nname = \"a\"\ncmd = \"/bin/sh\"\n"
        "[[engine]]\nname = \"b\"\ncmd = \"/bin/sh\"\n",
-       "engine.book_depth.unused", "each.book-depth",
+       "each.book_depth.unused", "each.book-depth",
        "`each.book-depth` has no effect without `book`: the engines that take it play no book "
        "moves"},
   };
