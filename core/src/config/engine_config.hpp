@@ -67,21 +67,25 @@ template <>
 struct RecordKeys<EngineConfig> {
   static constexpr std::string_view kTypeName = "EngineConfig";
   static constexpr auto kList = std::make_tuple(
+      // Resume compares the list of engines on its own, with its own message.
       key<&EngineConfig::name, read_string>(
           "name",
           {.meaning = "the engine's display name; a name used twice gets \"#2\", \"#3\" added",
-           .when_absent = "the file name of `cmd` without its extension"}),
+           .when_absent = "the file name of `cmd` without its extension"})
+          .run_only(),
       key<&EngineConfig::cmd, read_string>(
           "cmd", {.meaning = "the command that starts the engine: a program path, or a name looked "
                              "up in PATH"}),
       key<&EngineConfig::dir, read_path>("dir",
                                          {.meaning = "the working directory of the engine process",
-                                          .when_absent = "the directory of `cmd` when it has one"}),
+                                          .when_absent = "the directory of `cmd` when it has one"})
+          .run_only(),
       key<&EngineConfig::args, read_sequence<read_string>>(
           "args", {.meaning = "command-line arguments, in the written order"}),
       key<&EngineConfig::env, read_map<read_string>>(
           "env",
-          {.meaning = "environment variables set for the engine process (a table of strings)"}),
+          {.meaning = "environment variables set for the engine process (a table of strings)"})
+          .run_only(),
       key<&EngineConfig::proto, read_enum<Proto>>(
           "proto", {.meaning = "the protocol the engine speaks: UCI or CECP (xboard)",
                     .when_absent = "\"uci\"",
@@ -117,7 +121,8 @@ struct RecordKeys<EngineConfig> {
                "lines written to the engine as soon as it starts, before the protocol greeting"}),
       key<&EngineConfig::restart, read_enum<RestartMode>>(
           "restart", {.meaning = "whether the engine process is restarted between games",
-                      .when_absent = "\"auto\""}),
+                      .when_absent = "\"auto\""})
+          .run_only(),
       key<&EngineConfig::timemargin, read_u64>(
           "timemargin",
           {.meaning = "milliseconds an engine may overrun its clock before it loses on time",
@@ -136,26 +141,32 @@ struct RecordKeys<EngineConfig> {
           .no_effect_when(key_effects::book_depth),
       key<&EngineConfig::whitepov, read_bool>(
           "whitepov", {.meaning = "the engine reports scores from White's point of view",
-                       .when_absent = "false"}),
+                       .when_absent = "false"})
+          .run_only(),
       key<&EngineConfig::trust, read_bool>(
           "trust",
           {.meaning = "kept with the engine; nothing in a run acts on it", .when_absent = "false"}),
       key<&EngineConfig::start_timeout, read_u64>(
           "start-timeout",
-          {.meaning = "milliseconds allowed for the start-up handshake", .when_absent = "10000"}),
+          {.meaning = "milliseconds allowed for the start-up handshake", .when_absent = "10000"})
+          .run_only(),
       key<&EngineConfig::stall_timeout, read_u64>(
           "stall-timeout", {.meaning = "milliseconds of grace after a search's time budget before "
                                        "the engine counts as stalled, at least 1",
-                            .when_absent = "10000"}),
+                            .when_absent = "10000"})
+          .run_only(),
       key<&EngineConfig::resource_threads, read_u32>(
           "resource-threads", {.meaning = "search threads the engine uses, at least 1",
-                               .when_absent = "the `Threads` option, else 1"}),
+                               .when_absent = "the `Threads` option, else 1"})
+          .run_only(),
       key<&EngineConfig::resource_memory_mb, read_u64>(
           "resource-memory-mb", {.meaning = "memory the engine uses, in MiB, at least 1",
-                                 .when_absent = "the `Hash` option plus 64, else unknown"}),
+                                 .when_absent = "the `Hash` option plus 64, else unknown"})
+          .run_only(),
       key<&EngineConfig::priority, read_enum<ProcessPriority>>(
           "priority",
-          {.meaning = "process priority of the engine", .when_absent = "`resources.priority`"}));
+          {.meaning = "process priority of the engine", .when_absent = "`resources.priority`"})
+          .run_only());
 };
 
 template <>

@@ -111,15 +111,18 @@ struct RecordKeys<TournamentConfig> {
   static constexpr auto kList = std::make_tuple(
       key<&C::schema_version, read_u32>(
           "schema-version",
-          {.meaning = "the version of this specification's layout; read, kept and written back"}),
+          {.meaning = "the version of this specification's layout; read, kept and written back"})
+          .run_only(),
       key<&C::mode, read_enum<TournamentMode>>(
           "mode",
           {.meaning = "\"engine\": a tournament between engines; \"human\": a Swiss of human "
                       "players (validated and planned, not played)"}),
       key<&C::event, read_string>("event",
-                                  {.meaning = "the event's name, written into the PGN headers"}),
+                                  {.meaning = "the event's name, written into the PGN headers"})
+          .run_only(),
       key<&C::site, read_string>("site",
-                                 {.meaning = "the event's site, written into the PGN headers"}),
+                                 {.meaning = "the event's site, written into the PGN headers"})
+          .run_only(),
       key<&C::format, read_enum<FormatKind>>(
           "format", {.meaning = "the tournament format: a match plays the first two engines; a "
                                 "gauntlet pits the first `seeds` engines against the rest"}),
@@ -129,10 +132,12 @@ struct RecordKeys<TournamentConfig> {
       key<&C::dutch_backend, read_enum<DutchPairingBackend>>(
           "dutch-backend",
           {.meaning = "who pairs FIDE Dutch rounds: the outside bbpPairings program "
-                      "or the built-in preview pairer"}),
+                      "or the built-in preview pairer"})
+          .run_only(),
       key<&C::pairing_engine, read_path>(
           "pairing-engine", {.meaning = "the outside pairing program for FIDE Dutch rounds",
-                             .when_absent = "\"bbpPairings\", looked up in PATH"}),
+                             .when_absent = "\"bbpPairings\", looked up in PATH"})
+          .run_only(),
       key<&C::initial_color, read_enum<InitialColor>>(
           "initial-color",
           {.meaning = "the colour of the first player in the first round of a FIDE Dutch Swiss"})
@@ -215,16 +220,21 @@ struct RecordKeys<TournamentConfig> {
       key<&C::tie_breaks, read_table<TieBreakPolicy>>(
           "tie-breaks",
           {.meaning = "how players level on points are ordered (the `[tie-breaks]` table)",
-           .when_absent = "the format's default criteria"}),
+           .when_absent = "the format's default criteria"})
+          .run_only(),
       key<&C::concurrency, read_usize>("concurrency",
-                                       {.meaning = "games played at the same time, at least 1"}),
+                                       {.meaning = "games played at the same time, at least 1"})
+          .run_only(),
       key<&C::resources, read_table<ResourcePolicy>>(
           "resources", {.meaning = "thread and memory caps, CPU placement and process priority of "
-                                   "the engines (the `[resources]` table)"}),
+                                   "the engines (the `[resources]` table)"})
+          .run_only(),
+      // A continued tournament keeps the seed its log holds.
       key<&C::seed, read_u64>("seed",
                               {.meaning = "the seed of the tournament's random choices (opening "
                                           "order, pairings); a resumed run keeps it",
-                               .when_absent = "taken from the clock when the run starts"}),
+                               .when_absent = "taken from the clock when the run starts"})
+          .run_only(),
       key<&C::armageddon, read_bool>(
           "armageddon",
           {.meaning = "every game is scored as armageddon: a draw counts as a win for Black"}),
@@ -252,12 +262,14 @@ struct RecordKeys<TournamentConfig> {
            .peers = "a translated fastchess round robin or gauntlet sets it to `-rounds`"})
           .no_effect_when(key_effects::opening_cycle),
       key<&C::wait, read_u64>(
-          "wait", {.meaning = "milliseconds of pause after each game handed to the game workers"}),
+          "wait", {.meaning = "milliseconds of pause after each game handed to the game workers"})
+          .run_only(),
       key<&C::recover, read_bool>(
           "recover",
           {.meaning =
                "go on after an engine failure (crash, stall, protocol fault); false stops the run",
-           .peers = "on by default here; cutechess-cli and fastchess need `-recover`"}),
+           .peers = "on by default here; cutechess-cli and fastchess need `-recover`"})
+          .run_only(),
       key<&C::maxmoves, read_u32>("maxmoves",
                                   {.meaning = "the game length at which a game is adjudicated a "
                                               "draw, counted as `maxmoves-count` says; at least 1",
@@ -340,11 +352,13 @@ struct RecordKeys<TournamentConfig> {
           "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
                                   "same keys as `[[engine]]`, `each` does not apply",
                        .when_absent = "no kibitzers"})
+          .run_only()
           .no_effect_when(key_effects::kibitzer),
       key<&C::max_crashes, read_u64>(
           "max-crashes", {.meaning = "faults (crashes, stalls, protocol violations, illegal moves) "
                                      "after which an engine is disqualified",
-                          .when_absent = "never disqualified"}),
+                          .when_absent = "never disqualified"})
+          .run_only(),
       key<&C::engine, detail::read_entries<EngineConfig, detail::kEngineKey>>(
           "engine",
           {.meaning =
@@ -385,7 +399,8 @@ struct RecordKeys<TournamentConfig> {
           .no_effect_when(key_effects::pairings_file),
       key<&C::output, read_table<OutputConfig>>(
           "output",
-          {.meaning = "where a run puts its files and how much it prints (the `[output]` table)"}));
+          {.meaning = "where a run puts its files and how much it prints (the `[output]` table)"})
+          .run_only());
 };
 
 template <>
