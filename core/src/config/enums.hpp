@@ -86,9 +86,40 @@ enum class TieBreakCriterion : uint8_t {
 // A human player's availability; carried by the event log, never part of a specification.
 enum class PlayerStatus { Active, ZeroPointBye, HalfPointBye, FullPointBye, Withdrawn };
 
-// The spellings of an enum, indexed by the value.
+namespace detail {
+
+// Whether `V` is one of its enum's enumerators: GCC and clang name an enumerator in a function's
+// signature and write any other value as a cast, "(E)5".
+template <auto V>
+constexpr bool names_an_enumerator() {
+  constexpr std::string_view kSignature = __PRETTY_FUNCTION__;
+  return kSignature[kSignature.rfind("= ") + 2] != '(';
+}
+
+template <typename E, size_t... I>
+constexpr size_t count_enumerators(std::index_sequence<I...> /*values*/) {
+  size_t count = 0;
+  bool named = true;
+  ((named = named && names_an_enumerator<static_cast<E>(I)>(), count += named ? 1 : 0), ...);
+  return count;
+}
+
+}  // namespace detail
+
+// How many enumerators E has, counted from 0 up to the first value that none names (at most 64).
+template <typename E>
+constexpr size_t enumerator_count() {
+  constexpr size_t kMost = 64;
+  return detail::count_enumerators<E>(std::make_index_sequence<kMost>{});
+}
+
+// The spellings of an enum, indexed by the value. Every use checks at compile time that there is
+// one spelling per enumerator.
 template <typename E>
 struct EnumSpellings;
+
+template <typename E>
+inline constexpr bool kSpelledWhole = EnumSpellings<E>::kNames.size() == enumerator_count<E>();
 
 template <>
 struct EnumSpellings<FormatKind> {
@@ -211,11 +242,13 @@ struct EnumSpellings<PlayerStatus> {
 
 template <typename E>
 constexpr std::span<const std::string_view> enum_spellings() {
+  static_assert(kSpelledWhole<E>, "an enumerator without a spelling, or a spelling too many");
   return EnumSpellings<E>::kNames;
 }
 
 template <typename E>
 constexpr std::string_view spelling(E value) {
+  static_assert(kSpelledWhole<E>, "an enumerator without a spelling, or a spelling too many");
   return EnumSpellings<E>::kNames[static_cast<size_t>(value)];
 }
 

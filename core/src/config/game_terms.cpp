@@ -1,27 +1,37 @@
 #include "config/game_terms.hpp"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "config/record_fields.hpp"
 #include "config/toml_writer.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
 namespace {
 
-// Keys of an engine entry that change how the engine is run, not how it plays.
-void clear_run_only(EngineConfig& engine) {
-  engine.name.reset();  // the engine list is compared on its own, with its own message
-  engine.dir.reset();
-  engine.env.clear();
-  engine.restart.reset();
-  engine.whitepov.reset();
-  engine.start_timeout.reset();
-  engine.stall_timeout.reset();
-  engine.resource_threads.reset();
-  engine.resource_memory_mb.reset();
-  engine.priority.reset();
+// Puts every run-only key of `record`, and of the records under it, back to its default.
+template <ModelRecord Record>
+void clear_run_only(Record& record) {
+  [[maybe_unused]] static const Record kStart{};
+  for_each_key<Record>([&](const auto& declared) {
+    constexpr auto kMember = std::decay_t<decltype(declared)>::kMember;
+    auto& value = record.*kMember;
+    using T = std::decay_t<decltype(value)>;
+    if (declared.scope == KeyScope::RunOnly) {
+      value = kStart.*kMember;
+    } else if constexpr (ModelRecord<T>) {
+      clear_run_only(value);
+    } else if constexpr (OptionalMember<T>) {
+      if constexpr (ModelRecord<typename T::value_type>) {
+        if (value) clear_run_only(*value);
+      }
+    } else if constexpr (RecordList<T>) {
+      for (auto& element : value) clear_run_only(element);
+    }
+  });
 }
 
 // The values of a terms text by their key, in text order, each as written. An entry of an array
@@ -70,22 +80,7 @@ const std::string_view* value_of(const TermLines& lines, const KeyPath& key) {
 
 Result<std::string> game_terms_text(const TournamentConfig& config) {
   TournamentConfig terms = config;
-  terms.schema_version.reset();
-  terms.event.reset();
-  terms.site.reset();
-  terms.dutch_backend = TournamentConfig{}.dutch_backend;
-  terms.pairing_engine.reset();
-  terms.tie_breaks.reset();
-  terms.concurrency = TournamentConfig{}.concurrency;
-  terms.resources = {};
-  terms.seed.reset();  // a continued tournament keeps the seed its log holds
-  terms.wait = TournamentConfig{}.wait;
-  terms.recover = TournamentConfig{}.recover;
-  terms.kibitzer.clear();
-  terms.max_crashes.reset();
-  terms.output = {};
-  for (EngineConfig& engine : terms.engine) clear_run_only(engine);
-  if (terms.each) clear_run_only(*terms.each);
+  clear_run_only(terms);
   return tournament_config_to_toml(terms);
 }
 

@@ -274,10 +274,9 @@ class ReferenceWriter {
     sections_.push_back(Section{descriptor_of<Record>().type_name, {heading}, {}});
     const size_t index = sections_.size() - 1;
     const Record start{};
-    const auto& fields = descriptor_of<Record>().fields;
-    size_t i = 0;
-    std::apply([&](auto... member) { (row(index, dotted, fields[i++], start.*member), ...); },
-               RecordMembers<Record>::kList);
+    for_each_key<Record>([&](const auto& declared) {
+      row(index, dotted, declared, start.*std::decay_t<decltype(declared)>::kMember);
+    });
   }
 
   std::string finish() const {
@@ -320,11 +319,12 @@ class ReferenceWriter {
 
   // Kept out of line: inlined into the fold over a record's members, the rows of a large record
   // make one function that takes the optimizer (and the sanitizers' instrumentation) many seconds.
-  template <typename Record, typename T>
-  [[gnu::noinline]] void row(size_t index, const std::string& dotted, const FieldSpec<Record>& spec, const T& start) {
+  template <typename Declared, typename T>
+  [[gnu::noinline]] void row(size_t index, const std::string& dotted, const Declared& spec,
+                             const T& start) {
     using Value = typename detail::OptionalValue<T>::Type;
     const std::string key_path =
-        dotted.empty() ? std::string(spec.key) : fmt::format("{}.{}", dotted, spec.key);
+        dotted.empty() ? std::string(spec.name) : fmt::format("{}.{}", dotted, spec.name);
     std::string absent;
     if (spec.presence == Presence::Required) {
       absent = "required";
@@ -336,9 +336,9 @@ class ReferenceWriter {
       absent = default_text(start);
     }
     sections_[index].rows +=
-        fmt::format("| `{}` | {} | {} | {} |\n", spec.key, cell(type_text<Value>()), cell(absent),
+        fmt::format("| `{}` | {} | {} | {} |\n", spec.name, cell(type_text<Value>()), cell(absent),
                     cell(spec.doc.meaning));
-    if (!spec.doc.peers.empty()) peer_notes_.push_back(PeerNote{index, spec.key, spec.doc.peers});
+    if (!spec.doc.peers.empty()) peer_notes_.push_back(PeerNote{index, spec.name, spec.doc.peers});
     if constexpr (ModelRecord<Value>) {
       walk<Value>(fmt::format("[{}]", key_path), key_path);
     } else if constexpr (RecordList<Value>) {

@@ -10,8 +10,6 @@
 #include "util/read_messages.hpp"
 
 namespace vantorelle {
-namespace {
-
 // A word that is no mode is most often a criterion written where the mode goes (`tie-breaks =
 // ["buchholz"]` reads its first item as the mode), so the refusal names the criteria too.
 ReadResult<TieBreakMode> read_tie_break_mode(const toml::Value& value) {
@@ -24,23 +22,6 @@ ReadResult<TieBreakMode> read_tie_break_mode(const toml::Value& value) {
                   *word, read_messages::expected_names(enum_spellings<TieBreakMode>()),
                   read_messages::expected_names(enum_spellings<TieBreakCriterion>())),
       value.span));
-}
-
-constexpr auto kTieBreakFields = std::to_array<FieldSpec<TieBreakPolicy>>({
-    field<&TieBreakPolicy::mode, read_tie_break_mode>(
-        "mode", {.meaning = "\"ordered\": the criteria separate players level on points; "
-                            "\"shared\": they stay level"}),
-    field<&TieBreakPolicy::criteria, read_sequence<read_enum<TieBreakCriterion>>>(
-        "criteria", {.meaning = "tie-break criteria, highest priority first"}),
-});
-
-constexpr RecordDescriptor<TieBreakPolicy> kTieBreakDescriptor{"TieBreakPolicy", kTieBreakFields};
-
-}  // namespace
-
-template <>
-const RecordDescriptor<TieBreakPolicy>& descriptor_of<TieBreakPolicy>() {
-  return kTieBreakDescriptor;
 }
 
 TieBreakPolicy default_tie_break_criteria(FormatKind format) {

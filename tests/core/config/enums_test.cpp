@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,18 @@ TEST(ConfigEnums, EveryValueReadsBackFromItsSpelling) {
   expect_spellings<PlayerStatus>(
       {"active", "zero-point-bye", "half-point-bye", "full-point-bye", "withdrawn"});
 }
+
+// The count behind the compile-time check that an enum's spellings cover it: contiguous values
+// from 0, a gap ending the count, and a fixed underlying type of one byte.
+enum class OneValue { Only };
+enum class FourValues : uint8_t { A, B, C, D };
+enum class WithGap { A, B, D = 3 };
+static_assert(enumerator_count<OneValue>() == 1);
+static_assert(enumerator_count<FourValues>() == 4);
+static_assert(enumerator_count<WithGap>() == 2);
+static_assert(enumerator_count<FormatKind>() == 8);
+static_assert(enumerator_count<TieBreakCriterion>() == 9);
+static_assert(kSpelledWhole<ClockStart> && kSpelledWhole<VariantKind>);
 
 TEST(ConfigEnums, StringAndOneEntryTableForms) {
   const std::string formats =

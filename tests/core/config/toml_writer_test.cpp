@@ -6,10 +6,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/loader.hpp"
@@ -61,10 +64,21 @@ TournamentConfig nans_replaced(TournamentConfig c) {
   return c;
 }
 
+// The walkers and the reader see the same keys in the same order, and no two keys share a member.
 template <typename Record>
 void expect_every_key_listed() {
-  EXPECT_EQ(record_member_count<Record>(), descriptor_of<Record>().fields.size())
-      << descriptor_of<Record>().type_name;
+  const Record record{};
+  const auto* base = reinterpret_cast<const char*>(&record);
+  std::vector<std::string_view> walked;
+  std::set<std::ptrdiff_t> offsets;
+  for_each_member<Record>([&](std::string_view key, auto member) {
+    walked.push_back(key);
+    offsets.insert(reinterpret_cast<const char*>(&(record.*member)) - base);
+  });
+  std::vector<std::string_view> read;
+  for (const auto& row : descriptor_of<Record>().fields) read.push_back(row.key);
+  EXPECT_EQ(walked, read) << descriptor_of<Record>().type_name;
+  EXPECT_EQ(offsets.size(), walked.size()) << descriptor_of<Record>().type_name;
 }
 
 TEST(RecordFields, ListAMemberForEveryKey) {

@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <type_traits>
 #include <utility>
 
+#include "config/key_declaration.hpp"
 #include "config/loader.hpp"
+#include "config/tournament_config.hpp"
 #include "platform/process.hpp"
 #include "preflight/preflight.hpp"
 #include "preflight/preflight_executables.hpp"
@@ -345,9 +349,11 @@ TEST_F(PreflightTest, NamesAndPathsTooLongForTheFileSystem) {
     std::string toml;
     std::pair<std::string, std::string> refusal;  // code and field; empty when none
   } cases[] = {
-      {"a PGN name of 256 bytes", kEngines + output("pgn = \"" + std::string(252, 'g') + ".pgn\""),
+      {"a PGN name of 256 bytes",
+       kEngines + output("pgn = \"" + std::string(252, 'g') + ".pgn\""),
        {"output.name_too_long", "output.pgn"}},
-      {"a PGN name of 255 bytes", kEngines + output("pgn = \"" + std::string(251, 'g') + ".pgn\""),
+      {"a PGN name of 255 bytes",
+       kEngines + output("pgn = \"" + std::string(251, 'g') + ".pgn\""),
        {}},
       {"a live PGN whose staging name is too long",
        kEngines + output("live-pgn = \"" + std::string(250, 'g') + ".pgn\""),
@@ -418,9 +424,10 @@ TEST_F(PreflightTest, InvalidSpecificationStopsAfterTheOutputChecks) {
   EXPECT_EQ(report.planned_games, std::nullopt);
 
   // The field is the key of the entry, and the fix what to write there.
-  PreflightReport clock = preflight("[each]\ncmd = \"/bin/sh\"\n[[engine]]\nst = 1\n"
-                                    "[[engine]]\ntc = \"1:00+1\"\n" +
-                                    output(""));
+  PreflightReport clock = preflight(
+      "[each]\ncmd = \"/bin/sh\"\n[[engine]]\nst = 1\n"
+      "[[engine]]\ntc = \"1:00+1\"\n" +
+      output(""));
   ASSERT_EQ(codes(clock.blocking_errors), (std::vector<std::string>{"config.invalid"}));
   EXPECT_EQ(clock.blocking_errors[0].field.text(), "engine[1].tc");
   EXPECT_EQ(clock.blocking_errors[0].problem,
@@ -636,8 +643,8 @@ st = 1
       {"startpos_past_959", "variant = \"chess960\"\nstartpos = 1478\n" + kEngines,
        "startpos.out_of_range", "startpos",
        "Chess960 positions are numbered 0 to 959: `startpos = 1478` plays position 518"},
-      {"pairings_file_in_a_match", "pairings-file = \"p.txt\"\n" + kEngines,
-       "pairings_file.unused", "pairings-file",
+      {"pairings_file_in_a_match", "pairings-file = \"p.txt\"\n" + kEngines, "pairings_file.unused",
+       "pairings-file",
        "`pairings-file` has no effect with `format = \"match\"`: only a scheduled tournament "
        "reads its games from a file"},
       {"kibitzer_without_live_pgn", kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n",
@@ -704,6 +711,253 @@ st = 1
   }
 }
 
+// The declared keys that have a condition for taking effect, by their path from the root: those of
+// an engine entry, which `[each]` shares, as "engine.book-depth".
+template <ModelRecord Record>
+void add_conditioned_keys(std::vector<std::string>& keys, const std::string& prefix) {
+  for_each_key<Record>([&](const auto& declared) {
+    using Value = typename std::decay_t<decltype(declared)>::Value;
+    const std::string path = prefix + std::string(declared.name);
+    if (declared.no_effect != nullptr) keys.push_back(path);
+    if constexpr (ModelRecord<Value> && !std::is_same_v<Value, EngineConfig>) {
+      add_conditioned_keys<Value>(keys, path + ".");
+    }
+  });
+}
+
+std::vector<std::string> conditioned_keys() {
+  std::vector<std::string> keys;
+  add_conditioned_keys<TournamentConfig>(keys, "");
+  add_conditioned_keys<EngineConfig>(keys, "engine.");
+  return keys;
+}
+
+// Every key that has a condition for taking effect is tried where it takes effect, which must pass
+// without a word about it, and where it does not, which must give one warning under the key
+// naming it and saying what would make it count.
+TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
+  struct Case {
+    std::string key;  // as declared: "engine.book-depth" for a key of an engine entry or `[each]`
+    std::string field;
+    std::string toml;
+    bool warns;
+  };
+  const std::string sprt = "[sprt]\nelo0 = 0\nelo1 = 5\n";
+  const std::string tables =
+      "[tb]\npath = [\"" + std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy\"]\n";
+  const std::string book =
+      (fs::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin").string();
+  const fs::path suite = dir_ / "suite.epd";
+  std::ofstream(suite) << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n"
+                          "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1\n";
+  const fs::path pairings = dir_ / "pairings.txt";
+  std::ofstream(pairings) << "1 alpha beta\n";
+  const std::string openings = "[openings]\nfile = \"" + suite.string() + "\"\n";
+  const auto engines = [](const std::string& each, const std::string& alpha,
+                          const std::string& beta) {
+    return "[each]\n" + each + "\n[[engine]]\nname = \"alpha\"\ncmd = \"/bin/sh\"\n" + alpha +
+           "\n[[engine]]\nname = \"beta\"\ncmd = \"/bin/sh\"\n" + beta + "\n";
+  };
+  const std::string three = kEngines + "[[engine]]\nname = \"gamma\"\ncmd = \"/bin/sh\"\n";
+  const std::string dutch =
+      "format = \"swiss\"\npairing-system = \"fide-dutch-2026\"\n"
+      "dutch-backend = \"builtin-preview\"\ngames = 1\nrepeat = false\n";
+  const std::string cecp = "proto = \"cecp\"";
+  const std::string cutechess_knockout = "format = \"knockout\"\npairing-rule = \"cutechess\"\n";
+  const std::vector<Case> cases = {
+      {"rounds", "rounds", "rounds = 3\n" + kEngines, false},
+      {"rounds", "rounds", "rounds = 3\n" + kEngines + sprt, true},
+      {"games", "games", "games = 4\n" + kEngines, false},
+      {"games", "games", "games = 4\n" + kEngines + sprt, true},
+      {"initial-color", "initial-color", dutch + "initial-color = \"black\"\n" + kEngines, false},
+      {"initial-color", "initial-color", "initial-color = \"black\"\n" + kEngines, true},
+      {"initial-color", "initial-color",
+       "format = \"swiss\"\ninitial-color = \"black\"\n" + kEngines, true},
+      {"pairing-rule", "pairing-rule",
+       "format = \"pyramid\"\npairing-rule = \"cutechess\"\n" + three, false},
+      {"pairing-rule", "pairing-rule", cutechess_knockout + three, false},
+      {"pairing-rule", "pairing-rule",
+       "format = \"gauntlet\"\nseeds = 2\npairing-rule = \"fastchess\"\n" + three +
+           "[[engine]]\nname = \"delta\"\ncmd = \"/bin/sh\"\n",
+       false},
+      {"pairing-rule", "pairing-rule",
+       "format = \"double-round-robin\"\npairing-rule = \"fastchess\"\n" + three, false},
+      {"pairing-rule", "pairing-rule", "pairing-rule = \"cutechess\"\n" + kEngines, true},
+      {"pairing-rule", "pairing-rule",
+       "format = \"round-robin\"\npairing-rule = \"cutechess\"\n" + three, true},
+      {"pairing-rule", "pairing-rule", "format = \"swiss\"\npairing-rule = \"fastchess\"\n" + three,
+       true},
+      {"pairing-rule", "pairing-rule",
+       "format = \"gauntlet\"\npairing-rule = \"fastchess\"\n" + three, true},
+      {"encounter-order", "encounter-order",
+       cutechess_knockout + "encounter-order = \"in-turn\"\n" + three, false},
+      {"encounter-order", "encounter-order",
+       "format = \"knockout\"\nencounter-order = \"in-turn\"\n" + three, true},
+      {"encounter-order", "encounter-order", "encounter-order = \"in-turn\"\n" + kEngines, true},
+      {"seeds", "seeds",
+       "format = \"gauntlet\"\nseeds = 2\n" + three +
+           "[[engine]]\nname = \"delta\"\ncmd = \"/bin/sh\"\n",
+       false},
+      {"seeds", "seeds", cutechess_knockout + "seeds = 0\n" + three, false},
+      {"seeds", "seeds", cutechess_knockout + "seeds = 3\n" + three, false},
+      {"seeds", "seeds", cutechess_knockout + "seeds = 4\n" + three, true},
+      {"seeds", "seeds", "format = \"knockout\"\nseeds = 2\n" + three, true},
+      {"seeds", "seeds", "format = \"round-robin\"\nseeds = 2\n" + three, true},
+      {"tie-breaks.criteria", "tie-breaks.criteria",
+       "format = \"round-robin\"\n" + three + "[tie-breaks]\ncriteria = [\"wins\"]\n", false},
+      {"tie-breaks.criteria", "tie-breaks.criteria",
+       kEngines + "[tie-breaks]\ncriteria = [\"wins\"]\n", true},
+      {"startpos", "startpos", "variant = \"chess960\"\nstartpos = 5\n" + kEngines, false},
+      {"startpos", "startpos", "variant = \"dfrc\"\nstartpos = 5\n" + kEngines, true},
+      {"startpos", "startpos", "variant = \"chess960\"\nstartpos = 5\n" + kEngines + openings,
+       true},
+      {"variant-policy", "variant-policy",
+       "variant = \"dfrc\"\nvariant-policy = \"game\"\n" + kEngines, false},
+      {"variant-policy", "variant-policy", "variant-policy = \"game\"\n" + kEngines, true},
+      {"variant-policy", "variant-policy",
+       "variant = \"chess960\"\nvariant-policy = \"game\"\n" + kEngines + openings, true},
+      {"opening-cycle", "opening-cycle", "opening-cycle = 1\n" + kEngines + openings, false},
+      {"opening-cycle", "opening-cycle", "variant = \"chess960\"\nopening-cycle = 1\n" + kEngines,
+       false},
+      {"opening-cycle", "opening-cycle", "opening-cycle = 1\n" + kEngines, true},
+      {"maxmoves-count", "maxmoves-count",
+       "maxmoves = 60\nmaxmoves-count = \"game-plies\"\n" + kEngines, false},
+      {"maxmoves-count", "maxmoves-count", "maxmoves-count = \"game-plies\"\n" + kEngines, true},
+      {"draw-rule", "draw-rule",
+       "draw-rule = \"fastchess\"\n" + kEngines +
+           "[draw]\nmovenumber = 0\nmovecount = 8\nscore = 10\n",
+       false},
+      {"draw-rule", "draw-rule", "draw-rule = \"fastchess\"\n" + kEngines, true},
+      {"draw", "draw", kEngines + "[draw]\nmovenumber = 0\nmovecount = 8\nscore = 10\n", false},
+      {"draw", "draw",
+       "draw-rule = \"cutechess\"\n" + kEngines +
+           "[draw]\nmovenumber = 1\nmovecount = 8\nscore = 10\n",
+       false},
+      {"draw", "draw",
+       "draw-rule = \"cutechess\"\n" + kEngines +
+           "[draw]\nmovenumber = 0\nmovecount = 8\nscore = 10\n",
+       true},
+      {"resign-rule", "resign-rule",
+       "resign-rule = \"cutechess\"\n" + kEngines + "[resign]\nmovecount = 3\nscore = 1000\n",
+       false},
+      {"resign-rule", "resign-rule", "resign-rule = \"cutechess\"\n" + kEngines, true},
+      {"score-line", "score-line",
+       "score-line = \"last-exact\"\n" + engines("tc = \"1+0.01\"", cecp, ""), false},
+      {"score-line", "score-line",
+       "score-line = \"last-exact\"\n" + engines("tc = \"1+0.01\"\nproto = \"auto\"", cecp, ""),
+       false},
+      {"score-line", "score-line",
+       "score-line = \"last-exact\"\n" + engines("tc = \"1+0.01\"", cecp, cecp), true},
+      {"clock-start", "clock-start",
+       "clock-start = \"base-plus-increment\"\n" +
+           engines("timemargin = 10", "tc = \"40/60+0.5:60\"", "st = 1"),
+       false},
+      {"clock-start", "clock-start",
+       "clock-start = \"base-plus-increment\"\n" + engines("st = 1\ntimemargin = 10", "", ""),
+       true},
+      {"clock-start", "clock-start",
+       "clock-start = \"base-plus-increment\"\n" + engines("tc = \"60\"", "", "tc = \"40/60:0+1\""),
+       true},
+      {"tb-probe-start", "tb-probe-start", "tb-probe-start = false\n" + kEngines + tables, false},
+      {"tb-probe-start", "tb-probe-start", "tb-probe-start = false\n" + kEngines, true},
+      {"pgn-crashes", "pgn-crashes", "pgn-crashes = false\n" + kEngines + output("pgn = \"g.pgn\""),
+       false},
+      {"pgn-crashes", "pgn-crashes", "pgn-crashes = false\n" + kEngines, true},
+      {"kibitzer", "kibitzer",
+       kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n" + output("live-pgn = \"live.pgn\""), false},
+      {"kibitzer", "kibitzer", kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n", true},
+      {"openings.file", "openings.file", kEngines + openings, false},
+      {"openings.file", "openings.file", kEngines + openings + "genfens = \"8\"\n", true},
+      {"pairings-file", "pairings-file",
+       "format = \"scheduled\"\npairings-file = \"" + pairings.string() + "\"\n" + kEngines, false},
+      {"pairings-file", "pairings-file",
+       "format = \"round-robin\"\npairings-file = \"" + pairings.string() + "\"\n" + kEngines,
+       true},
+      {"engine.nodes", "engine[1].nodes", engines("tc = \"1+0.01\"", cecp, "nodes = 100"), false},
+      {"engine.nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100", cecp, ""), false},
+      {"engine.nodes", "engine[0].nodes", engines("tc = \"1+0.01\"", cecp + "\nnodes = 100", ""),
+       true},
+      {"engine.nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100\n" + cecp, "", ""),
+       true},
+      {"engine.nodes", "each.nodes",
+       engines("tc = \"1+0.01\"\nnodes = 100", "nodes = 5", "nodes = 6"), true},
+      {"engine.book-depth", "engine[0].book-depth",
+       engines("tc = \"1+0.01\"", "book = \"" + book + "\"\nbook-depth = 4", ""), false},
+      {"engine.book-depth", "each.book-depth",
+       engines("tc = \"1+0.01\"\nbook-depth = 4", "book = \"" + book + "\"", ""), false},
+      {"engine.book-depth", "engine[1].book-depth",
+       engines("tc = \"1+0.01\"", "book = \"" + book + "\"", "book-depth = 4"), true},
+      {"engine.book-depth", "each.book-depth", engines("tc = \"1+0.01\"\nbook-depth = 4", "", ""),
+       true},
+  };
+  std::set<std::pair<std::string, bool>> tried;
+  for (const Case& c : cases) {
+    const bool own_output = c.toml.find("[output]") != std::string::npos;
+    const PreflightReport report = preflight(own_output ? c.toml : c.toml + output(""));
+    SCOPED_TRACE(c.field + (c.warns ? " takes no effect in:\n" : " takes effect in:\n") + c.toml);
+    EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+    const auto field_text = [](const PreflightIssue& issue) { return issue.field.text(); };
+    const auto said = std::ranges::count(report.warnings, c.field, field_text);
+    std::string warnings;
+    for (const std::string& line : format_preflight_issues(report.warnings))
+      warnings += line + "\n";
+    ASSERT_EQ(said, c.warns ? 1 : 0) << warnings;
+    tried.emplace(c.key, c.warns);
+    if (!c.warns) continue;
+    const PreflightIssue& warning =
+        *std::ranges::find(report.warnings, c.field, field_text);
+    EXPECT_EQ(warning.severity, IssueSeverity::Warning);
+    EXPECT_FALSE(warning.remediation.empty());
+  }
+  // Each key whose declaration has a condition, and no other, is tried both ways.
+  std::set<std::pair<std::string, bool>> keys;
+  for (const std::string& key : conditioned_keys()) {
+    keys.emplace(key, false);
+    keys.emplace(key, true);
+  }
+  EXPECT_EQ(tried, keys);
+}
+
+// The texts of the new warnings say which key, why, and what to write; draw adjudication that a
+// foreign rule turns off is said as such.
+TEST_F(PreflightTest, KeyWithoutEffectSaysWhyAndWhatWouldMakeItCount) {
+  struct Case {
+    std::string toml;
+    std::string code;
+    std::string field;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"draw-rule = \"cutechess\"\n" + kEngines +
+           "[draw]\nmovenumber = 0\nmovecount = 8\nscore = 10\n",
+       "draw.unused", "draw",
+       "`draw` has no effect under `draw-rule = \"cutechess\"` with `movenumber = 0`: draw "
+       "adjudication is off, where the other rules adjudicate from the first move"},
+      {"clock-start = \"base-plus-increment\"\n[each]\nst = 1\ntimemargin = 5\n"
+       "[[engine]]\nname = \"a\"\ncmd = \"/bin/sh\"\n[[engine]]\nname = \"b\"\ncmd = \"/bin/sh\"\n",
+       "clock_start.unused", "clock-start",
+       "`clock-start` has no effect with `st`: a fixed time per move keeps no clock that could "
+       "start with an increment"},
+      {"format = \"knockout\"\npairing-rule = \"cutechess\"\nseeds = 5\n" + kEngines,
+       "seeds.unused", "seeds",
+       "`seeds` has no effect beyond the 2 engines of the knockout: `seeds = 5` seeds all of them "
+       "in the order written"},
+      {"[each]\ntc = \"1+0.01\"\nbook-depth = 4\n[[engine]]\nname = \"a\"\ncmd = \"/bin/sh\"\n"
+       "[[engine]]\nname = \"b\"\ncmd = \"/bin/sh\"\n",
+       "each.book_depth.unused", "each.book-depth",
+       "`each.book-depth` has no effect without `book`: the engines that take it play no book "
+       "moves"},
+  };
+  for (const Case& c : cases) {
+    const PreflightReport report = preflight(c.toml + output(""));
+    SCOPED_TRACE(c.toml);
+    ASSERT_EQ(report.warnings.size(), 1u) << render_preflight_result(report);
+    EXPECT_EQ(report.warnings[0].code, c.code);
+    EXPECT_EQ(report.warnings[0].field.text(), c.field);
+    EXPECT_EQ(report.warnings[0].problem, c.problem);
+  }
+}
+
 // A run directory that holds files of something else: the run would mix its own into them. What a
 // run leaves there itself (its log, archives, lock, records) is no reason to warn.
 TEST_F(PreflightTest, RunDirectoryHoldingOtherFilesWarns) {
@@ -733,8 +987,8 @@ TEST_F(PreflightTest, OpeningSummaryAndGenfens) {
   EXPECT_EQ(genfens.opening_summary.source, "genfens book.epd");
   EXPECT_TRUE(genfens.opening_summary.generation_required);
   EXPECT_EQ(genfens.opening_summary.selection, "generated");
-  EXPECT_EQ(codes(genfens.warnings), (std::vector<std::string>{"openings.file_unused",
-                                                                "openings.generation_at_start"}));
+  EXPECT_EQ(codes(genfens.warnings),
+            (std::vector<std::string>{"openings.file_unused", "openings.generation_at_start"}));
 
   EXPECT_EQ(count_checks(genfens, "openings"), 0u);
   EXPECT_EQ(genfens.opening_summary.count, std::nullopt);

@@ -1,0 +1,50 @@
+// When a key that a specification writes takes effect. Each function below belongs to one key and
+// answers for a specification that sets it: nothing when the key changes what the run does, or
+// why it changes nothing and what would make it count. A function is decided by the code that
+// reads its key, so it never answers "no effect" for a key that does change the run.
+//
+// The keys of an engine entry are answered for the entry as it plays: laid over `each`
+// (overlay_each). A key written in `each` takes effect when it does for any engine that takes it.
+#pragma once
+
+#include <optional>
+
+#include "config/key_declaration.hpp"
+
+namespace vantorelle {
+
+// Nothing when the key takes effect where it stands.
+using KeyEffect = std::optional<NoEffect>;
+
+namespace key_effects {
+
+// Keys of the tournament.
+KeyEffect rounds(const KeyPlace& place);  // and `games`: an SPRT match sets its own budget
+KeyEffect games(const KeyPlace& place);
+KeyEffect initial_color(const KeyPlace& place);       // a FIDE Dutch Swiss only
+KeyEffect pairing_rule(const KeyPlace& place);        // the formats its value changes
+KeyEffect encounter_order(const KeyPlace& place);     // a knockout under "cutechess"
+KeyEffect seeds(const KeyPlace& place);               // a gauntlet, a "cutechess" knockout
+KeyEffect tie_break_criteria(const KeyPlace& place);  // not in a match
+KeyEffect startpos(const KeyPlace& place);            // Chess960 without `[openings]`
+KeyEffect variant_policy(const KeyPlace& place);      // a variant without `[openings]`
+KeyEffect opening_cycle(const KeyPlace& place);       // games that take openings
+KeyEffect maxmoves_count(const KeyPlace& place);      // with `maxmoves`
+KeyEffect draw_rule(const KeyPlace& place);           // with `[draw]`
+KeyEffect draw(const KeyPlace& place);                // off under "cutechess" with `movenumber = 0`
+KeyEffect resign_rule(const KeyPlace& place);         // with `[resign]`
+KeyEffect score_line(const KeyPlace& place);          // some engine may speak UCI
+KeyEffect clock_start(const KeyPlace& place);         // a `tc` with a first increment
+KeyEffect tb_probe_start(const KeyPlace& place);      // with `[tb]`
+KeyEffect pgn_crashes(const KeyPlace& place);         // with `output.pgn`
+KeyEffect kibitzer(const KeyPlace& place);            // with `output.live-pgn`
+KeyEffect openings_file(const KeyPlace& place);       // without `openings.genfens`
+KeyEffect pairings_file(const KeyPlace& place);       // a scheduled tournament
+
+// Keys of an engine entry or of `[each]`.
+KeyEffect book_depth(const KeyPlace& place);  // with `book`
+KeyEffect nodes(const KeyPlace& place);       // not over CECP
+
+}  // namespace key_effects
+
+}  // namespace vantorelle
