@@ -268,7 +268,7 @@ Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry, const Tou
   profile.book_depth = e.book_depth.value_or(profile.book_depth);
   profile.ponder = e.ponder.value_or(profile.ponder);
   profile.trust = e.trust.value_or(profile.trust);
-  profile.score_line = spec.score_line.value_or(ScoreLine::Last);
+  profile.score_line = effective<&TournamentConfig::score_line>(spec);
   if (auto filled = fill_common_fields(profile, e, spec.resources.priority); !filled) {
     return std::unexpected(std::move(filled).error());
   }

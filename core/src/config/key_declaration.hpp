@@ -2,11 +2,12 @@
 //
 // A declaration holds everything the program knows about one key: its name, the member it is read
 // into and the reader, whether it is required, its documentation, whether it only changes how a
-// run is run (resume accepts a changed value), and the condition under which a key that is set
-// takes no effect. Each record of the specification lists its declarations, in the order of its
-// members, as `RecordKeys<Record>::kList`, a tuple of typed declarations; the reader's field rows,
-// the writers, the key reference, the `[each]` overlay, resume's terms and the preflight's
-// warnings all walk that one list.
+// run is run (resume accepts a changed value), what an optional key left out stands for, whether
+// each game is given its value, and the condition under which a key that is set takes no effect.
+// Each record of the specification lists its declarations, in the order of its members, as
+// `RecordKeys<Record>::kList`, a tuple of typed declarations; the reader's field rows, the writers,
+// the key reference, the `[each]` overlay, resume's terms and the preflight's warnings all walk
+// that one list.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "config/table_reader.hpp"
 #include "util/member_traits.hpp"
@@ -54,18 +56,30 @@ using NoEffectCheck = std::optional<NoEffect> (*)(const KeyPlace& place);
 // only how the run is carried out.
 enum class KeyScope : uint8_t { Term, RunOnly };
 
-template <auto Member, auto Read>
+// The value an optional key stands for when it is left out, for a value that can be held at
+// compile time; other keys have none.
+template <typename Value>
+using FallbackOf =
+    std::conditional_t<std::is_trivially_copyable_v<Value>, std::optional<Value>, std::monostate>;
+
+// `Game`, when not null, is the member of the settings each game is given (GameRules) that the
+// key's effective value fills.
+template <auto Member, auto Read, auto Game = nullptr>
 struct Key {
   using Record = typename detail::MemberOf<decltype(Member)>::Record;
   using Type = typename detail::MemberOf<decltype(Member)>::Type;
   using Value = typename detail::OptionalValue<Type>::Type;
   static constexpr auto kMember = Member;
+  static constexpr auto kGame = Game;
 
   std::string_view name;
   Presence presence = Presence::Defaulted;
   FieldDoc doc{};
   KeyScope scope = KeyScope::Term;
   NoEffectCheck no_effect = nullptr;
+  // What an optional key left out stands for, when the program rather than the feature's absence
+  // decides it; the key reference shows it as the default.
+  FallbackOf<Value> fallback{};
 
   // The reader's row of this key.
   constexpr FieldSpec<Record> row() const {
@@ -81,6 +95,27 @@ struct Key {
   constexpr Key no_effect_when(NoEffectCheck check) const {
     Key out = *this;
     out.no_effect = check;
+    return out;
+  }
+
+  constexpr Key absent_means(Value value) const {
+    static_assert(detail::kIsOptional<Type>, "a plain member holds its default itself");
+    Key out = *this;
+    out.fallback = value;
+    return out;
+  }
+
+  // Each game is given the key's effective value in `GameMember`. An optional key that the game
+  // takes as a plain value stands for the game's default when it is left out.
+  template <auto GameMember>
+  constexpr Key<Member, Read, GameMember> given_to_games() const {
+    using Rules = typename detail::MemberOf<decltype(GameMember)>::Record;
+    using GameType = typename detail::MemberOf<decltype(GameMember)>::Type;
+    Key<Member, Read, GameMember> out{name, presence, doc, scope, no_effect, fallback};
+    if constexpr (!std::is_same_v<GameType, Type>) {
+      static_assert(std::is_same_v<std::optional<GameType>, Type>);
+      out.fallback = Rules{}.*GameMember;
+    }
     return out;
   }
 };
@@ -114,6 +149,49 @@ concept ModelRecord = requires {
 template <ModelRecord Record, typename Visit>
 constexpr void for_each_key(Visit&& visit) {
   std::apply([&](const auto&... declared) { (visit(declared), ...); }, RecordKeys<Record>::kList);
+}
+
+namespace detail {
+
+template <auto A, auto B>
+constexpr bool same_member() {
+  if constexpr (std::is_same_v<decltype(A), decltype(B)>) {
+    return A == B;
+  } else {
+    return false;
+  }
+}
+
+template <auto Member, typename List, size_t... I>
+constexpr size_t key_index(std::index_sequence<I...> /*positions*/) {
+  size_t found = sizeof...(I);
+  ((found = found == sizeof...(I) && same_member<Member, std::tuple_element_t<I, List>::kMember>()
+                ? I
+                : found),
+   ...);
+  return found;
+}
+
+}  // namespace detail
+
+// The declaration of the key read into `Member`.
+template <auto Member>
+constexpr const auto& declaration_of() {
+  using Record = typename detail::MemberOf<decltype(Member)>::Record;
+  using List = std::decay_t<decltype(RecordKeys<Record>::kList)>;
+  constexpr size_t kCount = std::tuple_size_v<List>;
+  constexpr size_t kIndex = detail::key_index<Member, List>(std::make_index_sequence<kCount>{});
+  static_assert(kIndex < kCount, "no key of the record is read into this member");
+  return std::get<kIndex>(RecordKeys<Record>::kList);
+}
+
+// What an optional key stands for in `record`: its value, or its declaration's fallback.
+template <auto Member>
+constexpr auto effective(const typename detail::MemberOf<decltype(Member)>::Record& record) {
+  constexpr auto kFallback = declaration_of<Member>().fallback;
+  static_assert(!std::is_same_v<std::decay_t<decltype(kFallback)>, std::monostate>);
+  static_assert(kFallback.has_value(), "the key declares no value for its absence");
+  return (record.*Member).value_or(*kFallback);
 }
 
 // The reading descriptor of a record, made of its declarations' rows.

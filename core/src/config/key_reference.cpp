@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -215,9 +216,9 @@ std::string type_text() {
   }
 }
 
-// The value a record starts with, as it would be written in the file.
+// A value as it would be written in the file; nothing for a table or a collection.
 template <typename T>
-std::string default_text(const T& value) {
+std::optional<std::string> value_text(const T& value) {
   std::string out;
   if constexpr (std::is_same_v<T, bool>) {
     out = value ? "true" : "false";
@@ -229,13 +230,22 @@ std::string default_text(const T& value) {
     toml::append_string(out, spelling(value));
   } else if constexpr (std::is_same_v<T, std::string>) {
     toml::append_string(out, value);
-  } else if constexpr (ModelRecord<T>) {
-    return "every key at its default";
   } else {
-    static_assert(ListMember<T> || MapMember<T>);
-    return "empty";
+    return std::nullopt;
   }
-  return fmt::format("`{}`", out);
+  return out;
+}
+
+// The value a record starts with, as it would be written in the file.
+template <typename T>
+std::string default_text(const T& value) {
+  if constexpr (ModelRecord<T>) {
+    return "every key at its default";
+  } else if constexpr (ListMember<T> || MapMember<T>) {
+    return "empty";
+  } else {
+    return fmt::format("`{}`", *value_text(value));
+  }
 }
 
 // Markdown table cells may not hold "|".
@@ -332,6 +342,9 @@ class ReferenceWriter {
       absent = spec.doc.when_absent;
     } else if constexpr (OptionalMember<T>) {
       absent = "not set";
+      if constexpr (!std::is_same_v<std::decay_t<decltype(spec.fallback)>, std::monostate>) {
+        if (spec.fallback) absent = value_text(*spec.fallback).value_or(absent);
+      }
     } else {
       absent = default_text(start);
     }

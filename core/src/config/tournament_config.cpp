@@ -1,6 +1,7 @@
 #include "config/tournament_config.hpp"
 
 #include <string_view>
+#include <type_traits>
 
 #include "config/single_table_hint.hpp"
 
@@ -10,6 +11,24 @@ toml::ParseError detail::single_table_error(const toml::Value& value, std::strin
   toml::ParseError error = invalid_type(value, "an array");
   error.message += *single_table_hint(key);
   return error;
+}
+
+GameRules game_rules(const TournamentConfig& config) {
+  GameRules rules;
+  for_each_key<TournamentConfig>([&](const auto& declared) {
+    using Declared = std::decay_t<decltype(declared)>;
+    if constexpr (Declared::kGame != nullptr) {
+      const auto& value = config.*Declared::kMember;
+      if constexpr (std::is_same_v<typename Declared::Type, typename Declared::Value>) {
+        rules.*Declared::kGame = value;
+      } else if constexpr (detail::kIsOptional<std::decay_t<decltype(rules.*Declared::kGame)>>) {
+        rules.*Declared::kGame = value;
+      } else {
+        rules.*Declared::kGame = value.value_or(*declared.fallback);
+      }
+    }
+  });
+  return rules;
 }
 
 ReadResult<TournamentConfig> read_tournament_config(const toml::Value& root) {

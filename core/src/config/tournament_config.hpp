@@ -28,6 +28,22 @@
 
 namespace vantorelle {
 
+// The settings of the tournament each game is given, as the game loop reads them. Each is filled
+// from the key whose declaration names it (`given_to_games`); its initializer is what the key left
+// out stands for.
+struct GameRules {
+  std::optional<uint32_t> maxmoves{};
+  MaxMovesCount maxmoves_count = MaxMovesCount::FullmoveNumber;
+  std::optional<DrawAdjudication> draw{};
+  DrawRule draw_rule = DrawRule::PerSide;
+  std::optional<ResignAdjudication> resign{};
+  std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
+  ClockStart clock_start = ClockStart::Base;
+  bool tb_probe_start = true;  // false: the tables judge only positions reached by a move
+
+  friend bool operator==(const GameRules&, const GameRules&) = default;
+};
+
 struct TournamentConfig {
   std::optional<uint32_t> schema_version{};
   TournamentMode mode = TournamentMode::Engine;
@@ -46,7 +62,6 @@ struct TournamentConfig {
   std::optional<ColorRule> color_rule{};      // absent: each encounter's own colours
   std::optional<uint32_t> round_games{};      // absent: rounds as the format numbers them
   std::optional<PairingRule> pairing_rule{};  // absent: the formats' own pairings
-  // absent: the encounters of a round side by side
   std::optional<EncounterOrder> encounter_order{};
   uint32_t seeds = 1;
   double swiss_bye = 1.0;
@@ -57,18 +72,18 @@ struct TournamentConfig {
   bool armageddon = false;
   VariantKind variant = VariantKind::Standard;
   std::optional<uint32_t> startpos{};
-  std::optional<AdvancePolicy> variant_policy{};  // absent: default
-  std::optional<uint64_t> opening_cycle{};        // absent: the whole opening suite
+  std::optional<AdvancePolicy> variant_policy{};
+  std::optional<uint64_t> opening_cycle{};  // absent: the whole opening suite
   uint64_t wait = 0;
   bool recover = true;
   std::optional<uint32_t> maxmoves{};
-  std::optional<MaxMovesCount> maxmoves_count{};  // absent: the full-move number
-  std::optional<DrawRule> draw_rule{};            // absent: per side
-  std::optional<ResignRule> resign_rule{};        // absent: centipawn scores only, per side
-  std::optional<ScoreLine> score_line{};          // absent: the last line
-  std::optional<ClockStart> clock_start{};        // absent: the base
-  std::optional<bool> tb_probe_start{};           // absent: true
-  std::optional<bool> pgn_crashes{};              // absent: true
+  std::optional<MaxMovesCount> maxmoves_count{};
+  std::optional<DrawRule> draw_rule{};
+  std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
+  std::optional<ScoreLine> score_line{};
+  std::optional<ClockStart> clock_start{};
+  std::optional<bool> tb_probe_start{};
+  std::optional<bool> pgn_crashes{};
   std::vector<EngineConfig> kibitzer{};
   std::optional<uint64_t> max_crashes{};
   std::vector<EngineConfig> engine{};  // document order: the engines are numbered by it
@@ -206,8 +221,8 @@ struct RecordKeys<TournamentConfig> {
                "\"in-turn\" plays each to its end, extensions included, before the next "
                "begins, so no more games are played at once than that encounter still needs. Other "
                "formats ignore it",
-           .when_absent = "\"side-by-side\"",
            .peers = "a translated cutechess-cli knockout at `-concurrency 1` sets \"in-turn\""})
+          .absent_means(EncounterOrder::SideBySide)
           .no_effect_when(key_effects::encounter_order),
       key<&C::seeds, read_u32>(
           "seeds",
@@ -252,6 +267,7 @@ struct RecordKeys<TournamentConfig> {
                       "position is taken (the words of `openings.policy`)",
            .when_absent = "\"default\", as `openings.policy` reads it",
            .peers = "a translated cutechess-cli line without `-repeat` sets `\"game\"`"})
+          .absent_means(AdvancePolicy::Default)
           .no_effect_when(key_effects::variant_policy),
       key<&C::opening_cycle, read_u64>(
           "opening-cycle",
@@ -273,7 +289,8 @@ struct RecordKeys<TournamentConfig> {
       key<&C::maxmoves, read_u32>("maxmoves",
                                   {.meaning = "the game length at which a game is adjudicated a "
                                               "draw, counted as `maxmoves-count` says; at least 1",
-                                   .when_absent = "no limit"}),
+                                   .when_absent = "no limit"})
+          .given_to_games<&GameRules::maxmoves>(),
       key<&C::maxmoves_count, read_enum<MaxMovesCount>>(
           "maxmoves-count",
           {.meaning = "what `maxmoves` counts",
@@ -281,6 +298,7 @@ struct RecordKeys<TournamentConfig> {
            .peers = "a translated cutechess-cli line sets `\"game-plies\"`, a fastchess line "
                     "`\"engine-plies\"`; `maxmoves` alone counts the full-move number, so a game "
                     "from a book position ends sooner"})
+          .given_to_games<&GameRules::maxmoves_count>()
           .no_effect_when(key_effects::maxmoves_count),
       key<&C::draw_rule, read_enum<DrawRule>>(
           "draw-rule",
@@ -291,9 +309,9 @@ struct RecordKeys<TournamentConfig> {
                "(under \"cutechess\" also a book move or one reported at depth 0), with "
                "`movenumber` only gating the decision; under \"cutechess\" a `movenumber` "
                "of 0 turns the rule off",
-           .when_absent = "\"per-side\"",
            .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
                     "`\"fastchess\"`, so `[draw]` counts as that program does"})
+          .given_to_games<&GameRules::draw_rule>()
           .no_effect_when(key_effects::draw_rule),
       key<&C::resign_rule, read_enum<ResignRule>>(
           "resign-rule",
@@ -307,6 +325,7 @@ struct RecordKeys<TournamentConfig> {
            .when_absent = "centipawn scores only, each side its own run; a mate score ends a run",
            .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
                     "`\"fastchess\"`, so `[resign]` counts as that program does"})
+          .given_to_games<&GameRules::resign_rule>()
           .no_effect_when(key_effects::resign_rule),
       key<&C::score_line, read_enum<ScoreLine>>(
           "score-line",
@@ -315,9 +334,9 @@ struct RecordKeys<TournamentConfig> {
                "the move and judged by `[draw]` and `[resign]`: \"last\", the last line "
                "with a score; \"last-exact\", the last line whose score is exact, passing "
                "over lines whose score is a `lowerbound` or an `upperbound`",
-           .when_absent = "\"last\"",
            .peers = "a translated fastchess line sets \"last-exact\"; cutechess-cli takes the last "
                     "line"})
+          .absent_means(ScoreLine::Last)
           .no_effect_when(key_effects::score_line),
       key<&C::clock_start, read_enum<ClockStart>>(
           "clock-start",
@@ -326,27 +345,27 @@ struct RecordKeys<TournamentConfig> {
                       "that a control of an increment alone (\"0+0.05\") gives the first move its "
                       "time. With \"base\" such a control leaves the first move no time and is "
                       "refused",
-           .when_absent = "\"base\"",
            .peers = "a translated cutechess-cli or fastchess line sets "
                     "\"base-plus-increment\"; cutechess-cli refuses a `tc` without a base"})
+          .given_to_games<&GameRules::clock_start>()
           .no_effect_when(key_effects::clock_start),
       key<&C::tb_probe_start, read_bool>(
           "tb-probe-start",
           {.meaning = "whether `[tb]` adjudicates a game that starts in a position the tables hold "
                       "before its first move; false judges only positions reached by a move of the "
                       "game, so the side to move plays once first",
-           .when_absent = "true",
            .peers = "a translated cutechess-cli line with `-tb` sets false: cutechess-cli judges a "
                     "position only after a move"})
+          .given_to_games<&GameRules::tb_probe_start>()
           .no_effect_when(key_effects::tb_probe_start),
       key<&C::pgn_crashes, read_bool>(
           "pgn-crashes",
           {.meaning =
                "whether `output.pgn` takes a game lost by an engine crash; the event log and "
                "the results keep it either way",
-           .when_absent = "true",
            .peers = "a translated fastchess line with `-pgnout` and without `-recover` sets false: "
                     "fastchess leaves such a game out of its PGN"})
+          .absent_means(true)
           .no_effect_when(key_effects::pgn_crashes),
       key<&C::kibitzer, detail::read_entries<EngineConfig, detail::kKibitzerKey>>(
           "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
@@ -379,11 +398,13 @@ struct RecordKeys<TournamentConfig> {
       key<&C::draw, read_table<DrawAdjudication>>(
           "draw", {.meaning = "draw adjudication by the engines' evaluations (the `[draw]` table)",
                    .when_absent = "off"})
+          .given_to_games<&GameRules::draw>()
           .no_effect_when(key_effects::draw),
       key<&C::resign, read_table<ResignAdjudication>>(
           "resign",
           {.meaning = "resign adjudication by the engines' evaluations (the `[resign]` table)",
-           .when_absent = "off"}),
+           .when_absent = "off"})
+          .given_to_games<&GameRules::resign>(),
       key<&C::tb, read_table<TbConfig>>(
           "tb", {.meaning = "adjudication by Syzygy tablebases (the `[tb]` table)",
                  .when_absent = "off"}),
@@ -407,6 +428,9 @@ template <>
 inline const RecordDescriptor<TournamentConfig>& descriptor_of<TournamentConfig>() {
   return keyed_descriptor<TournamentConfig>();
 }
+
+// The game settings of `config`, from the keys declared as given to games.
+GameRules game_rules(const TournamentConfig& config);
 
 // The root table of a parsed document; the first reading failure otherwise.
 ReadResult<TournamentConfig> read_tournament_config(const toml::Value& root);

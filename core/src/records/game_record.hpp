@@ -8,27 +8,28 @@
 
 #include "clock/time_control.hpp"
 #include "color.hpp"
-#include "config/adjudication.hpp"
 #include "config/enums.hpp"
+#include "config/tournament_config.hpp"
 #include "records/game_result.hpp"
 
 namespace vantorelle {
 
-// What the game worker tells the game loop about a game besides its position; the loop copies
-// it whole into the record.
-struct GameSetup {
+// What the game worker tells the game loop about a game besides its position: the tournament's
+// rules of every game, and this game's place. The loop copies it whole into the record.
+struct GameSetup : GameRules {
   std::optional<OpeningInfo> opening{};
   std::uint64_t game = 0;
   std::uint64_t pair = 0;
   std::uint32_t round = 0;
-  std::optional<std::uint32_t> maxmoves{};
-  MaxMovesCount maxmoves_count = MaxMovesCount::FullmoveNumber;
-  std::optional<DrawAdjudication> draw{};
-  DrawRule draw_rule = DrawRule::PerSide;
-  std::optional<ResignAdjudication> resign{};
-  std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
-  ClockStart clock_start = ClockStart::Base;
-  bool tb_probe_start = true;  // false: the tables judge only positions reached by a move
+
+  // The setup of game `game` of pair `pair` in round `round`, under the default rules.
+  static GameSetup at(std::uint64_t game, std::uint64_t pair, std::uint32_t round) {
+    GameSetup setup;
+    setup.game = game;
+    setup.pair = pair;
+    setup.round = round;
+    return setup;
+  }
   friend bool operator==(const GameSetup&, const GameSetup&) = default;
 };
 
@@ -49,7 +50,7 @@ struct GameRecord {
   GameSetup setup{};
   std::string white{};  // display names
   std::string black{};
-  std::optional<std::string> start_fen{};  // absent for the standard initial position
+  std::optional<std::string> start_fen{};       // absent for the standard initial position
   VariantKind variant = VariantKind::Standard;  // the rules played under
   GameResult result{};
   std::vector<MoveRecord> moves{};  // its length is the ply count

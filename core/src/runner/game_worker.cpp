@@ -93,19 +93,12 @@ Result<ChessGame> opening_position(const Opening& opening) {
 }
 
 GameSetup game_setup(const GameJob& job, const TournamentConfig& config) {
-  GameSetup setup{.game = job.game, .pair = job.pair, .round = job.round};
+  GameSetup setup = GameSetup::at(job.game, job.pair, job.round);
+  static_cast<GameRules&>(setup) = game_rules(config);
   const Opening& opening = *job.opening;
   if (opening.setup_fen || !opening.moves.empty()) {
     setup.opening = OpeningInfo{opening.index, opening.label, opening.fen, opening.san_line};
   }
-  setup.maxmoves = config.maxmoves;
-  setup.maxmoves_count = config.maxmoves_count.value_or(MaxMovesCount::FullmoveNumber);
-  setup.draw_rule = config.draw_rule.value_or(DrawRule::PerSide);
-  setup.draw = config.draw;
-  setup.resign = config.resign;
-  setup.resign_rule = config.resign_rule;
-  setup.clock_start = config.clock_start.value_or(ClockStart::Base);
-  setup.tb_probe_start = config.tb_probe_start.value_or(true);
   return setup;
 }
 

@@ -92,7 +92,8 @@ std::vector<std::string> participant_names(const Tournament& tournament) {
 }
 
 bool pgn_takes_game(const TournamentConfig& config, const GameResult& result) {
-  return config.pgn_crashes.value_or(true) || result.reason != Termination::EngineCrash;
+  return effective<&TournamentConfig::pgn_crashes>(config) ||
+         result.reason != Termination::EngineCrash;
 }
 
 PgnContext run_pgn_context(const TournamentConfig& config) {

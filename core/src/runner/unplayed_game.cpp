@@ -70,8 +70,8 @@ GameRecord withdrawal_forfeit(const GameJob& job, const EngineProfile& white,
                               const EngineProfile& black,
                               const std::optional<std::string>& white_reason,
                               const std::optional<std::string>& black_reason, EventBus& bus) {
-  return *decide_without_play(GameSetup{.game = job.game, .pair = job.pair, .round = job.round},
-                              std::nullopt, VariantKind::Standard, white, black,
+  return *decide_without_play(GameSetup::at(job.game, job.pair, job.round), std::nullopt,
+                              VariantKind::Standard, white, black,
                               forfeit_result(white_reason, black_reason), {}, nullptr, bus);
 }
 

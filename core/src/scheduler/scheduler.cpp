@@ -109,7 +109,7 @@ Result<Scheduler> build_scheduler(const TournamentConfig& config,
                                    .seeds = at_least_one(config.seeds)};
   scheduler.advance_policy_ = config.openings
                                   ? config.openings->policy
-                                  : config.variant_policy.value_or(AdvancePolicy::Default);
+                                  : effective<&TournamentConfig::variant_policy>(config);
   scheduler.suite_ = std::move(*plan);
   scheduler.cycle_length_ = opening_cycle(config, scheduler.suite_.get());
   scheduler.format_ = format_schedule(config, scheduler.shape_, scheduler.participants_, services,

@@ -32,7 +32,7 @@ EngineProfile engine_profile(std::string name, std::string cmd, std::vector<std:
 struct EngineGame {
   EngineProfile white_profile;
   EngineProfile black_profile;
-  GameSetup setup{.game = 1, .pair = 1, .round = 1};
+  GameSetup setup = GameSetup::at(1, 1, 1);
   // Both engines in one wait set, as a game worker starts them; each in its own when null.
   std::shared_ptr<EngineWaitSet> waits = nullptr;
 

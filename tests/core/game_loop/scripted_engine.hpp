@@ -132,7 +132,7 @@ struct GameTable {
   const PolyglotBook* black_book = nullptr;
   const TablebaseHandle* tablebase = nullptr;
   RunControl* control = nullptr;
-  GameSetup setup{.game = 7, .pair = 3, .round = 2};
+  GameSetup setup = GameSetup::at(7, 3, 2);
 
   PlayedGame play(ChessGame game) {
     EventBus bus;
