@@ -11,7 +11,7 @@ namespace vantorelle {
 namespace {
 
 template <typename E>
-json::Expected<E> read_enum(const json::Value& v) {
+json::Expected<E> read_json_enum(const json::Value& v) {
   std::span<const std::string_view> names = enum_spellings<E>();
   if (auto n = v.as_u64()) {
     if (*n < names.size()) return static_cast<E>(*n);
@@ -88,11 +88,11 @@ void write_json(json::Writer& w, const HumanResultEvent& result) {
 }
 
 json::Expected<PlayerStatus> read_player_status(const json::Value& v) {
-  return read_enum<PlayerStatus>(v);
+  return read_json_enum<PlayerStatus>(v);
 }
 
 json::Expected<HumanResultKind> read_human_result_kind(const json::Value& v) {
-  return read_enum<HumanResultKind>(v);
+  return read_json_enum<HumanResultKind>(v);
 }
 
 json::Expected<HumanPlayerEvent> read_human_player_event(const json::Value& v) {
