@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "config/key_declaration.hpp"
+#include "config/key_refusals.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -57,7 +58,8 @@ struct RecordKeys<ResignAdjudication> {
   static constexpr auto kList = std::make_tuple(
       required_key<&ResignAdjudication::movecount, read_u32>(
           "movecount", {.meaning = "a side loses once it made this many moves in a row with its "
-                                   "evaluation at most -`score`; at least 1"}),
+                                   "evaluation at most -`score`; at least 1"})
+          .refuse_when(key_refusals::resign_movecount),
       required_key<&ResignAdjudication::score, read_u32>(
           "score", {.meaning = "the evaluation bound, in centipawns",
                     .peers = "cutechess-cli and fastchess `-resign` start from movecount 3, score "

@@ -17,6 +17,7 @@
 #include "config/enums.hpp"
 #include "config/key_declaration.hpp"
 #include "config/key_effects.hpp"
+#include "config/key_refusals.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -103,9 +104,11 @@ struct RecordKeys<EngineConfig> {
           "bronstein", {.meaning = "Bronstein delay of a `tc` session control, in milliseconds"}),
       key<&EngineConfig::hourglass, read_bool>(
           "hourglass", {.meaning = "hourglass clock: the time a side uses goes to its opponent"}),
-      key<&EngineConfig::depth, read_u32>("depth", {.meaning = "depth limit of each search"}),
+      key<&EngineConfig::depth, read_u32>("depth", {.meaning = "depth limit of each search"})
+          .refuse_when(key_refusals::depth),
       key<&EngineConfig::nodes, read_u64>("nodes", {.meaning = "node limit of each search"})
-          .no_effect_when(key_effects::nodes),
+          .no_effect_when(key_effects::nodes)
+          .refuse_when(key_refusals::nodes),
       key<&EngineConfig::ponder, read_bool>(
           "ponder",
           {.meaning = "the engine thinks on the opponent's time", .when_absent = "false"}),
@@ -149,12 +152,14 @@ struct RecordKeys<EngineConfig> {
       key<&EngineConfig::start_timeout, read_u64>(
           "start-timeout",
           {.meaning = "milliseconds allowed for the start-up handshake", .when_absent = "10000"})
-          .run_only(),
+          .run_only()
+          .refuse_when(key_refusals::start_timeout),
       key<&EngineConfig::stall_timeout, read_u64>(
           "stall-timeout", {.meaning = "milliseconds of grace after a search's time budget before "
                                        "the engine counts as stalled, at least 1",
                             .when_absent = "10000"})
-          .run_only(),
+          .run_only()
+          .refuse_when(key_refusals::stall_timeout),
       key<&EngineConfig::resource_threads, read_u32>(
           "resource-threads", {.meaning = "search threads the engine uses, at least 1",
                                .when_absent = "the `Threads` option, else 1"})

@@ -191,40 +191,4 @@ Keyed<void> check_engine_texts(std::string_view role, std::string_view name,
   return {};
 }
 
-Keyed<void> check_search_limits(std::string_view role, std::string_view name,
-                                const EngineProfile& profile) {
-  for (auto [key, zero] :
-       {std::pair{"depth", profile.depth == 0u}, {"nodes", profile.nodes == 0u}}) {
-    if (zero) {
-      return config_fault(key, fmt::format("{} '{}': `{}` must be at least 1", role, name, key),
-                          fmt::format("Write `{}` = 1 or more, or leave it out for no limit.", key));
-    }
-  }
-  // With no time for its handshake every start of a sound engine would fail as the engine's own,
-  // and with no grace after its budget every search would end as a stall.
-  const EngineProfile usual;
-  const struct {
-    std::string_view key;
-    uint64_t ms;
-    uint64_t usual_ms;
-    std::string_view what;
-  } timeouts[] = {
-      {"start-timeout", profile.start_timeout_ms, usual.start_timeout_ms,
-       "to answer its handshake"},
-      {"stall-timeout", profile.stall_timeout_ms, usual.stall_timeout_ms,
-       "to answer once its search budget is spent"},
-  };
-  for (const auto& timeout : timeouts) {
-    if (timeout.ms != 0) continue;
-    return config_fault(
-        KeyPath(timeout.key),
-        fmt::format("{} '{}': `{}` must be at least 1 ms: it is the time the {} has {}; leave it "
-                    "out for {}",
-                    role, name, timeout.key, role, timeout.what, timeout.usual_ms),
-        fmt::format("Write `{}` in milliseconds, such as `{} = {}`.", timeout.key, timeout.key,
-                    timeout.usual_ms));
-  }
-  return {};
-}
-
 }  // namespace vantorelle

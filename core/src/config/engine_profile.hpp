@@ -90,10 +90,4 @@ Keyed<TimeControl> fixed_move_time(std::string_view role, std::string_view name,
 Keyed<void> check_engine_texts(std::string_view role, std::string_view name,
                                const EngineProfile& profile);
 
-// A depth or node limit of 0 would reach the engine as "go depth 0" or "go nodes 0", which
-// engines take as no limit at all; a start timeout of 0 fails every start, and a stall timeout of 0
-// every search: refused naming the entry and the key.
-Keyed<void> check_search_limits(std::string_view role, std::string_view name,
-                                const EngineProfile& profile);
-
 }  // namespace vantorelle

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "config/record_fields.hpp"
+#include "config/refused_keys.hpp"
 #include "util/ascii.hpp"
 #include "util/number_reading.hpp"
 #include "util/unicode.hpp"
@@ -275,7 +276,7 @@ Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry, const Tou
   if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {
     return std::unexpected(std::move(texts).error());
   }
-  if (auto limits = check_search_limits(kRole, profile.name, profile); !limits) {
+  if (auto limits = refuse_entry_values(e, KeyHolder{kRole, profile.name}); !limits) {
     return std::unexpected(std::move(limits).error());
   }
   names_given.add(profile.name);

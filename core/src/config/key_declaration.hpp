@@ -3,11 +3,12 @@
 // A declaration holds everything the program knows about one key: its name, the member it is read
 // into and the reader, whether it is required, its documentation, whether it only changes how a
 // run is run (resume accepts a changed value), what an optional key left out stands for, whether
-// each game is given its value, and the condition under which a key that is set takes no effect.
+// each game is given its value, the condition under which a key that is set takes no effect, and
+// the values it refuses whatever else the specification says.
 // Each record of the specification lists its declarations, in the order of its members, as
 // `RecordKeys<Record>::kList`, a tuple of typed declarations; the reader's field rows, the writers,
-// the key reference, the `[each]` overlay, resume's terms and the preflight's warnings all walk
-// that one list.
+// the key reference, the `[each]` overlay, resume's terms, validation's refusals of single values
+// and the preflight's warnings all walk that one list.
 #pragma once
 
 #include <array>
@@ -52,6 +53,25 @@ struct KeyPlace {
 // Nothing when the key takes effect where it stands; otherwise why not, and the remedy.
 using NoEffectCheck = std::optional<NoEffect> (*)(const KeyPlace& place);
 
+// Why a key's value is refused on its own, and what to write instead.
+struct Refusal {
+  std::string message;
+  std::string remedy;  // a sentence: what to write instead
+};
+
+// Who holds a key, for a refusal that names it: an `[[engine]]` or `[[kibitzer]]` entry, by its
+// role ("engine", "kibitzer") and the name it plays under; empty for the keys of other tables.
+struct KeyHolder {
+  std::string_view role;
+  std::string_view name;
+};
+
+// Nothing when the value may stand; otherwise the refusal. The value alone decides; the holder
+// only words the message. Asked only of a value that is written (an optional key that holds one)
+// or that a plain member holds.
+template <typename Value>
+using RefusalCheck = std::optional<Refusal> (*)(const Value& value, const KeyHolder& holder);
+
 // Whether a changed value changes what the games measure (a term, which a resumed run keeps) or
 // only how the run is carried out.
 enum class KeyScope : uint8_t { Term, RunOnly };
@@ -80,6 +100,7 @@ struct Key {
   // What an optional key left out stands for, when the program rather than the feature's absence
   // decides it; the key reference shows it as the default.
   FallbackOf<Value> fallback{};
+  RefusalCheck<Value> refusal = nullptr;
 
   // The reader's row of this key.
   constexpr FieldSpec<Record> row() const {
@@ -98,6 +119,12 @@ struct Key {
     return out;
   }
 
+  constexpr Key refuse_when(RefusalCheck<Value> check) const {
+    Key out = *this;
+    out.refusal = check;
+    return out;
+  }
+
   constexpr Key absent_means(Value value) const {
     static_assert(detail::kIsOptional<Type>, "a plain member holds its default itself");
     Key out = *this;
@@ -111,7 +138,7 @@ struct Key {
   constexpr Key<Member, Read, GameMember> given_to_games() const {
     using Rules = typename detail::MemberOf<decltype(GameMember)>::Record;
     using GameType = typename detail::MemberOf<decltype(GameMember)>::Type;
-    Key<Member, Read, GameMember> out{name, presence, doc, scope, no_effect, fallback};
+    Key<Member, Read, GameMember> out{name, presence, doc, scope, no_effect, fallback, refusal};
     if constexpr (!std::is_same_v<GameType, Type>) {
       static_assert(std::is_same_v<std::optional<GameType>, Type>);
       out.fallback = Rules{}.*GameMember;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "config/refused_keys.hpp"
+
 namespace vantorelle {
 namespace {
 
@@ -35,7 +37,7 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
   if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {
     return std::unexpected(std::move(texts).error());
   }
-  if (auto limits = check_search_limits(kRole, profile.name, profile); !limits) {
+  if (auto limits = refuse_entry_values(entry, KeyHolder{kRole, profile.name}); !limits) {
     return std::unexpected(std::move(limits).error());
   }
   return profile;

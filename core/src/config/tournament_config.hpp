@@ -18,6 +18,7 @@
 #include "config/human_player.hpp"
 #include "config/key_declaration.hpp"
 #include "config/key_effects.hpp"
+#include "config/key_refusals.hpp"
 #include "config/openings_config.hpp"
 #include "config/output_config.hpp"
 #include "config/resource_policy.hpp"
@@ -160,7 +161,8 @@ struct RecordKeys<TournamentConfig> {
       key<&C::rounds, read_u32>("rounds",
                                 {.meaning = "how many times the schedule is played (a Swiss: how "
                                             "many rounds); not used by a match with `[sprt]`"})
-          .no_effect_when(key_effects::rounds),
+          .no_effect_when(key_effects::rounds)
+          .refuse_when(key_refusals::rounds),
       key<&C::games, read_u32>(
           "games",
           {.meaning =
@@ -168,7 +170,8 @@ struct RecordKeys<TournamentConfig> {
            .peers =
                "cutechess-cli and fastchess `-games` mean the same; fastchess `-repeat N` also "
                "sets it to N"})
-          .no_effect_when(key_effects::games),
+          .no_effect_when(key_effects::games)
+          .refuse_when(key_refusals::games),
       key<&C::repeat, read_bool>(
           "repeat",
           {.meaning = "the second game of each pair replays the first one's opening, with colours "
@@ -239,7 +242,8 @@ struct RecordKeys<TournamentConfig> {
           .run_only(),
       key<&C::concurrency, read_usize>("concurrency",
                                        {.meaning = "games played at the same time, at least 1"})
-          .run_only(),
+          .run_only()
+          .refuse_when(key_refusals::concurrency),
       key<&C::resources, read_table<ResourcePolicy>>(
           "resources", {.meaning = "thread and memory caps, CPU placement and process priority of "
                                    "the engines (the `[resources]` table)"})
@@ -290,7 +294,8 @@ struct RecordKeys<TournamentConfig> {
                                   {.meaning = "the game length at which a game is adjudicated a "
                                               "draw, counted as `maxmoves-count` says; at least 1",
                                    .when_absent = "no limit"})
-          .given_to_games<&GameRules::maxmoves>(),
+          .given_to_games<&GameRules::maxmoves>()
+          .refuse_when(key_refusals::maxmoves),
       key<&C::maxmoves_count, read_enum<MaxMovesCount>>(
           "maxmoves-count",
           {.meaning = "what `maxmoves` counts",

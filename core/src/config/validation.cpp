@@ -9,6 +9,7 @@
 
 #include "config/engine_resolution.hpp"
 #include "config/fide_dutch_check.hpp"
+#include "config/refused_keys.hpp"
 #include "config/tie_break_check.hpp"
 
 namespace vantorelle {
@@ -112,9 +113,9 @@ Checked check_format(const TournamentConfig& spec, size_t n) {
                         "Write `seeds = 1` or more, or leave it out for 1.");
   }
   if (spec.format == FormatKind::Gauntlet && spec.seeds >= n) {
-    return config_fault("seeds", "gauntlet: `seeds` must leave at least one pool engine",
-                        fmt::format("Write `seeds = {}` or fewer, or add engines.",
-                                    n == 0 ? 0 : n - 1));
+    return config_fault(
+        "seeds", "gauntlet: `seeds` must leave at least one pool engine",
+        fmt::format("Write `seeds = {}` or fewer, or add engines.", n == 0 ? 0 : n - 1));
   }
   if (spec.format == FormatKind::Scheduled && !spec.pairings_file) {
     return config_fault("pairings-file", "format `scheduled` requires `pairings-file`",
@@ -184,33 +185,10 @@ Checked check_record_names(const TournamentConfig& spec) {
   return {};
 }
 
-// Zero is no count a user means: the schedule would still play one game per encounter and one
-// round, and a length limit of 0 would draw every game before its first move.
-Checked check_counts(const TournamentConfig& spec) {
-  if (spec.games == 0) {
-    return config_fault("games",
-                        "`games` must be at least 1: it is the number of games per encounter",
-                        "Write `games = 2` to play each opening with both colours, or "
-                        "`games = 1`.");
-  }
-  if (spec.rounds == 0) {
-    return config_fault("rounds",
-                        "`rounds` must be at least 1: it is the number of rounds, each pairing "
-                        "the engines once",
-                        "Write `rounds = 1` or more, or leave it out for 1.");
-  }
-  if (spec.maxmoves == 0u) {
-    return config_fault(
-        "maxmoves", "`maxmoves` must be at least 1; leave it out for games without a length limit",
-        "Write the number of moves after which a game is drawn, or leave `maxmoves` out.");
-  }
-  return {};
-}
-
-// A run of 0 moves is reached before any evaluation is judged: every game would be adjudicated at
-// its first move, whatever the scores. Under cutechess-cli's draw rule a `movenumber` of 0 turns
-// the draw rule off, and its count then decides nothing.
-Checked check_adjudication_counts(const TournamentConfig& spec) {
+// A run of 0 moves is reached before any evaluation is judged: every game would be adjudicated a
+// draw at its first move, whatever the scores. Under cutechess-cli's draw rule a `movenumber` of 0
+// turns the draw rule off, and its count then decides nothing.
+Checked check_draw_count(const TournamentConfig& spec) {
   const bool draw_off =
       spec.draw && spec.draw_rule == DrawRule::Cutechess && spec.draw->movenumber == 0;
   if (spec.draw && spec.draw->movecount == 0 && !draw_off) {
@@ -219,13 +197,6 @@ Checked check_adjudication_counts(const TournamentConfig& spec) {
                         "draw at its first move, whatever the scores",
                         "Write the number of moves in a row each side must stay within `score`, "
                         "such as `movecount = 8`, or leave `[draw]` out.");
-  }
-  if (spec.resign && spec.resign->movecount == 0) {
-    return config_fault("resign.movecount",
-                        "`resign.movecount` must be at least 1: with 0 no run of losing scores is "
-                        "needed, and games are adjudicated lost from their first move",
-                        "Write the number of moves in a row a side must score at most -`score`, "
-                        "such as `movecount = 3`, or leave `[resign]` out.");
   }
   return {};
 }
@@ -260,14 +231,10 @@ Keyed<std::vector<EngineProfile>> check_engine_tournament(const TournamentConfig
   auto profiles = resolve_engines(spec);
   if (!profiles) return profiles;
   Checked checked = check_record_names(spec);
-  if (checked) checked = check_counts(spec);
-  if (checked) checked = check_adjudication_counts(spec);
+  if (checked) checked = refuse_single_values(spec);
+  if (checked) checked = check_draw_count(spec);
   if (checked) checked = check_tie_breaks(spec);
   if (checked) checked = check_format(spec, n);
-  if (checked && spec.concurrency < 1) {
-    checked = config_fault("concurrency", "concurrency must be at least 1",
-                           "Write the number of games to play at once, such as `concurrency = 1`.");
-  }
   if (checked) checked = check_resource_limits(spec.resources, *profiles);
   if (!checked) return std::unexpected(std::move(checked).error());
   return profiles;
