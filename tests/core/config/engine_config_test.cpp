@@ -11,19 +11,19 @@
 namespace vantorelle::config_test {
 namespace {
 
-constexpr const char* kEngineKeys =
-    "one of `name`, `cmd`, `dir`, `args`, `env`, `proto`, `tc`, `st`, `delay`, `bronstein`, "
-    "`hourglass`, `depth`, `nodes`, `ponder`, `option`, `init`, `restart`, `timemargin`, "
-    "`overhead`, `book`, `book-depth`, `whitepov`, `trust`, `start-timeout`, `stall-timeout`, "
-    "`resource-threads`, `resource-memory-mb`, `priority`";
+// Every key of an engine entry, in declaration order, as the unknown-field message lists them.
+std::string engine_keys() {
+  return one_of(declared_names<EngineConfig>());
+}
 
 std::string unknown(const char* key) {
-  return unknown_field(key, kEngineKeys);
+  return unknown_field(key, engine_keys());
 }
 
 // The reading's own words, then the user's.
 const std::string kOptionMismatch = "data did not match any variant of untagged enum OptionValue";
-const std::string kOptionKinds = kOptionMismatch + ": an engine option is a boolean, an integer or a string";
+const std::string kOptionKinds =
+    kOptionMismatch + ": an engine option is a boolean, an integer or a string";
 
 TEST(EngineConfig, ReadsEveryKeyAndRefusesWhatDoesNotFit) {
   const ReadCase<std::optional<EngineConfig>> cases[] = {
@@ -40,15 +40,21 @@ TEST(EngineConfig, ReadsEveryKeyAndRefusesWhatDoesNotFit) {
       {"[each]\noption.Min = -9223372036854775808\n", EngineConfig{.option = {{"Min", INT64_MIN}}}},
       {"[each]\nenv = { B = \"2\", A = \"\" }\nargs = []\ninit = [\"x\", \"y\"]\n",
        EngineConfig{.env = {{"A", ""}, {"B", "2"}}, .init = {"x", "y"}}},
-      {"[each]\ndepth = \"5\"\nzzz = 1\n", "invalid type: string \"5\", expected a whole number from 0 to 4294967295"},
+      {"[each]\ndepth = \"5\"\nzzz = 1\n",
+       "invalid type: string \"5\", expected a whole number from 0 to 4294967295"},
       {"[each]\ndepth = \"5\"\naaa = 1\n", unknown("aaa")},
       {"[each]\nbook_depth = 1\n", unknown("book_depth")},
       {"[each]\nName = \"x\"\n", unknown("Name")},
       {"[each]\ninitstr = [\"x\"]\n", unknown("initstr")},
-      {"[each]\ndepth = 4294967296\n", "invalid value: integer `4294967296`, expected a whole number from 0 to 4294967295"},
-      {"[each]\ndepth = -1\n", "invalid value: integer `-1`, expected a whole number from 0 to 4294967295"},
-      {"[each]\nnodes = -5\n", "invalid value: integer `-5`, expected a whole number from 0 to 18446744073709551615"},
-      {"[each]\nnodes = 1.5\n", "invalid type: floating point `1.5`, expected a whole number from 0 to 18446744073709551615"},
+      {"[each]\ndepth = 4294967296\n",
+       "invalid value: integer `4294967296`, expected a whole number from 0 to 4294967295"},
+      {"[each]\ndepth = -1\n",
+       "invalid value: integer `-1`, expected a whole number from 0 to 4294967295"},
+      {"[each]\nnodes = -5\n",
+       "invalid value: integer `-5`, expected a whole number from 0 to 18446744073709551615"},
+      {"[each]\nnodes = 1.5\n",
+       "invalid type: floating point `1.5`, expected a whole number from 0 to "
+       "18446744073709551615"},
       {"[each]\nst = \"1\"\n", "invalid type: string \"1\", expected a number"},
       {"[each]\ndir = 1\n", "invalid type: integer `1`, expected a path written as a string"},
       {"[each]\nponder = \"yes\"\n", "invalid type: string \"yes\", expected a boolean"},
@@ -65,13 +71,14 @@ TEST(EngineConfig, ReadsEveryKeyAndRefusesWhatDoesNotFit) {
       {"[each]\noption = { Hash = { a = 1 } }\n", kOptionKinds},
       {"[each]\noption = { Hash = 1979-05-27 }\n", kOptionKinds},
       {"[each]\noption = { Hash = 9223372036854775808 }\n",
-       kOptionMismatch + ": an integer option must fit in 64 bits; write it in quotes, as a string"},
+       kOptionMismatch +
+           ": an integer option must fit in 64 bits; write it in quotes, as a string"},
       {"[each]\nproto = \"uci \"\n",
        "unknown variant `uci `, expected one of `uci`, `cecp`, `auto`"},
       {"[each]\nproto = \"off\"\n", "unknown variant `off`, expected one of `uci`, `cecp`, `auto`"},
       {"[each]\nrestart = \"off\"\n", EngineConfig{.restart = RestartMode::Off}},
       {"each = 5\n", "invalid type: integer `5`, expected a table"},
-      {"each = 1979-05-27\n", unknown_field("$__toml_private_datetime", kEngineKeys)},
+      {"each = 1979-05-27\n", unknown_field("$__toml_private_datetime", engine_keys())},
       // Positional form: only `args`, `env`, `option` and `init` have defaults.
       {"each = []\n", "invalid length 0, expected a table, or an array of 28 values"},
       {"each = [\"n\", \"c\", \"d\"]\n",

@@ -1,9 +1,12 @@
 // A specification as compact JSON (declaration order) and as a JSON value tree (byte order).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/json_writer.hpp"
@@ -20,28 +23,73 @@ std::string compact(const std::string& toml) {
   return out.substr(1);
 }
 
+// Renderings of keys by name, in no particular order.
+using Pinned = std::vector<std::pair<std::string_view, std::string>>;
+
+// The compact JSON of a `Record`: its declared keys in declaration order, each with the rendering
+// `pinned` gives it (a later entry wins), or null. Only the keys that are set or have a default are
+// written out in these tests, so a new optional key changes nothing here; a pinned name that is not
+// a key fails.
+template <ModelRecord Record>
+std::string rendering(const Pinned& pinned) {
+  const std::vector<std::string> names = declared_names<Record>();
+  for (const auto& entry : pinned) {
+    EXPECT_NE(std::find(names.begin(), names.end(), entry.first), names.end())
+        << entry.first << " is not a key of " << RecordKeys<Record>::kTypeName;
+  }
+  std::string out = "{";
+  for (const std::string& name : names) {
+    if (out.size() > 1) out += ',';
+    auto value = std::find_if(pinned.rbegin(), pinned.rend(),
+                              [&](const auto& entry) { return entry.first == name; });
+    out += "\"" + name + "\":" + (value == pinned.rend() ? "null" : value->second);
+  }
+  return out + "}";
+}
+
+Pinned operator+(Pinned base, const Pinned& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
+// What the top level of every specification holds unless it says otherwise.
+const Pinned kTopLevelDefaults = {
+    {"mode", R"("engine")"},
+    {"format", R"("match")"},
+    {"pairing-system", R"("score-swiss-legacy")"},
+    {"dutch-backend", R"("bbp-pairings")"},
+    {"initial-color", R"("white")"},
+    {"rounds", "1"},
+    {"games", "2"},
+    {"repeat", "true"},
+    {"noswap", "false"},
+    {"reverse", "false"},
+    {"seeds", "1"},
+    {"swiss-bye", "1.0"},
+    {"concurrency", "1"},
+    {"resources",
+     R"({"max-threads":null,"max-memory-mb":null,"affinity":"off","priority":"normal"})"},
+    {"armageddon", "false"},
+    {"variant", R"("standard")"},
+    {"wait", "0"},
+    {"recover", "true"},
+    {"kibitzer", "[]"},
+    {"engine", "[]"},
+    {"player", "[]"},
+    {"output", R"({"dir":null,"pgn":null,"epd":null,"jsonl":null,"live-pgn":null,)"
+               R"("rating-interval":null,"outcome-interval":null,"quiet":false,"debug":false,)"
+               R"("pgn-pv":false,"keep-logs":null})"},
+};
+
+// What an engine entry, a kibitzer or `[each]` holds unless it says otherwise.
+const Pinned kEngineDefaults = {{"args", "[]"}, {"env", "{}"}, {"option", "{}"}, {"init", "[]"}};
+
 TEST(ConfigJson, OneEngineAndOneTimeControl) {
+  const std::string engine = rendering<EngineConfig>(
+      kEngineDefaults + Pinned{{"name", R"("sf")"}, {"cmd", R"("sf")"}, {"tc", R"("10+0.1")"}});
   EXPECT_EQ(
       compact("[[engine]]\nname = \"sf\"\ncmd = \"sf\"\ntc = \"10+0.1\"\n"),
-      R"({"schema-version":null,"mode":"engine","event":null,"site":null,"format":"match",)"
-      R"("pairing-system":"score-swiss-legacy","dutch-backend":"bbp-pairings",)"
-      R"("pairing-engine":null,"initial-color":"white","rounds":1,"games":2,"repeat":true,)"
-      R"("noswap":false,"reverse":false,"color-rule":null,"round-games":null,"pairing-rule":null,"encounter-order":null,"seeds":1,"swiss-bye":1.0,"tie-breaks":null,)"
-      R"("concurrency":1,"resources":{"max-threads":null,"max-memory-mb":null,)"
-      R"("affinity":"off","priority":"normal"},"seed":null,"armageddon":false,)"
-      R"("variant":"standard","startpos":null,"variant-policy":null,"opening-cycle":null,"wait":0,"recover":true,"maxmoves":null,)"
-      R"("maxmoves-count":null,"draw-rule":null,"resign-rule":null,"score-line":null,"clock-start":null,"tb-probe-start":null,"pgn-crashes":null,)"
-      R"("kibitzer":[],"max-crashes":null,"engine":[{"name":"sf","cmd":"sf","dir":null,)"
-      R"("args":[],"env":{},"proto":null,"tc":"10+0.1","st":null,"delay":null,)"
-      R"("bronstein":null,"hourglass":null,"depth":null,"nodes":null,"ponder":null,)"
-      R"("option":{},"init":[],"restart":null,"timemargin":null,"overhead":null,"book":null,)"
-      R"("book-depth":null,"whitepov":null,"trust":null,"start-timeout":null,)"
-      R"("stall-timeout":null,"resource-threads":null,"resource-memory-mb":null,)"
-      R"("priority":null}],"player":[],"each":null,"openings":null,"draw":null,)"
-      R"("resign":null,"tb":null,"sprt":null,"pairings-file":null,"output":{"dir":null,)"
-      R"("pgn":null,"epd":null,"jsonl":null,"live-pgn":null,"rating-interval":null,)"
-      R"("outcome-interval":null,"quiet":false,"debug":false,"pgn-pv":false,)"
-      R"("keep-logs":null}})");
+      rendering<TournamentConfig>(kTopLevelDefaults + Pinned{{"engine", "[" + engine + "]"}}));
 }
 
 const std::string kEveryTable = R"(
@@ -85,38 +133,39 @@ dir = "d"
 )";
 
 TEST(ConfigJson, EveryTableAndValueForm) {
+  const std::string kibitzer =
+      rendering<EngineConfig>(kEngineDefaults + Pinned{{"cmd", R"("k")"}, {"st", "null"}});
+  const std::string each = rendering<EngineConfig>(
+      kEngineDefaults + Pinned{{"env", R"({"A":"a","Z":"z"})"},
+                               {"st", "0.5"},
+                               {"option", R"({"Flag":true,"Neg":-5,"Text":"x"})"},
+                               {"init", R"(["i"])"},
+                               {"priority", R"("high")"}});
   EXPECT_EQ(
       compact(kEveryTable),
-      R"({"schema-version":null,"mode":"engine","event":"a \"b\"\nc é/\u0001","site":null,)"
-      R"("format":"match","pairing-system":"score-swiss-legacy","dutch-backend":"bbp-pairings",)"
-      R"("pairing-engine":null,"initial-color":"black","rounds":1,"games":2,"repeat":true,)"
-      R"("noswap":false,"reverse":false,"color-rule":null,"round-games":null,"pairing-rule":null,"encounter-order":null,"seeds":1,"swiss-bye":0.5,)"
-      R"("tie-breaks":{"mode":"ordered","criteria":["wins","koya"]},"concurrency":1,)"
-      R"("resources":{"max-threads":null,"max-memory-mb":null,"affinity":"off",)"
-      R"("priority":"normal"},"seed":18446744073709551615,"armageddon":false,)"
-      R"("variant":"standard","startpos":null,"variant-policy":null,"opening-cycle":null,"wait":0,"recover":true,"maxmoves":null,)"
-      R"("maxmoves-count":null,"draw-rule":null,"resign-rule":null,"score-line":null,"clock-start":null,"tb-probe-start":null,"pgn-crashes":null,)"
-      R"("kibitzer":[{"name":null,"cmd":"k","dir":null,"args":[],"env":{},"proto":null,)"
-      R"("tc":null,"st":null,"delay":null,"bronstein":null,"hourglass":null,"depth":null,)"
-      R"("nodes":null,"ponder":null,"option":{},"init":[],"restart":null,"timemargin":null,)"
-      R"("overhead":null,"book":null,"book-depth":null,"whitepov":null,"trust":null,)"
-      R"("start-timeout":null,"stall-timeout":null,"resource-threads":null,)"
-      R"("resource-memory-mb":null,"priority":null}],"max-crashes":null,"engine":[],)"
-      R"("player":[{"id":"p","name":"P","rating":2000,"title":"GM","federation":null,)"
-      R"("fide-id":null,"birth-date":null}],"each":{"name":null,"cmd":null,"dir":null,)"
-      R"("args":[],"env":{"A":"a","Z":"z"},"proto":null,"tc":null,"st":0.5,"delay":null,)"
-      R"("bronstein":null,"hourglass":null,"depth":null,"nodes":null,"ponder":null,)"
-      R"("option":{"Flag":true,"Neg":-5,"Text":"x"},"init":["i"],"restart":null,)"
-      R"("timemargin":null,"overhead":null,"book":null,"book-depth":null,"whitepov":null,)"
-      R"("trust":null,"start-timeout":null,"stall-timeout":null,"resource-threads":null,)"
-      R"("resource-memory-mb":null,"priority":"high"},"openings":{"file":"o.epd",)"
-      R"("format":null,"order":"sequential","plies":1024,"start":1,"policy":"default",)"
-      R"("exhaustion":"wrap","genfens":null},"draw":{"movenumber":1,"movecount":2,"score":3},)"
-      R"("resign":{"movecount":4,"score":5,"twosided":false},"tb":{"path":["t"],"pieces":null},)"
-      R"("sprt":{"elo0":0.0,"elo1":1e-6,"alpha":0.05,"beta":0.05,"max-games":null,)"
-      R"("model":"logistic"},"pairings-file":null,"output":{"dir":"d","pgn":null,"epd":null,)"
-      R"("jsonl":null,"live-pgn":null,"rating-interval":null,"outcome-interval":null,)"
-      R"("quiet":false,"debug":false,"pgn-pv":false,"keep-logs":null}})");
+      rendering<TournamentConfig>(
+          kTopLevelDefaults +
+          Pinned{
+              {"event", R"("a \"b\"\nc é/\u0001")"},
+              {"initial-color", R"("black")"},
+              {"swiss-bye", "0.5"},
+              {"tie-breaks", R"({"mode":"ordered","criteria":["wins","koya"]})"},
+              {"seed", "18446744073709551615"},
+              {"kibitzer", "[" + kibitzer + "]"},
+              {"player", R"([{"id":"p","name":"P","rating":2000,"title":"GM","federation":null,)"
+                         R"("fide-id":null,"birth-date":null}])"},
+              {"each", each},
+              {"openings", R"({"file":"o.epd","format":null,"order":"sequential","plies":1024,)"
+                           R"("start":1,"policy":"default","exhaustion":"wrap","genfens":null})"},
+              {"draw", R"({"movenumber":1,"movecount":2,"score":3})"},
+              {"resign", R"({"movecount":4,"score":5,"twosided":false})"},
+              {"tb", R"({"path":["t"],"pieces":null})"},
+              {"sprt", R"({"elo0":0.0,"elo1":1e-6,"alpha":0.05,"beta":0.05,"max-games":null,)"
+                       R"("model":"logistic"})"},
+              {"output", R"({"dir":"d","pgn":null,"epd":null,"jsonl":null,"live-pgn":null,)"
+                         R"("rating-interval":null,"outcome-interval":null,"quiet":false,)"
+                         R"("debug":false,"pgn-pv":false,"keep-logs":null})"},
+          }));
 }
 
 TEST(ConfigJson, KeyOrderOfTheFileDoesNotMatter) {
@@ -150,8 +199,9 @@ TEST(ConfigJsonValue, EveryKeyInByteOrderWithNullForUnset) {
   auto tree = tournament_config_to_json_value(config);
   ASSERT_TRUE(tree.has_value());
   std::vector<std::string> keys = keys_of(*tree);
-  EXPECT_EQ(keys.size(), 51u);
-  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  std::vector<std::string> declared = declared_names<TournamentConfig>();
+  std::sort(declared.begin(), declared.end());
+  EXPECT_EQ(keys, declared);
   auto at = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key); };
   EXPECT_LT(at("max-crashes"), at("maxmoves"));
   EXPECT_GT(at("pairings-file"), at("pairing-system"));
@@ -161,8 +211,9 @@ TEST(ConfigJsonValue, EveryKeyInByteOrderWithNullForUnset) {
   const json::Value& engines = *tree->find("engine");
   ASSERT_EQ(engines.as_array()->size(), 1u);
   std::vector<std::string> engine_keys = keys_of(engines.as_array()->front());
-  EXPECT_EQ(engine_keys.size(), 28u);
-  EXPECT_TRUE(std::is_sorted(engine_keys.begin(), engine_keys.end()));
+  std::vector<std::string> declared_engine = declared_names<EngineConfig>();
+  std::sort(declared_engine.begin(), declared_engine.end());
+  EXPECT_EQ(engine_keys, declared_engine);
   EXPECT_EQ(*engines.as_array()->front().find("cmd")->as_string(), "x");
   EXPECT_EQ(keys_of(*tree->find("output")).front(), "debug");
   EXPECT_EQ(tree->find("kibitzer")->as_array()->size(), 0u);

@@ -12,6 +12,7 @@
 
 #include "config/loader.hpp"
 #include "config/validation.hpp"
+#include "read_cases.hpp"
 
 namespace vantorelle {
 namespace {
@@ -37,20 +38,33 @@ TEST(KeyReference, CheckedInPageMatchesTheFieldTables) {
       << "commit the page";
 }
 
+template <ModelRecord... Records>
+std::multiset<std::string> keys_of_records() {
+  std::multiset<std::string> keys;
+  (
+      [&] {
+        for (const std::string& name : config_test::declared_names<Records>()) keys.insert(name);
+      }(),
+      ...);
+  return keys;
+}
+
 // Table rows are "| `key` | value | default | meaning |"; none may leave a cell empty.
 TEST(KeyReference, EveryKeyHasAValueADefaultAndAMeaning) {
   std::istringstream lines(specification_key_reference());
-  std::set<std::string> keys;
-  size_t rows = 0;
+  std::multiset<std::string> keys;
   for (std::string line; std::getline(lines, line);) {
     if (!line.starts_with("| `")) continue;
-    ++rows;
     keys.insert(line.substr(3, line.find('`', 3) - 3));
     EXPECT_EQ(line.find("|  |"), std::string::npos) << line;
     EXPECT_FALSE(line.ends_with("|  |")) << line;
   }
-  // The top level, the engine entry, and the nine other tables: no key is left out.
-  EXPECT_EQ(rows, 51u + 28u + 7u + 4u + 8u + 3u + 3u + 2u + 6u + 11u + 2u);
+  // The top level, the engine entry, and the nine other tables: a row for every declared key and
+  // no other row.
+  EXPECT_EQ(keys,
+            (keys_of_records<TournamentConfig, EngineConfig, HumanPlayerConfig, ResourcePolicy,
+                             OpeningsConfig, DrawAdjudication, ResignAdjudication, TbConfig,
+                             SprtConfig, OutputConfig, TieBreakPolicy>()));
   for (const char* key : {"tc", "max-games", "rating-interval", "criteria", "twosided", "pieces"}) {
     EXPECT_TRUE(keys.contains(key)) << key;
   }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "read_cases.hpp"
+
 namespace vantorelle::config_test {
 namespace {
 
@@ -175,16 +177,8 @@ TEST_F(LoadTournamentConfig, UnknownTopLevelKeyIsRenderedAtTheKey) {
             "  |\n"
             "3 | concurency = 4\n"
             "  | ^^^^^^^^^^\n"
-            "unknown field `concurency`, expected one of `schema-version`, `mode`, `event`, "
-            "`site`, `format`, `pairing-system`, `dutch-backend`, `pairing-engine`, "
-            "`initial-color`, `rounds`, `games`, `repeat`, `noswap`, `reverse`, `color-rule`, "
-            "`round-games`, `pairing-rule`, `encounter-order`, `seeds`, "
-            "`swiss-bye`, `tie-breaks`, `concurrency`, `resources`, `seed`, `armageddon`, "
-            "`variant`, `startpos`, `variant-policy`, `opening-cycle`, `wait`, `recover`, "
-            "`maxmoves`, `maxmoves-count`, `draw-rule`, `resign-rule`, `score-line`, `clock-start`, `tb-probe-start`, `pgn-crashes`, `kibitzer`, "
-            "`max-crashes`, "
-            "`engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
-            "`pairings-file`, `output`\n");
+            "unknown field `concurency`, expected " +
+                one_of(declared_names<TournamentConfig>()) + "\n");
 }
 
 }  // namespace

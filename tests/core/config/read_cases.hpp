@@ -7,7 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "config/loader.hpp"
 
@@ -30,6 +33,30 @@ inline std::string message_of(const std::string& rendered) {
 // The unknown-field message for `key` in a table whose key list reads `keys`.
 inline std::string unknown_field(std::string_view key, std::string_view keys) {
   return "unknown field `" + std::string(key) + "`, expected " + std::string(keys);
+}
+
+// The names of `Record`'s keys in the order they are declared: what a message, a rendering or the
+// reference lists for the record. Tests take the list from here so that a new key changes only its
+// declaration; the wording around the list stays written out in each test.
+template <ModelRecord Record>
+std::vector<std::string> declared_names() {
+  std::vector<std::string> names;
+  for_each_key<Record>([&](const auto& declared) { names.emplace_back(declared.name); });
+  return names;
+}
+
+template <ModelRecord Record>
+constexpr size_t declared_count() {
+  return std::tuple_size_v<std::decay_t<decltype(RecordKeys<Record>::kList)>>;
+}
+
+// "one of `a`, `b`, `c`": how a message lists three names or more.
+inline std::string one_of(const std::vector<std::string>& names) {
+  std::string out = "one of ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    out += (i == 0 ? "`" : ", `") + names[i] + "`";
+  }
+  return out;
 }
 
 inline TournamentConfig parse_ok(std::string_view text) {

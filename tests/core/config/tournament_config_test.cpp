@@ -11,21 +11,13 @@
 namespace vantorelle::config_test {
 namespace {
 
-constexpr const char* kTopLevelKeys =
-    "one of `schema-version`, `mode`, `event`, `site`, `format`, `pairing-system`, "
-    "`dutch-backend`, `pairing-engine`, `initial-color`, `rounds`, `games`, `repeat`, `noswap`, "
-    "`reverse`, `color-rule`, `round-games`, `pairing-rule`, `encounter-order`, `seeds`, `swiss-bye`, "
-    "`tie-breaks`, "
-    "`concurrency`, "
-    "`resources`, `seed`, "
-    "`armageddon`, `variant`, `startpos`, `variant-policy`, `opening-cycle`, `wait`, `recover`, "
-    "`maxmoves`, `maxmoves-count`, `draw-rule`, `resign-rule`, `score-line`, `clock-start`, `tb-probe-start`, `pgn-crashes`, "
-    "`kibitzer`, "
-    "`max-crashes`, `engine`, `player`, `each`, `openings`, `draw`, `resign`, `tb`, `sprt`, "
-    "`pairings-file`, `output`";
+// Every top-level key, in declaration order, as the unknown-field message lists them.
+std::string top_level_keys() {
+  return one_of(declared_names<TournamentConfig>());
+}
 
 std::string unknown(const char* key) {
-  return unknown_field(key, kTopLevelKeys);
+  return unknown_field(key, top_level_keys());
 }
 
 TEST(TournamentConfig, EmptyDocumentHoldsTheDefaults) {
@@ -153,15 +145,24 @@ TEST(TournamentConfig, RefusesWhatDoesNotFit) {
       {"concurency = 2\n", unknown("concurency")},
       {"event = \"x\"\nrounds_ = 2\n", unknown("rounds_")},
       // The first key in byte order fails first, wherever it stands in the document.
-      {"zzz = 1\nrounds = -1\n", "invalid value: integer `-1`, expected a whole number from 0 to 4294967295"},
+      {"zzz = 1\nrounds = -1\n",
+       "invalid value: integer `-1`, expected a whole number from 0 to 4294967295"},
       {"rounds = -1\nabc = 1\n", unknown("abc")},
-      {"rounds = 4294967296\n", "invalid value: integer `4294967296`, expected a whole number from 0 to 4294967295"},
-      {"rounds = 2.0\n", "invalid type: floating point `2.0`, expected a whole number from 0 to 4294967295"},
+      {"rounds = 4294967296\n",
+       "invalid value: integer `4294967296`, expected a whole number from 0 to 4294967295"},
+      {"rounds = 2.0\n",
+       "invalid type: floating point `2.0`, expected a whole number from 0 to 4294967295"},
       {"swiss-bye = \"1\"\n", "invalid type: string \"1\", expected a number"},
-      {"concurrency = -1\n", "invalid value: integer `-1`, expected a whole number from 0 to 18446744073709551615"},
-      {"seed = -1\n", "invalid value: integer `-1`, expected a whole number from 0 to 18446744073709551615"},
-      {"seed = 1e3\n", "invalid type: floating point `1000.0`, expected a whole number from 0 to 18446744073709551615"},
-      {"wait = inf\n", "invalid type: floating point `inf`, expected a whole number from 0 to 18446744073709551615"},
+      {"concurrency = -1\n",
+       "invalid value: integer `-1`, expected a whole number from 0 to 18446744073709551615"},
+      {"seed = -1\n",
+       "invalid value: integer `-1`, expected a whole number from 0 to 18446744073709551615"},
+      {"seed = 1e3\n",
+       "invalid type: floating point `1000.0`, expected a whole number from 0 to "
+       "18446744073709551615"},
+      {"wait = inf\n",
+       "invalid type: floating point `inf`, expected a whole number from 0 to "
+       "18446744073709551615"},
       {"repeat = \"no\"\n", "invalid type: string \"no\", expected a boolean"},
       {"event = 5\n", "invalid type: integer `5`, expected a string"},
       {"site = [\"a\"]\n", "invalid type: array, expected a string"},
