@@ -69,9 +69,11 @@ size_t count_of(const std::string& text, const std::string& part) {
 class WorkerProgram : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("vantorelle-worker-e2e-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterized test's name holds a "/" ("Name/3"): one directory, not a parent left behind.
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ranges::replace(name, '/', '-');
+    dir_ = fs::temp_directory_path() /
+           ("vantorelle-worker-e2e-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -423,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
 // one byte more than the limit is refused the same way, while the limit itself is still read.
 TEST_F(WorkerProgram, RefusesARequestBeyondSixteenMebibytes) {
   std::ofstream(dir_ / "limit.json", std::ios::binary) << std::string(16u << 20, ' ');
-  const Outcome at_limit = run_program({"worker", "--root", "root"}, dir_, 120s, "exec <limit.json");
+  const Outcome at_limit =
+      run_program({"worker", "--root", "root"}, dir_, 120s, "exec <limit.json");
   EXPECT_TRUE(at_limit.err.starts_with("Error: parsing worker request JSON\n")) << at_limit.err;
   std::ofstream(dir_ / "big.json", std::ios::binary) << std::string((16u << 20) + 1, ' ');
   for (const char* input : {"/dev/zero", "big.json"}) {
