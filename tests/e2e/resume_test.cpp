@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -473,6 +474,141 @@ TEST_F(ResumeFixtureTest, ATrimmedHeadOfThePgnWritesNoGameTwice) {
   EXPECT_EQ(pgn_game_numbers(pgn), each_once(kGames));
 }
 
+// A two-engine match of `games` played one game at a time, so that its records stand in the
+// order of its game numbers.
+std::string serial_match(int games, const std::string& outputs) {
+  return "games = " + std::to_string(games) + "\nconcurrency = 1\nseed = 7\n" +
+         fake_engine_toml("Alpha", "") + fake_engine_toml("Beta", "") + outputs;
+}
+
+constexpr const char* kRecordOutputs = "[output]\npgn = \"games.pgn\"\nepd = \"games.epd\"\n";
+
+std::string first_records(const std::vector<std::string>& records, size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n && i < records.size(); ++i) text += records[i];
+  return text;
+}
+
+std::string first_lines(const std::vector<std::string>& lines, size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n && i < lines.size(); ++i) text += lines[i] + "\n";
+  return text;
+}
+
+std::string unknown_records_refusal(const std::string& unknown) {
+  return "Error: the event log vantorelle-out/events.jsonl does not know " + unknown +
+         " that this tournament wrote: resume would play those games again and write them twice. "
+         "Restore the event log as the run left it to continue the tournament, or play the "
+         "tournament again from its first game with `vantorelle run <specification> --fresh`, "
+         "which appends the new games to the same record files.\n";
+}
+
+// A 10-game match paused after its sixth game, whose log then lost games: emptied, cut at the line
+// end after the third game, or cut to its first line. The records hold games the log does not
+// know, which resume would play and write again: it refuses, saying how many, and touches
+// nothing. The log as the pause left it resumes, each game once in the records.
+TEST_F(ResumeFixtureTest, RecordsOfGamesTheLogLostAreRefused) {
+  write_file("spec.toml", serial_match(10, kRecordOutputs));
+  ASSERT_EQ(run({"run", "spec.toml"}).status, 0);
+  lines_ = lines_of(slurp(out() / "events.jsonl"));
+  const std::string pgn = first_records(pgn_records(slurp(dir_ / "games.pgn")), 6);
+  const std::string epd = first_lines(lines_of(slurp(dir_ / "games.epd")), 6);
+  ASSERT_EQ(pgn_game_numbers(pgn), each_once(6));
+  const std::string pgn_path = (dir_ / "games.pgn").string();
+  const std::string epd_path = (dir_ / "games.epd").string();
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string unknown;
+  };
+  const std::vector<Case> cases = {
+      // A log that holds no record does not say where the tournament's records begin: the games
+      // between its engines count, the EPD lines, which name none, do not.
+      {"an emptied log", "", "6 game(s) in " + pgn_path},
+      {"a log cut after the third game", log_after_games(3),
+       "3 game(s) in " + pgn_path + " and 3 line(s) of " + epd_path},
+      {"the log's first line only", lines_[0] + "\n",
+       "6 game(s) in " + pgn_path + " and 6 line(s) of " + epd_path},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_log(c.log);
+    write_file("games.pgn", pgn);
+    write_file("games.epd", epd);
+    Outcome resumed = run({"resume", "vantorelle-out"});
+    EXPECT_EQ(resumed.status, 1);
+    EXPECT_EQ(resumed.err, unknown_records_refusal(c.unknown));
+    EXPECT_EQ(resumed.out, "");
+    EXPECT_EQ(slurp(out() / "events.jsonl"), c.log);
+    EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
+    EXPECT_EQ(slurp(dir_ / "games.epd"), epd);
+  }
+
+  set_log(log_after_games(6));
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
+  EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "games.pgn")), each_once(10));
+  EXPECT_EQ(lines_of(slurp(dir_ / "games.epd")).size(), 10u);
+}
+
+// The log of a run begun before the digests of the record files' heads were kept trusts where
+// the records began. A PGN and EPD trimmed at their heads since (an earlier run's games cut away)
+// move the records elsewhere: they are found by their content, so no game is written twice and
+// games the log lost are refused as ever. Games between other engines do not count.
+TEST_F(ResumeFixtureTest, RecordsAreMatchedByContentForALogWithoutHeadDigests) {
+  write_file("first.toml", "games = 2\nseed = 3\n" + fake_engine_toml("Omega", "") +
+                               fake_engine_toml("Sigma", "") + kRecordOutputs);
+  ASSERT_EQ(run({"run", "first.toml"}).status, 0);
+  const std::string first_pgn = slurp(dir_ / "games.pgn");
+  const std::string first_epd = slurp(dir_ / "games.epd");
+  write_file("spec.toml", serial_match(10, kRecordOutputs));
+  ASSERT_EQ(run({"run", "spec.toml"}).status, 0);
+  const std::regex head_digest(R"(,"(pgn|epd)_head":\d+)");
+  lines_.clear();
+  for (const std::string& line : lines_of(slurp(out() / "events.jsonl"))) {
+    lines_.push_back(std::regex_replace(line, head_digest, ""));
+  }
+  ASSERT_NE(lines_[0].find("\"pgn_start\":" + std::to_string(first_pgn.size())), std::string::npos)
+      << lines_[0];
+  ASSERT_EQ(lines_[0].find("_head"), std::string::npos) << lines_[0];
+  const std::string pgn =
+      first_records(pgn_records(slurp(dir_ / "games.pgn").substr(first_pgn.size())), 6);
+  const std::string epd =
+      first_lines(lines_of(slurp(dir_ / "games.epd").substr(first_epd.size())), 6);
+  ASSERT_GT(pgn.size(), first_pgn.size());
+
+  set_log(log_after_games(3));
+  write_file("games.pgn", pgn);
+  write_file("games.epd", epd);
+  Outcome lost = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_EQ(lost.err, unknown_records_refusal("3 game(s) in " + (dir_ / "games.pgn").string()));
+  EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
+
+  set_log(log_after_games(6));
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
+  const std::string pgn_after = slurp(dir_ / "games.pgn");
+  ASSERT_TRUE(pgn_after.starts_with(pgn));
+  EXPECT_EQ(pgn_game_numbers(pgn_after), each_once(10));
+  EXPECT_EQ(lines_of(slurp(dir_ / "games.epd")).size(), 10u);
+
+  // A log emptied before the tournament's first record, beside records of another tournament.
+  set_log("");
+  write_file("games.pgn", first_pgn);
+  write_file("games.epd", "");
+  Outcome afresh = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(afresh.status, 0) << afresh.err;
+  EXPECT_TRUE(afresh.out.starts_with(
+      "Resuming: the saved tournament had not started; starting it now\n"))
+      << afresh.out;
+  const std::string pgn_afresh = slurp(dir_ / "games.pgn");
+  ASSERT_TRUE(pgn_afresh.starts_with(first_pgn));
+  EXPECT_EQ(pgn_game_numbers(pgn_afresh.substr(first_pgn.size())), each_once(10));
+}
+
 // config.toml may be edited while a tournament is paused: a change of how it runs is taken, a
 // change of what its games measure is refused by name and leaves the log as it was.
 TEST_F(ResumeFixtureTest, AChangeToWhatTheGamesMeasureIsRefusedByItsKey) {
@@ -641,10 +777,10 @@ TEST_F(RunFrontTest, ResumeCreatesNothingWhereNoTournamentIs) {
   EXPECT_TRUE(fs::is_empty(dir_ / "empty"));
 }
 
-// A tournament whose log was deleted cannot tell which of its games were played. Where its record
-// files or archived logs hold games, resume refuses, naming what is missing and what each way out
-// does, and touches nothing.
-TEST_F(ResumeFixtureTest, ALostLogIsRefusedWhereRecordsOrArchivesHoldGames) {
+// A tournament whose log was deleted cannot tell which of its games were played. Resume refuses,
+// naming what is missing, the record files or archived logs that hold games, and what each way
+// out does, and touches nothing.
+TEST_F(ResumeFixtureTest, ALostLogIsRefused) {
   const std::string refusal_head =
       "Error: vantorelle-out has no event log (vantorelle-out/events.jsonl), yet games already "
       "played stand in ";
@@ -678,6 +814,7 @@ TEST_F(ResumeFixtureTest, ALostLogIsRefusedWhereRecordsOrArchivesHoldGames) {
   EXPECT_EQ(archived.status, 1);
   EXPECT_EQ(archived.err, refusal_head + "vantorelle-out/" + archives[0] + refusal_tail);
   EXPECT_FALSE(fs::exists(out() / "events.jsonl"));
+
 }
 
 TEST_F(ResumeFixtureTest, ALogWithoutRecordsStartsTheTournamentAfresh) {

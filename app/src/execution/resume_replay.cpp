@@ -85,11 +85,10 @@ AppResult<void> replacement_cut_short(const std::filesystem::path& dir) {
       path_display(dir))));
 }
 
-// A log that was deleted leaves no trace of which games were played. Where the records or the
-// archived logs show that games were, starting afresh would play them all again and append them
-// to files that hold them: the user decides, knowing what each way does.
-AppResult<void> lost_log_with_games(const TournamentConfig& config,
-                                    const std::filesystem::path& dir) {
+// A log that was deleted leaves no trace of which games were played, nor of whether any was:
+// starting afresh would play them all again, and append them to record files that may hold them.
+// The user decides, knowing what each way does.
+AppResult<void> lost_log(const TournamentConfig& config, const std::filesystem::path& dir) {
   std::error_code ec;
   const auto log = std::filesystem::symlink_status(dir / kEventLogFileName, ec).type();
   if (log != std::filesystem::file_type::not_found) return {};
@@ -103,15 +102,58 @@ AppResult<void> lost_log_with_games(const TournamentConfig& config,
   for (const ArchivedLog& archive : list_archived_logs(dir)) {
     holding.push_back(path_display(archive.path));
   }
+  const std::string missing =
+      fmt::format("{} has no event log ({})", path_display(dir), path_display(dir / kEventLogFileName));
+  const std::string why = fmt::format(
+      "resume cannot tell which games are done and would play every one again. Restore {} to "
+      "continue the tournament, or play it again from its first game with `vantorelle run "
+      "<specification> --fresh`",
+      kEventLogFileName);
   if (holding.empty()) return {};
   return std::unexpected(AppError(fmt::format(
-      "{} has no event log ({}), yet games already played stand in {}: resume cannot tell "
-      "which games are done and would play every one again. Restore {} to continue the tournament, "
-      "or "
-      "play it again from its first game with `vantorelle run <specification> --fresh`, which "
-      "appends the new games to the same record files and keeps the archived logs.",
-      path_display(dir), path_display(dir / kEventLogFileName), joined(holding),
-      kEventLogFileName)));
+      "{}, yet games already played stand in {}: {}, which appends the new games to the same "
+      "record files and keeps the archived logs.",
+      missing, joined(holding), why)));
+}
+
+// Records of the tournament that its log does not know were written for games the log lost: a
+// run continued from it would play them again and write them twice.
+AppResult<void> refuse_unknown_records(const TournamentConfig& config,
+                                       const std::filesystem::path& dir,
+                                       const RecordCatchUp& records) {
+  std::vector<std::string> parts;
+  if (records.pgn_unknown > 0) {
+    parts.push_back(
+        fmt::format("{} game(s) in {}", records.pgn_unknown, path_display(*config.output.pgn)));
+  }
+  if (records.epd_unknown > 0) {
+    parts.push_back(
+        fmt::format("{} line(s) of {}", records.epd_unknown, path_display(*config.output.epd)));
+  }
+  if (parts.empty()) return {};
+  std::string listed;
+  for (const std::string& part : parts) listed += (listed.empty() ? "" : " and ") + part;
+  return std::unexpected(AppError(fmt::format(
+      "the event log {} does not know {} that this tournament wrote: resume would play those "
+      "games again and write them twice. Restore the event log as the run left it to continue the "
+      "tournament, or play the tournament again from its first game with `vantorelle run "
+      "<specification> --fresh`, which appends the new games to the same record files.",
+      path_display(dir / kEventLogFileName), listed)));
+}
+
+// A log that holds no record, yet whose record files hold games between the tournament's engines:
+// it was emptied after games were played. A configuration whose engines do not validate is left
+// to the preflight to refuse.
+AppResult<void> emptied_log(const TournamentConfig& config, const std::filesystem::path& dir) {
+  if (!config.output.pgn && !config.output.epd) return {};
+  auto profiles = validate_engine_tournament(config);
+  if (!profiles) return {};
+  auto found = catch_up_game_records(config, *profiles, dir, {}, std::nullopt);
+  if (!found) {
+    return std::unexpected(
+        AppError::from_core(found.error()).with_context("reading the game records"));
+  }
+  return refuse_unknown_records(config, dir, *found);
 }
 
 constexpr std::string_view kFinishedText = "this tournament already finished; nothing to resume";
@@ -226,8 +268,9 @@ AppResult<Resumption> resume_from_log(const TournamentConfig& config,
     if (auto cut_short = replacement_cut_short(dir); !cut_short) {
       return std::unexpected(std::move(cut_short.error()));
     }
-    if (auto lost = lost_log_with_games(config, dir); !lost) {
-      return std::unexpected(std::move(lost.error()));
+    if (auto lost = lost_log(config, dir); !lost) return std::unexpected(std::move(lost.error()));
+    if (auto emptied = emptied_log(config, dir); !emptied) {
+      return std::unexpected(std::move(emptied.error()));
     }
     if (gate) {
       if (auto passed = gate(); !passed) return std::unexpected(std::move(passed.error()));
@@ -251,6 +294,9 @@ AppResult<Resumption> resume_from_log(const TournamentConfig& config,
   if (!caught_up) {
     return std::unexpected(
         AppError::from_core(caught_up.error()).with_context("restoring the game records"));
+  }
+  if (auto known = refuse_unknown_records(config, dir, *caught_up); !known) {
+    return std::unexpected(std::move(known.error()));
   }
   resumption.records = *caught_up;
   return resumption;

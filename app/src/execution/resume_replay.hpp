@@ -77,8 +77,9 @@ struct Resumption {
 // failure ends the resumption with the log untouched.
 using FreshStartGate = std::function<AppResult<void>()>;
 
-// Continues the tournament of `dir` under `config`, read from `config_path`. A log without a
-// single record is emptied (after `gate`, when given) for a start from the beginning, unless a
+// Continues the tournament of `dir` under `config`, read from `config_path`. A missing log is
+// refused where record files or archived logs hold games ("{dir} has no event log ..."). A log
+// without a single record is emptied (after `gate`, when given) for a start from the beginning, unless a
 // run that was replacing the tournament left its staged specification there: config.toml then
 // still describes the tournament set aside, and the resumption fails with "{dir} holds no
 // tournament to resume: a run that was replacing its tournament stopped ...". Otherwise
@@ -86,7 +87,9 @@ using FreshStartGate = std::function<AppResult<void>()>;
 // must be the logged participants, in order (else a message that shows both lists), and what its
 // games measure must be what the log's start recorded (else "... changes `{key}` ..."). Then the
 // PGN and EPD files are repaired and given the records of logged games they lack, reading only
-// what this tournament wrote to them. Nothing is printed.
+// what this tournament wrote to them. Where they hold records of the tournament that the log does
+// not know (catch_up_game_records), whether the log holds records or none, the resumption fails
+// with "the event log {path} does not know ..." and nothing is appended. Nothing is printed.
 AppResult<Resumption> resume_from_log(const TournamentConfig& config,
                                       const std::filesystem::path& dir,
                                       const std::filesystem::path& config_path,

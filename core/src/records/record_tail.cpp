@@ -67,7 +67,7 @@ class PgnTail final : public PgnVisitor {
     if (!game.complete) {
       torn_ = game.start;
     } else if (number_) {
-      seen_(PgnFileGame{*number_, white_, black_, moves_});
+      seen_(PgnFileGame{*number_, white_, black_, moves_, game.start});
     }
   }
 

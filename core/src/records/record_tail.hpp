@@ -28,6 +28,7 @@ struct PgnFileGame {
   std::string white;         // its White and Black tags, unescaped
   std::string black;
   std::uint64_t moves = 0;  // moves_digest of its main line's moves as written
+  std::uint64_t start = 0;  // the offset in the file where the game begins
 };
 
 // The digest of a game's moves, taken one SAN move after another from kNoMovesDigest: a game of

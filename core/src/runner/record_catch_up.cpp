@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -88,6 +89,18 @@ class RecordRebuild {
 
   std::map<std::uint64_t, std::string>& pgn_texts() { return pgn_texts_; }
   std::map<std::uint64_t, std::string>& epd_missing() { return epd_missing_; }
+  // The moves digests of the logged games in `pgn_check` whose every move the log holds.
+  const std::unordered_map<std::uint64_t, std::uint64_t>& logged_moves() const {
+    return logged_moves_;
+  }
+  // The lines of the EPD file that no logged game accounts for.
+  std::uint64_t epd_unclaimed() const {
+    std::uint64_t lines = 0;
+    if (epd_present_) {
+      for (const auto& [hash, count] : *epd_present_) lines += count;
+    }
+    return lines;
+  }
 
  private:
   void finish_game(GameEnded&& ended) {
@@ -105,8 +118,13 @@ class RecordRebuild {
     if (white) record.white_time_control = white->tc;
     if (black) record.black_time_control = black->tc;
     if (epd_present_) take_epd_line(epd_line(record), record.setup.game);
-    // Only a game whose every move the log holds can be written as it was played.
-    if (built && record.moves.size() == ended.plies && !in_file(record)) {
+    // Only a game whose every move the log holds can be written as it was played, or told by
+    // its moves.
+    if (!built || record.moves.size() != ended.plies) return;
+    if (pgn_check_.contains(record.setup.game)) {
+      logged_moves_[record.setup.game] = logged_moves_digest(record);
+    }
+    if (!in_file(record)) {
       context_.white_pov = {white && white->whitepov, black && black->whitepov};
       pgn_texts_[record.setup.game] = render_pgn_game(context_, record);
     }
@@ -137,30 +155,79 @@ class RecordRebuild {
   std::map<std::uint64_t, GameRecord> building_;
   std::map<std::uint64_t, std::string> pgn_texts_;
   std::map<std::uint64_t, std::string> epd_missing_;
+  std::unordered_map<std::uint64_t, std::uint64_t> logged_moves_;
 };
+
+// A game of the PGN file played between two of the tournament's participants.
+struct TournamentPgnGame {
+  std::uint64_t start = 0;
+  std::uint64_t number = 0;
+  std::uint64_t moves = 0;
+  bool logged = false;  // the log finished a game of its number between the same players
+};
+
+bool is_participant(std::span<const EngineProfile> participants, std::string_view name) {
+  return profile_named(participants, name) != nullptr;
+}
+
+// The games of `games` that the log does not know. Read from a trusted offset, every game after
+// it is the tournament's; read by content, only those from where its logged games' last copies
+// begin, and a game is known only with the logged game's moves.
+std::uint64_t unknown_pgn_games(const std::vector<TournamentPgnGame>& games, bool by_content,
+                                const std::unordered_map<std::uint64_t, std::uint64_t>& moves) {
+  const auto known = [&](const TournamentPgnGame& game) {
+    if (!game.logged || !by_content) return game.logged;
+    auto logged = moves.find(game.number);
+    return logged == moves.end() || logged->second == game.moves;
+  };
+  std::uint64_t begin = 0;
+  if (by_content) {
+    std::unordered_map<std::uint64_t, std::uint64_t> last_copy;
+    for (const TournamentPgnGame& game : games) {
+      if (known(game)) last_copy[game.number] = game.start;
+    }
+    if (!last_copy.empty()) {
+      begin = std::ranges::min(last_copy | std::views::values);
+    }
+  }
+  return static_cast<std::uint64_t>(std::ranges::count_if(games, [&](const TournamentPgnGame& g) {
+    return g.start >= begin && !known(g);
+  }));
+}
 
 }  // namespace
 
 Result<RecordCatchUp> catch_up_game_records(
     const TournamentConfig& config, std::span<const EngineProfile> participants,
     const std::filesystem::path& dir, const std::unordered_map<std::uint64_t, LoggedGame>& finished,
-    const RecordStarts& starts) {
+    const std::optional<RecordStarts>& starts) {
   const OutputConfig& output = config.output;
+  const RecordStarts from = starts.value_or(RecordStarts{});
+  // A log written before the digests of the files' heads were kept cannot show that its offsets
+  // still hold: the files are read whole, as when the digest shows a change.
+  const bool pgn_undated = !from.pgn_head && from.pgn > 0;
+  const bool epd_undated = !from.epd_head && from.epd > 0;
   RecordCatchUp done;
   std::unordered_set<std::uint64_t> pgn_wanted;
   PgnCandidates pgn_check;
+  std::vector<TournamentPgnGame> pgn_games;
+  bool pgn_by_content = false;
   if (output.pgn) {
     PgnCandidates present;
     auto repaired = repair_pgn_file(
-        *output.pgn, starts.pgn,
+        *output.pgn, pgn_undated ? 0 : from.pgn,
         [&](const PgnFileGame& game) {
-          auto logged = finished.find(game.number);
-          if (logged != finished.end() && logged->second.white == game.white &&
-              logged->second.black == game.black) {
-            present[game.number].push_back(game.moves);
+          if (!is_participant(participants, game.white) ||
+              !is_participant(participants, game.black)) {
+            return;
           }
+          auto logged = finished.find(game.number);
+          const bool known = logged != finished.end() && logged->second.white == game.white &&
+                             logged->second.black == game.black;
+          if (known) present[game.number].push_back(game.moves);
+          pgn_games.push_back(TournamentPgnGame{game.start, game.number, game.moves, known});
         },
-        starts.pgn_head);
+        from.pgn_head);
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.pgn_cut = repaired->cut;
     for (const auto& [number, game] : finished) {
@@ -169,18 +236,25 @@ Result<RecordCatchUp> catch_up_game_records(
       }
     }
     // Read whole, the file may hold an earlier run's game under a number of this one.
-    if (repaired->head_changed) pgn_check = std::move(present);
+    pgn_by_content = !starts || pgn_undated || repaired->head_changed;
+    if (pgn_by_content) pgn_check = std::move(present);
   }
   std::optional<LineCounts> epd_present;
+  bool epd_trusted = false;
   if (output.epd) {
     epd_present.emplace();
     auto repaired = repair_epd_file(
-        *output.epd, starts.epd, [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; },
-        starts.epd_head);
+        *output.epd, epd_undated ? 0 : from.epd,
+        [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; }, from.epd_head);
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.epd_cut = repaired->cut;
+    epd_trusted = starts && !epd_undated && !repaired->head_changed;
   }
-  if (pgn_wanted.empty() && pgn_check.empty() && !output.epd) return done;
+  if (!pgn_by_content) done.pgn_unknown = unknown_pgn_games(pgn_games, false, {});
+  if (pgn_wanted.empty() && pgn_check.empty() && !output.epd) {
+    if (pgn_by_content) done.pgn_unknown = unknown_pgn_games(pgn_games, true, {});
+    return done;
+  }
 
   RecordRebuild rebuild(config, participants, finished, std::move(pgn_wanted), std::move(pgn_check),
                         std::move(epd_present));
@@ -191,6 +265,10 @@ Result<RecordCatchUp> catch_up_game_records(
         return true;
       });
   if (!read) return std::unexpected(std::move(read.error()));
+  if (pgn_by_content) done.pgn_unknown = unknown_pgn_games(pgn_games, true, rebuild.logged_moves());
+  if (epd_trusted) done.epd_unknown = rebuild.epd_unclaimed();
+  // Records the log lost are the user's to settle: nothing is added to files that hold them.
+  if (done.pgn_unknown > 0 || done.epd_unknown > 0) return done;
 
   // Each file takes its missing records in one append, so a failure leaves none of them behind.
   std::string pgn_text;

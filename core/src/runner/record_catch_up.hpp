@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -21,19 +22,32 @@ struct RecordCatchUp {
   std::uint64_t epd_lines = 0;  // lines appended to the EPD file
   bool pgn_cut = false;         // a torn record was cut from the end of the PGN file
   bool epd_cut = false;         // the same for the EPD file
+  // Records of the tournament that the log does not know: PGN games between its participants,
+  // and EPD lines, that the run wrote after it started yet no game the log finished accounts for.
+  // The log lost them (it was emptied or cut short), and a run continued from it would play
+  // those games again; nothing is appended while any is found.
+  std::uint64_t pgn_unknown = 0;
+  std::uint64_t epd_unknown = 0;
 };
 
 // Repairs a torn end of the configured PGN and EPD files, then appends the record of every game
 // in `finished` that the file lacks. Only what the tournament wrote counts: each file is read from
 // its offset in `starts`, so games of earlier runs appended to the same file are never taken for
 // this tournament's. A PGN game is present when a game of the file has its number
-// (GameNumber tag) and its White and Black, and, where the text before the offset changed since
-// the tournament began (the whole file is then read), also its moves; an EPD line when the file
-// holds one more line equal to the game's line than games before it took. The records are rebuilt
-// from `dir`'s events.jsonl; `participants` give the engines' time controls and score views.
+// (GameNumber tag) and its White and Black; an EPD line when the file holds one more line equal to
+// the game's line than games before it took.
+//
+// Where the offset cannot be trusted (the text before it changed since the tournament began, or
+// the log predates the digest of that text) the whole file is read and records are matched by
+// their content: a PGN game is then present only with the moves of the logged game, and the
+// tournament's records are taken to begin at the earliest of the last copies of its logged games
+// (at the start of the file when none is found). Without `starts` (a log that holds no record)
+// the whole PGN file is read so, and the EPD file's lines, which name no players, are not
+// counted as unknown. The records are rebuilt from `dir`'s events.jsonl; `participants` give the
+// engines' names, time controls and score views.
 Result<RecordCatchUp> catch_up_game_records(
     const TournamentConfig& config, std::span<const EngineProfile> participants,
     const std::filesystem::path& dir, const std::unordered_map<std::uint64_t, LoggedGame>& finished,
-    const RecordStarts& starts);
+    const std::optional<RecordStarts>& starts);
 
 }  // namespace vantorelle
