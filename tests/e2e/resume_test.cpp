@@ -815,6 +815,20 @@ TEST_F(ResumeFixtureTest, ALostLogIsRefused) {
   EXPECT_EQ(archived.err, refusal_head + "vantorelle-out/" + archives[0] + refusal_tail);
   EXPECT_FALSE(fs::exists(out() / "events.jsonl"));
 
+  // Nothing holds a game: the log is still what is missing, not a tournament yet to start.
+  fs::remove_all(out());
+  play_whole_run();
+  set_log(log_after_games(4));
+  fs::remove(out() / "events.jsonl");
+  Outcome nothing = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.err,
+            "Error: vantorelle-out has no event log (vantorelle-out/events.jsonl): resume cannot "
+            "tell which games are done and would play every one again. Restore events.jsonl to "
+            "continue the tournament, or play it again from its first game with `vantorelle run "
+            "<specification> --fresh`.\n");
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_FALSE(fs::exists(out() / "events.jsonl"));
 }
 
 TEST_F(ResumeFixtureTest, ALogWithoutRecordsStartsTheTournamentAfresh) {

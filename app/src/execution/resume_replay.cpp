@@ -109,7 +109,7 @@ AppResult<void> lost_log(const TournamentConfig& config, const std::filesystem::
       "continue the tournament, or play it again from its first game with `vantorelle run "
       "<specification> --fresh`",
       kEventLogFileName);
-  if (holding.empty()) return {};
+  if (holding.empty()) return std::unexpected(AppError(fmt::format("{}: {}.", missing, why)));
   return std::unexpected(AppError(fmt::format(
       "{}, yet games already played stand in {}: {}, which appends the new games to the same "
       "record files and keeps the archived logs.",

@@ -78,8 +78,8 @@ struct Resumption {
 using FreshStartGate = std::function<AppResult<void>()>;
 
 // Continues the tournament of `dir` under `config`, read from `config_path`. A missing log is
-// refused where record files or archived logs hold games ("{dir} has no event log ..."). A log
-// without a single record is emptied (after `gate`, when given) for a start from the beginning, unless a
+// refused ("{dir} has no event log ..."): nothing shows which games were played. A log without a
+// single record is emptied (after `gate`, when given) for a start from the beginning, unless a
 // run that was replacing the tournament left its staged specification there: config.toml then
 // still describes the tournament set aside, and the resumption fails with "{dir} holds no
 // tournament to resume: a run that was replacing its tournament stopped ...". Otherwise
