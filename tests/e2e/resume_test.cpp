@@ -831,6 +831,22 @@ TEST_F(ResumeFixtureTest, ALostLogIsRefused) {
   EXPECT_FALSE(fs::exists(out() / "events.jsonl"));
 }
 
+// The log is continued where the run keeps it: a link in its place is refused, as links planted
+// where transcripts go are, and neither it nor what it points to is touched.
+TEST_F(ResumeFixtureTest, ALinkedLogIsRefused) {
+  play_whole_run();
+  write_file("elsewhere.jsonl", log_after_games(4));
+  fs::remove(out() / "events.jsonl");
+  fs::create_symlink(dir_ / "elsewhere.jsonl", out() / "events.jsonl");
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(resumed.status, 1);
+  EXPECT_EQ(resumed.err,
+            "Error: 'vantorelle-out/events.jsonl' is a symbolic link: the run keeps its event log "
+            "only in its own directory and file; put the log it points to in its place\n");
+  EXPECT_TRUE(fs::is_symlink(out() / "events.jsonl"));
+  EXPECT_EQ(slurp(dir_ / "elsewhere.jsonl"), log_after_games(4));
+}
+
 TEST_F(ResumeFixtureTest, ALogWithoutRecordsStartsTheTournamentAfresh) {
   play_whole_run();
   for (const std::string& log : {std::string("\n \n\n"), std::string("{\"seq\":0,\"t_")}) {

@@ -156,6 +156,18 @@ AppResult<void> emptied_log(const TournamentConfig& config, const std::filesyste
   return refuse_unknown_records(config, dir, *found);
 }
 
+// The log is read and continued where the run keeps it; a link there was planted by someone
+// else, and following it would append the tournament to whatever it points to.
+AppResult<void> refuse_linked_log(const std::filesystem::path& dir) {
+  const std::filesystem::path path = dir / kEventLogFileName;
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return {};
+  return std::unexpected(AppError(fmt::format(
+      "'{}' is a symbolic link: the run keeps its event log only in its own directory and file; "
+      "put the log it points to in its place",
+      path_display(path))));
+}
+
 constexpr std::string_view kFinishedText = "this tournament already finished; nothing to resume";
 
 AppError finished_error() {
@@ -230,6 +242,7 @@ AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records) {
 }
 
 AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir) {
+  if (auto own = refuse_linked_log(dir); !own) return std::unexpected(std::move(own.error()));
   // A finished tournament shows at the end of its log: a long log is not read through to say so.
   if (auto end = logged_tournament_end(dir); end && *end) {
     return std::unexpected(finished_error(**end));
