@@ -112,13 +112,7 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
     for (const char* left : {"vantorelle-out", "records", "gate", "elsewhere"}) {
       fs::remove_all(dir_ / left);
     }
-    auto child = start({"run", "spec.toml"});
-    ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
-    ASSERT_EQ(::kill(child.pid(), stop_signal), 0);
-    ASSERT_TRUE(eventually(
-        [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
-    write_file("gate", "");
-    Outcome paused = finish(child);
+    Outcome paused = pause_at_first_game({"run", "spec.toml"}, stop_signal, dir_ / "gate");
     ASSERT_EQ(paused.status, 0) << paused.err;
     EXPECT_TRUE(
         paused.err.ends_with("stop cause: operator\nthe tournament is paused; continue it "
@@ -181,7 +175,8 @@ std::map<uint64_t, std::string> started_openings(const std::string& log) {
 
 // An engine that answers the same genfens request otherwise each time: the openings it made for
 // a tournament stay with it while it is paused, so the game that follows the pause plays the
-// opening its colour-swapped twin played before, and they go once the tournament is over.
+// opening its colour-swapped twin played before, and they go once the tournament is over. When
+// they were deleted meanwhile, resume says that the games still to play get new ones.
 // Both engines wait for the gate, so the first game holds whichever side its opening puts to move
 // and the stop comes while it is played.
 TEST_F(RunFrontTest, GeneratedOpeningsStayWithAPausedTournament) {
@@ -194,34 +189,43 @@ TEST_F(RunFrontTest, GeneratedOpeningsStayWithAPausedTournament) {
                                                  (dir_ / "gate").string() + "\"") +
                  "[openings]\ngenfens = \"6\"\n");
   const auto kept_lists = [&] {
-    size_t kept = 0;
+    std::vector<fs::path> kept;
     for (const auto& entry : fs::directory_iterator(dir_ / "vantorelle-out")) {
-      if (entry.path().filename().string().starts_with(".genfens-list-")) ++kept;
+      if (entry.path().filename().string().starts_with(".genfens-list-")) {
+        kept.push_back(entry.path());
+      }
     }
     return kept;
   };
-  auto child = start({"run", "spec.toml"});
-  ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
-  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
-  ASSERT_TRUE(eventually(
-      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
-  write_file("gate", "");
-  Outcome paused = finish(child);
-  ASSERT_EQ(paused.status, 0) << paused.err;
-  ASSERT_EQ(count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).finished_games,
-            each_once(1));
-  EXPECT_EQ(kept_lists(), 1u);
+  const std::string lost_warning = "warning: the openings generated for this tournament "
+                                   "(vantorelle-out/.genfens-list-*.epd) are gone: the engine "
+                                   "generates new ones, so the games still to play get other "
+                                   "openings than they would have, and a game pair already begun "
+                                   "plays its other game from another opening\n";
+  for (bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "the list deleted" : "the list kept");
+    fs::remove_all(dir_ / "vantorelle-out");
+    fs::remove(dir_ / "gate");
+    Outcome paused = pause_at_first_game({"run", "spec.toml"}, SIGTERM, dir_ / "gate");
+    ASSERT_EQ(paused.status, 0) << paused.err;
+    ASSERT_EQ(count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).finished_games,
+              each_once(1));
+    ASSERT_EQ(kept_lists().size(), 1u);
+    if (deleted) fs::remove(kept_lists()[0]);
 
-  Outcome resumed = run({"resume", "vantorelle-out"});
-  ASSERT_EQ(resumed.status, 0) << resumed.err;
-  const std::map<uint64_t, std::string> openings =
-      started_openings(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
-  ASSERT_EQ(openings.size(), 6u);
-  for (uint64_t game = 1; game <= 6; game += 2) {
-    EXPECT_EQ(openings.at(game), openings.at(game + 1)) << "games " << game << " and " << game + 1;
+    Outcome resumed = run({"resume", "vantorelle-out"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(count_of(resumed.err, lost_warning), deleted ? 1u : 0u) << resumed.err;
+    const std::map<uint64_t, std::string> openings =
+        started_openings(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+    ASSERT_EQ(openings.size(), 6u);
+    for (uint64_t game = deleted ? 3 : 1; game <= 6; game += 2) {
+      EXPECT_EQ(openings.at(game), openings.at(game + 1)) << "games " << game << " and " << game + 1;
+    }
+    // One list's openings differ.
+    EXPECT_NE(openings.at(deleted ? 3 : 1), openings.at(5));
+    EXPECT_TRUE(kept_lists().empty());
   }
-  EXPECT_NE(openings.at(1), openings.at(3));
-  EXPECT_EQ(kept_lists(), 0u);
 }
 
 // A stop that comes while the last game is played leaves nothing to continue: the tournament

@@ -134,6 +134,19 @@ class RunFrontTest : public ::testing::Test {
         [&] { return count_log(slurp(dir_ / out / "events.jsonl")).types[type] >= count; }, 120s);
   }
 
+  // Runs `args` until the log holds a game's start, stops it with `stop_signal` and, once it
+  // says it is stopping, creates `gate` (where gated engines wait): the outcome of the paused run.
+  Outcome pause_at_first_game(std::vector<std::string> args, int stop_signal,
+                              const fs::path& gate) {
+    auto child = start(std::move(args));
+    EXPECT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
+    EXPECT_EQ(::kill(child.pid(), stop_signal), 0);
+    EXPECT_TRUE(eventually(
+        [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+    write_file(gate, "");
+    return finish(child);
+  }
+
   fs::path dir_;
 };
 

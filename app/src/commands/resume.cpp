@@ -16,6 +16,7 @@
 #include "platform/path_text.hpp"
 #include "preflight/preflight.hpp"
 #include "preflight/preflight_report.hpp"
+#include "scheduler/suite_source.hpp"
 
 namespace vantorelle {
 namespace {
@@ -35,6 +36,18 @@ void report_catch_up(const TournamentConfig& config, const RecordCatchUp& caught
   };
   report(config.output.pgn, caught_up.pgn_cut, caught_up.pgn_games);
   report(config.output.epd, caught_up.epd_cut, caught_up.epd_lines);
+}
+
+// Openings an engine generated stay with the tournament until it is over; once deleted, the engine
+// is asked again and answers otherwise.
+void warn_of_lost_generated_openings(const TournamentConfig& config,
+                                     const std::filesystem::path& dir) {
+  if (!config.openings || !config.openings->genfens || holds_kept_engine_openings(dir)) return;
+  print_err(fmt::format(
+      "warning: the openings generated for this tournament ({}/.genfens-list-*.epd) are gone: "
+      "the engine generates new ones, so the games still to play get other openings than they "
+      "would have, and a game pair already begun plays its other game from another opening\n",
+      path_display(dir)));
 }
 
 }  // namespace
@@ -90,6 +103,7 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
     print_out(fmt::format("Resuming: {} finished game(s) absorbed, continuing from the log\n",
                           resumption->carried.finished.size()));
     report_catch_up(*config, resumption->records);
+    warn_of_lost_generated_openings(*config, dir);
   }
   auto outcome = execute_tournament_to_outcome(std::move(*config), std::move(resumption->carried),
                                                dir, *lock, std::move(control), std::move(hardware));

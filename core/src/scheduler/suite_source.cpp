@@ -88,6 +88,15 @@ bool is_kept_engine_openings_name(std::string_view name) {
   return name.starts_with(kKeptGenfensPrefix) && name.ends_with(kKeptGenfensSuffix);
 }
 
+bool holds_kept_engine_openings(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (is_kept_engine_openings_name(it->path().filename().string())) return true;
+  }
+  return false;
+}
+
 void remove_kept_engine_openings(const std::filesystem::path& dir) {
   std::error_code ec;
   for (auto it = std::filesystem::directory_iterator(dir, ec);

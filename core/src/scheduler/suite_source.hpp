@@ -17,6 +17,9 @@ OpeningServices standard_opening_services();
 // Whether `name` is that of such a file.
 bool is_kept_engine_openings_name(std::string_view name);
 
+// Whether `dir` keeps openings generated for its tournament.
+bool holds_kept_engine_openings(const std::filesystem::path& dir);
+
 // Removes the openings generated for `dir`'s tournament: its game is over, or a new tournament
 // takes its place. Failures are ignored.
 void remove_kept_engine_openings(const std::filesystem::path& dir);
