@@ -197,11 +197,12 @@ TEST_F(RunFrontTest, GeneratedOpeningsStayWithAPausedTournament) {
     }
     return kept;
   };
-  const std::string lost_warning = "warning: the openings generated for this tournament "
-                                   "(vantorelle-out/.genfens-list-*.epd) are gone: the engine "
-                                   "generates new ones, so the games still to play get other "
-                                   "openings than they would have, and a game pair already begun "
-                                   "plays its other game from another opening\n";
+  const std::string lost_warning =
+      "warning: the openings generated for this tournament "
+      "(vantorelle-out/.genfens-list-*.epd) are gone: the engine "
+      "generates new ones, so the games still to play get other "
+      "openings than they would have, and a game pair already begun "
+      "plays its other game from another opening\n";
   for (bool deleted : {false, true}) {
     SCOPED_TRACE(deleted ? "the list deleted" : "the list kept");
     fs::remove_all(dir_ / "vantorelle-out");
@@ -220,7 +221,8 @@ TEST_F(RunFrontTest, GeneratedOpeningsStayWithAPausedTournament) {
         started_openings(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
     ASSERT_EQ(openings.size(), 6u);
     for (uint64_t game = deleted ? 3 : 1; game <= 6; game += 2) {
-      EXPECT_EQ(openings.at(game), openings.at(game + 1)) << "games " << game << " and " << game + 1;
+      EXPECT_EQ(openings.at(game), openings.at(game + 1))
+          << "games " << game << " and " << game + 1;
     }
     // One list's openings differ.
     EXPECT_NE(openings.at(deleted ? 3 : 1), openings.at(5));
@@ -605,8 +607,8 @@ TEST_F(ResumeFixtureTest, RecordsAreMatchedByContentForALogWithoutHeadDigests) {
   write_file("games.epd", "");
   Outcome afresh = run({"resume", "vantorelle-out"});
   ASSERT_EQ(afresh.status, 0) << afresh.err;
-  EXPECT_TRUE(afresh.out.starts_with(
-      "Resuming: the saved tournament had not started; starting it now\n"))
+  EXPECT_TRUE(
+      afresh.out.starts_with("Resuming: the saved tournament had not started; starting it now\n"))
       << afresh.out;
   const std::string pgn_afresh = slurp(dir_ / "games.pgn");
   ASSERT_TRUE(pgn_afresh.starts_with(first_pgn));
@@ -624,9 +626,9 @@ TEST_F(ResumeFixtureTest, AChangeToWhatTheGamesMeasureIsRefusedByItsKey) {
     std::string to;
     std::string key;
   };
-  for (const Case& c : {Case{"games = 2", "games = 4", "`games`"},
-                        Case{"rounds = 1", "rounds = 3", "`rounds`"},
-                        Case{"st = 5", "st = 1", "`engine[0].st`"}}) {
+  for (const Case& c :
+       {Case{"games = 2", "games = 4", "`games`"}, Case{"rounds = 1", "rounds = 3", "`rounds`"},
+        Case{"st = 5", "st = 1", "`engine[0].st`"}}) {
     SCOPED_TRACE(c.key);
     std::string edited = config;
     ASSERT_NE(edited.find(c.from), std::string::npos) << edited;
@@ -679,8 +681,7 @@ bool holds_a_lock(pid_t pid) {
     std::istringstream fields(line);
     std::string number, kind, mode, access;
     pid_t holder = 0;
-    if (fields >> number >> kind >> mode >> access >> holder && kind == "FLOCK" &&
-        holder == pid) {
+    if (fields >> number >> kind >> mode >> access >> holder && kind == "FLOCK" && holder == pid) {
       return true;
     }
   }
@@ -707,8 +708,9 @@ TEST_F(ResumeFixtureTest, ACtrlCWhileTheLogIsReadPausesTheTournament) {
   ASSERT_EQ(paused.status, 0) << paused.err;
   EXPECT_NE(paused.err.find("stopping after in-flight games finish"), std::string::npos)
       << paused.err;
-  EXPECT_TRUE(paused.err.ends_with("stop cause: operator\nthe tournament is paused; continue it "
-                                   "with: vantorelle resume vantorelle-out\n"))
+  EXPECT_TRUE(
+      paused.err.ends_with("stop cause: operator\nthe tournament is paused; continue it "
+                           "with: vantorelle resume vantorelle-out\n"))
       << paused.err;
   Outcome resumed = run({"resume", "vantorelle-out"});
   ASSERT_EQ(resumed.status, 0) << resumed.err;

@@ -102,8 +102,8 @@ AppResult<void> lost_log(const TournamentConfig& config, const std::filesystem::
   for (const ArchivedLog& archive : list_archived_logs(dir)) {
     holding.push_back(path_display(archive.path));
   }
-  const std::string missing =
-      fmt::format("{} has no event log ({})", path_display(dir), path_display(dir / kEventLogFileName));
+  const std::string missing = fmt::format("{} has no event log ({})", path_display(dir),
+                                          path_display(dir / kEventLogFileName));
   const std::string why = fmt::format(
       "resume cannot tell which games are done and would play every one again. Restore {} to "
       "continue the tournament, or play it again from its first game with `vantorelle run "

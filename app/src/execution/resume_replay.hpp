@@ -69,8 +69,8 @@ AppResult<void> empty_event_log(const std::filesystem::path& dir);
 
 // What a continued run starts from.
 struct Resumption {
-  bool started = false;  // the log held a started tournament; otherwise it was emptied
-  CarriedOver carried;   // empty when the tournament had not started
+  bool started = false;   // the log held a started tournament; otherwise it was emptied
+  CarriedOver carried;    // empty when the tournament had not started
   RecordCatchUp records;  // what bringing the records level with the log did
 };
 

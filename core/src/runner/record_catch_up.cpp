@@ -190,9 +190,8 @@ std::uint64_t unknown_pgn_games(const std::vector<TournamentPgnGame>& games, boo
       begin = std::ranges::min(last_copy | std::views::values);
     }
   }
-  return static_cast<std::uint64_t>(std::ranges::count_if(games, [&](const TournamentPgnGame& g) {
-    return g.start >= begin && !known(g);
-  }));
+  return static_cast<std::uint64_t>(std::ranges::count_if(
+      games, [&](const TournamentPgnGame& g) { return g.start >= begin && !known(g); }));
 }
 
 }  // namespace
