@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../platform/temp_dir.hpp"
@@ -115,23 +116,27 @@ TEST(RecordTail, ARunsRecordsAreReadFromWhereTheyBegin) {
     std::string before;
     uint64_t from;
     std::string after;
-    std::vector<uint64_t> seen;
+    std::vector<std::pair<uint64_t, uint64_t>> seen;  // each game's number and where it begins
   };
   const std::vector<Case> cases = {
       {"nothing of this run yet", earlier, earlier.size(), earlier, {}},
       {"an earlier run's torn end", torn_earlier, torn_earlier.size(), torn_earlier, {}},
-      {"this run's first game", earlier + game(1), earlier.size(), earlier + game(1), {1}},
+      {"this run's first game",
+       earlier + game(1),
+       earlier.size(),
+       earlier + game(1),
+       {{1, earlier.size()}}},
       {"this run's torn game", earlier + game(1).substr(0, 40), earlier.size(), earlier, {}},
-      {"a replaced file", game(2), earlier.size() + 5, game(2), {2}},
+      {"a replaced file", game(2), earlier.size() + 5, game(2), {{2, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempDir tmp;
     const auto path = tmp.path() / "games.pgn";
     write_text(path, c.before);
-    std::vector<uint64_t> seen;
-    auto repaired =
-        repair_pgn_file(path, c.from, [&](const PgnFileGame& g) { seen.push_back(g.number); });
+    std::vector<std::pair<uint64_t, uint64_t>> seen;
+    auto repaired = repair_pgn_file(
+        path, c.from, [&](const PgnFileGame& g) { seen.emplace_back(g.number, g.start); });
     ASSERT_TRUE(repaired.has_value()) << repaired.error().display();
     EXPECT_EQ(seen, c.seen);
     EXPECT_EQ(slurp(path), c.after);
