@@ -84,20 +84,25 @@ void write_all(std::FILE* stream, std::string_view text) {
   flush(stream);
 }
 
+// An empty `text` only writes what the stream owes, if it takes that now.
 bool write_or_skip(std::FILE* stream, std::string_view text) {
-  if (text.empty()) return true;
   Backlog& backlog = backlog_of(stream);
   std::unique_lock lock(backlog.mutex);
   if (!backlog.opened) {
+    if (text.empty()) return true;
     backlog.unwaiting = platform::open_unwaiting_stream(::fileno(stream));
     backlog.opened = true;
   }
   if (!backlog.unwaiting) {
     lock.unlock();
-    write_all(stream, text);
+    if (!text.empty()) write_all(stream, text);
     return true;
   }
   const int fd = backlog.unwaiting->get();
+  const auto skip = [&] {
+    if (!text.empty()) backlog.skipped_lines += line_count(text);
+    return false;
+  };
   if (!backlog.rest.empty()) {
     auto written = platform::write_available(fd, backlog.rest);
     if (!written) {
@@ -106,29 +111,24 @@ bool write_or_skip(std::FILE* stream, std::string_view text) {
       return false;
     }
     backlog.rest.erase(0, *written);
-    if (!backlog.rest.empty()) {
-      backlog.skipped_lines += line_count(text);
-      return false;
-    }
+    if (!backlog.rest.empty()) return skip();
   }
-  const std::string_view given = text;
   std::string noted;
+  std::string_view whole = text;
   if (backlog.skipped_lines != 0) {
     noted = skip_note(backlog.skipped_lines);
     noted += text;
-    text = noted;
+    whole = noted;
   }
-  auto written = platform::write_available(fd, text);
+  if (whole.empty()) return true;
+  auto written = platform::write_available(fd, whole);
   if (!written) {
     note_loss(stream, written.error());
     return false;
   }
-  if (*written == 0) {
-    backlog.skipped_lines += line_count(given);
-    return false;
-  }
+  if (*written == 0) return skip();
   backlog.skipped_lines = 0;
-  backlog.rest.assign(text.substr(*written));
+  backlog.rest.assign(whole.substr(*written));
   return true;
 }
 
@@ -153,6 +153,10 @@ bool print_err_or_skip(std::string_view text) {
 void flush_console() {
   flush(stdout);
   flush(stderr);
+  // A stream that skipped lines says so if it takes the note now; the program does not wait
+  // for a reader to end.
+  write_or_skip(stdout, {});
+  write_or_skip(stderr, {});
 }
 
 std::optional<LostOutput> lost_console_output() {

@@ -156,13 +156,13 @@ TEST_F(RunFrontTest, AConsoleNobodyReadsHoldsBackNoGameAndLosesNoRecord) {
   EXPECT_EQ(count_of(slurp(dir_ / "games.pgn"), "[Event "), 400u);
   EXPECT_EQ(line_count(slurp(dir_ / "games.epd")), 400u);
   EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), log);
-  EXPECT_TRUE(shown.starts_with("Starting match tournament ")) << shown;
+  EXPECT_NE(shown.find("Starting match tournament "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" while the output was not being read)\n"), std::string::npos) << shown;
-  EXPECT_TRUE(
-      shown.ends_with("Score of Mover vs Quitter: 400 - 0 - 0  [1.000] 400\n"
-                      "Elo difference: +inf (no game lost or drawn), LOS: 100.00 %, "
-                      "DrawRatio: 0.00 %\n"
-                      "Ptnml(0-2): [0, 0, 0, 0, 200]\n"))
+  EXPECT_NE(shown.find("Score of Mover vs Quitter: 400 - 0 - 0  [1.000] 400\n"
+                       "Elo difference: +inf (no game lost or drawn), LOS: 100.00 %, "
+                       "DrawRatio: 0.00 %\n"
+                       "Ptnml(0-2): [0, 0, 0, 0, 200]\n"),
+            std::string::npos)
       << shown;
 }
 
