@@ -75,7 +75,7 @@ void publish_through_store(benchmark::State& state, MakeEvent make_event) {
   auto bus = std::make_shared<EventBus>(0);
   std::vector<std::jthread> consumers;
   for (int64_t i = 0; i < state.range(0); ++i) {
-    consumers.emplace_back([events = bus->subscribe_events()]() mutable {
+    consumers.emplace_back([events = bus->subscribe_unbounded_events()]() mutable {
       while (events.recv()) {
       }
     });

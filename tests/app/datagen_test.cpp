@@ -151,9 +151,11 @@ TEST_F(Datagen, ExistingOutputOrManifestIsNeverReplaced) {
 
 // The manifest takes its name before the dataset: a manifest that cannot be written leaves no
 // dataset in sight, and a dataset that cannot take its name takes its manifest away again. The
-// engine starts slowly, so the clash is in place well before either is published.
+// engine starts only once the gate file exists, which the test makes after the clash is in place,
+// so the clash is there before either is published.
 TEST_F(Datagen, NoDatasetIsEverSeenWithoutItsManifest) {
-  write_spec("\"--start-delay\", \"3000\"");
+  const fs::path gate = tmp_.path() / "gate";
+  write_spec("\"--wait-for\", \"" + gate.string() + "\"", "", "start-timeout = 600000\n");
   for (const char* clash : {"pos.epd.manifest.json", "pos.epd"}) {
     std::optional<AppResult<DatagenManifest>> made;
     std::jthread generating([&] { made = generate_dataset(request(3, 1)); });
@@ -168,7 +170,9 @@ TEST_F(Datagen, NoDatasetIsEverSeenWithoutItsManifest) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::ofstream(tmp_.path() / clash) << "mine";
+    std::ofstream{gate};
     generating.join();
+    fs::remove(gate);
     ASSERT_TRUE(made && !made->has_value()) << clash;
     EXPECT_TRUE(made->error().chain().back().ends_with(" already exists")) << clash;
     EXPECT_EQ(platform::read_file(tmp_.path() / clash), "mine");

@@ -103,11 +103,13 @@ class RunFrontTest : public ::testing::Test {
   }
 
   // Starts the program in the background, leading a process group of its own, with its standard
-  // output and error in out.txt and err.txt of the test's directory.
-  platform::ChildProcess start(std::vector<std::string> args) {
+  // output and error in out.txt and err.txt of the test's directory (or where `redirect`, shell
+  // redirections run in that directory, puts them).
+  platform::ChildProcess start(std::vector<std::string> args,
+                               const std::string& redirect = ">out.txt 2>err.txt") {
     platform::SpawnOptions options;
     options.program = "/bin/sh";
-    options.args = {"-c", "exec \"$0\" \"$@\" >out.txt 2>err.txt", VANTORELLE_BINARY};
+    options.args = {"-c", "exec \"$0\" \"$@\" " + redirect, VANTORELLE_BINARY};
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.dir = dir_;
     options.stdin_mode = platform::Stdio::Null;

@@ -1,6 +1,9 @@
 // The run front end of the built program: console progress, Ctrl-C, the JSON-lines mirror, the
 // live PGN and kibitzers, with fake engines (and stockfish where a real engine matters).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 
 #include "chess/chess_game.hpp"
 #include "log/event_log_reader.hpp"
@@ -95,6 +98,99 @@ TEST_F(RunFrontTest, ASecondCtrlCAbortsAtOnce) {
   // Whatever the abort cut short, the log still reads.
   auto log = read_event_log(dir_ / "vantorelle-out", [](std::string_view) {});
   EXPECT_TRUE(log.has_value()) << log.error().display();
+}
+
+// A FIFO in the test's directory, read by the test, that holds one page: nothing is read from it
+// until read_to_end, so a program writing there finds it full after a few dozen lines, as it
+// would find a pager nobody scrolls.
+class UnreadPipe {
+ public:
+  explicit UnreadPipe(const fs::path& path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    fd_.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    EXPECT_TRUE(fd_.valid()) << path;
+    EXPECT_GT(::fcntl(fd_.get(), F_SETPIPE_SZ, 4096), 0);
+  }
+
+  // Everything written until the last writer has gone.
+  std::string read_to_end() {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      pollfd ready{fd_.get(), POLLIN, 0};
+      // The limit only catches a program that never ends its output.
+      if (::poll(&ready, 1, 120'000) <= 0) {
+        ADD_FAILURE() << "the writer never ended its output";
+        return text;
+      }
+      const ssize_t n = ::read(fd_.get(), buffer, sizeof buffer);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return text;
+      if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  platform::UniqueFd fd_;
+};
+
+size_t line_count(const std::string& text) {
+  return static_cast<size_t>(std::ranges::count(text, '\n'));
+}
+
+// `vantorelle run spec.toml 2>&1 | less`, left alone: the console is a view, so every game is
+// played and recorded while the pipe is full; what the console could not show meanwhile it skips,
+// and once the pipe is read again it says how many lines that was and shows the final score.
+TEST_F(RunFrontTest, AConsoleNobodyReadsHoldsBackNoGameAndLosesNoRecord) {
+  write_file("spec.toml", match_spec(400, "") +
+                              "[output]\nrating-interval = 1\npgn = \"games.pgn\"\n"
+                              "epd = \"games.epd\"\njsonl = \"mirror.jsonl\"\n");
+  UnreadPipe console(dir_ / "console");
+  auto child = start({"run", "spec.toml"}, ">console 2>&1");
+  // Nobody has read a byte, yet the run ends.
+  ASSERT_TRUE(log_reaches("vantorelle-out", "tournament_finished", 1));
+  const std::string shown = console.read_to_end();
+  Outcome done = finish(child);
+  EXPECT_EQ(done.status, 0) << shown;
+  const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
+  EXPECT_EQ(count_log(log).finished_games.size(), 400u);
+  EXPECT_EQ(count_of(slurp(dir_ / "games.pgn"), "[Event "), 400u);
+  EXPECT_EQ(line_count(slurp(dir_ / "games.epd")), 400u);
+  EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), log);
+  EXPECT_NE(shown.find("Starting match tournament "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" while the output was not being read)\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Score of Mover vs Quitter: 400 - 0 - 0  [1.000] 400\n"
+                       "Elo difference: +inf (no game lost or drawn), LOS: 100.00 %, "
+                       "DrawRatio: 0.00 %\n"
+                       "Ptnml(0-2): [0, 0, 0, 0, 200]\n"),
+            std::string::npos)
+      << shown;
+}
+
+// Whatever the console, its unread pipe and a kibitzer stuck in a search are doing, a first
+// Ctrl-C or SIGTERM pauses the run (the games in flight finish and the log ends) and a second
+// one ends the process at once with status 130, although neither notice can be printed.
+TEST_F(RunFrontTest, SignalsActWhileTheConsoleIsNotReadAndAKibitzerSearches) {
+  for (int stop_signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(stop_signal == SIGINT ? "SIGINT" : "SIGTERM");
+    const std::string out = stop_signal == SIGINT ? "out-int" : "out-term";
+    write_file("spec.toml",
+               match_spec(20000, "") + "[output]\ndir = \"" + out +
+                   "\"\nlive-pgn = \"live.pgn\"\n[[kibitzer]]\nname = \"Stuck\"\ncmd = "
+                   "\"" VANTORELLE_TOOL_FAKE_ENGINE
+                   "\"\nargs = [\"--delay\", \"600000\", "
+                   "\"--ignore-stop\"]\n");
+    const fs::path fifo = dir_ / ("console-" + out);
+    UnreadPipe console(fifo);
+    auto child = start({"run", "spec.toml"}, ">" + fifo.filename().string() + " 2>&1");
+    // Far more games than the pipe has room for the lines of.
+    ASSERT_TRUE(log_reaches(out, "game_ended", 200));
+    ASSERT_EQ(::kill(-child.pid(), stop_signal), 0);
+    ASSERT_TRUE(log_reaches(out, "tournament_finished", 1));
+    EXPECT_LT(count_log(slurp(dir_ / out / "events.jsonl")).types["game_ended"], 20000);
+    ASSERT_EQ(::kill(-child.pid(), stop_signal), 0);
+    Outcome done = finish(child);
+    EXPECT_EQ(done.status, 130);
+  }
 }
 
 TEST_F(RunFrontTest, MirrorEqualsTheLogAndTheLivePgnIsReadableMidRunAndEmptyAtTheEnd) {

@@ -7,7 +7,6 @@
 
 #include "config/kibitzer.hpp"
 #include "console.hpp"
-#include "live/burst_receiver.hpp"
 #include "live/console_progress.hpp"
 #include "live/ctrl_c.hpp"
 #include "live/jsonl_mirror.hpp"
@@ -127,13 +126,14 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
   }
   if (!listening) install_ctrl_c_or_warn(tournament->control);
   EventBus& bus = *tournament->bus;
-  auto console =
-      start_thread(console_progress_thread, bus.subscribe_events(BurstReceiver::kCapacity),
-                   settings, program_console_streams(), console_seed(*tournament));
+  // Bounded like the mirror and the live PGN, which lose nothing: the console never waits for the
+  // reader of its lines while the games go on, so it keeps up.
+  auto console = start_thread(console_progress_thread, bus.subscribe_events(), settings,
+                              program_console_streams(), console_seed(*tournament));
   if (!console) return std::unexpected(std::move(console.error()));
   consumers.console = std::move(*console);
   if (const auto& path = tournament->config.output.jsonl) {
-    auto mirror = start_jsonl_mirror(bus.subscribe_events(BurstReceiver::kCapacity), *path);
+    auto mirror = start_jsonl_mirror(bus.subscribe_events(), *path);
     if (!mirror) return std::unexpected(std::move(mirror.error()));
     consumers.mirror = std::move(*mirror);
   }
@@ -143,12 +143,13 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
       // Unbounded: a kibitzer reads nothing while it searches, for as long as its limit lets it,
       // and a full queue would hold every game (and a Ctrl-C) until the search ends. It skips to
       // the newest position when it reads again, so its queue empties at each search.
-      auto kibitzer = start_thread(kibitzer_thread, bus.subscribe_events(), std::move(*kibitzers),
-                                   board, consumers.kibitzer_cancel, program_console_streams().err);
+      auto kibitzer =
+          start_thread(kibitzer_thread, bus.subscribe_unbounded_events(), std::move(*kibitzers),
+                       board, consumers.kibitzer_cancel, program_console_streams().err);
       if (!kibitzer) return std::unexpected(std::move(kibitzer.error()));
       consumers.kibitzer = std::move(*kibitzer);
     }
-    auto live = start_thread(live_pgn_thread, bus.subscribe_events(BurstReceiver::kCapacity), *path,
+    auto live = start_thread(live_pgn_thread, bus.subscribe_events(), *path,
                              tournament_name(tournament->config),
                              std::shared_ptr<const KibitzerBoard>(board));
     if (!live) return std::unexpected(std::move(live.error()));

@@ -7,7 +7,7 @@
 // a person or a tool following the run does not notice it, and it ends when the subscription
 // does, so that the end of a run never waits for it.
 //
-// A consumer's subscription holds at most kCapacity events, so one that falls behind holds the
+// A consumer's subscription holds the bus's bound of events, so one that falls behind holds the
 // run back instead of letting its queue grow with the run. The pause ends early once half of that
 // is queued, so a run that publishes faster than one burst per pause is not held back by it.
 #pragma once
@@ -18,6 +18,7 @@
 #include <expected>
 #include <optional>
 
+#include "events/event_bus.hpp"
 #include "events/events.hpp"
 #include "util/channel.hpp"
 
@@ -27,9 +28,6 @@ class BurstReceiver {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr auto kPause = std::chrono::milliseconds(50);
-  // The subscription's capacity a consumer asks for. A few hundred bytes an event: a few hundred
-  // KiB at most per consumer, and many bursts' worth at the highest rates a run publishes.
-  static constexpr std::size_t kCapacity = 1024;
 
   explicit BurstReceiver(Receiver<SharedEvent> events) : events_(std::move(events)) {}
 
@@ -51,7 +49,8 @@ class BurstReceiver {
     if (queued || queued.error() == RecvError::Disconnected) return queued;
     const auto now = Clock::now();
     if (now >= deadline) return queued;
-    events_.wait_filled(kCapacity / 2, now + std::min<Clock::duration>(kPause, deadline - now));
+    events_.wait_filled(EventBus::kSubscriberCapacity / 2,
+                        now + std::min<Clock::duration>(kPause, deadline - now));
     return events_.recv_until(deadline);
   }
 

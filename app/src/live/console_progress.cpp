@@ -46,7 +46,7 @@ std::string_view verdict_line(std::string_view stop_cause) {
 }  // namespace
 
 ConsoleStreams program_console_streams() {
-  return {print_out, print_err};
+  return {print_out_or_skip, print_err_or_skip, print_out};
 }
 
 void ConsoleTally::count(const Event& event) {
@@ -101,7 +101,10 @@ void ConsoleProgress::handle(const Event& event) {
           // The runner publishes the standings every `rating interval` recorded games, after the
           // pair and SPRT figures of the last of them: the block then has every pair in.
           if (two_engine) {
-            if (settings_.rating_interval != 0) print_score();
+            if (settings_.rating_interval == 0) return;
+            // A block the reader never saw is not counted as shown.
+            const std::string block = score_block();
+            if (block.empty() || streams_.out(block)) printed_ = tally_.match;
           } else if (tally_.participants.size() > 2) {
             for (const StandingRow& row : e.rows) streams_.out(standings_row_line(row));
           }
@@ -113,22 +116,26 @@ void ConsoleProgress::handle(const Event& event) {
 }
 
 void ConsoleProgress::on_finished(const TournamentFinished& e) {
+  const auto out = [this](std::string_view text) {
+    if (text.empty()) return;
+    if (streams_.final_out) {
+      streams_.final_out(text);
+    } else {
+      streams_.out(text);
+    }
+  };
   if (is_two_engine(tally_.participants)) {
     // When the last standings already showed these figures, the block stands once.
-    if (printed_ != tally_.match) print_score();
-    if (auto verdict = verdict_line(e.stop_cause); !verdict.empty()) streams_.out(verdict);
+    if (printed_ != tally_.match) out(score_block());
+    out(verdict_line(e.stop_cause));
     return;
   }
-  for (const StandingRow& row : e.standings) streams_.out(standings_row_line(row));
-  if (auto table = crosstable_lines(e.crosstable); !table.empty()) streams_.out(table);
+  for (const StandingRow& row : e.standings) out(standings_row_line(row));
+  out(crosstable_lines(e.crosstable));
 }
 
-void ConsoleProgress::print_score() {
-  printed_ = tally_.match;
-  if (auto text = match_score_lines(tally_.participants, tally_.match, settings_.sprt);
-      !text.empty()) {
-    streams_.out(text);
-  }
+std::string ConsoleProgress::score_block() const {
+  return match_score_lines(tally_.participants, tally_.match, settings_.sprt);
 }
 
 void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings settings,

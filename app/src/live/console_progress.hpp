@@ -6,7 +6,8 @@
 // whenever the runner publishes them, and the crosstable at the end.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
-// the figures cover the whole tournament; the run never waits for it. Every line is written
+// the figures cover the whole tournament; the run never waits for it, as it never waits for the
+// reader of its lines before the end (see ConsoleStreams). Every line is written
 // whole, so output of other threads never lands in the middle of one.
 #pragma once
 
@@ -30,9 +31,13 @@ struct ConsoleSettings {
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.
+// For the program, what is printed while the games go on is skipped when the reader falls behind
+// (the run never waits for the console); the results at the end (`final_out`, `out` when unset)
+// wait for the reader.
 struct ConsoleStreams {
-  std::function<void(std::string_view)> out;
+  std::function<bool(std::string_view)> out;  // false: the text was skipped
   std::function<void(std::string_view)> err;
+  std::function<void(std::string_view)> final_out;
 };
 
 ConsoleStreams program_console_streams();
@@ -59,12 +64,13 @@ class ConsoleProgress {
 
  private:
   void on_finished(const TournamentFinished& finished);
-  void print_score();
+  // The score block, unless it is empty.
+  std::string score_block() const;
 
   ConsoleSettings settings_;
   ConsoleStreams streams_;
   ConsoleTally tally_;
-  std::optional<MatchTally> printed_;  // the figures of the last score block
+  std::optional<MatchTally> printed_;  // the figures of the last score block shown
 };
 
 // The thread body: handles every event until the subscription closes, starting from `seed`.

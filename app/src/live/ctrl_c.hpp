@@ -31,7 +31,8 @@ class CtrlCHandler {
   std::atomic<uint64_t> presses_{0};
 };
 
-// Installs a handler for `control` that prints on standard error.
+// Installs a handler for `control` that prints on standard error, skipping a notice the stream
+// cannot take at once.
 platform::IoResult<void> install_ctrl_c_handler(const RunControl& control);
 
 }  // namespace vantorelle

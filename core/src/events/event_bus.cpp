@@ -143,11 +143,19 @@ void EventBus::fan_out_event(const SharedEvent& event) {
   std::erase_if(subscribers_, [&](Sender<SharedEvent>& s) { return !s.send(event); });
 }
 
-Receiver<SharedEvent> EventBus::subscribe_events(std::optional<std::size_t> capacity) {
+Receiver<SharedEvent> EventBus::subscribe(std::optional<std::size_t> capacity) {
   auto [sender, receiver] = make_channel<SharedEvent>(capacity);
   std::lock_guard lock(subscribers_mutex_);
   subscribers_.push_back(std::move(sender));
   return std::move(receiver);
+}
+
+Receiver<SharedEvent> EventBus::subscribe_events(std::size_t capacity) {
+  return subscribe(capacity);
+}
+
+Receiver<SharedEvent> EventBus::subscribe_unbounded_events() {
+  return subscribe(std::nullopt);
 }
 
 std::shared_ptr<StoreQueue> EventBus::install_store() {

@@ -55,11 +55,22 @@ class EventBus {
   // when no store was ever attached.
   bool emit_confirmed_event(Event event);
 
-  // A channel that receives every event whose fan-out begins after this call. With a capacity,
-  // the publishers wait (holding the publish lock) while the channel is full, so a subscriber
-  // that falls behind holds the run back instead of piling events up in memory; it must never
-  // wait for a publisher while it is not taking events.
-  Receiver<SharedEvent> subscribe_events(std::optional<std::size_t> capacity = std::nullopt);
+  // How many events a subscription holds unless its subscriber asks for another bound. A few
+  // hundred bytes an event: a few hundred KiB at most per subscriber, and many bursts' worth at
+  // the highest rates a run publishes.
+  static constexpr std::size_t kSubscriberCapacity = 1024;
+
+  // A channel that receives every event whose fan-out begins after this call, holding at most
+  // `capacity` of them. While it is full the publishers wait (holding the publish lock), so a
+  // subscriber that falls behind holds the run back instead of piling events up in memory. Its
+  // subscriber must therefore keep taking events: never wait for a publisher, nor for anything
+  // slower than the run (a reader of the console) while it is not taking them.
+  Receiver<SharedEvent> subscribe_events(std::size_t capacity = kSubscriberCapacity);
+
+  // The same without a bound, for a subscriber that stops taking events for a long while (and
+  // must not hold the run back meanwhile) and then takes up everything that piled up; or one
+  // that reads only after the publishers are done.
+  Receiver<SharedEvent> subscribe_unbounded_events();
 
   // Creates the store queue and installs it; nothing when a store is already attached.
   std::shared_ptr<StoreQueue> install_store();
@@ -90,6 +101,7 @@ class EventBus {
   // Under the publish lock: passes on the held events up to the first durable one still syncing.
   void release_held();
   void fan_out_event(const SharedEvent& event);
+  Receiver<SharedEvent> subscribe(std::optional<std::size_t> capacity);
 
   const std::chrono::steady_clock::time_point created_;
   std::mutex subscribers_mutex_;

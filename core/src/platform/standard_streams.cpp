@@ -1,10 +1,12 @@
 #include "platform/standard_streams.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace vantorelle::platform {
 
@@ -26,6 +28,19 @@ IoResult<UniqueFd> set_aside_standard_output() {
     if (errno != EINTR) return std::unexpected(IoError::last_os_error());
   }
   return original;
+}
+
+std::optional<UniqueFd> open_unwaiting_stream(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+    return std::nullopt;
+  }
+  // Opening a pipe through /proc gives a new open file description of the same pipe, with flags
+  // of its own; a terminal is opened without becoming the controlling one.
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  UniqueFd twin(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!twin.valid()) return std::nullopt;
+  return twin;
 }
 
 }  // namespace vantorelle::platform

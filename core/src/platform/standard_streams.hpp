@@ -1,6 +1,8 @@
 // The three standard descriptors of the process.
 #pragma once
 
+#include <optional>
+
 #include "platform/fd.hpp"
 #include "platform/io_result.hpp"
 
@@ -20,5 +22,12 @@ IoResult<void> open_closed_standard_streams();
 // descriptor (close-on-exec) still leads to the original standard output. Pending C stdio output
 // is flushed first.
 IoResult<UniqueFd> set_aside_standard_output();
+
+// A second descriptor of the stream behind `fd` (standard output or error) whose writes never
+// wait for the reader: for a pipe, FIFO or terminal a new opening of the same stream, made
+// non-blocking there, so that the flag never reaches the descriptor the program shares with
+// others (a shell's terminal). Nothing for a regular file or another kind of stream, whose writes
+// do not wait for a reader, or one that cannot be opened again (a socket): write to `fd` itself.
+std::optional<UniqueFd> open_unwaiting_stream(int fd);
 
 }  // namespace vantorelle::platform

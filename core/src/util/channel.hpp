@@ -37,6 +37,11 @@ struct State {
   std::size_t blocked = 0;  // threads waiting in send or receive
   bool closed = false;
 
+  // How many threads wait in send or receive now.
+  std::size_t waiting() {
+    std::lock_guard lock(mutex);
+    return blocked;
+  }
   bool send_disconnected() const { return closed || receivers == 0; }
   bool recv_disconnected() const { return closed || senders == 0; }
   void disconnect() {
@@ -100,10 +105,7 @@ class Sender {
 
   // How many threads wait in send or receive on this channel now: for a test that has to know a
   // thread got as far as waiting.
-  std::size_t blocked() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->blocked;
-  }
+  std::size_t blocked() const { return state_->waiting(); }
 
  private:
   template <typename U>
@@ -174,23 +176,28 @@ class Receiver {
     return recv_until(Clock::now() + timeout);
   }
 
+  // As Sender::blocked: for a test that has to know a sender got as far as waiting.
+  std::size_t blocked() const { return state_->waiting(); }
+
   // Takes a queued message without waiting (Timeout: nothing queued yet).
   std::expected<T, RecvError> try_recv() { return recv_until(Clock::time_point::min()); }
 
   // Waits until `count` messages are queued (all a bounded channel holds, when that is fewer),
-  // the channel has ended for receivers, or `deadline` has passed. Senders wake such a waiter
-  // only when their message makes the count, never for each message. For one receiver at a time.
-  void wait_filled(std::size_t count, Clock::time_point deadline) {
+  // the channel has ended for receivers, or `deadline` has passed; false in the last case.
+  // Senders wake such a waiter only when their message makes the count, never for each message.
+  // For one receiver at a time.
+  bool wait_filled(std::size_t count, Clock::time_point deadline) {
     std::unique_lock lock(state_->mutex);
     const std::size_t target =
         std::max<std::size_t>(1, std::min(count, state_->capacity.value_or(count)));
     auto ready = [&] { return state_->queue.size() >= target || state_->recv_disconnected(); };
-    if (ready()) return;
+    if (ready()) return true;
     state_->fill_target = target;
     ++state_->blocked;
-    state_->filled.wait_until(lock, deadline, ready);
+    const bool filled = state_->filled.wait_until(lock, deadline, ready);
     --state_->blocked;
     state_->fill_target = 0;
+    return filled;
   }
 
  private:

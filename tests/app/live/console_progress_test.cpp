@@ -22,8 +22,10 @@ class ConsoleFeed {
   explicit ConsoleFeed(ConsoleSettings settings, ConsoleTally seed = {})
       : console_(settings,
                  ConsoleStreams{[this](std::string_view text) {
+                                  if (skipping_) return false;
                                   captured_.out += text;
                                   captured_.writes.emplace_back(text);
+                                  return true;
                                 },
                                 [this](std::string_view text) { captured_.err += text; }},
                  std::move(seed)) {}
@@ -33,9 +35,12 @@ class ConsoleFeed {
     return *this;
   }
   const Captured& captured() const { return captured_; }
+  // While set, standard output skips what it is given, as a console nobody reads does.
+  void skip_output(bool skipping) { skipping_ = skipping; }
 
  private:
   Captured captured_;
+  bool skipping_ = false;
   ConsoleProgress console_;
 };
 
@@ -127,6 +132,22 @@ TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
   EXPECT_NE(out.find("LLR: 0.25 (-2.90, 2.90) [0.00, 5.00] (normalized model)\n"),
             std::string::npos)
       << out;
+}
+
+// A score block the reader never saw (standard output skipped it) does not count as shown: the end
+// of the run shows the figures.
+TEST(ConsoleProgress, AScoreBlockThatWasSkippedIsShownAtTheEnd) {
+  ConsoleFeed feed(settings(1, Verbosity::Quiet));
+  feed << started({"Alpha", "Beta"});
+  feed.skip_output(true);
+  feed << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Resignation)
+       << StandingsSnapshot{};
+  feed.skip_output(false);
+  feed << finished("completed");
+  EXPECT_EQ(feed.captured().out,
+            "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
+            "Score of Alpha vs Beta: 1 - 0 - 0  [1.000] 1\n"
+            "Elo difference: +inf (no game lost or drawn), LOS: 100.00 %, DrawRatio: 0.00 %\n");
 }
 
 TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {

@@ -77,33 +77,38 @@ TEST(EventBus, WithoutStoreEverySubscriberGetsEachLaterEventAtOnce) {
   EXPECT_EQ(seqs_received(late), std::vector<uint64_t>{43});
 }
 
-// A subscription with a capacity holds publishers back while it is full and loses nothing: the
-// subscriber gets every event in order however far behind it fell.
+// A subscription holds publishers back while it is full and loses nothing: the subscriber gets
+// every event in order however far behind it fell. It is bounded unless it asks not to be; an
+// unbounded one, never read meanwhile, holds nobody back.
 TEST(EventBus, ABoundedSubscriptionHoldsPublishersBackAndLosesNothing) {
-  EventBus bus(0);
-  auto slow = bus.subscribe_events(4);
-  auto fast = bus.subscribe_events();
-  constexpr uint64_t kEvents = 200;
-  std::atomic<uint64_t> published = 0;
-  std::jthread publisher([&] {
-    for (uint64_t i = 0; i < kEvents; ++i) {
-      bus.emit_event(move(i, 1));
-      ++published;
+  for (std::optional<std::size_t> asked :
+       {std::optional<std::size_t>(4), std::optional<std::size_t>()}) {
+    const std::size_t bound = asked.value_or(EventBus::kSubscriberCapacity);
+    SCOPED_TRACE(bound);
+    EventBus bus(0);
+    auto held = asked ? bus.subscribe_events(*asked) : bus.subscribe_events();
+    auto unbounded = bus.subscribe_unbounded_events();
+    const uint64_t events = bound + 100;
+    std::atomic<uint64_t> published = 0;
+    std::jthread publisher([&] {
+      for (uint64_t i = 0; i < events; ++i) {
+        bus.emit_event(move(i, 1));
+        ++published;
+      }
+    });
+    // The publication after the bound waits for room.
+    ASSERT_TRUE(testing::eventually([&] { return held.blocked() == 1; }));
+    EXPECT_EQ(published.load(), bound);
+    std::vector<uint64_t> seqs;
+    while (seqs.size() < events) {
+      auto e = held.recv_for(std::chrono::seconds(60));
+      ASSERT_TRUE(e.has_value());
+      seqs.push_back((*e)->seq);
     }
-  });
-  ASSERT_TRUE(testing::eventually([&] { return published >= 4; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_LE(published.load(), 5u) << "the publisher waits for room";
-  std::vector<uint64_t> seqs;
-  while (seqs.size() < kEvents) {
-    auto e = slow.recv_for(std::chrono::seconds(60));
-    ASSERT_TRUE(e.has_value());
-    seqs.push_back((*e)->seq);
+    publisher.join();
+    for (uint64_t i = 0; i < events; ++i) EXPECT_EQ(seqs[i], i);
+    EXPECT_EQ(seqs_received(unbounded).size(), events);
   }
-  publisher.join();
-  ASSERT_EQ(seqs.size(), kEvents);
-  for (uint64_t i = 0; i < kEvents; ++i) EXPECT_EQ(seqs[i], i);
-  EXPECT_EQ(seqs_received(fast).size(), kEvents);
 }
 
 TEST(EventBus, OnlyDurableEventsWaitForTheDisk) {
@@ -264,7 +269,8 @@ TEST(EventBus, ConcurrentPublishersGetOneOrderInTheFileAndAtEverySubscriber) {
   testing::TempDir dir;
   auto bus = std::make_shared<EventBus>(0);
   std::vector<Receiver<SharedEvent>> subscribers;
-  for (int i = 0; i < 3; ++i) subscribers.push_back(bus->subscribe_events());
+  // Read once every publisher is done.
+  for (int i = 0; i < 3; ++i) subscribers.push_back(bus->subscribe_unbounded_events());
   auto store = attach_event_store(bus, dir.path(), std::make_shared<RunControl>());
   ASSERT_TRUE(store.has_value());
 

@@ -42,7 +42,7 @@ struct EngineGame {
     EXPECT_TRUE(white.start());
     EXPECT_TRUE(black.start());
     EventBus bus;
-    Receiver<SharedEvent> events = bus.subscribe_events();
+    Receiver<SharedEvent> events = bus.subscribe_unbounded_events();
     testing::PlayedGame played{
         testing::begun(play_game(setup, std::move(game), GamePlayer{white_profile, white},
                                  GamePlayer{black_profile, black}, nullptr, nullptr, bus)),

@@ -117,7 +117,7 @@ TEST(GameLoopEvents, AGameOfAStoppedOrHaltedRunIsNotAnnounced) {
       control.request_stop("operator");
     }
     EventBus bus;
-    Receiver<SharedEvent> events = bus.subscribe_events();
+    Receiver<SharedEvent> events = bus.subscribe_unbounded_events();
     auto played = play_game(table.setup, game_from_startpos(),
                             GamePlayer{table.white_profile, table.white},
                             GamePlayer{table.black_profile, table.black}, nullptr, &control, bus);

@@ -62,7 +62,7 @@ Played play_with_request(GameRequest request, std::uint64_t for_game = 7) {
   table.control = &played.control;
   RequestingEngine white(table.white, played.control, for_game, 1, std::move(request));
   EventBus bus;
-  Receiver<SharedEvent> events = bus.subscribe_events();
+  Receiver<SharedEvent> events = bus.subscribe_unbounded_events();
   played.game.record = testing::begun(
       play_game(table.setup, game_from_startpos(), GamePlayer{table.white_profile, white},
                 GamePlayer{table.black_profile, table.black}, nullptr, &played.control, bus));

@@ -136,7 +136,7 @@ struct GameTable {
 
   PlayedGame play(ChessGame game) {
     EventBus bus;
-    Receiver<SharedEvent> events = bus.subscribe_events();
+    Receiver<SharedEvent> events = bus.subscribe_unbounded_events();
     PlayedGame played{
         begun(play_game(setup, std::move(game), GamePlayer{white_profile, white, white_book},
                         GamePlayer{black_profile, black, black_book}, tablebase, control, bus)),

@@ -78,7 +78,7 @@ TEST(FaultRules, AFaultWithRecoverOffStopsTheRun) {
     SCOPED_TRACE(c.name);
     RunControl control;
     EventBus bus;
-    auto events = bus.subscribe_events();
+    auto events = bus.subscribe_unbounded_events();
     const RecordedGameInput input{.white = "A", .black = "B", .pair = 4, .result = c.result};
     EXPECT_EQ(stop_on_engine_failure(control, bus, input, 7, c.recover), c.action.has_value());
     EXPECT_EQ(control.stop_requested(), c.action.has_value());

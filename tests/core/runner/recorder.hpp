@@ -18,7 +18,7 @@ inline GameResult result_of(GameOutcome outcome, Termination reason = Terminatio
 
 struct Recorder {
   std::shared_ptr<EventBus> bus = std::make_shared<EventBus>(0);
-  Receiver<SharedEvent> events = bus->subscribe_events();
+  Receiver<SharedEvent> events = bus->subscribe_unbounded_events();
   RunControl control;
   TournamentState state;
 

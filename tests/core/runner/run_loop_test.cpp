@@ -188,7 +188,7 @@ TEST_F(RunLoopTest, StopRequestEndsTheRunAfterTheGameInPlay) {
     std::filesystem::remove_all(dir_);
     Tournament tournament = prepare(c.toml);
     RunControl control = tournament.control;
-    Receiver<SharedEvent> watched = tournament.bus->subscribe_events();
+    Receiver<SharedEvent> watched = tournament.bus->subscribe_unbounded_events();
     std::thread stopper([&] {
       while (auto event = watched.recv()) {
         if (std::holds_alternative<GameStarted>((*event)->event)) break;
@@ -517,7 +517,7 @@ TEST_P(SwissStopTest, NoByeOfARoundNeverPlayed) {
   for (const char* name : {"A", "B", "C"}) toml += engine_toml(name, c.engine_args, c.st);
   Tournament tournament = prepare(toml);
   RunControl control = tournament.control;
-  Receiver<SharedEvent> watched = tournament.bus->subscribe_events();
+  Receiver<SharedEvent> watched = tournament.bus->subscribe_unbounded_events();
   std::jthread stopper;
   if (c.operator_stop) {
     stopper = std::jthread([&] {
@@ -673,7 +673,7 @@ TEST_F(RunLoopTest, NoMoreWorkersThanGames) {
   Tournament tournament =
       prepare("games = 2\nconcurrency = 200\n" + engine_toml("One", "\"--delay\", \"20\"") +
               engine_toml("Two", "\"--delay\", \"20\""));
-  Receiver<SharedEvent> watched = tournament.bus->subscribe_events();
+  Receiver<SharedEvent> watched = tournament.bus->subscribe_unbounded_events();
   std::size_t workers_seen = 0;
   std::jthread counter([&] {
     while (auto event = watched.recv()) {

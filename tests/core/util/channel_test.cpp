@@ -124,23 +124,26 @@ TEST(Channel, SendFailsOnceEveryReceiverIsGoneAndWakesAWaitingSender) {
   EXPECT_FALSE(tx.send(3));
 }
 
-// A receiver waiting for a fill is woken by the message that makes the count (or fills a
-// bounded channel that holds fewer), by the end of the channel, or by its deadline; the messages
-// before that leave it waiting.
+// A wait for a fill ends at the count (or when a bounded channel that holds fewer is full), at
+// the end of the channel, or at its deadline; fewer messages leave it unfilled, and a waiter is
+// woken by the message that makes the count.
 TEST(Channel, WaitForAFillEndsAtTheCountTheEndOrTheDeadline) {
+  // A deadline already passed when the wait begins.
+  const auto passed = [] { return std::chrono::steady_clock::now(); };
   {
     auto [tx, rx] = make_bounded_channel<int>(4);
-    std::atomic<bool> woken = false;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(tx.send(i));
+    EXPECT_FALSE(rx.wait_filled(100, passed()))
+        << "three messages are fewer than the channel holds";
+    std::atomic<int> filled = -1;
     std::jthread waiter([&, rx = rx] mutable {
-      rx.wait_filled(100, std::chrono::steady_clock::now() + 60s);
-      woken = true;
+      filled = rx.wait_filled(100, std::chrono::steady_clock::now() + 60s) ? 1 : 0;
     });
     ASSERT_TRUE(testing::eventually([&] { return tx.blocked() == 1; }));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(tx.send(i));
-    EXPECT_FALSE(woken) << "three messages are fewer than the channel holds";
     ASSERT_TRUE(tx.send(3));
     waiter.join();
-    EXPECT_TRUE(woken);
+    EXPECT_EQ(filled, 1);
+    EXPECT_TRUE(rx.wait_filled(100, passed())) << "full";
   }
   {
     auto [tx, rx] = make_unbounded_channel<int>();
@@ -149,16 +152,14 @@ TEST(Channel, WaitForAFillEndsAtTheCountTheEndOrTheDeadline) {
       tx.send(1);
       tx.close();
     });
-    rx.wait_filled(10, std::chrono::steady_clock::now() + 60s);
+    EXPECT_TRUE(rx.wait_filled(10, std::chrono::steady_clock::now() + 60s));
     closer.join();
     EXPECT_EQ(rx.try_recv(), 1);
   }
   auto [tx, rx] = make_unbounded_channel<int>();
   tx.send(1);
-  const auto start = std::chrono::steady_clock::now();
-  rx.wait_filled(2, start + 20ms);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
-  rx.wait_filled(1, std::chrono::steady_clock::time_point::max());  // already there: no wait
+  EXPECT_FALSE(rx.wait_filled(2, std::chrono::steady_clock::now() + 1ms));
+  EXPECT_TRUE(rx.wait_filled(1, std::chrono::steady_clock::time_point::max()));
   EXPECT_EQ(rx.try_recv(), 1);
 }
 
