@@ -349,9 +349,10 @@ class Verdict : public testing::TestWithParam<VerdictCase> {};
 
 TEST_P(Verdict, ReadsOnlyTheStatuses) {
   std::vector<ComparisonSignal> signals;
-  for (auto status : GetParam().statuses) {
-    signals.push_back(inconclusive_signal("score", ""));
-    signals.back().status = status;
+  const char* kMetrics[] = {"score", "nps", "failure_rate"};
+  for (size_t i = 0; i < GetParam().statuses.size(); ++i) {
+    signals.push_back(inconclusive_signal(kMetrics[i], ""));
+    signals.back().status = GetParam().statuses[i];
   }
   EXPECT_EQ(comparison_verdict(signals), GetParam().verdict);
 }
@@ -365,6 +366,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 ComparisonVerdict::Inconclusive},
                     VerdictCase{"AnyRegressed",
                                 {Improved, Improved, Regressed},
+                                ComparisonVerdict::Regression},
+                    VerdictCase{"NoScoreNoPass",
+                                {Inconclusive, Stable, Stable},
+                                ComparisonVerdict::Inconclusive},
+                    VerdictCase{"NoScoreButARegression",
+                                {Inconclusive, Inconclusive, Regressed},
                                 ComparisonVerdict::Regression}),
     [](const auto& tested) { return tested.param.name; });
 
