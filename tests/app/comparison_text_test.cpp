@@ -77,7 +77,8 @@ TEST(ComparisonText, RelativeSpeedsAndTheReasonOfAnInconclusiveVerdict) {
        {std::pair{&report.baseline.speed, 1.0}, std::pair{&report.current.speed, 0.9}}) {
     speed->nps = 1'000'000.0 * factor;
     speed->timed_games = 20;
-    for (int game = 0; game < 20; ++game) add_relative_speed(*speed, 1000.0 * factor, 1000.0);
+    const auto nodes = static_cast<uint64_t>(100'000 * factor);
+    for (int game = 0; game < 20; ++game) add_relative_speed(*speed, {nodes, 100, 1}, {100'000, 100, 1});
   }
   report.signals = {inconclusive_signal("nps", "judged")};
   const std::string text = render_comparison_text(report);

@@ -180,5 +180,49 @@ TEST(DispatchJson, FieldsInOrderWithNulls) {
   EXPECT_NE(with_response.find("\"transport_error\": null"), std::string::npos);
 }
 
+// A stopped dispatch names each shard by its state: running ones are being stopped, ended ones
+// say how they ended, and the way on follows.
+TEST(InterruptedDispatch, NamesEveryShardByItsState) {
+  using State = ShardProgress::State;
+  const std::vector<ShardProgress> shards = {
+      {"n-001", "lab-1", State::Ended, "complete, 4 of 4 games"},
+      {"n-002", "lab\x1b-2", State::Running},
+      {"n-003", "cluster", State::Ended, "no answer after 2 attempt(s)"},
+      {"n-004", "cluster", State::Running},
+      {"n-005", "cluster", State::NotStarted},
+  };
+  EXPECT_EQ(render_interrupted_dispatch(shards, "continue with: X\n"),
+            "\ndispatch stopped by a signal: stopping the workers of 2 running shard(s): n-002 on "
+            "'lab\\u{1b}-2', n-004 on 'cluster'\n"
+            "finished shards: n-001 on 'lab-1' (complete, 4 of 4 games), n-003 on 'cluster' (no "
+            "answer after 2 attempt(s))\n"
+            "not started: n-005 on 'cluster'\n"
+            "continue with: X\n");
+  EXPECT_EQ(render_interrupted_dispatch({{"n-001", "w", State::Ended, "complete, 2 of 2 games"}},
+                                        ""),
+            "\ndispatch stopped by a signal: no worker was running\n"
+            "finished shards: n-001 on 'w' (complete, 2 of 2 games)\n");
+}
+
+// The command that goes on reads back in a shell as the same arguments, with the job prefix in
+// use; without a seed in the specification the shards would be given other games, so the seed
+// to add comes first.
+TEST(InterruptedDispatch, TheContinuationRepeatsTheCommandWithItsJob) {
+  const DispatchRequest request{.config = "my match.toml",
+                                .worker_specs = {"a.toml", "it's/b.toml"},
+                                .job = "n ight"};
+  EXPECT_EQ(dispatch_continuation(request, "night", std::nullopt),
+            "continue with: vantorelle dispatch 'my match.toml' --worker-spec a.toml "
+            "--worker-spec 'it'\\''s/b.toml' --job night\n"
+            "(finished shards are answered from their jobs, stopped ones go on from their event "
+            "logs)\n");
+  EXPECT_TRUE(dispatch_continuation(request, "dispatch-1-2", 12345)
+                  .starts_with("the specification has no seed: add `seed = 12345` to 'my "
+                               "match.toml' first, so that every shard is asked for the same "
+                               "games again\ncontinue with: vantorelle dispatch 'my match.toml' "
+                               "--worker-spec a.toml --worker-spec 'it'\\''s/b.toml' --job "
+                               "dispatch-1-2\n"));
+}
+
 }  // namespace
 }  // namespace vantorelle

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "../core/platform/process_table.hpp"
@@ -257,35 +258,82 @@ TEST_F(DispatchCommand, EveryRetryIsSaidWithItsPause) {
                          "Error: one or more distributed shards failed\n");
 }
 
-// A worker command is asked to end with SIGTERM, which a launcher such as srun needs to release
-// its job, whether dispatch is told to stop or killed outright (then by the kernel and the guard).
-TEST_F(DispatchCommand, AStoppedDispatchAsksItsWorkerToEnd) {
-  write("match.toml", fake_match(2));
-  for (int signal : {SIGTERM, SIGKILL}) {
-    SCOPED_TRACE(signal);
-    const std::filesystem::path told = dir_ / ("told-" + std::to_string(signal));
-    const std::filesystem::path started = dir_ / ("started-" + std::to_string(signal));
+// A dispatch of one shard whose worker records the SIGTERM it is sent in `told` and never ends by
+// itself, started once its worker runs. Its standard error goes to `err`, when one is given.
+class StoppedDispatch : public DispatchDir {
+ protected:
+  struct Started {
+    platform::ChildProcess dispatcher;
+    pid_t worker = 0;
+  };
+
+  std::optional<Started> start_trapping(const std::string& label, const std::string& err = "") {
+    write("match.toml", fake_match(2));
+    told_ = dir_ / ("told-" + label);
+    const std::filesystem::path started = dir_ / ("started-" + label);
     // Its standard error goes nowhere: the shell reports its killed `sleep` there, to a reader
     // that is gone.
     auto spec = worker_spec("trapping.toml", "trapping",
                             {"/bin/sh", "-c",
                              "exec 2>/dev/null; cat >/dev/null; trap 'echo TERM >> \"" +
-                                 told.string() + "\"; exit 0' TERM; echo $$ > \"" +
+                                 told_.string() + "\"; exit 0' TERM; echo $$ > \"" +
                                  started.string() + "\"; while :; do sleep 0.1; done"});
     platform::SpawnOptions options;
-    options.program = VANTORELLE_BINARY;
-    options.args = {"dispatch", "match.toml", "--worker-spec", spec};
+    options.program = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" dispatch match.toml --worker-spec \"$1\" --job stop 2>\"$2\"",
+                    VANTORELLE_BINARY, spec, err.empty() ? "/dev/null" : err};
     options.dir = dir_;
     options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
     auto dispatcher = platform::ChildProcess::spawn(options);
-    ASSERT_TRUE(dispatcher) << dispatcher.error().display();
-    ASSERT_TRUE(testing::eventually([&] { return slurp(started).ends_with("\n"); }));
-    const pid_t worker = std::stoi(slurp(started));
-    ::kill(dispatcher->pid(), signal);
-    auto ended = dispatcher->wait_for(std::chrono::seconds(60));
+    EXPECT_TRUE(dispatcher) << dispatcher.error().display();
+    if (!dispatcher) return std::nullopt;
+    EXPECT_TRUE(testing::eventually([&] { return slurp(started).ends_with("\n"); }));
+    return Started{std::move(*dispatcher), std::stoi(slurp(started))};
+  }
+
+  // The dispatcher has ended, and so has its worker, told by SIGTERM first.
+  platform::ExitStatus expect_ended(Started& started) {
+    auto ended = started.dispatcher.wait_for(std::chrono::seconds(60));
     EXPECT_TRUE(ended && *ended);
-    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(worker); }));
-    EXPECT_TRUE(slurp(told).starts_with("TERM\n")) << slurp(told);
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(started.worker); }));
+    EXPECT_TRUE(slurp(told_).starts_with("TERM\n")) << slurp(told_);
+    return ended && *ended ? **ended : platform::ExitStatus::from_wait_status(0);
+  }
+
+  std::filesystem::path told_;
+};
+
+// A worker command is asked to end with SIGTERM, which a launcher such as srun needs to release
+// its job, whether dispatch is told to stop or killed outright (then by the kernel and the guard).
+TEST_F(StoppedDispatch, AStoppedDispatchAsksItsWorkerToEnd) {
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    auto started = start_trapping(std::to_string(signal));
+    ASSERT_TRUE(started);
+    ::kill(started->dispatcher.pid(), signal);
+    expect_ended(*started);
+  }
+}
+
+// Ctrl-C or SIGTERM ends dispatch saying which workers it stops, which shards finished, and the
+// command that goes on with the same jobs.
+TEST_F(StoppedDispatch, AStoppedDispatchSaysWhatItStoppedAndHowToGoOn) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string err = "err-" + std::to_string(signal);
+    auto started = start_trapping(std::to_string(signal), err);
+    ASSERT_TRUE(started);
+    ::kill(started->dispatcher.pid(), signal);
+    const platform::ExitStatus status = expect_ended(*started);
+    EXPECT_EQ(status.code(), 130);
+    EXPECT_EQ(slurp(dir_ / err),
+              "\ndispatch stopped by a signal: stopping the workers of 1 running shard(s): "
+              "stop-001 on 'trapping'\n"
+              "finished shards: none\n"
+              "continue with: vantorelle dispatch match.toml --worker-spec trapping.toml --job "
+              "stop\n"
+              "(finished shards are answered from their jobs, stopped ones go on from their "
+              "event logs)\n");
   }
 }
 

@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "config/loader.hpp"
@@ -15,6 +19,7 @@
 #include "distributed/dispatch_plan.hpp"
 #include "distributed/shard_runner.hpp"
 #include "json_report.hpp"
+#include "platform/interrupts.hpp"
 #include "platform/process_id.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
@@ -77,18 +82,81 @@ void print_retry(std::string_view job_id, const RetryNotice& retry) {
                         shown(retry.failure.one_line())));
 }
 
+// How a shard's exchange ended, in a few words.
+std::string shard_outcome(const ShardRun& run, uint32_t games_requested) {
+  if (!run.result) return fmt::format("no answer after {} attempt(s)", run.attempts);
+  const WorkerResponse& response = *run.result;
+  if (response.error) return "its worker reported a failed job";
+  ShardRecord record;
+  record.games_requested = games_requested;
+  record.response = response;
+  return fmt::format("{}, {} of {} games", shard_complete(record) ? "complete" : "incomplete",
+                     response.games, games_requested);
+}
+
+// The shards' progress as the interrupt handler reads it, from another thread than theirs.
+class DispatchWatch {
+ public:
+  DispatchWatch(std::vector<ShardProgress> shards, std::string continuation)
+      : shards_(std::move(shards)), continuation_(std::move(continuation)) {}
+
+  void set(size_t shard, ShardProgress::State state, std::string outcome = {}) {
+    std::lock_guard lock(mutex_);
+    shards_[shard].state = state;
+    shards_[shard].outcome = std::move(outcome);
+  }
+
+  std::string render() const {
+    std::lock_guard lock(mutex_);
+    return render_interrupted_dispatch(shards_, continuation_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<ShardProgress> shards_;
+  std::string continuation_;
+};
+
+// The status of a dispatch ended by a signal, as of a run ended by a second Ctrl-C.
+constexpr int kInterruptedStatus = 130;
+
+// A signal ends the dispatch at once, saying what it stops and how to go on. Its workers are
+// stopped by the child guard as the process ends (SIGTERM to each worker's process group, SIGKILL
+// after the grace), which also frees a Slurm job. Without an interrupt listener the signal keeps
+// its default action.
+void stop_on_interrupt(std::shared_ptr<const DispatchWatch> watch) {
+  (void)platform::set_interrupt_handler([watch = std::move(watch)] {
+    print_err(watch->render());
+    platform::exit_immediately(kInterruptedStatus);
+  });
+}
+
 void start_shard(ShardSlot& slot, WorkerSpec worker, WorkerRequest request,
-                 ShardExpectation expected) {
+                 ShardExpectation expected, const std::function<void(const ShardRun&)>& ended) {
   slot.thread = std::jthread([&slot, worker = std::move(worker), request = std::move(request),
-                              expected = std::move(expected)] {
+                              expected = std::move(expected), ended] {
     try {
       slot.run = run_shard_on_worker(worker, request, expected, [&](const RetryNotice& retry) {
         print_retry(request.job_id, retry);
       });
+      ended(*slot.run);
     } catch (...) {
       slot.panicked = true;
     }
   });
+}
+
+// A command-line word as a POSIX shell reads it back: as it is when it holds only characters no
+// shell treats specially, else in single quotes.
+std::string dispatch_shell_word(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./:=@%+,";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(word);
+  }
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 }  // namespace
@@ -142,16 +210,31 @@ AppResult<DispatchReport> run_dispatch(const DispatchRequest& request) {
   auto plans = plan_shards(match->spec, match->workers.size(), base_seed, job);
   if (!plans) return std::unexpected(AppError(std::move(plans.error())));
 
+  std::vector<ShardProgress> progress;
+  for (size_t i = 0; i < plans->size(); ++i) {
+    progress.push_back({(*plans)[i].job_id, match->workers[i].name});
+  }
+  const std::optional<uint64_t> seed_to_add =
+      match->spec.seed ? std::nullopt : std::optional(base_seed);
+  auto watch = std::make_shared<DispatchWatch>(std::move(progress),
+                                               dispatch_continuation(request, job, seed_to_add));
+  stop_on_interrupt(watch);
+
   // Shards start as soon as their request is ready; leaving this scope joins every thread, also
   // after a failure to prepare a later shard.
   std::vector<ShardSlot> slots(plans->size());
   for (size_t i = 0; i < plans->size(); ++i) {
     auto toml = tournament_config_to_toml(shard_config(match->spec, (*plans)[i]));
     if (!toml) return std::unexpected(AppError::from_core(toml.error()));
+    const uint32_t games = (*plans)[i].games;
+    auto ended = [watch, i, games](const ShardRun& run) {
+      watch->set(i, ShardProgress::State::Ended, shard_outcome(run, games));
+    };
     try {
+      watch->set(i, ShardProgress::State::Running);
       start_shard(slots[i], match->workers[i],
                   WorkerRequest{kWorkerSchemaVersion, (*plans)[i].job_id, std::move(*toml)},
-                  ShardExpectation{(*plans)[i].games, match->engines});
+                  ShardExpectation{games, match->engines}, ended);
     } catch (const std::exception& e) {
       return std::unexpected(AppError(fmt::format("could not start a shard thread: {}", e.what())));
     }
@@ -220,6 +303,54 @@ std::string render_dispatch_text(const DispatchReport& report) {
       fmt::format("aggregate {}: {}-{}-{} \u00b7 score {:.2f}% \u00b7 Elo {:+.1f} \u00b1{:.1f}\n",
                   shown(a.anchor), a.wins, a.losses, a.draws, a.score * 100, elo, a.elo_error);
   return text;
+}
+
+std::string render_interrupted_dispatch(const std::vector<ShardProgress>& shards,
+                                        std::string_view continuation) {
+  using State = ShardProgress::State;
+  auto list = [&](State state, bool with_outcome) {
+    std::string text;
+    for (const ShardProgress& shard : shards) {
+      if (shard.state != state) continue;
+      text += fmt::format("{}{} on '{}'", text.empty() ? "" : ", ", shard.job_id,
+                          shown(shard.worker));
+      if (with_outcome) text += fmt::format(" ({})", shard.outcome);
+    }
+    return text.empty() ? std::string("none") : text;
+  };
+  const auto running = std::ranges::count(shards, State::Running, &ShardProgress::state);
+  std::string text =
+      running == 0
+          ? std::string("\ndispatch stopped by a signal: no worker was running\n")
+          : fmt::format(
+                "\ndispatch stopped by a signal: stopping the workers of {} running shard(s): {}\n",
+                running, list(State::Running, false));
+  text += fmt::format("finished shards: {}\n", list(State::Ended, true));
+  if (std::ranges::count(shards, State::NotStarted, &ShardProgress::state) > 0) {
+    text += fmt::format("not started: {}\n", list(State::NotStarted, false));
+  }
+  return text + std::string(continuation);
+}
+
+std::string dispatch_continuation(const DispatchRequest& request, std::string_view job,
+                                  std::optional<uint64_t> seed_to_add) {
+  const std::string config = dispatch_shell_word(request.config.native());
+  std::string command = "vantorelle dispatch " + config;
+  for (const auto& spec : request.worker_specs) {
+    command += " --worker-spec " + dispatch_shell_word(spec.native());
+  }
+  command += " --job " + dispatch_shell_word(job);
+  std::string text;
+  if (seed_to_add) {
+    text = fmt::format(
+        "the specification has no seed: add `seed = {}` to {} first, so that every shard is "
+        "asked for the same games again\n",
+        *seed_to_add, shown(config));
+  }
+  return text + fmt::format(
+                    "continue with: {}\n(finished shards are answered from their jobs, stopped "
+                    "ones go on from their event logs)\n",
+                    shown(command));
 }
 
 AppResult<void> run_dispatch_command(const cli::ArgMatches& matches) {

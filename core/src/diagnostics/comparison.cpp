@@ -260,13 +260,17 @@ void decide_comparison_verdict(ComparisonReport& report) {
     return;
   }
   report.verdict = comparison_verdict(weighed);
-  if (report.verdict == ComparisonVerdict::Inconclusive) {
-    // The score says best why: it needs only finished games.
-    constexpr std::string_view kNothingJudged = "no signal could be judged";
-    auto score = std::ranges::find(weighed, "score", &ComparisonSignal::metric);
-    report.verdict_reason = score == weighed.end()
-                                ? std::string(kNothingJudged)
-                                : fmt::format("{}; score: {}", kNothingJudged, score->detail);
+  if (report.verdict != ComparisonVerdict::Inconclusive) return;
+  // The score says best why: it needs only finished games, and without it nothing passes.
+  auto score = std::ranges::find(weighed, "score", &ComparisonSignal::metric);
+  const bool nothing_judged = std::ranges::all_of(
+      weighed, [](const ComparisonSignal& s) { return s.status == SignalStatus::Inconclusive; });
+  if (score == weighed.end()) {
+    report.verdict_reason = "no signal could be judged";
+  } else if (nothing_judged) {
+    report.verdict_reason = fmt::format("no signal could be judged; score: {}", score->detail);
+  } else {
+    report.verdict_reason = fmt::format("the score could not be judged: {}", score->detail);
   }
 }
 
@@ -277,7 +281,10 @@ ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signal
   if (std::ranges::any_of(signals, has(SignalStatus::Regressed))) {
     return ComparisonVerdict::Regression;
   }
-  if (std::ranges::all_of(signals, has(SignalStatus::Inconclusive))) {
+  // A stable speed or failure rate says nothing of strength: a pass needs a judged score.
+  auto score = std::ranges::find(signals, "score", &ComparisonSignal::metric);
+  if (std::ranges::all_of(signals, has(SignalStatus::Inconclusive)) ||
+      (score != signals.end() && score->status == SignalStatus::Inconclusive)) {
     return ComparisonVerdict::Inconclusive;
   }
   return ComparisonVerdict::Pass;

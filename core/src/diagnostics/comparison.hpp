@@ -49,7 +49,8 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
                                       const std::optional<std::string>& anchor,
                                       const LogWarningSink& warn);
 
-// Regression when a signal regressed, else inconclusive when all are, else pass.
+// Regression when a signal regressed, else inconclusive when all are or the score is (the
+// evidence of strength), else pass.
 ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signals);
 
 // The report's verdict and its reason, from its runs, signals and differences: inconclusive when

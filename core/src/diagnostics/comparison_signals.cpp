@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 
 namespace vantorelle {
@@ -64,8 +65,26 @@ ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c) {
                 fmt::format("independent-run 95% score-difference threshold is {:.4f}", threshold));
 }
 
-double clock_step_share(const SpeedStats& speed) {
-  return static_cast<double>(speed.samples) / static_cast<double>(speed.time_ms);
+// Search times are whole milliseconds: each move's time is off by up to one, independently of
+// the next one's, so a time summed over a run's moves is off by about the square root of their
+// count, whatever their length. This is that error over the summed time, for one side.
+double clock_share(uint64_t moves, double time_ms) {
+  return std::sqrt(static_cast<double>(moves)) / time_ms;
+}
+
+// Whether the millisecond clock blurs the summed times of these sides more than a 5% change.
+bool too_short_for_the_clock(std::initializer_list<double> shares) {
+  double squares = 0.0;
+  for (double share : shares) squares += share * share;
+  return kSpeedZ * std::sqrt(squares) > kNpsPracticalFraction;
+}
+
+ComparisonSignal too_short_signal(const SpeedStats& b, const SpeedStats& c) {
+  return inconclusive_signal(
+      "nps", fmt::format("searches too short for the millisecond clock to measure a 5% speed "
+                         "change, even summed over a run: the anchor searched {} ms in {} timed "
+                         "moves in the baseline and {} ms in {} in the current run",
+                         b.time_ms, b.samples, c.time_ms, c.samples));
 }
 
 // The variance of a ratio estimate (nodes per second, from node and time sums) over `count`
@@ -89,8 +108,9 @@ double game_nps_variance(const SpeedStats& speed) {
                         speed.game_time_squared, speed.game_nodes_by_time);
 }
 
-// The anchor's speed relative to its opponents' over a run (the geometric mean of its games'
-// ratios) and the variance of that figure; nothing with fewer than the games a spread needs.
+// The anchor's speed relative to its opponents' over a run (each side's nodes over its time,
+// summed over the games) and the variance of that figure, from the spread of its games; nothing
+// with fewer than the games a spread needs.
 struct RelativeSpeed {
   double value = 0.0;
   double variance = 0.0;
@@ -98,11 +118,23 @@ struct RelativeSpeed {
 
 std::optional<RelativeSpeed> measured_relative_speed(const SpeedStats& speed) {
   if (speed.relative_games < kMinSpeedGames) return std::nullopt;
+  // The logarithm of the figure, linearised in the four totals: each game's share of them
+  // varies with its positions and the machine's load, and that spread is the figure's.
+  const auto& totals = speed.relative_totals;
+  const std::array<double, 4> gradient = {1.0 / totals[0], -1.0 / totals[1], -1.0 / totals[2],
+                                          1.0 / totals[3]};
+  double spread = 0.0;
+  size_t product = 0;
+  for (size_t i = 0; i < gradient.size(); ++i) {
+    for (size_t j = i; j < gradient.size(); ++j) {
+      const double weight = i == j ? 1.0 : 2.0;
+      spread += weight * gradient[i] * gradient[j] * speed.relative_products[product++];
+    }
+  }
   const auto n = static_cast<double>(speed.relative_games);
-  const double mean = speed.log_relative_sum / n;
-  const double log_variance = std::max(speed.log_relative_squared - n * mean * mean, 0.0) / (n - 1);
+  const double log_variance = std::max(spread, 0.0) * n / (n - 1.0);
   const double value = *relative_speed(speed);
-  return RelativeSpeed{value, value * value * log_variance / n};
+  return RelativeSpeed{value, value * value * log_variance};
 }
 
 // What a speed figure is and what it rests on, as its signal's detail says.
@@ -142,17 +174,19 @@ ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
     return inconclusive_signal("nps",
                                "at least 10 ended games with timed moves are required per run");
   }
-  // Search times are whole milliseconds: each sample's time may be off by up to one, so a run's
-  // speed is uncertain by its samples per millisecond searched, whatever the engine did.
-  if (clock_step_share(b.speed) + clock_step_share(c.speed) > kNpsPracticalFraction) {
-    return inconclusive_signal(
-        "nps", "searches too short for the millisecond clock to measure a 5% speed change");
-  }
   // The machine's load between runs is cancelled only by a control inside each run: the
   // opponent, whose moves meet the same load in the same games.
   const auto rb = measured_relative_speed(b.speed);
   const auto rc = measured_relative_speed(c.speed);
   if (rb && rc) {
+    const SpeedStats& bs = b.speed;
+    const SpeedStats& cs = c.speed;
+    if (too_short_for_the_clock({clock_share(bs.relative_moves, bs.relative_totals[1]),
+                                 clock_share(bs.relative_opponent_moves, bs.relative_totals[3]),
+                                 clock_share(cs.relative_moves, cs.relative_totals[1]),
+                                 clock_share(cs.relative_opponent_moves, cs.relative_totals[3])})) {
+      return too_short_signal(bs, cs);
+    }
     const double spread = kSpeedZ * std::sqrt(rb->variance + rc->variance);
     return judged_speed(
         rb->value, rc->value, spread,
@@ -160,6 +194,11 @@ ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
          "relative speeds",
          fmt::format("{} and {} games, whose relative speeds give a spread of {:.4f}",
                      b.speed.relative_games, c.speed.relative_games, spread)});
+  }
+  if (too_short_for_the_clock(
+          {clock_share(b.speed.samples, static_cast<double>(b.speed.time_ms)),
+           clock_share(c.speed.samples, static_cast<double>(c.speed.time_ms))})) {
+    return too_short_signal(b.speed, c.speed);
   }
   const double spread =
       kSpeedZ * std::sqrt(game_nps_variance(b.speed) + game_nps_variance(c.speed));

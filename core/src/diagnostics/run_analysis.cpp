@@ -111,16 +111,26 @@ void add_game_speed(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
               speed.game_time_squared, speed.game_nodes_by_time, nodes, time_ms);
 }
 
-void add_relative_speed(SpeedStats& speed, double anchor_nps, double opponent_nps) {
-  const double log_ratio = std::log(anchor_nps / opponent_nps);
+void add_relative_speed(SpeedStats& speed, const GameSearch& anchor, const GameSearch& opponent) {
+  const std::array<double, 4> totals = {
+      static_cast<double>(anchor.nodes), static_cast<double>(anchor.time_ms),
+      static_cast<double>(opponent.nodes), static_cast<double>(opponent.time_ms)};
   ++speed.relative_games;
-  speed.log_relative_sum += log_ratio;
-  speed.log_relative_squared += log_ratio * log_ratio;
+  speed.relative_moves = saturating_add(speed.relative_moves, anchor.moves);
+  speed.relative_opponent_moves = saturating_add(speed.relative_opponent_moves, opponent.moves);
+  size_t product = 0;
+  for (size_t i = 0; i < totals.size(); ++i) {
+    speed.relative_totals[i] += totals[i];
+    for (size_t j = i; j < totals.size(); ++j) {
+      speed.relative_products[product++] += totals[i] * totals[j];
+    }
+  }
 }
 
 std::optional<double> relative_speed(const SpeedStats& speed) {
   if (speed.relative_games == 0) return std::nullopt;
-  return std::exp(speed.log_relative_sum / static_cast<double>(speed.relative_games));
+  const auto& [nodes, time_ms, opponent_nodes, opponent_time_ms] = speed.relative_totals;
+  return (nodes / time_ms) / (opponent_nodes / opponent_time_ms);
 }
 
 void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
@@ -134,20 +144,15 @@ void RunAnalyzer::on(const MovePlayed& e) {
   auto game = anchor_games_.find(e.game);
   if (game == anchor_games_.end()) return;
   const bool timed = e.eval->nodes && e.eval->time_ms.value_or(0) > 0;
-  if (game->second.side != e.side) {
-    if (timed) {
-      game->second.opponent_nodes = saturating_add(game->second.opponent_nodes, *e.eval->nodes);
-      game->second.opponent_time_ms =
-          saturating_add(game->second.opponent_time_ms, *e.eval->time_ms);
-    }
-    return;
-  }
-  SpeedStats& speed = analysis_.speed;
+  const bool anchors_move = game->second.side == e.side;
   if (timed) {
-    add_speed_sample(speed, *e.eval->nodes, *e.eval->time_ms);
-    game->second.nodes = saturating_add(game->second.nodes, *e.eval->nodes);
-    game->second.time_ms = saturating_add(game->second.time_ms, *e.eval->time_ms);
+    GameSearch& search = anchors_move ? game->second.anchor : game->second.opponent;
+    search.nodes = saturating_add(search.nodes, *e.eval->nodes);
+    search.time_ms = saturating_add(search.time_ms, *e.eval->time_ms);
+    ++search.moves;
   }
+  if (!anchors_move) return;
+  if (timed) add_speed_sample(analysis_.speed, *e.eval->nodes, *e.eval->time_ms);
   if (e.eval->depth) {
     depth_sum_ = saturating_add(depth_sum_, *e.eval->depth);
     ++depth_count_;
@@ -158,13 +163,13 @@ void RunAnalyzer::on(const GameEnded& e) {
   // Its searches were real even when the game is voided.
   if (auto game = anchor_games_.find(e.game); game != anchor_games_.end()) {
     const AnchorGame& played = game->second;
-    if (played.time_ms > 0) add_game_speed(analysis_.speed, played.nodes, played.time_ms);
-    if (played.nodes > 0 && played.opponent_nodes > 0 && played.time_ms > 0 &&
-        played.opponent_time_ms > 0) {
-      add_relative_speed(analysis_.speed,
-                         static_cast<double>(played.nodes) / static_cast<double>(played.time_ms),
-                         static_cast<double>(played.opponent_nodes) /
-                             static_cast<double>(played.opponent_time_ms));
+    if (played.anchor.time_ms > 0) {
+      add_game_speed(analysis_.speed, played.anchor.nodes, played.anchor.time_ms);
+    }
+    // Only timed moves are summed, so a side with nodes has time as well; one without nodes
+    // gives the ratio nothing to stand on.
+    if (played.anchor.nodes > 0 && played.opponent.nodes > 0) {
+      add_relative_speed(analysis_.speed, played.anchor, played.opponent);
     }
     anchor_games_.erase(game);
   }

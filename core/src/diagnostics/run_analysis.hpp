@@ -11,6 +11,7 @@
 // "nps" and "average_depth" inside "speed".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -66,12 +67,24 @@ struct SpeedStats {
   double game_nodes_by_time = 0.0;
   // The anchor's speed against its opponent's over the games in which both timed moves: the
   // machine's load slows both engines of a game alike, so their ratio measures the engine where
-  // the speed alone measures the machine as well. Sums of the natural logarithm of each game's
-  // ratio; not part of the JSON form.
+  // the speed alone measures the machine as well. Not part of the JSON form.
   uint64_t relative_games = 0;
-  double log_relative_sum = 0.0;
-  double log_relative_squared = 0.0;
+  // Over those games: the anchor's nodes and milliseconds, then its opponent's, and how many
+  // timed moves each side made.
+  std::array<double, 4> relative_totals{};
+  uint64_t relative_moves = 0;
+  uint64_t relative_opponent_moves = 0;
+  // The sums of the products of each game's four totals, pair by pair (in the order (0,0),
+  // (0,1), .. (0,3), (1,1), .. (3,3)), which give the spread of the ratio over games.
+  std::array<double, 10> relative_products{};
   friend bool operator==(const SpeedStats&, const SpeedStats&) = default;
+};
+
+// One side's timed moves of one game taken together.
+struct GameSearch {
+  uint64_t nodes = 0;
+  uint64_t time_ms = 0;
+  uint64_t moves = 0;
 };
 
 // Counts one move that searched `nodes` in `time_ms` (above 0).
@@ -80,12 +93,11 @@ void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms);
 // Counts one ended game whose timed moves searched `nodes` in `time_ms` (above 0) together.
 void add_game_speed(SpeedStats& speed, uint64_t nodes, uint64_t time_ms);
 
-// Counts one ended game in which the anchor searched at `anchor_nps` and its opponent at
-// `opponent_nps` (both above 0).
-void add_relative_speed(SpeedStats& speed, double anchor_nps, double opponent_nps);
+// Counts one ended game in which both the anchor and its opponent searched nodes in some time.
+void add_relative_speed(SpeedStats& speed, const GameSearch& anchor, const GameSearch& opponent);
 
-// The anchor's speed over its opponent's, the geometric mean over the games counted by
-// add_relative_speed; nothing without such a game.
+// The anchor's speed over its opponent's, each side's nodes over its time summed over the games
+// counted by add_relative_speed; nothing without such a game.
 std::optional<double> relative_speed(const SpeedStats& speed);
 
 struct RunAnalysis {
@@ -136,10 +148,8 @@ class RunAnalyzer {
   bool started_seen_ = false;
   struct AnchorGame {
     Color side;
-    uint64_t nodes = 0;  // over its timed moves
-    uint64_t time_ms = 0;
-    uint64_t opponent_nodes = 0;  // over the opponent's timed moves
-    uint64_t opponent_time_ms = 0;
+    GameSearch anchor{};  // over its timed moves
+    GameSearch opponent{};
   };
   std::unordered_map<uint64_t, AnchorGame> anchor_games_;  // by game number
   Pentanomial pairs_{};

@@ -129,12 +129,14 @@ Attempt checked(const WorkerSpec& spec, const ShardExpectation& expected, Worker
 }
 
 // Whether the response names the directory of the job `job_id`: on success the worker's root made
-// absolute and canonical, joined with the job id; on failure the root may be as the worker was
-// given it, relative too. Another job's directory, or none, is no answer to this one.
+// absolute and canonical, joined with the job id, in its one normal spelling (no ".", "..", doubled
+// or trailing "/", which path comparison would pass over); on failure the root may be as the
+// worker was given it, relative too. Another job's directory, or none, is no answer to this one.
 bool names_job_dir(const WorkerResponse& response, std::string_view job_id) {
   const std::filesystem::path& dir = response.run_dir;
   if (dir.filename() != job_id) return false;
-  return !response.success || (dir.is_absolute() && dir == dir.lexically_normal());
+  return !response.success ||
+         (dir.is_absolute() && dir.native() == dir.lexically_normal().native());
 }
 
 std::string exit_text(const platform::ExitStatus& status) {

@@ -28,6 +28,9 @@ constexpr RecordDescriptor<WorkerSpec> kWorkerSpecDescriptor{"WorkerSpec", kWork
 // The longest that the pauses between one shard's attempts may add up to. Beyond it a value is a
 // slip (a maximum integer, a unit mistaken), and the dispatch would wait for good.
 constexpr uint64_t kLongestPausesMs = uint64_t{24} * 60 * 60 * 1000;
+// The most further attempts a shard may get. A worker that failed this often will not answer the
+// next time either; beyond it, without a pause, the dispatch would retry for good.
+constexpr uint32_t kMostRetries = 1000;
 
 }  // namespace
 
@@ -52,6 +55,11 @@ std::expected<WorkerSpec, std::string> parse_worker_spec(std::string_view text) 
         "`retries` = {} with `retry_delay_ms` = {} would pause for more than a day between "
         "attempts (at most {} ms in all); lower either",
         spec->retries, spec->retry_delay_ms, kLongestPausesMs));
+  }
+  if (spec->retries > kMostRetries) {
+    return std::unexpected(fmt::format(
+        "`retries` = {} would try the worker again almost without end (at most {}); lower it",
+        spec->retries, kMostRetries));
   }
   return std::move(*spec);
 }

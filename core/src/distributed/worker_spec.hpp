@@ -28,7 +28,8 @@ struct WorkerSpec {
 
 // The worker spec, or the TOML reader's rendered message (with the line and column of the fault).
 // A bad `cmd` or `dir` is not judged here (it shows up as a launch failure); refused are a
-// `timeout_seconds` of 0 and `retries` pauses of `retry_delay_ms` that add up to more than a day.
+// `timeout_seconds` of 0, `retries` pauses of `retry_delay_ms` that add up to more than a day, and
+// more than 1000 `retries`.
 std::expected<WorkerSpec, std::string> parse_worker_spec(std::string_view text);
 
 // The worker spec in the file at `path`; failures under "reading {}" or "parsing {}" with the path.

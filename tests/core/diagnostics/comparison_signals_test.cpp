@@ -226,7 +226,7 @@ TEST(ComparisonSignals, TheOpponentInTheSameGamesCancelsTheMachinesLoad) {
       const uint64_t nodes = nodes_per_ms * 100 + rng.below(nodes_per_ms * 3);
       const uint64_t opponent = opponent_per_ms * 100 + rng.below(opponent_per_ms * 3);
       add_one_move_game(a.speed, nodes, 100);
-      add_relative_speed(a.speed, static_cast<double>(nodes), static_cast<double>(opponent));
+      add_relative_speed(a.speed, {nodes, 100, 1}, {opponent, 100, 1});
     }
     a.speed.nps =
         static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
@@ -243,6 +243,56 @@ TEST(ComparisonSignals, TheOpponentInTheSameGamesCancelsTheMachinesLoad) {
   const auto& nps = signal(slower, "nps");
   EXPECT_EQ(nps.status, SignalStatus::Regressed) << nps.detail;
   EXPECT_NEAR(*nps.current / *nps.baseline, 0.8, 0.02);
+}
+
+// A run of 12 games of 40 searches a side at a fixed node count, each search a few milliseconds
+// long and timed in whole milliseconds: the anchor takes `anchor_ms` per search on average, its
+// opponent 13.
+RunAnalysis short_searches(Rng& rng, uint64_t anchor_ms, uint64_t nodes = 8000) {
+  RunAnalysis a = run(4, 4, 4);
+  for (int game = 0; game < 12; ++game) {
+    GameSearch anchor;
+    GameSearch opponent;
+    for (int move = 0; move < 40; ++move) {
+      // Off by a millisecond either way, as the clock's steps fall.
+      const uint64_t anchor_time = anchor_ms - 1 + rng.below(3);
+      const uint64_t opponent_time = 12 + rng.below(3);
+      add_speed_sample(a.speed, nodes, anchor_time);
+      anchor = {anchor.nodes + nodes, anchor.time_ms + anchor_time, anchor.moves + 1};
+      opponent = {opponent.nodes + nodes, opponent.time_ms + opponent_time, opponent.moves + 1};
+    }
+    add_game_speed(a.speed, anchor.nodes, anchor.time_ms);
+    add_relative_speed(a.speed, anchor, opponent);
+  }
+  a.speed.nps = static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
+  return a;
+}
+
+// Each search lasts a dozen milliseconds, but 480 of them sum to seconds, which the millisecond
+// clock measures to a fraction of a per cent: an engine twice as slow is found, two runs of one
+// engine are not told apart, and only searches too short even in sum are left unmeasured.
+TEST(ComparisonSignals, ShortSearchesAreJudgedFromTheirSumsOverTheRun) {
+  Rng rng(20261215);
+  const RunAnalysis baseline = short_searches(rng, 13);
+  const auto halved = signal(compute_comparison_signals(baseline, short_searches(rng, 26), true),
+                             "nps");
+  EXPECT_EQ(halved.status, SignalStatus::Regressed) << halved.detail;
+  EXPECT_NEAR(*halved.current / *halved.baseline, 0.5, 0.02);
+  EXPECT_TRUE(halved.detail.starts_with("speed relative to the opponent's")) << halved.detail;
+
+  const auto again = signal(compute_comparison_signals(baseline, short_searches(rng, 13), true),
+                            "nps");
+  EXPECT_EQ(again.status, SignalStatus::Stable) << again.detail;
+
+  // Two milliseconds a search: even 480 of them blur the summed time beyond 5% at 99%.
+  const auto blurred = signal(
+      compute_comparison_signals(short_searches(rng, 2, 100), short_searches(rng, 2, 50), true),
+      "nps");
+  EXPECT_EQ(blurred.status, SignalStatus::Inconclusive);
+  EXPECT_TRUE(blurred.detail.starts_with(
+      "searches too short for the millisecond clock to measure a 5% speed change, even summed "
+      "over a run: the anchor searched "))
+      << blurred.detail;
 }
 
 // With too few games even all wins against all losses cannot be told apart from chance; the
@@ -349,9 +399,10 @@ class Verdict : public testing::TestWithParam<VerdictCase> {};
 
 TEST_P(Verdict, ReadsOnlyTheStatuses) {
   std::vector<ComparisonSignal> signals;
-  for (auto status : GetParam().statuses) {
-    signals.push_back(inconclusive_signal("score", ""));
-    signals.back().status = status;
+  const char* kMetrics[] = {"score", "nps", "failure_rate"};
+  for (size_t i = 0; i < GetParam().statuses.size(); ++i) {
+    signals.push_back(inconclusive_signal(kMetrics[i], ""));
+    signals.back().status = GetParam().statuses[i];
   }
   EXPECT_EQ(comparison_verdict(signals), GetParam().verdict);
 }
@@ -365,6 +416,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 ComparisonVerdict::Inconclusive},
                     VerdictCase{"AnyRegressed",
                                 {Improved, Improved, Regressed},
+                                ComparisonVerdict::Regression},
+                    VerdictCase{"NoScoreNoPass",
+                                {Inconclusive, Stable, Stable},
+                                ComparisonVerdict::Inconclusive},
+                    VerdictCase{"NoScoreButARegression",
+                                {Inconclusive, Inconclusive, Regressed},
                                 ComparisonVerdict::Regression}),
     [](const auto& tested) { return tested.param.name; });
 

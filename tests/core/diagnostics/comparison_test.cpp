@@ -252,6 +252,45 @@ TEST_F(ComparisonTest, VerdictsNeedFinishedRunsWithEnoughGames) {
   }
 }
 
+// One finished game pair of A and B, colours swapped, in which A scores `a_points` (2, 1 or 0).
+std::vector<Event> paired_match(int a_points) {
+  std::vector<Event> events{TournamentStarted{"M", {"A", "B"}, 3, "match", 2},
+                            RunEnvironmentCaptured{kHost, {}}};
+  for (uint64_t n : {1u, 2u}) {
+    const bool a_white = n == 1;
+    const bool a_wins = a_points == 2 || (a_points == 1 && a_white);
+    const auto outcome = a_wins == a_white ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
+    const std::string white = a_white ? "A" : "B";
+    const std::string black = a_white ? "B" : "A";
+    events.push_back(GameStarted{n, 1, 1, white, black, {}, {}, VariantKind::Standard});
+    events.push_back(
+        GameEnded{n, 1, 1, white, black, {outcome, Termination::Checkmate, {}, {}}, 30, ""});
+  }
+  events.push_back(PairCompleted{1, "A", "B", static_cast<double>(a_points)});
+  events.push_back(TournamentFinished{{}, "completed", {}});
+  return events;
+}
+
+// A score too scant to judge leaves the verdict inconclusive, whatever a stable failure rate says:
+// a CI job reads the exit status, and a pass must rest on evidence of strength.
+TEST_F(ComparisonTest, APassNeedsAJudgedScore) {
+  auto won = write_run("won", kConfig, paired_match(2));
+  auto lost = write_run("lost", kConfig, paired_match(0));
+  fs::copy(won, root_ / "copy", fs::copy_options::recursive);
+  const std::string kReason =
+      "the score could not be judged: too few games to separate anything: 2 and 2 games cannot "
+      "tell all wins from all losses at 95%";
+  for (const auto& [baseline, current] :
+       {std::pair{won, lost}, std::pair{won, won}, std::pair{won, root_ / "copy"}}) {
+    auto report = compare(baseline, current);
+    ASSERT_TRUE(report) << report.error().display();
+    EXPECT_EQ(report->signals[0].status, SignalStatus::Inconclusive);
+    EXPECT_EQ(report->signals[2].status, SignalStatus::Stable) << "failure rate is judged";
+    EXPECT_EQ(report->verdict, ComparisonVerdict::Inconclusive) << current;
+    EXPECT_EQ(report->verdict_reason, kReason) << current;
+  }
+}
+
 // A copy of a run, such as its backup, holds the same recording: it is named as the same run.
 // A run that merely played the same games at other times is not.
 TEST_F(ComparisonTest, ACopyOfARunIsTheSameRecordedRun) {
@@ -364,7 +403,7 @@ TEST_F(ComparisonTest, MissingOrBrokenFilesAreErrors) {
 }
 
 TEST_F(ComparisonTest, TheJsonReportHasItsMembersInOrder) {
-  auto baseline = write_run("baseline", kConfig, match(2, 1, {"A", "B"}, false));
+  auto baseline = write_run("baseline", kConfig, match(20, 10, {"A", "B"}, false));
   auto report = compare(baseline, baseline);
   std::string text;
   json::Writer w(text);

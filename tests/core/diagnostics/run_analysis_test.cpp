@@ -196,6 +196,40 @@ TEST(RunAnalysis, SpeedCountsTheAnchorsTimedMovesInItsOwnGames) {
   EXPECT_FALSE(silent->speed.average_depth);
 }
 
+// Against its opponent the anchor's speed is each side's nodes over its time, summed over the
+// games in which both timed moves: not a mean of ratios, which short games would sway.
+TEST(RunAnalysis, SpeedAgainstTheOpponentIsTheRatioOfSummedSearches) {
+  auto draw = [](uint64_t game, std::string white, std::string black) {
+    return GameEnded{game, 1, game, white, black,
+                     {GameOutcome::Draw, Termination::Repetition, {}, {}}, 4, ""};
+  };
+  auto a = Log()
+               .start({"A", "B"})
+               .add(GameStarted{1, 1, 1, "A", "B", {}, {}, VariantKind::Standard})
+               .move(1, Color::White, timed(3000, 10))
+               .move(1, Color::Black, timed(1000, 10))
+               .move(1, Color::White, timed(1000, 30))
+               .move(1, Color::Black, timed(1000, 10))
+               .add(draw(1, "A", "B"))
+               .add(GameStarted{2, 1, 2, "B", "A", {}, {}, VariantKind::Standard})
+               .move(2, Color::White, std::nullopt)  // an opponent that never timed a move
+               .move(2, Color::Black, timed(500, 10))
+               .add(draw(2, "B", "A"))
+               .add(GameStarted{3, 1, 3, "B", "A", {}, {}, VariantKind::Standard})
+               .move(3, Color::White, timed(1000, 10))
+               .move(3, Color::Black, timed(3000, 10))
+               .add(draw(3, "B", "A"))
+               .analyze("A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->speed.timed_games, 3u);
+  EXPECT_EQ(a->speed.relative_games, 2u);
+  EXPECT_EQ(a->speed.relative_moves, 3u);
+  EXPECT_EQ(a->speed.relative_opponent_moves, 3u);
+  // 7000 nodes in 50 ms against 3000 in 30 ms; the games' own ratios, 1 and 3, would give 1.73.
+  ASSERT_TRUE(relative_speed(a->speed));
+  EXPECT_DOUBLE_EQ(*relative_speed(a->speed), 1.4);
+}
+
 TEST(RunAnalysis, AResumedRunKeepsItsFirstParticipantsAndTakesTheRestFromTheLast) {
   HardwareProfile first{.fingerprint = "hw-v1-0000000000000001"};
   HardwareProfile second{.fingerprint = "hw-v1-0000000000000002"};

@@ -26,12 +26,12 @@ TEST(WorkerSpec, OnlyNameAndCmdGiveTheDefaults) {
 TEST(WorkerSpec, EveryKeyReadAsWritten) {
   auto spec = parse_worker_spec(
       "name = \"\"\ncmd = \"ssh\"\nargs = [\"-o\", \"BatchMode=yes\", \"host\", \"a b\"]\n"
-      "dir = \"/no/such/dir\"\nretries = 4294967295\nretry_delay_ms = 0\ntimeout_seconds = 60\n");
+      "dir = \"/no/such/dir\"\nretries = 1000\nretry_delay_ms = 0\ntimeout_seconds = 60\n");
   ASSERT_TRUE(spec) << spec.error();
   EXPECT_EQ(spec->name, "");
   EXPECT_EQ(spec->args, (std::vector<std::string>{"-o", "BatchMode=yes", "host", "a b"}));
   EXPECT_EQ(spec->dir, std::filesystem::path("/no/such/dir"));
-  EXPECT_EQ(spec->retries, 4294967295u);
+  EXPECT_EQ(spec->retries, 1000u);
   EXPECT_EQ(spec->retry_delay_ms, 0u);
   EXPECT_EQ(spec->timeout_seconds, 60u);
 }
@@ -89,6 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"a_delay_of_the_largest_integer",
                     "name = \"w\"\ncmd = \"c\"\nretry_delay_ms = 18446744073709551615\n",
                     "more than a day"},
+        // Retries no user means: without a pause the dispatch would retry for good.
+        RefusedCase{"retries_without_end",
+                    "name = \"w\"\ncmd = \"c\"\nretries = 4294967295\nretry_delay_ms = 0\n",
+                    "`retries` = 4294967295 would try the worker again almost without end (at "
+                    "most 1000); lower it"},
+        RefusedCase{"a_retry_past_the_most",
+                    "name = \"w\"\ncmd = \"c\"\nretries = 1001\nretry_delay_ms = 1\n",
+                    "`retries` = 1001 would try the worker again"},
         RefusedCase{"pauses_a_millisecond_past_a_day",
                     "name = \"w\"\ncmd = \"c\"\nretries = 2\nretry_delay_ms = 43200001\n",
                     "more than a day"}),
