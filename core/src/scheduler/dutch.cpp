@@ -174,17 +174,25 @@ struct DutchRoundPlan {
   DutchPairing pairing;
 };
 
-// The field the records leave: the games played over the board, and who may still have the
-// bye; nothing when a player sits the round out, as then the later fields are not known.
+// The field the records leave: the games played over the board, everyone's colours, and who may
+// still have the bye; nothing when a player sits the round out, as then the later fields are not
+// known.
 std::optional<SwissField> dutch_field(const DutchRoundInput& input) {
   std::unordered_map<std::string_view, size_t> index_of;
   SwissField field(input.players.size());
+  std::vector<ColourRun> runs;
   for (size_t i = 0; i < input.players.size(); ++i) {
     const DutchPlayer& p = input.players[i];
     if (p.unavailable) return std::nullopt;
     if (p.bye_ineligible) field.sit_out(i);
     index_of.try_emplace(p.id, i);
+    const std::vector<Color> played = played_colours(p.history);
+    ColourRun& run = runs.emplace_back();
+    for (Color c : played) run.difference += c == Color::White ? 1 : -1;
+    if (!played.empty()) run.last = played[0];
+    if (played.size() >= 2) run.before_last = played[1];
   }
+  field.track_colours(std::move(runs));
   for (size_t i = 0; i < input.players.size(); ++i) {
     for (const DutchHistoryEntry& e : input.players[i].history) {
       if (!e.played || !e.opponent) continue;
@@ -196,7 +204,8 @@ std::optional<SwissField> dutch_field(const DutchRoundInput& input) {
 
 // A round that leaves the later rounds a pairing, found by the lookahead rather than the search
 // of least cost (which runs out of budget first in a large field late in the tournament): the
-// first bye candidate, in the usual order, with such a round.
+// first bye candidate, in the usual order, with such a round. Each pair takes the colours the
+// rules choose for it; when that leaves no such round, the colours the limits allow.
 std::optional<DutchRoundPlan> plan_dutch_by_lookahead(const DutchRoundInput& input,
                                                       const DutchRoundRules& rules,
                                                       const DutchSearch& search,
@@ -204,23 +213,35 @@ std::optional<DutchRoundPlan> plan_dutch_by_lookahead(const DutchRoundInput& inp
                                                       const SwissField& before) {
   std::vector<std::optional<size_t>> byes;
   if (ranked.size() % 2 == 0) byes.emplace_back();
-  if (ranked.size() % 2 == 1)
+  if (ranked.size() % 2 == 1) {
     std::ranges::copy(search.bye_candidates(ranked), std::back_inserter(byes));
-  const SwissPairAllowed allowed = [&](size_t a, size_t b) {
-    return rules.dutch_pair_allowed(a, b) && rules.choose_pair_colours(a, b).has_value();
+  }
+  const SwissPairColour chosen_colour = [&](size_t a, size_t b) -> std::optional<Color> {
+    if (!rules.dutch_pair_allowed(a, b)) return std::nullopt;
+    auto colours = rules.choose_pair_colours(a, b);
+    if (!colours) return std::nullopt;
+    return colours->first_colour;
   };
   SwissLookahead lookahead;
-  for (const std::optional<size_t>& bye : byes) {
-    auto planned = lookahead.plan_round(before, input.total_rounds - input.round + 1, bye, allowed);
-    if (!planned) continue;
-    DutchRoundPlan plan{.bye = bye, .pairing = {}};
-    for (auto [first, opponent] : planned->pairs) {
-      if (rules.higher_ranked(opponent, first)) std::swap(first, opponent);
-      auto colours = rules.choose_pair_colours(first, opponent);
-      plan.pairing.pairs.push_back({first, opponent, colours->first_colour});
-      plan.pairing.quality += colours->quality;
+  for (const SwissPairColour& colour_of : {chosen_colour, SwissPairColour{}}) {
+    for (const std::optional<size_t>& bye : byes) {
+      auto planned =
+          lookahead.plan_round(before, input.total_rounds - input.round + 1, bye, colour_of);
+      if (!planned) continue;
+      DutchRoundPlan plan{.bye = bye, .pairing = {}};
+      for (const SwissPlannedPair& pair : planned->pairs) {
+        const bool first_higher = rules.higher_ranked(pair.first, pair.second);
+        const DutchPairChoice choice{
+            .first = first_higher ? pair.first : pair.second,
+            .opponent = first_higher ? pair.second : pair.first,
+            .first_colour = first_higher ? pair.first_colour : opposite(pair.first_colour)};
+        auto quality =
+            rules.evaluate_pair_colours(choice.first, choice.opponent, choice.first_colour);
+        if (quality) plan.pairing.quality += *quality;
+        plan.pairing.pairs.push_back(choice);
+      }
+      return plan;
     }
-    return plan;
   }
   return std::nullopt;
 }
@@ -263,7 +284,8 @@ Result<DutchRoundPlan> plan_dutch_round(const DutchRoundInput& input, const Dutc
                                  std::span<const DutchPairChoice> pairs) {
     SwissField after = *before;
     if (sits_out) after.sit_out(*sits_out);
-    for (const DutchPairChoice& pair : pairs) after.meet(pair.first, pair.opponent);
+    for (const DutchPairChoice& pair : pairs)
+      after.play(pair.first, pair.opponent, pair.first_colour);
     return lookahead.completion(std::move(after), input.total_rounds - input.round) !=
            Completion::Impossible;
   };

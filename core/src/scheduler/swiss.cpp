@@ -134,9 +134,10 @@ std::optional<LegacyRound> LegacySwissSchedule::plan_by_lookahead(
     auto planned = lookahead.plan_round(before, shape_.rounds - round + 1, bye, {});
     if (!planned) continue;
     LegacyRound seated{.bye = bye};
-    for (auto [a, b] : planned->pairs) {
-      if (rank_of[b] < rank_of[a]) std::swap(a, b);
-      seated.pairs.emplace_back(a, b);
+    for (const SwissPlannedPair& pair : planned->pairs) {
+      const bool first_higher = rank_of[pair.first] < rank_of[pair.second];
+      seated.pairs.emplace_back(first_higher ? pair.first : pair.second,
+                                first_higher ? pair.second : pair.first);
     }
     std::ranges::sort(seated.pairs, {},
                       [&](const ParticipantPair& pair) { return rank_of[pair.first]; });

@@ -207,10 +207,20 @@ void check_failure(const DutchRoundInput& input) {
   }
 }
 
-// Who met whom over the board, and who may still have the bye.
+// Who met whom over the board, who may still have the bye, and everyone's colours ("W", "B").
 struct FieldLeft {
   std::vector<std::vector<bool>> met;
   std::vector<bool> may_sit_out;
+  std::vector<std::string> colours;
+
+  // Within the limits: a difference of at most 2, at most two in a row.
+  bool may_take(size_t p, char colour) const {
+    const std::string& played = colours[p];
+    const auto whites = std::ranges::count(played, 'W') + (colour == 'W' ? 1 : 0);
+    const auto blacks = std::ranges::count(played, 'B') + (colour == 'B' ? 1 : 0);
+    const bool third = played.size() >= 2 && played.ends_with(std::string(2, colour));
+    return std::abs(whites - blacks) <= 2 && !third;
+  }
 };
 
 bool every_round_left_pairs(FieldLeft& field, uint32_t rounds);
@@ -226,7 +236,14 @@ bool rest_of_round_pairs(FieldLeft& field, std::vector<bool>& seated, uint32_t r
     if (seated[q] || field.met[p][q]) continue;
     seated[q] = true;
     field.met[p][q] = field.met[q][p] = true;
-    paired = rest_of_round_pairs(field, seated, rounds);
+    for (auto [mine, theirs] : {std::pair('W', 'B'), std::pair('B', 'W')}) {
+      if (paired || !field.may_take(p, mine) || !field.may_take(q, theirs)) continue;
+      field.colours[p].push_back(mine);
+      field.colours[q].push_back(theirs);
+      paired = rest_of_round_pairs(field, seated, rounds);
+      field.colours[p].pop_back();
+      field.colours[q].pop_back();
+    }
     field.met[p][q] = field.met[q][p] = false;
     seated[q] = false;
   }
@@ -234,7 +251,8 @@ bool rest_of_round_pairs(FieldLeft& field, std::vector<bool>& seated, uint32_t r
   return paired;
 }
 
-// Whether `rounds` more rounds can be paired without a repeat or a second bye.
+// Whether `rounds` more rounds can be paired without a repeat, a second bye or a colour beyond
+// the limits.
 bool every_round_left_pairs(FieldLeft& field, uint32_t rounds) {
   if (rounds == 0) return true;
   std::vector<bool> seated(field.met.size(), false);
@@ -255,9 +273,13 @@ bool every_round_left_pairs(FieldLeft& field, uint32_t rounds) {
 bool leaves_later_rounds(const DutchRoundInput& input, const std::optional<size_t>& bye,
                          const std::vector<std::tuple<size_t, size_t, Color>>& pairs) {
   const size_t n = input.players.size();
-  FieldLeft field{std::vector(n, std::vector<bool>(n, false)), std::vector<bool>(n, true)};
+  FieldLeft field{std::vector(n, std::vector<bool>(n, false)), std::vector<bool>(n, true),
+                  std::vector<std::string>(n)};
   for (size_t i = 0; i < n; ++i) {
     field.may_sit_out[i] = !input.players[i].bye_ineligible;
+    for (const DutchHistoryEntry& e : input.players[i].history) {
+      if (e.played && e.colour) field.colours[i] += *e.colour == Color::White ? 'W' : 'B';
+    }
     for (const DutchHistoryEntry& e : input.players[i].history) {
       for (size_t j = 0; j < n && e.played; ++j) {
         if (input.players[j].id == e.opponent) field.met[i][j] = field.met[j][i] = true;
@@ -265,7 +287,11 @@ bool leaves_later_rounds(const DutchRoundInput& input, const std::optional<size_
     }
   }
   if (bye) field.may_sit_out[*bye] = false;
-  for (const auto& [a, b, colour] : pairs) field.met[a][b] = field.met[b][a] = true;
+  for (const auto& [a, b, colour] : pairs) {
+    field.met[a][b] = field.met[b][a] = true;
+    field.colours[a] += colour == Color::White ? 'W' : 'B';
+    field.colours[b] += colour == Color::White ? 'B' : 'W';
+  }
   return every_round_left_pairs(field, input.total_rounds - input.round);
 }
 

@@ -3,6 +3,8 @@
 // both pairing systems.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -22,6 +24,15 @@ SwissField field_of(std::size_t size, const Pairs& met,
   for (std::size_t p : sat_out) field.sit_out(p);
   return field;
 }
+
+// The same field with colours tracked: `runs` for the first participants, nothing for the rest.
+SwissField with_colours(SwissField field, std::vector<ColourRun> runs) {
+  field.track_colours(std::move(runs));
+  return field;
+}
+
+const ColourRun kTwoWhites{.difference = 2, .last = Color::White, .before_last = Color::White};
+const ColourRun kWhiteBlack{.difference = 0, .last = Color::White, .before_last = Color::Black};
 
 // Every pair of {0, 1, 2} with every pair of {3, 4, 5}: what is left is two triangles.
 const Pairs kAcrossTriangles{{0, 3}, {0, 4}, {0, 5}, {1, 3}, {1, 4},
@@ -59,6 +70,15 @@ TEST(SwissLookahead, RoundsLeftAfterAField) {
       {"odd field: a round robin with one bye each", field_of(7, {}, {}), 7, 100'000,
        Completion::Possible},
       {"a lone participant sits out once", field_of(1, {}, {}), 1, 10, Completion::Possible},
+      // Only 0-1 and 2-3 are left to play.
+      {"colours not tracked", field_of(4, {{0, 2}, {0, 3}, {1, 2}, {1, 3}}, {}), 1, 100,
+       Completion::Possible},
+      {"two who both need Black cannot meet",
+       with_colours(field_of(4, {{0, 2}, {0, 3}, {1, 2}, {1, 3}}, {}), {kTwoWhites, kTwoWhites}), 1,
+       100, Completion::Impossible},
+      {"one of them can take White",
+       with_colours(field_of(4, {{0, 2}, {0, 3}, {1, 2}, {1, 3}}, {}), {kTwoWhites, kWhiteBlack}),
+       1, 100, Completion::Possible},
   };
   for (const auto& c : cases) {
     SwissLookahead lookahead(c.budget);
@@ -95,6 +115,9 @@ std::string play_out(const TournamentConfig& config, std::uint32_t n, std::uint6
                      std::vector<Batch>& batches) {
   Scheduler scheduler = testing::make_scheduler(config, n);
   Rng results(seed);
+  // FIDE Dutch plays one game a pair and holds colours to limits, bent only in the last round.
+  const bool colour_limits = config.pairing_system == SwissPairingSystem::FideDutch2026;
+  std::vector<std::string> colours(n);  // "W" and "B" in the order played
   std::set<ParticipantPair> met;
   std::set<std::uint64_t> sat_out;
   std::vector<RoundResult> fed_back;
@@ -114,6 +137,8 @@ std::string play_out(const TournamentConfig& config, std::uint32_t n, std::uint6
     std::set<ParticipantPair> pairs;
     fed_back.clear();
     for (const GameJob& job : **batch) {
+      colours[job.white] += 'W';
+      colours[job.black] += 'B';
       pairs.insert(std::minmax(job.white, job.black));
       seated.insert(job.white);
       seated.insert(job.black);
@@ -129,6 +154,14 @@ std::string play_out(const TournamentConfig& config, std::uint32_t n, std::uint6
         return fmt::format("round {}: {} and {} meet again", round, pair.first, pair.second);
       }
     }
+    for (std::size_t p = 0; p < n && colour_limits && round < config.rounds; ++p) {
+      const auto whites = std::ranges::count(colours[p], 'W');
+      const auto blacks = static_cast<std::ptrdiff_t>(colours[p].size()) - whites;
+      if (std::abs(whites - blacks) > 2 || colours[p].ends_with("WWW") ||
+          colours[p].ends_with("BBB")) {
+        return fmt::format("round {}: {} has the colours {}", round, p, colours[p]);
+      }
+    }
     batches.push_back(std::move(**batch));
   }
 }
@@ -142,7 +175,7 @@ TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
   } systems[] = {
       {"legacy", legacy_swiss, 12, 24},
       {"legacy, two games", legacy_swiss_two_games, 9, 12},
-      {"FIDE Dutch", dutch_swiss, 10, 12},
+      {"FIDE Dutch", dutch_swiss, 11, 24},
   };
   for (const auto& system : systems) {
     for (std::uint32_t n = 2; n <= system.largest_field; ++n) {
