@@ -248,7 +248,8 @@ std::optional<DutchRoundPlan> plan_dutch_by_lookahead(const DutchRoundInput& inp
 
 // The bye and the pairing of least cost, unless they leave the later rounds no pairing while
 // another bye or pairing leaves them one: then the first bye candidate, in the usual order, with
-// such a pairing, and its pairing of least cost among them.
+// such a pairing, and its pairing of least cost among them; failing that, or when the search
+// finds no pairing at all, a round the lookahead plans.
 Result<DutchRoundPlan> plan_dutch_round(const DutchRoundInput& input, const DutchRoundRules& rules,
                                         DutchSearch& search, const std::vector<size_t>& ranked) {
   std::optional<DutchRoundPlan> greedy;
@@ -300,11 +301,12 @@ Result<DutchRoundPlan> plan_dutch_round(const DutchRoundInput& input, const Dutc
       return DutchRoundPlan{.bye = std::nullopt, .pairing = std::move(*completable)};
     }
   }
-  for (size_t candidate :
-       greedy&& ranked.size() % 2 == 1 ? search.bye_candidates(ranked) : std::vector<size_t>{}) {
-    if (auto completable =
-            search.best_pairing(without(ranked, candidate, candidate), filter(candidate))) {
-      return DutchRoundPlan{.bye = candidate, .pairing = std::move(*completable)};
+  if (greedy && ranked.size() % 2 == 1) {
+    for (size_t candidate : search.bye_candidates(ranked)) {
+      if (auto completable =
+              search.best_pairing(without(ranked, candidate, candidate), filter(candidate))) {
+        return DutchRoundPlan{.bye = candidate, .pairing = std::move(*completable)};
+      }
     }
   }
   if (auto planned = plan_dutch_by_lookahead(input, rules, search, ranked, *before)) {
