@@ -124,7 +124,6 @@ std::optional<SwissRoundPlan> SwissLookahead::plan_round(SwissField field, std::
     unmatched[*bye / 64] &= ~bit_of(*bye);
   }
   planned_rounds_ = rounds;
-  planning_budget_ = kSwissLookaheadBudget;
   planned_ = SwissRoundPlan{.bye = bye};
   colour_of_ = &colour_of;
   const Completion result = match_rest(field, unmatched, rounds);

@@ -91,15 +91,16 @@ using SwissPairColour = std::function<std::optional<Color>(std::size_t a, std::s
 // way again on resume.
 class SwissLookahead {
  public:
-  explicit SwissLookahead(std::uint64_t budget = kSwissLookaheadBudget) : budget_(budget) {}
+  explicit SwissLookahead(std::uint64_t budget = kSwissLookaheadBudget)
+      : budget_(budget), planning_budget_(budget) {}
 
   // Whether `rounds` more rounds can follow `field`.
   Completion completion(SwissField field, std::uint32_t rounds);
   // A round of `field` with `bye` sitting it out (given exactly when the field is odd) and only
   // pairs `colour_of` lets meet, with its colours, after which `rounds` - 1 more can follow: the
-  // first found that the budget does not prove a dead end. The pairs of the round itself are
-  // looked for under a budget of their own. Nothing when there is none, or that budget runs out
-  // first.
+  // first found that the budget does not prove a dead end. The pairs of the rounds planned are
+  // looked for under a second budget of the same size. Nothing when there is none, or that budget
+  // runs out first.
   std::optional<SwissRoundPlan> plan_round(SwissField field, std::uint32_t rounds,
                                            std::optional<std::size_t> bye,
                                            const SwissPairColour& colour_of);
@@ -114,10 +115,10 @@ class SwissLookahead {
   static bool spend(std::uint64_t& budget);
 
   std::uint64_t budget_;
+  std::uint64_t planning_budget_;  // for the pairs of the rounds planned, over all of them
   std::set<std::pair<std::uint64_t, std::uint64_t>> stuck_{};  // fields known to have no completion
   // While a round is planned: its count of rounds, the pairs chosen so far and who may meet.
   std::uint32_t planned_rounds_ = 0;
-  std::uint64_t planning_budget_ = 0;  // for the pairs of the planned round itself
   SwissRoundPlan planned_{};
   const SwissPairColour* colour_of_ = nullptr;
 };
