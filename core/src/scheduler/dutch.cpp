@@ -3,14 +3,18 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "scheduler/dutch_rules.hpp"
+#include "scheduler/swiss_lookahead.hpp"
 
 namespace vantorelle {
 namespace {
@@ -28,6 +32,8 @@ struct DutchPairing {
   std::vector<DutchPairChoice> pairs;
   DutchPairingQuality quality;
 };
+
+using DutchPairingFilter = std::function<bool(std::span<const DutchPairChoice>)>;
 
 // `list` without the entries `a` and `b`, order kept.
 std::vector<size_t> without(std::span<const size_t> list, size_t a, size_t b) {
@@ -61,6 +67,15 @@ class DutchSearch {
   // Lowest score first, then the player who played most games over the board, then the higher
   // pairing number; the first whose absence leaves a pairable field within its own budget.
   std::optional<size_t> choose_dutch_bye(std::span<const size_t> ranked) const {
+    for (size_t candidate : bye_candidates(ranked)) {
+      uint32_t budget = kNodeBudget;
+      if (can_complete_pairing(without(ranked, candidate, candidate), budget)) return candidate;
+    }
+    return std::nullopt;
+  }
+
+  // The players who may have the bye, in the order they are offered it.
+  std::vector<size_t> bye_candidates(std::span<const size_t> ranked) const {
     std::vector<size_t> candidates;
     for (size_t i : ranked) {
       if (!rules_.player(i).bye_ineligible) candidates.push_back(i);
@@ -71,16 +86,15 @@ class DutchSearch {
       return std::tuple(p.score, unplayed, -static_cast<int64_t>(p.tpn));
     };
     std::ranges::sort(candidates, {}, order);
-    for (size_t candidate : candidates) {
-      uint32_t budget = kNodeBudget;
-      if (can_complete_pairing(without(ranked, candidate, candidate), budget)) return candidate;
-    }
-    return std::nullopt;
+    return candidates;
   }
 
-  std::optional<DutchPairing> best_pairing(const std::vector<size_t>& ranked) {
+  // The pairing of least cost among those `accept` allows (all, without it).
+  std::optional<DutchPairing> best_pairing(const std::vector<size_t>& ranked,
+                                           DutchPairingFilter accept = {}) {
     budget_ = kNodeBudget;
     best_.reset();
+    accept_ = std::move(accept);
     std::vector<DutchPairChoice> chosen;
     search_dutch_pairing(ranked, chosen, DutchPairingQuality{});
     return std::move(best_);
@@ -118,6 +132,7 @@ class DutchSearch {
   void offer(const std::vector<DutchPairChoice>& chosen, DutchPairingQuality quality) {
     sort_quality_lists(quality);
     if (best_ && !(quality < best_->quality)) return;
+    if (accept_ && !accept_(chosen)) return;
     best_ = DutchPairing{chosen, std::move(quality)};
   }
 
@@ -134,6 +149,7 @@ class DutchSearch {
 
   const DutchRoundRules& rules_;
   uint32_t budget_ = 0;
+  DutchPairingFilter accept_;
   std::optional<DutchPairing> best_;
 };
 
@@ -150,6 +166,154 @@ Result<void> check_input(const DutchRoundInput& input) {
     }
   }
   return {};
+}
+
+// A round as planned: the bye, if any, and the pairing of the others.
+struct DutchRoundPlan {
+  std::optional<size_t> bye;
+  DutchPairing pairing;
+};
+
+// The field the records leave: the games played over the board, everyone's colours, and who may
+// still have the bye; nothing when a player sits the round out, as then the later fields are not
+// known.
+std::optional<SwissField> dutch_field(const DutchRoundInput& input) {
+  std::unordered_map<std::string_view, size_t> index_of;
+  SwissField field(input.players.size());
+  std::vector<ColourRun> runs;
+  for (size_t i = 0; i < input.players.size(); ++i) {
+    const DutchPlayer& p = input.players[i];
+    if (p.unavailable) return std::nullopt;
+    if (p.bye_ineligible) field.sit_out(i);
+    index_of.try_emplace(p.id, i);
+    const std::vector<Color> played = played_colours(p.history);
+    ColourRun& run = runs.emplace_back();
+    for (Color c : played) run.difference += c == Color::White ? 1 : -1;
+    if (!played.empty()) run.last = played[0];
+    if (played.size() >= 2) run.before_last = played[1];
+  }
+  field.track_colours(std::move(runs));
+  for (size_t i = 0; i < input.players.size(); ++i) {
+    for (const DutchHistoryEntry& e : input.players[i].history) {
+      if (!e.played || !e.opponent) continue;
+      if (auto it = index_of.find(*e.opponent); it != index_of.end()) field.meet(i, it->second);
+    }
+  }
+  return field;
+}
+
+// A round that leaves the later rounds a pairing, found by the lookahead rather than the search
+// of least cost (which runs out of budget first in a large field late in the tournament): the
+// first bye candidate, in the usual order, with such a round. Each pair takes the colours the
+// rules choose for it; when that leaves no such round, the colours the limits allow.
+std::optional<DutchRoundPlan> plan_dutch_by_lookahead(const DutchRoundInput& input,
+                                                      const DutchRoundRules& rules,
+                                                      const DutchSearch& search,
+                                                      const std::vector<size_t>& ranked,
+                                                      const SwissField& before) {
+  std::vector<std::optional<size_t>> byes;
+  if (ranked.size() % 2 == 0) byes.emplace_back();
+  if (ranked.size() % 2 == 1) {
+    std::ranges::copy(search.bye_candidates(ranked), std::back_inserter(byes));
+  }
+  const SwissPairColour chosen_colour = [&](size_t a, size_t b) -> std::optional<Color> {
+    if (!rules.dutch_pair_allowed(a, b)) return std::nullopt;
+    auto colours = rules.choose_pair_colours(a, b);
+    if (!colours) return std::nullopt;
+    return colours->first_colour;
+  };
+  SwissLookahead lookahead;
+  for (const SwissPairColour& colour_of : {chosen_colour, SwissPairColour{}}) {
+    for (const std::optional<size_t>& bye : byes) {
+      auto planned =
+          lookahead.plan_round(before, input.total_rounds - input.round + 1, bye, colour_of);
+      if (!planned) continue;
+      DutchRoundPlan plan{.bye = bye, .pairing = {}};
+      for (const SwissPlannedPair& pair : planned->pairs) {
+        const bool first_higher = rules.higher_ranked(pair.first, pair.second);
+        const DutchPairChoice choice{
+            .first = first_higher ? pair.first : pair.second,
+            .opponent = first_higher ? pair.second : pair.first,
+            .first_colour = first_higher ? pair.first_colour : opposite(pair.first_colour)};
+        auto quality =
+            rules.evaluate_pair_colours(choice.first, choice.opponent, choice.first_colour);
+        if (quality) plan.pairing.quality += *quality;
+        plan.pairing.pairs.push_back(choice);
+      }
+      return plan;
+    }
+  }
+  return std::nullopt;
+}
+
+// The bye and the pairing of least cost, unless they leave the later rounds no pairing while
+// another bye or pairing leaves them one: then the first bye candidate, in the usual order, with
+// such a pairing, and its pairing of least cost among them; failing that, or when the search
+// finds no pairing at all, a round the lookahead plans.
+Result<DutchRoundPlan> plan_dutch_round(const DutchRoundInput& input, const DutchRoundRules& rules,
+                                        DutchSearch& search, const std::vector<size_t>& ranked) {
+  std::optional<DutchRoundPlan> greedy;
+  std::optional<CoreError> refusal;
+  std::vector<size_t> paired = ranked;
+  std::optional<size_t> bye;
+  if (ranked.size() % 2 == 1) {
+    bye = search.choose_dutch_bye(ranked);
+    if (!bye) {
+      refusal = CoreError::config(
+          fmt::format("FIDE Dutch round {} has no legal pairing-allocated bye", input.round));
+    } else {
+      paired = without(ranked, *bye, *bye);
+    }
+  }
+  if (!refusal) {
+    if (auto best = search.best_pairing(paired)) {
+      greedy = DutchRoundPlan{.bye = bye, .pairing = std::move(*best)};
+    } else {
+      refusal = CoreError::config(
+          fmt::format("FIDE Dutch round {} has no legal complete pairing; the Chief Arbiter must "
+                      "decide how to proceed",
+                      input.round));
+    }
+  }
+  const std::optional<SwissField> before = dutch_field(input);
+  if (!before) {
+    if (greedy) return std::move(*greedy);
+    return std::unexpected(std::move(*refusal));
+  }
+  SwissLookahead lookahead;
+  auto leaves_a_completion = [&](std::optional<size_t> sits_out,
+                                 std::span<const DutchPairChoice> pairs) {
+    SwissField after = *before;
+    if (sits_out) after.sit_out(*sits_out);
+    for (const DutchPairChoice& pair : pairs)
+      after.play(pair.first, pair.opponent, pair.first_colour);
+    return lookahead.completion(std::move(after), input.total_rounds - input.round) !=
+           Completion::Impossible;
+  };
+  if (greedy && leaves_a_completion(greedy->bye, greedy->pairing.pairs)) return std::move(*greedy);
+  auto filter = [&](std::optional<size_t> sits_out) -> DutchPairingFilter {
+    return [&, sits_out](std::span<const DutchPairChoice> pairs) {
+      return leaves_a_completion(sits_out, pairs);
+    };
+  };
+  if (greedy && ranked.size() % 2 == 0) {
+    if (auto completable = search.best_pairing(ranked, filter(std::nullopt))) {
+      return DutchRoundPlan{.bye = std::nullopt, .pairing = std::move(*completable)};
+    }
+  }
+  if (greedy && ranked.size() % 2 == 1) {
+    for (size_t candidate : search.bye_candidates(ranked)) {
+      if (auto completable =
+              search.best_pairing(without(ranked, candidate, candidate), filter(candidate))) {
+        return DutchRoundPlan{.bye = candidate, .pairing = std::move(*completable)};
+      }
+    }
+  }
+  if (auto planned = plan_dutch_by_lookahead(input, rules, search, ranked, *before)) {
+    return std::move(*planned);
+  }
+  if (greedy) return std::move(*greedy);
+  return std::unexpected(std::move(*refusal));
 }
 
 // Higher top score first, then higher sum, then the lower pairing number.
@@ -179,25 +343,13 @@ Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input) {
         fmt::format("FIDE Dutch round {} has no available players", input.round)));
   }
   DutchSearch search(rules);
+  auto planned = plan_dutch_round(input, rules, search, ranked);
+  if (!planned) return std::unexpected(std::move(planned).error());
   DutchRoundOutput output{.rules = "FIDE Dutch 2026-02"};
-  if (ranked.size() % 2 == 1) {
-    auto bye = search.choose_dutch_bye(ranked);
-    if (!bye) {
-      return std::unexpected(CoreError::config(
-          fmt::format("FIDE Dutch round {} has no legal pairing-allocated bye", input.round)));
-    }
-    output.bye = input.players[*bye].id;
-    ranked = without(ranked, *bye, *bye);
-  }
-  auto best = search.best_pairing(ranked);
-  if (!best) {
-    return std::unexpected(CoreError::config(
-        fmt::format("FIDE Dutch round {} has no legal complete pairing; the Chief Arbiter must "
-                    "decide how to proceed",
-                    input.round)));
-  }
-  order_boards(rules, best->pairs);
-  for (const DutchPairChoice& pair : best->pairs) {
+  if (planned->bye) output.bye = input.players[*planned->bye].id;
+  std::vector<DutchPairChoice>& pairs = planned->pairing.pairs;
+  order_boards(rules, pairs);
+  for (const DutchPairChoice& pair : pairs) {
     bool first_white = pair.first_colour == Color::White;
     const DutchPlayer& first = input.players[pair.first];
     const DutchPlayer& opponent = input.players[pair.opponent];

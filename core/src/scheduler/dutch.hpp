@@ -5,7 +5,10 @@
 // field, then searches depth-first, under a budget of tried opponents, for the complete pairing
 // of least cost in the fixed order of DutchPairingQuality, and orders the pairs into boards. It is
 // a preview: it follows its own fixed rule order (see dutch_rules.hpp), not the candidate sequence
-// of the published system.
+// of the published system. A bye and pairing that would leave the rounds still to come without a
+// pairing (no repeat, no second bye, colours within the limits) give way to the first that does
+// not, as scheduler/swiss_lookahead.hpp finds; where only colours the rules would not choose
+// leave one, those colours are taken.
 #pragma once
 
 #include "error.hpp"

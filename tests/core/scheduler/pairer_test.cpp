@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -148,9 +149,12 @@ struct Exhaustive {
   std::optional<std::pair<DutchPairingQuality, std::vector<std::tuple<size_t, size_t, Color>>>>
       best;
   std::vector<std::tuple<size_t, size_t, Color>> chosen;
+  // Which complete pairings may be chosen; all without it.
+  std::function<bool(const std::vector<std::tuple<size_t, size_t, Color>>&)> accept{};
 
   void search(const std::vector<size_t>& remaining, const DutchPairingQuality& quality) {
     if (remaining.empty()) {
+      if (accept && !accept(chosen)) return;
       DutchPairingQuality sorted = quality;
       sort_quality_lists(sorted);
       if (!best || sorted < best->first) best.emplace(sorted, chosen);
@@ -203,17 +207,116 @@ void check_failure(const DutchRoundInput& input) {
   }
 }
 
-// Checks one round against the rules that never bend and against the exhaustive search.
+// Who met whom over the board, who may still have the bye, and everyone's colours ("W", "B").
+struct FieldLeft {
+  std::vector<std::vector<bool>> met;
+  std::vector<bool> may_sit_out;
+  std::vector<std::string> colours;
+
+  // Within the limits: a difference of at most 2, at most two in a row.
+  bool may_take(size_t p, char colour) const {
+    const std::string& played = colours[p];
+    const auto whites = std::ranges::count(played, 'W') + (colour == 'W' ? 1 : 0);
+    const auto blacks = std::ranges::count(played, 'B') + (colour == 'B' ? 1 : 0);
+    const bool third = played.size() >= 2 && played.ends_with(std::string(2, colour));
+    return std::abs(whites - blacks) <= 2 && !third;
+  }
+};
+
+bool every_round_left_pairs(FieldLeft& field, uint32_t rounds);
+
+// Pairs everyone not yet `seated` in this round, then the rounds after it; every way is tried.
+bool rest_of_round_pairs(FieldLeft& field, std::vector<bool>& seated, uint32_t rounds) {
+  const auto first = std::ranges::find(seated, false);
+  if (first == seated.end()) return every_round_left_pairs(field, rounds - 1);
+  const auto p = static_cast<size_t>(first - seated.begin());
+  seated[p] = true;
+  bool paired = false;
+  for (size_t q = p + 1; q < seated.size() && !paired; ++q) {
+    if (seated[q] || field.met[p][q]) continue;
+    seated[q] = true;
+    field.met[p][q] = field.met[q][p] = true;
+    for (auto [mine, theirs] : {std::pair('W', 'B'), std::pair('B', 'W')}) {
+      if (paired || !field.may_take(p, mine) || !field.may_take(q, theirs)) continue;
+      field.colours[p].push_back(mine);
+      field.colours[q].push_back(theirs);
+      paired = rest_of_round_pairs(field, seated, rounds);
+      field.colours[p].pop_back();
+      field.colours[q].pop_back();
+    }
+    field.met[p][q] = field.met[q][p] = false;
+    seated[q] = false;
+  }
+  seated[p] = false;
+  return paired;
+}
+
+// Whether `rounds` more rounds can be paired without a repeat, a second bye or a colour beyond
+// the limits.
+bool every_round_left_pairs(FieldLeft& field, uint32_t rounds) {
+  if (rounds == 0) return true;
+  std::vector<bool> seated(field.met.size(), false);
+  if (field.met.size() % 2 == 0) return rest_of_round_pairs(field, seated, rounds);
+  for (size_t b = 0; b < seated.size(); ++b) {
+    if (!field.may_sit_out[b]) continue;
+    field.may_sit_out[b] = false;
+    seated[b] = true;
+    const bool paired = rest_of_round_pairs(field, seated, rounds);
+    seated[b] = false;
+    field.may_sit_out[b] = true;
+    if (paired) return true;
+  }
+  return false;
+}
+
+// Whether the rounds after this one can be paired once `pairs` meet and `bye` sits out.
+bool leaves_later_rounds(const DutchRoundInput& input, const std::optional<size_t>& bye,
+                         const std::vector<std::tuple<size_t, size_t, Color>>& pairs) {
+  const size_t n = input.players.size();
+  FieldLeft field{std::vector(n, std::vector<bool>(n, false)), std::vector<bool>(n, true),
+                  std::vector<std::string>(n)};
+  for (size_t i = 0; i < n; ++i) {
+    field.may_sit_out[i] = !input.players[i].bye_ineligible;
+    for (const DutchHistoryEntry& e : input.players[i].history) {
+      if (e.played && e.colour) field.colours[i] += *e.colour == Color::White ? 'W' : 'B';
+    }
+    for (const DutchHistoryEntry& e : input.players[i].history) {
+      for (size_t j = 0; j < n && e.played; ++j) {
+        if (input.players[j].id == e.opponent) field.met[i][j] = field.met[j][i] = true;
+      }
+    }
+  }
+  if (bye) field.may_sit_out[*bye] = false;
+  for (const auto& [a, b, colour] : pairs) {
+    field.met[a][b] = field.met[b][a] = true;
+    field.colours[a] += colour == Color::White ? 'W' : 'B';
+    field.colours[b] += colour == Color::White ? 'B' : 'W';
+  }
+  return every_round_left_pairs(field, input.total_rounds - input.round);
+}
+
+// Checks one round against the rules that never bend and against the exhaustive search: the
+// pairing of least cost, unless it leaves the later rounds no pairing and another pairing leaves
+// them one; then the least-cost pairing of those.
 void check_round(const DutchRoundInput& input, const DutchRoundOutput& output) {
   DutchRoundRules rules(input);
   std::map<std::string, size_t> index;
   for (size_t i = 0; i < input.players.size(); ++i) index[input.players[i].id] = i;
+  std::optional<size_t> bye_index;
   if (output.bye) {
-    EXPECT_FALSE(input.players[index[*output.bye]].bye_ineligible);
+    bye_index = index[*output.bye];
+    EXPECT_FALSE(input.players[*bye_index].bye_ineligible);
   }
   Exhaustive exhaustive{rules, std::nullopt, {}};
   exhaustive.search(ranked_without(rules, input, output.bye), {});
   ASSERT_TRUE(exhaustive.best);
+  if (!leaves_later_rounds(input, bye_index, exhaustive.best->second)) {
+    Exhaustive completing{rules, std::nullopt, {}, [&](const auto& pairs) {
+                            return leaves_later_rounds(input, bye_index, pairs);
+                          }};
+    completing.search(ranked_without(rules, input, output.bye), {});
+    if (completing.best) exhaustive.best = std::move(completing.best);
+  }
   std::vector<std::tuple<size_t, size_t, Color>> pairs;
   for (const auto& b : output.boards) {
     size_t white = index[b.white];

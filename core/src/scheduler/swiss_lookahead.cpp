@@ -1,0 +1,300 @@
+#include "scheduler/swiss_lookahead.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <limits>
+
+namespace vantorelle {
+namespace {
+
+// Fields remembered as stuck; past this the search goes on without remembering more.
+constexpr std::size_t kStuckFieldsKept = 200'000;
+
+// The colour limits: a difference of at most 2 either way, at most two in a row.
+constexpr std::int32_t kMostColourDifference = 2;
+
+constexpr std::uint64_t bit_of(std::size_t index) {
+  return std::uint64_t{1} << (index % 64);
+}
+
+std::size_t count_bits(const std::vector<std::uint64_t>& words) {
+  std::size_t count = 0;
+  for (std::uint64_t word : words) count += static_cast<std::size_t>(std::popcount(word));
+  return count;
+}
+
+std::uint64_t mix_word(std::uint64_t hash, std::uint64_t word) {
+  hash ^= word + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  hash ^= hash >> 31;
+  hash *= 0xbf58476d1ce4e5b9ULL;
+  return hash ^ (hash >> 29);
+}
+
+std::uint64_t colour_code(const std::optional<Color>& colour) {
+  return colour ? (*colour == Color::White ? 1 : 2) : 0;
+}
+
+bool run_allows(const ColourRun& run, Color colour) {
+  const std::int32_t difference = run.difference + (colour == Color::White ? 1 : -1);
+  const bool third_in_row = run.last == colour && run.before_last == colour;
+  return std::abs(difference) <= kMostColourDifference && !third_in_row;
+}
+
+}  // namespace
+
+SwissField::SwissField(std::size_t size)
+    : size_(size),
+      words_((size + 63) / 64),
+      met_(size * words_, 0),
+      may_sit_out_(words_, 0),
+      may_white_(words_, 0),
+      may_black_(words_, 0) {
+  for (std::size_t p = 0; p < size_; ++p) {
+    met_[p * words_ + p / 64] |= bit_of(p);
+    may_sit_out_[p / 64] |= bit_of(p);
+    may_white_[p / 64] |= bit_of(p);
+    may_black_[p / 64] |= bit_of(p);
+  }
+}
+
+void SwissField::meet(std::size_t a, std::size_t b) {
+  met_[a * words_ + b / 64] |= bit_of(b);
+  met_[b * words_ + a / 64] |= bit_of(a);
+}
+
+void SwissField::play(std::size_t a, std::size_t b, Color a_colour) {
+  meet(a, b);
+  if (colours_.empty()) return;
+  take_colour(a, a_colour);
+  take_colour(b, opposite(a_colour));
+}
+
+bool SwissField::have_met(std::size_t a, std::size_t b) const {
+  return (met_[a * words_ + b / 64] & bit_of(b)) != 0;
+}
+
+void SwissField::sit_out(std::size_t participant) {
+  may_sit_out_[participant / 64] &= ~bit_of(participant);
+}
+
+bool SwissField::may_sit_out(std::size_t participant) const {
+  return (may_sit_out_[participant / 64] & bit_of(participant)) != 0;
+}
+
+void SwissField::track_colours(std::vector<ColourRun> runs) {
+  colours_ = std::move(runs);
+  colours_.resize(size_);
+  for (std::size_t p = 0; p < size_; ++p) set_run(p, colours_[p]);
+}
+
+bool SwissField::may_take(std::size_t participant, Color colour) const {
+  const auto& allowed = colour == Color::White ? may_white_ : may_black_;
+  return (allowed[participant / 64] & bit_of(participant)) != 0;
+}
+
+void SwissField::take_colour(std::size_t participant, Color colour) {
+  const ColourRun& run = colours_[participant];
+  set_run(participant, {.difference = run.difference + (colour == Color::White ? 1 : -1),
+                        .last = colour,
+                        .before_last = run.last});
+}
+
+void SwissField::set_run(std::size_t participant, const ColourRun& run) {
+  colours_[participant] = run;
+  const std::size_t word = participant / 64;
+  may_white_[word] &= ~bit_of(participant);
+  may_black_[word] &= ~bit_of(participant);
+  if (run_allows(run, Color::White)) may_white_[word] |= bit_of(participant);
+  if (run_allows(run, Color::Black)) may_black_[word] |= bit_of(participant);
+}
+
+Completion SwissLookahead::completion(SwissField field, std::uint32_t rounds) {
+  return rounds_after(field, rounds);
+}
+
+std::optional<SwissRoundPlan> SwissLookahead::plan_round(SwissField field, std::uint32_t rounds,
+                                                         std::optional<std::size_t> bye,
+                                                         const SwissPairColour& colour_of) {
+  if (rounds == 0) return std::nullopt;
+  std::vector<std::uint64_t> unmatched(field.words_, 0);
+  for (std::size_t p = 0; p < field.size_; ++p) unmatched[p / 64] |= bit_of(p);
+  if (bye) {
+    field.sit_out(*bye);
+    unmatched[*bye / 64] &= ~bit_of(*bye);
+  }
+  planned_rounds_ = rounds;
+  planned_ = SwissRoundPlan{.bye = bye};
+  colour_of_ = &colour_of;
+  const Completion result = match_rest(field, unmatched, rounds);
+  planned_rounds_ = 0;
+  colour_of_ = nullptr;
+  if (result != Completion::Possible) return std::nullopt;
+  return std::move(planned_);
+}
+
+bool SwissLookahead::spend(std::uint64_t& budget) {
+  if (budget == 0) return false;
+  --budget;
+  return true;
+}
+
+// Two rules settle most fields without a search. Each round costs a participant at most one
+// opponent. When every participant keeps at least half the field (less the one sitting out) as
+// opponents through the last round, each round has a pairing whatever the earlier ones were
+// (a graph on m vertices whose degrees are all at least m/2 has a Hamiltonian cycle, so a
+// perfect matching when m is even); colour limits void that rule. And a participant with fewer
+// opponents left than games still to play, or more such participants than byes, leaves none.
+Completion SwissLookahead::rounds_after(SwissField& field, std::uint32_t rounds) {
+  if (rounds == 0) return Completion::Possible;
+  const std::size_t n = field.size_;
+  const bool odd = n % 2 == 1;
+  const std::size_t byes_left = count_bits(field.may_sit_out_);
+  std::size_t fewest = std::numeric_limits<std::size_t>::max();
+  std::size_t need_bye = 0;
+  for (std::size_t p = 0; p < n; ++p) {
+    std::size_t opponents = n;
+    for (std::size_t w = 0; w < field.words_; ++w) {
+      opponents -= static_cast<std::size_t>(std::popcount(field.met_[p * field.words_ + w]));
+    }
+    fewest = std::min(fewest, opponents);
+    if (opponents >= rounds) continue;
+    if (!odd || opponents + 1 < rounds || !field.may_sit_out(p)) return Completion::Impossible;
+    ++need_bye;
+  }
+  if (odd && (byes_left < rounds || need_bye > rounds)) return Completion::Impossible;
+  const std::size_t paired = odd ? n - 1 : n;
+  if (field.colours_.empty() && fewest >= paired / 2 + rounds - (odd ? 0 : 1)) {
+    return Completion::Possible;
+  }
+
+  std::pair<std::uint64_t, std::uint64_t> key{rounds, ~std::uint64_t{rounds}};
+  auto add = [&](std::uint64_t word) {
+    key = {mix_word(key.first, word), mix_word(key.second, ~word)};
+  };
+  for (std::uint64_t word : field.met_) add(word);
+  for (std::uint64_t word : field.may_sit_out_) add(word);
+  for (const ColourRun& run : field.colours_) {
+    add(static_cast<std::uint64_t>(run.difference) << 4 | colour_code(run.last) << 2 |
+        colour_code(run.before_last));
+  }
+  if (stuck_.contains(key)) return Completion::Impossible;
+  const Completion result = seat_round(field, rounds);
+  if (result == Completion::Impossible && stuck_.size() < kStuckFieldsKept) stuck_.insert(key);
+  return result;
+}
+
+// One round: with an odd field the bye first, those with the fewest opponents left tried first.
+Completion SwissLookahead::seat_round(SwissField& field, std::uint32_t rounds) {
+  const std::size_t n = field.size_;
+  std::vector<std::uint64_t> unmatched(field.words_, 0);
+  for (std::size_t p = 0; p < n; ++p) unmatched[p / 64] |= bit_of(p);
+  if (n % 2 == 0) return match_rest(field, unmatched, rounds);
+  std::vector<std::pair<std::size_t, std::size_t>> candidates;  // (opponents met, participant)
+  for (std::size_t p = 0; p < n; ++p) {
+    if (!field.may_sit_out(p)) continue;
+    std::size_t met = 0;
+    for (std::size_t w = 0; w < field.words_; ++w) {
+      met += static_cast<std::size_t>(std::popcount(field.met_[p * field.words_ + w]));
+    }
+    candidates.emplace_back(met, p);
+  }
+  std::ranges::sort(candidates, std::greater<>());
+  for (const auto& [met, p] : candidates) {
+    if (!spend(budget_)) return Completion::Unknown;
+    field.sit_out(p);
+    unmatched[p / 64] &= ~bit_of(p);
+    const Completion result = match_rest(field, unmatched, rounds);
+    unmatched[p / 64] |= bit_of(p);
+    field.may_sit_out_[p / 64] |= bit_of(p);
+    if (result != Completion::Impossible) return result;
+  }
+  return Completion::Impossible;
+}
+
+// Pairs the participants still unmatched in this round, the one with the fewest possible
+// opponents first; a full round goes on to the next.
+Completion SwissLookahead::match_rest(SwissField& field, std::vector<std::uint64_t>& unmatched,
+                                      std::uint32_t rounds) {
+  const std::size_t words = field.words_;
+  // Who may meet `p` by the colour limits: someone able to take the other colour. In a planned
+  // round with its own colours those decide.
+  const bool planned = rounds == planned_rounds_ && *colour_of_;
+  auto colour_partners = [&](std::size_t p, std::size_t word) {
+    if (planned) return unmatched[word] & ~field.met_[p * words + word];
+    std::uint64_t partners = 0;
+    if (field.may_take(p, Color::White)) partners |= field.may_black_[word];
+    if (field.may_take(p, Color::Black)) partners |= field.may_white_[word];
+    return partners & unmatched[word] & ~field.met_[p * words + word];
+  };
+  std::size_t chosen = field.size_;
+  std::size_t fewest = std::numeric_limits<std::size_t>::max();
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t left = unmatched[w]; left != 0; left &= left - 1) {
+      const std::size_t p = w * 64 + static_cast<std::size_t>(std::countr_zero(left));
+      std::size_t options = 0;
+      for (std::size_t v = 0; v < words; ++v) {
+        options += static_cast<std::size_t>(std::popcount(colour_partners(p, v)));
+      }
+      if (options < fewest) {
+        fewest = options;
+        chosen = p;
+      }
+    }
+  }
+  if (chosen == field.size_) {
+    const Completion later = rounds_after(field, rounds - 1);
+    // A planned round whose later rounds the budget could not settle is taken all the same.
+    return rounds == planned_rounds_ && later == Completion::Unknown ? Completion::Possible : later;
+  }
+  unmatched[chosen / 64] &= ~bit_of(chosen);
+  Completion result = Completion::Impossible;
+  for (std::size_t w = 0; w < words && result == Completion::Impossible; ++w) {
+    for (std::uint64_t left = colour_partners(chosen, w); left != 0; left &= left - 1) {
+      const std::size_t q = w * 64 + static_cast<std::size_t>(std::countr_zero(left));
+      result = try_pair(field, unmatched, rounds, chosen, q);
+      if (result != Completion::Impossible) break;
+    }
+  }
+  unmatched[chosen / 64] |= bit_of(chosen);
+  return result;
+}
+
+// `a` meets `b` in this round, with each colour the limits (or the planned round) allow, and
+// the rest of the round is paired.
+Completion SwissLookahead::try_pair(SwissField& field, std::vector<std::uint64_t>& unmatched,
+                                    std::uint32_t rounds, std::size_t a, std::size_t b) {
+  const bool planned = rounds == planned_rounds_;
+  std::optional<Color> only;
+  if (planned && *colour_of_) {
+    only = (*colour_of_)(a, b);
+    if (!only) return Completion::Impossible;
+  }
+  const bool colours = !field.colours_.empty();
+  const ColourRun a_run = colours ? field.colours_[a] : ColourRun{};
+  const ColourRun b_run = colours ? field.colours_[b] : ColourRun{};
+  for (Color colour : {Color::White, Color::Black}) {
+    if (only && colour != *only) continue;
+    const bool within_limits = field.may_take(a, colour) && field.may_take(b, opposite(colour));
+    if (colours && !only && !within_limits) continue;
+    if (!spend(planned ? planning_budget_ : budget_)) return Completion::Unknown;
+    if (planned) planned_.pairs.push_back({.first = a, .second = b, .first_colour = colour});
+    field.play(a, b, colour);
+    unmatched[b / 64] &= ~bit_of(b);
+    const Completion result = match_rest(field, unmatched, rounds);
+    unmatched[b / 64] |= bit_of(b);
+    field.met_[a * field.words_ + b / 64] &= ~bit_of(b);
+    field.met_[b * field.words_ + a / 64] &= ~bit_of(a);
+    if (colours) {
+      field.set_run(a, a_run);
+      field.set_run(b, b_run);
+    }
+    if (result != Completion::Impossible) return result;
+    if (planned) planned_.pairs.pop_back();
+    // Without colour limits the colour changes nothing.
+    if (!colours) break;
+  }
+  return Completion::Impossible;
+}
+
+}  // namespace vantorelle
