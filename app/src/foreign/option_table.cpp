@@ -61,11 +61,11 @@ AppResult<void> add_each(const CompatOption& option, State& state) {
   return {};
 }
 
-// cutechess-cli counts every ply since the start position, opening and book plies too;
-// fastchess counts the engines' moves.
+// cutechess-cli counts every ply since the start position, opening and book plies too, and looks
+// at the count only after a move its engine searched; fastchess counts the engines' moves.
 AppResult<void> set_maxmoves(const CompatOption& option, State& state) {
   state.config.maxmoves_count = option.dialect == CompatDialect::Cutechess
-                                    ? MaxMovesCount::GamePlies
+                                    ? MaxMovesCount::Cutechess
                                     : MaxMovesCount::EnginePlies;
   return assign(state.config.maxmoves, positive_count(option));
 }

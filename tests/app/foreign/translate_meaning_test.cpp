@@ -133,11 +133,12 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
          EXPECT_EQ(c.engine[1].depth, 6u);
          EXPECT_EQ(c.engine[1].tc, "120+1");
        }},
-      // Counted from the game's start position, never from the FEN's move number.
+      // Counted from the game's start position, never from the FEN's move number, and looked at
+      // after a searched engine move only.
       {"cutechess_maxmoves_counts_every_ply", kCute, two_engines({"-maxmoves", "45"}),
        [](const TournamentConfig& c) {
          EXPECT_EQ(c.maxmoves, 45u);
-         EXPECT_EQ(c.maxmoves_count, MaxMovesCount::GamePlies);
+         EXPECT_EQ(c.maxmoves_count, MaxMovesCount::Cutechess);
        }},
       {"fastchess_maxmoves_counts_engine_moves", kFast, two_engines({"-maxmoves", "45"}),
        [](const TournamentConfig& c) {
