@@ -121,7 +121,7 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
                                                       "-event",          "Test \"event\"",
                                                       "-site",           "Here",
                                                       "-ratinginterval", "10",
-                                                      "-epdout",         "file=out.epd",
+                                                      "-epdout",         "out.epd",
                                                       "-each",           "tc=10",
                                                       "proto=uci"}},
       {"engine_parameters_and_each",

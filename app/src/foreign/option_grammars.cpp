@@ -153,7 +153,7 @@ AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option) {
 AppResult<std::filesystem::path> parse_epdout(const CompatOption& option) {
   if (option.dialect == CompatDialect::Fastchess)
     return fastchess_record_file(option, RecordFile::Epd);
-  return std::filesystem::path(strip_key_prefix(option.values.front()));
+  return std::filesystem::path(option.values.front());
 }
 
 AppResult<void> apply_tb(const CompatOption& option, TournamentConfig& config) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -158,18 +159,23 @@ AppResult<void> set_affinity(const CompatOption& option, State& state) {
   return {};
 }
 
-// cutechess-cli takes its value as the file name whole, a leading "file=" included; the games go
-// where they go under cutechess-cli, and the line's author is told.
+// cutechess-cli takes the value of -pgnout and -epdout as the file name whole, a leading "file="
+// included; the records go where they go under cutechess-cli, and the line's author is told.
+void notice_record_file_name(const CompatOption& option, const std::filesystem::path& file,
+                             State& state) {
+  const std::string name = file.string();
+  if (option.dialect != CompatDialect::Cutechess || !name.starts_with("file=")) return;
+  state.notices.push_back(
+      fmt::format("{0}: {1} {2}: {0} takes the whole value as the file name, so the {3} go to a "
+                  "file called '{2}'; write {1} {4} for '{4}'",
+                  option.tool(), option.name, name,
+                  option.name == "-pgnout" ? "games" : "positions", name.substr(5)));
+}
+
 AppResult<void> set_pgnout(const CompatOption& option, State& state) {
   auto file = parse_pgnout(option);
   if (!file) return std::unexpected(std::move(file.error()));
-  const std::string name = file->string();
-  if (option.dialect == CompatDialect::Cutechess && name.starts_with("file=")) {
-    state.notices.push_back(fmt::format(
-        "{0}: -pgnout {1}: {0} takes the whole value as the file name, so the games go to a "
-        "file called '{1}'; write -pgnout {2} for '{2}'",
-        option.tool(), name, name.substr(5)));
-  }
+  notice_record_file_name(option, *file, state);
   state.config.output.pgn = std::move(*file);
   return {};
 }
@@ -183,7 +189,11 @@ AppResult<void> set_openings(const CompatOption& option, State& state) {
 }
 
 AppResult<void> set_epdout(const CompatOption& option, State& state) {
-  return assign(state.config.output.epd, parse_epdout(option));
+  auto file = parse_epdout(option);
+  if (!file) return std::unexpected(std::move(file.error()));
+  notice_record_file_name(option, *file, state);
+  state.config.output.epd = std::move(*file);
+  return {};
 }
 
 AppResult<void> set_tb(const CompatOption& option, State& state) {

@@ -161,6 +161,9 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.epd, "o.epd"); }},
       {"cutechess_epdout_file", kCute, two_engines({"-epdout", "o.epd"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.epd, "o.epd"); }},
+      // cutechess-cli names its EPD file with the whole value, as its PGN file.
+      {"cutechess_epdout_file_prefix_is_the_name", kCute, two_engines({"-epdout", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.output.epd, "file=o.epd"); }},
       {"cutechess_debug_with_value", kCute, two_engines({"-debug", "all"}),
        [](const TournamentConfig& c) { EXPECT_TRUE(c.output.debug); }},
       {"cutechess_chess960", kCute, two_engines({"-variant", "chess960"}),
@@ -294,24 +297,36 @@ TEST(ForeignTranslation, TablebaseListsAreWrittenAsTheProgramSplitsThem) {
 
 // What a line does that its author may not expect is said, one line each.
 TEST(ForeignTranslation, SurprisingMeaningsAreNoticed) {
+  struct Case {
+    CompatDialect dialect;
+    std::vector<std::string> args;
+    std::vector<std::string> notices;
+  };
+  const std::vector<Case> cases = {
+      {kCute,
+       two_engines({"-pgnout", "file=games.pgn"}),
+       {"cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the whole value as the file "
+        "name, so the games go to a file called 'file=games.pgn'; write -pgnout games.pgn for "
+        "'games.pgn'"}},
+      {kCute,
+       two_engines({"-epdout", "file=p.epd"}),
+       {"cutechess-cli: -epdout file=p.epd: cutechess-cli takes the whole value as the file "
+        "name, so the positions go to a file called 'file=p.epd'; write -epdout p.epd for "
+        "'p.epd'"}},
+      {kCute, two_engines({"-pgnout", "games.pgn", "-epdout", "p.epd"}), {}},
+      {kFast,
+       two_engines({"-concurrency", "0"}),
+       {"fastchess: Adjusted concurrency to " + std::to_string(platform::online_cpu_count()) +
+        " based on number of available hardware threads"}},
+  };
+  // One list for every line: each translation replaces what the one before left in it.
   std::vector<std::string> notices;
-  auto cutechess =
-      translate_compat_args(kCute, two_engines({"-pgnout", "file=games.pgn"}), nullptr, &notices);
-  ASSERT_TRUE(cutechess) << cutechess.error().chain().front();
-  EXPECT_EQ(notices, std::vector<std::string>{
-                         "cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the whole "
-                         "value as the file name, so the games go to a file called "
-                         "'file=games.pgn'; write -pgnout games.pgn for 'games.pgn'"});
-  auto plain =
-      translate_compat_args(kCute, two_engines({"-pgnout", "games.pgn"}), nullptr, &notices);
-  ASSERT_TRUE(plain);
-  EXPECT_TRUE(notices.empty());
-  auto fastchess =
-      translate_compat_args(kFast, two_engines({"-concurrency", "0"}), nullptr, &notices);
-  ASSERT_TRUE(fastchess) << fastchess.error().chain().front();
-  EXPECT_EQ(notices, std::vector<std::string>{"fastchess: Adjusted concurrency to " +
-                                              std::to_string(platform::online_cpu_count()) +
-                                              " based on number of available hardware threads"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto config = translate_compat_args(c.dialect, c.args, nullptr, &notices);
+    ASSERT_TRUE(config) << config.error().chain().front();
+    EXPECT_EQ(notices, c.notices);
+  }
 }
 
 // cutechess-cli reads an EPD file named without format= as PGN and finds no opening in it: the
