@@ -156,11 +156,11 @@ void fastchess_schedule(TournamentConfig& config) {
 
 // fastchess records and adjudicates each move with the last score of its search that is not a
 // bound, and starts each clock with one increment on it. Without -recover it leaves a game lost
-// by a crash out of its PGN.
+// by a crash out of its PGN and its EPD.
 void fastchess_play(TournamentConfig& config) {
   config.score_line = ScoreLine::LastExact;
   config.clock_start = ClockStart::BasePlusIncrement;
-  if (config.output.pgn && !config.recover) config.pgn_crashes = false;
+  if ((config.output.pgn || config.output.epd) && !config.recover) config.pgn_crashes = false;
 }
 
 // fastchess counts every online hardware thread of the machine, whatever this process may run

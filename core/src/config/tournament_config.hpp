@@ -372,10 +372,10 @@ struct RecordKeys<TournamentConfig> {
       key<&C::pgn_crashes, read_bool>(
           "pgn-crashes",
           {.meaning =
-               "whether `output.pgn` takes a game lost by an engine crash; the event log and "
-               "the results keep it either way",
-           .peers = "a translated fastchess line with `-pgnout` and without `-recover` sets false: "
-                    "fastchess leaves such a game out of its PGN"})
+               "whether `output.pgn` and `output.epd` take a game lost by an engine crash; the "
+               "event log and the results keep it either way",
+           .peers = "a translated fastchess line with `-pgnout` or `-epdout` and without "
+                    "`-recover` sets false: fastchess leaves such a game out of both files"})
           .absent_means(true)
           .no_effect_when(key_effects::pgn_crashes),
       key<&C::kibitzer, detail::read_entries<EngineConfig, detail::kKibitzerKey>>(

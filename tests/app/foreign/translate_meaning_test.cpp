@@ -233,6 +233,13 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        [](const TournamentConfig& c) { EXPECT_EQ(c.pgn_crashes, false); }},
       {"fastchess_pgn_with_recover", kFast, two_engines({"-pgnout", "file=o.pgn", "-recover"}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
+      // ... and out of its EPD.
+      {"fastchess_epd_without_crashes", kFast, two_engines({"-epdout", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.pgn_crashes, false); }},
+      {"fastchess_epd_with_recover", kFast, two_engines({"-epdout", "file=o.epd", "-recover"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
+      {"cutechess_epd_keeps_crashes", kCute, two_engines({"-epdout", "o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
       {"cutechess_pgn_keeps_crashes", kCute, two_engines({"-pgnout", "o.pgn"}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
   };
