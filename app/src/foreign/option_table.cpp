@@ -138,6 +138,11 @@ AppResult<void> set_fastchess_concurrency(const CompatOption& option, State& sta
   return {};
 }
 
+AppResult<void> set_rounds(const CompatOption& option, State& state) {
+  state.rounds_given = true;
+  return assign(state.config.rounds, positive_count(option));
+}
+
 AppResult<void> set_seeds(const CompatOption& option, State& state) {
   state.seeds_given = true;
   return assign(state.config.seeds, parse_compat_u32_value(option));
@@ -235,7 +240,7 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     {"-concurrency", C, Arity::One, set<&Config::concurrency, parse_compat_u64_value>},
     {"-concurrency", F, Arity::One, set_fastchess_concurrency},
     {"-games", B, Arity::One, set<&Config::games, positive_count>},
-    {"-rounds", B, Arity::One, set<&Config::rounds, positive_count>},
+    {"-rounds", B, Arity::One, set_rounds},
     {"-seeds", B, Arity::One, set_seeds},
     {"-maxmoves", B, Arity::One, set_maxmoves},
     {"-srand", B, Arity::One, set<&Config::seed, parse_compat_u64_value>},

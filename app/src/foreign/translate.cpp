@@ -104,6 +104,13 @@ void cutechess_play(TournamentConfig& config) {
 // game by its round.
 AppResult<void> cutechess_schedule(TranslationState& translation) {
   TournamentConfig& config = translation.config;
+  // A knockout decides its encounters by their own length; cutechess-cli refuses any -rounds.
+  if (config.format == FormatKind::Knockout && translation.rounds_given) {
+    return std::unexpected(
+        AppError(fmt::format("cutechess-cli: -rounds {}: -tournament knockout does not support "
+                             "user-defined round multipliers",
+                             config.rounds)));
+  }
   config.color_rule = ColorRule::PairAlternation;
   // Its knockout bracket and pyramid are its own; a knockout seeds no engine unless -seeds says.
   if (config.format == FormatKind::Knockout || config.format == FormatKind::Pyramid) {

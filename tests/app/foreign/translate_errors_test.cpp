@@ -57,6 +57,18 @@ TEST(ForeignTranslation, ArgumentsOutsideTheOptionTablesFail) {
       {"nothing_at_all", kCute, {}, "cutechess-cli: no -engine given"},
       {"no_engine", kFast, {"-games", "4", "-each", "cmd=a"}, "fastchess: no -engine given"},
       // fastchess takes -games above 2 for the rounds; above 2 both ways is refused.
+      // cutechess-cli's knockout takes no -rounds at all, wherever it stands in the line.
+      {"knockout_rounds_after",
+       kCute,
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tournament", "knockout", "-rounds", "1"},
+       "cutechess-cli: -rounds 1: -tournament knockout does not support user-defined round "
+       "multipliers"},
+      {"knockout_rounds_before",
+       kCute,
+       {"-rounds", "3", "-engine", "cmd=a", "-engine", "cmd=b", "-engine", "cmd=c", "-tournament",
+        "knockout"},
+       "cutechess-cli: -rounds 3: -tournament knockout does not support user-defined round "
+       "multipliers"},
       {"fastchess_games_and_rounds_above_two",
        kFast,
        {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "3", "-rounds", "3"},
