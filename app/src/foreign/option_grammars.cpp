@@ -25,6 +25,8 @@ constexpr std::array<std::string_view, 4> kRecordKeys = {"file", "append", "nota
 constexpr std::array<std::string_view, 3> kDrawKeys = {"movenumber", "movecount", "score"};
 constexpr std::array<std::string_view, 3> kResignKeys = {"movecount", "score", "twosided"};
 constexpr std::array<std::string_view, 5> kSprtKeys = {"elo0", "elo1", "alpha", "beta", "model"};
+// fastchess's third SPRT model, which has no equivalent here.
+constexpr std::string_view kBayesian = "bayesian";
 constexpr std::array<std::string_view, 6> kOpeningsKeys = {"file",   "format", "order",
                                                            "policy", "plies",  "start"};
 
@@ -284,6 +286,11 @@ AppResult<SprtConfig> parse_sprt(const CompatOption& option) {
       read = assign(sprt.alpha, item_f64(option, item));
     } else if (key == "beta") {
       read = assign(sprt.beta, item_f64(option, item));
+    } else if (key == "model" && value == kBayesian) {
+      return std::unexpected(
+          option.item_error(key, value,
+                            fmt::format("the {} model is not supported {}", kBayesian,
+                                        what_to_write(enum_spellings<EloModel>()))));
     } else if (key == "model") {
       read = assign(sprt.model, read_spelling<EloModel>(option, item, "unknown SPRT model"));
     } else {

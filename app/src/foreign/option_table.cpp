@@ -221,7 +221,9 @@ AppResult<void> set_tournament(const CompatOption& option, State& state) {
 }
 
 constexpr std::string_view kNoEquivalent = "no equivalent in Vantorelle";
-constexpr std::string_view kOwnOutput = "use Vantorelle's own output settings, or a TOML config";
+constexpr std::string_view kResumeFile =
+    "it resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
+    "translated run is continued with `vantorelle resume DIR`";
 constexpr std::string_view kEngineFiles =
     "engine configuration files are not supported; use -engine";
 
@@ -282,7 +284,7 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     refused("-conf", C, kEngineFiles),
     refused("-tbignore50", B, "Vantorelle always applies the fifty-move rule to tablebase results"),
     refused("-tbadjudicate", F, "tablebase adjudication is controlled by -tb and -tbpieces"),
-    refused("-config", F, kOwnOutput),
+    refused("-config", F, kResumeFile),
     refused("-crc32", F, kNoEquivalent),
     refused("-quick", F, kNoEquivalent),
     refused("-strict", F, kNoEquivalent),

@@ -82,7 +82,6 @@ TEST(ForeignTranslation, RefusedOptionsGiveTheirReason) {
     std::string option;
     std::string reason;
   };
-  const std::string own_output = "use Vantorelle's own output settings, or a TOML config";
   const std::vector<Refused> refused = {
       {kCute, "-bookmode", "Vantorelle always loads Polyglot books into memory"},
       {kCute, "-engines", "engine configuration files are not supported; use -engine"},
@@ -90,7 +89,9 @@ TEST(ForeignTranslation, RefusedOptionsGiveTheirReason) {
       {kCute, "-tbignore50", "Vantorelle always applies the fifty-move rule to tablebase results"},
       {kFast, "-tbignore50", "Vantorelle always applies the fifty-move rule to tablebase results"},
       {kFast, "-tbadjudicate", "tablebase adjudication is controlled by -tb and -tbpieces"},
-      {kFast, "-config", own_output},
+      {kFast, "-config",
+       "it resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
+       "translated run is continued with `vantorelle resume DIR`"},
       {kFast, "-crc32", "no equivalent in Vantorelle"},
       {kFast, "-quick", "no equivalent in Vantorelle"},
       {kFast, "-strict", "no equivalent in Vantorelle"},
@@ -328,6 +329,11 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        kFast,
        {"-engine", "cmd=a", "-sprt", "elo0=0", "elo1=5", "model=bayes"},
        "fastchess: -sprt model=bayes: unknown SPRT model (write `logistic` or `normalized`)"},
+      {"sprt_bayesian_model",
+       kFast,
+       {"-engine", "cmd=a", "-sprt", "elo0=0", "elo1=5", "model=bayesian"},
+       "fastchess: -sprt model=bayesian: the bayesian model is not supported (write `logistic` or "
+       "`normalized`)"},
       {"sprt_key",
        kCute,
        {"-engine", "cmd=a", "-sprt", "elo0=0", "elo1=5", "alpha=0.05", "beta=0.05", "games=9"},
