@@ -353,5 +353,41 @@ TEST(ForeignTranslation, AnEpdBookWithoutFormatIsRefusedUnderCutechess) {
   ASSERT_TRUE(fastchess) << fastchess.error().chain().front();
 }
 
+// A PGN book of standard games in a Chess960 tournament is played under Chess960 rules from the
+// standard position: the line is told that the suite does not fit the variant, as cutechess-cli
+// tells it. A book of Chess960 games, or a tournament of standard chess, is told nothing.
+TEST(ForeignTranslation, AStandardBookInChess960IsNoticed) {
+  const std::string fixtures = std::string(VANTORELLE_TEST_FIXTURES) + "/foreign/";
+  struct Case {
+    const char* name;
+    CompatDialect dialect;
+    std::string variant;
+    std::string book;
+    bool noticed;
+  };
+  const std::vector<Case> cases = {
+      {"cutechess: standard games", kCute, "fischerandom", "standard_openings.pgn", true},
+      {"cutechess: standard games, chess960", kCute, "chess960", "standard_openings.pgn", true},
+      {"fastchess: standard games", kFast, "fischerandom", "standard_openings.pgn", true},
+      {"cutechess: Chess960 games", kCute, "fischerandom", "chess960_openings.pgn", false},
+      {"cutechess: standard chess", kCute, "standard", "standard_openings.pgn", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = fixtures + c.book;
+    std::vector<std::string> notices;
+    auto config = translate_compat_args(
+        c.dialect, two_engines({"-variant", c.variant, "-openings", "file=" + file}), nullptr,
+        &notices);
+    ASSERT_TRUE(config) << config.error().chain().front();
+    const std::vector<std::string> expected = {
+        std::string(tool_name(c.dialect)) + ": -openings file=" + file +
+        ": the opening suite does not fit the variant: it holds standard chess games, which are "
+        "played under Chess960 rules (from the standard start position where a game has no FEN "
+        "tag)"};
+    EXPECT_EQ(notices, c.noticed ? expected : std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle
