@@ -438,11 +438,12 @@ TEST_F(ForeignAdjudication, ACutechessClockStartsWithOneIncrement) {
   EXPECT_EQ(clock + used, 12000u) << move;
 }
 
-// fastchess without -recover leaves the game an engine lost by crashing out of its PGN, as it
-// leaves it out of its own; cutechess-cli writes it, to the file its -pgnout value names whole.
-TEST_F(ForeignPlay, FastchessLeavesTheCrashedGameOutOfItsPgn) {
+// fastchess without -recover leaves the game an engine lost by crashing out of its PGN and its
+// EPD, as it leaves it out of its own; cutechess-cli writes it, to the files its -pgnout and
+// -epdout values name whole.
+TEST_F(ForeignPlay, FastchessLeavesTheCrashedGameOutOfItsRecords) {
   std::vector<std::string> line = crashing_line(Recover::Off);
-  line.insert(line.end(), {"-pgnout", "file=games.pgn"});
+  line.insert(line.end(), {"-pgnout", "file=games.pgn", "-epdout", "file=games.epd"});
   run("fastchess", line);
   std::vector<EndedGame> games = ended_games(out_file("events.jsonl"));
   ASSERT_GE(games.size(), 1u);
@@ -450,20 +451,41 @@ TEST_F(ForeignPlay, FastchessLeavesTheCrashedGameOutOfItsPgn) {
   std::string pgn = slurp(dir_ / "games.pgn");
   EXPECT_EQ(count_of(pgn, "[Event "), games.size() - 1) << pgn;
   EXPECT_EQ(pgn.find("abandoned"), std::string::npos) << pgn;
+  EXPECT_EQ(count_of(slurp(dir_ / "games.epd"), "\n"), games.size() - 1);
+  // Without its last record the log holds a run to resume, which first catches up on the records
+  // its files lack: the crashed game is not one of them.
+  const fs::path log = dir_ / "vantorelle-out" / "events.jsonl";
+  std::string records = slurp(log);
+  records.pop_back();
+  std::ofstream(log, std::ios::trunc) << records.substr(0, records.rfind('\n') + 1);
+  Outcome resumed =
+      vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, std::chrono::seconds(120));
+  games = ended_games(out_file("events.jsonl"));
+  const auto crashes = static_cast<std::size_t>(std::ranges::count_if(
+      games, [](const EndedGame& game) { return game.reason == "engine_crash"; }));
+  ASSERT_GE(crashes, 1u) << resumed.err;
+  EXPECT_EQ(count_of(slurp(dir_ / "games.pgn"), "[Event "), games.size() - crashes);
+  EXPECT_EQ(count_of(slurp(dir_ / "games.epd"), "\n"), games.size() - crashes);
 
   Outcome cutechess = run("cutechess", line);
-  EXPECT_NE(cutechess.err.find("cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the "
-                               "whole value as the file name, so the games go to a file called "
-                               "'file=games.pgn'; write -pgnout games.pgn for 'games.pgn'\n"),
-            std::string::npos)
-      << cutechess.err;
+  for (const char* notice :
+       {"cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the whole value as the file "
+        "name, so the games go to a file called 'file=games.pgn'; write -pgnout games.pgn for "
+        "'games.pgn'\n",
+        "cutechess-cli: -epdout file=games.epd: cutechess-cli takes the whole value as the file "
+        "name, so the positions go to a file called 'file=games.epd'; write -epdout games.epd "
+        "for 'games.epd'\n"}) {
+    EXPECT_NE(cutechess.err.find(notice), std::string::npos) << cutechess.err;
+  }
   games = ended_games(out_file("events.jsonl"));
   ASSERT_GE(games.size(), 1u);
   EXPECT_EQ(games.back().reason, "engine_crash");
   EXPECT_FALSE(fs::exists(dir_ / "games.pgn"));
+  EXPECT_FALSE(fs::exists(dir_ / "games.epd"));
   pgn = slurp(dir_ / "file=games.pgn");
   EXPECT_EQ(count_of(pgn, "[Event "), games.size()) << pgn;
   EXPECT_NE(pgn.find("abandoned"), std::string::npos) << pgn;
+  EXPECT_EQ(count_of(slurp(dir_ / "file=games.epd"), "\n"), games.size());
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
                                                       "-event",          "Test \"event\"",
                                                       "-site",           "Here",
                                                       "-ratinginterval", "10",
-                                                      "-epdout",         "file=out.epd",
+                                                      "-epdout",         "out.epd",
                                                       "-each",           "tc=10",
                                                       "proto=uci"}},
       {"engine_parameters_and_each",
@@ -227,9 +227,10 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
        "Error: fastchess: unknown option '--print-config'. Vantorelle implements a documented "
        "subset; run `vantorelle --help` for the native interface.\n"},
       {{"fastchess", "-config", "file=x"},
-       "Error: fastchess: '-config' is not supported — use Vantorelle's own output settings, or a "
-       "TOML config. Refusing rather than ignoring it, because a silently dropped option "
-       "changes what the run measures.\n"},
+       "Error: fastchess: '-config' is not supported — it resumes a fastchess run from the file "
+       "fastchess saved, which Vantorelle cannot read; a translated run is continued with "
+       "`vantorelle resume DIR`. Refusing rather than ignoring it, because a silently dropped "
+       "option changes what the run measures.\n"},
       {{"cutechess"}, "Error: cutechess-cli: no -engine given\n"},
       {{"fastchess", "--print-config", "-engine", "cmd=a", "-each", "tc=40/60=x"},
        "Error: fastchess: -engine #1 tc=40/60=x: bad base time in tc '40/60=x'\n"},

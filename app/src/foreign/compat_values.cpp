@@ -145,11 +145,6 @@ AppResult<uint64_t> parse_compat_u64_value(const CompatOption& option) {
   return number_value<uint64_t>(option);
 }
 
-std::string_view strip_key_prefix(std::string_view text) {
-  auto equals = text.find('=');
-  return equals == std::string_view::npos ? text : text.substr(equals + 1);
-}
-
 std::vector<std::filesystem::path> split_path_list(std::string_view text) {
   bool semicolons_only = text.find('\\') != std::string_view::npos ||
                          std::ranges::any_of(split_at(text, ";"), [](std::string_view piece) {

@@ -110,9 +110,6 @@ AppResult<void> assign(T& field, AppResult<U> value) {
   return {};
 }
 
-// What follows the first "=", or the whole text: file=games.pgn and games.pgn name one file.
-std::string_view strip_key_prefix(std::string_view text);
-
 // Tablebase directories in one text: split at ";" only when a piece is a drive (C: or C:/) or the
 // text holds a backslash, else at ";" and ":"; pieces trimmed, empty ones dropped.
 std::vector<std::filesystem::path> split_path_list(std::string_view text);

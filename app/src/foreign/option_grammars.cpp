@@ -25,6 +25,8 @@ constexpr std::array<std::string_view, 4> kRecordKeys = {"file", "append", "nota
 constexpr std::array<std::string_view, 3> kDrawKeys = {"movenumber", "movecount", "score"};
 constexpr std::array<std::string_view, 3> kResignKeys = {"movecount", "score", "twosided"};
 constexpr std::array<std::string_view, 5> kSprtKeys = {"elo0", "elo1", "alpha", "beta", "model"};
+// fastchess's third SPRT model, which has no equivalent here.
+constexpr std::string_view kBayesian = "bayesian";
 constexpr std::array<std::string_view, 6> kOpeningsKeys = {"file",   "format", "order",
                                                            "policy", "plies",  "start"};
 
@@ -153,7 +155,7 @@ AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option) {
 AppResult<std::filesystem::path> parse_epdout(const CompatOption& option) {
   if (option.dialect == CompatDialect::Fastchess)
     return fastchess_record_file(option, RecordFile::Epd);
-  return std::filesystem::path(strip_key_prefix(option.values.front()));
+  return std::filesystem::path(option.values.front());
 }
 
 AppResult<void> apply_tb(const CompatOption& option, TournamentConfig& config) {
@@ -284,6 +286,11 @@ AppResult<SprtConfig> parse_sprt(const CompatOption& option) {
       read = assign(sprt.alpha, item_f64(option, item));
     } else if (key == "beta") {
       read = assign(sprt.beta, item_f64(option, item));
+    } else if (key == "model" && value == kBayesian) {
+      return std::unexpected(
+          option.item_error(key, value,
+                            fmt::format("the {} model is not supported {}", kBayesian,
+                                        what_to_write(enum_spellings<EloModel>()))));
     } else if (key == "model") {
       read = assign(sprt.model, read_spelling<EloModel>(option, item, "unknown SPRT model"));
     } else {

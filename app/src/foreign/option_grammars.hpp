@@ -17,7 +17,8 @@ namespace vantorelle {
 // modifiers (min, fi) are refused; fastchess's file=FILE with the items we can honour
 // (notation=san, the comment fields when false, append=true).
 AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option);
-// -epdout: cutechess-cli's FILE; fastchess's file=FILE with append=true.
+// -epdout: cutechess-cli's FILE as written, as for -pgnout; fastchess's file=FILE with
+// append=true.
 AppResult<std::filesystem::path> parse_epdout(const CompatOption& option);
 // -tb: every value a path list; the pieces replace `tb.path`, an earlier `tb.pieces` stays.
 AppResult<void> apply_tb(const CompatOption& option, TournamentConfig& config);

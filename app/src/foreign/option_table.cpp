@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -61,11 +62,11 @@ AppResult<void> add_each(const CompatOption& option, State& state) {
   return {};
 }
 
-// cutechess-cli counts every ply since the start position, opening and book plies too;
-// fastchess counts the engines' moves.
+// cutechess-cli counts every ply since the start position, opening and book plies too, and looks
+// at the count only after a move its engine searched; fastchess counts the engines' moves.
 AppResult<void> set_maxmoves(const CompatOption& option, State& state) {
   state.config.maxmoves_count = option.dialect == CompatDialect::Cutechess
-                                    ? MaxMovesCount::GamePlies
+                                    ? MaxMovesCount::Cutechess
                                     : MaxMovesCount::EnginePlies;
   return assign(state.config.maxmoves, positive_count(option));
 }
@@ -137,6 +138,11 @@ AppResult<void> set_fastchess_concurrency(const CompatOption& option, State& sta
   return {};
 }
 
+AppResult<void> set_rounds(const CompatOption& option, State& state) {
+  state.rounds_given = true;
+  return assign(state.config.rounds, positive_count(option));
+}
+
 AppResult<void> set_seeds(const CompatOption& option, State& state) {
   state.seeds_given = true;
   return assign(state.config.seeds, parse_compat_u32_value(option));
@@ -158,18 +164,23 @@ AppResult<void> set_affinity(const CompatOption& option, State& state) {
   return {};
 }
 
-// cutechess-cli takes its value as the file name whole, a leading "file=" included; the games go
-// where they go under cutechess-cli, and the line's author is told.
+// cutechess-cli takes the value of -pgnout and -epdout as the file name whole, a leading "file="
+// included; the records go where they go under cutechess-cli, and the line's author is told.
+void notice_record_file_name(const CompatOption& option, const std::filesystem::path& file,
+                             State& state) {
+  const std::string name = file.string();
+  if (option.dialect != CompatDialect::Cutechess || !name.starts_with("file=")) return;
+  state.notices.push_back(
+      fmt::format("{0}: {1} {2}: {0} takes the whole value as the file name, so the {3} go to a "
+                  "file called '{2}'; write {1} {4} for '{4}'",
+                  option.tool(), option.name, name,
+                  option.name == "-pgnout" ? "games" : "positions", name.substr(5)));
+}
+
 AppResult<void> set_pgnout(const CompatOption& option, State& state) {
   auto file = parse_pgnout(option);
   if (!file) return std::unexpected(std::move(file.error()));
-  const std::string name = file->string();
-  if (option.dialect == CompatDialect::Cutechess && name.starts_with("file=")) {
-    state.notices.push_back(fmt::format(
-        "{0}: -pgnout {1}: {0} takes the whole value as the file name, so the games go to a "
-        "file called '{1}'; write -pgnout {2} for '{2}'",
-        option.tool(), name, name.substr(5)));
-  }
+  notice_record_file_name(option, *file, state);
   state.config.output.pgn = std::move(*file);
   return {};
 }
@@ -183,7 +194,11 @@ AppResult<void> set_openings(const CompatOption& option, State& state) {
 }
 
 AppResult<void> set_epdout(const CompatOption& option, State& state) {
-  return assign(state.config.output.epd, parse_epdout(option));
+  auto file = parse_epdout(option);
+  if (!file) return std::unexpected(std::move(file.error()));
+  notice_record_file_name(option, *file, state);
+  state.config.output.epd = std::move(*file);
+  return {};
 }
 
 AppResult<void> set_tb(const CompatOption& option, State& state) {
@@ -206,7 +221,9 @@ AppResult<void> set_tournament(const CompatOption& option, State& state) {
 }
 
 constexpr std::string_view kNoEquivalent = "no equivalent in Vantorelle";
-constexpr std::string_view kOwnOutput = "use Vantorelle's own output settings, or a TOML config";
+constexpr std::string_view kResumeFile =
+    "it resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
+    "translated run is continued with `vantorelle resume DIR`";
 constexpr std::string_view kEngineFiles =
     "engine configuration files are not supported; use -engine";
 
@@ -225,7 +242,7 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     {"-concurrency", C, Arity::One, set<&Config::concurrency, parse_compat_u64_value>},
     {"-concurrency", F, Arity::One, set_fastchess_concurrency},
     {"-games", B, Arity::One, set<&Config::games, positive_count>},
-    {"-rounds", B, Arity::One, set<&Config::rounds, positive_count>},
+    {"-rounds", B, Arity::One, set_rounds},
     {"-seeds", B, Arity::One, set_seeds},
     {"-maxmoves", B, Arity::One, set_maxmoves},
     {"-srand", B, Arity::One, set<&Config::seed, parse_compat_u64_value>},
@@ -267,7 +284,7 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     refused("-conf", C, kEngineFiles),
     refused("-tbignore50", B, "Vantorelle always applies the fifty-move rule to tablebase results"),
     refused("-tbadjudicate", F, "tablebase adjudication is controlled by -tb and -tbpieces"),
-    refused("-config", F, kOwnOutput),
+    refused("-config", F, kResumeFile),
     refused("-crc32", F, kNoEquivalent),
     refused("-quick", F, kNoEquivalent),
     refused("-strict", F, kNoEquivalent),

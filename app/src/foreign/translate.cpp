@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <span>
 #include <system_error>
@@ -21,7 +22,10 @@
 #include "foreign/translation_state.hpp"
 #include "openings/epd_suite.hpp"
 #include "openings/pgnbook.hpp"
+#include "openings/pgnbook_check.hpp"
+#include "openings/suite.hpp"
 #include "platform/host_info.hpp"
+#include "records/pgn_reader.hpp"
 #include "util/decimal.hpp"
 
 namespace vantorelle {
@@ -104,6 +108,13 @@ void cutechess_play(TournamentConfig& config) {
 // game by its round.
 AppResult<void> cutechess_schedule(TranslationState& translation) {
   TournamentConfig& config = translation.config;
+  // A knockout decides its encounters by their own length; cutechess-cli refuses any -rounds.
+  if (config.format == FormatKind::Knockout && translation.rounds_given) {
+    return std::unexpected(
+        AppError(fmt::format("cutechess-cli: -rounds {}: -tournament knockout does not support "
+                             "user-defined round multipliers",
+                             config.rounds)));
+  }
   config.color_rule = ColorRule::PairAlternation;
   // Its knockout bracket and pyramid are its own; a knockout seeds no engine unless -seeds says.
   if (config.format == FormatKind::Knockout || config.format == FormatKind::Pyramid) {
@@ -156,11 +167,11 @@ void fastchess_schedule(TournamentConfig& config) {
 
 // fastchess records and adjudicates each move with the last score of its search that is not a
 // bound, and starts each clock with one increment on it. Without -recover it leaves a game lost
-// by a crash out of its PGN.
+// by a crash out of its PGN and its EPD.
 void fastchess_play(TournamentConfig& config) {
   config.score_line = ScoreLine::LastExact;
   config.clock_start = ClockStart::BasePlusIncrement;
-  if (config.output.pgn && !config.recover) config.pgn_crashes = false;
+  if ((config.output.pgn || config.output.epd) && !config.recover) config.pgn_crashes = false;
 }
 
 // fastchess counts every online hardware thread of the machine, whatever this process may run
@@ -227,6 +238,35 @@ AppResult<void> check_cutechess_openings(const TranslationState& translation) {
                   openings->file->string())));
 }
 
+// As much of a PGN book as its first game's tags take.
+constexpr std::size_t kFirstGameBytes = 64 * 1024;
+
+// A PGN book of standard chess games in a Chess960 tournament is played under Chess960 rules,
+// from the standard position where a game has none of its own; cutechess-cli warns that such a
+// suite does not fit the variant. Its first game stands for the book.
+void notice_standard_book(CompatDialect dialect, TranslationState& translation) {
+  const TournamentConfig& config = translation.config;
+  const std::optional<OpeningsConfig>& openings = config.openings;
+  if (!chess960_rules(config.variant) || !openings || !openings->file ||
+      opening_file_format(*openings, *openings->file) != BookFormat::Pgn) {
+    return;
+  }
+  std::ifstream in(*openings->file, std::ios::binary);
+  std::string head(kFirstGameBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  std::optional<PgnGame> first = PgnReader(head).next();
+  if (!first || rules_of_game(first->tag("FEN") != nullptr, first->tag("Variant"),
+                              VariantKind::Standard) != VariantKind::Standard) {
+    return;
+  }
+  translation.notices.push_back(fmt::format(
+      "{}: -openings file={}: the opening suite does not fit the variant: it holds standard "
+      "chess games, which are played under Chess960 rules (from the standard start position "
+      "where a game has no FEN tag)",
+      tool_name(dialect), openings->file->string()));
+}
+
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
   TournamentConfig& config = translation.config;
   if (translation.engines.empty()) {
@@ -251,6 +291,7 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
       return std::unexpected(std::move(read.error()));
     }
   }
+  notice_standard_book(dialect, translation);
   // Both programs play a match between two engines and a round robin among more.
   const bool two = config.engine.size() == 2;
   if (!translation.format_given) {

@@ -17,6 +17,7 @@ struct TranslationState {
   bool format_given = false;
   bool repeat_given = false;
   bool seeds_given = false;
+  bool rounds_given = false;
   // The items of every -engine; the -each items are applied after them when the line is done.
   std::vector<std::span<const std::string>> engines{};
   std::vector<std::string> each{};

@@ -46,8 +46,10 @@ enum class ExhaustionPolicy { Wrap, Reshuffle, Stop };
 enum class TieBreakMode : uint8_t { Shared, Ordered };
 enum class EloModel { Logistic, Normalized };
 // What `maxmoves` counts: the full-move number of the position, or the moves played since the
-// game's set-up position (opening and book plies included, or the engines' own moves only).
-enum class MaxMovesCount { FullmoveNumber, GamePlies, EnginePlies };
+// game's set-up position (opening and book plies included, or the engines' own moves only); or
+// the plies since the set-up position as cutechess-cli counts them, looked at only after a move
+// its engine searched.
+enum class MaxMovesCount { FullmoveNumber, GamePlies, EnginePlies, Cutechess };
 // How colours run across a tournament in place of each encounter's own start: by the game's
 // number in the tournament (the encounter's first participant White in odd-numbered games), or
 // alternating between each two participants over all their games.
@@ -192,8 +194,8 @@ struct EnumSpellings<EloModel> {
 };
 template <>
 struct EnumSpellings<MaxMovesCount> {
-  static constexpr std::array<std::string_view, 3> kNames = {"fullmove-number", "game-plies",
-                                                             "engine-plies"};
+  static constexpr std::array<std::string_view, 4> kNames = {"fullmove-number", "game-plies",
+                                                             "engine-plies", "cutechess"};
 };
 template <>
 struct EnumSpellings<ColorRule> {

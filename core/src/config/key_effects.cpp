@@ -340,9 +340,9 @@ KeyEffect tb_probe_start(const KeyPlace& place) {
 
 KeyEffect pgn_crashes(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
-  if (spec.output.pgn) return std::nullopt;
-  return no_effect("without `output.pgn`: no PGN file of the games is written",
-                   "Set `output.pgn` to a file, or leave `pgn-crashes` out.");
+  if (spec.output.pgn || spec.output.epd) return std::nullopt;
+  return no_effect("without `output.pgn` or `output.epd`: no file of the games is written",
+                   "Set `output.pgn` or `output.epd` to a file, or leave `pgn-crashes` out.");
 }
 
 KeyEffect kibitzer(const KeyPlace& place) {

@@ -46,6 +46,10 @@ GameResult adjudged(GameOutcome outcome, Termination reason, std::optional<Color
 
 }  // namespace
 
+bool searched_move(const std::optional<EvalInfo>& eval) {
+  return eval && eval->depth && *eval->depth > 0;
+}
+
 std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply& reply,
                                                  bool whitepov, const MovePlace& place) {
   const std::size_t side = index(mover);
@@ -53,8 +57,10 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
   if (offered_[0] && offered_[1]) {
     return adjudged(GameOutcome::Draw, Termination::DrawAgreement, std::nullopt);
   }
+  const bool searched = searched_move(reply.eval);
+  if (!searched) unsearched_move(side);
   std::optional<std::int64_t> score = usable_score(reply.eval);
-  if (draw_adjudicated(side, reply.eval, score, place)) {
+  if ((searched || draw_rule_ != DrawRule::Cutechess) && draw_adjudicated(side, score, place)) {
     return adjudged(GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt);
   }
   int mate = mate_sign(reply.eval);
@@ -62,7 +68,8 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
     if (score) *score = -*score;
     mate = -mate;
   }
-  if (resign_adjudicated(side, score, mate)) {
+  if ((searched || resign_rule_ != ResignRule::Cutechess) &&
+      resign_adjudicated(side, score, mate)) {
     const GameOutcome outcome =
         mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
     return adjudged(outcome, Termination::ResignAdjudication, mover);
@@ -70,8 +77,16 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
   return std::nullopt;
 }
 
-void MoveAdjudicator::book_move() {
+void MoveAdjudicator::book_move(Color mover) {
+  unsearched_move(index(mover));
+}
+
+void MoveAdjudicator::unsearched_move(std::size_t side) {
   if (draw_rule_ == DrawRule::Cutechess) drawn_moves_[0] = 0;
+  if (resign_rule_ == ResignRule::Cutechess) {
+    losing_moves_[side] = 0;
+    winning_moves_[side] = 0;
+  }
 }
 
 // Our own rule counts a move once the full-move number after it is past `movenumber`. The foreign
@@ -79,9 +94,9 @@ void MoveAdjudicator::book_move() {
 // decision: cutechess-cli by the moves played since the set-up position, whatever number its FEN
 // gave (a `movenumber` of 0 adjudicates no draw at all), fastchess by the full-move number. They
 // start the run again at a pawn move or a capture and count that move itself when it is quiet;
-// cutechess-cli also starts it again at a move its engine did not search (depth 0).
-bool MoveAdjudicator::draw_adjudicated(std::size_t side, const std::optional<EvalInfo>& eval,
-                                       std::optional<std::int64_t> score, const MovePlace& place) {
+// cutechess-cli also at a move its engine did not search (see unsearched_move).
+bool MoveAdjudicator::draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
+                                       const MovePlace& place) {
   if (!draw_) return false;
   const auto quiet = [&] { return score && std::abs(*score) <= std::int64_t{draw_->score}; };
   if (draw_rule_ == DrawRule::PerSide) {
@@ -90,9 +105,8 @@ bool MoveAdjudicator::draw_adjudicated(std::size_t side, const std::optional<Eva
     return drawn_moves_[0] >= draw_->movecount && drawn_moves_[1] >= draw_->movecount;
   }
   const bool cutechess = draw_rule_ == DrawRule::Cutechess;
-  const bool unsearched = cutechess && eval && eval->depth == 0u;
   if (place.clock_reset) drawn_moves_[0] = 0;
-  drawn_moves_[0] = quiet() && !unsearched ? drawn_moves_[0] + 1 : 0;
+  drawn_moves_[0] = quiet() ? drawn_moves_[0] + 1 : 0;
   const bool decides = cutechess ? draw_->movenumber > 0 && place.plies / 2 >= draw_->movenumber
                                  : place.fullmove_number > draw_->movenumber;
   return decides && drawn_moves_[0] >= std::uint64_t{draw_->movecount} * 2;

@@ -21,6 +21,10 @@ namespace vantorelle {
 GameResult fault_result(Color at_fault, Termination reason, const ChessGame& game,
                         std::optional<std::string> detail);
 
+// Whether the engine searched its move: it reported a depth above 0. cutechess-cli takes a move
+// whose engine reported no depth for one at depth 0, a move it did not search.
+bool searched_move(const std::optional<EvalInfo>& eval);
+
 // Where the game stands after a move, as the draw rule reads it.
 struct MovePlace {
   std::uint32_t fullmove_number = 1;  // the game's number after the move
@@ -41,14 +45,17 @@ class MoveAdjudicator {
   // A result ends the game.
   std::optional<GameResult> judge(Color mover, const SearchReply& reply, bool whitepov,
                                   const MovePlace& place);
-  // A move from an engine's book, made without a search: under cutechess-cli's rule it starts
-  // the draw count again, as an engine move reported at depth 0 does.
-  void book_move();
+  // A move from `mover`'s book, made without a search: under cutechess-cli's rules it counts as
+  // an engine move at depth 0 does.
+  void book_move(Color mover);
 
  private:
   static std::size_t index(Color c) { return c == Color::White ? 0 : 1; }
-  bool draw_adjudicated(std::size_t side, const std::optional<EvalInfo>& eval,
-                        std::optional<std::int64_t> score, const MovePlace& place);
+  // cutechess-cli judges nothing on a move that was not searched: it starts the draw run and the
+  // mover's losing and winning runs again.
+  void unsearched_move(std::size_t side);
+  bool draw_adjudicated(std::size_t side, std::optional<std::int64_t> score,
+                        const MovePlace& place);
   // `own_score`: a centipawn score from the mover's side; `own_mate`: the sign of a mate score
   // from the mover's side (+1 mates, -1 is mated), 0 for none.
   bool resign_adjudicated(std::size_t side, std::optional<std::int64_t> own_score, int own_mate);

@@ -138,6 +138,7 @@ class GameLoop {
   std::vector<MoveRecord> moves_;
   std::optional<GameResult> result_;
   std::uint64_t engine_plies_ = 0;  // moves the engines chose, neither opening nor book moves
+  bool searched_last_ = false;      // the last move was an engine's, searched to a depth above 0
   std::size_t opening_plies_;       // the opening's moves, on the game before the first ply
 };
 
@@ -215,6 +216,8 @@ std::optional<GameResult> GameLoop::position_result() const {
 }
 
 // The plies counted are those played since the set-up position: N moves are 2N plies.
+// cutechess-cli looks at the length only after a move its engine searched, never after an
+// opening or book move, nor after an engine move it takes for depth 0.
 bool GameLoop::move_limit_reached() const {
   if (!setup_.maxmoves) return false;
   const std::uint64_t plies = std::uint64_t{*setup_.maxmoves} * 2;
@@ -225,6 +228,8 @@ bool GameLoop::move_limit_reached() const {
       return game_.moves().size() >= plies;
     case MaxMovesCount::EnginePlies:
       return engine_plies_ >= plies;
+    case MaxMovesCount::Cutechess:
+      return searched_last_ && game_.moves().size() >= plies;
   }
   return false;
 }
@@ -238,7 +243,8 @@ bool GameLoop::play_book_move(Color mover) {
   if (!move) return false;
   std::string san = play_move(game_, *move);
   position_.moves.push_back(game_.moves().back());
-  adjudicator_.book_move();
+  adjudicator_.book_move(mover);
+  searched_last_ = false;
   record_move(MoveRecord{std::nullopt, std::move(*text), std::move(san), 0,
                          move_clock_ms(clock_.side(mover)),
                          static_cast<std::uint32_t>(game_.moves().size()), mover, true},
@@ -265,6 +271,7 @@ void GameLoop::play_engine_move(Color mover) {
   }
   position_.moves.push_back(game_.moves().back());
   ++engine_plies_;
+  searched_last_ = searched_move(reply.eval);
   // Judged before the record takes the evaluation over; the rules publish nothing themselves.
   std::optional<GameResult> adjudged = adjudicator_.judge(
       mover, reply, p.profile.whitepov,

@@ -58,7 +58,8 @@ class RecordRebuild {
                 const std::unordered_map<std::uint64_t, LoggedGame>& finished,
                 std::unordered_set<std::uint64_t> pgn_wanted, PgnCandidates pgn_check,
                 std::optional<LineCounts> epd_present)
-      : participants_(participants),
+      : config_(config),
+        participants_(participants),
         finished_(finished),
         pgn_wanted_(std::move(pgn_wanted)),
         pgn_check_(std::move(pgn_check)),
@@ -117,7 +118,9 @@ class RecordRebuild {
     const EngineProfile* black = profile_named(participants_, record.black);
     if (white) record.white_time_control = white->tc;
     if (black) record.black_time_control = black->tc;
-    if (epd_present_) take_epd_line(epd_line(record), record.setup.game);
+    if (epd_present_ && record_files_take_game(config_, record.result)) {
+      take_epd_line(epd_line(record), record.setup.game);
+    }
     // Only a game whose every move the log holds can be written as it was played, or told by
     // its moves.
     if (!built || record.moves.size() != ended.plies) return;
@@ -146,6 +149,7 @@ class RecordRebuild {
     }
   }
 
+  const TournamentConfig& config_;
   std::span<const EngineProfile> participants_;
   const std::unordered_map<std::uint64_t, LoggedGame>& finished_;
   std::unordered_set<std::uint64_t> pgn_wanted_;
@@ -230,7 +234,7 @@ Result<RecordCatchUp> catch_up_game_records(
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.pgn_cut = repaired->cut;
     for (const auto& [number, game] : finished) {
-      if (!present.contains(number) && pgn_takes_game(config, game.result)) {
+      if (!present.contains(number) && record_files_take_game(config, game.result)) {
         pgn_wanted.insert(number);
       }
     }

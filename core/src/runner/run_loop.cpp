@@ -309,14 +309,15 @@ Result<void> RunLoop::record_played(const FinishedGame& game) {
                                 .armageddon = game.armageddon};
   auto result = record_game(*state_, input, t_.control);
   if (!result) return std::unexpected(std::move(result.error()));
-  if (state_->pgn_path && record.logged && pgn_takes_game(t_.config, record.result)) {
+  const bool recorded = record.logged && record_files_take_game(t_.config, record.result);
+  if (state_->pgn_path && recorded) {
     state_->pgn_header.white_pov = {reports_from_white(record.white),
                                     reports_from_white(record.black)};
     if (auto written = append_pgn_game(*state_->pgn_path, state_->pgn_header, record); !written) {
       return written;
     }
   }
-  if (state_->epd_path && record.logged) {
+  if (state_->epd_path && recorded) {
     if (auto written = epd_result_line(*state_->epd_path, record); !written) return written;
   }
   publish_snapshot_if_due(*state_);

@@ -91,7 +91,7 @@ std::vector<std::string> participant_names(const Tournament& tournament) {
   return names;
 }
 
-bool pgn_takes_game(const TournamentConfig& config, const GameResult& result) {
+bool record_files_take_game(const TournamentConfig& config, const GameResult& result) {
   return effective<&TournamentConfig::pgn_crashes>(config) ||
          result.reason != Termination::EngineCrash;
 }

@@ -38,8 +38,8 @@ std::vector<std::string> participant_names(const Tournament& tournament);
 // per game, from the engines that played it.
 PgnContext run_pgn_context(const TournamentConfig& config);
 
-// Whether the PGN file takes a finished game: all do, unless `pgn-crashes` is false and an engine
-// crash lost the game.
-bool pgn_takes_game(const TournamentConfig& config, const GameResult& result);
+// Whether the PGN and EPD files take a finished game: all do, unless `pgn-crashes` is false and
+// an engine crash lost the game.
+bool record_files_take_game(const TournamentConfig& config, const GameResult& result);
 
 }  // namespace vantorelle

@@ -57,6 +57,18 @@ TEST(ForeignTranslation, ArgumentsOutsideTheOptionTablesFail) {
       {"nothing_at_all", kCute, {}, "cutechess-cli: no -engine given"},
       {"no_engine", kFast, {"-games", "4", "-each", "cmd=a"}, "fastchess: no -engine given"},
       // fastchess takes -games above 2 for the rounds; above 2 both ways is refused.
+      // cutechess-cli's knockout takes no -rounds at all, wherever it stands in the line.
+      {"knockout_rounds_after",
+       kCute,
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-tournament", "knockout", "-rounds", "1"},
+       "cutechess-cli: -rounds 1: -tournament knockout does not support user-defined round "
+       "multipliers"},
+      {"knockout_rounds_before",
+       kCute,
+       {"-rounds", "3", "-engine", "cmd=a", "-engine", "cmd=b", "-engine", "cmd=c", "-tournament",
+        "knockout"},
+       "cutechess-cli: -rounds 3: -tournament knockout does not support user-defined round "
+       "multipliers"},
       {"fastchess_games_and_rounds_above_two",
        kFast,
        {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "3", "-rounds", "3"},
@@ -70,7 +82,6 @@ TEST(ForeignTranslation, RefusedOptionsGiveTheirReason) {
     std::string option;
     std::string reason;
   };
-  const std::string own_output = "use Vantorelle's own output settings, or a TOML config";
   const std::vector<Refused> refused = {
       {kCute, "-bookmode", "Vantorelle always loads Polyglot books into memory"},
       {kCute, "-engines", "engine configuration files are not supported; use -engine"},
@@ -78,7 +89,9 @@ TEST(ForeignTranslation, RefusedOptionsGiveTheirReason) {
       {kCute, "-tbignore50", "Vantorelle always applies the fifty-move rule to tablebase results"},
       {kFast, "-tbignore50", "Vantorelle always applies the fifty-move rule to tablebase results"},
       {kFast, "-tbadjudicate", "tablebase adjudication is controlled by -tb and -tbpieces"},
-      {kFast, "-config", own_output},
+      {kFast, "-config",
+       "it resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
+       "translated run is continued with `vantorelle resume DIR`"},
       {kFast, "-crc32", "no equivalent in Vantorelle"},
       {kFast, "-quick", "no equivalent in Vantorelle"},
       {kFast, "-strict", "no equivalent in Vantorelle"},
@@ -316,6 +329,11 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        kFast,
        {"-engine", "cmd=a", "-sprt", "elo0=0", "elo1=5", "model=bayes"},
        "fastchess: -sprt model=bayes: unknown SPRT model (write `logistic` or `normalized`)"},
+      {"sprt_bayesian_model",
+       kFast,
+       {"-engine", "cmd=a", "-sprt", "elo0=0", "elo1=5", "model=bayesian"},
+       "fastchess: -sprt model=bayesian: the bayesian model is not supported (write `logistic` or "
+       "`normalized`)"},
       {"sprt_key",
        kCute,
        {"-engine", "cmd=a", "-sprt", "elo0=0", "elo1=5", "alpha=0.05", "beta=0.05", "games=9"},

@@ -133,11 +133,12 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
          EXPECT_EQ(c.engine[1].depth, 6u);
          EXPECT_EQ(c.engine[1].tc, "120+1");
        }},
-      // Counted from the game's start position, never from the FEN's move number.
+      // Counted from the game's start position, never from the FEN's move number, and looked at
+      // after a searched engine move only.
       {"cutechess_maxmoves_counts_every_ply", kCute, two_engines({"-maxmoves", "45"}),
        [](const TournamentConfig& c) {
          EXPECT_EQ(c.maxmoves, 45u);
-         EXPECT_EQ(c.maxmoves_count, MaxMovesCount::GamePlies);
+         EXPECT_EQ(c.maxmoves_count, MaxMovesCount::Cutechess);
        }},
       {"fastchess_maxmoves_counts_engine_moves", kFast, two_engines({"-maxmoves", "45"}),
        [](const TournamentConfig& c) {
@@ -160,6 +161,9 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.epd, "o.epd"); }},
       {"cutechess_epdout_file", kCute, two_engines({"-epdout", "o.epd"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.epd, "o.epd"); }},
+      // cutechess-cli names its EPD file with the whole value, as its PGN file.
+      {"cutechess_epdout_file_prefix_is_the_name", kCute, two_engines({"-epdout", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.output.epd, "file=o.epd"); }},
       {"cutechess_debug_with_value", kCute, two_engines({"-debug", "all"}),
        [](const TournamentConfig& c) { EXPECT_TRUE(c.output.debug); }},
       {"cutechess_chess960", kCute, two_engines({"-variant", "chess960"}),
@@ -229,6 +233,13 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        [](const TournamentConfig& c) { EXPECT_EQ(c.pgn_crashes, false); }},
       {"fastchess_pgn_with_recover", kFast, two_engines({"-pgnout", "file=o.pgn", "-recover"}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
+      // ... and out of its EPD.
+      {"fastchess_epd_without_crashes", kFast, two_engines({"-epdout", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.pgn_crashes, false); }},
+      {"fastchess_epd_with_recover", kFast, two_engines({"-epdout", "file=o.epd", "-recover"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
+      {"cutechess_epd_keeps_crashes", kCute, two_engines({"-epdout", "o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
       {"cutechess_pgn_keeps_crashes", kCute, two_engines({"-pgnout", "o.pgn"}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.pgn_crashes.has_value()); }},
   };
@@ -293,24 +304,36 @@ TEST(ForeignTranslation, TablebaseListsAreWrittenAsTheProgramSplitsThem) {
 
 // What a line does that its author may not expect is said, one line each.
 TEST(ForeignTranslation, SurprisingMeaningsAreNoticed) {
+  struct Case {
+    CompatDialect dialect;
+    std::vector<std::string> args;
+    std::vector<std::string> notices;
+  };
+  const std::vector<Case> cases = {
+      {kCute,
+       two_engines({"-pgnout", "file=games.pgn"}),
+       {"cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the whole value as the file "
+        "name, so the games go to a file called 'file=games.pgn'; write -pgnout games.pgn for "
+        "'games.pgn'"}},
+      {kCute,
+       two_engines({"-epdout", "file=p.epd"}),
+       {"cutechess-cli: -epdout file=p.epd: cutechess-cli takes the whole value as the file "
+        "name, so the positions go to a file called 'file=p.epd'; write -epdout p.epd for "
+        "'p.epd'"}},
+      {kCute, two_engines({"-pgnout", "games.pgn", "-epdout", "p.epd"}), {}},
+      {kFast,
+       two_engines({"-concurrency", "0"}),
+       {"fastchess: Adjusted concurrency to " + std::to_string(platform::online_cpu_count()) +
+        " based on number of available hardware threads"}},
+  };
+  // One list for every line: each translation replaces what the one before left in it.
   std::vector<std::string> notices;
-  auto cutechess =
-      translate_compat_args(kCute, two_engines({"-pgnout", "file=games.pgn"}), nullptr, &notices);
-  ASSERT_TRUE(cutechess) << cutechess.error().chain().front();
-  EXPECT_EQ(notices, std::vector<std::string>{
-                         "cutechess-cli: -pgnout file=games.pgn: cutechess-cli takes the whole "
-                         "value as the file name, so the games go to a file called "
-                         "'file=games.pgn'; write -pgnout games.pgn for 'games.pgn'"});
-  auto plain =
-      translate_compat_args(kCute, two_engines({"-pgnout", "games.pgn"}), nullptr, &notices);
-  ASSERT_TRUE(plain);
-  EXPECT_TRUE(notices.empty());
-  auto fastchess =
-      translate_compat_args(kFast, two_engines({"-concurrency", "0"}), nullptr, &notices);
-  ASSERT_TRUE(fastchess) << fastchess.error().chain().front();
-  EXPECT_EQ(notices, std::vector<std::string>{"fastchess: Adjusted concurrency to " +
-                                              std::to_string(platform::online_cpu_count()) +
-                                              " based on number of available hardware threads"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto config = translate_compat_args(c.dialect, c.args, nullptr, &notices);
+    ASSERT_TRUE(config) << config.error().chain().front();
+    EXPECT_EQ(notices, c.notices);
+  }
 }
 
 // cutechess-cli reads an EPD file named without format= as PGN and finds no opening in it: the
@@ -328,6 +351,42 @@ TEST(ForeignTranslation, AnEpdBookWithoutFormatIsRefusedUnderCutechess) {
   EXPECT_EQ(told->openings->format, BookFormat::Epd);
   auto fastchess = translate_compat_args(kFast, two_engines({"-openings", "file=" + epd}));
   ASSERT_TRUE(fastchess) << fastchess.error().chain().front();
+}
+
+// A PGN book of standard games in a Chess960 tournament is played under Chess960 rules from the
+// standard position: the line is told that the suite does not fit the variant, as cutechess-cli
+// tells it. A book of Chess960 games, or a tournament of standard chess, is told nothing.
+TEST(ForeignTranslation, AStandardBookInChess960IsNoticed) {
+  const std::string fixtures = std::string(VANTORELLE_TEST_FIXTURES) + "/foreign/";
+  struct Case {
+    const char* name;
+    CompatDialect dialect;
+    std::string variant;
+    std::string book;
+    bool noticed;
+  };
+  const std::vector<Case> cases = {
+      {"cutechess: standard games", kCute, "fischerandom", "standard_openings.pgn", true},
+      {"cutechess: standard games, chess960", kCute, "chess960", "standard_openings.pgn", true},
+      {"fastchess: standard games", kFast, "fischerandom", "standard_openings.pgn", true},
+      {"cutechess: Chess960 games", kCute, "fischerandom", "chess960_openings.pgn", false},
+      {"cutechess: standard chess", kCute, "standard", "standard_openings.pgn", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = fixtures + c.book;
+    std::vector<std::string> notices;
+    auto config = translate_compat_args(
+        c.dialect, two_engines({"-variant", c.variant, "-openings", "file=" + file}), nullptr,
+        &notices);
+    ASSERT_TRUE(config) << config.error().chain().front();
+    const std::vector<std::string> expected = {
+        std::string(tool_name(c.dialect)) + ": -openings file=" + file +
+        ": the opening suite does not fit the variant: it holds standard chess games, which are "
+        "played under Chess960 rules (from the standard start position where a game has no FEN "
+        "tag)"};
+    EXPECT_EQ(notices, c.noticed ? expected : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -168,7 +168,8 @@ TEST(TournamentConfig, RefusesWhatDoesNotFit) {
       {"site = [\"a\"]\n", "invalid type: array, expected a string"},
       {"pairings-file = 1\n", "invalid type: integer `1`, expected a path written as a string"},
       {"maxmoves-count = \"plies\"\n",
-       "unknown variant `plies`, expected one of `fullmove-number`, `game-plies`, `engine-plies`"},
+       "unknown variant `plies`, expected one of `fullmove-number`, `game-plies`, `engine-plies`, "
+       "`cutechess`"},
       {"[engine]\ncmd = \"sf\"\n",
        "invalid type: table, expected an array: write each entry as an `[[engine]]` table, with "
        "two brackets; `[engine]` is one table"},

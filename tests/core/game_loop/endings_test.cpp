@@ -84,6 +84,42 @@ TEST(GameLoopEndings, MaxMovesCountsWhatTheSetupAsks) {
   }
 }
 
+// cutechess-cli looks at the game's length only after an engine move searched to a depth above 0:
+// after a six-ply opening, three moves end the game on the first such move, not before it.
+TEST(GameLoopEndings, CutechessLooksAtTheLengthOnlyAfterASearchedMove) {
+  EvalInfo at_depth_zero = testing::cp(0);
+  at_depth_zero.depth = 0;
+  EvalInfo searched_eval = testing::cp(0);
+  searched_eval.depth = 9;
+  struct Case {
+    const char* name;
+    MaxMovesCount count;
+    std::optional<EvalInfo> white_first;  // the eval of White's first move
+    std::size_t plies;
+  };
+  const std::vector<Case> cases = {
+      {"every ply counted, looked at before each move", MaxMovesCount::GamePlies, searched_eval, 6},
+      {"cutechess: after the first searched move", MaxMovesCount::Cutechess, searched_eval, 7},
+      {"cutechess: not after a move at depth 0", MaxMovesCount::Cutechess, at_depth_zero, 8},
+      {"cutechess: not after a move without a depth", MaxMovesCount::Cutechess, testing::cp(0), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.setup.maxmoves = 3;
+    table.setup.maxmoves_count = c.count;
+    table.white.steps = {Step{.eval = c.white_first}, Step{.eval = searched_eval}};
+    table.black.steps = {Step{.eval = searched_eval}, Step{.eval = searched_eval}};
+    ChessGame game = game_from_startpos();
+    for (const char* text : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"}) {
+      play_move(game, *parse_uci_move(game, text));
+    }
+    const GameRecord record = table.record(std::move(game));
+    EXPECT_EQ(record.result.reason, Termination::MaxMoves);
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
 struct PlayedCase {
   const char* name;
   const char* fen;  // empty: the initial position
@@ -222,9 +258,19 @@ TEST(GameLoopEndings, DrawOffersDoNotExpire) {
   EXPECT_EQ(record.moves.size(), 6u);
 }
 
+// The scores as engines report them, each with the depth searched: cutechess-cli's rules judge
+// nothing on a move reported without one.
+EvalInfo searched(EvalInfo eval) {
+  eval.depth = 12;
+  return eval;
+}
+
 std::vector<Step> scores(std::vector<std::optional<EvalInfo>> evals) {
   std::vector<Step> steps;
-  for (auto& eval : evals) steps.push_back(Step{.eval = std::move(eval)});
+  for (auto& eval : evals) {
+    if (eval) eval = searched(*eval);
+    steps.push_back(Step{.eval = std::move(eval)});
+  }
   return steps;
 }
 
@@ -284,12 +330,13 @@ TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
     GameTable table;
     table.setup.draw = DrawAdjudication{.movenumber = c.movenumber, .movecount = 2, .score = 10};
     table.setup.draw_rule = c.rule;
-    table.white.steps = {Step{.move = "e1d1", .eval = cp(0)}, Step{.move = "d1c1", .eval = cp(0)},
-                         Step{.move = "c1b1", .eval = cp(0)}, Step{.move = "b1c1", .eval = cp(0)},
-                         Step{.move = "c1d1", .eval = cp(0)}, Step{.move = "d1e1", .eval = cp(0)}};
-    table.black.steps = {Step{.move = "e8d8", .eval = cp(0)}, Step{.move = "h7h6", .eval = cp(0)},
-                         Step{.move = "d8c8", .eval = cp(0)}, Step{.move = "c8b8", .eval = cp(0)},
-                         Step{.move = "b8a8", .eval = cp(0)}, Step{.move = "a8b8", .eval = cp(0)}};
+    const EvalInfo level = searched(cp(0));
+    table.white.steps = {Step{.move = "e1d1", .eval = level}, Step{.move = "d1c1", .eval = level},
+                         Step{.move = "c1b1", .eval = level}, Step{.move = "b1c1", .eval = level},
+                         Step{.move = "c1d1", .eval = level}, Step{.move = "d1e1", .eval = level}};
+    table.black.steps = {Step{.move = "e8d8", .eval = level}, Step{.move = "h7h6", .eval = level},
+                         Step{.move = "d8c8", .eval = level}, Step{.move = "c8b8", .eval = level},
+                         Step{.move = "b8a8", .eval = level}, Step{.move = "a8b8", .eval = level}};
     const GameRecord record = table.record(testing::position("4k3/7p/8/8/8/8/P7/4K3 w - - 0 30"));
     EXPECT_EQ(record.result, (GameResult{GameOutcome::Draw, Termination::DrawAdjudication,
                                          std::nullopt, std::nullopt}));

@@ -862,6 +862,8 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
       {"tb-probe-start", "tb-probe-start", "tb-probe-start = false\n" + kEngines, true},
       {"pgn-crashes", "pgn-crashes", "pgn-crashes = false\n" + kEngines + output("pgn = \"g.pgn\""),
        false},
+      {"pgn-crashes", "pgn-crashes", "pgn-crashes = false\n" + kEngines + output("epd = \"g.epd\""),
+       false},
       {"pgn-crashes", "pgn-crashes", "pgn-crashes = false\n" + kEngines, true},
       {"kibitzer", "kibitzer",
        kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n" + output("live-pgn = \"live.pgn\""), false},
@@ -904,8 +906,7 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
     ASSERT_EQ(said, c.warns ? 1 : 0) << warnings;
     tried.emplace(c.key, c.warns);
     if (!c.warns) continue;
-    const PreflightIssue& warning =
-        *std::ranges::find(report.warnings, c.field, field_text);
+    const PreflightIssue& warning = *std::ranges::find(report.warnings, c.field, field_text);
     EXPECT_EQ(warning.severity, IssueSeverity::Warning);
     EXPECT_FALSE(warning.remediation.empty());
   }
