@@ -133,7 +133,8 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
   if (!console) return std::unexpected(std::move(console.error()));
   consumers.console = std::move(*console);
   if (const auto& path = tournament->config.output.jsonl) {
-    auto mirror = start_jsonl_mirror(bus.subscribe_events(BurstReceiver::kCapacity), *path);
+    auto mirror = start_jsonl_mirror(bus.subscribe_events(BurstReceiver::kCapacity), *path,
+                                     dir / kEventLogFileName, print_err);
     if (!mirror) return std::unexpected(std::move(mirror.error()));
     consumers.mirror = std::move(*mirror);
   }

@@ -84,6 +84,21 @@ bool is_directory_path(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
+std::string_view special_file_kind(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::fifo:
+      return "a named pipe (FIFO)";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    default:
+      return "a special file";
+  }
+}
+
 void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) {
   if (!path_exists(artifact.path)) return;
   const KeyPath field = KeyPath{"output"}.key(artifact.kind);
@@ -100,6 +115,14 @@ void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) 
     return push_preflight_error(report, "output.target_not_file", field,
                                 fmt::format("'{}' exists but is not a file", shown),
                                 "Choose a file path or remove the conflicting directory.");
+  }
+  if (artifact.kind == "jsonl" && !fs::is_regular_file(status)) {
+    return push_preflight_error(
+        report, "output.target_not_file", field,
+        fmt::format("'{}' is {}, not a regular file: the mirror is emptied and given the whole "
+                    "event log each time a run starts or resumes, which only a regular file allows",
+                    shown, special_file_kind(status)),
+        "Choose a regular file for the mirror; a tool can follow it as it grows.");
   }
   auto writable = platform::is_writable_file(artifact.path);
   if (!writable) return unavailable(writable.error());

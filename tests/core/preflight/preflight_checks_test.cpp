@@ -169,6 +169,22 @@ TEST_F(PreflightTest, ArtifactTargets) {
                                              "pgn", "jsonl", "live_pgn"}));
 }
 
+// The mirror is emptied and given the whole log when a run starts or resumes, which a named pipe
+// does not allow: refused, saying why.
+TEST_F(PreflightTest, AMirrorMustBeARegularFile) {
+  const fs::path fifo = dir_ / "mirror.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PreflightReport report = preflight(kEngines + output("jsonl = \"" + fifo.string() + "\""));
+  ASSERT_EQ(codes(report.blocking_errors), std::vector<std::string>{"output.target_not_file"})
+      << render_preflight_result(report);
+  EXPECT_EQ(report.blocking_errors[0].field.text(), "output.jsonl");
+  EXPECT_EQ(report.blocking_errors[0].problem,
+            "'" + fifo.string() +
+                "' is a named pipe (FIFO), not a regular file: the mirror is emptied and given the "
+                "whole event log each time a run starts or resumes, which only a regular file "
+                "allows");
+}
+
 // An output that shares its file with another output, or with the run's log, recorded
 // specification, lock or a file the run writes aside before renaming it, would destroy what the
 // other wrote: refused however the path is spelled, and through links to what is not there yet.
