@@ -16,6 +16,7 @@
 #include "log/event_store.hpp"
 #include "platform/path_text.hpp"
 #include "runner/carried_totals.hpp"
+#include "runner/engine_transcript.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/run_startup.hpp"
 #include "scheduler/suite_source.hpp"
@@ -144,8 +145,10 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
       // Unbounded: a kibitzer reads nothing while it searches, for as long as its limit lets it,
       // and a full queue would hold every game (and a Ctrl-C) until the search ends. It skips to
       // the newest position when it reads again, so its queue empties at each search.
+      auto transcripts = kibitzer_transcript_paths(tournament->config.output, *kibitzers);
       auto kibitzer = start_thread(kibitzer_thread, bus.subscribe_events(), std::move(*kibitzers),
-                                   board, consumers.kibitzer_cancel, program_console_streams().err);
+                                   std::move(transcripts), board, consumers.kibitzer_cancel,
+                                   program_console_streams().err);
       if (!kibitzer) return std::unexpected(std::move(kibitzer.error()));
       consumers.kibitzer = std::move(*kibitzer);
     }
