@@ -41,4 +41,9 @@ void check_output_paths(PreflightReport& report);
 void check_transcript_paths(PreflightReport& report, const OutputConfig& output,
                             std::span<const EngineProfile> engines, std::uint64_t workers);
 
+// The same for the transcript file of each kibitzer, when kibitzers run (with a live PGN), under
+// the key `kibitzer[{i}].name`.
+void check_kibitzer_transcript_paths(PreflightReport& report, const OutputConfig& output,
+                                     std::span<const EngineProfile> kibitzers);
+
 }  // namespace vantorelle

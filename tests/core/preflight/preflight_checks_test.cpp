@@ -107,8 +107,9 @@ TEST_F(PreflightTest, RunDirectoryThatIsAFile) {
             "'" + (dir_ / "run").string() + "' is not a directory");
 }
 
-// A link where the run keeps its transcripts, at the directory or at a file the run will write,
-// would send the engines' dialogues wherever it points: refused, naming the link.
+// A link where the run keeps its transcripts, at the directory or at a file the run will write
+// (an engine's or a kibitzer's), would send the dialogues wherever it points: refused, naming the
+// link.
 TEST_F(PreflightTest, LinksWhereTranscriptsGoAreRefused) {
   const fs::path transcripts = dir_ / "run" / "transcripts";
   const fs::path elsewhere = dir_ / "elsewhere";
@@ -120,7 +121,11 @@ TEST_F(PreflightTest, LinksWhereTranscriptsGoAreRefused) {
   } cases[] = {
       {"the directory", transcripts, true},
       {"the file of the second worker", transcripts / "beta-worker1.log", false},
+      {"a kibitzer's file", transcripts / "Kib-kibitzer.log", false},
   };
+  const std::string kibitzing = output("debug = true\nlive-pgn = \"" +
+                                       (dir_ / "live.pgn").string() + "\"") +
+                                "[[kibitzer]]\nname = \"Kib\"\ncmd = \"kib\"\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_ / "run");
@@ -130,7 +135,7 @@ TEST_F(PreflightTest, LinksWhereTranscriptsGoAreRefused) {
     } else {
       fs::create_symlink(elsewhere / "victim.log", c.link);
     }
-    PreflightReport report = preflight("concurrency = 2\n" + kEngines + output("debug = true"));
+    PreflightReport report = preflight("concurrency = 2\n" + kEngines + kibitzing);
     ASSERT_EQ(codes(report.blocking_errors), std::vector<std::string>{"output.transcripts_link"})
         << render_preflight_result(report);
     EXPECT_EQ(report.blocking_errors[0].field.text(), "output.debug");
