@@ -179,27 +179,39 @@ TEST(KibitzerThread, AKibitzerThatCannotStartWarnsAtEveryRound) {
   EXPECT_TRUE(kibitzer.board().snapshot().empty());
 }
 
-// A kibitzer that never answers its search is given up after its stall timeout, said once, and
-// not started again: each later round would wait for it as long again.
+// A kibitzer that never answers its search is given up after its stall timeout, and one that is
+// gone at its new game would be again at every start: each is said once and not started again,
+// as each later round would wait for it as long again.
 TEST(KibitzerThread, AKibitzerThatStopsAnsweringIsDroppedWithOneWarning) {
-  testing::TempDir dir;
-  const auto starts = dir.path() / "starts";
-  RunningKibitzer kibitzer(marking_kibitzer("st = 0.05\nstall-timeout = 100\n", starts,
-                                            "--silent --ignore-stop --no-info"));
-  kibitzer.send(started(1));
-  kibitzer.send(move(1, Color::White, "e2e4"));
-  ASSERT_TRUE(kibitzer.warnings_reach(1));
-  // A later round, which would start it again.
-  kibitzer.send(move(1, Color::Black, "e7e5"));
-  const std::vector<std::string> warnings = kibitzer.finish();
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].starts_with(
-      "warning: kibitzer 'Kib' stopped answering and was dropped: Stall(\"Kib: no bestmove "))
-      << warnings[0];
-  EXPECT_TRUE(warnings[0].ends_with("\n"));
-  const std::vector<std::string> pids = file_lines(starts);
-  ASSERT_EQ(pids.size(), 1u);
-  EXPECT_FALSE(testing::process_alive(std::stoi(pids[0])));
+  const struct {
+    const char* name;
+    std::string fake_args;
+    std::string warning;
+  } cases[] = {
+      {"no reply to its search", "--silent --ignore-stop --no-info",
+       "warning: kibitzer 'Kib' stopped answering and was dropped: Stall(\"Kib: no bestmove "},
+      {"gone at its new game", "--exit-on ucinewgame",
+       "warning: kibitzer 'Kib' stopped answering and was dropped: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const auto starts = dir.path() / "starts";
+    RunningKibitzer kibitzer(
+        marking_kibitzer("st = 0.05\nstall-timeout = 100\n", starts, c.fake_args));
+    kibitzer.send(started(1));
+    kibitzer.send(move(1, Color::White, "e2e4"));
+    ASSERT_TRUE(kibitzer.warnings_reach(1));
+    // A later round, which would start it again.
+    kibitzer.send(move(1, Color::Black, "e7e5"));
+    const std::vector<std::string> warnings = kibitzer.finish();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with(c.warning)) << warnings[0];
+    EXPECT_TRUE(warnings[0].ends_with("\n"));
+    const std::vector<std::string> pids = file_lines(starts);
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_FALSE(testing::process_alive(std::stoi(pids[0])));
+  }
 }
 
 // With `output.debug` a kibitzer's dialogue is kept as an engine's is, in a file of the run's own:
