@@ -51,6 +51,27 @@ TEST_F(SlowRunFrontTest, ResumeAfterAKillAtAnyMomentFinishesEveryGameOnce) {
   }
 }
 
+// The mirror is given the whole log each time the tournament goes on, whatever it held: after a
+// kill it may be ahead of the log or behind it. Killed twice and resumed each time, the run ends
+// with a mirror equal to its log, byte for byte.
+TEST_F(SlowRunFrontTest, TheMirrorHoldsTheWholeLogAfterEveryResume) {
+  write_file("spec.toml",
+             spec("Alpha", ", \"--delay\", \"15\"") + "[output]\njsonl = \"mirror.jsonl\"\n");
+  std::vector<std::string> command = {"run", "spec.toml"};
+  for (int killed_after : {3, 7}) {
+    SCOPED_TRACE("killed after " + std::to_string(killed_after) + " games");
+    auto child = start(command);
+    ASSERT_TRUE(log_reaches("vantorelle-out", "game_ended", killed_after));
+    ASSERT_EQ(::kill(-child.pid(), SIGKILL), 0);
+    (void)finish(child);
+    command = {"resume", "vantorelle-out"};
+  }
+  Outcome resumed = run(command);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  expect_complete_log(dir_ / "vantorelle-out");
+  EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+}
+
 size_t count_of(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -106,7 +127,7 @@ std::string gated_match(int games, const fs::path& gate) {
 TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
   write_file("spec.toml", gated_match(8, dir_ / "gate") +
                               "[output]\npgn = \"records/games.pgn\"\n"
-                              "epd = \"records/games.epd\"\n");
+                              "epd = \"records/games.epd\"\njsonl = \"records/mirror.jsonl\"\n");
   for (int stop_signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(stop_signal == SIGTERM ? "SIGTERM" : "SIGHUP");
     for (const char* left : {"vantorelle-out", "records", "gate", "elsewhere"}) {
@@ -146,6 +167,8 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
     EXPECT_EQ(log.types["tournament_finished"], 2);
     EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "records" / "games.pgn")), each_once(8));
     EXPECT_EQ(lines_of(slurp(dir_ / "records" / "games.epd")).size(), 8u);
+    EXPECT_EQ(slurp(dir_ / "records" / "mirror.jsonl"),
+              slurp(dir_ / "vantorelle-out" / "events.jsonl"));
     EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "records"));
     // Now the tournament is over for good.
     Outcome again = run({"resume", "vantorelle-out"});

@@ -197,7 +197,7 @@ TEST_F(RunFrontTest, MirrorEqualsTheLogAndTheLivePgnIsReadableMidRunAndEmptyAtTh
   write_file("spec.toml",
              match_spec(12, ", \"--delay\", \"150\"") +
                  "[output]\njsonl = \"mirror/deeper/run.jsonl\"\nlive-pgn = \"live/games.pgn\"\n"
-                 "[[kibitzer]]\nname = \"Broken\"\ncmd = \"/bin/false\"\n");
+                 "debug = true\n[[kibitzer]]\nname = \"Broken\"\ncmd = \"/bin/false\"\n");
   auto child = start({"run", "spec.toml"});
   const fs::path live = dir_ / "live" / "games.pgn";
   std::string seen;
@@ -229,6 +229,10 @@ TEST_F(RunFrontTest, MirrorEqualsTheLogAndTheLivePgnIsReadableMidRunAndEmptyAtTh
   // The kibitzer that cannot start warns at every round; the run does not notice.
   EXPECT_NE(done.err.find("warning: kibitzer 'Broken' failed to start: "), std::string::npos)
       << done.err;
+  // Its dialogue is kept beside the engines'.
+  EXPECT_NE(
+      slurp(dir_ / "vantorelle-out" / "transcripts" / "Broken-kibitzer.log").find("/bin/false"),
+      std::string::npos);
   EXPECT_NE(done.out.find("Score of Mover vs Quitter: 12 - 0 - 0"), std::string::npos) << done.out;
 }
 

@@ -212,8 +212,10 @@ TEST_F(RunCommandTest, FileSystemFailuresNameTheirPath) {
       {"no room in the PGN file", "pgn = \"/dev/full\"\n", "",
        "Error: appending to /dev/full\n\nCaused by:\n    No space left on device\n"},
       {"a mirror that cannot be emptied", "jsonl = \"/dev/full\"\n", "",
-       "Error: opening JSON-lines mirror /dev/full\n\nCaused by:\n"
-       "    Invalid argument\n"},
+       "Error: [output.target_not_file] output.jsonl: '/dev/full' is a character device, not a "
+       "regular file: the mirror is emptied and given the whole event log each time a run starts "
+       "or resumes, which only a regular file allows\n"
+       "  fix: Choose a regular file for the mirror; a tool can follow it as it grows.\n"},
   };
   for (const FileFailureCase& c : cases) {
     fs::remove_all(dir_ / "vantorelle-out");

@@ -15,6 +15,7 @@
 #include "log/event_store.hpp"
 #include "platform/path_text.hpp"
 #include "runner/carried_totals.hpp"
+#include "runner/engine_transcript.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/run_startup.hpp"
 #include "scheduler/suite_source.hpp"
@@ -133,7 +134,9 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
   if (!console) return std::unexpected(std::move(console.error()));
   consumers.console = std::move(*console);
   if (const auto& path = tournament->config.output.jsonl) {
-    auto mirror = start_jsonl_mirror(bus.subscribe_events(), *path);
+    // The mirror's one warning must not wait for a reader either: it is said while play goes on.
+    auto mirror = start_jsonl_mirror(bus.subscribe_events(), *path, dir / kEventLogFileName,
+                                     [](std::string_view text) { print_err_or_skip(text); });
     if (!mirror) return std::unexpected(std::move(mirror.error()));
     consumers.mirror = std::move(*mirror);
   }
@@ -143,9 +146,10 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
       // Unbounded: a kibitzer reads nothing while it searches, for as long as its limit lets it,
       // and a full queue would hold every game (and a Ctrl-C) until the search ends. It skips to
       // the newest position when it reads again, so its queue empties at each search.
-      auto kibitzer =
-          start_thread(kibitzer_thread, bus.subscribe_unbounded_events(), std::move(*kibitzers),
-                       board, consumers.kibitzer_cancel, program_console_streams().err);
+      auto transcripts = kibitzer_transcript_paths(tournament->config.output, *kibitzers);
+      auto kibitzer = start_thread(kibitzer_thread, bus.subscribe_unbounded_events(),
+                                   std::move(*kibitzers), std::move(transcripts), board,
+                                   consumers.kibitzer_cancel, program_console_streams().err);
       if (!kibitzer) return std::unexpected(std::move(kibitzer.error()));
       consumers.kibitzer = std::move(*kibitzer);
     }

@@ -33,10 +33,15 @@ bool starts_with_black(const std::optional<std::string>& fen) {
 
 class Kibitzers {
  public:
-  Kibitzers(std::vector<EngineProfile> profiles, std::shared_ptr<KibitzerBoard> board,
-            std::shared_ptr<KibitzerCancel> cancel, std::function<void(std::string_view)> warn)
+  Kibitzers(std::vector<EngineProfile> profiles, KibitzerTranscripts transcripts,
+            std::shared_ptr<KibitzerBoard> board, std::shared_ptr<KibitzerCancel> cancel,
+            std::function<void(std::string_view)> warn)
       : board_(std::move(board)), cancel_(std::move(cancel)), warn_(std::move(warn)) {
-    for (EngineProfile& profile : profiles) slots_.push_back(Slot{std::move(profile), nullptr});
+    for (size_t i = 0; i < profiles.size(); ++i) {
+      std::optional<std::filesystem::path> transcript;
+      if (i < transcripts.size()) transcript = std::move(transcripts[i]);
+      slots_.push_back(Slot{std::move(profiles[i]), std::move(transcript), nullptr});
+    }
   }
   Kibitzers(const Kibitzers&) = delete;
   Kibitzers& operator=(const Kibitzers&) = delete;
@@ -72,7 +77,10 @@ class Kibitzers {
  private:
   struct Slot {
     EngineProfile profile;
+    std::optional<std::filesystem::path> transcript;
     std::unique_ptr<UciEngine> engine;
+    // It stopped answering: starting it again would only hold up every later round as long.
+    bool dropped = false;
   };
 
   void analyse_round(uint64_t number, const KibitzerGame& game) {
@@ -84,6 +92,7 @@ class Kibitzers {
   }
 
   std::optional<KibitzerComment> analyse(Slot& slot, const KibitzerGame& game) {
+    if (slot.dropped) return std::nullopt;
     if (!slot.engine && !start(slot, game.position.variant)) return std::nullopt;
     const EngineProfile& profile = slot.profile;
     SearchLimits limits;
@@ -94,6 +103,10 @@ class Kibitzers {
     SearchOutcome outcome = slot.engine->search(game.position, limits, budget);
     if (!outcome) {
       if (cancel_->cancelled()) return std::nullopt;
+      if (outcome.error().kind == EngineFailureKind::Stall) {
+        drop(slot, failure_debug_form(outcome.error()));
+        return std::nullopt;
+      }
       warn_(fmt::format("warning: kibitzer '{}' stopped: {}\n", profile.name,
                         failure_debug_form(outcome.error())));
       slot.engine->quit();
@@ -109,16 +122,28 @@ class Kibitzers {
 
   bool start(Slot& slot, VariantKind variant) {
     if (cancel_->cancelled()) return false;
-    auto engine = std::make_unique<UciEngine>(slot.profile, std::nullopt, cancel_->waits());
+    auto engine = std::make_unique<UciEngine>(slot.profile, slot.transcript, cancel_->waits());
     if (auto started = engine->start(); !started) {
       if (cancel_->cancelled()) return false;
       warn_(fmt::format("warning: kibitzer '{}' failed to start: {}\n", slot.profile.name,
                         started.error().display()));
       return false;
     }
-    if (!engine->new_game(variant)) return false;
     slot.engine = std::move(engine);
+    if (auto ready = slot.engine->new_game(variant); !ready) {
+      if (!cancel_->cancelled()) drop(slot, ready.error().display());
+      return false;
+    }
     return true;
+  }
+
+  // Once, for good: the engine is shut down and the slot is never started again.
+  void drop(Slot& slot, std::string_view why) {
+    warn_(fmt::format("warning: kibitzer '{}' stopped answering and was dropped: {}\n",
+                      slot.profile.name, why));
+    slot.engine->quit();
+    slot.engine.reset();
+    slot.dropped = true;
   }
 
   // Once cancelled, dropping an engine kills it: nobody waits for its exit.
@@ -152,14 +177,16 @@ std::optional<std::string> kibitzer_score_text(const EvalInfo& eval, bool black_
 }
 
 void kibitzer_thread(Receiver<SharedEvent> events, std::vector<EngineProfile> profiles,
-                     std::shared_ptr<KibitzerBoard> board, std::shared_ptr<KibitzerCancel> cancel,
+                     KibitzerTranscripts transcripts, std::shared_ptr<KibitzerBoard> board,
+                     std::shared_ptr<KibitzerCancel> cancel,
                      std::function<void(std::string_view)> warn) {
   if (profiles.empty()) {
     while (events.recv()) {
     }
     return;
   }
-  Kibitzers kibitzers(std::move(profiles), std::move(board), std::move(cancel), std::move(warn));
+  Kibitzers kibitzers(std::move(profiles), std::move(transcripts), std::move(board),
+                      std::move(cancel), std::move(warn));
   BurstReceiver bursts(std::move(events));
   kibitzers.run(bursts);
 }

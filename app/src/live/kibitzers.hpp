@@ -1,8 +1,10 @@
 // Kibitzers: extra UCI engines that watch a run without playing in it. After a move, when no other
 // event is waiting, the kibitzers analyse the latest position of the lowest-numbered game in
 // progress, one after another, and leave their score, depth and principal variation on the
-// KibitzerBoard for the live PGN. An engine is started at its first analysis and again after a
-// failure. No kibitzer failure touches the run: failures are warnings on standard error.
+// KibitzerBoard for the live PGN. An engine is started at its first analysis and again after it
+// failed; one that stopped answering (a search without a reply, a new game without "readyok") is
+// dropped for the rest of the run, with one warning. No kibitzer failure touches the run:
+// failures are warnings on standard error.
 //
 // A search without a fixed time is bounded by the engine adapter's hard cap. When the run is over
 // the owner cancels the kibitzers: whatever a kibitzer is waiting for (its start, a search, its
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,10 +49,15 @@ class KibitzerCancel {
 // turned to White's side when Black is to move. Nothing without either.
 std::optional<std::string> kibitzer_score_text(const EvalInfo& eval, bool black_to_move);
 
+// Where each kibitzer, in the order of the profiles, writes its dialogue; nothing for none (the
+// list may be shorter than the profiles).
+using KibitzerTranscripts = std::vector<std::optional<std::filesystem::path>>;
+
 // The thread body: ends after tournament_finished, when the subscription closes or once
 // cancelled, in each case after shutting its engines down.
 void kibitzer_thread(Receiver<SharedEvent> events, std::vector<EngineProfile> profiles,
-                     std::shared_ptr<KibitzerBoard> board, std::shared_ptr<KibitzerCancel> cancel,
+                     KibitzerTranscripts transcripts, std::shared_ptr<KibitzerBoard> board,
+                     std::shared_ptr<KibitzerCancel> cancel,
                      std::function<void(std::string_view)> warn);
 
 }  // namespace vantorelle

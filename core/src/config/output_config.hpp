@@ -65,7 +65,8 @@ struct RecordKeys<OutputConfig> {
           "quiet", {.meaning = "leave out the console line that announces each started game"}),
       key<&OutputConfig::debug, read_bool>(
           "debug",
-          {.meaning = "write engine transcripts under \"transcripts\" in the run's directory"}),
+          {.meaning = "write engine and kibitzer transcripts under \"transcripts\" in the run's "
+                      "directory"}),
       key<&OutputConfig::pgn_pv, read_bool>(
           "pgn-pv", {.meaning = "add each engine move's principal variation to its PGN comment"}),
       key<&OutputConfig::keep_logs, read_usize>(

@@ -44,4 +44,8 @@ std::string transcript_file_name(std::string_view stem, std::uint64_t worker) {
   return fmt::format("{}-worker{}.log", stem, worker);
 }
 
+std::string kibitzer_transcript_file_name(std::string_view stem) {
+  return fmt::format("{}-kibitzer.log", stem);
+}
+
 }  // namespace vantorelle

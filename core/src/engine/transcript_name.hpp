@@ -28,4 +28,8 @@ std::vector<std::string> transcript_stems(std::span<const EngineProfile> engines
 // "{stem}-worker{worker}.log".
 std::string transcript_file_name(std::string_view stem, std::uint64_t worker);
 
+// "{stem}-kibitzer.log", `stem` being a kibitzer's among the kibitzers' stems: never the name of
+// a game worker's transcript.
+std::string kibitzer_transcript_file_name(std::string_view stem);
+
 }  // namespace vantorelle

@@ -190,10 +190,13 @@ void check_chess960_books(PreflightReport& report, const TournamentConfig& confi
 // A run refuses a bad kibitzer entry even without a live PGN, after archiving the previous log;
 // the gate must refuse it first. A kibitzer that merely cannot start only warns during the run.
 void check_kibitzers(PreflightReport& report, const TournamentConfig& config) {
-  if (auto kibitzers = check_kibitzer_entries(config); !kibitzers) {
+  auto kibitzers = check_kibitzer_entries(config);
+  if (!kibitzers) {
     const ConfigFault& fault = kibitzers.error();
     push_preflight_error(report, "kibitzer.invalid", fault.key, fault.error.display(), fault.fix);
+    return;
   }
+  check_kibitzer_transcript_paths(report, config.output, *kibitzers);
 }
 
 // The failure names the key it concerns as its field, and says what to write there.
@@ -229,6 +232,9 @@ PreflightReport preflight_outputs(const TournamentConfig& config) {
   if (config.mode == TournamentMode::Engine) {
     if (auto engines = validate_engine_tournament(config)) {
       check_transcript_paths(report, config.output, *engines, config.concurrency);
+    }
+    if (auto kibitzers = check_kibitzer_entries(config)) {
+      check_kibitzer_transcript_paths(report, config.output, *kibitzers);
     }
   }
   return report;

@@ -84,6 +84,21 @@ bool is_directory_path(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
+std::string_view special_file_kind(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::fifo:
+      return "a named pipe (FIFO)";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    default:
+      return "a special file";
+  }
+}
+
 void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) {
   if (!path_exists(artifact.path)) return;
   const KeyPath field = KeyPath{"output"}.key(artifact.kind);
@@ -100,6 +115,14 @@ void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) 
     return push_preflight_error(report, "output.target_not_file", field,
                                 fmt::format("'{}' exists but is not a file", shown),
                                 "Choose a file path or remove the conflicting directory.");
+  }
+  if (artifact.kind == "jsonl" && !fs::is_regular_file(status)) {
+    return push_preflight_error(
+        report, "output.target_not_file", field,
+        fmt::format("'{}' is {}, not a regular file: the mirror is emptied and given the whole "
+                    "event log each time a run starts or resumes, which only a regular file allows",
+                    shown, special_file_kind(status)),
+        "Choose a regular file for the mirror; a tool can follow it as it grows.");
   }
   auto writable = platform::is_writable_file(artifact.path);
   if (!writable) return unavailable(writable.error());
@@ -452,23 +475,53 @@ void check_output_paths(PreflightReport& report) {
   check_output_lengths(report);
 }
 
+namespace {
+
+// The transcripts directory, when the run writes transcripts and the files in it are looked at:
+// inside a link they are not, the link itself being refused.
+std::optional<fs::path> transcripts_holding_files(const OutputConfig& output) {
+  const fs::path dir = run_directory_of(output) / kTranscriptsDirName;
+  if (is_link(dir) || !is_directory_path(dir)) return std::nullopt;
+  return dir;
+}
+
+void check_transcript_name_length(PreflightReport& report, const fs::path& file,
+                                  const KeyPath& name_key, std::string_view whose) {
+  check_path_length(report, file, name_key,
+                    fmt::format("Give the {} a shorter `name` (its transcript file is named after "
+                                "it), choose a shorter `output.dir`, or turn `output.debug` off.",
+                                whose));
+}
+
+}  // namespace
+
 void check_transcript_paths(PreflightReport& report, const OutputConfig& output,
                             std::span<const EngineProfile> engines, std::uint64_t workers) {
   if (!output.debug) return;
   const std::vector<std::string> stems = transcript_stems(engines);
   const fs::path dir = run_directory_of(output) / kTranscriptsDirName;
   const std::uint64_t last_worker = workers == 0 ? 0 : workers - 1;
-  // Inside a link the files are not looked at: the link itself is refused.
-  const bool dir_holds_files = !is_link(dir) && is_directory_path(dir);
+  const std::optional<fs::path> holding = transcripts_holding_files(output);
   for (std::size_t i = 0; i < stems.size(); ++i) {
-    for (std::uint64_t worker = 0; dir_holds_files && worker <= last_worker; ++worker) {
+    for (std::uint64_t worker = 0; holding && worker <= last_worker; ++worker) {
       const fs::path file = dir / transcript_file_name(stems[i], worker);
       if (is_link(file)) push_planted_link(report, file);
     }
-    check_path_length(report, dir / transcript_file_name(stems[i], last_worker),
-                      engine_entry_key(i).key("name"),
-                      "Give the engine a shorter `name` (its transcript file is named after it), "
-                      "choose a shorter `output.dir`, or turn `output.debug` off.");
+    check_transcript_name_length(report, dir / transcript_file_name(stems[i], last_worker),
+                                 engine_entry_key(i).key("name"), "engine");
+  }
+}
+
+void check_kibitzer_transcript_paths(PreflightReport& report, const OutputConfig& output,
+                                     std::span<const EngineProfile> kibitzers) {
+  if (!output.debug || !output.live_pgn) return;
+  const std::vector<std::string> stems = transcript_stems(kibitzers);
+  const fs::path dir = run_directory_of(output) / kTranscriptsDirName;
+  const bool holding = transcripts_holding_files(output).has_value();
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    const fs::path file = dir / kibitzer_transcript_file_name(stems[i]);
+    if (holding && is_link(file)) push_planted_link(report, file);
+    check_transcript_name_length(report, file, KeyPath{"kibitzer"}.at(i).key("name"), "kibitzer");
   }
 }
 

@@ -22,7 +22,8 @@ std::vector<ArtifactPath> planned_artifacts(const OutputConfig& output);
 void check_output_parent(PreflightReport& report, const std::filesystem::path& path);
 
 // The run directory and every artifact of `report.artifact_paths`: an empty run directory path,
-// existing paths of the wrong kind or without write access, then the parent walk of each. The
+// existing paths of the wrong kind (a jsonl mirror must be a regular file, since it is emptied and
+// rewritten from the log) or without write access, then the parent walk of each. The
 // path "-" is not examined but refused, and so is a pgn, epd, jsonl or live_pgn path that names
 // the same file as another of them or as the run's config.toml, events.jsonl, lock file or the
 // staging files of config.toml and the live PGN, or one that cannot be a file (written with a
@@ -39,5 +40,10 @@ void check_output_paths(PreflightReport& report);
 // key `engine[{i}].name`.
 void check_transcript_paths(PreflightReport& report, const OutputConfig& output,
                             std::span<const EngineProfile> engines, std::uint64_t workers);
+
+// The same for the transcript file of each kibitzer, when kibitzers run (with a live PGN), under
+// the key `kibitzer[{i}].name`.
+void check_kibitzer_transcript_paths(PreflightReport& report, const OutputConfig& output,
+                                     std::span<const EngineProfile> kibitzers);
 
 }  // namespace vantorelle

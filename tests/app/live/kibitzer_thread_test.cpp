@@ -2,11 +2,13 @@
 // leaves on the board, and how a kibitzer that cannot start is reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,21 @@ namespace {
 std::vector<EngineProfile> kibitzer_profiles(const std::string& cmd) {
   auto config =
       parse_tournament_config("[[kibitzer]]\nname = \"Kib\"\ncmd = \"" + cmd + "\"\nst = 0.2\n");
+  EXPECT_TRUE(config.has_value());
+  auto profiles = resolve_kibitzers(*config);
+  EXPECT_TRUE(profiles.has_value());
+  return *profiles;
+}
+
+// The fake engine with `fake_args` as kibitzer "Kib" with the `keys`, started through a shell
+// that appends its process id to `mark` each time it starts.
+std::vector<EngineProfile> marking_kibitzer(const std::string& keys,
+                                            const std::filesystem::path& mark,
+                                            const std::string& fake_args) {
+  auto config =
+      parse_tournament_config("[[kibitzer]]\nname = \"Kib\"\ncmd = \"/bin/sh\"\n" + keys +
+                              "args = [\"-c\", \"echo $$ >> '" + mark.string() +
+                              "'; exec " VANTORELLE_TOOL_FAKE_ENGINE " " + fake_args + "\"]\n");
   EXPECT_TRUE(config.has_value());
   auto profiles = resolve_kibitzers(*config);
   EXPECT_TRUE(profiles.has_value());
@@ -51,7 +68,8 @@ struct Watched {
 };
 
 // Queues every event, ends the stream and runs the thread body to its end.
-Watched watch(const std::string& cmd, std::vector<Event> events) {
+Watched watch(const std::string& cmd, std::vector<Event> events,
+              KibitzerTranscripts transcripts = {}) {
   auto [sender, receiver] = make_unbounded_channel<SharedEvent>();
   uint64_t seq = 0;
   for (Event& e : events) {
@@ -60,7 +78,7 @@ Watched watch(const std::string& cmd, std::vector<Event> events) {
   { auto ended = std::move(sender); }
   auto board = std::make_shared<KibitzerBoard>();
   Watched watched;
-  kibitzer_thread(std::move(receiver), kibitzer_profiles(cmd), board,
+  kibitzer_thread(std::move(receiver), kibitzer_profiles(cmd), std::move(transcripts), board,
                   std::make_shared<KibitzerCancel>(),
                   [&](std::string_view text) { watched.warnings += text; });
   watched.board = board->snapshot();
@@ -68,6 +86,53 @@ Watched watch(const std::string& cmd, std::vector<Event> events) {
 }
 
 const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
+
+// The thread fed one event at a time, its warnings gathered as they come.
+class RunningKibitzer {
+ public:
+  explicit RunningKibitzer(std::vector<EngineProfile> profiles) {
+    auto [sender, receiver] = make_unbounded_channel<SharedEvent>();
+    sender_.emplace(std::move(sender));
+    thread_ = std::jthread(kibitzer_thread, std::move(receiver), std::move(profiles),
+                           KibitzerTranscripts{}, board_, std::make_shared<KibitzerCancel>(),
+                           [this](std::string_view text) {
+                             std::lock_guard lock(mutex_);
+                             warnings_.emplace_back(text);
+                             warned_.notify_all();
+                           });
+  }
+
+  void send(Event e) {
+    sender_->send(std::make_shared<const LoggedEvent>(LoggedEvent{seq_++, 0, 0, std::move(e)}));
+  }
+  bool warnings_reach(size_t n) {
+    std::unique_lock lock(mutex_);
+    return warned_.wait_for(lock, std::chrono::seconds(60), [&] { return warnings_.size() >= n; });
+  }
+  const KibitzerBoard& board() const { return *board_; }
+  // Ends the events and waits for the thread; the warnings it gave.
+  std::vector<std::string> finish() {
+    sender_.reset();
+    thread_.join();
+    return warnings_;
+  }
+
+ private:
+  std::shared_ptr<KibitzerBoard> board_ = std::make_shared<KibitzerBoard>();
+  std::optional<Sender<SharedEvent>> sender_;
+  uint64_t seq_ = 0;
+  std::mutex mutex_;
+  std::condition_variable warned_;
+  std::vector<std::string> warnings_;
+  std::jthread thread_;
+};
+
+std::vector<std::string> file_lines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 TEST(KibitzerThread, AnalysesTheLatestMoveOfTheLowestGameWhenNothingWaits) {
   Watched analysed = watch(kFake, {started(1), started(2), move(2, Color::White, "e2e4"),
@@ -101,36 +166,76 @@ TEST(KibitzerThread, LeavesAloneWhatIsNotTheLatestLowestPosition) {
 
 // Each round tries to start it again, and warns again.
 TEST(KibitzerThread, AKibitzerThatCannotStartWarnsAtEveryRound) {
-  auto [sender, receiver] = make_unbounded_channel<SharedEvent>();
-  std::mutex mutex;
-  std::condition_variable warned;
-  std::vector<std::string> warnings;
-  auto board = std::make_shared<KibitzerBoard>();
-  std::jthread thread(kibitzer_thread, std::move(receiver), kibitzer_profiles("/no/such/kibitzer"),
-                      board, std::make_shared<KibitzerCancel>(), [&](std::string_view text) {
-                        std::lock_guard lock(mutex);
-                        warnings.emplace_back(text);
-                        warned.notify_all();
-                      });
-  auto send = [&, seq = uint64_t{0}](Event e) mutable {
-    sender.send(std::make_shared<const LoggedEvent>(LoggedEvent{seq++, 0, 0, std::move(e)}));
-  };
-  auto warnings_reach = [&](size_t n) {
-    std::unique_lock lock(mutex);
-    return warned.wait_for(lock, std::chrono::seconds(60), [&] { return warnings.size() >= n; });
-  };
-  send(started(1));
-  send(move(1, Color::White, "e2e4"));
-  ASSERT_TRUE(warnings_reach(1));
-  send(move(1, Color::Black, "e7e5"));
-  ASSERT_TRUE(warnings_reach(2));
-  { auto ended = std::move(sender); }
-  thread.join();
-  for (const std::string& warning : warnings) {
+  RunningKibitzer kibitzer(kibitzer_profiles("/no/such/kibitzer"));
+  kibitzer.send(started(1));
+  kibitzer.send(move(1, Color::White, "e2e4"));
+  ASSERT_TRUE(kibitzer.warnings_reach(1));
+  kibitzer.send(move(1, Color::Black, "e7e5"));
+  ASSERT_TRUE(kibitzer.warnings_reach(2));
+  for (const std::string& warning : kibitzer.finish()) {
     EXPECT_TRUE(warning.starts_with("warning: kibitzer 'Kib' failed to start: ")) << warning;
     EXPECT_TRUE(warning.ends_with("\n"));
   }
-  EXPECT_TRUE(board->snapshot().empty());
+  EXPECT_TRUE(kibitzer.board().snapshot().empty());
+}
+
+// A kibitzer that never answers its search is given up after its stall timeout, and one that is
+// gone at its new game would be again at every start: each is said once and not started again,
+// as each later round would wait for it as long again.
+TEST(KibitzerThread, AKibitzerThatStopsAnsweringIsDroppedWithOneWarning) {
+  const struct {
+    const char* name;
+    std::string fake_args;
+    std::string warning;
+  } cases[] = {
+      {"no reply to its search", "--silent --ignore-stop --no-info",
+       "warning: kibitzer 'Kib' stopped answering and was dropped: Stall(\"Kib: no bestmove "},
+      {"gone at its new game", "--exit-on ucinewgame",
+       "warning: kibitzer 'Kib' stopped answering and was dropped: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const auto starts = dir.path() / "starts";
+    RunningKibitzer kibitzer(
+        marking_kibitzer("st = 0.05\nstall-timeout = 100\n", starts, c.fake_args));
+    kibitzer.send(started(1));
+    kibitzer.send(move(1, Color::White, "e2e4"));
+    ASSERT_TRUE(kibitzer.warnings_reach(1));
+    // A later round, which would start it again.
+    kibitzer.send(move(1, Color::Black, "e7e5"));
+    const std::vector<std::string> warnings = kibitzer.finish();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with(c.warning)) << warnings[0];
+    EXPECT_TRUE(warnings[0].ends_with("\n"));
+    const std::vector<std::string> pids = file_lines(starts);
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_FALSE(testing::process_alive(std::stoi(pids[0])));
+  }
+}
+
+// With `output.debug` a kibitzer's dialogue is kept as an engine's is, in a file of the run's own:
+// a link planted where it goes is refused, not followed.
+TEST(KibitzerThread, WritesItsDialogueIntoItsOwnTranscript) {
+  testing::TempDir dir;
+  const auto transcript = dir.path() / "transcripts" / "Kib-kibitzer.log";
+  Watched watched = watch(kFake, {started(1), move(1, Color::White, "e2e4")}, {transcript});
+  EXPECT_EQ(watched.warnings, "");
+  const std::vector<std::string> lines = file_lines(transcript);
+  auto has = [&](std::string_view part) {
+    return std::ranges::any_of(
+        lines, [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has(" >> uci") && has(" >> go ") && has(" << bestmove ")) << lines.size();
+
+  const auto elsewhere = dir.path() / "elsewhere.log";
+  std::filesystem::remove(transcript);
+  std::filesystem::create_symlink(elsewhere, transcript);
+  watched = watch(kFake, {started(1), move(1, Color::White, "e2e4")}, {transcript});
+  EXPECT_TRUE(watched.warnings.starts_with("warning: kibitzer 'Kib' failed to start: "))
+      << watched.warnings;
+  EXPECT_NE(watched.warnings.find("is a symbolic link"), std::string::npos) << watched.warnings;
+  EXPECT_FALSE(std::filesystem::exists(elsewhere));
 }
 
 // The run's end cancels the kibitzers: one stuck in its handshake (here for its whole ten-minute
@@ -138,17 +243,12 @@ TEST(KibitzerThread, AKibitzerThatCannotStartWarnsAtEveryRound) {
 TEST(KibitzerThread, CancellingKillsAKibitzerStuckInItsHandshake) {
   testing::TempDir dir;
   const auto mark = dir.path() / "pid";
-  auto config = parse_tournament_config(
-      "[[kibitzer]]\nname = \"Kib\"\ncmd = \"/bin/sh\"\nstart-timeout = 600000\n"
-      "args = [\"-c\", \"echo $$ > '" +
-      mark.string() + "'; exec " + kFake + " --no-uciok\"]\n");
-  ASSERT_TRUE(config.has_value());
-  auto profiles = resolve_kibitzers(*config);
-  ASSERT_TRUE(profiles.has_value());
+  const std::vector<EngineProfile> profiles =
+      marking_kibitzer("start-timeout = 600000\n", mark, "--no-uciok");
   auto [sender, receiver] = make_unbounded_channel<SharedEvent>();
   auto cancel = std::make_shared<KibitzerCancel>();
   std::string warnings;
-  std::jthread thread(kibitzer_thread, std::move(receiver), *profiles,
+  std::jthread thread(kibitzer_thread, std::move(receiver), profiles, KibitzerTranscripts{},
                       std::make_shared<KibitzerBoard>(), cancel,
                       [&](std::string_view text) { warnings += text; });
   uint64_t seq = 0;

@@ -107,8 +107,9 @@ TEST_F(PreflightTest, RunDirectoryThatIsAFile) {
             "'" + (dir_ / "run").string() + "' is not a directory");
 }
 
-// A link where the run keeps its transcripts, at the directory or at a file the run will write,
-// would send the engines' dialogues wherever it points: refused, naming the link.
+// A link where the run keeps its transcripts, at the directory or at a file the run will write
+// (an engine's or a kibitzer's), would send the dialogues wherever it points: refused, naming the
+// link.
 TEST_F(PreflightTest, LinksWhereTranscriptsGoAreRefused) {
   const fs::path transcripts = dir_ / "run" / "transcripts";
   const fs::path elsewhere = dir_ / "elsewhere";
@@ -120,7 +121,11 @@ TEST_F(PreflightTest, LinksWhereTranscriptsGoAreRefused) {
   } cases[] = {
       {"the directory", transcripts, true},
       {"the file of the second worker", transcripts / "beta-worker1.log", false},
+      {"a kibitzer's file", transcripts / "Kib-kibitzer.log", false},
   };
+  const std::string kibitzing = output("debug = true\nlive-pgn = \"" +
+                                       (dir_ / "live.pgn").string() + "\"") +
+                                "[[kibitzer]]\nname = \"Kib\"\ncmd = \"kib\"\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_ / "run");
@@ -130,7 +135,7 @@ TEST_F(PreflightTest, LinksWhereTranscriptsGoAreRefused) {
     } else {
       fs::create_symlink(elsewhere / "victim.log", c.link);
     }
-    PreflightReport report = preflight("concurrency = 2\n" + kEngines + output("debug = true"));
+    PreflightReport report = preflight("concurrency = 2\n" + kEngines + kibitzing);
     ASSERT_EQ(codes(report.blocking_errors), std::vector<std::string>{"output.transcripts_link"})
         << render_preflight_result(report);
     EXPECT_EQ(report.blocking_errors[0].field.text(), "output.debug");
@@ -167,6 +172,22 @@ TEST_F(PreflightTest, ArtifactTargets) {
   for (const auto& artifact : report.artifact_paths) kinds.push_back(artifact.kind);
   EXPECT_EQ(kinds, (std::vector<std::string>{"run_directory", "config", "event_log", "transcripts",
                                              "pgn", "jsonl", "live_pgn"}));
+}
+
+// The mirror is emptied and given the whole log when a run starts or resumes, which a named pipe
+// does not allow: refused, saying why.
+TEST_F(PreflightTest, AMirrorMustBeARegularFile) {
+  const fs::path fifo = dir_ / "mirror.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PreflightReport report = preflight(kEngines + output("jsonl = \"" + fifo.string() + "\""));
+  ASSERT_EQ(codes(report.blocking_errors), std::vector<std::string>{"output.target_not_file"})
+      << render_preflight_result(report);
+  EXPECT_EQ(report.blocking_errors[0].field.text(), "output.jsonl");
+  EXPECT_EQ(report.blocking_errors[0].problem,
+            "'" + fifo.string() +
+                "' is a named pipe (FIFO), not a regular file: the mirror is emptied and given the "
+                "whole event log each time a run starts or resumes, which only a regular file "
+                "allows");
 }
 
 // An output that shares its file with another output, or with the run's log, recorded
