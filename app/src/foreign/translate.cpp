@@ -21,6 +21,7 @@
 #include "foreign/translation_state.hpp"
 #include "openings/epd_suite.hpp"
 #include "openings/pgnbook.hpp"
+#include "openings/source_file.hpp"
 #include "platform/host_info.hpp"
 #include "util/decimal.hpp"
 
@@ -227,6 +228,26 @@ AppResult<void> check_cutechess_openings(const TranslationState& translation) {
                   openings->file->string())));
 }
 
+// -openings reads PGN or EPD in both programs. A Polyglot book named there is answered in the terms
+// of the line; under Chess960 with what any Polyglot book gets there, since it holds standard
+// chess.
+AppResult<void> refuse_polyglot_openings(CompatDialect dialect, const TournamentConfig& config) {
+  if (!config.openings || !config.openings->file) return {};
+  const std::filesystem::path& file = *config.openings->file;
+  if (look_at_opening_file(file).look != FileLook::Polyglot) return {};
+  if (chess960_rules(config.variant)) {
+    return std::unexpected(AppError(fmt::format(
+        "{}: -openings file={}: is a Polyglot book, which holds standard chess and opens no "
+        "Chess960 game: use EPD or PGN openings, or leave -openings out to play the variant's "
+        "start positions",
+        tool_name(dialect), file.string())));
+  }
+  return std::unexpected(AppError(
+      fmt::format("{}: -openings file={}: is a Polyglot book, and -openings reads PGN or EPD; give "
+                  "the book to an engine as book={} under -each or -engine",
+                  tool_name(dialect), file.string(), file.string())));
+}
+
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
   TournamentConfig& config = translation.config;
   if (translation.engines.empty()) {
@@ -237,6 +258,9 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   }
   if (translation.engine_wait) {
     for (EngineConfig& engine : config.engine) engine.start_timeout = translation.engine_wait;
+  }
+  if (auto book = refuse_polyglot_openings(dialect, config); !book) {
+    return std::unexpected(std::move(book.error()));
   }
   if (dialect == CompatDialect::Fastchess) {
     if (auto fitted = fit_fastchess_concurrency(translation); !fitted) {
