@@ -16,6 +16,8 @@
 #include "distributed/shard_runner.hpp"
 #include "json_report.hpp"
 #include "platform/process_id.hpp"
+#include "preflight/preflight.hpp"
+#include "preflight_text.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -141,6 +143,9 @@ AppResult<DispatchReport> run_dispatch(const DispatchRequest& request) {
   }
   auto plans = plan_shards(match->spec, match->workers.size(), base_seed, job);
   if (!plans) return std::unexpected(AppError(std::move(plans.error())));
+  // The workers pass the whole preflight on their machines; what the specification alone warns of
+  // is said here, once, before any shard plays.
+  print_preflight_warnings(specification_warnings(match->spec));
 
   // Shards start as soon as their request is ready; leaving this scope joins every thread, also
   // after a failure to prepare a later shard.

@@ -296,7 +296,8 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   return std::move(config);
 }
 
-// Runs the checked specification as `run` would; the preflight refuses in the terms of the line.
+// Runs the checked specification as `run` would; the preflight refuses and warns in the terms of
+// the line.
 AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
   const std::string_view command = dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
   const TournamentConfig translated = config;
@@ -307,6 +308,9 @@ AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
                   command),
       [dialect, &translated](const PreflightReport& report) {
         return translated_preflight_failure(dialect, translated, report);
+      },
+      [dialect, &translated](const PreflightIssue& warning) {
+        return translated_preflight_warning(dialect, translated, warning);
       });
   if (!stop) return std::unexpected(std::move(stop.error()));
   // fastchess ends with a failure when an engine fault stopped a run without -recover.
