@@ -149,7 +149,9 @@ TEST_F(SlowCecpFeatureWait, DoneZeroIsGivenTheStartTimeoutOnce) {
   CecpEngine engine(profile, std::nullopt);
   auto started = engine.start();
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().display(), "engine 'fake': timeout waiting for features");
+  EXPECT_EQ(started.error().display(),
+            "engine 'fake': timeout waiting for features after 5000 ms; an engine that is slow to "
+            "start needs a larger `start-timeout`");
 }
 
 // Waits for late features up to 2.5 s.
