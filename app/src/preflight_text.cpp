@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <mutex>
+#include <set>
+
+#include "console.hpp"
 #include "platform/path_text.hpp"
 
 namespace vantorelle {
@@ -65,6 +69,22 @@ std::string render_preflight_text(const PreflightReport& report, ReportDetail de
     text += fmt::format("warning {}\n", warning);
   }
   return text;
+}
+
+void print_preflight_warnings(std::span<const PreflightIssue> warnings,
+                              const PreflightWarningWording& word) {
+  static std::mutex printed_mutex;
+  static std::set<std::string> printed;
+  std::string text;
+  {
+    std::lock_guard lock(printed_mutex);
+    for (const PreflightIssue& warning : warnings) {
+      std::optional<std::string> line =
+          word ? word(warning) : format_preflight_issues({warning}).front();
+      if (line && printed.insert(*line).second) text += fmt::format("warning: {}\n", *line);
+    }
+  }
+  if (!text.empty()) print_err(text);
 }
 
 }  // namespace vantorelle

@@ -41,13 +41,24 @@ class HeadlessRunTest : public testing::Test {
   fs::path dir_;
 };
 
-TEST_F(HeadlessRunTest, ReturnsTheOutcomeAndPrintsNothing) {
+// Nothing is printed but the preflight's warnings (`st` without `timemargin` here), before the
+// games and once in the process: the second run of the same specification says nothing.
+TEST_F(HeadlessRunTest, ReturnsTheOutcomeAndPrintsOnlyThePreflightsWarningsOnce) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   auto first = run_tournament_in_dir(spec(), UnfinishedLog::Refuse);
   auto second = run_tournament_in_dir(spec(), UnfinishedLog::Refuse);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::string warnings;
+  for (const std::string engine :
+       {"0].timemargin: engine 'Mover", "1].timemargin: engine 'Quitter"}) {
+    warnings += "warning: [engine.st_without_timemargin] engine[" + engine +
+                "': `st` gives 5000 ms a move and no `timemargin`: engines usually answer 1 to 5 "
+                "ms after their move time, and each such move loses on time\n  fix: Set "
+                "`timemargin` to the milliseconds of overrun to allow, such as `timemargin = "
+                "50`.\n";
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), warnings);
   ASSERT_TRUE(first.has_value()) << format_error_report(first.error());
   EXPECT_EQ(first->stop_cause, "completed");
   EXPECT_EQ(first->games, 2u);

@@ -84,6 +84,23 @@ TEST_F(DispatchCommand, TenPairedGamesOverThreeWorkersAddUpToTheMatch) {
   EXPECT_TRUE(again.out.starts_with(expected_start)) << again.out;
 }
 
+// What the specification alone warns of is said by the controller, once, whatever the number of
+// shards; the workers judge their own machines.
+TEST_F(DispatchCommand, TheSpecificationsWarningsAreSaidOnceBeforeTheShardsPlay) {
+  write("match.toml", "games = 4\nseed = 42\n[each]\nst = 0.5\n[[engine]]\nname = \"Alpha\"\n"
+                      "cmd = \"" + kFake + "\"\n[[engine]]\nname = \"Beta\"\ncmd = \"" + kFake +
+                      "\"\n");
+  auto spec = worker_spec("local.toml", "local", local_worker("jobs"));
+  auto run = dispatch({"match.toml", "--worker-spec", spec, "--worker-spec", spec, "--job", "w"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "warning: [engine.st_without_timemargin] each.timemargin: engine 'Alpha': `st` gives "
+            "500 ms a move and no `timemargin`: engines usually answer 1 to 5 ms after their move "
+            "time, and each such move loses on time\n"
+            "  fix: Set `timemargin` to the milliseconds of overrun to allow, such as "
+            "`timemargin = 50`.\n");
+}
+
 TEST_F(DispatchCommand, FailedShardsAreReportedAndFailTheCommand) {
   write("match.toml", fake_match(6));
   write("not-a-dir", "");

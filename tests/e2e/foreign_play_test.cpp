@@ -226,6 +226,28 @@ TEST_F(ForeignPlay, TheWrapWarningComesWithTheGameThatReusesAnOpening) {
   EXPECT_EQ(played.err.find(wrap, at + 1), std::string::npos) << played.err;
 }
 
+// What validate would warn of is said before the games, once, naming the options of the line: a
+// fixed move time without a margin loses on time at the usual overrun.
+TEST_F(ForeignPlay, ThePreflightsWarningsAreToldInTheTermsOfTheLine) {
+  const std::vector<std::string> line = {"-engine", "cmd=" + kFake, "name=A",    "-engine",
+                                         "cmd=" + kFake, "name=B",  "-each",     "proto=uci",
+                                         "st=0.5",       "-games",  "1",         "-maxmoves",
+                                         "3"};
+  for (const std::string command : {"cutechess", "fastchess"}) {
+    SCOPED_TRACE(command);
+    const std::string tool = command == "cutechess" ? "cutechess-cli" : "fastchess";
+    Outcome played = run(command, line);
+    EXPECT_EQ(played.status, 0) << played.err;
+    // The line's -each reaches every -engine, which the warning names.
+    const std::string warning = "warning: " + tool +
+                                ": -engine #1 timemargin: engine 'A': `st` gives 500 ms a move and "
+                                "no `timemargin`: engines usually answer 1 to 5 ms after their "
+                                "move time, and each such move loses on time\n";
+    EXPECT_EQ(count_of(played.err, warning), 1u) << played.err;
+    EXPECT_EQ(count_of(played.err, "warning: "), 2u) << played.err;
+  }
+}
+
 // A translated line cannot take --fresh: the way to start over that it is shown goes through a
 // printed specification.
 TEST_F(ForeignPlay, AnUnfinishedRunSaysHowToResumeOrStartOver) {

@@ -58,6 +58,12 @@ TEST(ReadmeExamples, TheSpsaSpecificationTunesAnEngine) {
                       "\"" VANTORELLE_TOOL_FAKE_ENGINE "\"\nst = 0.05\n");
   Outcome tuned = run_program(command("spsa-command"), dir, 180s);
   EXPECT_EQ(tuned.status, 0) << tuned.err;
+  // Each iteration passes the preflight; what it warns of (`st` without `timemargin` here) is
+  // said once for the whole tuning.
+  const std::string warned = "[engine.st_without_timemargin] engine[0].timemargin";
+  const size_t at = tuned.err.find(warned);
+  EXPECT_NE(at, std::string::npos) << tuned.err;
+  EXPECT_EQ(tuned.err.find(warned, at + 1), std::string::npos) << tuned.err;
   EXPECT_TRUE(fs::exists(dir / "tune" / "spsa-state.json"));
   EXPECT_TRUE(fs::exists(dir / "tune" / "iteration-0002" / "events.jsonl"));
   fs::remove_all(dir);
@@ -83,6 +89,8 @@ TEST(SlowReadmeExamples, TheGitTestExampleBuildsAndPlaysTwoRevisions) {
   testing::write_text(repo.root / "template.toml", example("git-test-template"));
   Outcome tested = run_program(command("git-test-command"), repo.root, 300s);
   ASSERT_EQ(tested.status, 0) << tested.err;
+  // The template plays as written: no setting the preflight would warn of.
+  EXPECT_EQ(tested.err.find("warning"), std::string::npos) << tested.err;
   auto provenance = json::parse(slurp(repo.root / "out" / "git-provenance.json"));
   ASSERT_TRUE(provenance);
   EXPECT_EQ(*provenance->find("baseline")->find("commit")->as_string(), repo.first);

@@ -45,7 +45,7 @@ inline int status_of(const platform::ExitStatus& status) {
 inline std::string fake_engine_toml(const std::string& name, const std::string& extra_args) {
   return "[[engine]]\nname = \"" + name +
          "\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE "\"\nargs = [\"--name\", \"" + name + "\"" +
-         extra_args + "]\nst = 5\n";
+         extra_args + "]\nst = 5\ntimemargin = 1000\n";
 }
 
 // The processes whose command line holds `marker`.

@@ -93,6 +93,45 @@ TEST_F(RunCommandTest, PlaysMatchAndRefusesUnfinishedLogWithoutFresh) {
   EXPECT_NE(slurp(out / "events.jsonl").find("\"tournament_finished\""), std::string::npos);
 }
 
+size_t occurrences(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// What validate warns of is said on standard error before the games, each warning once, by the
+// run and by the resume that continues it. A completed run ends with one line that says so and
+// names its PGN and log.
+TEST_F(RunCommandTest, PreflightWarningsComeBeforeTheGamesAndTheEndSaysWhereTheFilesAre) {
+  write_spec(
+      "games = 2\n[output]\npgn = \"games.pgn\"\n[[engine]]\nname = \"Mover\"\ncmd = \"" + kFake +
+      "\"\nst = 1\n[[engine]]\nname = \"Other\"\ncmd = \"" + kFake + "\"\nst = 1\n");
+  const std::string warning =
+      "warning: [engine.st_without_timemargin] engine[0].timemargin: engine 'Mover': `st` gives "
+      "1000 ms a move and no `timemargin`: engines usually answer 1 to 5 ms after their move time, "
+      "and each such move loses on time\n"
+      "  fix: Set `timemargin` to the milliseconds of overrun to allow, such as `timemargin = 50`.\n";
+  Outcome first = run({"spec.toml"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(occurrences(first.err, warning), 1u) << first.err;
+  EXPECT_EQ(occurrences(first.err, "engine[1].timemargin: engine 'Other'"), 1u) << first.err;
+  EXPECT_TRUE(first.out.ends_with("Tournament completed: 2 of 2 games played; PGN in " +
+                                  (dir_ / "games.pgn").string() +
+                                  "; log in vantorelle-out/events.jsonl\n"))
+      << first.out;
+
+  // The log cut before its end leaves the tournament to resume, which warns again, once.
+  const fs::path log = dir_ / "vantorelle-out" / "events.jsonl";
+  std::string text = slurp(log);
+  text.pop_back();
+  std::ofstream(log, std::ios::trunc) << text.substr(0, text.rfind('\n') + 1);
+  Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(occurrences(resumed.err, warning), 1u) << resumed.err;
+}
+
 TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {
   write_spec(engine_toml("Mover", kFake, "") + engine_toml("Ghost", "/no/such/engine", ""));
   Outcome blocked = run({"spec.toml"});

@@ -21,6 +21,8 @@
 #include "json_report.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/process_id.hpp"
+#include "preflight/preflight.hpp"
+#include "preflight_text.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -209,6 +211,9 @@ AppResult<DispatchReport> run_dispatch(const DispatchRequest& request) {
   }
   auto plans = plan_shards(match->spec, match->workers.size(), base_seed, job);
   if (!plans) return std::unexpected(AppError(std::move(plans.error())));
+  // The workers pass the whole preflight on their machines; what the specification alone warns of
+  // is said here, once, before any shard plays.
+  print_preflight_warnings(specification_warnings(match->spec));
 
   std::vector<ShardProgress> progress;
   for (size_t i = 0; i < plans->size(); ++i) {

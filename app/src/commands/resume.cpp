@@ -17,6 +17,7 @@
 #include "preflight/preflight.hpp"
 #include "preflight/preflight_report.hpp"
 #include "scheduler/suite_source.hpp"
+#include "preflight_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -93,6 +94,7 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
   auto resumption = resume_from_log(*config, dir, config_path, [&]() -> AppResult<void> {
     auto gate = preflight_or_fail(*config);
     if (!gate) return std::unexpected(gate.error());
+    print_preflight_warnings(gate->warnings);
     hardware = std::move(gate->hardware);
     return {};
   });
@@ -100,6 +102,9 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
   if (!resumption->started) {
     print_out("Resuming: the saved tournament had not started; starting it now\n");
   } else {
+    // A continued tournament passes no gate, but hears what its specification warns of as a new
+    // one does.
+    print_preflight_warnings(run_preflight(*config).warnings);
     print_out(fmt::format("Resuming: {} finished game(s) absorbed, continuing from the log\n",
                           resumption->carried.finished.size()));
     report_catch_up(*config, resumption->records);

@@ -15,6 +15,7 @@
 #include "platform/path_text.hpp"
 #include "platform/read_file.hpp"
 #include "platform/text_file.hpp"
+#include "preflight_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -151,7 +152,9 @@ AppResult<void> run_iteration(const Tuning& tuning, SpsaState& state, uint32_t n
   const std::filesystem::path run_dir = spsa_run_dir(tuning.output, n);
   TournamentConfig config =
       spsa_iteration_config(tuning.tmpl, tuning.entry, spec, n, plus, minus, run_dir);
-  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
+  auto gate = preflight_or_fail(config);
+  if (!gate) return std::unexpected(std::move(gate.error()));
+  print_preflight_warnings(gate->warnings);
   auto standings = play_spsa_match(config);
   if (!standings) return std::unexpected(std::move(standings.error()));
   auto score = plus_score(*standings);

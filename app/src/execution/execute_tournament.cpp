@@ -12,6 +12,7 @@
 #include "live/jsonl_mirror.hpp"
 #include "live/kibitzers.hpp"
 #include "live/live_pgn.hpp"
+#include "log/event_sink.hpp"
 #include "log/event_store.hpp"
 #include "platform/path_text.hpp"
 #include "runner/carried_totals.hpp"
@@ -25,8 +26,11 @@ namespace {
 
 constexpr uint32_t kDefaultRatingInterval = 10;
 
-ConsoleSettings console_settings(const TournamentConfig& config) {
+ConsoleSettings console_settings(const TournamentConfig& config,
+                                 const std::filesystem::path& dir) {
   ConsoleSettings settings;
+  if (config.output.pgn) settings.pgn = path_display(*config.output.pgn);
+  settings.log = path_display(dir / kEventLogFileName);
   if (config.sprt)
     settings.sprt = SprtBounds{config.sprt->elo0, config.sprt->elo1, config.sprt->model};
   settings.rating_interval = config.output.rating_interval.value_or(kDefaultRatingInterval);
@@ -100,7 +104,7 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     TournamentConfig config, CarriedOver carried, const std::filesystem::path& dir,
     [[maybe_unused]] const OutputLock& lock, std::optional<RunControl> listened,
     std::optional<HardwareProfile> hardware) {
-  const ConsoleSettings settings = console_settings(config);
+  const ConsoleSettings settings = console_settings(config, dir);
   // A new tournament asks the engine for openings of its own; a continued one plays those made
   // for it before.
   if (!carried.record_starts) remove_kept_engine_openings(dir);

@@ -4,6 +4,7 @@
 
 #include "config/validation.hpp"
 #include "preflight/preflight_output.hpp"
+#include "preflight_text.hpp"
 #include "execution/resume_replay.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"
@@ -40,7 +41,9 @@ AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
 AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config,
                                                    UnfinishedLog unfinished,
                                                    const ClaimedDirStep& on_claimed) {
-  if (auto gate = preflight_or_fail(config); !gate) return std::unexpected(std::move(gate.error()));
+  auto gate = preflight_or_fail(config);
+  if (!gate) return std::unexpected(std::move(gate.error()));
+  print_preflight_warnings(gate->warnings);
   auto lock = lock_output_dir(run_directory_of(config.output));
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
   return run_tournament_in_locked_dir(std::move(config), unfinished, *lock, on_claimed);

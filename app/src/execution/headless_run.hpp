@@ -1,7 +1,8 @@
 // The headless run: automation (SPSA iterations, git revision tests, the distributed worker) plays
 // one specification into its output directory and gets the outcome back as a value. The same
 // gate, lock, preparation and config.toml as `run`, then the tournament with only the event log
-// attached: no console, no live outputs, no Ctrl-C handler, and nothing printed.
+// attached: no console, no live outputs, no Ctrl-C handler, and nothing printed but the
+// preflight's warnings (on standard error, before the games).
 #pragma once
 
 #include <filesystem>

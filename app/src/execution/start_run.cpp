@@ -13,6 +13,7 @@
 #include "log/output_lock.hpp"
 #include "platform/path_text.hpp"
 #include "preflight/preflight_output.hpp"
+#include "preflight_text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -68,9 +69,11 @@ void anchor_output_paths(OutputConfig& output) {
 
 AppResult<std::string> run_prepared(TournamentConfig config, UnfinishedLog unfinished,
                                     std::string_view start_over,
-                                    const PreflightRefusal& refuse = {}) {
+                                    const PreflightRefusal& refuse = {},
+                                    const PreflightWarningWording& word = {}) {
   auto gate = preflight_or_fail(config, refuse);
   if (!gate) return std::unexpected(std::move(gate.error()));
+  print_preflight_warnings(gate->warnings, word);
   const std::filesystem::path dir = run_directory_of(config.output);
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
@@ -96,8 +99,9 @@ AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished) {
 }
 
 AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over,
-                                           const PreflightRefusal& refuse) {
-  return run_prepared(std::move(config), UnfinishedLog::Refuse, start_over, refuse);
+                                           const PreflightRefusal& refuse,
+                                           const PreflightWarningWording& word) {
+  return run_prepared(std::move(config), UnfinishedLog::Refuse, start_over, refuse, word);
 }
 
 }  // namespace vantorelle

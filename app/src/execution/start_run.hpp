@@ -12,18 +12,20 @@
 #include "error_chain.hpp"
 #include "execution/run_directory.hpp"
 #include "log/output_dir.hpp"
+#include "preflight_text.hpp"
 
 namespace vantorelle {
 
-// Gates `config` through the preflight, claims and prepares its output directory (an unfinished
-// log that records play refused or archived as `unfinished` says, one without play archived),
-// records config.toml and plays the tournament with console progress.
+// Gates `config` through the preflight and prints its warnings, claims and prepares its output
+// directory (an unfinished log that records play refused or archived as `unfinished` says, one
+// without play archived), records config.toml and plays the tournament with console progress.
 AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished);
 
 // The same without --fresh, for a line that cannot take it: `start_over` tells how to start over
-// when an unfinished log that records play is in the way, and `refuse` tells the preflight's blocking findings in
-// the line's terms. Gives the run's stop cause.
+// when an unfinished log that records play is in the way, and `refuse` and `word` tell the
+// preflight's blocking findings and its warnings in the line's terms. Gives the run's stop cause.
 AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over,
-                                           const PreflightRefusal& refuse);
+                                           const PreflightRefusal& refuse,
+                                           const PreflightWarningWording& word);
 
 }  // namespace vantorelle

@@ -24,6 +24,7 @@
 #include "openings/pgnbook.hpp"
 #include "openings/pgnbook_check.hpp"
 #include "openings/suite.hpp"
+#include "openings/source_file.hpp"
 #include "platform/host_info.hpp"
 #include "records/pgn_reader.hpp"
 #include "util/decimal.hpp"
@@ -267,6 +268,26 @@ void notice_standard_book(CompatDialect dialect, TranslationState& translation) 
       tool_name(dialect), openings->file->string()));
 }
 
+// -openings reads PGN or EPD in both programs. A Polyglot book named there is answered in the terms
+// of the line; under Chess960 with what any Polyglot book gets there, since it holds standard
+// chess.
+AppResult<void> refuse_polyglot_openings(CompatDialect dialect, const TournamentConfig& config) {
+  if (!config.openings || !config.openings->file) return {};
+  const std::filesystem::path& file = *config.openings->file;
+  if (look_at_opening_file(file).look != FileLook::Polyglot) return {};
+  if (chess960_rules(config.variant)) {
+    return std::unexpected(AppError(fmt::format(
+        "{}: -openings file={}: is a Polyglot book, which holds standard chess and opens no "
+        "Chess960 game: use EPD or PGN openings, or leave -openings out to play the variant's "
+        "start positions",
+        tool_name(dialect), file.string())));
+  }
+  return std::unexpected(AppError(
+      fmt::format("{}: -openings file={}: is a Polyglot book, and -openings reads PGN or EPD; give "
+                  "the book to an engine as book={} under -each or -engine",
+                  tool_name(dialect), file.string(), file.string())));
+}
+
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
   TournamentConfig& config = translation.config;
   if (translation.engines.empty()) {
@@ -277,6 +298,9 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   }
   if (translation.engine_wait) {
     for (EngineConfig& engine : config.engine) engine.start_timeout = translation.engine_wait;
+  }
+  if (auto book = refuse_polyglot_openings(dialect, config); !book) {
+    return std::unexpected(std::move(book.error()));
   }
   if (dialect == CompatDialect::Fastchess) {
     if (auto fitted = fit_fastchess_concurrency(translation); !fitted) {
@@ -313,7 +337,8 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   return std::move(config);
 }
 
-// Runs the checked specification as `run` would; the preflight refuses in the terms of the line.
+// Runs the checked specification as `run` would; the preflight refuses and warns in the terms of
+// the line.
 AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
   const std::string_view command = dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
   const TournamentConfig translated = config;
@@ -324,6 +349,9 @@ AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
                   command),
       [dialect, &translated](const PreflightReport& report) {
         return translated_preflight_failure(dialect, translated, report);
+      },
+      [dialect, &translated](const PreflightIssue& warning) {
+        return translated_preflight_warning(dialect, translated, warning);
       });
   if (!stop) return std::unexpected(std::move(stop.error()));
   // fastchess ends with a failure when an engine fault stopped a run without -recover.

@@ -208,4 +208,12 @@ AppError translated_preflight_failure(CompatDialect dialect, const TournamentCon
   return AppError(fmt::format("{}", fmt::join(lines, "\n")));
 }
 
+std::optional<std::string> translated_preflight_warning(CompatDialect dialect,
+                                                        const TournamentConfig& config,
+                                                        const PreflightIssue& warning) {
+  auto option = option_of_key(dialect, config, warning.field);
+  if (!option) return std::nullopt;
+  return fmt::format("{}: {}: {}", tool_name(dialect), *option, warning.problem);
+}
+
 }  // namespace vantorelle

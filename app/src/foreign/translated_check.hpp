@@ -3,6 +3,9 @@
 // line, or `-each`) and the item the problem is in, never a field of the specification.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "foreign/dialect.hpp"
@@ -36,5 +39,12 @@ AppResult<void> check_translated_preflight(CompatDialect dialect, const Tourname
 // "{tool}: the line cannot run: {problem}".
 AppError translated_preflight_failure(CompatDialect dialect, const TournamentConfig& config,
                                       const PreflightReport& report);
+
+// One warning of the preflight in the terms of the line, without its fix (which names keys of the
+// specification): "cutechess-cli: -engine #1 timemargin: engine 'sf': `st` gives ...". Nothing
+// for a key that no option of the line sets: the translation set it, as the foreign program plays.
+std::optional<std::string> translated_preflight_warning(CompatDialect dialect,
+                                                        const TournamentConfig& config,
+                                                        const PreflightIssue& warning);
 
 }  // namespace vantorelle

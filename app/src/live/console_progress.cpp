@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -34,6 +35,44 @@ std::string finished_game_line(const GameEnded& e) {
   line += escape_control_characters(not_played_note(e.result, e.plies));
   line += '\n';
   return line;
+}
+
+// The games the rows count: every game counts once in each of its two players' rows.
+uint64_t games_counted(const std::vector<StandingRow>& rows) {
+  uint64_t appearances = 0;
+  for (const StandingRow& row : rows) appearances += row.games;
+  return appearances / 2;
+}
+
+// "Alpha 2, Gamma 1" for the engines at fault in games lost (or drawn) on time; empty when none.
+std::string time_loss_line(const std::vector<StandingRow>& rows) {
+  std::string counts;
+  for (const StandingRow& row : rows) {
+    if (row.time_losses == 0) continue;
+    if (!counts.empty()) counts += ", ";
+    counts += fmt::format("{} {}", row.name, row.time_losses);
+  }
+  return counts.empty() ? counts : fmt::format("Games lost on time: {}\n", counts);
+}
+
+// For each two neighbouring rows level on points that a tie-break put in different places, the
+// first criterion on which they differ, which is the one that parted them.
+std::string tie_break_lines(const std::vector<StandingRow>& rows) {
+  std::string text;
+  for (size_t i = 0; i + 1 < rows.size(); ++i) {
+    const StandingRow& above = rows[i];
+    const StandingRow& below = rows[i + 1];
+    if (above.points != below.points || above.rank == below.rank) continue;
+    const size_t count = std::min(above.tie_breaks.size(), below.tie_breaks.size());
+    for (size_t k = 0; k < count; ++k) {
+      if (above.tie_breaks[k].value == below.tie_breaks[k].value) continue;
+      text += fmt::format("{} is placed above {} on {:.1f} points by {}: {} to {}\n", above.name,
+                          below.name, above.points, spelling(above.tie_breaks[k].criterion),
+                          above.tie_breaks[k].value, below.tie_breaks[k].value);
+      break;
+    }
+  }
+  return text;
 }
 
 std::string_view verdict_line(std::string_view stop_cause) {
@@ -82,6 +121,7 @@ void ConsoleProgress::handle(const Event& event) {
       [&](const auto& e) {
         using Kind = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<Kind, TournamentStarted>) {
+          planned_games_ = e.planned_games;
           // The event name is the user's free text and may hold terminal controls.
           streams_.out(fmt::format("Starting {} tournament \"{}\": {} (seed {})\n", e.format,
                                    escape_control_characters(e.name),
@@ -106,6 +146,8 @@ void ConsoleProgress::handle(const Event& event) {
             const std::string block = score_block();
             if (block.empty() || streams_.out(block)) printed_ = tally_.match;
           } else if (tally_.participants.size() > 2) {
+            // After the last planned game the final standings follow at once, ranked and rated.
+            if (planned_games_ && games_counted(e.rows) >= *planned_games_) return;
             for (const StandingRow& row : e.rows) streams_.out(standings_row_line(row));
           }
         } else if constexpr (std::is_same_v<Kind, TournamentFinished>) {
@@ -128,10 +170,26 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
     // When the last standings already showed these figures, the block stands once.
     if (printed_ != tally_.match) out(score_block());
     out(verdict_line(e.stop_cause));
-    return;
+  } else {
+    for (const StandingRow& row : e.standings) out(standings_row_line(row));
+    out(tie_break_lines(e.standings));
+    out(crosstable_lines(e.crosstable));
   }
-  for (const StandingRow& row : e.standings) out(standings_row_line(row));
-  out(crosstable_lines(e.crosstable));
+  out(time_loss_line(e.standings));
+  out(closing_line(e));
+}
+
+std::string ConsoleProgress::closing_line(const TournamentFinished& e) const {
+  if (!settings_.log || e.stop_cause == kOperatorStopCause) return {};
+  const uint64_t played = games_counted(e.standings);
+  std::string line = e.stop_cause == kCompletedStopCause
+                         ? std::string("Tournament completed")
+                         : fmt::format("Tournament ended ({})", e.stop_cause);
+  line += planned_games_ ? fmt::format(": {} of {} games played", played, *planned_games_)
+                         : fmt::format(": {} games played", played);
+  if (settings_.pgn) line += fmt::format("; PGN in {}", *settings_.pgn);
+  line += fmt::format("; log in {}\n", *settings_.log);
+  return line;
 }
 
 std::string ConsoleProgress::score_block() const {

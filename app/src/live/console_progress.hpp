@@ -3,7 +3,11 @@
 // warnings (on standard error), and the results: for a two-engine match the score block whenever
 // the runner publishes the standings (every `rating interval` recorded games, once the games'
 // pair is counted) and at the end, with the SPRT verdict; for more participants the standings
-// whenever the runner publishes them, and the crosstable at the end.
+// whenever the runner publishes them (but for the last games of the plan, whose standings the
+// final ones show), and the final standings at the end, with each place that a tie-break decided
+// between equal points and the crosstable. Every run then ends with the games each engine lost on
+// time, when there are any, and one line that says how the tournament ended, how many of its
+// planned games were played and where its PGN and event log are.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
 // the figures cover the whole tournament; the run never waits for it, as it never waits for the
@@ -28,6 +32,10 @@ struct ConsoleSettings {
   std::optional<SprtBounds> sprt;  // when the tournament has an `sprt` table
   uint32_t rating_interval = 10;   // 0: the score block only at the end
   bool quiet = false;              // leaves out the "Started game" lines
+  // The files the closing line names, as shown to the user; without the log, a console of no run
+  // directory, there is no closing line.
+  std::optional<std::string> pgn;
+  std::optional<std::string> log;
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.
@@ -66,10 +74,14 @@ class ConsoleProgress {
   void on_finished(const TournamentFinished& finished);
   // The score block, unless it is empty.
   std::string score_block() const;
+  // The line that says how the tournament ended; empty for a paused one, which is told how to
+  // continue instead once the run has ended.
+  std::string closing_line(const TournamentFinished& finished) const;
 
   ConsoleSettings settings_;
   ConsoleStreams streams_;
   ConsoleTally tally_;
+  std::optional<uint64_t> planned_games_;  // of the latest start, when the schedule fixes it
   std::optional<MatchTally> printed_;  // the figures of the last score block shown
 };
 

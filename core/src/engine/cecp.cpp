@@ -90,7 +90,9 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       // "done=0" asked for the start timeout, and no more: an engine that has neither finished
       // its features nor shown it reads its input by then has not started.
       if (feature_state_ == FeatureState::Pending && !answered) {
-        return std::unexpected(error(kNoFeatures));
+        return std::unexpected(error(
+            std::string(kNoFeatures) +
+            chatter_.timeout_detail(std::max(profile().start_timeout_ms, kFeatureWaitMs))));
       }
       return {};
     }
@@ -165,7 +167,10 @@ Result<void> CecpEngine::settle_features() {
       if (ponged || feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) {
         return {};
       }
-      return std::unexpected(error(std::string(kNoFeatures) + chatter_.detail()));
+      // The feature wait came first.
+      return std::unexpected(error(std::string(kNoFeatures) +
+                                   chatter_.timeout_detail(kFeatureWaitMs +
+                                                           profile().start_timeout_ms)));
     }
     auto text = trim_white_space((*line)->text);
     chatter_.note(text);

@@ -143,7 +143,7 @@ Result<std::optional<EngineLine>> read_answer(const EngineChannel& channel, Engi
       break;
   }
   auto detail = process.exit_detail(ended, true);
-  if (chatter) detail += chatter->detail();
+  if (chatter) detail = chatter->exit_text(detail);
   return std::unexpected(channel.error(detail));
 }
 

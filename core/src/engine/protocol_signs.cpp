@@ -5,6 +5,7 @@
 #include <array>
 
 #include "util/text.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -26,6 +27,10 @@ ProtocolWords words(SpokenProtocol protocol) {
 
 // How much of a line of chatter an error quotes.
 constexpr std::size_t kQuotedLineBytes = 120;
+// How much of the error an engine reported is quoted: it is the whole answer to what went wrong.
+constexpr std::size_t kQuotedErrorBytes = 400;
+
+constexpr std::string_view kTellUserError = "tellusererror";
 
 }  // namespace
 
@@ -47,18 +52,54 @@ std::string other_protocol_detail(SpokenProtocol started, std::string_view line)
       spoken.name, tried.name, escape_control_characters(line), tried.name, spoken.proto);
 }
 
+bool tells_error(std::string_view line) {
+  return line.starts_with(kTellUserError);
+}
+
 void StartChatter::note(std::string_view line) {
   if (line.empty()) return;
+  if (tells_error(line) && told_.empty()) {
+    told_ = std::string(trim_white_space(line.substr(kTellUserError.size())));
+  }
   if (shows_protocol(line, protocol_)) spoke_ = true;
+  several_ = heard_;
   if (!heard_) first_ = line;
   heard_ = true;
 }
 
 std::string StartChatter::detail() const {
+  if (told_error()) return fmt::format("; it said \"{}\"", quoted_error());
   if (spoke_) return {};
   if (!heard_) return "; it wrote nothing";
   return fmt::format("; nothing it wrote is {}: its first line is \"{}\"", words(protocol_).name,
-                     escape_control_characters(cut_long_text(first_, kQuotedLineBytes)));
+                     quoted_first());
+}
+
+std::string StartChatter::exit_text(std::string_view exited) const {
+  if (!told_error()) return std::string(exited) + detail();
+  return fmt::format("could not start: it said \"{}\"; {}", quoted_error(), exited);
+}
+
+std::string StartChatter::timeout_detail(std::uint64_t waited_ms) const {
+  std::string text = fmt::format(" after {} ms", waited_ms);
+  if (told_error()) return text + detail();
+  if (!heard_) {
+    text += ", having written nothing";
+  } else if (!spoke_ && several_) {
+    text += fmt::format(", having written only lines that are not {}, the first \"{}\"",
+                        words(protocol_).name, quoted_first());
+  } else if (!spoke_) {
+    text += fmt::format(", having written only \"{}\"", quoted_first());
+  }
+  return text + "; an engine that is slow to start needs a larger `start-timeout`";
+}
+
+std::string StartChatter::quoted_error() const {
+  return escape_control_characters(cut_long_text(told_, kQuotedErrorBytes));
+}
+
+std::string StartChatter::quoted_first() const {
+  return escape_control_characters(cut_long_text(first_, kQuotedLineBytes));
 }
 
 }  // namespace vantorelle

@@ -8,6 +8,7 @@
 // chatter show nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,24 +24,47 @@ bool shows_protocol(std::string_view line, SpokenProtocol protocol);
 // `proto` to give it.
 std::string other_protocol_detail(SpokenProtocol started, std::string_view line);
 
+// Whether the trimmed output line `line` is the engine's own report of an error that stops it:
+// CECP's "tellusererror", which adapters such as PolyGlot write (to either protocol) before they
+// give up ("tellusererror POLYGLOT: main(): Can't open config file ...").
+bool tells_error(std::string_view line);
+
 // What an engine wrote during a start that ended without its protocol's answer. A program that is
 // no engine of this protocol (one that echoes its input, a script that prints a greeting) shows
-// what it is by its own words, which the error of the start then quotes.
+// what it is by its own words, which the error of the start then quotes; an engine that said why
+// it gave up is quoted instead.
 class StartChatter {
  public:
   explicit StartChatter(SpokenProtocol protocol) : protocol_(protocol) {}
   // Takes in a trimmed line of the engine's output.
   void note(std::string_view line);
-  // To append to the error of the failed start: nothing once the engine wrote a line of the
-  // protocol (it is such an engine, only slow or broken); else "; it wrote nothing", or
-  // "; nothing it wrote is UCI: its first line is \"Hello\"".
+  // Whether the engine reported an error of its own (tells_error).
+  bool told_error() const { return !told_.empty(); }
+  // To append to the error of the failed start: "; it said \"{its error}\"" when it reported
+  // one; else nothing once the engine wrote a line of the protocol (it is such an engine, only
+  // slow or broken); else "; it wrote nothing", or "; nothing it wrote is UCI: its first line is
+  // \"Hello\"".
   std::string detail() const;
+  // The error of a start the engine ended, `exited` saying how ("engine exited during handshake
+  // (exit status 1)"): once the engine reported an error, "could not start: it said \"...\"; "
+  // and `exited`, with no guess at its protocol; else `exited` and detail().
+  std::string exit_text(std::string_view exited) const;
+  // To append to "timeout waiting for uciok" when the start timeout of `waited_ms` ran out:
+  // " after {ms} ms", what the engine wrote ("having written only \"Stockfish 15.1 by ...\"",
+  // "having written nothing"), and, unless it reported an error, that an engine slow to start
+  // needs a larger `start-timeout`.
+  std::string timeout_detail(std::uint64_t waited_ms) const;
 
  private:
+  std::string quoted_first() const;
+  std::string quoted_error() const;
+
   SpokenProtocol protocol_;
   bool spoke_ = false;
   bool heard_ = false;
+  bool several_ = false;  // more than one line heard
   std::string first_;
+  std::string told_;  // the error the engine reported, without "tellusererror"
 };
 
 }  // namespace vantorelle

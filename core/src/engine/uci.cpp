@@ -69,8 +69,9 @@ Result<void> UciEngine::handshake(EngineProcess& process, std::optional<std::str
   auto take = [&](std::string_view text) {
     chatter.note(text);
     if (text == "uciok") return true;
-    // A CECP engine never says "uciok": waiting for it would only delay the failure.
-    if (shows_protocol(text, SpokenProtocol::Cecp)) {
+    // A CECP engine never says "uciok": waiting for it would only delay the failure. An error the
+    // program reports is no such sign: it goes on to exit, and its own words say why.
+    if (shows_protocol(text, SpokenProtocol::Cecp) && !tells_error(text)) {
       ended = std::unexpected(channel_.error(other_protocol_detail(SpokenProtocol::Uci, text)));
       (void)process.kill_process_tree();
       return true;
@@ -85,7 +86,8 @@ Result<void> UciEngine::handshake(EngineProcess& process, std::optional<std::str
     if (!line) return std::unexpected(line.error());
     if (!*line) {
       (void)process.kill_process_tree();
-      return std::unexpected(channel_.error("timeout waiting for uciok" + chatter.detail()));
+      return std::unexpected(channel_.error(
+          "timeout waiting for uciok" + chatter.timeout_detail(profile().start_timeout_ms)));
     }
     if (take(trim_white_space((*line)->text))) return ended;
   }

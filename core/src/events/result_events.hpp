@@ -49,6 +49,9 @@ struct TournamentFinished {
   friend bool operator==(const TournamentFinished&, const TournamentFinished&) = default;
 };
 
+// The stop cause of a run whose schedule ran out.
+inline constexpr std::string_view kCompletedStopCause = "completed";
+
 // The stop cause of a run its operator stopped. Such a run is paused, not over: its log can be
 // resumed like one whose process died.
 inline constexpr std::string_view kOperatorStopCause = "operator";

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "chess/variant.hpp"
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
@@ -210,10 +211,18 @@ bool misleads(FileLook look, BookFormat read_as) {
   return format_of_look(look) != read_as;
 }
 
-std::string fix_for(FileLook look, OpeningFileUse use) {
+std::string fix_for(FileLook look, OpeningFileUse use, VariantKind variant) {
   if (look == FileLook::Gzip) return "unpack it (gunzip) and name the unpacked file";
   if (use == OpeningFileUse::EngineBook) {
     return "an engine's `book` is a Polyglot book; openings in other forms go under [openings]";
+  }
+  // Read as a book it would be refused all the same.
+  if (look == FileLook::Polyglot && chess960_rules(variant)) {
+    return fmt::format(
+        "a Polyglot book holds standard chess, which `variant = \"{}\"` would play from the "
+        "classical setup: for Chess960 use EPD or PGN openings, or leave [openings] out to play "
+        "the variant's start positions",
+        spelling(variant));
   }
   if (auto format = format_of_look(look)) {
     return fmt::format("set format = \"{}\" under [openings]", spelling(*format));
@@ -309,12 +318,13 @@ OpeningFileLook look_at_opening_file(const std::filesystem::path& path) {
 }
 
 std::optional<CoreError> wrong_opening_file_error(const std::filesystem::path& path,
-                                                  BookFormat read_as, OpeningFileUse use) {
+                                                  BookFormat read_as, OpeningFileUse use,
+                                                  VariantKind variant) {
   const OpeningFileLook seen = look_at_opening_file(path);
   if (!misleads(seen.look, read_as)) return std::nullopt;
   return CoreError::opening(fmt::format("'{}' looks like {}, not {}; {}", path_display(path),
                                         describe_look(seen), kind_name(read_as),
-                                        fix_for(seen.look, use)));
+                                        fix_for(seen.look, use, variant)));
 }
 
 }  // namespace vantorelle

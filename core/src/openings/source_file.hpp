@@ -104,8 +104,10 @@ enum class OpeningFileUse { OpeningsTable, EngineBook };
 // The Opening error for `path`, read as `read_as`, when its look is of another kind ("'{path}'
 // looks like an EPD file, not PGN: its first line \"…\" is a position; set format = \"epd\" under
 // [openings]"); nothing when it looks like `read_as` or like nothing known, and the reader's own
-// error stands.
+// error stands. A Polyglot book under [openings] of a tournament of `variant` with Chess960 rules
+// is answered that such a book holds standard chess, and EPD or PGN openings are asked for.
 std::optional<CoreError> wrong_opening_file_error(const std::filesystem::path& path,
-                                                  BookFormat read_as, OpeningFileUse use);
+                                                  BookFormat read_as, OpeningFileUse use,
+                                                  VariantKind variant = VariantKind::Standard);
 
 }  // namespace vantorelle

@@ -55,7 +55,8 @@ Result<std::shared_ptr<const OpeningList>> read_openings(const OpeningsConfig& c
   // A file of another kind fails the text readers in their own terms ("illegal book move",
   // "not valid UTF-8") or gives nothing: looked at only then, what it is says more.
   if (!list || (*list)->size() == 0) {
-    if (auto wrong = wrong_opening_file_error(file, format, OpeningFileUse::OpeningsTable)) {
+    if (auto wrong =
+            wrong_opening_file_error(file, format, OpeningFileUse::OpeningsTable, variant)) {
       return std::unexpected(std::move(*wrong));
     }
   }

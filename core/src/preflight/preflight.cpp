@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 #include "chess/variant.hpp"
 #include "config/engine_resolution.hpp"
 #include "config/human_validation.hpp"
@@ -238,6 +240,17 @@ PreflightReport preflight_outputs(const TournamentConfig& config) {
     }
   }
   return report;
+}
+
+std::vector<PreflightIssue> specification_warnings(const TournamentConfig& config) {
+  if (config.mode != TournamentMode::Engine) return {};
+  auto engines = validate_engine_tournament(config);
+  if (!engines) return {};
+  PreflightReport report;
+  // A host with CPUs enough for any concurrency: the machines that play judge their own.
+  report.hardware.logical_cpus = std::numeric_limits<uint64_t>::max();
+  add_setting_warnings(report, config, *engines);
+  return std::move(report.warnings);
 }
 
 PreflightReport run_preflight(const TournamentConfig& config) {

@@ -15,6 +15,11 @@ namespace vantorelle {
 // error. Creates nothing on disk; the only lasting effect is loading the tablebases of `tb`.
 PreflightReport run_preflight(const TournamentConfig& config);
 
+// The preflight's warnings that the specification gives whatever machine plays it (none about
+// the host's CPUs, memory, executables or outputs): what a controller that hands the games to
+// other machines can tell before they start. Nothing for an engine tournament validation refuses.
+std::vector<PreflightIssue> specification_warnings(const TournamentConfig& config);
+
 // The preflight's checks of where a run writes, alone: the run directory, every output and, for
 // an engine tournament, the transcript files. What a continued run passes before it writes.
 PreflightReport preflight_outputs(const TournamentConfig& config);

@@ -35,9 +35,6 @@
 
 namespace vantorelle {
 
-// The stop cause of a run whose schedule ran out.
-inline constexpr std::string_view kCompletedStopCause = "completed";
-
 // The games of one game pair recorded so far.
 struct GamePairRecord {
   uint64_t first = 0;   // the participant with White in the pair's first game

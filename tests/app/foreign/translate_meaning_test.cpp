@@ -389,5 +389,42 @@ TEST(ForeignTranslation, AStandardBookInChess960IsNoticed) {
   }
 }
 
+// -openings of either program reads PGN or EPD: a Polyglot book named there is refused in the terms
+// of the line, under Chess960 with what the variant asks for, since a Polyglot book holds
+// standard chess whatever format= says.
+TEST(ForeignTranslation, APolyglotBookAsOpeningsIsAnsweredInTheLinesTerms) {
+  const std::string book =
+      (std::filesystem::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin")
+          .string();
+  const std::string chess960 =
+      ": -openings file=" + book +
+      ": is a Polyglot book, which holds standard chess and opens no Chess960 game: use EPD or "
+      "PGN openings, or leave -openings out to play the variant's start positions";
+  const std::string standard = ": -openings file=" + book +
+                               ": is a Polyglot book, and -openings reads PGN or EPD; give the "
+                               "book to an engine as book=" + book + " under -each or -engine";
+  struct Case {
+    CompatDialect dialect;
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {kCute, {"-variant", "fischerandom", "-openings", "file=" + book},
+       "cutechess-cli" + chess960},
+      {kCute, {"-variant", "fischerandom", "-openings", "file=" + book, "format=pgn"},
+       "cutechess-cli" + chess960},
+      {kFast, {"-variant", "fischerandom", "-openings", "file=" + book, "format=epd"},
+       "fastchess" + chess960},
+      {kCute, {"-openings", "file=" + book}, "cutechess-cli" + standard},
+      {kFast, {"-openings", "file=" + book, "format=pgn"}, "fastchess" + standard},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    auto refused = translate_compat_args(c.dialect, two_engines(c.options));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().chain(), std::vector<std::string>{c.error});
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle

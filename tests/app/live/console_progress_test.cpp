@@ -350,6 +350,113 @@ TEST(ConsoleProgress, StandingsOnlyForOtherThanTwoParticipants) {
   EXPECT_EQ(two.captured().out, "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n");
 }
 
+// The standings of the planned games' end are the final ones, which follow at once ranked and
+// rated: they stand once, after the standings of every earlier snapshot.
+TEST(ConsoleProgress, TheStandingsOfTheLastPlannedGameArePrintedOnce) {
+  ConsoleFeed feed(settings(1));
+  TournamentFinished end = finished("completed");
+  end.standings = {row("Alpha", 2.0, 2, 0, 0, 300.0), row("Beta", 1.0, 1, 1, 0, 0.0),
+                   row("Gamma", 0.0, 0, 2, 0, -300.0)};
+  feed << TournamentStarted{"Duel", {"Alpha", "Beta", "Gamma"}, 7, "round-robin", 3}
+       << StandingsSnapshot{{row("Alpha", 1.0, 1, 0, 0, std::nullopt),
+                             row("Beta", 0.0, 0, 1, 0, std::nullopt),
+                             row("Gamma", 0.0, 0, 0, 0, std::nullopt)}}
+       << StandingsSnapshot{{row("Alpha", 2.0, 2, 0, 0, std::nullopt),
+                             row("Beta", 1.0, 1, 1, 0, std::nullopt),
+                             row("Gamma", 0.0, 0, 2, 0, std::nullopt)}}
+       << end;
+  EXPECT_EQ(feed.captured().out,
+            "Starting round-robin tournament \"Duel\": Alpha vs Beta vs Gamma (seed 7)\n"
+            "Alpha                       1.0/1     (+1 -0 =0)\n"
+            "Beta                        0.0/1     (+0 -1 =0)\n"
+            "Gamma                       0.0/0     (+0 -0 =0)\n"
+            "Alpha                       2.0/2     (+2 -0 =0)  elo +300.0\n"
+            "Beta                        1.0/2     (+1 -1 =0)  elo +0.0\n"
+            "Gamma                       0.0/2     (+0 -2 =0)  elo -300.0\n");
+}
+
+// The run ends with one line: how it ended, its games played of those planned (or played alone
+// when the schedule does not fix them) and where its PGN and log are. A paused run is told how to
+// continue instead, and a console of no run directory has no such line.
+TEST(ConsoleProgress, TheRunEndsWithHowItEndedAndWhereItsFilesAre) {
+  struct Case {
+    std::string stop_cause;
+    std::optional<uint64_t> planned;
+    std::optional<std::string> pgn;
+    std::optional<std::string> log;
+    std::string last;
+  };
+  const std::vector<Case> cases = {
+      {"completed", 3, "/runs/games.pgn", "out/events.jsonl",
+       "Tournament completed: 3 of 3 games played; PGN in /runs/games.pgn; log in "
+       "out/events.jsonl\n"},
+      {"completed", std::nullopt, std::nullopt, "out/events.jsonl",
+       "Tournament completed: 3 games played; log in out/events.jsonl\n"},
+      {"engine-failure", 30, std::nullopt, "out/events.jsonl",
+       "Tournament ended (engine-failure): 3 of 30 games played; log in out/events.jsonl\n"},
+      {"operator", 30, std::nullopt, "out/events.jsonl", ""},
+      {"completed", 3, "/runs/games.pgn", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop_cause + " " + c.last);
+    ConsoleSettings with_files = settings(10);
+    with_files.pgn = c.pgn;
+    with_files.log = c.log;
+    ConsoleFeed feed(with_files);
+    TournamentFinished end = finished(c.stop_cause);
+    end.standings = {row("Alpha", 2.0, 2, 0, 0, 300.0), row("Beta", 1.0, 1, 1, 0, 0.0),
+                     row("Gamma", 0.0, 0, 2, 0, -300.0)};
+    feed << TournamentStarted{"Duel", {"Alpha", "Beta", "Gamma"}, 7, "round-robin", c.planned}
+         << end;
+    const std::string& out = feed.captured().out;
+    const std::string expected =
+        "Gamma                       0.0/2     (+0 -2 =0)  elo -300.0\n" + c.last;
+    EXPECT_TRUE(out.ends_with(expected)) << out;
+  }
+}
+
+// Games lost on time are counted per engine at the end, in a match as in a tournament; where a
+// tie-break parted players level on points, the first criterion on which they differ is shown,
+// and players who share their place get no such line.
+TEST(ConsoleProgress, TimeLossesAndThePlacesATieBreakDecidedAreShown) {
+  const auto ranked = [](StandingRow r, uint32_t rank, std::vector<double> values) {
+    r.rank = rank;
+    const TieBreakCriterion order[] = {TieBreakCriterion::DirectEncounter,
+                                       TieBreakCriterion::SonnebornBerger};
+    for (size_t i = 0; i < values.size(); ++i) r.tie_breaks.push_back({order[i], values[i]});
+    return r;
+  };
+  TournamentFinished end = finished("completed");
+  end.standings = {ranked(row("Alpha", 2.5, 2, 1, 1, 50.0), 1, {0.5, 4.75}),
+                   ranked(row("Beta", 2.5, 2, 1, 1, 40.0), 2, {0.5, 3.5}),
+                   ranked(row("Gamma", 1.5, 1, 2, 1, -45.0), 3, {0.0, 2.0}),
+                   ranked(row("Delta", 1.5, 1, 2, 1, -45.0), 3, {0.0, 2.0})};
+  end.standings[2].shared_rank = end.standings[3].shared_rank = true;
+  end.standings[1].time_losses = 2;
+  end.standings[3].time_losses = 1;
+  ConsoleFeed four(settings(10));
+  four << started({"Alpha", "Beta", "Gamma", "Delta"}, "round-robin") << end;
+  EXPECT_EQ(four.captured().out,
+            "Starting round-robin tournament \"Duel\": Alpha vs Beta vs Gamma vs Delta (seed 7)\n"
+            "Alpha                       2.5/4     (+2 -1 =1)  elo +50.0\n"
+            "Beta                        2.5/4     (+2 -1 =1)  elo +40.0\n"
+            "Gamma                       1.5/4     (+1 -2 =1)  elo -45.0\n"
+            "Delta                       1.5/4     (+1 -2 =1)  elo -45.0\n"
+            "Alpha is placed above Beta on 2.5 points by sonneborn-berger: 4.75 to 3.5\n"
+            "Games lost on time: Beta 2, Delta 1\n");
+
+  TournamentFinished match = finished("completed");
+  match.standings = {row("Alpha", 1.0, 1, 0, 0, std::nullopt),
+                     row("Beta", 0.0, 0, 1, 0, std::nullopt)};
+  match.standings[1].time_losses = 1;
+  ConsoleFeed two(settings(0));
+  two << started({"Alpha", "Beta"})
+      << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::TimeForfeit)
+      << match;
+  EXPECT_TRUE(two.captured().out.ends_with("DrawRatio: 0.00 %\nGames lost on time: Beta 1\n"))
+      << two.captured().out;
+}
+
 TEST(ConsoleProgress, EveryLineIsOneWrite) {
   ConsoleFeed feed(settings(1));
   feed << started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,9 @@ TEST_F(SlowCecpFeatureWait, DoneZeroIsGivenTheStartTimeoutOnce) {
   CecpEngine engine(profile, std::nullopt);
   auto started = engine.start();
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().display(), "engine 'fake': timeout waiting for features");
+  EXPECT_EQ(started.error().display(),
+            "engine 'fake': timeout waiting for features after 5000 ms; an engine that is slow to "
+            "start needs a larger `start-timeout`");
 }
 
 // Waits for late features up to 2.5 s.
@@ -193,8 +196,11 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
     bool exact = true;
   };
   // Silence or chatter that is no CECP for the whole start is a failed start, not an engine
-  // accepted without its features; what the program wrote is quoted, as far as it came in time.
+  // accepted without its features; what the program wrote is quoted, as far as it came in time,
+  // with how long it had ("{ms}": the feature wait of 2000 ms and the start timeout after it, or
+  // "{start}": the start timeout alone, which a "done=0" asks for) and the key that sets it.
   const std::string kNoFeatures = "engine 'fake': timeout waiting for features";
+  const std::string kSlow = "; an engine that is slow to start needs a larger `start-timeout`";
   const Case cases[] = {
       {{"--cecp", "--exit-on", "protover"},
        "engine 'fake': engine exited during handshake (exit status 3); it wrote nothing"},
@@ -205,13 +211,27 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
        "its first line is \"Hi there\""},
       {{"--cecp", "--no-pong"}, "engine 'fake': timeout waiting for pong"},
       {{"--cecp", "--exit-on", "ping"}, "engine 'fake': engine exited during ping (exit status 3)"},
-      {{"--cecp", "--start-delay", "30000"}, kNoFeatures + "; it wrote nothing"},
-      {{"--cecp", "--done", "0", "--no-pong"}, kNoFeatures},
-      {{}, kNoFeatures + "; nothing it wrote is CECP: its first line is \"y\"", "/usr/bin/yes"},
+      {{"--cecp", "--start-delay", "30000"},
+       kNoFeatures + " after {ms} ms, having written nothing" + kSlow},
+      {{"--cecp", "--done", "0", "--no-pong"}, kNoFeatures + " after {start} ms" + kSlow},
+      {{},
+       kNoFeatures + " after {ms} ms, having written only lines that are not CECP, the first "
+                     "\"y\"" + kSlow,
+       "/usr/bin/yes"},
+      {{"--cecp", "--hello", "Hi there", "--start-delay", "30000"},
+       kNoFeatures + " after {ms} ms, having written only \"Hi there\"" + kSlow},
       {{"/dev/zero"},
-       kNoFeatures + "; nothing it wrote is CECP: its first line is \"",
+       kNoFeatures + " after {ms} ms, having written only ",
        "/bin/cat",
        false},
+      // An adapter that gives up says why: its words, not a guess at its protocol.
+      {{"--cecp", "--hello",
+        "tellusererror POLYGLOT: main(): Can't open config file \"polyglot.ini\": No such file or "
+        "directory",
+        "--exit-on", "protover"},
+       "engine 'fake': could not start: it said \"POLYGLOT: main(): Can't open config file "
+       "\"polyglot.ini\": No such file or directory\"; engine exited during handshake (exit "
+       "status 3)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cmd + " " + ::testing::PrintToString(c.args));
@@ -220,22 +240,27 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
     Result<void> started;
     // A busy machine may start the engine too late for a timeout meant for a later step, or too
     // late to write anything by the timeout: the timeout doubles until the engine got that far.
-    constexpr std::string_view kSilent = "; it wrote nothing";
+    constexpr std::string_view kSilent = "having written nothing";
+    std::string error;
     for (std::uint64_t timeout = 300;; timeout *= 2) {
       profile.start_timeout_ms = timeout;
       CecpEngine engine(profile, std::nullopt);
       started = engine.start();
+      error = std::regex_replace(c.error, std::regex("\\{ms\\}"), std::to_string(2000 + timeout));
+      error = std::regex_replace(error, std::regex("\\{start\\}"),
+                                 std::to_string(std::max<std::uint64_t>(timeout, 2000)));
       if (started || timeout >= 60'000) break;
       const std::string shown = started.error().display();
       const bool too_soon = !c.error.starts_with(kNoFeatures) && shown.starts_with(kNoFeatures);
-      const bool too_silent = !c.error.ends_with(kSilent) && shown.ends_with(kSilent);
+      const bool too_silent =
+          c.error.find(kSilent) == std::string::npos && shown.find(kSilent) != std::string::npos;
       if (!too_soon && !too_silent) break;
     }
     ASSERT_FALSE(started);
     if (c.exact) {
-      EXPECT_EQ(started.error().display(), c.error);
+      EXPECT_EQ(started.error().display(), error);
     } else {
-      EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
+      EXPECT_TRUE(started.error().display().starts_with(error)) << started.error().display();
     }
   }
   auto profile = testing::fake_profile();

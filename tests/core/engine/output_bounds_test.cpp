@@ -59,13 +59,16 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
     std::vector<std::string> outcomes;
   };
   const std::string flood = std::string(engine_flood_detail());
+  // The yes program gets the start timeout of 1000 ms (and CECP's feature wait of 2000 ms first).
+  const std::string slow = "; an engine that is slow to start needs a larger `start-timeout`";
   const std::vector<Case> cases = {
       {"uciok",
        [](std::uint64_t) { return start_outcome<UciEngine>(yes_profile()); },
        1000ms,
-       {"engine 'yes': timeout waiting for uciok; nothing it wrote is UCI: its first line is "
-        "\"y\"",
-        "engine 'yes': timeout waiting for uciok; it wrote nothing", "engine 'yes': " + flood}},
+       {"engine 'yes': timeout waiting for uciok after 1000 ms, having written only lines that "
+        "are not UCI, the first \"y\"" + slow,
+        "engine 'yes': timeout waiting for uciok after 1000 ms, having written nothing" + slow,
+        "engine 'yes': " + flood}},
       {"readyok",
        [](std::uint64_t timeout) {
          return start_outcome<UciEngine>(flooding_profile({"--flood-after", "uci"}, timeout));
@@ -82,9 +85,10 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
       {"features",
        [](std::uint64_t) { return start_outcome<CecpEngine>(yes_profile()); },
        2000ms,
-       {"engine 'yes': timeout waiting for features; nothing it wrote is CECP: its first line is "
-        "\"y\"",
-        "engine 'yes': timeout waiting for features; it wrote nothing", "engine 'yes': " + flood}},
+       {"engine 'yes': timeout waiting for features after 3000 ms, having written only lines "
+        "that are not CECP, the first \"y\"" + slow,
+        "engine 'yes': timeout waiting for features after 3000 ms, having written nothing" + slow,
+        "engine 'yes': " + flood}},
       {"pong",
        [](std::uint64_t timeout) {
          return start_outcome<CecpEngine>(

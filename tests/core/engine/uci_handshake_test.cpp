@@ -94,6 +94,17 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
        "engine 'fake': engine exited before readyok",
        true,
        false},
+      // PolyGlot without its ini file: its words say why, and no other protocol is guessed.
+      {"an adapter that gives up",
+       VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--hello",
+        "tellusererror POLYGLOT: main(): Can't open config file \"polyglot.ini\": No such file or "
+        "directory",
+        "--exit-on", "uci"},
+       20000,
+       "engine 'fake': could not start: it said \"POLYGLOT: main(): Can't open config file "
+       "\"polyglot.ini\": No such file or directory\"; engine exited during handshake (exit status "
+       "3)"},
       {"cannot start",
        "/nonexistent/engine",
        {},
@@ -122,6 +133,40 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
     EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
     EXPECT_EQ(engine->process() != nullptr, c.keeps_process);
     EXPECT_TRUE(testing::eventually([&] { return engine->is_alive() == c.alive; }));
+  }
+}
+
+// An engine slow to start under load has written only its banner when the start timeout runs out:
+// the error says how long it waited, quotes what it wrote and names the key that gives it longer.
+TEST_F(UciHandshake, ATimeoutSaysHowLongItWaitedAndWhatTheEngineWrote) {
+  const std::string banner = "Stockfish 15.1 by the Stockfish developers";
+  struct Case {
+    std::vector<std::string> args;
+    std::string written;  // after "after {ms} ms"
+  };
+  const Case cases[] = {
+      {{"--hello", banner, "--start-delay", "60000"}, ", having written only \"" + banner + "\""},
+      {{"--start-delay", "60000"}, ", having written nothing"},
+      {{"--no-uciok"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    auto profile = testing::fake_profile(c.args);
+    Result<void> started;
+    std::string expected;
+    // A busy machine may start the engine too late to write its banner in time: the timeout
+    // doubles until it did.
+    for (std::uint64_t timeout = 200;; timeout *= 2) {
+      profile.start_timeout_ms = timeout;
+      UciEngine engine(profile, std::nullopt);
+      started = engine.start();
+      expected = "engine 'fake': timeout waiting for uciok after " + std::to_string(timeout) +
+                 " ms" + c.written +
+                 "; an engine that is slow to start needs a larger `start-timeout`";
+      if (started || timeout >= 60'000 || started.error().display() == expected) break;
+    }
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().display(), expected);
   }
 }
 

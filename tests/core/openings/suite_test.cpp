@@ -193,8 +193,9 @@ std::string epd_of_size(std::size_t size) {
 }
 
 // An opening file of the wrong kind is answered with what it looks like and which `format` reads
-// it, in place of the reader's own words about a bad move, an empty book or bytes that are not
-// UTF-8. A file of the right kind, and one that looks like nothing known, keep the reader's error.
+// it (under Chess960 a Polyglot book is answered with what the variant reads), in place of the
+// reader's own words about a bad move, an empty book or bytes that are not UTF-8. A file of the
+// right kind, and one that looks like nothing known, keep the reader's error.
 TEST(OpeningFileLook, AFileOfTheWrongKindIsNamedWithTheFormatThatReadsIt) {
   TempDir dir;
   const std::string kEpdLook =
@@ -205,6 +206,7 @@ TEST(OpeningFileLook, AFileOfTheWrongKindIsNamedWithTheFormatThatReadsIt) {
     std::string content;  // empty: the shared Polyglot fixture
     std::optional<BookFormat> format;
     std::string error;  // after "'{path}' ", or the whole reader's error after "!"
+    VariantKind variant = VariantKind::Standard;
   };
   const Case cases[] = {
       {"EPD read as PGN", "lines.txt", kLookFen + "\n", std::nullopt,
@@ -232,6 +234,13 @@ TEST(OpeningFileLook, AFileOfTheWrongKindIsNamedWithTheFormatThatReadsIt) {
       {"Polyglot read as PGN", "", "", BookFormat::Pgn,
        "looks like a Polyglot book (binary, in 16-byte entries), not PGN; set format = "
        "\"polyglot\" under [openings]"},
+      // As a book it would be refused for the variant too: only EPD or PGN can open its games.
+      {"Polyglot read as PGN under Chess960", "", "", BookFormat::Pgn,
+       "looks like a Polyglot book (binary, in 16-byte entries), not PGN; a Polyglot book holds "
+       "standard chess, which `variant = \"chess960\"` would play from the classical setup: for "
+       "Chess960 use EPD or PGN openings, or leave [openings] out to play the variant's start "
+       "positions",
+       VariantKind::Chess960},
       {"a PGN with a bad move keeps its error", "bad.pgn", "[Event \"x\"]\n\n1. e5 *\n",
        std::nullopt, "!illegal book move"},
       {"plain text keeps the reader's error", "notes.pgn", "Some notes\nabout openings\n",
@@ -243,7 +252,7 @@ TEST(OpeningFileLook, AFileOfTheWrongKindIsNamedWithTheFormatThatReadsIt) {
     config.file = c.name.empty() ? shared_fixture("polyglot/lasker-trap.bin")
                                  : write_file(dir, c.name, c.content);
     config.format = c.format;
-    auto list = load_opening_list(config, 1);
+    auto list = load_opening_list(config, 1, c.variant);
     ASSERT_FALSE(list);
     if (c.error.starts_with('!')) {
       EXPECT_THAT(list.error().display(), ::testing::HasSubstr(c.error.substr(1)));
