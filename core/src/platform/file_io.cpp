@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/dir_handle.hpp"
+
 namespace vantorelle::platform {
 namespace {
 
@@ -29,7 +31,9 @@ IoResult<UniqueFd> open_for_append(const std::filesystem::path& path) {
 }
 
 IoResult<UniqueFd> open_own_file_for_append(const std::filesystem::path& path) {
-  return open_file(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW);
+  auto placed = DirHandle::holding(path);
+  if (!placed) return std::unexpected(placed.error());
+  return placed->dir.open_for_append(placed->name);
 }
 
 IoResult<void> write_whole_file(const std::filesystem::path& path, std::string_view data) {
