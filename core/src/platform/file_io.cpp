@@ -36,6 +36,14 @@ IoResult<UniqueFd> open_own_file_for_append(const std::filesystem::path& path) {
   return placed->dir.open_for_append(placed->name);
 }
 
+IoResult<UniqueFd> open_own_file_for_reading(const std::filesystem::path& path) {
+  auto placed = DirHandle::holding(path);
+  if (!placed) return std::unexpected(placed.error());
+  auto file = placed->dir.open_regular(placed->name);
+  if (!file) return std::unexpected(file.error());
+  return std::move(file->fd);
+}
+
 IoResult<void> write_whole_file(const std::filesystem::path& path, std::string_view data) {
   auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (!file) return std::unexpected(file.error());
