@@ -12,6 +12,7 @@
 #include "console.hpp"
 #include "execution/run_directory.hpp"
 #include "json_report.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/path_text.hpp"
 #include "platform/read_file.hpp"
 #include "platform/text_file.hpp"
@@ -25,8 +26,8 @@ constexpr std::string_view kMismatch =
 AppResult<SpsaSpec> load_spec(const std::filesystem::path& path) {
   auto text = platform::read_utf8_file(path);
   if (!text) {
-    return std::unexpected(AppError::io(text.error())
-                               .with_context(fmt::format("reading {}", path_display(path))));
+    return std::unexpected(
+        AppError::io(text.error()).with_context(fmt::format("reading {}", path_display(path))));
   }
   auto spec = parse_spsa_spec(*text);
   if (!spec) {
@@ -73,8 +74,7 @@ AppResult<SpsaState> resume_state(const std::filesystem::path& path, const std::
   const std::string remedy = fmt::format("SPSA run cannot be resumed; {}", state_remedy(path));
   auto bytes = platform::read_file(path);
   if (!bytes) {
-    return std::unexpected(
-        AppError::io(bytes.error()).with_context(reading).with_context(remedy));
+    return std::unexpected(AppError::io(bytes.error()).with_context(reading).with_context(remedy));
   }
   auto state = parse_spsa_state(*bytes);
   if (!state) {
@@ -190,8 +190,7 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
     state = std::move(*stored);
   } else {
     if (lists_entries(request.output)) {
-      std::error_code ec;
-      if (!std::filesystem::exists(std::filesystem::symlink_status(state_path, ec))) {
+      if (!platform::anything_at(state_path)) {
         return std::unexpected(
             AppError(fmt::format("SPSA output {} is not empty and holds no SPSA state; {}",
                                  path_display(request.output), state_remedy(state_path))));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "gittest/git_runner.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/file_digest.hpp"
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
@@ -60,9 +61,7 @@ ChainedResult<std::string> worktree_head(const fs::path& worktree) {
 // one is checked, and a damaged one (a `git worktree add` killed mid-checkout) is restored to
 // the commit. Returns true when the sources were written now, so no earlier build of them counts.
 ChainedResult<bool> ensure_worktree(const RevisionRequest& request, const fs::path& worktree) {
-  std::error_code ec;
-  auto metadata = fs::symlink_status(worktree, ec);
-  if (!ec && metadata.type() != fs::file_type::not_found) {
+  if (platform::anything_at(worktree)) {
     auto head = worktree_head(worktree);
     if (!head) return std::unexpected(std::move(head.error()));
     std::string_view found = trim_white_space(*head);
@@ -157,19 +156,20 @@ ChainedResult<void> clear_artifact_path(const fs::path& worktree, const fs::path
     if (step->empty() || *step == ".") continue;
     inside /= *step;
     const bool last = std::next(step) == relative.end();
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(worktree / inside, ec);
-    if (ec || !fs::exists(status)) return {};
-    if (!fs::is_symlink(status) && !(last && fs::is_regular_file(status))) continue;
+    const auto kind = platform::entry_kind(worktree / inside);
+    if (!kind) return {};
+    const bool link = *kind == platform::EntryKind::Symlink;
+    if (!link && !(last && *kind == platform::EntryKind::Regular)) continue;
     auto tracked = run_git(worktree, {"ls-files", "--", inside.generic_string()});
     if (!tracked) return std::unexpected(std::move(tracked.error()));
     if (!tracked->empty()) {
-      if (!fs::is_symlink(status)) return {};
+      if (!link) return {};
       return std::unexpected(ChainedError::message(fmt::format(
           "build artifact {} lies through {}, a link the commit tracks, so a build could write "
           "outside its worktree; choose an artifact path without links",
           path_display(artifact), path_display(inside))));
     }
+    std::error_code ec;
     if (!fs::remove(worktree / inside, ec) && ec) {
       return std::unexpected(ChainedError::context(
           fmt::format("removing {} from the artifact path before the build; remove it by hand "
@@ -177,7 +177,7 @@ ChainedResult<void> clear_artifact_path(const fs::path& worktree, const fs::path
                       path_display(worktree / inside), path_display(worktree)),
           IoError::from_error_code(ec)));
     }
-    if (fs::is_symlink(status)) return {};  // what lay beyond the link is not in the worktree
+    if (link) return {};  // what lay beyond the link is not in the worktree
   }
   return {};
 }
