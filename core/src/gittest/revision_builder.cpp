@@ -13,7 +13,6 @@
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
-#include "platform/read_file.hpp"
 #include "platform/run_captured.hpp"
 #include "util/unicode.hpp"
 
@@ -121,7 +120,7 @@ platform::IoResult<ArtifactPrint> artifact_print(const fs::path& artifact) {
 // elsewhere, an artifact replaced by hand, or a record too old to tell, is not run.
 std::optional<GitBuildRecord> reusable_record(const fs::path& path, const RevisionRequest& request,
                                               const fs::path& worktree) {
-  auto bytes = platform::read_file(path);
+  auto bytes = platform::read_own_file(path);
   if (!bytes) return std::nullopt;
   auto record = read_git_build_record(*bytes);
   if (!record || record->commit != request.commit) return std::nullopt;
@@ -298,7 +297,7 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
   if (auto rendered = serialize_git_build_record(w, record); !rendered) {
     return std::unexpected(ChainedError::message(rendered.error().display()));
   }
-  if (auto written = platform::write_whole_file(record_path, text); !written) {
+  if (auto written = platform::write_own_file(record_path, text); !written) {
     return std::unexpected(ChainedError::io(written.error()));
   }
   return record;

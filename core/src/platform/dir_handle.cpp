@@ -133,6 +133,11 @@ IoResult<UniqueFd> DirHandle::create_file(std::string_view name, unsigned mode) 
                  static_cast<mode_t>(mode));
 }
 
+IoResult<UniqueFd> DirHandle::open_emptied(std::string_view name) const {
+  std::string text(name);
+  return open_at(fd_.get(), text.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+}
+
 IoResult<UniqueFd> DirHandle::open_or_create(std::string_view name) const {
   std::string text(name);
   return open_at(fd_.get(), text.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);

@@ -66,6 +66,10 @@ class DirHandle {
   // exists, a dangling link included.
   IoResult<UniqueFd> create_file(std::string_view name, unsigned mode = 0644) const;
 
+  // The file `name` emptied (or created, mode 0644 less the umask) for writing. A link at `name`
+  // is not followed: it fails with ELOOP.
+  IoResult<UniqueFd> open_emptied(std::string_view name) const;
+
   // The file `name` opened for reading and writing: created (mode 0644 less the umask) when
   // missing, never truncated. A link at `name` is not followed: it fails with ELOOP.
   IoResult<UniqueFd> open_or_create(std::string_view name) const;

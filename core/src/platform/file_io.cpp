@@ -50,6 +50,14 @@ IoResult<void> write_whole_file(const std::filesystem::path& path, std::string_v
   return write_all(file->get(), data);
 }
 
+IoResult<void> write_own_file(const std::filesystem::path& path, std::string_view data) {
+  auto placed = DirHandle::holding(path);
+  if (!placed) return std::unexpected(placed.error());
+  auto file = placed->dir.open_emptied(placed->name);
+  if (!file) return std::unexpected(file.error());
+  return write_all(file->get(), data);
+}
+
 IoResult<uint64_t> file_size(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::unexpected(IoError::last_os_error());

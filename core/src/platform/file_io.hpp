@@ -29,6 +29,9 @@ IoResult<UniqueFd> open_own_file_for_reading(const std::filesystem::path& path);
 // Creates `path` or truncates the file there, and writes `data` into it.
 IoResult<void> write_whole_file(const std::filesystem::path& path, std::string_view data);
 
+// The same for a file the program names itself: a link at `path` is not followed (ELOOP).
+IoResult<void> write_own_file(const std::filesystem::path& path, std::string_view data);
+
 IoResult<uint64_t> file_size(int fd);
 
 // Fills `buffer` from `offset`, retrying short reads; fewer bytes only at the end of the file.

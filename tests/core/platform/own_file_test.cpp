@@ -51,6 +51,7 @@ const OwnOpener kOwnOpeners[] = {
        if (!fd) return std::unexpected(fd.error());
        return platform::write_all(fd->get(), "written");
      }},
+    {"write", [](const fs::path& p) { return platform::write_own_file(p, "written"); }},
     {"read",
      [](const fs::path& p) -> platform::IoResult<void> {
        auto text = platform::read_own_file(p);
