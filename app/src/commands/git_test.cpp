@@ -18,6 +18,7 @@
 #include "standings/standings_json.hpp"
 #include "util/fnv.hpp"
 #include "util/json_reader.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {

@@ -26,8 +26,8 @@ constexpr std::string_view kMismatch =
 AppResult<SpsaSpec> load_spec(const std::filesystem::path& path) {
   auto text = platform::read_utf8_file(path);
   if (!text) {
-    return std::unexpected(
-        AppError::io(text.error()).with_context(fmt::format("reading {}", path_display(path))));
+    return std::unexpected(AppError::io(text.error())
+                               .with_context(fmt::format("reading {}", path_display(path))));
   }
   auto spec = parse_spsa_spec(*text);
   if (!spec) {
@@ -74,7 +74,8 @@ AppResult<SpsaState> resume_state(const std::filesystem::path& path, const std::
   const std::string remedy = fmt::format("SPSA run cannot be resumed; {}", state_remedy(path));
   auto bytes = platform::read_file(path);
   if (!bytes) {
-    return std::unexpected(AppError::io(bytes.error()).with_context(reading).with_context(remedy));
+    return std::unexpected(
+        AppError::io(bytes.error()).with_context(reading).with_context(remedy));
   }
   auto state = parse_spsa_state(*bytes);
   if (!state) {

@@ -171,9 +171,9 @@ BackupResult<void> prune_archives(const std::filesystem::path& dir, const PruneR
   std::vector<ArchivedLog> archives = list_archived_logs(dir);
   // A mistyped path must not be searched and cleaned as if it held a run's logs.
   if (archives.empty() && !holds_run_files(dir)) {
-    return std::unexpected(BackupError{
-        fmt::format("{} is not a run directory: it holds no config.toml, {} or archived event log",
-                    path_display(dir), kEventLogFileName)});
+    return std::unexpected(BackupError{fmt::format(
+        "{} is not a run directory: it holds no config.toml, {} or archived event log",
+        path_display(dir), kEventLogFileName)});
   }
   if (!request.dry_run) remove_stale_partials(dir);
   if (auto finished = finish_interrupted_compressions(archives, request, print); !finished) {
