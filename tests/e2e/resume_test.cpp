@@ -864,16 +864,22 @@ TEST_F(ResumeFixtureTest, ALostLogIsRefused) {
 // where transcripts go are, and neither it nor what it points to is touched.
 TEST_F(ResumeFixtureTest, ALinkedLogIsRefused) {
   play_whole_run();
-  write_file("elsewhere.jsonl", log_after_games(4));
   fs::remove(out() / "events.jsonl");
   fs::create_symlink(dir_ / "elsewhere.jsonl", out() / "events.jsonl");
-  Outcome resumed = run({"resume", "vantorelle-out"});
-  EXPECT_EQ(resumed.status, 1);
-  EXPECT_EQ(resumed.err,
-            "Error: 'vantorelle-out/events.jsonl' is a symbolic link: the run keeps its event log "
-            "only in its own directory and file; put the log it points to in its place\n");
-  EXPECT_TRUE(fs::is_symlink(out() / "events.jsonl"));
-  EXPECT_EQ(slurp(dir_ / "elsewhere.jsonl"), log_after_games(4));
+  // A link to a log, then a link to nothing, which an open that followed it would create.
+  for (const bool target : {true, false}) {
+    SCOPED_TRACE(target);
+    if (target) write_file("elsewhere.jsonl", log_after_games(4));
+    if (!target) fs::remove(dir_ / "elsewhere.jsonl");
+    Outcome resumed = run({"resume", "vantorelle-out"});
+    EXPECT_EQ(resumed.status, 1);
+    EXPECT_EQ(resumed.err,
+              "Error: 'vantorelle-out/events.jsonl' is a symbolic link: the run keeps its event "
+              "log only in its own directory and file; put the log it points to in its place\n");
+    EXPECT_TRUE(fs::is_symlink(out() / "events.jsonl"));
+    if (target) EXPECT_EQ(slurp(dir_ / "elsewhere.jsonl"), log_after_games(4));
+    if (!target) EXPECT_FALSE(fs::exists(dir_ / "elsewhere.jsonl"));
+  }
 }
 
 TEST_F(ResumeFixtureTest, ALogWithoutRecordsStartsTheTournamentAfresh) {

@@ -17,6 +17,7 @@
 #include "datagen/dataset_file.hpp"
 #include "engine/genfens.hpp"
 #include "host/hardware_probe.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/file_ops.hpp"
 #include "platform/leftovers.hpp"
@@ -27,12 +28,6 @@ namespace vantorelle {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool anything_at(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found &&
-         fs::symlink_status(path, ec).type() != fs::file_type::none;
-}
 
 std::string output_exists(const fs::path& output) {
   return fmt::format("dataset output {} already exists", path_display(output));
@@ -174,7 +169,8 @@ AppError temporary_taken(const fs::path& temporary) {
 }
 
 AppResult<std::vector<fs::path>> make_spools(const WorkFiles& work, uint64_t shards) {
-  if (anything_at(work.spool_dir)) return std::unexpected(temporary_taken(work.spool_dir));
+  if (platform::anything_at(work.spool_dir))
+    return std::unexpected(temporary_taken(work.spool_dir));
   if (auto made = platform::create_new_directory(work.spool_dir); !made) {
     return std::unexpected(
         AppError::io(made.error())
@@ -189,7 +185,8 @@ AppResult<std::vector<fs::path>> make_spools(const WorkFiles& work, uint64_t sha
 // The dataset under its temporary name: the first `count` distinct positions of the spools.
 AppResult<DatagenPool> pool_into_temporary(const WorkFiles& work,
                                            const std::vector<fs::path>& spools, uint32_t count) {
-  if (anything_at(work.temporary)) return std::unexpected(temporary_taken(work.temporary));
+  if (platform::anything_at(work.temporary))
+    return std::unexpected(temporary_taken(work.temporary));
   auto out = LineWriter::create(work.temporary);
   if (!out) {
     return std::unexpected(
@@ -227,11 +224,11 @@ AppResult<void> publish(const WorkFiles& work, const fs::path& output,
   if (published) return {};
   // Only a dataset still under its temporary name loses its manifest: where the rename was done
   // and the directory's sync failed, the dataset stands under its name and keeps it.
-  if (anything_at(work.temporary)) (void)platform::remove_durably(manifest_path);
+  if (platform::anything_at(work.temporary)) (void)platform::remove_durably(manifest_path);
   if (published.error().kind() == IoError::Kind::AlreadyExists) {
     // The output or the temporary name was taken while the engines ran.
-    return std::unexpected(anything_at(output) ? AppError(output_exists(output))
-                                               : temporary_taken(work.temporary));
+    return std::unexpected(platform::anything_at(output) ? AppError(output_exists(output))
+                                                         : temporary_taken(work.temporary));
   }
   return std::unexpected(AppError::io(published.error())
                              .with_context(fmt::format("writing {}", path_display(output))));
@@ -297,10 +294,11 @@ AppResult<DatagenManifest> generate_dataset(const DatagenRequest& request) {
     }
   }
   WorkFiles::sweep_dead_runs(request.output);
-  if (anything_at(request.output)) return std::unexpected(AppError(output_exists(request.output)));
+  if (platform::anything_at(request.output))
+    return std::unexpected(AppError(output_exists(request.output)));
   fs::path manifest_path = request.output;
   manifest_path += ".manifest.json";
-  if (anything_at(manifest_path)) {
+  if (platform::anything_at(manifest_path)) {
     // Its dataset is missing (checked above): what a run stopped while publishing leaves.
     return std::unexpected(AppError(
         fmt::format("{}; its dataset {} is missing, as a run stopped while publishing leaves it: "

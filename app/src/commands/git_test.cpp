@@ -10,6 +10,7 @@
 #include "gittest/revision_builder.hpp"
 #include "json_report.hpp"
 #include "log/output_dir.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
@@ -404,14 +405,18 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
 
 AppResult<void> complete_git_provenance(const fs::path& dir, const TournamentOutcome& outcome) {
   const fs::path pending_path = dir / kPendingProvenanceFileName;
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(pending_path, ec))) return {};
+  // Only a regular file of that name is the pending report: a link, or anything else, is not.
+  auto pending_text = platform::read_own_utf8_file(pending_path);
+  if (!pending_text && (pending_text.error().kind() == IoError::Kind::NotFound ||
+                        platform::is_symlink_error(pending_text.error()) ||
+                        platform::is_not_regular_error(pending_text.error()))) {
+    return {};
+  }
   if (outcome.stop_cause == kOperatorStopCause) return {};
   auto context = [&](AppError error) {
     return std::unexpected(std::move(error).with_context(
         fmt::format("recording {}", path_display(dir / kProvenanceFileName))));
   };
-  auto pending_text = platform::read_utf8_file(pending_path);
   if (!pending_text) return context(AppError::from_core(CoreError(pending_text.error())));
   auto pending = json::parse(*pending_text);
   if (!pending) return context(AppError("the pending git-test report is not JSON"));

@@ -12,6 +12,7 @@
 #include "console.hpp"
 #include "execution/run_directory.hpp"
 #include "json_report.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/path_text.hpp"
 #include "platform/read_file.hpp"
 #include "platform/text_file.hpp"
@@ -193,8 +194,7 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
     state = std::move(*stored);
   } else {
     if (lists_entries(request.output)) {
-      std::error_code ec;
-      if (!std::filesystem::exists(std::filesystem::symlink_status(state_path, ec))) {
+      if (!platform::anything_at(state_path)) {
         return std::unexpected(
             AppError(fmt::format("SPSA output {} is not empty and holds no SPSA state; {}",
                                  path_display(request.output), state_remedy(state_path))));

@@ -69,7 +69,7 @@ bool holds_entries(const std::filesystem::path& dir) {
 // The standings of a finished match that `config` itself played in its run directory.
 std::optional<std::vector<StandingRow>> finished_standings(const TournamentConfig& config,
                                                            const std::filesystem::path& dir) {
-  auto recorded = platform::read_utf8_file(dir / "config.toml");
+  auto recorded = platform::read_own_utf8_file(dir / "config.toml");
   auto expected = tournament_config_to_toml(config);
   if (!recorded || !expected || *recorded != *expected) return std::nullopt;
   auto events = read_event_log(dir, [](std::string_view) {});

@@ -15,6 +15,7 @@
 #include "log/event_sink.hpp"
 #include "log/operator_withdrawal.hpp"
 #include "log/output_dir.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
@@ -72,12 +73,7 @@ AppResult<void> check_terms(const TournamentConfig& config,
 // names it config.toml after (record_config_toml): a staged file with no log means config.toml
 // still describes the tournament that was set aside, which must not be played again.
 AppResult<void> replacement_cut_short(const std::filesystem::path& dir) {
-  std::error_code ec;
-  const auto staged = std::filesystem::symlink_status(config_staging_path(dir), ec).type();
-  if (staged == std::filesystem::file_type::not_found ||
-      staged == std::filesystem::file_type::none) {
-    return {};
-  }
+  if (!platform::anything_at(config_staging_path(dir))) return {};
   return std::unexpected(AppError(fmt::format(
       "{} holds no tournament to resume: a run that was replacing its tournament stopped before it "
       "recorded the new specification, and config.toml still describes the tournament it set "
@@ -89,9 +85,8 @@ AppResult<void> replacement_cut_short(const std::filesystem::path& dir) {
 // starting afresh would play them all again, and append them to record files that may hold them.
 // The user decides, knowing what each way does.
 AppResult<void> lost_log(const TournamentConfig& config, const std::filesystem::path& dir) {
-  std::error_code ec;
-  const auto log = std::filesystem::symlink_status(dir / kEventLogFileName, ec).type();
-  if (log != std::filesystem::file_type::not_found) return {};
+  const auto log = platform::entry_kind(dir / kEventLogFileName);
+  if (log || log.error().kind() != IoError::Kind::NotFound) return {};
   std::vector<std::string> holding;
   for (const auto* output : {&config.output.pgn, &config.output.epd, &config.output.jsonl}) {
     if (!*output) continue;
@@ -157,15 +152,18 @@ AppResult<void> emptied_log(const TournamentConfig& config, const std::filesyste
 }
 
 // The log is read and continued where the run keeps it; a link there was planted by someone
-// else, and following it would append the tournament to whatever it points to.
-AppResult<void> refuse_linked_log(const std::filesystem::path& dir) {
-  const std::filesystem::path path = dir / kEventLogFileName;
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return {};
-  return std::unexpected(AppError(fmt::format(
+// else, and following it would append the tournament to whatever it points to. Its reading
+// refuses the link; this names the way out.
+AppError linked_log(const std::filesystem::path& dir) {
+  return AppError(fmt::format(
       "'{}' is a symbolic link: the run keeps its event log only in its own directory and file; "
       "put the log it points to in its place",
-      path_display(path))));
+      path_display(dir / kEventLogFileName)));
+}
+
+bool is_linked_log(const CoreError& error) {
+  const IoError* io = error.io_error();
+  return io != nullptr && platform::is_symlink_error(*io);
 }
 
 constexpr std::string_view kFinishedText = "this tournament already finished; nothing to resume";
@@ -242,11 +240,10 @@ AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records) {
 }
 
 AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir) {
-  if (auto own = refuse_linked_log(dir); !own) return std::unexpected(std::move(own.error()));
   // A finished tournament shows at the end of its log: a long log is not read through to say so.
-  if (auto end = logged_tournament_end(dir); end && *end) {
-    return std::unexpected(finished_error(**end));
-  }
+  auto end = logged_tournament_end(dir);
+  if (end && *end) return std::unexpected(finished_error(**end));
+  if (!end && is_linked_log(end.error())) return std::unexpected(linked_log(dir));
   LogReplay replay;
   // Once the tournament has ended nothing after it is read, so damage behind the end cannot hide
   // that the tournament is over.
@@ -255,6 +252,7 @@ AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir) {
     return !replay.ended();
   });
   if (read) return replay;
+  if (is_linked_log(read.error())) return std::unexpected(linked_log(dir));
   const IoError* io = read.error().io_error();
   if (io && io->kind() == IoError::Kind::NotFound) return LogReplay{};
   return std::unexpected(AppError::from_core(read.error()).with_context("replaying event log"));

@@ -58,7 +58,7 @@ class LogReplay {
 };
 
 // The events.jsonl of `dir` replayed as it is read; no records when there is no log yet. A log
-// that is a symbolic link is refused ("'{path}' is a symbolic link: ..."). Warnings of the reader
+// that is a symbolic link is refused by its opening ("'{path}' is a symbolic link: ..."). Warnings of the reader
 // go to standard error; a log that cannot be read fails under "replaying event log".
 // A log whose last event ends the tournament fails as finish() would, without being read through.
 AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir);

@@ -71,7 +71,7 @@ void discard_file(const std::filesystem::path& path) {
 // The compressed copy, complete and on disk, under `temporary`; returns its size.
 platform::IoResult<uint64_t> write_compressed(const std::filesystem::path& archive,
                                               const std::filesystem::path& temporary) {
-  auto in = platform::open_for_reading(archive);
+  auto in = platform::open_own_file_for_reading(archive);
   if (!in) return std::unexpected(in.error());
   auto out = platform::create_new_file(temporary);
   if (!out) return std::unexpected(out.error());
@@ -105,9 +105,9 @@ platform::IoResult<uint64_t> compress_archive(const std::filesystem::path& archi
 // Whether `compressed` holds exactly the bytes of `archive`.
 platform::IoResult<bool> compressed_copy_is_complete(const std::filesystem::path& archive,
                                                      const std::filesystem::path& compressed) {
-  auto gz = platform::open_for_reading(compressed);
+  auto gz = platform::open_own_file_for_reading(compressed);
   if (!gz) return std::unexpected(gz.error());
-  auto plain = platform::open_for_reading(archive);
+  auto plain = platform::open_own_file_for_reading(archive);
   if (!plain) return std::unexpected(plain.error());
   return gzip_holds(gz->get(), plain->get());
 }

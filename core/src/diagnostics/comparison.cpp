@@ -140,8 +140,8 @@ std::optional<std::string> same_run_warning(const std::filesystem::path& baselin
 // in blocks, so that a log of any length is never held whole; a log that cannot be read is no
 // copy (its reading for the analysis has succeeded already, so this is only a race).
 bool same_log_bytes(const std::filesystem::path& baseline, const std::filesystem::path& current) {
-  auto b = platform::open_for_reading(baseline / kEventLogFileName);
-  auto c = platform::open_for_reading(current / kEventLogFileName);
+  auto b = platform::open_own_file_for_reading(baseline / kEventLogFileName);
+  auto c = platform::open_own_file_for_reading(current / kEventLogFileName);
   if (!b || !c) return false;
   auto size = platform::file_size(b->get());
   auto other_size = platform::file_size(c->get());

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "gittest/git_runner.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/file_digest.hpp"
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process.hpp"
-#include "platform/read_file.hpp"
 #include "platform/run_captured.hpp"
 #include "util/unicode.hpp"
 
@@ -60,9 +60,7 @@ ChainedResult<std::string> worktree_head(const fs::path& worktree) {
 // one is checked, and a damaged one (a `git worktree add` killed mid-checkout) is restored to
 // the commit. Returns true when the sources were written now, so no earlier build of them counts.
 ChainedResult<bool> ensure_worktree(const RevisionRequest& request, const fs::path& worktree) {
-  std::error_code ec;
-  auto metadata = fs::symlink_status(worktree, ec);
-  if (!ec && metadata.type() != fs::file_type::not_found) {
+  if (platform::anything_at(worktree)) {
     auto head = worktree_head(worktree);
     if (!head) return std::unexpected(std::move(head.error()));
     std::string_view found = trim_white_space(*head);
@@ -122,7 +120,7 @@ platform::IoResult<ArtifactPrint> artifact_print(const fs::path& artifact) {
 // elsewhere, an artifact replaced by hand, or a record too old to tell, is not run.
 std::optional<GitBuildRecord> reusable_record(const fs::path& path, const RevisionRequest& request,
                                               const fs::path& worktree) {
-  auto bytes = platform::read_file(path);
+  auto bytes = platform::read_own_file(path);
   if (!bytes) return std::nullopt;
   auto record = read_git_build_record(*bytes);
   if (!record || record->commit != request.commit) return std::nullopt;
@@ -157,19 +155,20 @@ ChainedResult<void> clear_artifact_path(const fs::path& worktree, const fs::path
     if (step->empty() || *step == ".") continue;
     inside /= *step;
     const bool last = std::next(step) == relative.end();
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(worktree / inside, ec);
-    if (ec || !fs::exists(status)) return {};
-    if (!fs::is_symlink(status) && !(last && fs::is_regular_file(status))) continue;
+    const auto kind = platform::entry_kind(worktree / inside);
+    if (!kind) return {};
+    const bool link = *kind == platform::EntryKind::Symlink;
+    if (!link && !(last && *kind == platform::EntryKind::Regular)) continue;
     auto tracked = run_git(worktree, {"ls-files", "--", inside.generic_string()});
     if (!tracked) return std::unexpected(std::move(tracked.error()));
     if (!tracked->empty()) {
-      if (!fs::is_symlink(status)) return {};
+      if (!link) return {};
       return std::unexpected(ChainedError::message(fmt::format(
           "build artifact {} lies through {}, a link the commit tracks, so a build could write "
           "outside its worktree; choose an artifact path without links",
           path_display(artifact), path_display(inside))));
     }
+    std::error_code ec;
     if (!fs::remove(worktree / inside, ec) && ec) {
       return std::unexpected(ChainedError::context(
           fmt::format("removing {} from the artifact path before the build; remove it by hand "
@@ -177,7 +176,7 @@ ChainedResult<void> clear_artifact_path(const fs::path& worktree, const fs::path
                       path_display(worktree / inside), path_display(worktree)),
           IoError::from_error_code(ec)));
     }
-    if (fs::is_symlink(status)) return {};  // what lay beyond the link is not in the worktree
+    if (link) return {};  // what lay beyond the link is not in the worktree
   }
   return {};
 }
@@ -298,7 +297,7 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
   if (auto rendered = serialize_git_build_record(w, record); !rendered) {
     return std::unexpected(ChainedError::message(rendered.error().display()));
   }
-  if (auto written = platform::write_whole_file(record_path, text); !written) {
+  if (auto written = platform::write_own_file(record_path, text); !written) {
     return std::unexpected(ChainedError::io(written.error()));
   }
   return record;

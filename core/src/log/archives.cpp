@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "log/event_sink.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/local_time.hpp"
 #include "platform/path_text.hpp"
@@ -21,12 +22,6 @@ std::string local_time_stamp() {
   platform::LocalDateTime t = platform::local_date_time_now();
   return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute,
                      t.second);
-}
-
-bool name_taken(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::none &&
-         !ec;
 }
 
 void strip_every(std::string_view& text, std::string_view suffix) {
@@ -53,7 +48,7 @@ Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir
 Result<std::filesystem::path> archive_event_log(const std::filesystem::path& dir,
                                                 std::string_view stamp) {
   std::filesystem::path target = dir / fmt::format("{}{}{}", kArchivePrefix, stamp, kLogSuffix);
-  for (uint32_t n = 2; name_taken(target); ++n) {
+  for (uint32_t n = 2; platform::anything_at(target); ++n) {
     target = dir / fmt::format("{}{}-{}{}", kArchivePrefix, stamp, n, kLogSuffix);
   }
   const std::filesystem::path live = dir / kEventLogFileName;
@@ -76,8 +71,8 @@ std::vector<ArchivedLog> list_archived_logs(const std::filesystem::path& dir) {
     if (!is_archive_name(path_display(it->path().filename()))) continue;
     // Only a regular file is an archive: pruning deletes and compresses what it lists, and a
     // directory or a link that merely carries such a name is not a log of ours.
-    std::error_code kind_ec;
-    if (!it->is_symlink(kind_ec) && !kind_ec && it->is_regular_file(kind_ec) && !kind_ec) {
+    if (auto kind = platform::entry_kind(it->path());
+        kind && *kind == platform::EntryKind::Regular) {
       std::error_code size_ec;
       uint64_t size = it->file_size(size_ec);
       archives.push_back(ArchivedLog{it->path(), size_ec ? 0 : size});

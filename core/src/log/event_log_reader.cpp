@@ -192,7 +192,7 @@ Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWa
 Result<void> for_each_logged_event(const std::filesystem::path& dir, const LogWarningSink& warn,
                                    const LoggedEventVisitor& visit, size_t max_line) {
   std::filesystem::path path = dir / kEventLogFileName;
-  auto fd = platform::open_for_reading(path);
+  auto fd = platform::open_own_file_for_reading(path);
   if (!fd) {
     return std::unexpected(
         CoreError(fd.error()).with_context(fmt::format("reading {}", path_display(path))));

@@ -60,7 +60,7 @@ Result<std::optional<TournamentFinished>> logged_tournament_end(const std::files
   uint64_t size = std::filesystem::file_size(path, ec);
   if (ec || size == 0) return std::nullopt;
   const auto reading = [&] { return fmt::format("reading {}", path_display(path)); };
-  auto fd = platform::open_for_reading(path);
+  auto fd = platform::open_own_file_for_reading(path);
   if (!fd) return std::unexpected(CoreError(fd.error()).with_context(reading()));
   auto end = last_event_if_ending(fd->get(), size);
   if (!end) return std::unexpected(std::move(end.error()).with_context(reading()));

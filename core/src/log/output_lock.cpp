@@ -5,9 +5,9 @@
 #include <string>
 
 #include "log/output_dir.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/path_text.hpp"
 #include "platform/process_id.hpp"
-#include "platform/read_file.hpp"
 #include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 
@@ -15,7 +15,7 @@ namespace vantorelle {
 namespace {
 
 CoreError held_elsewhere(const std::filesystem::path& dir, const std::filesystem::path& lock) {
-  auto text = platform::read_file(lock);
+  auto text = platform::read_own_file(lock);
   auto pid = text ? parse_lock_pid(*text) : std::nullopt;
   std::string holder = pid ? std::to_string(*pid) : "unknown";
   return CoreError(IoError::custom(

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/read_file.hpp"
+
 namespace vantorelle::platform {
 namespace {
 
@@ -37,6 +39,13 @@ IoResult<DirHandle> DirHandle::open(const std::filesystem::path& path) {
   auto fd = open_at(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY);
   if (!fd) return std::unexpected(fd.error());
   return DirHandle(std::move(*fd));
+}
+
+IoResult<PlacedName> DirHandle::holding(const std::filesystem::path& file) {
+  const std::filesystem::path parent = file.parent_path();
+  auto dir = open(parent.empty() ? std::filesystem::path(".") : parent);
+  if (!dir) return std::unexpected(dir.error());
+  return PlacedName{std::move(*dir), file.filename().string()};
 }
 
 IoResult<DirHandle> DirHandle::open_child(std::string_view name) const {
@@ -118,9 +127,20 @@ IoResult<OpenedFile> DirHandle::open_regular(std::string_view name) const {
   return OpenedFile{std::move(*fd), static_cast<std::uint64_t>(info.st_size)};
 }
 
-IoResult<UniqueFd> DirHandle::create_file(std::string_view name) const {
+IoResult<UniqueFd> DirHandle::create_file(std::string_view name, unsigned mode) const {
   std::string text(name);
-  return open_at(fd_.get(), text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+  return open_at(fd_.get(), text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                 static_cast<mode_t>(mode));
+}
+
+IoResult<UniqueFd> DirHandle::open_emptied(std::string_view name) const {
+  std::string text(name);
+  return open_at(fd_.get(), text.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+}
+
+IoResult<UniqueFd> DirHandle::open_or_create(std::string_view name) const {
+  std::string text(name);
+  return open_at(fd_.get(), text.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
 }
 
 IoResult<UniqueFd> DirHandle::open_for_append(std::string_view name) const {
@@ -140,6 +160,26 @@ IoResult<void> DirHandle::sync() const {
     if (errno != EINTR) return std::unexpected(IoError::last_os_error());
   }
   return {};
+}
+
+IoResult<EntryKind> entry_kind(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  return kind_of_mode(info.st_mode);
+}
+
+bool anything_at(const std::filesystem::path& path) {
+  return entry_kind(path).has_value();
+}
+
+IoResult<std::string> read_own_file(const std::filesystem::path& path) {
+  auto placed = DirHandle::holding(path);
+  if (!placed) return std::unexpected(placed.error());
+  auto file = placed->dir.open_regular(placed->name);
+  if (!file) return std::unexpected(file.error());
+  return read_to_end(file->fd.get());
 }
 
 bool is_not_regular_error(const IoError& error) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/dir_handle.hpp"
+
 namespace vantorelle::platform {
 namespace {
 
@@ -29,11 +31,29 @@ IoResult<UniqueFd> open_for_append(const std::filesystem::path& path) {
 }
 
 IoResult<UniqueFd> open_own_file_for_append(const std::filesystem::path& path) {
-  return open_file(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW);
+  auto placed = DirHandle::holding(path);
+  if (!placed) return std::unexpected(placed.error());
+  return placed->dir.open_for_append(placed->name);
+}
+
+IoResult<UniqueFd> open_own_file_for_reading(const std::filesystem::path& path) {
+  auto placed = DirHandle::holding(path);
+  if (!placed) return std::unexpected(placed.error());
+  auto file = placed->dir.open_regular(placed->name);
+  if (!file) return std::unexpected(file.error());
+  return std::move(file->fd);
 }
 
 IoResult<void> write_whole_file(const std::filesystem::path& path, std::string_view data) {
   auto file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!file) return std::unexpected(file.error());
+  return write_all(file->get(), data);
+}
+
+IoResult<void> write_own_file(const std::filesystem::path& path, std::string_view data) {
+  auto placed = DirHandle::holding(path);
+  if (!placed) return std::unexpected(placed.error());
+  auto file = placed->dir.open_emptied(placed->name);
   if (!file) return std::unexpected(file.error());
   return write_all(file->get(), data);
 }

@@ -15,11 +15,16 @@
 
 namespace vantorelle::platform {
 
+class DirHandle;
+
 class FileLock {
  public:
   // Opens `path` for reading and writing (created when missing, never truncated) and locks it
   // exclusively without waiting. Nothing when another open of the file holds the lock.
+  // A link at the lock's name is not followed: it fails with ELOOP.
   static IoResult<std::optional<FileLock>> try_lock(const std::filesystem::path& path);
+  // The same for the file `name` in `dir`.
+  static IoResult<std::optional<FileLock>> try_lock(const DirHandle& dir, std::string_view name);
 
   FileLock(FileLock&&) noexcept = default;
   FileLock& operator=(FileLock&&) noexcept = default;

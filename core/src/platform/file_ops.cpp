@@ -8,18 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
 
 namespace vantorelle::platform {
 
 IoResult<UniqueFd> create_new_file(const std::filesystem::path& path, unsigned mode) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                static_cast<mode_t>(mode));
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(IoError::last_os_error());
-  return UniqueFd(fd);
+  auto placed = DirHandle::holding(path);
+  if (!placed) return std::unexpected(placed.error());
+  return placed->dir.create_file(placed->name, mode);
 }
 
 IoResult<void> create_new_directory(const std::filesystem::path& path) {

@@ -12,6 +12,9 @@ namespace vantorelle::platform {
 // UTF-8.
 IoResult<std::string> read_utf8_file(const std::filesystem::path& path);
 
+// The same for a file the program names itself, read as read_own_file() does (no link followed).
+IoResult<std::string> read_own_utf8_file(const std::filesystem::path& path);
+
 // The InvalidData error of text that is not UTF-8: "stream did not contain valid UTF-8".
 IoError invalid_utf8_error();
 

@@ -12,8 +12,10 @@
 #include "log/archives.hpp"
 #include "log/output_lock.hpp"
 #include "platform/access_check.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/path_limits.hpp"
 #include "platform/path_text.hpp"
+#include "platform/real_destination.hpp"
 #include "scheduler/suite_source.hpp"
 
 namespace vantorelle {
@@ -65,8 +67,8 @@ void probe_ancestor(PreflightReport& report, const fs::path& ancestor) {
 }
 
 bool is_link(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_symlink(fs::symlink_status(path, ec));
+  auto kind = platform::entry_kind(path);
+  return kind && *kind == platform::EntryKind::Symlink;
 }
 
 // The run writes its transcripts only into a directory and files of its own: a link there would
@@ -136,55 +138,10 @@ void check_file_artifact(PreflightReport& report, const ArtifactPath& artifact) 
                    fmt::format("existing {} artifact is writable", artifact.kind)));
 }
 
-constexpr int kMaxLinkHops = 40;
-
-// Where `path` really leads: absolute, every link on the way replaced by its target (a link whose
-// target does not exist yet included), and the part that does not exist yet appended as written,
-// without "." and ".." steps. Two spellings of one file, or a link to a directory the run is
-// about to create, then compare equal. A path that cannot be read comes back as written.
-fs::path real_destination(const fs::path& path) {
-  std::error_code ec;
-  fs::path absolute = fs::absolute(path, ec);
-  if (ec) return path.lexically_normal();
-  const fs::path relative = absolute.relative_path();
-  std::vector<fs::path> rest(relative.begin(), relative.end());
-  std::ranges::reverse(rest);  // the next component at the back
-  fs::path resolved = absolute.root_path();
-  int hops = 0;
-  while (!rest.empty()) {
-    fs::path part = std::move(rest.back());
-    rest.pop_back();
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      resolved = resolved.parent_path();
-      continue;
-    }
-    fs::path next = resolved / part;
-    fs::file_status status = fs::symlink_status(next, ec);
-    if (ec || !fs::exists(status)) {
-      // Nothing exists below here: the rest is taken as written.
-      resolved = std::move(next);
-      for (auto it = rest.rbegin(); it != rest.rend(); ++it) resolved /= *it;
-      break;
-    }
-    if (!fs::is_symlink(status)) {
-      resolved = std::move(next);
-      continue;
-    }
-    fs::path target = fs::read_symlink(next, ec);
-    if (ec || ++hops > kMaxLinkHops) return absolute.lexically_normal();
-    if (target.is_absolute()) resolved = target.root_path();
-    const fs::path steps = target.relative_path();
-    std::vector<fs::path> reversed(steps.begin(), steps.end());
-    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) rest.push_back(*it);
-  }
-  return resolved.lexically_normal();
-}
-
 // Whether two paths name one file: the same destination, or, where both exist, the same file
 // reached through a hard link.
 bool same_file(const fs::path& a, const fs::path& b) {
-  if (real_destination(a) == real_destination(b)) return true;
+  if (platform::real_destination(a) == platform::real_destination(b)) return true;
   std::error_code ec;
   return fs::equivalent(a, b, ec) && !ec;
 }
@@ -211,9 +168,9 @@ std::vector<ArtifactPath> run_files(const std::vector<ArtifactPath>& artifacts) 
 // by, which the program deletes as its own (`prune` an archive, the next tournament a kept list).
 bool lands_as_run_file(const fs::path& path, const fs::path& run_dir,
                        bool (*owned)(std::string_view)) {
-  const fs::path destination = real_destination(path);
+  const fs::path destination = platform::real_destination(path);
   return owned(destination.filename().string()) &&
-         destination.parent_path() == real_destination(run_dir);
+         destination.parent_path() == platform::real_destination(run_dir);
 }
 
 bool is_configured_output(const ArtifactPath& artifact) {
@@ -281,14 +238,14 @@ bool is_at_or_below(const fs::path& inner, const fs::path& outer) {
 // a directory is refused by the target check.
 void check_outputs_are_files(PreflightReport& report) {
   const std::vector<ArtifactPath>& artifacts = report.artifact_paths;
-  const fs::path run_dir = real_destination(artifacts.front().path);
+  const fs::path run_dir = platform::real_destination(artifacts.front().path);
   auto transcripts = std::ranges::find(artifacts, "transcripts", &ArtifactPath::kind);
   const std::optional<fs::path> transcripts_dir =
       transcripts == artifacts.end() ? std::nullopt
-                                     : std::optional(real_destination(transcripts->path));
+                                     : std::optional(platform::real_destination(transcripts->path));
   for (const ArtifactPath& artifact : artifacts) {
     if (!is_configured_output(artifact) || artifact.path == "-") continue;
-    const fs::path destination = real_destination(artifact.path);
+    const fs::path destination = platform::real_destination(artifact.path);
     const KeyPath field = KeyPath{"output"}.key(artifact.kind);
     const std::string shown = path_display(artifact.path);
     if (transcripts_dir && is_at_or_below(destination, *transcripts_dir)) {

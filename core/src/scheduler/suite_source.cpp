@@ -7,6 +7,7 @@
 
 #include "engine/genfens.hpp"
 #include "openings/suite.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/leftovers.hpp"
 #include "platform/process_id.hpp"
 #include "util/fnv.hpp"
@@ -70,14 +71,14 @@ Result<std::shared_ptr<const OpeningList>> spooled_engine_fens(const EngineProfi
                                                                VariantKind variant,
                                                                const std::filesystem::path& dir) {
   const std::filesystem::path kept = dir / kept_genfens_name(engine, request, seed, variant);
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(kept, ec))) {
+  if (auto kind = platform::entry_kind(kept); kind && *kind == platform::EntryKind::Regular) {
     return kept_engine_openings(engine, variant, kept);
   }
   remove_kept_engine_openings(dir);
   platform::remove_stale_leftovers(dir, kGenfensSpoolPrefix, std::filesystem::file_type::regular);
   const std::filesystem::path spool =
       dir / fmt::format("{}{}", kGenfensSpoolPrefix, platform::current_process_id());
+  std::error_code ec;
   std::filesystem::remove(spool, ec);
   return spooled_engine_openings(engine, request.count, seed, request.book, variant, spool, kept);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <system_error>
 
+#include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
 
 namespace vantorelle {
@@ -145,8 +146,8 @@ bool spsa_state_matches(const SpsaState& state, std::string_view fingerprint,
 Result<void> save_spsa_state(const std::filesystem::path& path, const SpsaState& state) {
   const std::string text = render_spsa_state(state);
   if (auto checked = check_reads_back(state, text); !checked) return checked;
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+  if (auto kind = platform::entry_kind(path); kind && *kind == platform::EntryKind::Regular) {
+    std::error_code ec;
     // The backup is a second name of the previous state; the state itself is replaced by one
     // rename below, so no moment passes without a complete state under its own name.
     const std::filesystem::path backup = sibling(path, "json.bak");
