@@ -132,9 +132,10 @@ struct RecordKeys<EngineConfig> {
            .when_absent = "0"}),
       key<&EngineConfig::overhead, read_u64>(
           "overhead",
-          {.meaning =
-               "time overhead in milliseconds; kept with the engine, nothing in a run acts on it",
-           .when_absent = "0"}),
+          {.meaning = "milliseconds taken off the time the engine is told it has: its own "
+                      "remaining time, or `st` (a CECP engine is sent `st` as written)",
+           .when_absent = "0"})
+          .no_effect_when(key_effects::overhead),
       key<&EngineConfig::book, read_path>(
           "book",
           {.meaning = "a Polyglot opening book this engine plays from", .when_absent = "no book"}),
@@ -148,7 +149,8 @@ struct RecordKeys<EngineConfig> {
           .run_only(),
       key<&EngineConfig::trust, read_bool>(
           "trust",
-          {.meaning = "kept with the engine; nothing in a run acts on it", .when_absent = "false"}),
+          {.meaning = "kept with the engine; nothing in a run acts on it", .when_absent = "false"})
+          .no_effect_when(key_effects::kept_only),
       key<&EngineConfig::start_timeout, read_u64>(
           "start-timeout",
           {.meaning = "milliseconds allowed for the start-up handshake", .when_absent = "10000"})

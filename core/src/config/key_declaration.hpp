@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "config/table_reader.hpp"
 #include "util/member_traits.hpp"
@@ -50,8 +51,24 @@ struct KeyPlace {
   std::optional<size_t> engine{};
 };
 
-// Nothing when the key takes effect where it stands; otherwise why not, and the remedy.
-using NoEffectCheck = std::optional<NoEffect> (*)(const KeyPlace& place);
+// What a set key does where it stands: nothing to say when it takes effect; otherwise why not and
+// the remedy, once, or for a key of `[each]` once for each engine that takes it in vain.
+class KeyEffect {
+ public:
+  KeyEffect() = default;
+  KeyEffect(std::nullopt_t /*takes effect*/) {}  // NOLINT: `return std::nullopt;` reads best
+  KeyEffect(NoEffect none) { findings_.push_back(std::move(none)); }  // NOLINT: as above
+
+  void add(NoEffect none) { findings_.push_back(std::move(none)); }
+  // True when the key takes no effect somewhere.
+  explicit operator bool() const { return !findings_.empty(); }
+  const std::vector<NoEffect>& findings() const { return findings_; }
+
+ private:
+  std::vector<NoEffect> findings_;
+};
+
+using NoEffectCheck = KeyEffect (*)(const KeyPlace& place);
 
 // Why a key's value is refused on its own, and what to write instead.
 struct Refusal {

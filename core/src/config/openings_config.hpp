@@ -48,7 +48,8 @@ struct RecordKeys<OpeningsConfig> {
                "use the openings in file order, or shuffled once with the tournament's seed"}),
       key<&OpeningsConfig::plies, read_u32>(
           "plies", {.meaning = "plies of each PGN game that form the opening; for a Polyglot book, "
-                               "the length of the walk (0: 12)"}),
+                               "the length of the walk (0: 12)"})
+          .no_effect_when(key_effects::openings_plies),
       key<&OpeningsConfig::start, read_usize>(
           "start", {.meaning = "the 1-based position of the first opening used (0 acts as 1)"}),
       key<&OpeningsConfig::policy, read_enum<AdvancePolicy>>(
@@ -66,5 +67,9 @@ template <>
 inline const RecordDescriptor<OpeningsConfig>& descriptor_of<OpeningsConfig>() {
   return keyed_descriptor<OpeningsConfig>();
 }
+
+// How the `openings` table's `file` is read: its `format`, else by the file's extension (epd and
+// fen EPD/FEN, bin Polyglot, anything else PGN).
+BookFormat opening_file_format(const OpeningsConfig& config, const std::filesystem::path& file);
 
 }  // namespace vantorelle

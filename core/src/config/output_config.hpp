@@ -60,7 +60,9 @@ struct RecordKeys<OutputConfig> {
            .when_absent = "10"}),
       key<&OutputConfig::outcome_interval, read_u32>(
           "outcome-interval",
-          {.meaning = "read, kept and written back; nothing in a run acts on it"}),
+          {.meaning = "games between two further score blocks or standings on the console, "
+                      "beside those of `rating-interval`; 0: none",
+           .when_absent = "none"}),
       key<&OutputConfig::quiet, read_bool>(
           "quiet", {.meaning = "leave out the console line that announces each started game"}),
       key<&OutputConfig::debug, read_bool>(

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/key_declaration.hpp"
+#include "config/key_effects.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -32,7 +33,8 @@ struct RecordKeys<TbConfig> {
       key<&TbConfig::pieces, read_u32>("pieces",
                                        {.meaning = "the most pieces (kings included) for which a "
                                                    "game is adjudicated by the tables, at most 7",
-                                        .when_absent = "6"}));
+                                        .when_absent = "6"})
+          .no_effect_when(key_effects::tb_pieces));
 };
 
 template <>

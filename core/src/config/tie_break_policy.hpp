@@ -30,7 +30,8 @@ struct RecordKeys<TieBreakPolicy> {
   static constexpr auto kList = std::make_tuple(
       key<&TieBreakPolicy::mode, read_tie_break_mode>(
           "mode", {.meaning = "\"ordered\": the criteria separate players level on points; "
-                              "\"shared\": they stay level"}),
+                              "\"shared\": they stay level"})
+          .no_effect_when(key_effects::tie_break_mode),
       key<&TieBreakPolicy::criteria, read_sequence<read_enum<TieBreakCriterion>>>(
           "criteria", {.meaning = "tie-break criteria, highest priority first"})
           .no_effect_when(key_effects::tie_break_criteria));

@@ -144,7 +144,8 @@ struct RecordKeys<TournamentConfig> {
                                 "gauntlet pits the first `seeds` engines against the rest"}),
       key<&C::pairing_system, read_enum<SwissPairingSystem>>(
           "pairing-system",
-          {.meaning = "how a Swiss is paired: the legacy score-group system or FIDE Dutch"}),
+          {.meaning = "how a Swiss is paired: the legacy score-group system or FIDE Dutch"})
+          .no_effect_when(key_effects::pairing_system),
       key<&C::dutch_backend, read_enum<DutchPairingBackend>>(
           "dutch-backend",
           {.meaning = "who pairs FIDE Dutch rounds: the outside bbpPairings program "
@@ -234,7 +235,8 @@ struct RecordKeys<TournamentConfig> {
                       "placed in their order before the others are drawn (0: all drawn)",
            .peers = "a translated cutechess-cli knockout without `-seeds` sets 0"})
           .no_effect_when(key_effects::seeds),
-      key<&C::swiss_bye, read_f64>("swiss-bye", {.meaning = "the points a Swiss bye is worth"}),
+      key<&C::swiss_bye, read_f64>("swiss-bye", {.meaning = "the points a Swiss bye is worth"})
+          .no_effect_when(key_effects::swiss_bye),
       key<&C::tie_breaks, read_table<TieBreakPolicy>>(
           "tie-breaks",
           {.meaning = "how players level on points are ordered (the `[tie-breaks]` table)",
