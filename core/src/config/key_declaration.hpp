@@ -156,10 +156,12 @@ struct Key {
     using Rules = typename detail::MemberOf<decltype(GameMember)>::Record;
     using GameType = typename detail::MemberOf<decltype(GameMember)>::Type;
     Key<Member, Read, GameMember> out{name, presence, doc, scope, no_effect, fallback, refusal};
-    if constexpr (!std::is_same_v<GameType, Type>) {
-      static_assert(std::is_same_v<std::optional<GameType>, Type>);
-      out.fallback = Rules{}.*GameMember;
-    }
+    constexpr bool kSameType = std::is_same_v<GameType, Type>;
+    constexpr bool kOptionalOfIt = std::is_same_v<std::optional<GameType>, Type>;
+    static_assert(kSameType || kOptionalOfIt,
+                  "given_to_games<&GameRules::m>: `m` must hold the key's type, or the value of "
+                  "the key's std::optional; give the GameRules member that type");
+    if constexpr (kOptionalOfIt) out.fallback = Rules{}.*GameMember;
     return out;
   }
 };
@@ -175,7 +177,9 @@ constexpr Key<Member, Read> key(std::string_view name, FieldDoc doc = {}) {
 
 template <auto Member, auto Read>
 constexpr Key<Member, Read> required_key(std::string_view name, FieldDoc doc = {}) {
-  static_assert(!detail::kIsOptional<typename Key<Member, Read>::Type>);
+  static_assert(!detail::kIsOptional<typename Key<Member, Read>::Type>,
+                "a required key is read into a plain member: drop the std::optional, or declare "
+                "the key with key<>() to have it optional");
   return {.name = name, .presence = Presence::Required, .doc = doc};
 }
 
@@ -225,7 +229,9 @@ constexpr const auto& declaration_of() {
   using List = std::decay_t<decltype(RecordKeys<Record>::kList)>;
   constexpr size_t kCount = std::tuple_size_v<List>;
   constexpr size_t kIndex = detail::key_index<Member, List>(std::make_index_sequence<kCount>{});
-  static_assert(kIndex < kCount, "no key of the record is read into this member");
+  static_assert(kIndex < kCount,
+                "no key of the record is read into this member: declare one in "
+                "RecordKeys<Record>::kList");
   return std::get<kIndex>(RecordKeys<Record>::kList);
 }
 
@@ -233,8 +239,12 @@ constexpr const auto& declaration_of() {
 template <auto Member>
 constexpr auto effective(const typename detail::MemberOf<decltype(Member)>::Record& record) {
   constexpr auto kFallback = declaration_of<Member>().fallback;
-  static_assert(!std::is_same_v<std::decay_t<decltype(kFallback)>, std::monostate>);
-  static_assert(kFallback.has_value(), "the key declares no value for its absence");
+  static_assert(!std::is_same_v<std::decay_t<decltype(kFallback)>, std::monostate>,
+                "effective<> needs a value known at compile time: read the member's optional "
+                "yourself");
+  static_assert(kFallback.has_value(),
+                "the key declares no value for its absence: add .absent_means(v) (or "
+                ".given_to_games<>()) to its declaration");
   return (record.*Member).value_or(*kFallback);
 }
 
