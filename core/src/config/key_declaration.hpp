@@ -1,4 +1,4 @@
-// A key of the tournament specification, declared once beside its record's members.
+// A key of the tournament specification, declared once in the keys header beside its record.
 //
 // A declaration holds everything the program knows about one key: its name, the member it is read
 // into and the reader, whether it is required, its documentation, whether it only changes how a
@@ -6,7 +6,8 @@
 // each game is given its value, the condition under which a key that is set takes no effect, and
 // the values it refuses whatever else the specification says.
 // Each record of the specification lists its declarations, in the order of its members, as
-// `RecordKeys<Record>::kList`, a tuple of typed declarations; the reader's field rows, the writers,
+// `RecordKeys<Record>::kList`, a tuple of typed declarations, in the record's keys header beside it
+// (`config/engine_keys.hpp` for `config/engine_config.hpp`); the reader's field rows, the writers,
 // the key reference, the `[each]` overlay, resume's terms, validation's refusals of single values
 // and the preflight's warnings all walk that one list.
 #pragma once

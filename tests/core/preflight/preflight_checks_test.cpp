@@ -14,7 +14,7 @@
 #include "config/key_declaration.hpp"
 #include "config/key_effects.hpp"
 #include "config/loader.hpp"
-#include "config/tournament_config.hpp"
+#include "config/tournament_keys.hpp"
 #include "platform/process.hpp"
 #include "preflight/preflight.hpp"
 #include "preflight/preflight_executables.hpp"
@@ -817,8 +817,7 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
       {"swiss-bye", "swiss-bye", "format = \"round-robin\"\nswiss-bye = 0.5\n" + three, true},
       {"tie-breaks.mode", "tie-breaks.mode",
        "format = \"round-robin\"\n" + three + "[tie-breaks]\nmode = \"shared\"\n", false},
-      {"tie-breaks.mode", "tie-breaks.mode", kEngines + "[tie-breaks]\nmode = \"shared\"\n",
-       true},
+      {"tie-breaks.mode", "tie-breaks.mode", kEngines + "[tie-breaks]\nmode = \"shared\"\n", true},
       {"tie-breaks.criteria", "tie-breaks.criteria",
        "format = \"round-robin\"\n" + three + "[tie-breaks]\ncriteria = [\"wins\"]\n", false},
       {"tie-breaks.criteria", "tie-breaks.criteria",
@@ -911,8 +910,8 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
        engines("", "tc = \"10+0.1\"\noverhead = 5", "st = 1\ntimemargin = 9"), false},
       {"engine.overhead", "each.overhead",
        engines("overhead = 5\nst = 1\ntimemargin = 9", cecp, ""), false},
-      {"engine.overhead", "engine[0].overhead",
-       engines("", "depth = 3\noverhead = 5", "depth = 3"), true},
+      {"engine.overhead", "engine[0].overhead", engines("", "depth = 3\noverhead = 5", "depth = 3"),
+       true},
       {"engine.overhead", "engine[1].overhead",
        engines("st = 1\ntimemargin = 9", "", cecp + "\noverhead = 5"), true},
       {"engine.overhead", "each.overhead",
@@ -942,8 +941,7 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
     ASSERT_EQ(said, c.warns ? 1 : 0) << warnings;
     tried.emplace(c.key, c.warns);
     if (!c.warns) continue;
-    const PreflightIssue& warning =
-        *std::ranges::find(report.warnings, c.field, field_text);
+    const PreflightIssue& warning = *std::ranges::find(report.warnings, c.field, field_text);
     EXPECT_EQ(warning.severity, IssueSeverity::Warning);
     EXPECT_FALSE(warning.remediation.empty());
   }
@@ -1047,8 +1045,8 @@ TEST_F(PreflightTest, NodesOfEachIsWarnedForEveryCecpEngineThatTakesIt) {
 
 // A resign bound of 0 counts a level evaluation as losing, under every resign rule.
 TEST_F(PreflightTest, ResignScoreOfZeroIsSaidToLoseLevelGames) {
-  for (const std::string rule : {"", "resign-rule = \"cutechess\"\n",
-                                 "resign-rule = \"fastchess\"\n"}) {
+  for (const std::string rule :
+       {"", "resign-rule = \"cutechess\"\n", "resign-rule = \"fastchess\"\n"}) {
     for (const std::string twosided : {"", "twosided = true\n"}) {
       const std::string toml =
           rule + kEngines + "[resign]\nmovecount = 1\nscore = 0\n" + twosided + output("");
