@@ -58,6 +58,21 @@ struct EngineConfig {
   friend bool operator==(const EngineConfig&, const EngineConfig&) = default;
 };
 
+// What the keys of an entry left out stand for, where the engine's profile needs a value: the key
+// declarations show them in the key reference, and EngineProfile starts from them.
+struct EntryDefaults {
+  static constexpr Proto kProto = Proto::Uci;
+  static constexpr RestartMode kRestart = RestartMode::Auto;
+  static constexpr uint64_t kTimemarginMs = 0;
+  static constexpr uint64_t kOverheadMs = 0;
+  static constexpr uint32_t kBookDepth = 10;  // plies
+  static constexpr bool kPonder = false;
+  static constexpr bool kWhitepov = false;
+  static constexpr bool kTrust = false;
+  static constexpr uint64_t kStartTimeoutMs = 10000;
+  static constexpr uint64_t kStallTimeoutMs = 10000;
+};
+
 // Boolean, then an integer within the signed 64-bit range, then a string; anything else fails.
 ReadResult<OptionValue> read_option_value(const toml::Value& value);
 

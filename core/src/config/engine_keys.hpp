@@ -39,8 +39,8 @@ struct RecordKeys<EngineConfig> {
           .run_only(),
       key<&EngineConfig::proto, read_enum<Proto>>(
           "proto", {.meaning = "the protocol the engine speaks: UCI or CECP (xboard)",
-                    .when_absent = "\"uci\"",
-                    .peers = "cutechess-cli `proto=xboard` is `\"cecp\"` here"}),
+                    .peers = "cutechess-cli `proto=xboard` is `\"cecp\"` here"})
+          .absent_means(EntryDefaults::kProto),
       key<&EngineConfig::tc, read_string>(
           "tc", {.meaning = "time control: sessions joined by \":\", each "
                             "\"[moves/]seconds[+increment]\"; \"inf\" for none",
@@ -59,9 +59,9 @@ struct RecordKeys<EngineConfig> {
       key<&EngineConfig::nodes, read_u64>("nodes", {.meaning = "node limit of each search"})
           .no_effect_when(key_effects::nodes)
           .refuse_when(key_refusals::nodes),
-      key<&EngineConfig::ponder, read_bool>(
-          "ponder",
-          {.meaning = "the engine thinks on the opponent's time", .when_absent = "false"}),
+      key<&EngineConfig::ponder, read_bool>("ponder",
+                                            {.meaning = "the engine thinks on the opponent's time"})
+          .absent_means(EntryDefaults::kPonder),
       key<&EngineConfig::option, read_map<read_option_value>>(
           "option",
           {.meaning = "engine options (booleans, integers or strings), sent after the "
@@ -73,43 +73,43 @@ struct RecordKeys<EngineConfig> {
           {.meaning =
                "lines written to the engine as soon as it starts, before the protocol greeting"}),
       key<&EngineConfig::restart, read_enum<RestartMode>>(
-          "restart", {.meaning = "whether the engine process is restarted between games",
-                      .when_absent = "\"auto\""})
+          "restart", {.meaning = "whether the engine process is restarted between games"})
+          .absent_means(EntryDefaults::kRestart)
           .run_only(),
       key<&EngineConfig::timemargin, read_u64>(
           "timemargin",
-          {.meaning = "milliseconds an engine may overrun its clock before it loses on time",
-           .when_absent = "0"}),
+          {.meaning = "milliseconds an engine may overrun its clock before it loses on time"})
+          .absent_means(EntryDefaults::kTimemarginMs),
       key<&EngineConfig::overhead, read_u64>(
           "overhead",
           {.meaning = "milliseconds taken off the time the engine is told it has: its own "
-                      "remaining time, or `st` (a CECP engine is sent `st` as written)",
-           .when_absent = "0"})
+                      "remaining time, or `st` (a CECP engine is sent `st` as written)"})
+          .absent_means(EntryDefaults::kOverheadMs)
           .no_effect_when(key_effects::overhead),
       key<&EngineConfig::book, read_path>(
           "book",
           {.meaning = "a Polyglot opening book this engine plays from", .when_absent = "no book"}),
       key<&EngineConfig::book_depth, read_u32>(
-          "book-depth",
-          {.meaning = "how many moves of each game `book` may play", .when_absent = "10"})
+          "book-depth", {.meaning = "how many moves of each game `book` may play"})
+          .absent_means(EntryDefaults::kBookDepth)
           .no_effect_when(key_effects::book_depth),
       key<&EngineConfig::whitepov, read_bool>(
-          "whitepov", {.meaning = "the engine reports scores from White's point of view",
-                       .when_absent = "false"})
+          "whitepov", {.meaning = "the engine reports scores from White's point of view"})
+          .absent_means(EntryDefaults::kWhitepov)
           .run_only(),
       key<&EngineConfig::trust, read_bool>(
-          "trust",
-          {.meaning = "kept with the engine; nothing in a run acts on it", .when_absent = "false"})
+          "trust", {.meaning = "kept with the engine; nothing in a run acts on it"})
+          .absent_means(EntryDefaults::kTrust)
           .no_effect_when(key_effects::kept_only),
       key<&EngineConfig::start_timeout, read_u64>(
-          "start-timeout",
-          {.meaning = "milliseconds allowed for the start-up handshake", .when_absent = "10000"})
+          "start-timeout", {.meaning = "milliseconds allowed for the start-up handshake"})
+          .absent_means(EntryDefaults::kStartTimeoutMs)
           .run_only()
           .refuse_when(key_refusals::start_timeout),
       key<&EngineConfig::stall_timeout, read_u64>(
           "stall-timeout", {.meaning = "milliseconds of grace after a search's time budget before "
-                                       "the engine counts as stalled, at least 1",
-                            .when_absent = "10000"})
+                                       "the engine counts as stalled, at least 1"})
+          .absent_means(EntryDefaults::kStallTimeoutMs)
           .run_only()
           .refuse_when(key_refusals::stall_timeout),
       key<&EngineConfig::resource_threads, read_u32>(

@@ -41,7 +41,8 @@ using ReadStatus = std::expected<void, toml::ParseError>;
 // empty.
 struct FieldDoc {
   std::string_view meaning{};  // one line
-  // What leaving the key out stands for, when a consumer rather than the record supplies it.
+  // What leaving the key out stands for, when a consumer rather than the record supplies it; for a
+  // key that declares the value it stands for, the words said after that value.
   std::string_view when_absent{};
   // How the same word differs in a cutechess-cli or fastchess command line, when it does.
   std::string_view peers{};

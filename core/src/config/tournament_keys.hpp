@@ -197,7 +197,7 @@ struct RecordKeys<TournamentConfig> {
           "variant-policy",
           {.meaning = "with a Chess960 or DFRC variant and no `[openings]`: when the next start "
                       "position is taken (the words of `openings.policy`)",
-           .when_absent = "\"default\", as `openings.policy` reads it",
+           .when_absent = ", as `openings.policy` reads it",
            .peers = "a translated cutechess-cli line without `-repeat` sets `\"game\"`"})
           .absent_means(AdvancePolicy::Default)
           .no_effect_when(key_effects::variant_policy),
@@ -227,7 +227,7 @@ struct RecordKeys<TournamentConfig> {
       key<&C::maxmoves_count, read_enum<MaxMovesCount>>(
           "maxmoves-count",
           {.meaning = "what `maxmoves` counts",
-           .when_absent = "\"fullmove-number\": the full-move number of the position",
+           .when_absent = ": the full-move number of the position",
            .peers = "a translated cutechess-cli line sets `\"game-plies\"`, a fastchess line "
                     "`\"engine-plies\"`; `maxmoves` alone counts the full-move number, so a game "
                     "from a book position ends sooner"})
