@@ -221,6 +221,30 @@ constexpr size_t key_index(std::index_sequence<I...> /*positions*/) {
   return found;
 }
 
+// Converts to any type, so that a record that can be initialized from N of them has N members at
+// least (every member of a record of the specification has an initializer).
+struct AnyMember {
+  template <typename T>
+  operator T() const;  // NOLINT: asked only in unevaluated operands, never defined
+};
+
+template <typename Record, size_t... I>
+constexpr bool initializable_from(std::index_sequence<I...> /*members*/) {
+  return requires {
+    Record{(void(I), AnyMember{})...};
+  };
+}
+
+// How many members the aggregate `Record` has.
+template <typename Record, size_t Counted = 0>
+constexpr size_t member_count() {
+  if constexpr (initializable_from<Record>(std::make_index_sequence<Counted + 1>{})) {
+    return member_count<Record, Counted + 1>();
+  } else {
+    return Counted;
+  }
+}
+
 }  // namespace detail
 
 // The declaration of the key read into `Member`.
@@ -249,9 +273,15 @@ constexpr auto effective(const typename detail::MemberOf<decltype(Member)>::Reco
   return (record.*Member).value_or(*kFallback);
 }
 
-// The reading descriptor of a record, made of its declarations' rows.
+// The reading descriptor of a record, made of its declarations' rows. A member without a
+// declaration would be left out of reading, writing, the overlay and resume alike: it does not
+// compile.
 template <ModelRecord Record>
 const RecordDescriptor<Record>& keyed_descriptor() {
+  static_assert(detail::member_count<Record>() ==
+                    std::tuple_size_v<std::decay_t<decltype(RecordKeys<Record>::kList)>>,
+                "every member of the record needs a key: declare one for each in "
+                "RecordKeys<Record>::kList, in member order");
   static constexpr auto kRows = std::apply(
       [](const auto&... declared) {
         return std::array<FieldSpec<Record>, sizeof...(declared)>{declared.row()...};
