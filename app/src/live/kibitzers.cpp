@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/uci.hpp"
+#include "game_loop/search_request.hpp"
 #include "live/burst_receiver.hpp"
 
 namespace vantorelle {
@@ -95,10 +96,8 @@ class Kibitzers {
     if (slot.dropped) return std::nullopt;
     if (!slot.engine && !start(slot, game.position.variant)) return std::nullopt;
     const EngineProfile& profile = slot.profile;
-    SearchLimits limits;
+    SearchLimits limits = entry_limits(profile);
     limits.movetime = profile.tc.move_time_ms();
-    limits.nodes = profile.nodes;
-    limits.depth = profile.depth;
     const SearchBudget budget{profile.tc.move_time_ms(), profile.stall_timeout_ms};
     SearchOutcome outcome = slot.engine->search(game.position, limits, budget);
     if (!outcome) {

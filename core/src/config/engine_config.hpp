@@ -13,11 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "config/enum_reader.hpp"
 #include "config/enums.hpp"
-#include "config/key_declaration.hpp"
-#include "config/key_effects.hpp"
-#include "config/key_refusals.hpp"
+#include "config/table_reader.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -61,122 +58,25 @@ struct EngineConfig {
   friend bool operator==(const EngineConfig&, const EngineConfig&) = default;
 };
 
+// What the keys of an entry left out stand for, where the engine's profile needs a value: the key
+// declarations show them in the key reference, and EngineProfile starts from them.
+struct EntryDefaults {
+  static constexpr Proto kProto = Proto::Uci;
+  static constexpr RestartMode kRestart = RestartMode::Auto;
+  static constexpr uint64_t kTimemarginMs = 0;
+  static constexpr uint64_t kOverheadMs = 0;
+  static constexpr uint32_t kBookDepth = 10;  // plies
+  static constexpr bool kPonder = false;
+  static constexpr bool kWhitepov = false;
+  static constexpr bool kTrust = false;
+  static constexpr uint64_t kStartTimeoutMs = 10000;
+  static constexpr uint64_t kStallTimeoutMs = 10000;
+};
+
 // Boolean, then an integer within the signed 64-bit range, then a string; anything else fails.
 ReadResult<OptionValue> read_option_value(const toml::Value& value);
 
 template <>
-struct RecordKeys<EngineConfig> {
-  static constexpr std::string_view kTypeName = "EngineConfig";
-  static constexpr auto kList = std::make_tuple(
-      // Resume compares the list of engines on its own, with its own message.
-      key<&EngineConfig::name, read_string>(
-          "name",
-          {.meaning = "the engine's display name; a name used twice gets \"#2\", \"#3\" added",
-           .when_absent = "the file name of `cmd` without its extension"})
-          .run_only(),
-      key<&EngineConfig::cmd, read_string>(
-          "cmd", {.meaning = "the command that starts the engine: a program path, or a name looked "
-                             "up in PATH"}),
-      key<&EngineConfig::dir, read_path>("dir",
-                                         {.meaning = "the working directory of the engine process",
-                                          .when_absent = "the directory of `cmd` when it has one"})
-          .run_only(),
-      key<&EngineConfig::args, read_sequence<read_string>>(
-          "args", {.meaning = "command-line arguments, in the written order"}),
-      key<&EngineConfig::env, read_map<read_string>>(
-          "env",
-          {.meaning = "environment variables set for the engine process (a table of strings)"})
-          .run_only(),
-      key<&EngineConfig::proto, read_enum<Proto>>(
-          "proto", {.meaning = "the protocol the engine speaks: UCI or CECP (xboard)",
-                    .when_absent = "\"uci\"",
-                    .peers = "cutechess-cli `proto=xboard` is `\"cecp\"` here"}),
-      key<&EngineConfig::tc, read_string>(
-          "tc", {.meaning = "time control: sessions joined by \":\", each "
-                            "\"[moves/]seconds[+increment]\"; \"inf\" for none",
-                 .peers = "\":\" separates sessions here, it is not minutes:seconds: write one "
-                          "minute plus one second as \"60+1\", not \"1:00+1\""}),
-      key<&EngineConfig::st, read_f64>(
-          "st", {.meaning = "a fixed time per move, in seconds (instead of `tc`)"}),
-      key<&EngineConfig::delay, read_u64>(
-          "delay", {.meaning = "simple delay of a `tc` session control, in milliseconds"}),
-      key<&EngineConfig::bronstein, read_u64>(
-          "bronstein", {.meaning = "Bronstein delay of a `tc` session control, in milliseconds"}),
-      key<&EngineConfig::hourglass, read_bool>(
-          "hourglass", {.meaning = "hourglass clock: the time a side uses goes to its opponent"}),
-      key<&EngineConfig::depth, read_u32>("depth", {.meaning = "depth limit of each search"})
-          .refuse_when(key_refusals::depth),
-      key<&EngineConfig::nodes, read_u64>("nodes", {.meaning = "node limit of each search"})
-          .no_effect_when(key_effects::nodes)
-          .refuse_when(key_refusals::nodes),
-      key<&EngineConfig::ponder, read_bool>(
-          "ponder",
-          {.meaning = "the engine thinks on the opponent's time", .when_absent = "false"}),
-      key<&EngineConfig::option, read_map<read_option_value>>(
-          "option",
-          {.meaning = "engine options (booleans, integers or strings), sent after the "
-                      "handshake in name order",
-           .peers = "a table here (`option.Hash = 64`); cutechess-cli and fastchess write "
-                    "`option.Hash=64` on the line"}),
-      key<&EngineConfig::init, read_sequence<read_string>>(
-          "init",
-          {.meaning =
-               "lines written to the engine as soon as it starts, before the protocol greeting"}),
-      key<&EngineConfig::restart, read_enum<RestartMode>>(
-          "restart", {.meaning = "whether the engine process is restarted between games",
-                      .when_absent = "\"auto\""})
-          .run_only(),
-      key<&EngineConfig::timemargin, read_u64>(
-          "timemargin",
-          {.meaning = "milliseconds an engine may overrun its clock before it loses on time",
-           .when_absent = "0"}),
-      key<&EngineConfig::overhead, read_u64>(
-          "overhead",
-          {.meaning =
-               "time overhead in milliseconds; kept with the engine, nothing in a run acts on it",
-           .when_absent = "0"}),
-      key<&EngineConfig::book, read_path>(
-          "book",
-          {.meaning = "a Polyglot opening book this engine plays from", .when_absent = "no book"}),
-      key<&EngineConfig::book_depth, read_u32>(
-          "book-depth",
-          {.meaning = "how many moves of each game `book` may play", .when_absent = "10"})
-          .no_effect_when(key_effects::book_depth),
-      key<&EngineConfig::whitepov, read_bool>(
-          "whitepov", {.meaning = "the engine reports scores from White's point of view",
-                       .when_absent = "false"})
-          .run_only(),
-      key<&EngineConfig::trust, read_bool>(
-          "trust",
-          {.meaning = "kept with the engine; nothing in a run acts on it", .when_absent = "false"}),
-      key<&EngineConfig::start_timeout, read_u64>(
-          "start-timeout",
-          {.meaning = "milliseconds allowed for the start-up handshake", .when_absent = "10000"})
-          .run_only()
-          .refuse_when(key_refusals::start_timeout),
-      key<&EngineConfig::stall_timeout, read_u64>(
-          "stall-timeout", {.meaning = "milliseconds of grace after a search's time budget before "
-                                       "the engine counts as stalled, at least 1",
-                            .when_absent = "10000"})
-          .run_only()
-          .refuse_when(key_refusals::stall_timeout),
-      key<&EngineConfig::resource_threads, read_u32>(
-          "resource-threads", {.meaning = "search threads the engine uses, at least 1",
-                               .when_absent = "the `Threads` option, else 1"})
-          .run_only(),
-      key<&EngineConfig::resource_memory_mb, read_u64>(
-          "resource-memory-mb", {.meaning = "memory the engine uses, in MiB, at least 1",
-                                 .when_absent = "the `Hash` option plus 64, else unknown"})
-          .run_only(),
-      key<&EngineConfig::priority, read_enum<ProcessPriority>>(
-          "priority",
-          {.meaning = "process priority of the engine", .when_absent = "`resources.priority`"})
-          .run_only());
-};
-
-template <>
-inline const RecordDescriptor<EngineConfig>& descriptor_of<EngineConfig>() {
-  return keyed_descriptor<EngineConfig>();
-}
+const RecordDescriptor<EngineConfig>& descriptor_of<EngineConfig>();
 
 }  // namespace vantorelle

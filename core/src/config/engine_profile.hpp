@@ -30,21 +30,23 @@ struct EngineProfile {
   std::map<std::string, std::string> env{};
   std::map<std::string, OptionValue> options{};  // sent in ascending byte order of the names
   std::vector<std::string> init{};               // written before the protocol greeting
-  Proto proto = Proto::Uci;
+  Proto proto = EntryDefaults::kProto;
   TimeControl tc = TimeControl::unlimited();
   std::optional<uint32_t> depth{};
   std::optional<uint64_t> nodes{};
-  uint64_t timemargin_ms = 0;  // added to the search budget while a move is awaited
-  uint64_t overhead_ms = 0;
+  uint64_t timemargin_ms =
+      EntryDefaults::kTimemarginMs;  // added to the search budget while a move is awaited
+  uint64_t overhead_ms = EntryDefaults::kOverheadMs;
   std::optional<std::filesystem::path> book{};
-  uint32_t book_depth = 10;  // plies
-  bool ponder = false;
-  bool whitepov = false;
+  uint32_t book_depth = EntryDefaults::kBookDepth;  // plies
+  bool ponder = EntryDefaults::kPonder;
+  bool whitepov = EntryDefaults::kWhitepov;
   ScoreLine score_line = ScoreLine::Last;  // the tournament's `score-line`
-  bool trust = false;
-  uint64_t start_timeout_ms = 10000;  // bounds the protocol handshake
-  uint64_t stall_timeout_ms = 10000;  // grace after a search budget is spent
-  RestartMode restart = RestartMode::Auto;
+  bool trust = EntryDefaults::kTrust;
+  uint64_t start_timeout_ms = EntryDefaults::kStartTimeoutMs;  // bounds the protocol handshake
+  uint64_t stall_timeout_ms =
+      EntryDefaults::kStallTimeoutMs;  // grace after a search budget is spent
+  RestartMode restart = EntryDefaults::kRestart;
   ProcessPriority priority = ProcessPriority::Normal;
   uint32_t threads = 1;
   std::optional<uint64_t> memory_mb{};

@@ -7,6 +7,7 @@ namespace {
 
 template <typename E, size_t N>
 std::string_view name_at(const std::array<std::string_view, N>& names, E value) {
+  static_assert(N == enumerator_count<E>(), "one debug name per enumerator, in their order");
   return names[static_cast<size_t>(value)];
 }
 
@@ -21,23 +22,23 @@ std::expected<size_t, std::string> spelling_index(std::string_view text,
 }
 
 std::string_view debug_name(VariantKind value) {
-  static constexpr std::array<std::string_view, 3> kNames = {"Standard", "Chess960", "Dfrc"};
+  static constexpr auto kNames = std::to_array<std::string_view>({"Standard", "Chess960", "Dfrc"});
   return name_at(kNames, value);
 }
 
 std::string_view debug_name(BookOrder value) {
-  static constexpr std::array<std::string_view, 2> kNames = {"Sequential", "Random"};
+  static constexpr auto kNames = std::to_array<std::string_view>({"Sequential", "Random"});
   return name_at(kNames, value);
 }
 
 std::string_view debug_name(AffinityMode value) {
-  static constexpr std::array<std::string_view, 3> kNames = {"Off", "Compact", "Spread"};
+  static constexpr auto kNames = std::to_array<std::string_view>({"Off", "Compact", "Spread"});
   return name_at(kNames, value);
 }
 
 std::string_view debug_name(ProcessPriority value) {
-  static constexpr std::array<std::string_view, 5> kNames = {"Idle", "BelowNormal", "Normal",
-                                                             "AboveNormal", "High"};
+  static constexpr auto kNames =
+      std::to_array<std::string_view>({"Idle", "BelowNormal", "Normal", "AboveNormal", "High"});
   return name_at(kNames, value);
 }
 

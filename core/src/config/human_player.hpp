@@ -8,9 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "config/enum_reader.hpp"
 #include "config/enums.hpp"
-#include "config/key_declaration.hpp"
+#include "config/table_reader.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -28,28 +27,7 @@ struct HumanPlayerConfig {
 };
 
 template <>
-struct RecordKeys<HumanPlayerConfig> {
-  static constexpr std::string_view kTypeName = "HumanPlayerConfig";
-  static constexpr auto kList = std::make_tuple(
-      required_key<&HumanPlayerConfig::id, read_string>(
-          "id", {.meaning = "a stable identifier of the player, unique in the tournament"}),
-      required_key<&HumanPlayerConfig::name, read_string>("name", {.meaning = "the player's name"}),
-      key<&HumanPlayerConfig::rating, read_u32>("rating",
-                                                {.meaning = "the player's rating (0: unrated)"}),
-      key<&HumanPlayerConfig::title, read_enum<PlayerTitle>>(
-          "title", {.meaning = "the player's FIDE title", .when_absent = "untitled"}),
-      key<&HumanPlayerConfig::federation, read_string>("federation",
-                                                       {.meaning = "three-letter federation code"}),
-      key<&HumanPlayerConfig::fide_id, read_u64>(
-          "fide-id", {.meaning = "the player's FIDE id, unique in the tournament"}),
-      key<&HumanPlayerConfig::birth_date, read_string>(
-          "birth-date", {.meaning = "birth date as text, kept as written"}));
-};
-
-template <>
-inline const RecordDescriptor<HumanPlayerConfig>& descriptor_of<HumanPlayerConfig>() {
-  return keyed_descriptor<HumanPlayerConfig>();
-}
+const RecordDescriptor<HumanPlayerConfig>& descriptor_of<HumanPlayerConfig>();
 
 // Whether `a` is seeded before `b`: higher rating first; then by title, GM, IM, WGM, FM, WIM, CM,
 // WFM, WCM, untitled players last; then by the names in full Unicode lower case, byte by byte;

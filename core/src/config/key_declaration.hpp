@@ -1,4 +1,4 @@
-// A key of the tournament specification, declared once beside its record's members.
+// A key of the tournament specification, declared once in the keys header beside its record.
 //
 // A declaration holds everything the program knows about one key: its name, the member it is read
 // into and the reader, whether it is required, its documentation, whether it only changes how a
@@ -6,7 +6,8 @@
 // each game is given its value, the condition under which a key that is set takes no effect, and
 // the values it refuses whatever else the specification says.
 // Each record of the specification lists its declarations, in the order of its members, as
-// `RecordKeys<Record>::kList`, a tuple of typed declarations; the reader's field rows, the writers,
+// `RecordKeys<Record>::kList`, a tuple of typed declarations, in the record's keys header beside it
+// (`config/engine_keys.hpp` for `config/engine_config.hpp`); the reader's field rows, the writers,
 // the key reference, the `[each]` overlay, resume's terms, validation's refusals of single values
 // and the preflight's warnings all walk that one list.
 #pragma once
@@ -21,6 +22,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "config/table_reader.hpp"
 #include "util/member_traits.hpp"
@@ -50,8 +52,24 @@ struct KeyPlace {
   std::optional<size_t> engine{};
 };
 
-// Nothing when the key takes effect where it stands; otherwise why not, and the remedy.
-using NoEffectCheck = std::optional<NoEffect> (*)(const KeyPlace& place);
+// What a set key does where it stands: nothing to say when it takes effect; otherwise why not and
+// the remedy, once, or for a key of `[each]` once for each engine that takes it in vain.
+class KeyEffect {
+ public:
+  KeyEffect() = default;
+  KeyEffect(std::nullopt_t /*takes effect*/) {}  // NOLINT: `return std::nullopt;` reads best
+  KeyEffect(NoEffect none) { findings_.push_back(std::move(none)); }  // NOLINT: as above
+
+  void add(NoEffect none) { findings_.push_back(std::move(none)); }
+  // True when the key takes no effect somewhere.
+  explicit operator bool() const { return !findings_.empty(); }
+  const std::vector<NoEffect>& findings() const { return findings_; }
+
+ private:
+  std::vector<NoEffect> findings_;
+};
+
+using NoEffectCheck = KeyEffect (*)(const KeyPlace& place);
 
 // Why a key's value is refused on its own, and what to write instead.
 struct Refusal {
@@ -139,10 +157,12 @@ struct Key {
     using Rules = typename detail::MemberOf<decltype(GameMember)>::Record;
     using GameType = typename detail::MemberOf<decltype(GameMember)>::Type;
     Key<Member, Read, GameMember> out{name, presence, doc, scope, no_effect, fallback, refusal};
-    if constexpr (!std::is_same_v<GameType, Type>) {
-      static_assert(std::is_same_v<std::optional<GameType>, Type>);
-      out.fallback = Rules{}.*GameMember;
-    }
+    constexpr bool kSameType = std::is_same_v<GameType, Type>;
+    constexpr bool kOptionalOfIt = std::is_same_v<std::optional<GameType>, Type>;
+    static_assert(kSameType || kOptionalOfIt,
+                  "given_to_games<&GameRules::m>: `m` must hold the key's type, or the value of "
+                  "the key's std::optional; give the GameRules member that type");
+    if constexpr (kOptionalOfIt) out.fallback = Rules{}.*GameMember;
     return out;
   }
 };
@@ -158,7 +178,9 @@ constexpr Key<Member, Read> key(std::string_view name, FieldDoc doc = {}) {
 
 template <auto Member, auto Read>
 constexpr Key<Member, Read> required_key(std::string_view name, FieldDoc doc = {}) {
-  static_assert(!detail::kIsOptional<typename Key<Member, Read>::Type>);
+  static_assert(!detail::kIsOptional<typename Key<Member, Read>::Type>,
+                "a required key is read into a plain member: drop the std::optional, or declare "
+                "the key with key<>() to have it optional");
   return {.name = name, .presence = Presence::Required, .doc = doc};
 }
 
@@ -199,6 +221,30 @@ constexpr size_t key_index(std::index_sequence<I...> /*positions*/) {
   return found;
 }
 
+// Converts to any type, so that a record that can be initialized from N of them has N members at
+// least (every member of a record of the specification has an initializer).
+struct AnyMember {
+  template <typename T>
+  operator T() const;  // NOLINT: asked only in unevaluated operands, never defined
+};
+
+template <typename Record, size_t... I>
+constexpr bool initializable_from(std::index_sequence<I...> /*members*/) {
+  return requires {
+    Record{(void(I), AnyMember{})...};
+  };
+}
+
+// How many members the aggregate `Record` has.
+template <typename Record, size_t Counted = 0>
+constexpr size_t member_count() {
+  if constexpr (initializable_from<Record>(std::make_index_sequence<Counted + 1>{})) {
+    return member_count<Record, Counted + 1>();
+  } else {
+    return Counted;
+  }
+}
+
 }  // namespace detail
 
 // The declaration of the key read into `Member`.
@@ -208,7 +254,9 @@ constexpr const auto& declaration_of() {
   using List = std::decay_t<decltype(RecordKeys<Record>::kList)>;
   constexpr size_t kCount = std::tuple_size_v<List>;
   constexpr size_t kIndex = detail::key_index<Member, List>(std::make_index_sequence<kCount>{});
-  static_assert(kIndex < kCount, "no key of the record is read into this member");
+  static_assert(kIndex < kCount,
+                "no key of the record is read into this member: declare one in "
+                "RecordKeys<Record>::kList");
   return std::get<kIndex>(RecordKeys<Record>::kList);
 }
 
@@ -216,14 +264,24 @@ constexpr const auto& declaration_of() {
 template <auto Member>
 constexpr auto effective(const typename detail::MemberOf<decltype(Member)>::Record& record) {
   constexpr auto kFallback = declaration_of<Member>().fallback;
-  static_assert(!std::is_same_v<std::decay_t<decltype(kFallback)>, std::monostate>);
-  static_assert(kFallback.has_value(), "the key declares no value for its absence");
+  static_assert(!std::is_same_v<std::decay_t<decltype(kFallback)>, std::monostate>,
+                "effective<> needs a value known at compile time: read the member's optional "
+                "yourself");
+  static_assert(kFallback.has_value(),
+                "the key declares no value for its absence: add .absent_means(v) (or "
+                ".given_to_games<>()) to its declaration");
   return (record.*Member).value_or(*kFallback);
 }
 
-// The reading descriptor of a record, made of its declarations' rows.
+// The reading descriptor of a record, made of its declarations' rows. A member without a
+// declaration would be left out of reading, writing, the overlay and resume alike: it does not
+// compile.
 template <ModelRecord Record>
 const RecordDescriptor<Record>& keyed_descriptor() {
+  static_assert(detail::member_count<Record>() ==
+                    std::tuple_size_v<std::decay_t<decltype(RecordKeys<Record>::kList)>>,
+                "every member of the record needs a key: declare one for each in "
+                "RecordKeys<Record>::kList, in member order");
   static constexpr auto kRows = std::apply(
       [](const auto&... declared) {
         return std::array<FieldSpec<Record>, sizeof...(declared)>{declared.row()...};

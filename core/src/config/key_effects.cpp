@@ -48,7 +48,6 @@ bool games_take_openings(const TournamentConfig& spec) {
   return spec.openings || spec.variant != VariantKind::Standard;
 }
 
-constexpr std::string_view kCecpNodesCode = "engine.cecp_nodes";
 
 // The engines a key of an entry reaches, as they play: the entry itself, or for a key of `[each]`
 // every engine that leaves the key to it.
@@ -87,6 +86,27 @@ bool unlimited_time(const EngineConfig& engine) {
   if (!engine.tc) return !engine.st;
   auto tc = parse_time_control(*engine.tc);
   return tc && tc->is_unlimited();
+}
+
+// Where an engine's `nodes` is written: in its entry or in `[each]`.
+enum class NodesSource : uint8_t { Entry, Each };
+
+// An engine spoken to over CECP is sent no node limit; said as strongly as its search is then
+// unbounded.
+NoEffect cecp_nodes(const TournamentConfig& spec, size_t index, const EngineConfig& engine,
+                    NodesSource source) {
+  const bool unbounded = unlimited_time(engine) && !engine.depth;
+  return said_whole(
+      fmt::format("engine '{}': CECP carries no node limit, so `nodes = {}`{} is not sent{}",
+                  shown_name(spec, index), engine.nodes.value_or(0),
+                  source == NodesSource::Each ? " of `[each]`" : "",
+                  unbounded ? ", and with no time control or `depth` its search has no limit"
+                            : ": the engine searches as its time control and `depth` let it"),
+      source == NodesSource::Each
+          ? "Bound this engine's search with `tc`, `st` or `depth`, or write `nodes` in the "
+            "entries of the engines that speak UCI instead of in `[each]`."
+          : "Bound this engine's search with `tc`, `st` or `depth`, or leave `nodes` out.",
+      "engine.cecp_nodes");
 }
 
 KeyEffect sprt_budget(const TournamentConfig& spec) {
@@ -128,6 +148,14 @@ KeyEffect initial_color(const KeyPlace& place) {
                                where),
                    "Play a Swiss with `pairing-system = \"fide-dutch-2026\"`, or leave "
                    "`initial-color` out.");
+}
+
+KeyEffect pairing_system(const KeyPlace& place) {
+  const TournamentConfig& spec = place.config;
+  if (spec.format == FormatKind::Swiss) return std::nullopt;
+  return no_effect(fmt::format("with `format = \"{}\"`: only a Swiss is paired by it",
+                               spelling(spec.format)),
+                   "Set `format = \"swiss\"`, or leave `pairing-system` out.");
 }
 
 // "cutechess" lays out a knockout's bracket and a pyramid's rounds; "fastchess" pairs a round robin
@@ -204,19 +232,32 @@ KeyEffect seeds(const KeyPlace& place) {
                    "Set `format = \"gauntlet\"`, or leave `seeds` out.");
 }
 
-// Two engines level on points have drawn their match: it is reported by its score, and no
-// criterion makes either of them its winner.
-KeyEffect tie_break_criteria(const KeyPlace& place) {
+KeyEffect swiss_bye(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
-  if (spec.format != FormatKind::Match || !spec.tie_breaks || spec.tie_breaks->criteria.empty()) {
-    return std::nullopt;
-  }
+  if (spec.format == FormatKind::Swiss) return std::nullopt;
+  return no_effect(
+      fmt::format("with `format = \"{}\"`: only a Swiss gives byes", spelling(spec.format)),
+      "Set `format = \"swiss\"`, or leave `swiss-bye` out.");
+}
+
+namespace {
+
+// Two engines level on points have drawn their match: it is reported by its score, and no
+// tie-break makes either of them its winner.
+KeyEffect tie_break_in_match(const TournamentConfig& spec) {
+  if (spec.format != FormatKind::Match) return std::nullopt;
   return no_effect(
       "in a match: it is reported by its score, and two "
       "engines level on points have drawn it",
       "Leave `tie-breaks` out of a match, or play a format with standings, such as "
       "`format = \"round-robin\"`.");
 }
+
+}  // namespace
+
+KeyEffect tie_break_mode(const KeyPlace& place) { return tie_break_in_match(place.config); }
+
+KeyEffect tie_break_criteria(const KeyPlace& place) { return tie_break_in_match(place.config); }
 
 // Only Chess960 games without an opening suite start from a numbered position.
 KeyEffect startpos(const KeyPlace& place) {
@@ -363,6 +404,29 @@ KeyEffect openings_file(const KeyPlace& place) {
       "openings.file_unused");
 }
 
+// An EPD line is one position: there are no moves of a game to count.
+KeyEffect openings_plies(const KeyPlace& place) {
+  const std::optional<OpeningsConfig>& openings = place.config.openings;
+  if (!openings || !openings->file || openings->genfens ||
+      opening_file_format(*openings, *openings->file) != BookFormat::Epd) {
+    return std::nullopt;
+  }
+  return no_effect("with an EPD file: each of its lines is one position, with no moves to count",
+                   "Leave `plies` out, or play a PGN or Polyglot book.");
+}
+
+// Every position holds both kings, so a limit below two pieces lets the tables judge none.
+KeyEffect tb_pieces(const KeyPlace& place) {
+  constexpr uint32_t kFewestPieces = 2;
+  const std::optional<TbConfig>& tb = place.config.tb;
+  if (!tb || !tb->pieces || *tb->pieces >= kFewestPieces) return std::nullopt;
+  return said_whole(fmt::format("`tb.pieces = {}` turns tablebase adjudication off: every "
+                                "position holds two kings",
+                                *tb->pieces),
+                    "Write the most pieces the tables should judge, such as `pieces = 6`, or "
+                    "leave `[tb]` out.");
+}
+
 KeyEffect pairings_file(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.format == FormatKind::Scheduled) return std::nullopt;
@@ -385,28 +449,50 @@ KeyEffect book_depth(const KeyPlace& place) {
 
 // CECP has no command for a node limit: the engine is told its time control and `depth` only.
 KeyEffect nodes(const KeyPlace& place) {
-  const std::vector<EngineConfig> engines = reached_engines(place, &EngineConfig::nodes);
-  if (std::ranges::any_of(engines, [](const EngineConfig& e) { return e.proto != Proto::Cecp; })) {
-    return std::nullopt;
+  if (place.entry == nullptr) return std::nullopt;
+  const TournamentConfig& spec = place.config;
+  if (place.engine) {
+    if (place.entry->proto != Proto::Cecp) return std::nullopt;
+    return cecp_nodes(spec, *place.engine, *place.entry, NodesSource::Entry);
   }
-  if (engines.empty()) return every_engine_sets("nodes");
-  constexpr std::string_view kRemedy =
-      "Bound this engine's search with `tc`, `st` or `depth`, or leave `nodes` out.";
-  const uint64_t limit = place.entry->nodes.value_or(0);
+  KeyEffect effect;
+  bool taken = false;
+  for (size_t i = 0; i < spec.engine.size(); ++i) {
+    if (spec.engine[i].nodes) continue;
+    taken = true;
+    const EngineConfig engine = overlay_each(spec.engine[i], spec.each);
+    if (engine.proto == Proto::Cecp) effect.add(cecp_nodes(spec, i, engine, NodesSource::Each));
+  }
+  if (!taken) return every_engine_sets("nodes");
+  return effect;
+}
+
+// The overhead is taken off the time the engine is told: the mover's own remaining time, or a
+// UCI engine's fixed move time (a CECP engine is sent `st` as written).
+KeyEffect overhead(const KeyPlace& place) {
+  const auto told_time = [](const EngineConfig& e) {
+    return !unlimited_time(e) && !(e.proto == Proto::Cecp && e.st && !e.tc);
+  };
+  const std::vector<EngineConfig> engines = reached_engines(place, &EngineConfig::overhead);
+  if (std::ranges::any_of(engines, told_time)) return std::nullopt;
+  if (engines.empty()) return every_engine_sets("overhead");
   if (!place.engine) {
-    return no_effect(fmt::format("with only CECP engines taking it: CECP carries no node limit, "
-                                 "so `nodes = {}` is not sent",
-                                 limit),
-                     std::string(kRemedy), kCecpNodesCode);
+    return no_effect(
+        "for the engines that take it: each is told no time it could be taken off, or over CECP "
+        "its `st` as written",
+        "Give the engines a `tc`, or leave `overhead` out.");
   }
-  const EngineConfig& engine = engines.front();
-  const bool unbounded = unlimited_time(engine) && !engine.depth;
-  return said_whole(
-      fmt::format("engine '{}': CECP carries no node limit, so `nodes = {}` is not sent{}",
-                  shown_name(place.config, *place.engine), limit,
-                  unbounded ? ", and with no time control or `depth` its search has no limit"
-                            : ": the engine searches as its time control and `depth` let it"),
-      std::string(kRemedy), kCecpNodesCode);
+  if (unlimited_time(engines.front())) {
+    return no_effect("without a time control: the engine is told no time it could be taken off",
+                     "Give the engine a `tc` or `st`, or leave `overhead` out.");
+  }
+  return no_effect("over CECP with `st`: the engine is sent its fixed move time as written",
+                   "Give the engine a `tc`, or leave `overhead` out.");
+}
+
+KeyEffect kept_only(const KeyPlace& /*place*/) {
+  return no_effect("in a run: it is kept with the specification, and nothing acts on it",
+                   "Leave the key out.");
 }
 
 }  // namespace key_effects

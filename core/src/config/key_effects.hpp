@@ -13,18 +13,18 @@
 
 namespace vantorelle {
 
-// Nothing when the key takes effect where it stands.
-using KeyEffect = std::optional<NoEffect>;
-
 namespace key_effects {
 
 // Keys of the tournament.
 KeyEffect rounds(const KeyPlace& place);  // and `games`: an SPRT match sets its own budget
 KeyEffect games(const KeyPlace& place);
 KeyEffect initial_color(const KeyPlace& place);       // a FIDE Dutch Swiss only
+KeyEffect pairing_system(const KeyPlace& place);      // a Swiss
 KeyEffect pairing_rule(const KeyPlace& place);        // the formats its value changes
 KeyEffect encounter_order(const KeyPlace& place);     // a knockout under "cutechess"
 KeyEffect seeds(const KeyPlace& place);               // a gauntlet, a "cutechess" knockout
+KeyEffect swiss_bye(const KeyPlace& place);           // a Swiss
+KeyEffect tie_break_mode(const KeyPlace& place);      // not in a match
 KeyEffect tie_break_criteria(const KeyPlace& place);  // not in a match
 KeyEffect startpos(const KeyPlace& place);            // Chess960 without `[openings]`
 KeyEffect variant_policy(const KeyPlace& place);      // a variant without `[openings]`
@@ -39,11 +39,18 @@ KeyEffect tb_probe_start(const KeyPlace& place);      // with `[tb]`
 KeyEffect pgn_crashes(const KeyPlace& place);         // with `output.pgn` or `output.epd`
 KeyEffect kibitzer(const KeyPlace& place);            // with `output.live-pgn`
 KeyEffect openings_file(const KeyPlace& place);       // without `openings.genfens`
+KeyEffect openings_plies(const KeyPlace& place);      // not with an EPD file
+KeyEffect tb_pieces(const KeyPlace& place);           // a count some position can have
 KeyEffect pairings_file(const KeyPlace& place);       // a scheduled tournament
 
 // Keys of an engine entry or of `[each]`.
 KeyEffect book_depth(const KeyPlace& place);  // with `book`
-KeyEffect nodes(const KeyPlace& place);       // not over CECP
+// Not over CECP. Written in `[each]`, answered for every CECP engine that takes it.
+KeyEffect nodes(const KeyPlace& place);
+KeyEffect overhead(const KeyPlace& place);  // an engine told a time it can be taken off
+
+// A key that is kept with the specification and that nothing in a run acts on.
+KeyEffect kept_only(const KeyPlace& place);
 
 }  // namespace key_effects
 

@@ -335,16 +335,19 @@ class ReferenceWriter {
     using Value = typename detail::OptionalValue<T>::Type;
     const std::string key_path =
         dotted.empty() ? std::string(spec.name) : fmt::format("{}.{}", dotted, spec.name);
+    std::optional<std::string> declared_value;
+    if constexpr (!std::is_same_v<std::decay_t<decltype(spec.fallback)>, std::monostate>) {
+      if (spec.fallback) declared_value = value_text(*spec.fallback);
+    }
     std::string absent;
     if (spec.presence == Presence::Required) {
       absent = "required";
+    } else if (declared_value) {
+      absent = *declared_value + std::string(spec.doc.when_absent);
     } else if (!spec.doc.when_absent.empty()) {
       absent = spec.doc.when_absent;
     } else if constexpr (OptionalMember<T>) {
       absent = "not set";
-      if constexpr (!std::is_same_v<std::decay_t<decltype(spec.fallback)>, std::monostate>) {
-        if (spec.fallback) absent = value_text(*spec.fallback).value_or(absent);
-      }
     } else {
       absent = default_text(start);
     }

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "config/key_declaration.hpp"
+#include "config/table_reader.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -31,55 +31,7 @@ struct OutputConfig {
 };
 
 template <>
-struct RecordKeys<OutputConfig> {
-  static constexpr std::string_view kTypeName = "OutputConfig";
-  static constexpr auto kList = std::make_tuple(
-      key<&OutputConfig::dir, read_path>(
-          "dir", {.meaning = "the run's directory: lock, `config.toml`, `events.jsonl`, archived "
-                             "logs and transcripts",
-                  .when_absent = "\"vantorelle-out\""}),
-      key<&OutputConfig::pgn, read_path>(
-          "pgn", {.meaning = "file every finished game is appended to, in PGN",
-                  .when_absent = "no PGN file",
-                  .peers = "cutechess-cli `-pgnout FILE min` modifiers have no equivalent: the PGN "
-                           "is always full"}),
-      key<&OutputConfig::epd, read_path>(
-          "epd",
-          {.meaning = "file every finished game's final position is appended to, one EPD line each",
-           .when_absent = "no EPD file"}),
-      key<&OutputConfig::jsonl, read_path>(
-          "jsonl", {.meaning = "file that mirrors the event log line by line during the run",
-                    .when_absent = "no mirror"}),
-      key<&OutputConfig::live_pgn, read_path>(
-          "live-pgn",
-          {.meaning = "file that shows the games in progress; kibitzers run only when it is set",
-           .when_absent = "no live file"}),
-      key<&OutputConfig::rating_interval, read_u32>(
-          "rating-interval",
-          {.meaning = "games between two score blocks or standings on the console, at least 1",
-           .when_absent = "10"}),
-      key<&OutputConfig::outcome_interval, read_u32>(
-          "outcome-interval",
-          {.meaning = "read, kept and written back; nothing in a run acts on it"}),
-      key<&OutputConfig::quiet, read_bool>(
-          "quiet", {.meaning = "leave out the console line that announces each started game"}),
-      key<&OutputConfig::debug, read_bool>(
-          "debug",
-          {.meaning = "write engine and kibitzer transcripts under \"transcripts\" in the run's "
-                      "directory"}),
-      key<&OutputConfig::pgn_pv, read_bool>(
-          "pgn-pv", {.meaning = "add each engine move's principal variation to its PGN comment"}),
-      key<&OutputConfig::keep_logs, read_usize>(
-          "keep-logs",
-          {.meaning = "archived event logs the directory keeps; older ones are deleted "
-                      "when a new run starts",
-           .when_absent = "all are kept"}));
-};
-
-template <>
-inline const RecordDescriptor<OutputConfig>& descriptor_of<OutputConfig>() {
-  return keyed_descriptor<OutputConfig>();
-}
+const RecordDescriptor<OutputConfig>& descriptor_of<OutputConfig>();
 
 // The run directory: `output.dir`, or "vantorelle-out" below the current directory.
 std::filesystem::path run_directory_of(const OutputConfig& output);

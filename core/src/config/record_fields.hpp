@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/tournament_config.hpp"
+#include "config/tournament_keys.hpp"
 
 namespace vantorelle {
 

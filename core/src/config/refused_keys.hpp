@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/config_fault.hpp"
+#include "config/key_declaration.hpp"
 #include "config/tournament_config.hpp"
 
 namespace vantorelle {

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "config/enum_reader.hpp"
 #include "config/enums.hpp"
-#include "config/key_declaration.hpp"
+#include "config/table_reader.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -22,27 +21,6 @@ struct ResourcePolicy {
 };
 
 template <>
-struct RecordKeys<ResourcePolicy> {
-  static constexpr std::string_view kTypeName = "ResourcePolicy";
-  static constexpr auto kList = std::make_tuple(
-      key<&ResourcePolicy::max_threads, read_u32>(
-          "max-threads",
-          {.meaning = "most engine search threads in use at the same time, at least 1",
-           .when_absent = "no limit"}),
-      key<&ResourcePolicy::max_memory_mb, read_u64>(
-          "max-memory-mb",
-          {.meaning = "most declared engine memory in use at the same time, in MiB, at least 1",
-           .when_absent = "no limit"}),
-      key<&ResourcePolicy::affinity, read_enum<AffinityMode>>(
-          "affinity", {.meaning = "placement of engine processes on logical CPUs",
-                       .peers = "fastchess `-use-affinity` is `\"compact\"`"}),
-      key<&ResourcePolicy::priority, read_enum<ProcessPriority>>(
-          "priority", {.meaning = "process priority of every engine that does not set its own"}));
-};
-
-template <>
-inline const RecordDescriptor<ResourcePolicy>& descriptor_of<ResourcePolicy>() {
-  return keyed_descriptor<ResourcePolicy>();
-}
+const RecordDescriptor<ResourcePolicy>& descriptor_of<ResourcePolicy>();
 
 }  // namespace vantorelle

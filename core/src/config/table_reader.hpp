@@ -41,7 +41,8 @@ using ReadStatus = std::expected<void, toml::ParseError>;
 // empty.
 struct FieldDoc {
   std::string_view meaning{};  // one line
-  // What leaving the key out stands for, when a consumer rather than the record supplies it.
+  // What leaving the key out stands for, when a consumer rather than the record supplies it; for a
+  // key that declares the value it stands for, the words said after that value.
   std::string_view when_absent{};
   // How the same word differs in a cutechess-cli or fastchess command line, when it does.
   std::string_view peers{};
@@ -63,12 +64,26 @@ struct RecordDescriptor {
 
 namespace detail {
 
+// Whether `Read` gives a value that `Member` can hold.
+template <auto Member, auto Read>
+concept ReadsInto = requires(const toml::Value& value,
+                             typename MemberOf<decltype(Member)>::Type& member) {
+  member = std::move(*Read(value));
+};
+
 template <auto Member, auto Read>
 ReadStatus read_member(const toml::Value& value,
                        typename MemberOf<decltype(Member)>::Record& record) {
-  auto got = Read(value);
-  if (!got) return std::unexpected(std::move(got).error());
-  record.*Member = std::move(*got);
+  static_assert(ReadsInto<Member, Read>,
+                "the reader gives a value the member cannot hold: use the reader of the member's "
+                "type (read_u32 for uint32_t, read_u64 for uint64_t, read_string for a string, "
+                "read_enum<E> for an enum E, read_table<R> for a record R, read_sequence<r> for a "
+                "vector)");
+  if constexpr (ReadsInto<Member, Read>) {
+    auto got = Read(value);
+    if (!got) return std::unexpected(std::move(got).error());
+    record.*Member = std::move(*got);
+  }
   return {};
 }
 
@@ -86,7 +101,9 @@ constexpr FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(s
 template <auto Member, auto Read>
 constexpr FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> required_field(
     std::string_view key, FieldDoc doc = {}) {
-  static_assert(!detail::kIsOptional<typename detail::MemberOf<decltype(Member)>::Type>);
+  static_assert(!detail::kIsOptional<typename detail::MemberOf<decltype(Member)>::Type>,
+                "a required key is read into a plain member: drop the std::optional, or use "
+                "field<>() to have it optional");
   return {key, Presence::Required, &detail::read_member<Member, Read>, doc};
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "config/key_declaration.hpp"
+#include "config/table_reader.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -21,23 +21,6 @@ struct TbConfig {
 };
 
 template <>
-struct RecordKeys<TbConfig> {
-  static constexpr std::string_view kTypeName = "TbConfig";
-  static constexpr auto kList = std::make_tuple(
-      required_key<&TbConfig::path, read_sequence<read_path>>(
-          "path",
-          {.meaning = "directories of the Syzygy table files",
-           .peers = "a list here; cutechess-cli and fastchess `-tb` take one text separated "
-                    "by \":\" or \";\""}),
-      key<&TbConfig::pieces, read_u32>("pieces",
-                                       {.meaning = "the most pieces (kings included) for which a "
-                                                   "game is adjudicated by the tables, at most 7",
-                                        .when_absent = "6"}));
-};
-
-template <>
-inline const RecordDescriptor<TbConfig>& descriptor_of<TbConfig>() {
-  return keyed_descriptor<TbConfig>();
-}
+const RecordDescriptor<TbConfig>& descriptor_of<TbConfig>();
 
 }  // namespace vantorelle

@@ -6,10 +6,8 @@
 
 #include <vector>
 
-#include "config/enum_reader.hpp"
 #include "config/enums.hpp"
-#include "config/key_declaration.hpp"
-#include "config/key_effects.hpp"
+#include "config/table_reader.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle {
@@ -25,21 +23,7 @@ struct TieBreakPolicy {
 ReadResult<TieBreakMode> read_tie_break_mode(const toml::Value& value);
 
 template <>
-struct RecordKeys<TieBreakPolicy> {
-  static constexpr std::string_view kTypeName = "TieBreakPolicy";
-  static constexpr auto kList = std::make_tuple(
-      key<&TieBreakPolicy::mode, read_tie_break_mode>(
-          "mode", {.meaning = "\"ordered\": the criteria separate players level on points; "
-                              "\"shared\": they stay level"}),
-      key<&TieBreakPolicy::criteria, read_sequence<read_enum<TieBreakCriterion>>>(
-          "criteria", {.meaning = "tie-break criteria, highest priority first"})
-          .no_effect_when(key_effects::tie_break_criteria));
-};
-
-template <>
-inline const RecordDescriptor<TieBreakPolicy>& descriptor_of<TieBreakPolicy>() {
-  return keyed_descriptor<TieBreakPolicy>();
-}
+const RecordDescriptor<TieBreakPolicy>& descriptor_of<TieBreakPolicy>();
 
 // The policy a format ranks by when the tournament specification has no `tie-breaks` table. Every
 // default names each criterion once, uses Koya only for the round robins and Buchholz only for

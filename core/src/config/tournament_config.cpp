@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "config/single_table_hint.hpp"
+#include "config/tournament_keys.hpp"
 
 namespace vantorelle {
 
@@ -11,6 +12,14 @@ toml::ParseError detail::single_table_error(const toml::Value& value, std::strin
   toml::ParseError error = invalid_type(value, "an array");
   error.message += *single_table_hint(key);
   return error;
+}
+
+bool effective_pgn_crashes(const TournamentConfig& config) {
+  return effective<&TournamentConfig::pgn_crashes>(config);
+}
+
+AdvancePolicy effective_variant_policy(const TournamentConfig& config) {
+  return effective<&TournamentConfig::variant_policy>(config);
 }
 
 GameRules game_rules(const TournamentConfig& config) {

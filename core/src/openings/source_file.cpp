@@ -13,6 +13,7 @@
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
+#include "util/file_name.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -20,24 +21,6 @@ namespace vantorelle {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// The last component as a path library that ignores trailing separators and "." components
-// sees it; nothing for a root, "." or "..".
-std::optional<std::string_view> last_component(std::string_view path) {
-  for (;;) {
-    if (path.ends_with('/') && path.size() > 1) {
-      path.remove_suffix(1);
-    } else if (path.ends_with("/.")) {
-      path.remove_suffix(2);
-    } else {
-      break;
-    }
-  }
-  std::size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  return name;
-}
 
 constexpr std::size_t kHeadBytes = 4096;
 constexpr std::uint64_t kPolyglotEntryBytes = 16;
@@ -240,14 +223,6 @@ CoreError opening_read_error(const std::filesystem::path& path, const IoError& e
 std::string source_label(const std::filesystem::path& path) {
   const std::string& text = path.native();
   return utf8_lossy(last_component(text).value_or(text));
-}
-
-bool has_extension(const std::filesystem::path& path, std::string_view extension) {
-  auto name = last_component(path.native());
-  if (!name) return false;
-  std::size_t dot = name->rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  return equals_ignoring_ascii_case(name->substr(dot + 1), extension);
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {

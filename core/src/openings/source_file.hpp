@@ -21,10 +21,6 @@ namespace vantorelle {
 // has none (a root, or a path ending in "..").
 std::string source_label(const std::filesystem::path& path);
 
-// Whether the last component's extension (after its last dot; "name." has an empty one, ".name"
-// and ".." have none) equals `extension` without regard to ASCII case.
-bool has_extension(const std::filesystem::path& path, std::string_view extension);
-
 // What tells one version of a file from the next: its size and modification time, looked at
 // before it is read, so that a file changed while it is read shows a newer time afterwards.
 struct FileStamp {

@@ -124,13 +124,6 @@ void shuffle_order(OpeningSuite& suite) {
 
 }  // namespace
 
-BookFormat opening_file_format(const OpeningsConfig& config, const std::filesystem::path& file) {
-  if (config.format) return *config.format;
-  if (has_extension(file, "epd") || has_extension(file, "fen")) return BookFormat::Epd;
-  if (has_extension(file, "bin")) return BookFormat::Polyglot;
-  return BookFormat::Pgn;
-}
-
 Result<std::shared_ptr<const OpeningList>> load_opening_list(const OpeningsConfig& config,
                                                              std::uint64_t seed,
                                                              VariantKind variant) {

@@ -39,10 +39,6 @@ struct OpeningSuite {
   ExhaustionPolicy exhaustion = ExhaustionPolicy::Wrap;
 };
 
-// How the `openings` table's `file` is read: its `format`, else by the file's extension (epd and
-// fen EPD/FEN, bin Polyglot, anything else PGN).
-BookFormat opening_file_format(const OpeningsConfig& config, const std::filesystem::path& file);
-
 // The openings of the `openings` table's file, read by `format` (or, without it, by its
 // extension: epd and fen for EPD/FEN, bin for Polyglot, anything else PGN). A Polyglot book gives
 // random walks of `plies` plies (12 when 0) seeded from `seed`. Under a variant of Chess960 rules

@@ -94,6 +94,20 @@ void warn_tablebase_pieces(PreflightReport& report, const TournamentConfig& conf
       fmt::format("Write `pieces = {}` or less.", kLargestTables));
 }
 
+// A side counts a move as losing when its evaluation is at most -`score` (and, with `twosided`,
+// its opponent's at least +`score`): a bound of 0 takes a level position for a lost one, so
+// games that stay level end in a resignation after `movecount` moves.
+void warn_level_resign_score(PreflightReport& report, const TournamentConfig& config) {
+  if (!config.resign || config.resign->score != 0) return;
+  push_preflight_warning(
+      report, "resign.score_level", "resign.score",
+      fmt::format("`resign.score = 0` counts a level position as lost: a side whose evaluation "
+                  "is 0 for {} move(s) in a row loses the game",
+                  config.resign->movecount),
+      "Write the evaluation in centipawns from which a side counts as lost, such as "
+      "`score = 1000`.");
+}
+
 // An engine answers a few milliseconds after its fixed move time has run out; without a margin
 // that overrun is a loss on time. Said once per place the margin is written.
 void warn_st_without_margin(PreflightReport& report, const TournamentConfig& config,
@@ -143,6 +157,7 @@ void add_setting_warnings(PreflightReport& report, const TournamentConfig& confi
   warn_keys_without_effect(report, config, engines);
   warn_startpos_range(report, config);
   warn_tablebase_pieces(report, config);
+  warn_level_resign_score(report, config);
   warn_st_without_margin(report, config, engines);
   warn_whole_game_openings(report, config);
 }

@@ -54,7 +54,8 @@ class UnusedKeyWalk {
     constexpr auto kMember = Declared::kMember;
     const auto& value = owner.*kMember;
     if (declared.no_effect != nullptr && is_set(value, kStart.*kMember)) {
-      if (auto why = declared.no_effect(place)) warn(prefix, declared.name, *why, place);
+      const KeyEffect effect = declared.no_effect(place);
+      for (const NoEffect& why : effect.findings()) warn(prefix, declared.name, why, place);
     }
     using T = std::decay_t<decltype(value)>;
     using MemberPointer = std::remove_cv_t<decltype(kMember)>;  // kMember itself is const

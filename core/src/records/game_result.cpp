@@ -4,17 +4,18 @@
 
 #include <array>
 
+#include "config/enums.hpp"
 #include "util/json_scan.hpp"
 
 namespace vantorelle {
 namespace {
 
-constexpr std::array<std::string_view, 4> kOutcomeNames = {"white_wins", "black_wins", "draw",
-                                                           "unterminated"};
+constexpr auto kOutcomeNames =
+    std::to_array<std::string_view>({"white_wins", "black_wins", "draw", "unterminated"});
 
-constexpr std::array<std::string_view, 4> kPgnResults = {"1-0", "0-1", "1/2-1/2", "*"};
+constexpr auto kPgnResults = std::to_array<std::string_view>({"1-0", "0-1", "1/2-1/2", "*"});
 
-constexpr std::array<std::string_view, 22> kTerminationNames = {
+constexpr auto kTerminationNames = std::to_array<std::string_view>({
     "checkmate",
     "stalemate",
     "repetition",
@@ -37,10 +38,10 @@ constexpr std::array<std::string_view, 22> kTerminationNames = {
     "operator_decision",
     "voided",
     "unterminated",
-};
+});
 
 // "{}" stands for a side's name.
-constexpr std::array<std::string_view, 22> kTerminationTexts = {
+constexpr auto kTerminationTexts = std::to_array<std::string_view>({
     "{} mates",
     "Stalemate",
     "Draw by 3-fold repetition",
@@ -63,7 +64,14 @@ constexpr std::array<std::string_view, 22> kTerminationTexts = {
     "Adjudicated by operator",
     "Voided by operator",
     "Unterminated",
-};
+});
+
+static_assert(kOutcomeNames.size() == enumerator_count<GameOutcome>() &&
+                  kPgnResults.size() == enumerator_count<GameOutcome>(),
+              "one name and one PGN result per outcome, in the enum's order");
+static_assert(kTerminationNames.size() == enumerator_count<Termination>() &&
+                  kTerminationTexts.size() == enumerator_count<Termination>(),
+              "one name and one text per termination, in the enum's order");
 
 template <typename Enum, size_t N>
 json::Expected<Enum> read_enum(const json::Value& v, std::string_view expecting,

@@ -92,8 +92,7 @@ std::vector<std::string> participant_names(const Tournament& tournament) {
 }
 
 bool record_files_take_game(const TournamentConfig& config, const GameResult& result) {
-  return effective<&TournamentConfig::pgn_crashes>(config) ||
-         result.reason != Termination::EngineCrash;
+  return effective_pgn_crashes(config) || result.reason != Termination::EngineCrash;
 }
 
 PgnContext run_pgn_context(const TournamentConfig& config) {

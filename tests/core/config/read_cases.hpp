@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/loader.hpp"
+#include "config/tournament_keys.hpp"
 
 namespace vantorelle::config_test {
 

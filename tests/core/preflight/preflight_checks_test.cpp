@@ -12,8 +12,9 @@
 #include <utility>
 
 #include "config/key_declaration.hpp"
+#include "config/key_effects.hpp"
 #include "config/loader.hpp"
-#include "config/tournament_config.hpp"
+#include "config/tournament_keys.hpp"
 #include "platform/process.hpp"
 #include "preflight/preflight.hpp"
 #include "preflight/preflight_executables.hpp"
@@ -723,7 +724,7 @@ st = 1
   for (const std::string& keys :
        {"variant = \"chess960\"\nstartpos = 959\n" + kEngines, kEngines + tables + "pieces = 7\n",
         "[each]\nst = 0.2\ntimemargin = 1\n" + two_with("proto = \"cecp\"\ndepth = 3", ""),
-        kEngines + "[openings]\nfile = \"" + suite.string() + "\"\nplies = 0\nstart = 2\n",
+        kEngines + "[openings]\nfile = \"" + suite.string() + "\"\nstart = 2\n",
         kEngines + "[openings]\nfile = \"" + book.string() + "\"\nplies = 1\n",
         kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n" + output("live-pgn = \"live.pgn\"")}) {
     const bool own_output = keys.find("[output]") != std::string::npos;
@@ -733,21 +734,25 @@ st = 1
 }
 
 // The declared keys that have a condition for taking effect, by their path from the root: those of
-// an engine entry, which `[each]` shares, as "engine.book-depth".
+// an engine entry, which `[each]` shares, as "engine.book-depth"; each with whether it can take
+// effect somewhere (a key that nothing acts on cannot).
 template <ModelRecord Record>
-void add_conditioned_keys(std::vector<std::string>& keys, const std::string& prefix) {
+void add_conditioned_keys(std::vector<std::pair<std::string, bool>>& keys,
+                          const std::string& prefix) {
   for_each_key<Record>([&](const auto& declared) {
     using Value = typename std::decay_t<decltype(declared)>::Value;
     const std::string path = prefix + std::string(declared.name);
-    if (declared.no_effect != nullptr) keys.push_back(path);
+    if (declared.no_effect != nullptr) {
+      keys.emplace_back(path, declared.no_effect != &key_effects::kept_only);
+    }
     if constexpr (ModelRecord<Value> && !std::is_same_v<Value, EngineConfig>) {
       add_conditioned_keys<Value>(keys, path + ".");
     }
   });
 }
 
-std::vector<std::string> conditioned_keys() {
-  std::vector<std::string> keys;
+std::vector<std::pair<std::string, bool>> conditioned_keys() {
+  std::vector<std::pair<std::string, bool>> keys;
   add_conditioned_keys<TournamentConfig>(keys, "");
   add_conditioned_keys<EngineConfig>(keys, "engine.");
   return keys;
@@ -771,6 +776,8 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
   const fs::path suite = dir_ / "suite.epd";
   std::ofstream(suite) << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n"
                           "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1\n";
+  const fs::path book_pgn = dir_ / "book.pgn";
+  std::ofstream(book_pgn) << "[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n";
   const fs::path pairings = dir_ / "pairings.txt";
   std::ofstream(pairings) << "1 alpha beta\n";
   const std::string openings = "[openings]\nfile = \"" + suite.string() + "\"\n";
@@ -824,6 +831,14 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
       {"seeds", "seeds", cutechess_knockout + "seeds = 4\n" + three, true},
       {"seeds", "seeds", "format = \"knockout\"\nseeds = 2\n" + three, true},
       {"seeds", "seeds", "format = \"round-robin\"\nseeds = 2\n" + three, true},
+      {"pairing-system", "pairing-system", dutch + three, false},
+      {"pairing-system", "pairing-system",
+       "format = \"round-robin\"\npairing-system = \"fide-dutch-2026\"\n" + three, true},
+      {"swiss-bye", "swiss-bye", "format = \"swiss\"\nswiss-bye = 0.5\n" + three, false},
+      {"swiss-bye", "swiss-bye", "format = \"round-robin\"\nswiss-bye = 0.5\n" + three, true},
+      {"tie-breaks.mode", "tie-breaks.mode",
+       "format = \"round-robin\"\n" + three + "[tie-breaks]\nmode = \"shared\"\n", false},
+      {"tie-breaks.mode", "tie-breaks.mode", kEngines + "[tie-breaks]\nmode = \"shared\"\n", true},
       {"tie-breaks.criteria", "tie-breaks.criteria",
        "format = \"round-robin\"\n" + three + "[tie-breaks]\ncriteria = [\"wins\"]\n", false},
       {"tie-breaks.criteria", "tie-breaks.criteria",
@@ -891,19 +906,41 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
       {"kibitzer", "kibitzer", kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n", true},
       {"openings.file", "openings.file", kEngines + openings, false},
       {"openings.file", "openings.file", kEngines + openings + "genfens = \"8\"\n", true},
+      {"openings.plies", "openings.plies",
+       kEngines + "[openings]\nfile = \"" + book_pgn.string() + "\"\nplies = 4\n", false},
+      {"openings.plies", "openings.plies", kEngines + openings + "plies = 4\n", true},
+      {"openings.plies", "openings.plies",
+       kEngines + "[openings]\nfile = \"" + suite.string() + "\"\nformat = \"epd\"\nplies = 0\n",
+       true},
+      {"tb.pieces", "tb.pieces", kEngines + tables + "pieces = 5\n", false},
+      {"tb.pieces", "tb.pieces", kEngines + tables + "pieces = 0\n", true},
+      {"tb.pieces", "tb.pieces", kEngines + tables + "pieces = 1\n", true},
       {"pairings-file", "pairings-file",
        "format = \"scheduled\"\npairings-file = \"" + pairings.string() + "\"\n" + kEngines, false},
       {"pairings-file", "pairings-file",
        "format = \"round-robin\"\npairings-file = \"" + pairings.string() + "\"\n" + kEngines,
        true},
       {"engine.nodes", "engine[1].nodes", engines("tc = \"1+0.01\"", cecp, "nodes = 100"), false},
-      {"engine.nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100", cecp, ""), false},
+      {"engine.nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100", "", ""), false},
       {"engine.nodes", "engine[0].nodes", engines("tc = \"1+0.01\"", cecp + "\nnodes = 100", ""),
        true},
-      {"engine.nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100\n" + cecp, "", ""),
-       true},
+      {"engine.nodes", "each.nodes", engines("tc = \"1+0.01\"\nnodes = 100", cecp, ""), true},
+      {"engine.nodes", "each.nodes",
+       engines("tc = \"1+0.01\"\nnodes = 100\n" + cecp, "nodes = 5", ""), true},
       {"engine.nodes", "each.nodes",
        engines("tc = \"1+0.01\"\nnodes = 100", "nodes = 5", "nodes = 6"), true},
+      {"engine.overhead", "engine[0].overhead",
+       engines("", "tc = \"10+0.1\"\noverhead = 5", "st = 1\ntimemargin = 9"), false},
+      {"engine.overhead", "each.overhead",
+       engines("overhead = 5\nst = 1\ntimemargin = 9", cecp, ""), false},
+      {"engine.overhead", "engine[0].overhead", engines("", "depth = 3\noverhead = 5", "depth = 3"),
+       true},
+      {"engine.overhead", "engine[1].overhead",
+       engines("st = 1\ntimemargin = 9", "", cecp + "\noverhead = 5"), true},
+      {"engine.overhead", "each.overhead",
+       engines("overhead = 5\n" + cecp, "st = 1\ntimemargin = 9", "depth = 3"), true},
+      {"engine.trust", "engine[1].trust", engines("tc = \"1+0.01\"", "", "trust = true"), true},
+      {"engine.trust", "each.trust", engines("tc = \"1+0.01\"\ntrust = false", "", ""), true},
       {"engine.book-depth", "engine[0].book-depth",
        engines("tc = \"1+0.01\"", "book = \"" + book + "\"\nbook-depth = 4", ""), false},
       {"engine.book-depth", "each.book-depth",
@@ -931,10 +968,11 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
     EXPECT_EQ(warning.severity, IssueSeverity::Warning);
     EXPECT_FALSE(warning.remediation.empty());
   }
-  // Each key whose declaration has a condition, and no other, is tried both ways.
+  // Each key whose declaration has a condition, and no other, is tried both ways (a key that
+  // nothing acts on, where it is written).
   std::set<std::pair<std::string, bool>> keys;
-  for (const std::string& key : conditioned_keys()) {
-    keys.emplace(key, false);
+  for (const auto& [key, can_take_effect] : conditioned_keys()) {
+    if (can_take_effect) keys.emplace(key, false);
     keys.emplace(key, true);
   }
   EXPECT_EQ(tried, keys);
@@ -969,6 +1007,22 @@ TEST_F(PreflightTest, KeyWithoutEffectSaysWhyAndWhatWouldMakeItCount) {
        "each.book_depth.unused", "each.book-depth",
        "`each.book-depth` has no effect without `book`: the engines that take it play no book "
        "moves"},
+      {kEngines + "[tb]\npath = [\"" + std::string(VANTORELLE_SHARED_FIXTURES) +
+           "/syzygy\"]\npieces = 0\n",
+       "tb.pieces.unused", "tb.pieces",
+       "`tb.pieces = 0` turns tablebase adjudication off: every position holds two kings"},
+      {"[[engine]]\nname = \"a\"\ncmd = \"/bin/sh\"\ndepth = 4\noverhead = 30\n"
+       "[[engine]]\nname = \"b\"\ncmd = \"/bin/sh\"\ntc = \"10+0.1\"\n",
+       "engine.overhead.unused", "engine[0].overhead",
+       "engine 'a': `overhead` has no effect without a time control: the engine is told no time it "
+       "could be taken off"},
+      {"[each]\ntc = \"10+0.1\"\ntrust = true\n[[engine]]\nname = \"a\"\ncmd = \"/bin/sh\"\n"
+       "[[engine]]\nname = \"b\"\ncmd = \"/bin/sh\"\n",
+       "each.trust.unused", "each.trust",
+       "`each.trust` has no effect in a run: it is kept with the specification, and nothing acts "
+       "on it"},
+      {"swiss-bye = 0\n" + kEngines, "swiss_bye.unused", "swiss-bye",
+       "`swiss-bye` has no effect with `format = \"match\"`: only a Swiss gives byes"},
   };
   for (const Case& c : cases) {
     const PreflightReport report = preflight(c.toml + output(""));
@@ -978,6 +1032,58 @@ TEST_F(PreflightTest, KeyWithoutEffectSaysWhyAndWhatWouldMakeItCount) {
     EXPECT_EQ(report.warnings[0].field.text(), c.field);
     EXPECT_EQ(report.warnings[0].problem, c.problem);
   }
+}
+
+// `[each]`'s `nodes` reaches no CECP engine, whatever the others speak: each such engine is told,
+// as strongly as its search is then unbounded; the engines with a `nodes` of their own are
+// answered for that one.
+TEST_F(PreflightTest, NodesOfEachIsWarnedForEveryCecpEngineThatTakesIt) {
+  const std::string toml =
+      "format = \"round-robin\"\n[each]\nnodes = 5000\n"
+      "[[engine]]\nname = \"uci\"\ncmd = \"/bin/sh\"\ntc = \"10+0.1\"\n"
+      "[[engine]]\nname = \"timed\"\ncmd = \"/bin/sh\"\nproto = \"cecp\"\ntc = \"10+0.1\"\n"
+      "[[engine]]\nname = \"free\"\ncmd = \"/bin/sh\"\nproto = \"cecp\"\n"
+      "[[engine]]\nname = \"own\"\ncmd = \"/bin/sh\"\nproto = \"cecp\"\ntc = \"10+0.1\"\n"
+      "nodes = 7\n";
+  const PreflightReport report = preflight(toml + output(""));
+  EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+  std::vector<std::pair<std::string, std::string>> said;
+  for (const PreflightIssue& warning : report.warnings) {
+    EXPECT_EQ(warning.code, "engine.cecp_nodes");
+    EXPECT_FALSE(warning.remediation.empty());
+    said.emplace_back(warning.field.text(), warning.problem);
+  }
+  EXPECT_EQ(said, (std::vector<std::pair<std::string, std::string>>{
+                      {"engine[3].nodes",
+                       "engine 'own': CECP carries no node limit, so `nodes = 7` is not sent: the "
+                       "engine searches as its time control and `depth` let it"},
+                      {"each.nodes",
+                       "engine 'timed': CECP carries no node limit, so `nodes = 5000` of `[each]` "
+                       "is not sent: the engine searches as its time control and `depth` let it"},
+                      {"each.nodes",
+                       "engine 'free': CECP carries no node limit, so `nodes = 5000` of `[each]` "
+                       "is not sent, and with no time control or `depth` its search has no "
+                       "limit"}}));
+}
+
+// A resign bound of 0 counts a level evaluation as losing, under every resign rule.
+TEST_F(PreflightTest, ResignScoreOfZeroIsSaidToLoseLevelGames) {
+  for (const std::string rule :
+       {"", "resign-rule = \"cutechess\"\n", "resign-rule = \"fastchess\"\n"}) {
+    for (const std::string twosided : {"", "twosided = true\n"}) {
+      const std::string toml =
+          rule + kEngines + "[resign]\nmovecount = 1\nscore = 0\n" + twosided + output("");
+      SCOPED_TRACE(toml);
+      const PreflightReport report = preflight(toml);
+      ASSERT_EQ(codes(report.warnings), (std::vector<std::string>{"resign.score_level"}));
+      EXPECT_EQ(report.warnings[0].field.text(), "resign.score");
+      EXPECT_EQ(report.warnings[0].problem,
+                "`resign.score = 0` counts a level position as lost: a side whose evaluation is 0 "
+                "for 1 move(s) in a row loses the game");
+    }
+  }
+  EXPECT_TRUE(
+      preflight(kEngines + "[resign]\nmovecount = 1\nscore = 1\n" + output("")).warnings.empty());
 }
 
 // A run directory that holds files of something else: the run would mix its own into them. What a
