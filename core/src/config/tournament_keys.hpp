@@ -244,9 +244,9 @@ struct RecordKeys<TournamentConfig> {
                "how `[draw]` counts quiet moves: each side its own run after `movenumber`, "
                "or one run of both sides' moves from the first as cutechess-cli or fastchess "
                "counts it, which a pawn move or a capture starts again as its first move "
-               "(under \"cutechess\" also a book move or one reported at depth 0), with "
-               "`movenumber` only gating the decision; under \"cutechess\" a `movenumber` "
-               "of 0 turns the rule off",
+               "(under \"cutechess\" also a book move or one reported at depth 0 or without "
+               "a depth), with `movenumber` only gating the decision; under \"cutechess\" a "
+               "`movenumber` of 0 turns the rule off",
            .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
                     "`\"fastchess\"`, so `[draw]` counts as that program does"})
           .given_to_games<&GameRules::draw_rule>()
@@ -255,11 +255,12 @@ struct RecordKeys<TournamentConfig> {
           "resign-rule",
           {.meaning =
                "how `[resign]` counts losing moves: \"cutechess\" also counts a mate score, "
-               "as a losing move when the engine is mated and as a winning one when it mates; "
-               "\"fastchess\" does so too, and with `twosided` counts one run of plies of "
-               "either side whose score is at least `score` away from 0 (or a mate score), "
-               "the side reporting a losing score losing once the run reaches twice "
-               "`movecount`",
+               "as a losing move when the engine is mated and as a winning one when it mates, "
+               "and starts the mover's runs again at a book move or one reported at depth 0 "
+               "or without a depth; \"fastchess\" counts mate scores too, and with `twosided` "
+               "counts one run of plies of either side whose score is at least `score` away "
+               "from 0 (or a mate score), the side reporting a losing score losing once the run "
+               "reaches twice `movecount`",
            .when_absent = "centipawn scores only, each side its own run; a mate score ends a run",
            .peers = "a translated cutechess-cli or fastchess line sets `\"cutechess\"` or "
                     "`\"fastchess\"`, so `[resign]` counts as that program does"})
@@ -299,10 +300,10 @@ struct RecordKeys<TournamentConfig> {
       key<&C::pgn_crashes, read_bool>(
           "pgn-crashes",
           {.meaning =
-               "whether `output.pgn` takes a game lost by an engine crash; the event log and "
-               "the results keep it either way",
-           .peers = "a translated fastchess line with `-pgnout` and without `-recover` sets false: "
-                    "fastchess leaves such a game out of its PGN"})
+               "whether `output.pgn` and `output.epd` take a game lost by an engine crash; the "
+               "event log and the results keep it either way",
+           .peers = "a translated fastchess line with `-pgnout` or `-epdout` and without "
+                    "`-recover` sets false: fastchess leaves such a game out of both files"})
           .absent_means(true)
           .no_effect_when(key_effects::pgn_crashes),
       key<&C::kibitzer, detail::read_entries<EngineConfig, detail::kKibitzerKey>>(
