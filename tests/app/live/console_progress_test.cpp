@@ -27,7 +27,8 @@ class ConsoleFeed {
                                   captured_.writes.emplace_back(text);
                                   return true;
                                 },
-                                [this](std::string_view text) { captured_.err += text; }},
+                                [this](std::string_view text) { captured_.err += text; },
+                                {}},
                  std::move(seed)) {}
 
   ConsoleFeed& operator<<(const Event& event) {
@@ -77,7 +78,7 @@ enum class Verbosity { Normal, Quiet };
 
 ConsoleSettings settings(uint32_t interval, Verbosity verbosity = Verbosity::Normal,
                          std::optional<SprtBounds> sprt = std::nullopt) {
-  return ConsoleSettings{sprt, interval, verbosity == Verbosity::Quiet};
+  return ConsoleSettings{sprt, interval, verbosity == Verbosity::Quiet, std::nullopt, std::nullopt};
 }
 
 // With reversed colours Beta has White in the pair's first game, so the pair's points are Beta's;
@@ -451,8 +452,7 @@ TEST(ConsoleProgress, TimeLossesAndThePlacesATieBreakDecidedAreShown) {
   match.standings[1].time_losses = 1;
   ConsoleFeed two(settings(0));
   two << started({"Alpha", "Beta"})
-      << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::TimeForfeit)
-      << match;
+      << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::TimeForfeit) << match;
   EXPECT_TRUE(two.captured().out.ends_with("DrawRatio: 0.00 %\nGames lost on time: Beta 1\n"))
       << two.captured().out;
 }
