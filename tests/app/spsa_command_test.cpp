@@ -241,16 +241,24 @@ TEST_F(SpsaCommandTest, AnUnusableStateNamesItsFileAndTheWayOn) {
     const char* label;
     const char* text;  // nullptr: no state file
     std::string cause;
+    bool linked = false;  // the text lies elsewhere, and a link to it takes the state's name
   };
+  constexpr const char* kNullTheta =
+      R"({"schema_version": 1, "spec_fingerprint": "f", "engine": "candidate",)"
+      R"( "completed_iterations": 0, "theta": [null], "history": []})";
   const Case cases[] = {
       {"missing", nullptr, "No such file or directory"},
-      {"null in theta",
-       R"({"schema_version": 1, "spec_fingerprint": "f", "engine": "candidate",)"
-       R"( "completed_iterations": 0, "theta": [null], "history": []})",
-       "invalid type: "},
+      {"null in theta", kNullTheta, "invalid type: "},
+      {"link", kNullTheta, "Too many levels of symbolic links", true},
   };
   for (const Case& c : cases) {
-    if (c.text != nullptr) write("broken/spsa-state.json", c.text);
+    if (c.linked) {
+      write("elsewhere.json", c.text);
+      fs::remove(out / "spsa-state.json");
+      fs::create_symlink(dir_ / "elsewhere.json", out / "spsa-state.json");
+    } else if (c.text != nullptr) {
+      write("broken/spsa-state.json", c.text);
+    }
     const std::string text = error_text(run_spsa(resume_request("broken")));
     EXPECT_TRUE(
         text.starts_with("SPSA run cannot be resumed; start a new run in an empty "

@@ -882,6 +882,25 @@ TEST_F(ResumeFixtureTest, ALinkedLogIsRefused) {
   }
 }
 
+// The specification resumed is the one the run recorded in its own directory: a link in
+// config.toml's place is refused rather than followed, and neither it nor what it points to is
+// touched.
+TEST_F(ResumeFixtureTest, ALinkedSpecificationIsRefused) {
+  play_whole_run();
+  const std::string recorded = slurp(out() / "config.toml");
+  write_file("elsewhere.toml", recorded);
+  fs::remove(out() / "config.toml");
+  fs::create_symlink(dir_ / "elsewhere.toml", out() / "config.toml");
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  EXPECT_EQ(resumed.status, 1);
+  EXPECT_EQ(resumed.err,
+            "Error: 'vantorelle-out/config.toml' is a symbolic link: resume reads the "
+            "specification its run recorded in its own directory; put the file it points to in "
+            "its place\n");
+  EXPECT_TRUE(fs::is_symlink(out() / "config.toml"));
+  EXPECT_EQ(slurp(dir_ / "elsewhere.toml"), recorded);
+}
+
 TEST_F(ResumeFixtureTest, ALogWithoutRecordsStartsTheTournamentAfresh) {
   play_whole_run();
   for (const std::string& log : {std::string("\n \n\n"), std::string("{\"seq\":0,\"t_")}) {

@@ -13,6 +13,7 @@
 #include "execution/resume_replay.hpp"
 #include "execution/run_directory.hpp"
 #include "log/output_lock.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/path_text.hpp"
 #include "preflight/preflight.hpp"
 #include "preflight/preflight_report.hpp"
@@ -21,6 +22,15 @@
 
 namespace vantorelle {
 namespace {
+
+// Resume plays the tournament its run recorded in its own directory; a link in config.toml's place
+// was planted by someone else, and its reading refuses it. This names the way out.
+AppError linked_config(const std::filesystem::path& config_path) {
+  return AppError(fmt::format(
+      "'{}' is a symbolic link: resume reads the specification its run recorded in its own "
+      "directory; put the file it points to in its place",
+      path_display(config_path)));
+}
 
 // What bringing the PGN and EPD files level with the log did.
 void report_catch_up(const TournamentConfig& config, const RecordCatchUp& caught_up) {
@@ -80,7 +90,12 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
   RunControl control = listen_for_operator();
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
-  auto config = context_loading_path(load_tournament_config(config_path), config_path);
+  auto recorded = load_recorded_config(config_path);
+  if (!recorded && recorded.error().io_error() != nullptr &&
+      platform::is_symlink_error(*recorded.error().io_error())) {
+    return std::unexpected(linked_config(config_path));
+  }
+  auto config = context_loading_path(std::move(recorded), config_path);
   if (!config) return std::unexpected(std::move(config.error()));
   // Transcripts and everything else placed under the run directory go to the directory being
   // resumed, wherever the recorded specification pointed.

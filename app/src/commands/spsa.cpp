@@ -14,7 +14,6 @@
 #include "json_report.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/path_text.hpp"
-#include "platform/read_file.hpp"
 #include "platform/text_file.hpp"
 #include "preflight_text.hpp"
 
@@ -73,10 +72,9 @@ AppResult<SpsaState> resume_state(const std::filesystem::path& path, const std::
                                   const std::string& engine, size_t parameter_count) {
   const std::string reading = fmt::format("reading resume state {}", path_display(path));
   const std::string remedy = fmt::format("SPSA run cannot be resumed; {}", state_remedy(path));
-  auto bytes = platform::read_file(path);
+  auto bytes = platform::read_own_file(path);
   if (!bytes) {
-    return std::unexpected(
-        AppError::io(bytes.error()).with_context(reading).with_context(remedy));
+    return std::unexpected(AppError::io(bytes.error()).with_context(reading).with_context(remedy));
   }
   auto state = parse_spsa_state(*bytes);
   if (!state) {

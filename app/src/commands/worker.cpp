@@ -138,15 +138,14 @@ Inspection inspect_job(const WorkerRequest& request, const fs::path& canonical_r
     return std::unexpected(
         with_io(fmt::format("opening worker root {}", path_display(canonical_root)), root.error()));
   }
-  auto kind = root->kind_of(request.job_id);
-  if (!kind && kind.error().kind() == IoError::Kind::NotFound) return JobPlan{};
-  if (kind && *kind == platform::EntryKind::Symlink) {
+  // Opened without following a link: the open refuses one itself.
+  auto dir = root->open_child(request.job_id);
+  if (!dir && dir.error().kind() == IoError::Kind::NotFound) return JobPlan{};
+  if (!dir && platform::is_symlink_error(dir.error())) {
     return std::unexpected(fmt::format(
         "job directory {} is a symbolic link; a worker never follows links out of its root",
         shown));
   }
-  // Opened without following a link, so what was looked at is what is used.
-  auto dir = kind ? root->open_child(request.job_id) : std::unexpected(kind.error());
   if (!dir) {
     return std::unexpected(with_io(fmt::format("opening job directory {}", shown), dir.error()));
   }

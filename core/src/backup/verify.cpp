@@ -44,17 +44,11 @@ BackupResult<platform::OpenedFile> open_entry(const platform::DirHandle& root,
   std::optional<platform::DirHandle> below;
   for (size_t i = 0; i + 1 < names.size(); ++i) {
     const platform::DirHandle& here = below ? *below : root;
-    auto kind = here.kind_of(names[i]);
-    if (!kind) return std::unexpected(missing(entry, kind.error()));
-    if (*kind == platform::EntryKind::Symlink) return std::unexpected(not_regular(entry));
     auto next = here.open_child(names[i]);
     if (!next) return std::unexpected(open_failure(entry, next.error()));
     below = std::move(*next);
   }
   const platform::DirHandle& parent = below ? *below : root;
-  auto kind = parent.kind_of(names.back());
-  if (!kind) return std::unexpected(missing(entry, kind.error()));
-  if (*kind != platform::EntryKind::Regular) return std::unexpected(not_regular(entry));
   auto file = parent.open_regular(names.back());
   if (!file) return std::unexpected(open_failure(entry, file.error()));
   return std::move(*file);

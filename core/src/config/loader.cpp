@@ -21,6 +21,12 @@ void explain_single_table(std::string_view text, toml::ParseError& error) {
   if (auto hint = single_table_hint(header)) error.message += *hint;
 }
 
+// The specification in `text`, or the failure to read the file that holds it.
+Result<TournamentConfig> config_of_text(platform::IoResult<std::string> text) {
+  if (!text) return std::unexpected(CoreError(std::move(text).error()));
+  return parse_tournament_config(*text);
+}
+
 }  // namespace
 
 // Syntax and mapping failures render alike; config/read_errors.hpp says where mapping failures
@@ -37,9 +43,11 @@ Result<TournamentConfig> parse_tournament_config(std::string_view text) {
 }
 
 Result<TournamentConfig> load_tournament_config(const std::filesystem::path& path) {
-  auto text = platform::read_utf8_file(path);
-  if (!text) return std::unexpected(CoreError(std::move(text).error()));
-  return parse_tournament_config(*text);
+  return config_of_text(platform::read_utf8_file(path));
+}
+
+Result<TournamentConfig> load_recorded_config(const std::filesystem::path& path) {
+  return config_of_text(platform::read_own_utf8_file(path));
 }
 
 }  // namespace vantorelle

@@ -21,4 +21,9 @@ Result<TournamentConfig> parse_tournament_config(std::string_view text);
 // Io error too ("stream did not contain valid UTF-8"), raised before any TOML reading.
 Result<TournamentConfig> load_tournament_config(const std::filesystem::path& path);
 
+// The same for the specification a run recorded in its own directory (its config.toml): a link
+// at `path` is refused by the open (platform::is_symlink_error()), never followed, and so is
+// anything else but a regular file.
+Result<TournamentConfig> load_recorded_config(const std::filesystem::path& path);
+
 }  // namespace vantorelle

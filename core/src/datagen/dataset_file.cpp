@@ -16,7 +16,7 @@ constexpr size_t kBufferBytes = size_t{1} << 16;
 platform::IoResult<void> for_each_line(
     const std::filesystem::path& path,
     const std::function<platform::IoResult<void>(std::string_view)>& line) {
-  auto file = platform::open_for_reading(path);
+  auto file = platform::open_own_file_for_reading(path);
   if (!file) return std::unexpected(file.error());
   std::array<char, kBufferBytes> buffer;
   std::string partial;

@@ -17,7 +17,9 @@ namespace vantorelle {
 using platform::LineWriter;
 
 // Calls `line` with each line of the file at `path`, without its line feed, in order; a last
-// line without one counts too. Stops at the first failure of either.
+// line without one counts too. Stops at the first failure of either. The file is one the program
+// wrote itself: a link at `path` is refused by the open (platform::is_symlink_error()), never
+// followed, and so is anything else but a regular file.
 platform::IoResult<void> for_each_line(
     const std::filesystem::path& path,
     const std::function<platform::IoResult<void>(std::string_view)>& line);

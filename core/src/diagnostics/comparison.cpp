@@ -43,7 +43,7 @@ Result<void> refuse_special_inputs(const std::filesystem::path& dir) {
 // A failure names the file, as the reading of the log does: a directory that is no run lacks it.
 Result<TournamentConfig> load_run_config(const std::filesystem::path& dir) {
   const std::filesystem::path path = dir / kConfigFileName;
-  auto config = load_tournament_config(path);
+  auto config = load_recorded_config(path);
   if (config) return config;
   return std::unexpected(
       std::move(config.error()).with_context(fmt::format("reading {}", path_display(path))));

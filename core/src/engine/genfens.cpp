@@ -11,6 +11,8 @@
 #include "engine/process.hpp"
 #include "engine/search.hpp"
 #include "openings/epd_suite.hpp"
+#include "openings/source_file.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/line_writer.hpp"
 #include "platform/path_text.hpp"
@@ -192,7 +194,11 @@ Result<std::shared_ptr<const OpeningList>> spooled_engine_openings(
     std::filesystem::remove(spool, ec);
     return std::unexpected(std::move(written).error());
   }
-  auto list = kept_engine_openings(profile, variant, kept);
+  auto list = [&]() -> Result<std::shared_ptr<const OpeningList>> {
+    auto source = open_own_opening_source(kept);
+    if (!source) return std::unexpected(opening_read_error(kept, source.error()));
+    return index_epd_source(std::move(*source), variant, {}, genfens_label(profile));
+  }();
   if (!list) {
     std::error_code ec;
     std::filesystem::remove(kept, ec);
@@ -200,10 +206,20 @@ Result<std::shared_ptr<const OpeningList>> spooled_engine_openings(
   return list;
 }
 
-Result<std::shared_ptr<const OpeningList>> kept_engine_openings(const EngineProfile& profile,
-                                                                VariantKind variant,
-                                                                const std::filesystem::path& kept) {
-  return index_epd_suite(kept, variant, {}, genfens_label(profile));
+Result<std::optional<std::shared_ptr<const OpeningList>>> kept_engine_openings(
+    const EngineProfile& profile, VariantKind variant, const std::filesystem::path& kept) {
+  auto source = open_own_opening_source(kept);
+  if (!source) {
+    const IoError& error = source.error();
+    if (error.kind() == IoError::Kind::NotFound || platform::is_symlink_error(error) ||
+        platform::is_not_regular_error(error)) {
+      return std::nullopt;
+    }
+    return std::unexpected(opening_read_error(kept, error));
+  }
+  auto list = index_epd_source(std::move(*source), variant, {}, genfens_label(profile));
+  if (!list) return std::unexpected(std::move(list).error());
+  return std::optional(std::move(*list));
 }
 
 }  // namespace vantorelle

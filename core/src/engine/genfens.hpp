@@ -73,9 +73,10 @@ Result<std::shared_ptr<const OpeningList>> spooled_engine_openings(
     const std::optional<std::string>& book, VariantKind variant, const std::filesystem::path& spool,
     const std::filesystem::path& kept);
 
-// The list spooled_engine_openings kept at `kept`, read again as it made it.
-Result<std::shared_ptr<const OpeningList>> kept_engine_openings(const EngineProfile& profile,
-                                                                VariantKind variant,
-                                                                const std::filesystem::path& kept);
+// The list spooled_engine_openings kept at `kept`, read again as it made it; nothing when no list
+// stands there: no entry of that name, or one that is no regular file. A link there is never
+// followed (its open refuses it), so whatever else it points to is not taken for the list.
+Result<std::optional<std::shared_ptr<const OpeningList>>> kept_engine_openings(
+    const EngineProfile& profile, VariantKind variant, const std::filesystem::path& kept);
 
 }  // namespace vantorelle

@@ -57,13 +57,8 @@ Result<platform::UniqueFd> open_own_file(const std::filesystem::path& path) {
     }
     own = base->open_child(dir_name);
   }
-  if (!own) {
-    // A link opened as a directory without being followed fails as no directory at all.
-    if (auto kind = base->kind_of(dir_name); kind && *kind == platform::EntryKind::Symlink) {
-      return std::unexpected(planted_link(dir));
-    }
-    return std::unexpected(CoreError(std::move(own).error()));
-  }
+  if (!own && platform::is_symlink_error(own.error())) return std::unexpected(planted_link(dir));
+  if (!own) return std::unexpected(CoreError(std::move(own).error()));
   auto file = own->open_for_append(path.filename().string());
   if (!file && platform::is_symlink_error(file.error())) {
     return std::unexpected(planted_link(path));

@@ -57,12 +57,15 @@ Result<void> prune_archives(std::vector<ArchivedLog>& archives, size_t keep,
 Result<std::optional<TournamentFinished>> logged_tournament_end(const std::filesystem::path& dir) {
   std::filesystem::path path = dir / kEventLogFileName;
   std::error_code ec;
-  uint64_t size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0) return std::nullopt;
+  if (std::filesystem::file_size(path, ec) == 0 || ec) return std::nullopt;
   const auto reading = [&] { return fmt::format("reading {}", path_display(path)); };
   auto fd = platform::open_own_file_for_reading(path);
   if (!fd) return std::unexpected(CoreError(fd.error()).with_context(reading()));
-  auto end = last_event_if_ending(fd->get(), size);
+  // Measured on what was opened: the name may have been given to another file since.
+  auto size = platform::file_size(fd->get());
+  if (!size) return std::unexpected(CoreError(size.error()).with_context(reading()));
+  if (*size == 0) return std::nullopt;
+  auto end = last_event_if_ending(fd->get(), *size);
   if (!end) return std::unexpected(std::move(end.error()).with_context(reading()));
   return end;
 }

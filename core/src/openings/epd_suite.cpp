@@ -139,12 +139,20 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
                                                            std::optional<std::string> label) {
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
+  return index_epd_source(std::move(*source), variant, split, std::move(label));
+}
+
+Result<std::shared_ptr<const OpeningList>> index_epd_source(OpeningSource source,
+                                                            VariantKind variant,
+                                                            const BookSplit& split,
+                                                            std::optional<std::string> label) {
+  const std::filesystem::path& path = source.path;
   const std::vector<ByteRange> ranges = cut_source(
-      *source, split, [&](std::uint64_t offset) { return next_line_start(*source, offset); });
-  std::vector<EpdRangeCheck> checks(ranges.size(), EpdRangeCheck(source->size));
+      source, split, [&](std::uint64_t offset) { return next_line_start(source, offset); });
+  std::vector<EpdRangeCheck> checks(ranges.size(), EpdRangeCheck(source.size));
   FirstFailure first_failure;
   check_side_by_side(ranges.size(), split_threads(split), [&](std::size_t i) {
-    checks[i] = check_epd_range(*source, ranges[i], variant, i, first_failure);
+    checks[i] = check_epd_range(source, ranges[i], variant, i, first_failure);
   });
   std::uint64_t lines_before = 0;
   for (EpdRangeCheck& check : checks) {
@@ -156,8 +164,8 @@ Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem
     lines_before += check.line_count;
   }
   RangeOffsets lines = join_in_order(checks, &EpdRangeCheck::positions);
-  std::string shown = label ? std::move(*label) : source_label(source->path);
-  return std::make_shared<const EpdList>(std::move(*source), std::move(shown), std::move(lines),
+  std::string shown = label ? std::move(*label) : source_label(source.path);
+  return std::make_shared<const EpdList>(std::move(source), std::move(shown), std::move(lines),
                                          variant);
 }
 

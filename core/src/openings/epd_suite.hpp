@@ -12,6 +12,7 @@
 #include "openings/book_ranges.hpp"
 #include "openings/opening.hpp"
 #include "openings/opening_list.hpp"
+#include "openings/source_file.hpp"
 
 namespace vantorelle {
 
@@ -28,6 +29,11 @@ namespace vantorelle {
 Result<std::shared_ptr<const OpeningList>> index_epd_suite(
     const std::filesystem::path& path, VariantKind variant = VariantKind::Standard,
     const BookSplit& split = {}, std::optional<std::string> label = std::nullopt);
+
+// The same from a file opened already (its path names it in messages and labels).
+Result<std::shared_ptr<const OpeningList>> index_epd_source(
+    OpeningSource source, VariantKind variant = VariantKind::Standard, const BookSplit& split = {},
+    std::optional<std::string> label = std::nullopt);
 
 // The same openings, all made at once.
 Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,

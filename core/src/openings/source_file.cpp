@@ -242,6 +242,14 @@ Result<OpeningSource> open_opening_source(const std::filesystem::path& path) {
   return OpeningSource{.path = path, .fd = std::move(*fd), .size = *size};
 }
 
+platform::IoResult<OpeningSource> open_own_opening_source(const std::filesystem::path& path) {
+  auto fd = platform::open_own_file_for_reading(path);
+  if (!fd) return std::unexpected(fd.error());
+  auto size = platform::file_size(fd->get());
+  if (!size) return std::unexpected(size.error());
+  return OpeningSource{.path = path, .fd = std::move(*fd), .size = *size};
+}
+
 Result<void> for_each_source_line(const OpeningSource& source, std::uint64_t from,
                                   const platform::LineVisitor& visit, std::size_t chunk) {
   return for_each_source_line(source, from, source.size, visit, chunk);

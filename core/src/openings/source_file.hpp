@@ -14,6 +14,7 @@
 #include "error.hpp"
 #include "platform/fd.hpp"
 #include "platform/file_lines.hpp"
+#include "platform/io_result.hpp"
 
 namespace vantorelle {
 
@@ -42,6 +43,13 @@ struct OpeningSource {
 };
 
 Result<OpeningSource> open_opening_source(const std::filesystem::path& path);
+
+// The same for a file the program keeps in a directory of its own: a link at `path` is not
+// followed, and a FIFO or directory is not opened (platform::is_symlink_error() and
+// is_not_regular_error() tell them), so that nothing planted there is read in its place. The OS
+// error is given as it is, for the caller to tell a missing or refused file from one it could not
+// read (opening_read_error()).
+platform::IoResult<OpeningSource> open_own_opening_source(const std::filesystem::path& path);
 
 // The lines of the source from byte `from` on, as for_each_line hands them out, without the
 // byte-order mark before the first line. A line that is not UTF-8 fails as a file that is not

@@ -51,7 +51,15 @@ IoResult<PlacedName> DirHandle::holding(const std::filesystem::path& file) {
 IoResult<DirHandle> DirHandle::open_child(std::string_view name) const {
   std::string text(name);
   auto fd = open_at(fd_.get(), text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-  if (!fd) return std::unexpected(fd.error());
+  if (!fd) {
+    // Linux refuses the link unfollowed as no directory at all (ENOTDIR); it is told as a link.
+    if (fd.error().os_code() == ENOTDIR) {
+      if (auto kind = kind_of(name); kind && *kind == EntryKind::Symlink) {
+        return std::unexpected(IoError::from_errno(ELOOP));
+      }
+    }
+    return std::unexpected(fd.error());
+  }
   return DirHandle(std::move(*fd));
 }
 

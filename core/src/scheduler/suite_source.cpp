@@ -7,7 +7,6 @@
 
 #include "engine/genfens.hpp"
 #include "openings/suite.hpp"
-#include "platform/dir_handle.hpp"
 #include "platform/leftovers.hpp"
 #include "platform/process_id.hpp"
 #include "util/fnv.hpp"
@@ -71,9 +70,9 @@ Result<std::shared_ptr<const OpeningList>> spooled_engine_fens(const EngineProfi
                                                                VariantKind variant,
                                                                const std::filesystem::path& dir) {
   const std::filesystem::path kept = dir / kept_genfens_name(engine, request, seed, variant);
-  if (auto kind = platform::entry_kind(kept); kind && *kind == platform::EntryKind::Regular) {
-    return kept_engine_openings(engine, variant, kept);
-  }
+  auto kept_list = kept_engine_openings(engine, variant, kept);
+  if (!kept_list) return std::unexpected(std::move(kept_list).error());
+  if (*kept_list) return std::move(**kept_list);
   remove_kept_engine_openings(dir);
   platform::remove_stale_leftovers(dir, kGenfensSpoolPrefix, std::filesystem::file_type::regular);
   const std::filesystem::path spool =

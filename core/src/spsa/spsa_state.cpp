@@ -5,8 +5,9 @@
 #include <array>
 #include <system_error>
 
-#include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
+#include "platform/file_io.hpp"
+#include "platform/file_ops.hpp"
 
 namespace vantorelle {
 namespace {
@@ -143,20 +144,33 @@ bool spsa_state_matches(const SpsaState& state, std::string_view fingerprint,
          state.engine == engine && state.theta.size() == parameter_count;
 }
 
+namespace {
+
+// The backup is a second name of the previous state, open as `previous`; the state itself is
+// replaced by one rename after, so no moment passes without a complete state under its own name.
+// Where the file system has no second names, the backup is a copy of what was opened.
+Result<void> keep_backup(const std::filesystem::path& path, int previous) {
+  const std::filesystem::path backup = sibling(path, "json.bak");
+  std::error_code ec;
+  std::filesystem::remove(backup, ec);
+  if (std::filesystem::create_hard_link(path, backup, ec); !ec) return {};
+  auto copy = platform::create_new_file(backup);
+  if (!copy) return std::unexpected(CoreError(copy.error()));
+  if (auto copied = platform::copy_file_data(previous, copy->get()); !copied) {
+    return std::unexpected(CoreError(copied.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<void> save_spsa_state(const std::filesystem::path& path, const SpsaState& state) {
   const std::string text = render_spsa_state(state);
   if (auto checked = check_reads_back(state, text); !checked) return checked;
-  if (auto kind = platform::entry_kind(path); kind && *kind == platform::EntryKind::Regular) {
-    std::error_code ec;
-    // The backup is a second name of the previous state; the state itself is replaced by one
-    // rename below, so no moment passes without a complete state under its own name.
-    const std::filesystem::path backup = sibling(path, "json.bak");
-    std::filesystem::remove(backup, ec);
-    std::filesystem::create_hard_link(path, backup, ec);
-    if (ec)
-      std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
-                                 ec);
-    if (ec) return std::unexpected(CoreError::from_error_code(ec));
+  // Only a regular file at the state's name is a previous state: its open refuses a link there,
+  // which is replaced below like anything else and kept by no backup.
+  if (auto previous = platform::open_own_file_for_reading(path)) {
+    if (auto kept = keep_backup(path, previous->get()); !kept) return kept;
   }
   if (auto replaced = platform::replace_file_durably(path, sibling(path, "json.tmp"), text);
       !replaced) {

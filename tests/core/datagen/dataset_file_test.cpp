@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../platform/temp_dir.hpp"
+#include "platform/dir_handle.hpp"
 #include "platform/read_file.hpp"
 
 namespace vantorelle {
@@ -48,6 +49,22 @@ TEST(DatasetFile, WrittenThroughTheTemporaryName) {
   });
   ASSERT_TRUE(read);
   EXPECT_EQ(read_back, lines);
+}
+
+// The files read back are the program's own: a link planted at a spool's name is refused by the
+// open, and what it points to is not read as positions.
+TEST(DatasetFile, ALinkInPlaceOfASpoolIsNotFollowed) {
+  testing::TempDir tmp;
+  std::ofstream(tmp.path() / "elsewhere") << "planted\n";
+  fs::create_symlink(tmp.path() / "elsewhere", tmp.path() / "spool-0");
+  std::vector<std::string> read_back;
+  auto read = for_each_line(tmp.path() / "spool-0", [&](std::string_view line) {
+    read_back.emplace_back(line);
+    return platform::IoResult<void>{};
+  });
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(platform::is_symlink_error(read.error())) << read.error().display();
+  EXPECT_TRUE(read_back.empty());
 }
 
 TEST(DatasetFile, AFileThatAppearedMeanwhileIsKept) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,55 @@ TEST(Genfens, AFailingSpoolIsNamedWithItsDirectory) {
                                        c.spool.string() + " in the directory " +
                                        c.spool.parent_path().string()});
     EXPECT_EQ(spooled.error().display(), "io error: " + c.cause);
+  }
+}
+
+// The kept list is read only from a regular file of its own name: a link planted there (here to
+// a valid list elsewhere) is refused by the open itself, never followed, and reads as no list, as
+// do a FIFO (without waiting for a writer), a directory and nothing at all.
+TEST(Genfens, AKeptListIsReadOnlyFromARegularFileAtItsName) {
+  namespace fs = std::filesystem;
+  const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+  const struct {
+    const char* name;
+    void (*plant)(const fs::path& kept, const fs::path& elsewhere);
+    bool read;
+  } cases[] = {
+      {"regular file",
+       [](const fs::path& kept, const fs::path& elsewhere) { fs::copy_file(elsewhere, kept); },
+       true},
+      {"link to a list",
+       [](const fs::path& kept, const fs::path& elsewhere) { fs::create_symlink(elsewhere, kept); },
+       false},
+      {"dangling link",
+       [](const fs::path& kept, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere.parent_path() / "gone", kept);
+       },
+       false},
+      {"FIFO", [](const fs::path& kept, const fs::path&) { ::mkfifo(kept.c_str(), 0644); }, false},
+      {"directory", [](const fs::path& kept, const fs::path&) { fs::create_directory(kept); },
+       false},
+      {"nothing", [](const fs::path&, const fs::path&) {}, false},
+  };
+  const EngineProfile profile = testing::fake_profile({});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir run_dir;
+    testing::TempDir other_dir;
+    const fs::path elsewhere = other_dir.path() / "list.epd";
+    std::ofstream(elsewhere) << fen << "\n";
+    const fs::path kept = run_dir.path() / ".genfens-list-0123456789abcdef.epd";
+    c.plant(kept, elsewhere);
+    auto list = kept_engine_openings(profile, VariantKind::Standard, kept);
+    ASSERT_TRUE(list) << list.error().display();
+    ASSERT_EQ(list->has_value(), c.read);
+    if (c.read) {
+      ASSERT_EQ((**list)->size(), 1u);
+      auto opening = (**list)->at(0);
+      ASSERT_TRUE(opening) << opening.error().display();
+      EXPECT_EQ((*opening)->fen, fen);
+      EXPECT_EQ((*opening)->label, "genfens:fake");
+    }
   }
 }
 

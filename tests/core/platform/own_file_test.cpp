@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,6 +115,32 @@ TEST(OwnFile, ReadingRefusesAFifoWithoutBlockingAndReadsAFile) {
 
   std::ofstream(dir.path() / "file") << "content\n";
   EXPECT_EQ(platform::read_own_file(dir.path() / "file"), "content\n");
+}
+
+// A directory of the program's own is entered only as itself: a link in its place, to a
+// directory or to nothing, is refused by the open and told as a link, which a regular file or a
+// missing name is not.
+TEST(OwnFile, AChildDirectoryIsNeverEnteredThroughALink) {
+  testing::TempDir dir;
+  fs::create_directory(dir.path() / "real");
+  std::ofstream(dir.path() / "file") << "x";
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+  auto handle = platform::DirHandle::open(dir.path());
+  ASSERT_TRUE(handle);
+  EXPECT_TRUE(handle->open_child("real"));
+  for (const char* link : {"link", "dangling"}) {
+    auto child = handle->open_child(link);
+    ASSERT_FALSE(child) << link;
+    EXPECT_TRUE(platform::is_symlink_error(child.error()))
+        << link << ": " << child.error().display();
+  }
+  auto file = handle->open_child("file");
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().os_code(), ENOTDIR);
+  auto none = handle->open_child("none");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind(), IoError::Kind::NotFound);
 }
 
 TEST(EntryKind, TellsWhatStandsAtAPathWithoutFollowingIt) {

@@ -252,15 +252,46 @@ TEST(OpeningPlan, StandardServicesGenerateFensFromTheEngine) {
   EXPECT_TRUE(std::filesystem::is_empty(run_dir.path()));
 }
 
+// A link planted in place of the kept positions (here to a valid list of one position elsewhere)
+// is not followed: the plan asks the engine again, and its positions take the name back.
+TEST(OpeningPlan, AKeptListReplacedByALinkIsNotFollowed) {
+  testing::TempDir run_dir;
+  testing::TempDir other_dir;
+  EngineProfile fake;
+  fake.name = "fake";
+  fake.cmd = VANTORELLE_TOOL_FAKE_ENGINE;
+  fake.args = {"--genfens-expect", "genfens 4 seed 9 book None"};
+  fake.start_timeout_ms = 60000;
+  const TournamentConfig config{.openings = OpeningsConfig{.genfens = "4"},
+                                .output = OutputConfig{.dir = run_dir.path()}};
+  ASSERT_TRUE(build_opening_plan(config, std::span(&fake, 1), 9, standard_opening_services()));
+  const std::vector<std::string> kept = entry_names(run_dir.path());
+  ASSERT_EQ(kept.size(), 1u);
+  const std::filesystem::path elsewhere = other_dir.path() / "list.epd";
+  const std::string planted_text = "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n";
+  std::ofstream(elsewhere) << planted_text;
+  std::filesystem::remove(run_dir.path() / kept[0]);
+  std::filesystem::create_symlink(elsewhere, run_dir.path() / kept[0]);
+  auto plan = build_opening_plan(config, std::span(&fake, 1), 9, standard_opening_services());
+  ASSERT_TRUE(plan.has_value()) << plan.error().display();
+  ASSERT_TRUE(*plan);
+  EXPECT_EQ((*plan)->size(), 4u);
+  EXPECT_EQ(entry_names(run_dir.path()), kept);
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(std::filesystem::symlink_status(run_dir.path() / kept[0])));
+  std::ifstream planted(elsewhere);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), planted_text);
+}
+
 TEST(OpeningPlan, FailuresPassThrough) {
   OpeningServices failing = list_suite_services();
   failing.load_suite = [](const OpeningsConfig&, uint64_t,
                           VariantKind) -> Result<std::unique_ptr<OpeningSource>> {
     return std::unexpected(CoreError::opening("openings.file is required"));
   };
-  failing.generate_fens = [](const EngineProfile&, const GenfensRequest&, uint64_t, VariantKind,
-                             const std::filesystem::path&)
-      -> Result<std::shared_ptr<const OpeningList>> {
+  failing.generate_fens =
+      [](const EngineProfile&, const GenfensRequest&, uint64_t, VariantKind,
+         const std::filesystem::path&) -> Result<std::shared_ptr<const OpeningList>> {
     return std::unexpected(CoreError::opening("genfens: engine 'e0' produced no FENs"));
   };
   const struct {

@@ -74,6 +74,22 @@ TEST_F(SpsaStateFile, FirstSaveLeavesNoBackupAndTheSecondKeepsThePrevious) {
   EXPECT_EQ(current->theta, (std::vector<double>{0.25, 1.0}));
 }
 
+// A link planted at the state's name is no previous state: no backup is made through it, what it
+// points to keeps its content, and the new state takes the name as a file of its own.
+TEST_F(SpsaStateFile, ALinkAtTheStatesNameIsReplacedNotFollowed) {
+  const fs::path path = dir_ / "spsa-state.json";
+  const fs::path elsewhere = dir_ / "elsewhere.json";
+  std::ofstream(elsewhere) << "theirs";
+  fs::create_symlink(elsewhere, path);
+  ASSERT_TRUE(save_spsa_state(path, sample_state(1)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "spsa-state.json.bak")));
+  EXPECT_EQ(read(elsewhere), "theirs");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  auto current = parse_spsa_state(read(path));
+  ASSERT_TRUE(current) << current.error().to_string();
+  EXPECT_EQ(current->completed_iterations, 1u);
+}
+
 // A value the JSON writer cannot store as a number (written as null) would strand every later
 // resume: the save fails instead and the previous state stays as it was.
 TEST_F(SpsaStateFile, AStateThatWouldNotReadBackIsNeverWritten) {
