@@ -50,7 +50,7 @@ std::optional<uint64_t> line_seq(std::string_view line) {
 // tail is no event yet.
 platform::IoResult<void> copy_log_lines(const std::filesystem::path& log,
                                         JsonlMirrorWriter& writer) {
-  auto file = platform::open_for_reading(log);
+  auto file = platform::open_own_file_for_reading(log);
   if (!file && file.error().kind() == IoError::Kind::NotFound) return {};
   if (!file) return std::unexpected(std::move(file).error());
   std::string pending;
