@@ -117,19 +117,23 @@ TEST_F(RunCommandTest, PreflightWarningsComeBeforeTheGamesAndTheEndSaysWhereTheF
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(occurrences(first.err, warning), 1u) << first.err;
   EXPECT_EQ(occurrences(first.err, "engine[1].timemargin: engine 'Other'"), 1u) << first.err;
-  EXPECT_TRUE(first.out.ends_with("Tournament completed: 2 of 2 games played; PGN in " +
-                                  (dir_ / "games.pgn").string() +
-                                  "; log in vantorelle-out/events.jsonl\n"))
-      << first.out;
+  const std::string closing = "Tournament completed: 2 of 2 games played; PGN in " +
+                              (dir_ / "games.pgn").string() + "; log in " +
+                              (dir_ / "vantorelle-out" / "events.jsonl").string() + "\n";
+  EXPECT_TRUE(first.out.ends_with(closing)) << first.out;
 
-  // The log cut before its end leaves the tournament to resume, which warns again, once.
+  // The log cut before its end leaves the tournament to resume, which warns again, once. Started
+  // from another directory, it names the same files in the same form.
   const fs::path log = dir_ / "vantorelle-out" / "events.jsonl";
   std::string text = slurp(log);
   text.pop_back();
   std::ofstream(log, std::ios::trunc) << text.substr(0, text.rfind('\n') + 1);
-  Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s);
+  fs::create_directory(dir_ / "elsewhere");
+  Outcome resumed =
+      vantorelle::e2e::run_program({"resume", "../vantorelle-out"}, dir_ / "elsewhere", 120s);
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_EQ(occurrences(resumed.err, warning), 1u) << resumed.err;
+  EXPECT_TRUE(resumed.out.ends_with(closing)) << resumed.out;
 }
 
 TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {
