@@ -56,8 +56,8 @@ struct Consumers {
   std::jthread kibitzer;
   std::shared_ptr<KibitzerCancel> kibitzer_cancel = std::make_shared<KibitzerCancel>();
 
-  // A kibitzer still searching when the run is over is cut short, so the end of the run never
-  // waits for an analysis nobody will see.
+  // A kibitzer still searching when the run is over is told to stop and waited for a short grace
+  // at most, so the end of the run never waits long for an analysis nobody will see.
   void join_in_order() {
     kibitzer_cancel->cancel();
     for (std::jthread* thread : {&console, &mirror, &live_pgn, &kibitzer}) {
