@@ -193,6 +193,53 @@ TEST_F(RunFrontTest, SignalsActWhileTheConsoleIsNotReadAndAKibitzerSearches) {
   }
 }
 
+// The last game ends while a kibitzer searches with ten minutes to go. It is told to stop: one
+// that answers leaves nothing to say; one that ignores "stop" is said, once, to have stopped
+// answering, and is ended with the run, which waits neither for its move time nor for its stall
+// timeout. The second player waits until the kibitzer's "go" is in its transcript.
+TEST_F(RunFrontTest, AKibitzerSearchingAtTheEndIsToldToStopAndDroppedWhenItDoesNot) {
+  const struct {
+    const char* name;
+    std::string args;
+    size_t warnings;
+  } cases[] = {
+      {"answers stop", "\"--silent\"", 0},
+      {"ignores stop", "\"--silent\", \"--ignore-stop\"", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "vantorelle-out");
+    fs::remove(dir_ / "gate");
+    const std::string marker = "Kibitzing" + std::to_string(::getpid());
+    write_file("spec.toml",
+               "games = 1\nmaxmoves = 2\n" + fake_engine_toml("Mover", "") +
+                   "[[engine]]\nname = \"Waiter\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+                   "\"\nargs = [\"--await\", \"" +
+                   (dir_ / "gate").string() +
+                   "\"]\nst = 600\n"
+                   "[output]\nlive-pgn = \"live.pgn\"\ndebug = true\n"
+                   "[[kibitzer]]\nname = \"Stuck\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+                   "\"\nargs = [\"--name\", \"" +
+                   marker + "\", " + c.args + "]\nst = 600\nstall-timeout = 600000\n");
+    auto child = start({"run", "spec.toml"});
+    const fs::path transcript = dir_ / "vantorelle-out" / "transcripts" / "Stuck-kibitzer.log";
+    ASSERT_TRUE(
+        eventually([&] { return slurp(transcript).find(" >> go ") != std::string::npos; }, 120s));
+    write_file("gate", "");
+    Outcome done = finish(child);
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(done.out.find("Tournament completed: 1 of 1 games played"), std::string::npos)
+        << done.out;
+    EXPECT_EQ(count_of(done.err, "warning: kibitzer 'Stuck' "), c.warnings) << done.err;
+    EXPECT_EQ(count_of(done.err,
+                       "warning: kibitzer 'Stuck' stopped answering and was dropped: "
+                       "Stall(\"Stuck: no bestmove within 2000 ms of stop\")\n"),
+              c.warnings)
+        << done.err;
+    EXPECT_TRUE(eventually([&] { return processes_with(marker).empty(); }));
+  }
+}
+
 TEST_F(RunFrontTest, MirrorEqualsTheLogAndTheLivePgnIsReadableMidRunAndEmptyAtTheEnd) {
   write_file("spec.toml",
              match_spec(12, ", \"--delay\", \"150\"") +

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,19 +118,68 @@ TEST_F(RunCommandTest, PreflightWarningsComeBeforeTheGamesAndTheEndSaysWhereTheF
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(occurrences(first.err, warning), 1u) << first.err;
   EXPECT_EQ(occurrences(first.err, "engine[1].timemargin: engine 'Other'"), 1u) << first.err;
-  EXPECT_TRUE(first.out.ends_with("Tournament completed: 2 of 2 games played; PGN in " +
-                                  (dir_ / "games.pgn").string() +
-                                  "; log in vantorelle-out/events.jsonl\n"))
-      << first.out;
+  const std::string closing = "Tournament completed: 2 of 2 games played; PGN in " +
+                              (dir_ / "games.pgn").string() + "; log in " +
+                              (dir_ / "vantorelle-out" / "events.jsonl").string() + "\n";
+  EXPECT_TRUE(first.out.ends_with(closing)) << first.out;
 
-  // The log cut before its end leaves the tournament to resume, which warns again, once.
+  // The log cut before its end leaves the tournament to resume, which warns again, once. Started
+  // from another directory, it names the same files in the same form.
   const fs::path log = dir_ / "vantorelle-out" / "events.jsonl";
   std::string text = slurp(log);
   text.pop_back();
   std::ofstream(log, std::ios::trunc) << text.substr(0, text.rfind('\n') + 1);
-  Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s);
+  fs::create_directory(dir_ / "elsewhere");
+  Outcome resumed =
+      vantorelle::e2e::run_program({"resume", "../vantorelle-out"}, dir_ / "elsewhere", 120s);
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_EQ(occurrences(resumed.err, warning), 1u) << resumed.err;
+  EXPECT_TRUE(resumed.out.ends_with(closing)) << resumed.out;
+}
+
+// Standings are published after every game here: each is shown once another game follows it, and
+// those of the last game give way to the final standings, ranked and rated, which stand once. So
+// the first engine has one standings row per game played, whether the format fixes its games
+// beforehand or the results decide them (a knockout) and however the schedule is given.
+TEST_F(RunCommandTest, TheFinalStandingsStandOnceInEveryFormat) {
+  std::ofstream(dir_ / "pairings.txt") << "1 Alpha Beta\n1 Gamma Delta\n2 Delta Alpha\n"
+                                          "2 Beta Gamma\n";
+  const struct {
+    const char* format;
+    std::string keys;
+  } formats[] = {
+      {"round-robin", ""}, {"gauntlet", ""},
+      {"pyramid", ""},     {"swiss", "rounds = 3\n"},
+      {"knockout", ""},    {"scheduled", "pairings-file = \"pairings.txt\"\n"},
+  };
+  const std::regex alpha_row(R"(Alpha +[0-9]+\.[0-9]/[0-9]+ +\(\+.*)");
+  const std::regex played(R"(Tournament completed: ([0-9]+) (of [0-9]+ )?games played;)");
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.format);
+    write_spec(std::string("format = \"") + f.format + "\"\ngames = 1\nmaxmoves = 3\n" + f.keys +
+               engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, "") +
+               engine_toml("Gamma", kFake, "") + engine_toml("Delta", kFake, "") +
+               "[output]\nrating-interval = 1\ndir = \"out-" + f.format + "\"\n");
+    Outcome done = run({"spec.toml"});
+    ASSERT_EQ(done.status, 0) << done.err;
+    std::smatch closing;
+    ASSERT_TRUE(std::regex_search(done.out, closing, played)) << done.out;
+    const size_t games = std::stoul(closing[1].str());
+    EXPECT_GT(games, 1u) << done.out;
+    std::istringstream lines(done.out);
+    size_t rows = 0;
+    size_t rated = 0;
+    std::string last_row;
+    for (std::string line; std::getline(lines, line);) {
+      if (!std::regex_match(line, alpha_row)) continue;
+      ++rows;
+      if (line.find(" elo ") != std::string::npos) ++rated;
+      last_row = line;
+    }
+    EXPECT_EQ(rows, games) << done.out;
+    EXPECT_EQ(rated, 1u) << done.out;
+    EXPECT_NE(last_row.find(" elo "), std::string::npos) << done.out;
+  }
 }
 
 TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {

@@ -26,11 +26,20 @@ namespace {
 
 constexpr uint32_t kDefaultRatingInterval = 10;
 
+// The closing line names the run's files alike: as absolute paths, the form the output files were
+// placed in when the run began, whichever directory a resume is started from, without "." or ".."
+// steps. A path that cannot be made absolute is shown as written.
+std::string closing_path_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return path_display(ec ? path : absolute.lexically_normal());
+}
+
 ConsoleSettings console_settings(const TournamentConfig& config,
                                  const std::filesystem::path& dir) {
   ConsoleSettings settings;
-  if (config.output.pgn) settings.pgn = path_display(*config.output.pgn);
-  settings.log = path_display(dir / kEventLogFileName);
+  if (config.output.pgn) settings.pgn = closing_path_text(*config.output.pgn);
+  settings.log = closing_path_text(dir / kEventLogFileName);
   if (config.sprt)
     settings.sprt = SprtBounds{config.sprt->elo0, config.sprt->elo1, config.sprt->model};
   settings.rating_interval = config.output.rating_interval.value_or(kDefaultRatingInterval);
@@ -47,8 +56,8 @@ struct Consumers {
   std::jthread kibitzer;
   std::shared_ptr<KibitzerCancel> kibitzer_cancel = std::make_shared<KibitzerCancel>();
 
-  // A kibitzer still searching when the run is over is cut short, so the end of the run never
-  // waits for an analysis nobody will see.
+  // A kibitzer still searching when the run is over is told to stop and waited for a short grace
+  // at most, so the end of the run never waits long for an analysis nobody will see.
   void join_in_order() {
     kibitzer_cancel->cancel();
     for (std::jthread* thread : {&console, &mirror, &live_pgn, &kibitzer}) {

@@ -116,6 +116,10 @@ void ConsoleTally::count_pair(double points) {
 
 void ConsoleProgress::handle(const Event& event) {
   tally_.count(event);
+  // Standings are shown once more games follow them; the last ones give way to the final ones.
+  if (std::holds_alternative<GameStarted>(event) || std::holds_alternative<GameEnded>(event)) {
+    show_held_standings();
+  }
   const bool two_engine = is_two_engine(tally_.participants);
   std::visit(
       [&](const auto& e) {
@@ -146,15 +150,26 @@ void ConsoleProgress::handle(const Event& event) {
             const std::string block = score_block();
             if (block.empty() || streams_.out(block)) printed_ = tally_.match;
           } else if (tally_.participants.size() > 2) {
-            // After the last planned game the final standings follow at once, ranked and rated.
-            if (planned_games_ && games_counted(e.rows) >= *planned_games_) return;
-            for (const StandingRow& row : e.rows) streams_.out(standings_row_line(row));
+            // Whether they are the last is known only from what comes next: the end of the run
+            // shows the final standings, ranked and rated, in their place.
+            held_standings_ = e.rows;
           }
         } else if constexpr (std::is_same_v<Kind, TournamentFinished>) {
+          held_standings_.reset();
           on_finished(e);
         }
       },
       event);
+}
+
+void ConsoleProgress::end_of_events() {
+  show_held_standings();
+}
+
+void ConsoleProgress::show_held_standings() {
+  if (!held_standings_) return;
+  for (const StandingRow& row : *held_standings_) streams_.out(standings_row_line(row));
+  held_standings_.reset();
 }
 
 void ConsoleProgress::on_finished(const TournamentFinished& e) {
@@ -201,6 +216,7 @@ void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings setti
   ConsoleProgress console(settings, std::move(streams), std::move(seed));
   BurstReceiver bursts(std::move(events));
   while (auto event = bursts.next()) console.handle((*event)->event);
+  console.end_of_events();
 }
 
 }  // namespace vantorelle

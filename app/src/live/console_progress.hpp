@@ -3,11 +3,12 @@
 // warnings (on standard error), and the results: for a two-engine match the score block whenever
 // the runner publishes the standings (every `rating interval` recorded games, once the games'
 // pair is counted) and at the end, with the SPRT verdict; for more participants the standings
-// whenever the runner publishes them (but for the last games of the plan, whose standings the
-// final ones show), and the final standings at the end, with each place that a tie-break decided
-// between equal points and the crosstable. Every run then ends with the games each engine lost on
-// time, when there are any, and one line that says how the tournament ended, how many of its
-// planned games were played and where its PGN and event log are.
+// the runner publishes, each once another game starts or ends (those of the run's last game are
+// the final ones, whatever the format fixes of its games), and the final standings at the end,
+// once, with each place that a tie-break decided between equal points and the crosstable. Every run
+// then ends with the games each engine lost on time, when there are any, and one line that says how
+// the tournament ended, how many of its planned games were played and where its PGN and event log
+// are.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
 // the figures cover the whole tournament; the run never waits for it, as it never waits for the
@@ -69,8 +70,12 @@ class ConsoleProgress {
       : settings_(settings), streams_(std::move(streams)), tally_(std::move(seed)) {}
 
   void handle(const Event& event);
+  // The events ended without the end of the tournament (the run failed): what is still held back
+  // is shown.
+  void end_of_events();
 
  private:
+  void show_held_standings();
   void on_finished(const TournamentFinished& finished);
   // The score block, unless it is empty.
   std::string score_block() const;
@@ -83,6 +88,9 @@ class ConsoleProgress {
   ConsoleTally tally_;
   std::optional<uint64_t> planned_games_;  // of the latest start, when the schedule fixes it
   std::optional<MatchTally> printed_;  // the figures of the last score block shown
+  // The standings of more than two participants last published, shown once another game starts
+  // or ends; those of the run's last game are not, as the final standings follow them.
+  std::optional<std::vector<StandingRow>> held_standings_;
 };
 
 // The thread body: handles every event until the subscription closes, starting from `seed`.

@@ -93,7 +93,7 @@ class Kibitzers {
   }
 
   std::optional<KibitzerComment> analyse(Slot& slot, const KibitzerGame& game) {
-    if (slot.dropped) return std::nullopt;
+    if (slot.dropped || cancel_->cancelled()) return std::nullopt;
     if (!slot.engine && !start(slot, game.position.variant)) return std::nullopt;
     const EngineProfile& profile = slot.profile;
     SearchLimits limits = entry_limits(profile);
@@ -101,11 +101,12 @@ class Kibitzers {
     const SearchBudget budget{profile.tc.move_time_ms(), profile.stall_timeout_ms};
     SearchOutcome outcome = slot.engine->search(game.position, limits, budget);
     if (!outcome) {
-      if (cancel_->cancelled()) return std::nullopt;
+      // A search the end of the run cut short that found no answer to "stop" is a stall too.
       if (outcome.error().kind == EngineFailureKind::Stall) {
         drop(slot, failure_debug_form(outcome.error()));
         return std::nullopt;
       }
+      if (cancel_->cancelled()) return std::nullopt;
       warn_(fmt::format("warning: kibitzer '{}' stopped: {}\n", profile.name,
                         failure_debug_form(outcome.error())));
       slot.engine->quit();
@@ -136,11 +137,12 @@ class Kibitzers {
     return true;
   }
 
-  // Once, for good: the engine is shut down and the slot is never started again.
+  // Once, for good: the engine is shut down (at the end of the run killed at once) and the slot is
+  // never started again.
   void drop(Slot& slot, std::string_view why) {
     warn_(fmt::format("warning: kibitzer '{}' stopped answering and was dropped: {}\n",
                       slot.profile.name, why));
-    slot.engine->quit();
+    if (!cancel_->cancelled()) slot.engine->quit();
     slot.engine.reset();
     slot.dropped = true;
   }
@@ -165,7 +167,7 @@ class Kibitzers {
 
 void KibitzerCancel::cancel() {
   cancelled_.store(true);
-  waits_->cancel();
+  waits_->interrupt();
 }
 
 std::optional<std::string> kibitzer_score_text(const EvalInfo& eval, bool black_to_move) {

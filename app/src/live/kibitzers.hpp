@@ -7,9 +7,10 @@
 // failures are warnings on standard error.
 //
 // A search without a fixed time is bounded by the engine adapter's hard cap. When the run is over
-// the owner cancels the kibitzers: whatever a kibitzer is waiting for (its start, a search, its
-// exit) ends at once and every kibitzer engine is killed, so analysis never holds back the end of
-// the run.
+// the owner cancels the kibitzers: a search in progress is told to stop and given a short grace
+// for its reply (2 s; one that does not come is said as above, as the kibitzer stopped
+// answering), whatever else a kibitzer is waiting for (its start, its exit) ends at once, and
+// every kibitzer engine is killed, so analysis never holds back the end of the run for long.
 #pragma once
 
 #include <atomic>
@@ -30,10 +31,11 @@
 namespace vantorelle {
 
 // Shared by the kibitzer thread and its owner: the wait set of the kibitzer engines, which the
-// owner cancels to end the thread.
+// owner interrupts to end the thread.
 class KibitzerCancel {
  public:
-  // Every wait on a kibitzer engine ends now; no engine is started or waited for afterwards.
+  // Every wait on a kibitzer engine ends now, but for a search's short wait for its reply to
+  // "stop"; no engine is started afterwards, and none is waited for to exit.
   void cancel();
   bool cancelled() const { return cancelled_.load(); }
 

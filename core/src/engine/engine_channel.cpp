@@ -98,6 +98,10 @@ std::expected<std::optional<EngineLineView>, SearchFailure> EngineChannel::searc
                     fmt::format("{}: {}", profile_.name, process_->exit_detail(ended))});
 }
 
+bool EngineChannel::take_interrupt() {
+  return waits_ && waits_->take_interrupt();
+}
+
 void EngineChannel::send_quit() {
   if (!process_ || quit_sent_) return;
   (void)process_->send_line("quit");

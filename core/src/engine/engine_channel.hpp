@@ -79,6 +79,9 @@ class EngineChannel {
   std::expected<std::optional<EngineLineView>, SearchFailure> search_line(
       Clock::time_point deadline, std::string_view ended);
 
+  // Whether the engine's wait set was interrupted; its waits go on as before from now on.
+  bool take_interrupt();
+
   // Sends "quit" (unless send_quit did), waits up to 2 s for the exit and kills the process tree
   // when it did not come; the process is no longer held.
   void quit();

@@ -10,6 +10,9 @@
 // ever takes its own reply. An engine that still owes a reply 1 s after the end of a game never
 // ended that search: its process is ended, and is_alive() is false until the next start.
 //
+// A search whose wait set is interrupted (see EngineWaitSet::interrupt) asks the engine to stop
+// and waits 2 s at most for the reply; without one it fails as stalled.
+//
 // A handshake line that only a CECP engine writes fails the start at once, naming CECP.
 #pragma once
 

@@ -16,6 +16,10 @@ using Clock = std::chrono::steady_clock;
 // A ponder miss waits this long at least for the abandoned search's reply.
 constexpr std::uint64_t kMinPonderMissDrainMs = 1000;
 
+// A search cut short by its owner waits this long, at most, for the reply to "stop", as long as
+// an engine is given to exit after "quit".
+constexpr std::uint64_t kInterruptedSearchGraceMs = 2000;
+
 std::unexpected<SearchFailure> failure(EngineFailureKind kind, std::string detail) {
   return std::unexpected(SearchFailure{kind, std::move(detail)});
 }
@@ -35,7 +39,11 @@ class UciEngine::Search {
   SearchOutcome run() {
     for (;;) {
       auto line = engine_.channel_.search_line(deadline(), "engine exited mid-search");
-      if (!line) return std::unexpected(std::move(line.error()));
+      if (!line) {
+        if (!engine_.channel_.take_interrupt()) return std::unexpected(std::move(line.error()));
+        if (auto failed = cut_short()) return *failed;
+        continue;
+      }
       if (*line) {
         last_line_ = (*line)->arrived;
         if (auto done = read_line(trim_white_space((*line)->text), (*line)->arrived)) return *done;
@@ -60,12 +68,31 @@ class UciEngine::Search {
       cap_ms_ = elapsed_ms(start_, passed.at);
       refuses_reply_ = budget_.budget_ms.has_value();
     }
-    if (!engine_.send("stop")) {
-      return failure(EngineFailureKind::Crash,
-                     fmt::format("{}: pipe closed sending stop", engine_.name()));
-    }
+    if (auto failed = send_stop()) return failed;
     stopped_ = true;
     final_deadline_ = deadline_after(Clock::now(), budget_.grace_ms);
+    return std::nullopt;
+  }
+
+  // Nothing, or the failure of an engine whose input is gone.
+  std::optional<SearchOutcome> send_stop() {
+    if (engine_.send("stop")) return std::nullopt;
+    return failure(EngineFailureKind::Crash,
+                   fmt::format("{}: pipe closed sending stop", engine_.name()));
+  }
+
+  // The owner wants the search over: the engine is asked to stop, if it was not yet, and has a
+  // short grace for its reply, however long its own grace.
+  std::optional<SearchOutcome> cut_short() {
+    const auto grace_end = deadline_after(Clock::now(), kInterruptedSearchGraceMs);
+    if (stopped_) {
+      final_deadline_ = std::min(final_deadline_, grace_end);
+    } else {
+      if (auto failed = send_stop()) return failed;
+      stopped_ = true;
+      final_deadline_ = grace_end;
+    }
+    cut_short_ = true;
     return std::nullopt;
   }
 
@@ -77,6 +104,11 @@ class UciEngine::Search {
   }
 
   SearchOutcome stall() const {
+    if (cut_short_) {
+      return failure(EngineFailureKind::Stall,
+                     fmt::format("{}: no bestmove within {} ms of stop", engine_.name(),
+                                 kInterruptedSearchGraceMs));
+    }
     if (cap_ms_) {
       return failure(
           EngineFailureKind::Stall,
@@ -120,6 +152,8 @@ class UciEngine::Search {
   Clock::time_point start_;
   Clock::time_point last_line_;
   bool stopped_ = false;
+  // Its owner cut it short (see cut_short).
+  bool cut_short_ = false;
   // Set when the stop was sent at the hard cap (this many ms after the start).
   std::optional<std::uint64_t> cap_ms_;
   // The search overran its time budget by the whole cap: it fails whatever the engine answers.

@@ -35,6 +35,8 @@ class ConsoleFeed {
     console_.handle(event);
     return *this;
   }
+  // The events end without the end of the tournament.
+  void end_of_events() { console_.end_of_events(); }
   const Captured& captured() const { return captured_; }
   // While set, standard output skips what it is given, as a console nobody reads does.
   void skip_output(bool skipping) { skipping_ = skipping; }
@@ -284,7 +286,7 @@ StandingRow row(std::string name, double points, uint64_t w, uint64_t l, uint64_
 // columns in nine; a name longer than the field pushes its row and is cut in the crosstable.
 TEST(ConsoleProgress, StandingsAndCrosstableOfThreeAlignByDisplayedWidth) {
   const std::string long_name = "Stockfish Development Build 17";
-  ConsoleFeed feed(settings(10));
+  ConsoleFeed feed(settings(10, Verbosity::Quiet));
   TournamentFinished end = finished("completed");
   end.standings = {row(long_name, 3.0, 3, 0, 1, 120.5), row("Émile", 2.0, 1, 1, 2, -10.34),
                    row("李小龍", 1.0, 0, 3, 1, std::nullopt)};
@@ -292,7 +294,8 @@ TEST(ConsoleProgress, StandingsAndCrosstableOfThreeAlignByDisplayedWidth) {
   end.crosstable.cells = {{0, 1, 1, 0, 1, 1.5}, {0, 2, 2, 0, 0, 2.0}, {1, 0, 0, 1, 1, 0.5},
                           {1, 2, 1, 0, 1, 1.5}, {2, 0, 0, 2, 0, 0.0}, {2, 1, 0, 1, 1, 0.5}};
   feed << started({long_name, "Émile", "李小龍"}, "round-robin")
-       << StandingsSnapshot{{row("Émile", 0.5, 0, 0, 1, std::nullopt)}} << end;
+       << StandingsSnapshot{{row("Émile", 0.5, 0, 0, 1, std::nullopt)}}
+       << game_started(2, "Émile", "李小龍") << end;
   EXPECT_EQ(feed.captured().out,
             "Starting round-robin tournament \"Duel\": Stockfish Development Build 17 vs Émile vs "
             "李小龍 (seed 7)\n"
@@ -351,29 +354,63 @@ TEST(ConsoleProgress, StandingsOnlyForOtherThanTwoParticipants) {
   EXPECT_EQ(two.captured().out, "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n");
 }
 
-// The standings of the planned games' end are the final ones, which follow at once ranked and
-// rated: they stand once, after the standings of every earlier snapshot.
-TEST(ConsoleProgress, TheStandingsOfTheLastPlannedGameArePrintedOnce) {
-  ConsoleFeed feed(settings(1));
-  TournamentFinished end = finished("completed");
-  end.standings = {row("Alpha", 2.0, 2, 0, 0, 300.0), row("Beta", 1.0, 1, 1, 0, 0.0),
-                   row("Gamma", 0.0, 0, 2, 0, -300.0)};
-  feed << TournamentStarted{"Duel", {"Alpha", "Beta", "Gamma"}, 7, "round-robin", 3}
-       << StandingsSnapshot{{row("Alpha", 1.0, 1, 0, 0, std::nullopt),
-                             row("Beta", 0.0, 0, 1, 0, std::nullopt),
-                             row("Gamma", 0.0, 0, 0, 0, std::nullopt)}}
-       << StandingsSnapshot{{row("Alpha", 2.0, 2, 0, 0, std::nullopt),
-                             row("Beta", 1.0, 1, 1, 0, std::nullopt),
-                             row("Gamma", 0.0, 0, 2, 0, std::nullopt)}}
-       << end;
-  EXPECT_EQ(feed.captured().out,
-            "Starting round-robin tournament \"Duel\": Alpha vs Beta vs Gamma (seed 7)\n"
-            "Alpha                       1.0/1     (+1 -0 =0)\n"
-            "Beta                        0.0/1     (+0 -1 =0)\n"
-            "Gamma                       0.0/0     (+0 -0 =0)\n"
-            "Alpha                       2.0/2     (+2 -0 =0)  elo +300.0\n"
-            "Beta                        1.0/2     (+1 -1 =0)  elo +0.0\n"
-            "Gamma                       0.0/2     (+0 -2 =0)  elo -300.0\n");
+// Standings are shown once another game starts or ends after them; those of the run's last game
+// are the final ones, which follow ranked and rated, so they stand once, whether the format fixes
+// its games (a round robin), the results decide them (a knockout) or the schedule is given, and
+// also when the operator pauses the run. Events that end without the end of the tournament (a
+// failed run) show the standings still held back.
+TEST(ConsoleProgress, TheStandingsOfTheLastGameArePrintedOnceInEveryFormat) {
+  const StandingsSnapshot after_one{{row("Alpha", 1.0, 1, 0, 0, std::nullopt),
+                                     row("Beta", 0.0, 0, 1, 0, std::nullopt),
+                                     row("Gamma", 0.0, 0, 0, 0, std::nullopt)}};
+  const StandingsSnapshot after_two{{row("Alpha", 2.0, 2, 0, 0, std::nullopt),
+                                     row("Beta", 0.0, 0, 1, 0, std::nullopt),
+                                     row("Gamma", 0.0, 0, 1, 0, std::nullopt)}};
+  const struct {
+    const char* format;
+    std::optional<uint64_t> planned;
+    const char* stop_cause;
+  } cases[] = {
+      {"round-robin", 2, "completed"},
+      {"knockout", std::nullopt, "completed"},
+      {"scheduled", std::nullopt, "completed"},
+      {"swiss", 6, "operator"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    TournamentFinished end = finished(c.stop_cause);
+    end.standings = {row("Alpha", 2.0, 2, 0, 0, 300.0), row("Beta", 0.0, 0, 1, 0, -150.0),
+                     row("Gamma", 0.0, 0, 1, 0, -150.0)};
+    for (const bool ended : {true, false}) {
+      ConsoleFeed feed(settings(1, Verbosity::Quiet));
+      feed << TournamentStarted{"Duel", {"Alpha", "Beta", "Gamma"}, 7, c.format, c.planned}
+           << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Checkmate)
+           << after_one
+           << game_ended(2, "Alpha", "Gamma", GameOutcome::WhiteWins, Termination::Checkmate)
+           << after_two;
+      const std::string shown = std::string("Starting ") + c.format +
+                                " tournament \"Duel\": Alpha vs Beta vs Gamma (seed 7)\n"
+                                "Finished game 1 (Alpha vs Beta): 1-0 {White mates}\n"
+                                "Alpha                       1.0/1     (+1 -0 =0)\n"
+                                "Beta                        0.0/1     (+0 -1 =0)\n"
+                                "Gamma                       0.0/0     (+0 -0 =0)\n"
+                                "Finished game 2 (Alpha vs Gamma): 1-0 {White mates}\n";
+      if (ended) {
+        feed << end;
+        EXPECT_EQ(feed.captured().out,
+                  shown +
+                      "Alpha                       2.0/2     (+2 -0 =0)  elo +300.0\n"
+                      "Beta                        0.0/1     (+0 -1 =0)  elo -150.0\n"
+                      "Gamma                       0.0/1     (+0 -1 =0)  elo -150.0\n");
+      } else {
+        feed.end_of_events();
+        EXPECT_EQ(feed.captured().out, shown +
+                                           "Alpha                       2.0/2     (+2 -0 =0)\n"
+                                           "Beta                        0.0/1     (+0 -1 =0)\n"
+                                           "Gamma                       0.0/1     (+0 -1 =0)\n");
+      }
+    }
+  }
 }
 
 // The run ends with one line: how it ended, its games played of those planned (or played alone

@@ -272,5 +272,57 @@ TEST(KibitzerThread, CancellingKillsAKibitzerStuckInItsHandshake) {
   EXPECT_EQ(warnings, "");
 }
 
+// The run's end finds a kibitzer searching with ten minutes to go (and as long a stall timeout): it
+// is told to stop. One that answers leaves its analysis and nothing to say; one that ignores
+// "stop" is said, once, to have stopped answering. Either is killed, and neither holds back the
+// end for its move time or stall timeout.
+TEST(KibitzerThread, CancellingStopsASearchAndDropsAKibitzerThatIgnoresTheStop) {
+  const struct {
+    const char* name;
+    std::string fake_args;
+    std::string warnings;
+    bool commented;
+  } cases[] = {
+      {"answers stop", "--silent", "", true},
+      {"ignores stop", "--silent --ignore-stop",
+       "warning: kibitzer 'Kib' stopped answering and was dropped: Stall(\"Kib: no bestmove "
+       "within 2000 ms of stop\")\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const auto mark = dir.path() / "pid";
+    const auto transcript = dir.path() / "Kib-kibitzer.log";
+    auto [sender, receiver] = make_unbounded_channel<SharedEvent>();
+    auto cancel = std::make_shared<KibitzerCancel>();
+    auto board = std::make_shared<KibitzerBoard>();
+    std::string warnings;
+    std::jthread thread(kibitzer_thread, std::move(receiver),
+                        marking_kibitzer("st = 600\nstall-timeout = 600000\n", mark, c.fake_args),
+                        KibitzerTranscripts{transcript}, board, cancel,
+                        [&](std::string_view text) { warnings += text; });
+    uint64_t seq = 0;
+    for (Event e : {Event(started(1)), Event(move(1, Color::White, "e2e4"))}) {
+      sender.send(std::make_shared<const LoggedEvent>(LoggedEvent{seq++, 0, 0, std::move(e)}));
+    }
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          return std::ranges::any_of(file_lines(transcript), [](const std::string& line) {
+            return line.find(" >> go ") != std::string::npos;
+          });
+        },
+        std::chrono::seconds(60)));
+    cancel->cancel();
+    { auto ended = std::move(sender); }
+    thread.join();
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(board->snapshot().size(), c.commented ? 1u : 0u);
+    const std::vector<std::string> pids = file_lines(mark);
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_FALSE(testing::process_alive(std::stoi(pids[0])));
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle

@@ -1,11 +1,12 @@
 // UciEngine searches against the scripted fake engine: the deadline rule, the hard cap, replies
-// as the engine writes them, and engines that break the protocol.
+// as the engine writes them, engines that break the protocol, and a search its owner cuts short.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "engine/engine_wait_set.hpp"
 #include "uci_test_support.hpp"
 
 namespace vantorelle {
@@ -194,6 +195,41 @@ TEST(UciEngine, WithoutAProcessSearchFailsAndTheRestIsQuiet) {
   EXPECT_FALSE(engine.is_alive());
   EXPECT_EQ(engine.name(), "fake");
   EXPECT_FALSE(engine.search({}, {}, budget_of(100, 100)));
+}
+
+// An owner that wants a search over interrupts the engine's wait set (here before the search even
+// waits): the engine is told to stop at once, whatever its ten minutes of budget and grace, and its
+// reply is taken; one that ignores "stop" fails as stalled after a short grace. The interruption is
+// then over: the set's waits go on as before.
+TEST(UciEngine, AnInterruptedSearchStopsAtOnceAndStallsWithoutAReply) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool replies;
+  } cases[] = {
+      {"answers stop", {"--silent"}, true},
+      {"ignores stop", {"--silent", "--ignore-stop"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto waits = EngineWaitSet::create();
+    UciEngine engine(testing::fake_profile(c.args), std::nullopt, waits);
+    ASSERT_TRUE(engine.start());
+    waits->interrupt();
+    SearchLimits limits;
+    limits.movetime = 600000;
+    auto outcome = engine.search({}, limits, budget_of(600000, 600000));
+    if (c.replies) {
+      ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+      EXPECT_EQ(outcome->best_move, fake_choice({}));
+    } else {
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(failure_debug_form(outcome.error()),
+                "Stall(\"fake: no bestmove within 2000 ms of stop\")");
+    }
+    EXPECT_FALSE(waits->take_interrupt());
+    EXPECT_TRUE(waits->read_ready(std::chrono::steady_clock::now() + 10ms));
+  }
 }
 
 }  // namespace
