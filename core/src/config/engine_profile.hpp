@@ -85,9 +85,9 @@ enum class EntryRole : uint8_t { Player, Kibitzer };
 // kibitzer's profile as it is. Then, by hand, the values that need judgement: the command and its
 // working directory (place_engine_command; `entry.cmd` must be set), the priority
 // (`default_priority` when the entry sets none) and the resource demand, whose failure is
-// returned, under the entry's key ("resource-threads"). The name and the time control (`name`,
-// `tc`, `st`, `delay`, `bronstein`, `hourglass`) are judged by each role's resolver, as they
-// differ.
+// returned, under the entry's key ("resource-threads", as the checks below name theirs). The name
+// and the time control (`name`, `tc`, `st`, `delay`, `bronstein`, `hourglass`) are judged by each
+// role's resolver, as they differ.
 Keyed<void> fill_from_entry(EngineProfile& profile, const EngineConfig& entry, EntryRole role,
                             ProcessPriority default_priority);
 

@@ -33,7 +33,7 @@ consteval bool absent_entry_keys_stand_for_values() {
     using Declared = std::decay_t<decltype(declared)>;
     if constexpr (!std::is_void_v<typename Declared::GivenTo>) {
       using Slot = typename detail::MemberOf<std::decay_t<decltype(Declared::kGiven)>>::Type;
-      if constexpr (!std::is_same_v<Slot, typename Declared::Type>) {
+      if constexpr (std::is_same_v<std::optional<Slot>, typename Declared::Type>) {
         if (!declared.fallback) known = false;
       }
     }

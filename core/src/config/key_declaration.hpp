@@ -253,11 +253,12 @@ void give_effective(const Declared& declared, const typename Declared::Record& r
                     typename Declared::GivenTo& target) {
   const auto& value = record.*Declared::kMember;
   auto& slot = target.*Declared::kGiven;
-  if constexpr (std::is_same_v<std::decay_t<decltype(slot)>, typename Declared::Type>) {
+  using Slot = std::decay_t<decltype(slot)>;
+  if constexpr (std::is_same_v<Slot, typename Declared::Type>) {
     slot = value;
-  } else {
+  } else if constexpr (std::is_same_v<std::optional<Slot>, typename Declared::Type>) {
     slot = value.value_or(*declared.fallback);
-  }
+  }  // any other destination is refused where the declaration names it
 }
 
 // A key read into `Member` by `Read`: optional when the member is a std::optional, else defaulted.
