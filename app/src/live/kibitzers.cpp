@@ -6,7 +6,6 @@
 #include <map>
 
 #include "engine/uci.hpp"
-#include "game_loop/search_request.hpp"
 #include "live/burst_receiver.hpp"
 
 namespace vantorelle {
@@ -96,7 +95,7 @@ class Kibitzers {
     if (slot.dropped || cancel_->cancelled()) return std::nullopt;
     if (!slot.engine && !start(slot, game.position.variant)) return std::nullopt;
     const EngineProfile& profile = slot.profile;
-    SearchLimits limits = entry_limits(profile);
+    SearchLimits limits = profile.search_limits;
     limits.movetime = profile.tc.move_time_ms();
     const SearchBudget budget{profile.tc.move_time_ms(), profile.stall_timeout_ms};
     SearchOutcome outcome = slot.engine->search(game.position, limits, budget);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <system_error>
 
-#include "config/engine_resources.hpp"
 #include "platform/child_guard.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -109,27 +108,6 @@ void place_engine_command(EngineProfile& profile, const std::string& cmd,
     profile.cmd = std::move(inferred->cmd);
     profile.dir = std::move(inferred->dir);
   }
-}
-
-Keyed<void> fill_common_fields(EngineProfile& profile, const EngineConfig& entry,
-                               ProcessPriority default_priority) {
-  profile.args = entry.args;
-  profile.env = entry.env;
-  profile.options = entry.option;
-  profile.init = entry.init;
-  profile.proto = entry.proto.value_or(profile.proto);
-  profile.restart = entry.restart.value_or(profile.restart);
-  profile.depth = entry.depth;
-  profile.nodes = entry.nodes;
-  profile.start_timeout_ms = entry.start_timeout.value_or(profile.start_timeout_ms);
-  profile.stall_timeout_ms = entry.stall_timeout.value_or(profile.stall_timeout_ms);
-  profile.whitepov = entry.whitepov.value_or(profile.whitepov);
-  profile.priority = entry.priority.value_or(default_priority);
-  auto demand = resolve_engine_resources(entry);
-  if (!demand) return std::unexpected(std::move(demand).error());
-  profile.threads = demand->threads;
-  profile.memory_mb = demand->memory_mb;
-  return {};
 }
 
 Keyed<TimeControl> fixed_move_time(std::string_view role, std::string_view name, double st) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "clock/search_limits.hpp"
 #include "clock/time_control.hpp"
 #include "config/config_fault.hpp"
 #include "config/engine_config.hpp"
@@ -32,8 +33,9 @@ struct EngineProfile {
   std::vector<std::string> init{};               // written before the protocol greeting
   Proto proto = EntryDefaults::kProto;
   TimeControl tc = TimeControl::unlimited();
-  std::optional<uint32_t> depth{};
-  std::optional<uint64_t> nodes{};
+  // What every search of the engine is told from its entry (its depth and node limits); the
+  // clocks' fields stay empty, for each search to fill.
+  SearchLimits search_limits{};
   uint64_t timemargin_ms =
       EntryDefaults::kTimemarginMs;  // added to the search budget while a move is awaited
   uint64_t overhead_ms = EntryDefaults::kOverheadMs;
@@ -74,12 +76,20 @@ std::optional<std::string> command_file_stem(std::string_view cmd);
 void place_engine_command(EngineProfile& profile, const std::string& cmd,
                           const std::optional<std::filesystem::path>& dir);
 
-// What engines and kibitzers take alike from their entry: arguments, environment, options, init
-// lines, protocol, restart mode, search limits, timeouts, white point of view, the priority
-// (`default_priority` when the entry sets none) and the resource demand, whose failure is returned.
-// The failures of this and the checks below carry the entry's key ("st", "start-timeout").
-Keyed<void> fill_common_fields(EngineProfile& profile, const EngineConfig& entry,
-                               ProcessPriority default_priority);
+// Whether an engine entry's engine plays games or watches them (a kibitzer).
+enum class EntryRole : uint8_t { Player, Kibitzer };
+
+// What an engine takes from its entry, in the one place that fills it for games' engines and
+// kibitzers alike. Each key whose declaration names where its value goes (config/engine_keys.hpp)
+// fills that member of the profile or of its search limits; a key given to players only leaves a
+// kibitzer's profile as it is. Then, by hand, the values that need judgement: the command and its
+// working directory (place_engine_command; `entry.cmd` must be set), the priority
+// (`default_priority` when the entry sets none) and the resource demand, whose failure is
+// returned, under the entry's key ("resource-threads", as the checks below name theirs). The name
+// and the time control (`name`, `tc`, `st`, `delay`, `bronstein`, `hourglass`) are judged by each
+// role's resolver, as they differ.
+Keyed<void> fill_from_entry(EngineProfile& profile, const EngineConfig& entry, EntryRole role,
+                            ProcessPriority default_priority);
 
 // The fixed time per move of `st` seconds. `role` and `name` ("engine", "sf") name the entry in the
 // error for a time that is not finite or rounds to less than 1 ms.

@@ -262,15 +262,9 @@ Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry, const Tou
   auto tc = resolve_time_control(e, profile.name, spec);
   if (!tc) return std::unexpected(std::move(tc).error());
   profile.tc = std::move(*tc);
-  place_engine_command(profile, *e.cmd, e.dir);
-  profile.timemargin_ms = e.timemargin.value_or(profile.timemargin_ms);
-  profile.overhead_ms = e.overhead.value_or(profile.overhead_ms);
-  profile.book = e.book;
-  profile.book_depth = e.book_depth.value_or(profile.book_depth);
-  profile.ponder = e.ponder.value_or(profile.ponder);
-  profile.trust = e.trust.value_or(profile.trust);
   profile.score_line = effective<&TournamentConfig::score_line>(spec);
-  if (auto filled = fill_common_fields(profile, e, spec.resources.priority); !filled) {
+  if (auto filled = fill_from_entry(profile, e, EntryRole::Player, spec.resources.priority);
+      !filled) {
     return std::unexpected(std::move(filled).error());
   }
   if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {

@@ -2,14 +2,16 @@
 //
 // A declaration holds everything the program knows about one key: its name, the member it is read
 // into and the reader, whether it is required, its documentation, whether it only changes how a
-// run is run (resume accepts a changed value), what an optional key left out stands for, whether
-// each game is given its value, the condition under which a key that is set takes no effect, and
-// the values it refuses whatever else the specification says.
+// run is run (resume accepts a changed value), what an optional key left out stands for,
+// where its value goes (each game's rules, each engine's profile, each search's limits), the
+// condition under which a key that is set takes no effect, and the values it refuses whatever else
+// the specification says.
 // Each record of the specification lists its declarations, in the order of its members, as
 // `RecordKeys<Record>::kList`, a tuple of typed declarations, in the record's keys header beside it
 // (`config/engine_keys.hpp` for `config/engine_config.hpp`); the reader's field rows, the writers,
-// the key reference, the `[each]` overlay, resume's terms, validation's refusals of single values
-// and the preflight's warnings all walk that one list.
+// the key reference, the `[each]` overlay, resume's terms, validation's refusals of single values,
+// the preflight's warnings, and the filling of each game's rules and of each engine's profile and
+// search limits all walk that one list.
 #pragma once
 
 #include <array>
@@ -31,6 +33,9 @@ namespace vantorelle {
 
 struct TournamentConfig;
 struct EngineConfig;
+struct GameRules;
+struct EngineProfile;
+struct SearchLimits;
 
 // Why a key that is set does nothing, and what would make it count.
 struct NoEffect {
@@ -100,15 +105,31 @@ template <typename Value>
 using FallbackOf =
     std::conditional_t<std::is_trivially_copyable_v<Value>, std::optional<Value>, std::monostate>;
 
-// `Game`, when not null, is the member of the settings each game is given (GameRules) that the
-// key's effective value fills.
-template <auto Member, auto Read, auto Game = nullptr>
+namespace detail {
+
+// The record whose member `Given` is; void for no member (nullptr).
+template <auto Given>
+struct GivenRecord {
+  using Type = typename MemberOf<decltype(Given)>::Record;
+};
+template <>
+struct GivenRecord<nullptr> {
+  using Type = void;
+};
+
+}  // namespace detail
+
+// `Given`, when not null, is where the key's effective value goes: a member of the settings each
+// game is given (GameRules), of the profile an engine entry's engine is run with (EngineProfile),
+// or of the limits each of its searches is told (SearchLimits).
+template <auto Member, auto Read, auto Given = nullptr>
 struct Key {
   using Record = typename detail::MemberOf<decltype(Member)>::Record;
   using Type = typename detail::MemberOf<decltype(Member)>::Type;
   using Value = typename detail::OptionalValue<Type>::Type;
+  using GivenTo = typename detail::GivenRecord<Given>::Type;
   static constexpr auto kMember = Member;
-  static constexpr auto kGame = Game;
+  static constexpr auto kGiven = Given;
 
   std::string_view name;
   Presence presence = Presence::Defaulted;
@@ -119,6 +140,10 @@ struct Key {
   // decides it; the key reference shows it as the default.
   FallbackOf<Value> fallback{};
   RefusalCheck<Value> refusal = nullptr;
+  // given_to_players: only engines that play games take the value; kibitzers keep the profile's.
+  bool players_only = false;
+  // resolved_by_hand: the value needs judgement, and the code resolving an entry reads it itself.
+  bool by_hand = false;
 
   // The reader's row of this key.
   constexpr FieldSpec<Record> row() const {
@@ -154,18 +179,87 @@ struct Key {
   // takes as a plain value stands for the game's default when it is left out.
   template <auto GameMember>
   constexpr Key<Member, Read, GameMember> given_to_games() const {
-    using Rules = typename detail::MemberOf<decltype(GameMember)>::Record;
-    using GameType = typename detail::MemberOf<decltype(GameMember)>::Type;
-    Key<Member, Read, GameMember> out{name, presence, doc, scope, no_effect, fallback, refusal};
-    constexpr bool kSameType = std::is_same_v<GameType, Type>;
-    constexpr bool kOptionalOfIt = std::is_same_v<std::optional<GameType>, Type>;
-    static_assert(kSameType || kOptionalOfIt,
-                  "given_to_games<&GameRules::m>: `m` must hold the key's type, or the value of "
-                  "the key's std::optional; give the GameRules member that type");
-    if constexpr (kOptionalOfIt) out.fallback = Rules{}.*GameMember;
+    using Rules = typename detail::GivenRecord<GameMember>::Type;
+    static_assert(std::is_same_v<Rules, GameRules>,
+                  "given_to_games<&GameRules::m>: name a member of GameRules; an engine entry's "
+                  "key is given_to_engines<&EngineProfile::m>() or "
+                  "given_to_searches<&SearchLimits::m>()");
+    Key<Member, Read, GameMember> out = given<GameMember>();
+    if constexpr (!std::is_same_v<typename detail::MemberOf<decltype(GameMember)>::Type, Type>) {
+      out.fallback = Rules{}.*GameMember;
+    }
     return out;
   }
+
+  // Every engine started from the entry (players and kibitzers) is run with the key's effective
+  // value in `ProfileMember`. An optional key that the profile holds as a plain value needs
+  // .absent_means(), the value its absence stands for.
+  template <auto ProfileMember>
+  constexpr Key<Member, Read, ProfileMember> given_to_engines() const {
+    static_assert(std::is_same_v<typename detail::GivenRecord<ProfileMember>::Type, EngineProfile>,
+                  "given_to_engines<&EngineProfile::m>: name a member of EngineProfile; a limit "
+                  "told to each search is given_to_searches<&SearchLimits::m>()");
+    return given<ProfileMember>();
+  }
+
+  // As given_to_engines, for the engines that play games only: a kibitzer keeps the profile's own
+  // value of `ProfileMember`.
+  template <auto ProfileMember>
+  constexpr Key<Member, Read, ProfileMember> given_to_players() const {
+    Key<Member, Read, ProfileMember> out = given_to_engines<ProfileMember>();
+    out.players_only = true;
+    return out;
+  }
+
+  // Every search of an engine started from the entry (in games and by kibitzers) is told the key's
+  // value in `LimitMember`.
+  template <auto LimitMember>
+  constexpr Key<Member, Read, LimitMember> given_to_searches() const {
+    static_assert(std::is_same_v<typename detail::GivenRecord<LimitMember>::Type, SearchLimits>,
+                  "given_to_searches<&SearchLimits::m>: name a member of SearchLimits; a setting "
+                  "of the engine itself is given_to_engines<&EngineProfile::m>()");
+    return given<LimitMember>();
+  }
+
+  // The value is not copied to one place: the code resolving the record judges it (a name made
+  // unique, texts read into a time control, a default taken from elsewhere).
+  constexpr Key resolved_by_hand() const {
+    static_assert(std::is_same_v<GivenTo, void>,
+                  "resolved_by_hand(): the key already names where its value goes; keep one");
+    Key out = *this;
+    out.by_hand = true;
+    return out;
+  }
+
+ private:
+  // This declaration, its value going to `To`; the destination's type is checked here.
+  template <auto To>
+  constexpr Key<Member, Read, To> given() const {
+    using ToType = typename detail::MemberOf<decltype(To)>::Type;
+    static_assert(std::is_same_v<ToType, Type> || std::is_same_v<std::optional<ToType>, Type>,
+                  "given_to_*<&R::m>: `m` must hold the key's type, or the value of the key's "
+                  "std::optional; give the member of R that type");
+    static_assert(std::is_same_v<GivenTo, void>,
+                  "the key already names where its value goes: give it one destination");
+    return {name, presence, doc, scope, no_effect, fallback, refusal, players_only, by_hand};
+  }
 };
+
+// Sets the member that `declared` names (Key::kGiven) in `target` to the key's effective value in
+// `record`: the value itself, or for an optional key that `target` holds as a plain value, the
+// value or, when left out, its declaration's fallback.
+template <typename Declared>
+void give_effective(const Declared& declared, const typename Declared::Record& record,
+                    typename Declared::GivenTo& target) {
+  const auto& value = record.*Declared::kMember;
+  auto& slot = target.*Declared::kGiven;
+  using Slot = std::decay_t<decltype(slot)>;
+  if constexpr (std::is_same_v<Slot, typename Declared::Type>) {
+    slot = value;
+  } else if constexpr (std::is_same_v<std::optional<Slot>, typename Declared::Type>) {
+    slot = value.value_or(*declared.fallback);
+  }  // any other destination is refused where the declaration names it
+}
 
 // A key read into `Member` by `Read`: optional when the member is a std::optional, else defaulted.
 template <auto Member, auto Read>
@@ -185,7 +279,9 @@ constexpr Key<Member, Read> required_key(std::string_view name, FieldDoc doc = {
 }
 
 // Specialized beside each record of the specification: `kTypeName`, the name reading messages
-// give the record, and `kList`, its key declarations in member order.
+// give the record, and `kList`, its key declarations in member order. A record may also state
+// `kPositional`, the names of the keys its positional form (an array) reads, in that form's order;
+// without it the positional form reads every key in declaration order.
 template <typename Record>
 struct RecordKeys;
 
@@ -245,6 +341,34 @@ constexpr size_t member_count() {
   }
 }
 
+// Whether every name of `names` is the key of one row of `rows`, and no name is listed twice.
+template <typename Record, size_t N, size_t M>
+consteval bool declared_once(const std::array<std::string_view, N>& names,
+                             const std::array<FieldSpec<Record>, M>& rows) {
+  for (size_t i = 0; i < N; ++i) {
+    size_t rows_found = 0;
+    for (const FieldSpec<Record>& row : rows) rows_found += row.key == names[i] ? 1 : 0;
+    if (rows_found != 1) return false;
+    for (size_t j = 0; j < i; ++j) {
+      if (names[j] == names[i]) return false;
+    }
+  }
+  return true;
+}
+
+// The rows of `rows` whose keys `names` lists, in its order.
+template <typename Record, size_t N, size_t M>
+consteval std::array<FieldSpec<Record>, N> rows_named(
+    const std::array<std::string_view, N>& names, const std::array<FieldSpec<Record>, M>& rows) {
+  std::array<FieldSpec<Record>, N> out{};
+  for (size_t i = 0; i < N; ++i) {
+    for (const FieldSpec<Record>& row : rows) {
+      if (row.key == names[i]) out[i] = row;
+    }
+  }
+  return out;
+}
+
 }  // namespace detail
 
 // The declaration of the key read into `Member`.
@@ -287,8 +411,19 @@ const RecordDescriptor<Record>& keyed_descriptor() {
         return std::array<FieldSpec<Record>, sizeof...(declared)>{declared.row()...};
       },
       RecordKeys<Record>::kList);
-  static constexpr RecordDescriptor<Record> kDescriptor{RecordKeys<Record>::kTypeName, kRows};
-  return kDescriptor;
+  if constexpr (requires { RecordKeys<Record>::kPositional; }) {
+    static_assert(detail::declared_once(RecordKeys<Record>::kPositional, kRows),
+                  "RecordKeys<Record>::kPositional lists keys declared in kList, each once: "
+                  "correct the name, or declare the key");
+    static constexpr auto kPositionalRows =
+        detail::rows_named(RecordKeys<Record>::kPositional, kRows);
+    static constexpr RecordDescriptor<Record> kDescriptor{RecordKeys<Record>::kTypeName, kRows,
+                                                          kPositionalRows};
+    return kDescriptor;
+  } else {
+    static constexpr RecordDescriptor<Record> kDescriptor{RecordKeys<Record>::kTypeName, kRows};
+    return kDescriptor;
+  }
 }
 
 }  // namespace vantorelle

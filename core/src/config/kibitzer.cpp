@@ -22,7 +22,6 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
   } else {
     profile.name = command_file_stem(*entry.cmd).value_or(fmt::format("{}{}", kRole, position));
   }
-  place_engine_command(profile, *entry.cmd, entry.dir);
   std::optional<double> st = entry.st;
   if (!st && !entry.depth && !entry.nodes) st = kDefaultSecondsPerMove;
   if (st) {
@@ -31,7 +30,8 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
     profile.tc = *fixed;
   }
   profile.book_depth = 0;
-  if (auto filled = fill_common_fields(profile, entry, default_priority); !filled) {
+  if (auto filled = fill_from_entry(profile, entry, EntryRole::Kibitzer, default_priority);
+      !filled) {
     return std::unexpected(std::move(filled).error());
   }
   if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {

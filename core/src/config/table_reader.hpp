@@ -5,9 +5,10 @@
 // record's default value when absent). The same descriptor reads both forms a record can take:
 //   - a table: keys taken in ascending byte order; an unknown key, a key seen twice or, after the
 //     last key, a required key not seen ends the reading;
-//   - an array (the positional form): element i is the value of key i; when the array ends early a
-//     defaulted key keeps its default and any other key ends the reading with "invalid length";
-//     elements after the last key are ignored.
+//   - an array (the positional form): element i is the value of the i-th key of the positional
+//     order, which is the declaration order unless the descriptor states one of its own; when the
+//     array ends early a defaulted key keeps its default and any other key ends the reading with
+//     "invalid length"; elements after the last key are ignored.
 // Each key also carries its documentation, from which the reference of the specification's keys is
 // generated.
 //
@@ -60,6 +61,8 @@ template <typename Record>
 struct RecordDescriptor {
   std::string_view type_name;
   std::span<const FieldSpec<Record>> fields;
+  // The keys of the positional form, in its order; empty: every key, in declaration order.
+  std::span<const FieldSpec<Record>> positional{};
 };
 
 namespace detail {
@@ -145,7 +148,7 @@ template <typename Record>
 ReadStatus read_positional_form(const RecordDescriptor<Record>& descriptor,
                                 const toml::Value& value, const toml::Array& array,
                                 Record& record) {
-  const auto& fields = descriptor.fields;
+  const auto& fields = descriptor.positional.empty() ? descriptor.fields : descriptor.positional;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i < array.items.size()) {
       if (auto status = fields[i].read(array.items[i], record); !status) {

@@ -26,15 +26,8 @@ GameRules game_rules(const TournamentConfig& config) {
   GameRules rules;
   for_each_key<TournamentConfig>([&](const auto& declared) {
     using Declared = std::decay_t<decltype(declared)>;
-    if constexpr (Declared::kGame != nullptr) {
-      const auto& value = config.*Declared::kMember;
-      if constexpr (std::is_same_v<typename Declared::Type, typename Declared::Value>) {
-        rules.*Declared::kGame = value;
-      } else if constexpr (detail::kIsOptional<std::decay_t<decltype(rules.*Declared::kGame)>>) {
-        rules.*Declared::kGame = value;
-      } else {
-        rules.*Declared::kGame = value.value_or(*declared.fallback);
-      }
+    if constexpr (std::is_same_v<typename Declared::GivenTo, GameRules>) {
+      give_effective(declared, config, rules);
     }
   });
   return rules;

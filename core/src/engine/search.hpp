@@ -2,7 +2,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "chess/variant.hpp"
+#include "clock/search_limits.hpp"
 #include "color.hpp"
 #include "records/game_result.hpp"
 
@@ -26,20 +26,6 @@ struct SearchPosition {
 // The side to move after the position's moves: White in the initial position, else the side
 // the start FEN's second field names.
 Color side_to_move(const SearchPosition& position);
-
-// What the engine is told about time and size limits; times in milliseconds.
-struct SearchLimits {
-  std::optional<std::uint64_t> wtime;
-  std::optional<std::uint64_t> btime;
-  std::uint64_t winc = 0;  // 0: none
-  std::uint64_t binc = 0;
-  std::optional<std::uint32_t> movestogo;
-  std::optional<std::uint64_t> movetime;
-  std::optional<std::uint32_t> depth;
-  std::optional<std::uint64_t> nodes;
-  // Index of the mover's current time-control period (0 without periods).
-  std::size_t period = 0;
-};
 
 // How long the adapter waits for a search; never sent to the engine.
 struct SearchBudget {

@@ -40,15 +40,8 @@ void set_session_times(SearchLimits& limits, const GameClock& clock, Color mover
 
 }  // namespace
 
-SearchLimits entry_limits(const EngineProfile& profile) {
-  SearchLimits limits;
-  limits.depth = profile.depth;
-  limits.nodes = profile.nodes;
-  return limits;
-}
-
 SearchRequest search_request(const GameClock& clock, Color mover, const EngineProfile& profile) {
-  SearchRequest request{.limits = entry_limits(profile), .budget = {}};
+  SearchRequest request{.limits = profile.search_limits, .budget = {}};
   SearchLimits& limits = request.limits;
   request.budget.grace_ms = profile.stall_timeout_ms;
   const ClockSide& own = clock.side(mover);

@@ -14,17 +14,13 @@ struct SearchRequest {
   SearchBudget budget;
 };
 
-// The limits every search of the engine takes from its own entry, whatever the clock: its depth
-// and node limits. Games add the clocks' times (search_request), kibitzers their fixed move time;
-// a limit of an engine entry is filled in here, for both.
-SearchLimits entry_limits(const EngineProfile& profile);
-
-// The entry's limits (entry_limits), and the clocks' times: a fixed time per move is sent as
-// movetime less the overhead; sessions send each limited side's time left (the mover's less its
-// overhead) with its period's increment, and the moves still to make in the mover's period when it
-// has a move count; an unlimited mover gets no times. The budget is the mover's time (per move or
-// left) plus its margin, none when unlimited; the grace is the profile's stall timeout. The search
-// ends when the mover's flag falls (the time to flag of its clock with its margin).
+// The limits the mover's entry gives every search (EngineProfile::search_limits), and the clocks'
+// times: a fixed time per move is sent as movetime less the overhead; sessions send each limited
+// side's time left (the mover's less its overhead) with its period's increment, and the moves
+// still to make in the mover's period when it has a move count; an unlimited mover gets no times.
+// The budget is the mover's time (per move or left) plus its margin, none when unlimited; the grace
+// is the profile's stall timeout. The search ends when the mover's flag falls (the time to flag of
+// its clock with its margin).
 SearchRequest search_request(const GameClock& clock, Color mover, const EngineProfile& profile);
 
 }  // namespace vantorelle

@@ -124,7 +124,7 @@ args = []
   const EngineProfile& first = profiles[0];
   EXPECT_EQ(first.name, "x");
   EXPECT_EQ(first.tc, TimeControl::sessions({{.moves = 40, .base_ms = 60000, .increment_ms = 0}}));
-  EXPECT_EQ(first.depth, 10u);
+  EXPECT_EQ(first.search_limits.depth, 10u);
   EXPECT_FALSE(first.ponder);  // a key the entry gives wins, false included
   EXPECT_EQ(first.args, std::vector<std::string>{"B"});
   EXPECT_EQ(first.env, (std::map<std::string, std::string>{{"LANG", "C"}, {"TZ", "CET"}}));
@@ -175,7 +175,7 @@ nodes = 1000
   EXPECT_EQ(profiles[0].tc, TimeControl::per_move(3));  // 2.5 ms rounds away from zero
   EXPECT_EQ(profiles[1].tc, TimeControl::per_move(250));
   EXPECT_TRUE(profiles[2].tc.is_unlimited());
-  EXPECT_EQ(profiles[2].depth, 20u);
+  EXPECT_EQ(profiles[2].search_limits.depth, 20u);
   TimeControl delayed =
       TimeControl::sessions({{.moves = std::nullopt, .base_ms = 500, .increment_ms = 50}});
   delayed.session()->delay_kind = DelayKind::Simple;
@@ -185,7 +185,7 @@ nodes = 1000
   ASSERT_NE(profiles[4].tc.session(), nullptr);
   EXPECT_EQ(profiles[4].tc.session()->delay_kind, DelayKind::Bronstein);
   EXPECT_TRUE(profiles[5].tc.is_unlimited());
-  EXPECT_EQ(profiles[5].nodes, 1000u);
+  EXPECT_EQ(profiles[5].search_limits.nodes, 1000u);
 }
 
 TEST(Profiles, TakeDefaultsAndTheTournamentPriority) {
@@ -318,11 +318,59 @@ cmd = ""
   EXPECT_EQ(k.book, std::nullopt);
   EXPECT_EQ(k.book_depth, 0u);
   EXPECT_TRUE((*kibitzers)[1].tc.is_unlimited());
-  EXPECT_EQ((*kibitzers)[1].depth, 20u);
+  EXPECT_EQ((*kibitzers)[1].search_limits.depth, 20u);
   // Names are not made unique, and an empty command names the kibitzer by its position.
   EXPECT_EQ((*kibitzers)[2].name, "sf");
   EXPECT_EQ((*kibitzers)[2].tc, TimeControl::per_move(3));
   EXPECT_EQ((*kibitzers)[3].name, "kibitzer3");
+}
+
+// An entry played in games and the same entry watching them as a kibitzer are filled by one walk
+// of the entry's keys: they differ only in what only players take.
+TEST(Profiles, AnEntryPlaysAndWatchesWithTheSameSettings) {
+  const std::string entry = R"(cmd = "sf"
+args = ["--x"]
+env = { A = "1" }
+proto = "cecp"
+depth = 7
+nodes = 900
+option = { Hash = 16 }
+init = ["i"]
+restart = "off"
+whitepov = true
+start-timeout = 500
+stall-timeout = 600
+resource-threads = 2
+priority = "high"
+ponder = true
+timemargin = 30
+overhead = 40
+book = "b.bin"
+book-depth = 4
+trust = true
+)";
+  const TournamentConfig spec = parse_ok("[[engine]]\n" + entry + "[[kibitzer]]\n" + entry);
+  DisplayNames names;
+  const auto played = resolve_engine_profile(spec.engine.at(0), spec, names);
+  ASSERT_TRUE(played.has_value()) << played.error().error.display();
+  const auto kibitzers = resolve_kibitzers(spec);
+  ASSERT_TRUE(kibitzers.has_value()) << kibitzers.error().display();
+  EngineProfile watched = kibitzers->at(0);
+  EXPECT_EQ(watched.search_limits, (SearchLimits{.depth = 7, .nodes = 900}));
+  // What only players take: a kibitzer has no book, ponders not, and is told its time as it is.
+  EXPECT_EQ(watched.timemargin_ms, 0u);
+  EXPECT_EQ(watched.overhead_ms, 0u);
+  EXPECT_EQ(watched.book_depth, 0u);
+  EXPECT_EQ(watched.book, std::nullopt);
+  EXPECT_FALSE(watched.ponder);
+  EXPECT_FALSE(watched.trust);
+  watched.ponder = played->ponder;
+  watched.timemargin_ms = played->timemargin_ms;
+  watched.overhead_ms = played->overhead_ms;
+  watched.book = played->book;
+  watched.book_depth = played->book_depth;
+  watched.trust = played->trust;
+  EXPECT_EQ(watched, *played);
 }
 
 struct DemandCase {

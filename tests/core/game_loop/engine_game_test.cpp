@@ -143,7 +143,7 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
     SCOPED_TRACE(c.name);
     EngineGame table = fake_game(c.white_args);
     table.white_profile.tc = c.white_tc;
-    if (c.white_tc.is_unlimited()) table.white_profile.depth = 1;
+    if (c.white_tc.is_unlimited()) table.white_profile.search_limits.depth = 1;
     table.white_profile.stall_timeout_ms = 300;
     const testing::PlayedGame played = table.play(testing::position(c.fen));
     ASSERT_TRUE(played.record);

@@ -52,8 +52,8 @@ TEST(SearchRequest, SessionsSendBothClocksAndTheMoversMovesToGo) {
 
 TEST(SearchRequest, FixedTimeUnlimitedAndMixedClocks) {
   EngineProfile profile = mover_profile();
-  profile.depth = 12;
-  profile.nodes = 5000;
+  profile.search_limits.depth = 12;
+  profile.search_limits.nodes = 5000;
 
   const SearchRequest fixed =
       search_request(new_game_clock(TimeControl::per_move(500), TimeControl::per_move(500)),
