@@ -877,8 +877,11 @@ TEST_F(ResumeFixtureTest, ALinkedLogIsRefused) {
               "Error: 'vantorelle-out/events.jsonl' is a symbolic link: the run keeps its event "
               "log only in its own directory and file; put the log it points to in its place\n");
     EXPECT_TRUE(fs::is_symlink(out() / "events.jsonl"));
-    if (target) EXPECT_EQ(slurp(dir_ / "elsewhere.jsonl"), log_after_games(4));
-    if (!target) EXPECT_FALSE(fs::exists(dir_ / "elsewhere.jsonl"));
+    if (target) {
+      EXPECT_EQ(slurp(dir_ / "elsewhere.jsonl"), log_after_games(4));
+    } else {
+      EXPECT_FALSE(fs::exists(dir_ / "elsewhere.jsonl"));
+    }
   }
 }
 

@@ -11,14 +11,14 @@ namespace vantorelle {
 
 // Times in milliseconds.
 struct SearchLimits {
-  std::optional<std::uint64_t> wtime;
-  std::optional<std::uint64_t> btime;
+  std::optional<std::uint64_t> wtime{};
+  std::optional<std::uint64_t> btime{};
   std::uint64_t winc = 0;  // 0: none
   std::uint64_t binc = 0;
-  std::optional<std::uint32_t> movestogo;
-  std::optional<std::uint64_t> movetime;
-  std::optional<std::uint32_t> depth;
-  std::optional<std::uint64_t> nodes;
+  std::optional<std::uint32_t> movestogo{};
+  std::optional<std::uint64_t> movetime{};
+  std::optional<std::uint32_t> depth{};
+  std::optional<std::uint64_t> nodes{};
   // Index of the mover's current time-control period (0 without periods).
   std::size_t period = 0;
 

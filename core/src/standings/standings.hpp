@@ -50,8 +50,8 @@ struct StandingRow {
   uint64_t time_losses = 0;   // games lost or drawn on time with this participant at fault
   uint64_t crashes = 0;       // engine crashes and stalls at fault
   uint64_t illegal = 0;       // illegal moves and protocol violations at fault
-  std::optional<double> elo;  // the multi-player fit; only with more than two participants
-  std::vector<TieBreakValue> tie_breaks;
+  std::optional<double> elo{};  // the multi-player fit; only with more than two participants
+  std::vector<TieBreakValue> tie_breaks{};
   ForfeitCounts forfeits{};
 
   friend bool operator==(const StandingRow&, const StandingRow&) = default;
