@@ -422,11 +422,75 @@ SwissRoundCheck check_swiss_round(SwissLookahead& lookahead, SwissField after,
   return {.taken = !must_show && completion == Completion::Unknown};
 }
 
+namespace {
+
+// Flips one repair of carried colours may make, per participant of the field.
+constexpr std::size_t kRecolourFlipsPerParticipant = 4;
+
+// The colour-limit breaches along `plan` from `field`, one per participant and round, and the
+// participant of the first.
+std::pair<std::size_t, std::size_t> colour_breaches(SwissField field,
+                                                    const SwissCompletionPlan& plan) {
+  std::size_t breaches = 0;
+  std::size_t first = field.size();
+  for (const SwissRoundPlan& round : plan) {
+    for (const SwissPlannedPair& pair : round.pairs) {
+      if (pair.first >= field.size() || pair.second >= field.size()) continue;
+      for (const auto& [p, colour] : {std::pair(pair.first, pair.first_colour),
+                                      std::pair(pair.second, opposite(pair.first_colour))}) {
+        if (field.may_take(p, colour)) continue;
+        ++breaches;
+        if (first == field.size()) first = p;
+      }
+      field.play(pair.first, pair.second, pair.first_colour);
+    }
+  }
+  return {breaches, first};
+}
+
+// `plan` with the colours of some of its pairs turned round until no participant's colours break
+// the limits: the colours a forfeited game left out shift a few participants' runs, and turning
+// a pair of theirs round shifts its other participant's, and so on to one with room. Each step
+// turns the pair of the first breaching participant that leaves the fewest breaches (the first
+// such, and never the pair just turned back); a bounded number of steps.
+SwissCompletionPlan recoloured(const SwissField& field, SwissCompletionPlan plan) {
+  std::optional<std::pair<std::size_t, std::size_t>> last;  // (round, pair) turned last
+  for (std::size_t step = 0; step < kRecolourFlipsPerParticipant * field.size(); ++step) {
+    const auto [breaches, who] = colour_breaches(field, plan);
+    if (breaches == 0) break;
+    std::optional<std::pair<std::size_t, std::size_t>> best;
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    for (std::size_t r = 0; r < plan.size(); ++r) {
+      for (std::size_t i = 0; i < plan[r].pairs.size(); ++i) {
+        SwissPlannedPair& pair = plan[r].pairs[i];
+        if ((pair.first != who && pair.second != who) || last == std::pair(r, i)) continue;
+        pair.first_colour = opposite(pair.first_colour);
+        const std::size_t left = colour_breaches(field, plan).first;
+        pair.first_colour = opposite(pair.first_colour);
+        if (left < fewest) {
+          fewest = left;
+          best = std::pair(r, i);
+        }
+      }
+    }
+    if (!best) break;
+    SwissPlannedPair& turned = plan[best->first].pairs[best->second];
+    turned.first_colour = opposite(turned.first_colour);
+    last = best;
+  }
+  return plan;
+}
+
+}  // namespace
+
 std::optional<SwissCompletionPlan> carried_completion(
     const SwissField& field, const std::optional<SwissCompletionPlan>& later,
     std::uint32_t rounds) {
   if (!later) return std::nullopt;
   if (completes(field, *later, rounds)) return later;
+  if (SwissCompletionPlan mended = recoloured(field, *later); completes(field, mended, rounds)) {
+    return mended;
+  }
   SwissLookahead repair(kSwissRepairBudget);
   repair.prefer(*later);
   if (repair.completion(field, rounds) != Completion::Possible) return std::nullopt;

@@ -154,8 +154,8 @@ inline constexpr std::uint64_t kSwissRepairBudget = 100'000;
 
 // The rounds a proof of an earlier round carries, `later`, as they hold from `field` for `rounds`
 // rounds; where they no longer hold (a game forfeited rather than played left its colours out),
-// rounds found by a search that tries them first, under kSwissRepairBudget; nothing when neither
-// holds.
+// the same rounds with the colours of some pairs turned round, or else rounds found by a search
+// that tries them first, under kSwissRepairBudget; nothing when none holds.
 std::optional<SwissCompletionPlan> carried_completion(
     const SwissField& field, const std::optional<SwissCompletionPlan>& later, std::uint32_t rounds);
 

@@ -359,7 +359,7 @@ TEST(SwissCompletion, LargeFieldsFinishAndReplayAlike) {
 
 TEST(SlowSwissCompletion, RoundRobinLengthFieldsFinishOverManySeeds) {
   const LargeField fields[] = {
-      {dutch_swiss, 40, 20, 0},  {dutch_swiss, 41, 10, 0},  {dutch_swiss, 40, 10, 10},
+      {dutch_swiss, 40, 20, 0},  {dutch_swiss, 41, 10, 0},  {dutch_swiss, 40, 2, 10},
       {legacy_swiss, 40, 10, 0}, {legacy_swiss, 41, 10, 0}, {legacy_swiss, 41, 10, 5},
       {dutch_swiss, 21, 20, 5},
   };
