@@ -168,6 +168,43 @@ TEST(SwissLookahead, ARoundRobinFinishesAnyFirstRound) {
   EXPECT_FALSE(completes(after_round(5, odd_first, false), odd, 4));
 }
 
+// A game forfeited rather than played leaves its colours out, and the rounds carried from before
+// may then break the colour limits: they are mended, their pairs kept where colours suffice.
+TEST(SwissLookahead, CarriedRoundsOutliveAForfeit) {
+  std::size_t broken = 0;
+  std::size_t mended_by_colours = 0;
+  for (const std::size_t n : {8u, 10u, 12u}) {
+    const SwissRoundPlan first = neighbours_round(n);
+    const auto later = static_cast<std::uint32_t>(n - 2);
+    const SwissCompletionPlan robin = round_robin_completion(first, n, later);
+    for (std::size_t round = 0; round + 1 < later; ++round) {
+      for (std::size_t forfeited = 0; forfeited < n / 2; ++forfeited) {
+        SwissField field = after_round(n, first, true);
+        for (std::size_t r = 0; r <= round; ++r) {
+          for (std::size_t i = 0; i < robin[r].pairs.size(); ++i) {
+            const SwissPlannedPair& pair = robin[r].pairs[i];
+            // The forfeited game counts as neither a meeting nor colours.
+            if (r != round || i != forfeited) {
+              field.play(pair.first, pair.second, pair.first_colour);
+            }
+          }
+        }
+        const SwissCompletionPlan rest(robin.begin() + static_cast<std::ptrdiff_t>(round) + 1,
+                                       robin.end());
+        const auto rounds = static_cast<std::uint32_t>(rest.size());
+        if (completes(field, rest, rounds)) continue;
+        ++broken;
+        const auto carried = carried_completion(field, rest, rounds);
+        ASSERT_TRUE(carried) << n << " participants, round " << round << ", pair " << forfeited;
+        EXPECT_TRUE(completes(field, *carried, rounds));
+        if (pair_sets(*carried) == pair_sets(rest)) ++mended_by_colours;
+      }
+    }
+  }
+  EXPECT_GT(broken, 0u);
+  EXPECT_GT(mended_by_colours, 0u);
+}
+
 // The search tries the rounds it is given first and, where they hold, finds them.
 TEST(SwissLookahead, TriesThePreferredRoundsFirst) {
   const SwissRoundPlan first = neighbours_round(8);
