@@ -8,7 +8,10 @@
 // of the published system. A bye and pairing that would leave the rounds still to come without a
 // pairing (no repeat, no second bye, colours within the limits) give way to the first that does
 // not, as scheduler/swiss_lookahead.hpp finds; where only colours the rules would not choose
-// leave one, those colours are taken.
+// leave one, those colours are taken. The rounds found to follow a round go out with it and come
+// back with the next round's input: a round the lookahead cannot show to leave a pairing gives way
+// to the next of them (the first round is shown by a round robin). A player marked ineligible
+// for the bye without having had one takes it only when nobody else can and the rest still pair.
 #pragma once
 
 #include "error.hpp"
@@ -17,8 +20,8 @@
 namespace vantorelle {
 
 // Boards with White and Black by player id in board order, the rules label "FIDE Dutch 2026-02"
-// and the bye's id exactly when the number of available players is odd; or a Config error. Pure:
-// keeps nothing between calls and may run on any thread.
+// and the bye's id exactly when the number of available players is odd, with the later rounds
+// found; or a Config error. Pure: keeps nothing between calls and may run on any thread.
 Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input);
 
 }  // namespace vantorelle

@@ -13,6 +13,7 @@
 
 #include "color.hpp"
 #include "config/enums.hpp"
+#include "scheduler/swiss_round_plan.hpp"
 
 namespace vantorelle {
 
@@ -67,6 +68,9 @@ struct DutchRoundInput {
   uint32_t round = 0;                  // counted from 1
   uint32_t total_rounds = 0;
   InitialColor initial_colour = InitialColor::White;
+  // The rounds the built-in pairer found the last round to leave to the end, from this round on,
+  // by index in `players`; it falls back on them. Nothing when none were found.
+  std::optional<SwissCompletionPlan> later_rounds{};
 };
 
 struct DutchBoard {
@@ -81,6 +85,9 @@ struct DutchRoundOutput {
   std::vector<DutchBoard> boards{};  // in board order
   std::string rules{};               // the label of the backend that paired the round
   std::optional<std::string> bye{};  // id of the player with the pairing-allocated bye
+  // The rounds after this one that the built-in pairer found to finish the tournament; the next
+  // round's input carries them.
+  std::optional<SwissCompletionPlan> later_rounds{};
 
   friend bool operator==(const DutchRoundOutput&, const DutchRoundOutput&) = default;
 };

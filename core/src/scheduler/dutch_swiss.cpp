@@ -73,6 +73,7 @@ class DutchSwissSchedule final : public SwissRounds {
   TournamentConfig config_;
   DutchRoundPairer pair_dutch_round_;
   std::vector<DutchPlayer> players_{};
+  std::optional<SwissCompletionPlan> later_rounds_{};
 };
 
 Result<void> DutchSwissSchedule::take_results(std::span<const RoundResult> results) {
@@ -163,9 +164,11 @@ Result<std::optional<std::uint64_t>> DutchSwissSchedule::pair_round(std::uint32_
       .round = round,
       .total_rounds = shape_.rounds,
       .initial_colour = config_.initial_color,
+      .later_rounds = later_rounds_,
   };
   auto output = pair_dutch_round_(config_, input);
   if (!output) return std::unexpected(std::move(output).error());
+  later_rounds_ = std::move(output->later_rounds);
   auto seating = seat_round(*output);
   if (!seating) return std::unexpected(std::move(seating).error());
   if (seating->bye) record_bye(*seating->bye, round);

@@ -7,7 +7,8 @@
 // the later rounds without any pairing (five engines over five rounds is a round robin: a round
 // that pairs two of the last bye candidates with others than each other can strand them). Both
 // Swiss pairing systems ask here before they commit a round. What is asked is whether some way
-// of pairing the later rounds exists, with the colours of each later pair left free.
+// of pairing the later rounds exists, with the colours of each later pair left free; the way found
+// is kept, so that a later round can fall back on it when the search cannot settle its own choice.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "color.hpp"
+#include "scheduler/swiss_round_plan.hpp"
 
 namespace vantorelle {
 
@@ -26,6 +28,8 @@ enum class Completion { Possible, Impossible, Unknown };
 
 // Partner tries one round's lookahead may spend over all its questions.
 inline constexpr std::uint64_t kSwissLookaheadBudget = 1'000'000;
+// The same where rounds found for an earlier round are there to fall back on.
+inline constexpr std::uint64_t kSwissFallbackBudget = 100'000;
 
 // A participant's colours so far, as far as the colour limits read them.
 struct ColourRun {
@@ -68,19 +72,6 @@ class SwissField {
   std::vector<std::uint64_t> may_black_;
 };
 
-// A pair of a planned round, and the colour its first participant gets where colours count.
-struct SwissPlannedPair {
-  std::size_t first = 0;
-  std::size_t second = 0;
-  Color first_colour = Color::White;
-};
-
-// A round: who sits it out, if anyone, and the pairs.
-struct SwissRoundPlan {
-  std::optional<std::size_t> bye{};
-  std::vector<SwissPlannedPair> pairs{};
-};
-
 // The colour `a` gets against `b` in the round being planned; nothing when they may not meet. An
 // empty function lets every pair meet that the field allows, with either colour it allows.
 using SwissPairColour = std::function<std::optional<Color>(std::size_t a, std::size_t b)>;
@@ -104,6 +95,16 @@ class SwissLookahead {
   std::optional<SwissRoundPlan> plan_round(SwissField field, std::uint32_t rounds,
                                            std::optional<std::size_t> bye,
                                            const SwissPairColour& colour_of);
+  // The rounds found to follow the field of the last question (for plan_round, to follow the
+  // round planned) when its answer was Possible; nothing when the search did not reach the end
+  // (a planned round whose later rounds the budget could not settle).
+  const std::optional<SwissCompletionPlan>& proof() const { return proof_; }
+  // Whether the budget is spent: from now on what the search does not settle by its bounds stays
+  // Unknown.
+  bool spent() const { return budget_ == 0; }
+  // From now on each round searched tries first, for each participant, its partner (or its bye)
+  // in the matching round of `plan`, counted from the first round each question searches.
+  void prefer(const SwissCompletionPlan& plan);
 
  private:
   Completion rounds_after(SwissField& field, std::uint32_t rounds);
@@ -113,14 +114,55 @@ class SwissLookahead {
   Completion try_pair(SwissField& field, std::vector<std::uint64_t>& unmatched,
                       std::uint32_t rounds, std::size_t a, std::size_t b);
   static bool spend(std::uint64_t& budget);
+  std::optional<std::pair<std::size_t, Color>> preferred(std::size_t participant) const;
+  void start_question();
+  void end_question(Completion result, std::size_t rounds_before);
 
   std::uint64_t budget_;
   std::uint64_t planning_budget_;  // for the pairs of the rounds planned, over all of them
   std::set<std::pair<std::uint64_t, std::uint64_t>> stuck_{};  // fields known to have no completion
-  // While a round is planned: its count of rounds, the pairs chosen so far and who may meet.
+  // While a round is planned: its count of rounds and who may meet.
   std::uint32_t planned_rounds_ = 0;
-  SwissRoundPlan planned_{};
   const SwissPairColour* colour_of_ = nullptr;
+  // The rounds of the question being answered, from its first to the one being paired.
+  std::vector<SwissRoundPlan> path_{};
+  bool reached_end_ = false;  // the search found the rounds to the end (or to the degree rule)
+  std::optional<SwissCompletionPlan> proof_{};
+  // [round][participant]: the partner preferred (itself for the bye), and the colour it takes.
+  std::vector<std::vector<std::pair<std::size_t, Color>>> preferred_{};
 };
+
+// Whether `plan` holds from `field` for `rounds` rounds: every round seats everyone once (one
+// sitting out exactly when the field is odd, and allowed to), repeats nothing, keeps tracked
+// colours within the limits, and the rounds the plan leaves out follow by the degree rule.
+bool completes(SwissField field, const SwissCompletionPlan& plan, std::uint32_t rounds);
+
+// Whether a round may be taken that was `played` and left `after`, with `later_rounds` to go, and
+// the rounds after it that show so. The first round of a tournament is shown by a round robin,
+// any other by `lookahead`; when `must_show` is false, a round the lookahead cannot settle is
+// taken unshown.
+struct SwissRoundCheck {
+  bool taken = false;
+  std::optional<SwissCompletionPlan> proof{};
+};
+SwissRoundCheck check_swiss_round(SwissLookahead& lookahead, SwissField after,
+                                  const SwissRoundPlan& played, std::uint32_t later_rounds,
+                                  bool first_round, bool must_show);
+
+// Partner tries a repair of carried rounds may spend.
+inline constexpr std::uint64_t kSwissRepairBudget = 100'000;
+
+// The rounds a proof of an earlier round carries, `later`, as they hold from `field` for `rounds`
+// rounds; where they no longer hold (a game forfeited rather than played left its colours out),
+// the same rounds with the colours of some pairs turned round, or else rounds found by a search
+// that tries them first, under kSwissRepairBudget; nothing when none holds.
+std::optional<SwissCompletionPlan> carried_completion(
+    const SwissField& field, const std::optional<SwissCompletionPlan>& later, std::uint32_t rounds);
+
+// The rounds of a round robin of `size` participants whose first round is `first` (every pair of
+// it, with its colours, and its bye): the `later_rounds` after it. Each participant's colours
+// alternate but for one repeat, and in an odd field each sits out once.
+SwissCompletionPlan round_robin_completion(const SwissRoundPlan& first, std::size_t size,
+                                           std::uint32_t later_rounds);
 
 }  // namespace vantorelle

@@ -101,31 +101,22 @@ TEST(LegacySwiss, ByeGoesToTheLowestEligible) {
             (std::vector<ByeRecord>{{.participant = 3, .points = 0.5, .round = 2}}));
 }
 
-TEST(LegacySwiss, ForfeitWinnerNeverGetsTheBye) {
-  const struct {
-    bool forfeit;
-    std::optional<std::string> round_three_error;
-  } cases[] = {
-      {true,
-       "Swiss round 3 has no eligible repeat-free bye assignment; reduce `rounds` or inspect the "
-       "pairing history"},
-      {false, std::nullopt},
-  };
-  for (const auto& c : cases) {
+// Three engines over three rounds sit out once each: 0, who won by forfeit, sits out last, when
+// nobody else may, rather than stop the tournament.
+TEST(LegacySwiss, ForfeitWinnerGetsTheByeOnlyWhenNobodyElseMay) {
+  for (const bool forfeit : {true, false}) {
     Scheduler scheduler = make_scheduler(swiss(3), 3);
     const Batch first = next_batch_of(scheduler);  // 0-1, bye 2
     std::vector<RoundResult> results = results_of(first, 1.0);
-    if (c.forfeit) results[0].forfeit_winner = 0;
+    if (forfeit) results[0].forfeit_winner = 0;
     const Batch second = next_batch_of(scheduler, results);  // bye 1
     EXPECT_EQ(job_lines(second), (Lines{"2/2 r2 2-0"}));
-    auto third = scheduler.next_batch(results_of(second, 0.5));
-    if (c.round_three_error) {
-      ASSERT_FALSE(third.has_value());
-      EXPECT_EQ(third.error(), CoreError::config(*c.round_three_error));
-    } else {
-      ASSERT_TRUE(third.has_value() && third->has_value());
-      EXPECT_EQ(job_lines(**third), (Lines{"3/3 r3 1-2"}));
-    }
+    scheduler.take_pending_byes();
+    const Batch third = next_batch_of(scheduler, results_of(second, 0.5));
+    EXPECT_EQ(job_lines(third), (Lines{"3/3 r3 1-2"})) << forfeit;
+    EXPECT_EQ(scheduler.take_pending_byes(),
+              (std::vector<ByeRecord>{{.participant = 0, .points = 1.0, .round = 3}}))
+        << forfeit;
   }
 }
 

@@ -52,7 +52,9 @@ TEST(PairDutchRound, Failures) {
       {round_of({player(1), no_id}), "FIDE Dutch input needs unique non-empty ids and TPNs"},
       {round_of({unavailable(player(1)), unavailable(player(2))}, 3),
        "FIDE Dutch round 3 has no available players"},
-      {round_of({ineligible(player(1)), unavailable(player(2))}, 2),
+      {round_of({ineligible(player(1, 2, {bye(DutchEntryKind::PairingAllocatedBye, 2, 1)})),
+                 unavailable(player(2))},
+                2),
        "FIDE Dutch round 2 has no legal pairing-allocated bye"},
       {round_of({player(1, 2, {game("engine-2", 2, Color::White)}),
                  player(2, 0, {game("engine-1", 0, Color::White)})},
@@ -112,9 +114,13 @@ TEST(PairDutchRound, ByeChoice) {
       {"passed over when the rest cannot be paired",
        round_of({drew(1, 2), drew(2, 1), zero_bye}, 2),
        {"1: engine-3 - engine-1", "bye engine-2"}},
-      {"never an ineligible player",
+      {"never an ineligible player while another may sit out",
        round_of({player(1), player(2), ineligible(player(3)), unavailable(player(4))}),
        {"1: engine-1 - engine-3", "bye engine-2"}},
+      // A forfeit win rather than a bye made it ineligible: the round is not refused.
+      {"an ineligible player when nobody else may",
+       round_of({ineligible(player(1)), unavailable(player(2))}, 2),
+       {"bye engine-1"}},
   };
   for (const auto& c : cases) {
     auto output = pair_dutch_round(c.input);
@@ -269,23 +275,39 @@ bool every_round_left_pairs(FieldLeft& field, uint32_t rounds) {
   return false;
 }
 
-// Whether the rounds after this one can be paired once `pairs` meet and `bye` sits out.
-bool leaves_later_rounds(const DutchRoundInput& input, const std::optional<size_t>& bye,
-                         const std::vector<std::tuple<size_t, size_t, Color>>& pairs) {
+// Whether the player had the pairing-allocated bye: no second one, whatever else gives way.
+bool had_pairing_bye(const DutchPlayer& player) {
+  return std::ranges::any_of(player.history, [](const DutchHistoryEntry& e) {
+    return e.kind == DutchEntryKind::PairingAllocatedBye;
+  });
+}
+
+// The field before the round. Strictly, nobody marked ineligible may sit out; relaxed, nobody
+// who had the bye.
+FieldLeft field_before(const DutchRoundInput& input, bool relaxed) {
   const size_t n = input.players.size();
   FieldLeft field{std::vector(n, std::vector<bool>(n, false)), std::vector<bool>(n, true),
                   std::vector<std::string>(n)};
   for (size_t i = 0; i < n; ++i) {
-    field.may_sit_out[i] = !input.players[i].bye_ineligible;
-    for (const DutchHistoryEntry& e : input.players[i].history) {
+    const DutchPlayer& p = input.players[i];
+    field.may_sit_out[i] = relaxed ? !had_pairing_bye(p) : !p.bye_ineligible;
+    for (const DutchHistoryEntry& e : p.history) {
       if (e.played && e.colour) field.colours[i] += *e.colour == Color::White ? 'W' : 'B';
     }
-    for (const DutchHistoryEntry& e : input.players[i].history) {
+    for (const DutchHistoryEntry& e : p.history) {
       for (size_t j = 0; j < n && e.played; ++j) {
         if (input.players[j].id == e.opponent) field.met[i][j] = field.met[j][i] = true;
       }
     }
   }
+  return field;
+}
+
+// Whether the rounds after this one can be paired once `pairs` meet and `bye` sits out.
+bool leaves_later_rounds(const DutchRoundInput& input, const std::optional<size_t>& bye,
+                         const std::vector<std::tuple<size_t, size_t, Color>>& pairs,
+                         bool relaxed) {
+  FieldLeft field = field_before(input, relaxed);
   if (bye) field.may_sit_out[*bye] = false;
   for (const auto& [a, b, colour] : pairs) {
     field.met[a][b] = field.met[b][a] = true;
@@ -302,17 +324,22 @@ void check_round(const DutchRoundInput& input, const DutchRoundOutput& output) {
   DutchRoundRules rules(input);
   std::map<std::string, size_t> index;
   for (size_t i = 0; i < input.players.size(); ++i) index[input.players[i].id] = i;
+  // Players marked ineligible sit out (now or later) only when the tournament cannot finish
+  // otherwise.
+  FieldLeft strict = field_before(input, false);
+  const bool relaxed = !every_round_left_pairs(strict, input.total_rounds - input.round + 1);
   std::optional<size_t> bye_index;
   if (output.bye) {
     bye_index = index[*output.bye];
-    EXPECT_FALSE(input.players[*bye_index].bye_ineligible);
+    EXPECT_FALSE(had_pairing_bye(input.players[*bye_index]));
+    EXPECT_TRUE(relaxed || !input.players[*bye_index].bye_ineligible);
   }
   Exhaustive exhaustive{rules, std::nullopt, {}};
   exhaustive.search(ranked_without(rules, input, output.bye), {});
   ASSERT_TRUE(exhaustive.best);
-  if (!leaves_later_rounds(input, bye_index, exhaustive.best->second)) {
+  if (!leaves_later_rounds(input, bye_index, exhaustive.best->second, relaxed)) {
     Exhaustive completing{rules, std::nullopt, {}, [&](const auto& pairs) {
-                            return leaves_later_rounds(input, bye_index, pairs);
+                            return leaves_later_rounds(input, bye_index, pairs, relaxed);
                           }};
     completing.search(ranked_without(rules, input, output.bye), {});
     if (completing.best) exhaustive.best = std::move(completing.best);

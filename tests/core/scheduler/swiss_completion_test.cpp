@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <span>
 #include <string>
 
 #include "scheduler/swiss_lookahead.hpp"
@@ -42,6 +43,11 @@ const Pairs kWithinTriangles{{0, 1}, {0, 2}, {1, 2}, {3, 4}, {3, 5}, {4, 5}};
 // Five engines after three rounds in which 0 and 1 met 2, 3 and 4: with 4, 2 and 3 sat out, the
 // next bye goes to 0 or 1, and the other one has no opponent left.
 const Pairs kTopTwoMetTheRest{{0, 2}, {1, 3}, {0, 3}, {1, 4}, {0, 4}, {1, 2}};
+
+// The largest round count validation accepts for `n` participants.
+std::uint32_t most_rounds(std::uint32_t n) {
+  return n % 2 == 1 ? n : n - 1;
+}
 
 TEST(SwissLookahead, RoundsLeftAfterAField) {
   const struct {
@@ -83,12 +89,131 @@ TEST(SwissLookahead, RoundsLeftAfterAField) {
   for (const auto& c : cases) {
     SwissLookahead lookahead(c.budget);
     EXPECT_EQ(lookahead.completion(c.field, c.rounds), c.expected) << c.name;
+    // What was found possible comes with the rounds that show it.
+    EXPECT_EQ(lookahead.proof().has_value(), c.expected == Completion::Possible) << c.name;
+    if (lookahead.proof()) {
+      EXPECT_TRUE(completes(c.field, *lookahead.proof(), c.rounds)) << c.name;
+    }
   }
 }
 
-// The largest round count validation accepts for `n` participants.
-std::uint32_t most_rounds(std::uint32_t n) {
-  return n % 2 == 1 ? n : n - 1;
+// Rounds as lists of pairs, each pair and each list in order, colours left out.
+std::vector<std::set<std::pair<std::size_t, std::size_t>>> pair_sets(
+    const SwissCompletionPlan& plan) {
+  std::vector<std::set<std::pair<std::size_t, std::size_t>>> sets;
+  for (const SwissRoundPlan& round : plan) {
+    auto& pairs = sets.emplace_back();
+    for (const SwissPlannedPair& pair : round.pairs)
+      pairs.insert(std::minmax(pair.first, pair.second));
+  }
+  return sets;
+}
+
+// 0-1, 2-3, … with the lower one White in every other pair, and the last one out when odd.
+SwissRoundPlan neighbours_round(std::size_t n) {
+  SwissRoundPlan round;
+  if (n % 2 == 1) round.bye = n - 1;
+  for (std::size_t p = 0; p + 1 < n; p += 2) {
+    round.pairs.push_back(
+        {.first = p, .second = p + 1, .first_colour = p % 4 == 0 ? Color::White : Color::Black});
+  }
+  return round;
+}
+
+SwissField after_round(std::size_t n, const SwissRoundPlan& round, bool colours) {
+  SwissField field(n);
+  if (colours) field.track_colours({});
+  if (round.bye) field.sit_out(*round.bye);
+  for (const SwissPlannedPair& pair : round.pairs) {
+    field.play(pair.first, pair.second, pair.first_colour);
+  }
+  return field;
+}
+
+// The round robin that proves a first round holds every later round a Swiss may have, colours
+// within the limits; a plan that breaks a rule is no proof.
+TEST(SwissLookahead, ARoundRobinFinishesAnyFirstRound) {
+  for (std::size_t n = 1; n <= 41; ++n) {
+    const std::uint32_t later = most_rounds(static_cast<std::uint32_t>(n)) - 1;
+    const SwissRoundPlan first = neighbours_round(n);
+    const SwissCompletionPlan plan = round_robin_completion(first, n, later);
+    EXPECT_EQ(plan.size(), later) << n;
+    EXPECT_TRUE(completes(after_round(n, first, true), plan, later)) << n;
+  }
+  const SwissRoundPlan first = neighbours_round(6);
+  const SwissField after = after_round(6, first, true);
+  const SwissCompletionPlan plan = round_robin_completion(first, 6, 4);
+  SwissCompletionPlan repeated = plan;
+  repeated[1] = first;
+  SwissCompletionPlan crossed = plan;
+  for (SwissPlannedPair& pair : crossed[0].pairs) pair.first_colour = opposite(pair.first_colour);
+  const struct {
+    const char* name;
+    SwissCompletionPlan plan;
+    std::uint32_t rounds;
+    bool holds;
+  } cases[] = {
+      {"the round robin", plan, 4, true},
+      {"its first rounds, when no more are left", {plan.begin(), plan.begin() + 2}, 2, true},
+      {"too few rounds", {plan.begin(), plan.begin() + 2}, 4, false},
+      {"a repeated pair", repeated, 4, false},
+      {"colours beyond the limits", crossed, 4, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(completes(after, c.plan, c.rounds), c.holds) << c.name;
+  // An odd field: a bye given twice.
+  const SwissRoundPlan odd_first = neighbours_round(5);
+  SwissCompletionPlan odd = round_robin_completion(odd_first, 5, 4);
+  EXPECT_TRUE(completes(after_round(5, odd_first, false), odd, 4));
+  odd[0].bye = odd_first.bye;
+  EXPECT_FALSE(completes(after_round(5, odd_first, false), odd, 4));
+}
+
+// A game forfeited rather than played leaves its colours out, and the rounds carried from before
+// may then break the colour limits: they are mended, their pairs kept where colours suffice.
+TEST(SwissLookahead, CarriedRoundsOutliveAForfeit) {
+  std::size_t broken = 0;
+  std::size_t mended_by_colours = 0;
+  for (const std::size_t n : {8u, 10u, 12u}) {
+    const SwissRoundPlan first = neighbours_round(n);
+    const auto later = static_cast<std::uint32_t>(n - 2);
+    const SwissCompletionPlan robin = round_robin_completion(first, n, later);
+    for (std::size_t round = 0; round + 1 < later; ++round) {
+      for (std::size_t forfeited = 0; forfeited < n / 2; ++forfeited) {
+        SwissField field = after_round(n, first, true);
+        for (std::size_t r = 0; r <= round; ++r) {
+          for (std::size_t i = 0; i < robin[r].pairs.size(); ++i) {
+            const SwissPlannedPair& pair = robin[r].pairs[i];
+            // The forfeited game counts as neither a meeting nor colours.
+            if (r != round || i != forfeited) {
+              field.play(pair.first, pair.second, pair.first_colour);
+            }
+          }
+        }
+        const SwissCompletionPlan rest(robin.begin() + static_cast<std::ptrdiff_t>(round) + 1,
+                                       robin.end());
+        const auto rounds = static_cast<std::uint32_t>(rest.size());
+        if (completes(field, rest, rounds)) continue;
+        ++broken;
+        const auto carried = carried_completion(field, rest, rounds);
+        ASSERT_TRUE(carried) << n << " participants, round " << round << ", pair " << forfeited;
+        EXPECT_TRUE(completes(field, *carried, rounds));
+        if (pair_sets(*carried) == pair_sets(rest)) ++mended_by_colours;
+      }
+    }
+  }
+  EXPECT_GT(broken, 0u);
+  EXPECT_GT(mended_by_colours, 0u);
+}
+
+// The search tries the rounds it is given first and, where they hold, finds them.
+TEST(SwissLookahead, TriesThePreferredRoundsFirst) {
+  const SwissRoundPlan first = neighbours_round(8);
+  const SwissCompletionPlan robin = round_robin_completion(first, 8, 6);
+  SwissLookahead lookahead;
+  lookahead.prefer(robin);
+  ASSERT_EQ(lookahead.completion(after_round(8, first, true), 6), Completion::Possible);
+  ASSERT_TRUE(lookahead.proof());
+  EXPECT_EQ(pair_sets(*lookahead.proof()), pair_sets(robin));
 }
 
 TournamentConfig legacy_swiss(std::uint32_t rounds) {
@@ -108,16 +233,17 @@ TournamentConfig dutch_swiss(std::uint32_t rounds) {
           .repeat = false};
 }
 
-// Plays a whole Swiss with results drawn from `seed`, checking each round: everyone plays once or
-// sits out, nobody meets an opponent twice or sits out twice. The rounds played, and the first
-// error; the batches handed out go to `batches`.
+// Plays a whole Swiss with results drawn from `seed`, one game in `forfeit_odds` (none at 0) won
+// by forfeit, checking each round: everyone plays once or sits out, nobody meets an opponent
+// twice (FIDE Dutch may pair again those whose game was forfeited) or sits out twice. The rounds
+// played, and the first error; the batches handed out go to `batches`.
 std::string play_out(const TournamentConfig& config, std::uint32_t n, std::uint64_t seed,
-                     std::vector<Batch>& batches) {
+                     std::vector<Batch>& batches, std::uint64_t forfeit_odds = 0) {
   Scheduler scheduler = testing::make_scheduler(config, n);
   Rng results(seed);
   // FIDE Dutch plays one game a pair and holds colours to limits, bent only in the last round.
-  const bool colour_limits = config.pairing_system == SwissPairingSystem::FideDutch2026;
-  std::vector<std::string> colours(n);  // "W" and "B" in the order played
+  const bool dutch = config.pairing_system == SwissPairingSystem::FideDutch2026;
+  std::vector<std::string> colours(n);  // "W" and "B" of the games played, in order
   std::set<ParticipantPair> met;
   std::set<std::uint64_t> sat_out;
   std::vector<RoundResult> fed_back;
@@ -135,26 +261,37 @@ std::string play_out(const TournamentConfig& config, std::uint32_t n, std::uint6
       seated.insert(bye.participant);
     }
     std::set<ParticipantPair> pairs;
+    std::set<ParticipantPair> played;
     fed_back.clear();
     for (const GameJob& job : **batch) {
-      colours[job.white] += 'W';
-      colours[job.black] += 'B';
-      pairs.insert(std::minmax(job.white, job.black));
+      const auto pair = std::minmax(job.white, job.black);
+      pairs.insert(pair);
+      RoundResult& result = fed_back.emplace_back(
+          RoundResult{.white = job.white,
+                      .black = job.black,
+                      .white_score = static_cast<double>(results.below(3)) / 2});
+      if (forfeit_odds != 0 && results.below(forfeit_odds) == 0) {
+        const bool white_wins = results.below(2) == 0;
+        result.forfeit_winner = white_wins ? job.white : job.black;
+        result.white_score = white_wins ? 1.0 : 0.0;
+      }
+      if (!result.forfeit_winner || !dutch) played.insert(pair);
+      if (!result.forfeit_winner) {
+        colours[job.white] += 'W';
+        colours[job.black] += 'B';
+      }
       seated.insert(job.white);
       seated.insert(job.black);
-      fed_back.push_back({.white = job.white,
-                          .black = job.black,
-                          .white_score = static_cast<double>(results.below(3)) / 2});
     }
     if (seated.size() != n || 2 * pairs.size() + byes.size() != n) {
       return fmt::format("round {}: {} of {} seated", round, seated.size(), n);
     }
-    for (const ParticipantPair& pair : pairs) {
+    for (const ParticipantPair& pair : played) {
       if (!met.insert(pair).second) {
         return fmt::format("round {}: {} and {} meet again", round, pair.first, pair.second);
       }
     }
-    for (std::size_t p = 0; p < n && colour_limits && round < config.rounds; ++p) {
+    for (std::size_t p = 0; p < n && dutch && round < config.rounds; ++p) {
       const auto whites = std::ranges::count(colours[p], 'W');
       const auto blacks = static_cast<std::ptrdiff_t>(colours[p].size()) - whites;
       if (std::abs(whites - blacks) > 2 || colours[p].ends_with("WWW") ||
@@ -172,10 +309,13 @@ TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
     TournamentConfig (*config)(std::uint32_t);
     std::uint32_t largest_field;
     std::uint64_t seeds;
+    std::uint64_t forfeit_odds;  // one game in this many won by forfeit; none at 0
   } systems[] = {
-      {"legacy", legacy_swiss, 12, 24},
-      {"legacy, two games", legacy_swiss_two_games, 9, 12},
-      {"FIDE Dutch", dutch_swiss, 11, 24},
+      {"legacy", legacy_swiss, 12, 24, 0},
+      {"legacy, two games", legacy_swiss_two_games, 9, 12, 0},
+      {"FIDE Dutch", dutch_swiss, 11, 24, 0},
+      {"legacy, forfeits", legacy_swiss, 11, 12, 4},
+      {"FIDE Dutch, forfeits", dutch_swiss, 11, 12, 4},
   };
   for (const auto& system : systems) {
     for (std::uint32_t n = 2; n <= system.largest_field; ++n) {
@@ -184,7 +324,7 @@ TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
         const std::uint64_t seeds = n == 5 && rounds >= 4 ? 20 * system.seeds : system.seeds;
         for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
           std::vector<Batch> batches;
-          EXPECT_EQ(play_out(system.config(rounds), n, seed, batches), "")
+          EXPECT_EQ(play_out(system.config(rounds), n, seed, batches, system.forfeit_odds), "")
               << system.system << ": " << n << " participants, " << rounds << " rounds, seed "
               << seed;
         }
@@ -193,27 +333,74 @@ TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
   }
 }
 
-// Larger fields over nearly all their rounds make the lookahead search rather than settle a field
-// by its bound; a replay from the same results pairs every round the same way again.
-TEST(SwissCompletion, LargeFieldsFinishAndReplayAlike) {
-  const struct {
-    TournamentConfig (*config)(std::uint32_t);
-    std::uint32_t n;
-  } cases[] = {{legacy_swiss, 16},
-               {legacy_swiss, 17},
-               {legacy_swiss, 24},
-               {dutch_swiss, 15},
-               {dutch_swiss, 16}};
-  for (const auto& c : cases) {
-    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+// Three engines over three rounds sit out once each: the one who won by forfeit in the first
+// round sits out last, when nobody else may, rather than stop the tournament.
+TEST(SwissCompletion, FideDutchForfeitWinnerSitsOutOnlyWhenNobodyElseMay) {
+  Scheduler scheduler = testing::make_scheduler(dutch_swiss(3), 3);
+  const Batch first = testing::next_batch_of(scheduler);
+  ASSERT_EQ(first.size(), 1u);
+  const std::uint64_t winner = first[0].white;
+  const std::uint64_t loser = first[0].black;
+  const std::vector<ByeRecord> first_bye = scheduler.take_pending_byes();
+  ASSERT_EQ(first_bye.size(), 1u);
+  const RoundResult forfeit[] = {
+      {.forfeit_winner = winner, .white = winner, .black = loser, .white_score = 1.0}};
+  const Batch second = testing::next_batch_of(scheduler, forfeit);
+  const std::vector<ByeRecord> second_bye = scheduler.take_pending_byes();
+  ASSERT_EQ(second_bye.size(), 1u);
+  EXPECT_EQ(second_bye[0].participant, loser);
+  const Batch third = testing::next_batch_of(scheduler, testing::results_of(second, 0.5));
+  const std::vector<ByeRecord> third_bye = scheduler.take_pending_byes();
+  ASSERT_EQ(third_bye.size(), 1u);
+  EXPECT_EQ(third_bye[0].participant, winner);
+  ASSERT_EQ(third.size(), 1u);
+  EXPECT_EQ(std::minmax(third[0].white, third[0].black),
+            std::minmax(loser, first_bye[0].participant));
+}
+
+// Fields larger than the one above, over all the rounds they may have: there the lookahead
+// searches rather than settles a field by its bound. Each replay from the same results pairs
+// every round the same way again.
+struct LargeField {
+  TournamentConfig (*config)(std::uint32_t);
+  std::uint32_t n;
+  std::uint64_t seeds;
+  std::uint64_t forfeit_odds;
+};
+
+void expect_large_fields_finish(std::span<const LargeField> fields) {
+  for (const LargeField& field : fields) {
+    for (std::uint64_t seed = 1; seed <= field.seeds; ++seed) {
       std::vector<Batch> played;
       std::vector<Batch> replayed;
-      const TournamentConfig config = c.config(most_rounds(c.n));
-      ASSERT_EQ(play_out(config, c.n, seed, played), "") << c.n << " participants, seed " << seed;
-      ASSERT_EQ(play_out(config, c.n, seed, replayed), "");
-      EXPECT_EQ(played, replayed) << c.n << " participants, seed " << seed;
+      const TournamentConfig config = field.config(most_rounds(field.n));
+      const std::string label = fmt::format(
+          "{}, {} participants, seed {}, forfeits 1 in {}",
+          config.pairing_system == SwissPairingSystem::FideDutch2026 ? "FIDE Dutch" : "legacy",
+          field.n, seed, field.forfeit_odds);
+      ASSERT_EQ(play_out(config, field.n, seed, played, field.forfeit_odds), "") << label;
+      ASSERT_EQ(play_out(config, field.n, seed, replayed, field.forfeit_odds), "") << label;
+      EXPECT_EQ(played, replayed) << label;
     }
   }
+}
+
+TEST(SwissCompletion, LargeFieldsFinishAndReplayAlike) {
+  const LargeField fields[] = {
+      {legacy_swiss, 16, 3, 0}, {legacy_swiss, 17, 3, 0}, {legacy_swiss, 24, 3, 0},
+      {dutch_swiss, 15, 3, 0},  {dutch_swiss, 16, 3, 0},  {dutch_swiss, 40, 3, 0},
+      {legacy_swiss, 17, 3, 5}, {legacy_swiss, 40, 3, 5}, {dutch_swiss, 17, 3, 5},
+  };
+  expect_large_fields_finish(fields);
+}
+
+TEST(SlowSwissCompletion, RoundRobinLengthFieldsFinishOverManySeeds) {
+  const LargeField fields[] = {
+      {dutch_swiss, 40, 20, 0},  {dutch_swiss, 41, 10, 0},  {dutch_swiss, 40, 2, 10},
+      {legacy_swiss, 40, 10, 0}, {legacy_swiss, 41, 10, 0}, {legacy_swiss, 41, 10, 5},
+      {dutch_swiss, 21, 20, 5},
+  };
+  expect_large_fields_finish(fields);
 }
 
 }  // namespace
