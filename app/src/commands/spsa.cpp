@@ -17,6 +17,7 @@
 #include "platform/read_file.hpp"
 #include "platform/text_file.hpp"
 #include "preflight_text.hpp"
+#include "util/fmt_instances.hpp"
 
 namespace vantorelle {
 namespace {
