@@ -7,6 +7,8 @@
 #include <iterator>
 #include <optional>
 
+#include "util/fmt_instances.hpp"
+
 namespace vantorelle {
 namespace {
 

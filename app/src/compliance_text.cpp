@@ -5,6 +5,7 @@
 #include <array>
 #include <iterator>
 
+#include "util/fmt_instances.hpp"
 #include "util/text.hpp"
 
 namespace vantorelle {

@@ -17,12 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HeadlessRunTest : public testing::Test {
+class HeadlessRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("vantorelle-headless-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("vantorelle-headless-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -44,11 +44,11 @@ class HeadlessRunTest : public testing::Test {
 // Nothing is printed but the preflight's warnings (`st` without `timemargin` here), before the
 // games and once in the process: the second run of the same specification says nothing.
 TEST_F(HeadlessRunTest, ReturnsTheOutcomeAndPrintsOnlyThePreflightsWarningsOnce) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   auto first = run_tournament_in_dir(spec(), UnfinishedLog::Refuse);
   auto second = run_tournament_in_dir(spec(), UnfinishedLog::Refuse);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   std::string warnings;
   for (const std::string engine :
        {"0].timemargin: engine 'Mover", "1].timemargin: engine 'Quitter"}) {
@@ -58,7 +58,7 @@ TEST_F(HeadlessRunTest, ReturnsTheOutcomeAndPrintsOnlyThePreflightsWarningsOnce)
                 "`timemargin` to the milliseconds of overrun to allow, such as `timemargin = "
                 "50`.\n";
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), warnings);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warnings);
   ASSERT_TRUE(first.has_value()) << format_error_report(first.error());
   EXPECT_EQ(first->stop_cause, "completed");
   EXPECT_EQ(first->games, 2u);
@@ -126,7 +126,7 @@ TEST_F(HeadlessRunTest, AnUnfinishedLogIsRefusedWithTheBareError) {
 // tournament's specification without its log, which resume would play again from the start. The
 // stop is injected where the preparation of the directory ends.
 TEST_F(HeadlessRunTest, AReplacementStoppedHalfwayIsNeverResumedAsTheOldTournament) {
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   ASSERT_TRUE(run_tournament_in_dir(spec(), UnfinishedLog::Refuse).has_value());
   unfinish_log(dir_);
   const std::string old_config = file_text(dir_ / "config.toml");
@@ -171,7 +171,7 @@ TEST_F(HeadlessRunTest, AReplacementStoppedHalfwayIsNeverResumedAsTheOldTourname
   EXPECT_EQ(again->games, 4u);
   EXPECT_FALSE(fs::exists(dir_ / "config.toml.tmp"));
   EXPECT_NE(file_text(dir_ / "config.toml"), old_config);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

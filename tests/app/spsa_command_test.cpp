@@ -29,12 +29,12 @@ constexpr const char* kSpec =
     "iterations = 3\ngames_per_iteration = 2\nseed = 42\na = 0.15\n"
     "[[parameter]]\nname = 'Strength'\ninitial = 4\nmin = 2\nmax = 12\ninteger = true\n";
 
-class SpsaCommandTest : public testing::Test {
+class SpsaCommandTest : public ::testing::Test {
  public:
   void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("vantorelle-spsa-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("vantorelle-spsa-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     write("template.toml", template_toml("candidate"));

@@ -12,13 +12,13 @@
 namespace vantorelle::e2e {
 namespace {
 
-const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
+const std::string kDispatchEngine = VANTORELLE_TOOL_FAKE_ENGINE;
 
 std::string fake_match(int games) {
   return "games = " + std::to_string(games) +
          "\nseed = 42\n[each]\nst = 0.05\ntimemargin = 1000\n"
          "[[engine]]\nname = \"Alpha\"\ncmd = \"" +
-         kFake + "\"\n[[engine]]\nname = \"Beta\"\ncmd = \"" + kFake + "\"\n";
+         kDispatchEngine + "\"\n[[engine]]\nname = \"Beta\"\ncmd = \"" + kDispatchEngine + "\"\n";
 }
 
 uint64_t u64(const json::Value& v, const char* key) {
@@ -87,9 +87,11 @@ TEST_F(DispatchCommand, TenPairedGamesOverThreeWorkersAddUpToTheMatch) {
 // What the specification alone warns of is said by the controller, once, whatever the number of
 // shards; the workers judge their own machines.
 TEST_F(DispatchCommand, TheSpecificationsWarningsAreSaidOnceBeforeTheShardsPlay) {
-  write("match.toml", "games = 4\nseed = 42\n[each]\nst = 0.5\n[[engine]]\nname = \"Alpha\"\n"
-                      "cmd = \"" + kFake + "\"\n[[engine]]\nname = \"Beta\"\ncmd = \"" + kFake +
-                      "\"\n");
+  write("match.toml",
+        "games = 4\nseed = 42\n[each]\nst = 0.5\n[[engine]]\nname = \"Alpha\"\n"
+        "cmd = \"" +
+            kDispatchEngine + "\"\n[[engine]]\nname = \"Beta\"\ncmd = \"" + kDispatchEngine +
+            "\"\n");
   auto spec = worker_spec("local.toml", "local", local_worker("jobs"));
   auto run = dispatch({"match.toml", "--worker-spec", spec, "--worker-spec", spec, "--job", "w"});
   ASSERT_EQ(run.status, 0) << run.err;

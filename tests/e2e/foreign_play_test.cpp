@@ -23,13 +23,7 @@ using vantorelle::e2e::slurp;
 
 const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
 
-size_t count_of(const std::string& text, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
-    ++count;
-  }
-  return count;
-}
+using vantorelle::e2e::count_of;
 
 size_t games_ended(const std::string& log) {
   return count_of(log, "\"type\":\"game_ended\"");

@@ -45,7 +45,7 @@ struct EngineDir {
 };
 
 // `setup`: shell commands run first, as e2e::run_program runs them.
-Outcome run_program(std::vector<std::string> args, const std::string& setup = "") {
+Outcome run_with_setup(std::vector<std::string> args, const std::string& setup = "") {
   static const EngineDir engines;
   return vantorelle::e2e::run_program(std::move(args), engines.path, std::chrono::seconds(60),
                                       setup + "PATH=\"$PWD:$PATH\"; export PATH");
@@ -198,7 +198,7 @@ TEST(ForeignPrintConfig, PrintsTheTranslatedSpecification) {
   for (const PrintCase& c : cases) {
     std::vector<std::string> args = {c.command, "--print-config"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    Outcome printed = run_program(args);
+    Outcome printed = run_with_setup(args);
     EXPECT_EQ(printed.status, 0) << c.name << ": " << printed.err;
     EXPECT_EQ(printed.err, "") << c.name;
     EXPECT_EQ(printed.out, slurp(fixtures / (c.name + ".toml"))) << c.name;
@@ -236,7 +236,7 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
        "Error: fastchess: -engine #1 tc=40/60=x: bad base time in tc '40/60=x'\n"},
   };
   for (const FailureCase& c : cases) {
-    Outcome failed = run_program(c.args);
+    Outcome failed = run_with_setup(c.args);
     EXPECT_EQ(failed.status, 1) << testing::PrintToString(c.args);
     EXPECT_EQ(failed.out, "") << testing::PrintToString(c.args);
     EXPECT_EQ(failed.err, c.err) << testing::PrintToString(c.args);
@@ -374,7 +374,7 @@ TEST(ForeignPrintConfig, FastchessConcurrencyIsCountedInTheMachinesHardwareThrea
     std::vector<std::string> args = {"fastchess", "--print-config", "-engine", "cmd=a",
                                      "-engine",   "cmd=b",          "-each",   "tc=10"};
     args.insert(args.end(), rest.begin(), rest.end());
-    return run_program(args, setup);
+    return run_with_setup(args, setup);
   };
   const Outcome pinned = print({"-concurrency", threads}, "taskset -cp 0 $$ >/dev/null; ");
   EXPECT_EQ(pinned.status, 0) << pinned.err;
@@ -405,16 +405,17 @@ TEST(ForeignPrintConfig, FastchessConcurrencyIsCountedInTheMachinesHardwareThrea
 
 TEST(ForeignPrintConfig, OutputOnlyOptionsGiveOneNoticeLine) {
   Outcome printed =
-      run_program({"fastchess", "--print-config", "-engine", "cmd=a", "-engine", "cmd=b", "-each",
-                   "tc=10", "-log", "file=x.log", "-report", "penta=true"});
+      run_with_setup({"fastchess", "--print-config", "-engine", "cmd=a", "-engine", "cmd=b",
+                      "-each", "tc=10", "-log", "file=x.log", "-report", "penta=true"});
   EXPECT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(printed.err,
             "fastchess: ignoring -log, -report: they change only what fastchess prints or saves\n");
 }
 
 TEST(ForeignPrintConfig, DoubleDashBeforeTheForeignLineIsDropped) {
-  Outcome printed = run_program({"cutechess", "--print-config", "--", "-engine", "cmd=a", "-engine",
-                                 "cmd=b", "-games", "4", "-each", "tc=10", "proto=uci"});
+  Outcome printed =
+      run_with_setup({"cutechess", "--print-config", "--", "-engine", "cmd=a", "-engine", "cmd=b",
+                      "-games", "4", "-each", "tc=10", "proto=uci"});
   EXPECT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(printed.out,
             slurp(fs::path(VANTORELLE_TEST_FIXTURES) / "foreign/two_engines_match.toml"));

@@ -20,15 +20,9 @@ using vantorelle::e2e::Outcome;
 using vantorelle::e2e::slurp;
 
 const std::string kStockfish = "/usr/games/stockfish";
-const fs::path kFixtures = fs::path(VANTORELLE_TEST_FIXTURES) / "foreign";
+const fs::path kForeignFixtures = fs::path(VANTORELLE_TEST_FIXTURES) / "foreign";
 
-size_t count_of(const std::string& text, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
-    ++count;
-  }
-  return count;
-}
+using vantorelle::e2e::count_of;
 
 class SlowForeignRun : public testing::TestWithParam<std::string> {
  protected:
@@ -76,7 +70,7 @@ TEST_P(SlowForeignRun, SprtMatchWithOpeningsAdjudicationAndPgn) {
                           "name=SF-B",
                           "option.Skill Level=0",
                           "-openings",
-                          "file=" + (kFixtures / "openings.epd").string(),
+                          "file=" + (kForeignFixtures / "openings.epd").string(),
                           "format=epd",
                           "order=random",
                           "-repeat",
@@ -146,7 +140,7 @@ TEST_P(SlowForeignRun, RoundRobinOfThree) {
 TEST_P(SlowForeignRun, TablebasesAdjudicateAnEnding) {
   const std::string syzygy = std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy";
   Outcome ran = run(line({"-engine", "name=A", "-engine", "name=B", "-tb", syzygy, "-tbpieces", "4",
-                          "-openings", "file=" + (kFixtures / "queen_ending.epd").string(),
+                          "-openings", "file=" + (kForeignFixtures / "queen_ending.epd").string(),
                           "format=epd", "-games", "2", "-rounds", "1"}));
   ASSERT_EQ(ran.status, 0) << ran.err;
   const std::string log = events();

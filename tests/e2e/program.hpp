@@ -42,6 +42,13 @@ inline Outcome run_program(std::vector<std::string> args,
   return {run->status->code().value_or(-1), run->out, run->err};
 }
 
+// How many times `part` occurs in `text`, overlapping occurrences included.
+inline size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 inline std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -15,6 +15,8 @@
 namespace vantorelle::testing {
 namespace {
 
+using e2e::count_of;
+
 constexpr int kGames = 12;  // 6 encounters of 2 games
 
 std::string spec(const std::string& first, const std::string& args = "") {
@@ -70,12 +72,6 @@ TEST_F(SlowRunFrontTest, TheMirrorHoldsTheWholeLogAfterEveryResume) {
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   expect_complete_log(dir_ / "vantorelle-out");
   EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), slurp(dir_ / "vantorelle-out" / "events.jsonl"));
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 // The games of a PGN text as the program writes them, each from its Event tag to the empty line

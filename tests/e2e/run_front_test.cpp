@@ -13,16 +13,12 @@
 namespace vantorelle::testing {
 namespace {
 
+using e2e::count_of;
+
 std::string match_spec(int games, const std::string& engine_args, const std::string& extra = "") {
   return "games = " + std::to_string(games) + "\nconcurrency = 2\nseed = 3\n" + extra +
          fake_engine_toml("Mover", engine_args) +
          fake_engine_toml("Quitter", engine_args + ", \"--reply\", \"illegal\"");
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 TEST_F(RunFrontTest, ConsoleShowsTheStartEachGameAndTheScoreQuietDropsTheStarts) {

@@ -53,11 +53,11 @@ class RunCommandTest : public testing::Test {
   fs::path dir_;
 };
 
-const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
+const std::string kFakeEngine = VANTORELLE_TOOL_FAKE_ENGINE;
 
 TEST_F(RunCommandTest, PlaysMatchAndRefusesUnfinishedLogWithoutFresh) {
-  write_spec("games = 1\n" + engine_toml("Mover", kFake, "") +
-             engine_toml("Quitter", kFake, "\"--reply\", \"illegal\""));
+  write_spec("games = 1\n" + engine_toml("Mover", kFakeEngine, "") +
+             engine_toml("Quitter", kFakeEngine, "\"--reply\", \"illegal\""));
   Outcome first = run({"spec.toml", "--games", "2"});
   ASSERT_EQ(first.status, 0) << first.err;
   // Standard error carries only the engine warnings of the console.
@@ -106,9 +106,9 @@ size_t occurrences(const std::string& text, const std::string& needle) {
 // run and by the resume that continues it. A completed run ends with one line that says so and
 // names its PGN and log.
 TEST_F(RunCommandTest, PreflightWarningsComeBeforeTheGamesAndTheEndSaysWhereTheFilesAre) {
-  write_spec(
-      "games = 2\n[output]\npgn = \"games.pgn\"\n[[engine]]\nname = \"Mover\"\ncmd = \"" + kFake +
-      "\"\nst = 1\n[[engine]]\nname = \"Other\"\ncmd = \"" + kFake + "\"\nst = 1\n");
+  write_spec("games = 2\n[output]\npgn = \"games.pgn\"\n[[engine]]\nname = \"Mover\"\ncmd = \"" +
+             kFakeEngine + "\"\nst = 1\n[[engine]]\nname = \"Other\"\ncmd = \"" + kFakeEngine +
+             "\"\nst = 1\n");
   const std::string warning =
       "warning: [engine.st_without_timemargin] engine[0].timemargin: engine 'Mover': `st` gives "
       "1000 ms a move and no `timemargin`: engines usually answer 1 to 5 ms after their move time, "
@@ -183,7 +183,7 @@ TEST_F(RunCommandTest, TheFinalStandingsStandOnceInEveryFormat) {
 }
 
 TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {
-  write_spec(engine_toml("Mover", kFake, "") + engine_toml("Ghost", "/no/such/engine", ""));
+  write_spec(engine_toml("Mover", kFakeEngine, "") + engine_toml("Ghost", "/no/such/engine", ""));
   Outcome blocked = run({"spec.toml"});
   EXPECT_EQ(blocked.status, 1);
   EXPECT_TRUE(blocked.err.starts_with("Error: ")) << blocked.err;
@@ -194,7 +194,7 @@ TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {
 // The refusal to serve comes first, then override errors, each naming the option; none touches
 // the output directory.
 TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {
-  write_spec(engine_toml("Mover", kFake, "") + engine_toml("Other", kFake, ""));
+  write_spec(engine_toml("Mover", kFakeEngine, "") + engine_toml("Other", kFakeEngine, ""));
   const std::string no_serve =
       "Error: --serve 127.0.0.1:8080: this program has no local API or web interface; follow a "
       "run on the console, or through the files of `output.live-pgn` and `output.jsonl`\n";
@@ -234,8 +234,8 @@ TEST_F(RunCommandTest, PlantedLinksAreNotWrittenThrough) {
       {"transcript file", "transcripts/Mover-worker0.log", 1, false},
       {"transcripts directory", "transcripts", 1, true},
   };
-  write_spec("games = 1\n" + engine_toml("Mover", kFake, "") +
-             engine_toml("Quitter", kFake, "\"--reply\", \"illegal\"") +
+  write_spec("games = 1\n" + engine_toml("Mover", kFakeEngine, "") +
+             engine_toml("Quitter", kFakeEngine, "\"--reply\", \"illegal\"") +
              "[output]\nlive-pgn = \"vantorelle-out/live.pgn\"\ndebug = true\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,8 +308,8 @@ TEST_F(RunCommandTest, FileSystemFailuresNameTheirPath) {
   };
   for (const FileFailureCase& c : cases) {
     fs::remove_all(dir_ / "vantorelle-out");
-    write_spec("games = 2\n" + engine_toml("Mover", kFake, "") + engine_toml("Other", kFake, "") +
-               "[output]\n" + c.output);
+    write_spec("games = 2\n" + engine_toml("Mover", kFakeEngine, "") +
+               engine_toml("Other", kFakeEngine, "") + "[output]\n" + c.output);
     Outcome failed = run({"spec.toml"}, c.limits);
     EXPECT_EQ(failed.status, 1) << c.name;
     EXPECT_EQ(failed.err, c.err) << c.name;
@@ -321,7 +321,8 @@ TEST_F(RunCommandTest, FileSystemFailuresNameTheirPath) {
 // land in the lock file and in the middle of the event log.
 TEST_F(RunCommandTest, ClosedOutputStreamsWriteNothingIntoTheRunFiles) {
   std::ofstream(dir_ / "one.epd") << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
-  write_spec("games = 4\n" + engine_toml("Mover", kFake, "") + engine_toml("Other", kFake, "") +
+  write_spec("games = 4\n" + engine_toml("Mover", kFakeEngine, "") +
+             engine_toml("Other", kFakeEngine, "") +
              "[openings]\nfile = \"one.epd\"\nformat = \"epd\"\nexhaustion = \"wrap\"\n");
   EXPECT_EQ(run({"spec.toml"}, "exec >&- 2>&-").status, 0);
   const fs::path out = dir_ / "vantorelle-out";
@@ -342,7 +343,7 @@ TEST_F(RunCommandTest, ClosedOutputStreamsWriteNothingIntoTheRunFiles) {
 TEST_F(RunCommandTest, ARelativeCommandIsStartedFromTheEngineDirectory) {
   const fs::path engine_dir = dir_ / "e2";
   fs::create_directories(engine_dir / "sub");
-  fs::copy_file(kFake, engine_dir / "sub" / "fake");
+  fs::copy_file(kFakeEngine, engine_dir / "sub" / "fake");
   const std::string entry =
       "cmd = \"sub/fake\"\ndir = \"" + engine_dir.string() + "\"\nst = 0.05\ntimemargin = 1000\n";
   write_spec("games = 2\n[[engine]]\nname = \"A\"\n" + entry + "[[engine]]\nname = \"B\"\n" +
@@ -384,11 +385,11 @@ TEST_F(RunCommandTest, ARelativeCommandIsStartedFromTheEngineDirectory) {
 TEST_F(RunCommandTest, GamesAnEngineCannotPlayAreForfeitedAndToldOnce) {
   const auto engine = [](const std::string& name, const std::string& cmd, const std::string& args) {
     return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + cmd + "\"\nargs = [" + args +
-           "]\nproto = \"" + (cmd == kFake && args.empty() ? "uci" : "cecp") +
+           "]\nproto = \"" + (cmd == kFakeEngine && args.empty() ? "uci" : "cecp") +
            "\"\ntc = \"60+1\"\n";
   };
   const std::string fairy = engine("Fairy", "/usr/games/fairymax", "");
-  const std::string fake = engine("Fake", kFake, "");
+  const std::string fake = engine("Fake", kFakeEngine, "");
   const std::string no_setboard = "\"--cecp\", \"--no-setboard\"";
   const std::string from_fen = "[openings]\nfile = \"one.epd\"\n";
   const std::string told = "; such games are forfeited, not played\n";
@@ -420,7 +421,7 @@ TEST_F(RunCommandTest, GamesAnEngineCannotPlayAreForfeitedAndToldOnce) {
        "list"},
       {"a CECP engine that declares no variants",
        "variant = \"chess960\"\ngames = 2\nconcurrency = 2\n" +
-           engine("Plain", kFake, "\"--cecp\"") + fake,
+           engine("Plain", kFakeEngine, "\"--cecp\"") + fake,
        "warning: engine Plain unsupported: does not play Chess960: its features declare no "
        "variants, which means standard chess only" +
            told,
@@ -429,15 +430,15 @@ TEST_F(RunCommandTest, GamesAnEngineCannotPlayAreForfeitedAndToldOnce) {
        "Plain does not play Chess960: its features declare no variants, which means standard "
        "chess only"},
       {"neither side can",
-       "games = 2\nconcurrency = 1\n" + engine("A", kFake, no_setboard) +
-           engine("B", kFake, no_setboard) + from_fen,
+       "games = 2\nconcurrency = 1\n" + engine("A", kFakeEngine, no_setboard) +
+           engine("B", kFakeEngine, no_setboard) + from_fen,
        "warning: engine A" + kNoSetboard + told + "warning: engine B" + kNoSetboard + told,
        {"Finished game 1 (A vs B): 1/2-1/2 {Adjudicated by operator}",
         "Finished game 2 (B vs A): 1/2-1/2 {Adjudicated by operator}"},
        "A cannot start a game from a set-up position: its features do not offer setboard; B "
        "cannot start a game from a set-up position: its features do not offer setboard"},
       {"the standard start needs no setboard",
-       "games = 1\nmaxmoves = 2\n" + engine("A", kFake, no_setboard) + fake,
+       "games = 1\nmaxmoves = 2\n" + engine("A", kFakeEngine, no_setboard) + fake,
        "",
        {"Finished game 1 (A vs Fake): 1/2-1/2 {Draw by maximum game length}"},
        ""},
@@ -475,8 +476,8 @@ TEST_F(RunCommandTest, ARoundRobinCountsForfeitsApartAndThePgnSaysWhy) {
   write_spec(
       "format = \"round-robin\"\nvariant = \"chess960\"\ngames = 2\nmaxmoves = 2\n"
       "[[engine]]\nname = \"Plain\"\ncmd = \"" +
-      kFake + "\"\nargs = [\"--cecp\"]\nproto = \"cecp\"\ntc = \"60+1\"\n" +
-      engine_toml("A", kFake, "") + engine_toml("B", kFake, "") +
+      kFakeEngine + "\"\nargs = [\"--cecp\"]\nproto = \"cecp\"\ntc = \"60+1\"\n" +
+      engine_toml("A", kFakeEngine, "") + engine_toml("B", kFakeEngine, "") +
       "[output]\npgn = \"games.pgn\"\n");
   Outcome played = run({"spec.toml", "--fresh"});
   ASSERT_EQ(played.status, 0) << played.err;
@@ -529,8 +530,8 @@ TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFake + "\"\n" + c.engine +
-               "tc = \"60+1\"\n" + engine_toml("Fake", kFake, ""));
+    write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFakeEngine + "\"\n" + c.engine +
+               "tc = \"60+1\"\n" + engine_toml("Fake", kFakeEngine, ""));
     Outcome failed = run({"spec.toml", "--fresh"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.err.find("Caused by:\n    " + c.error + "\n"), std::string::npos)
@@ -544,8 +545,8 @@ TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
 // specification starts again in the same directory without --fresh, and the failed run's log is
 // archived, not lost. Once a game has been played the directory is refused again.
 TEST_F(RunCommandTest, AStartThatFailedBeforeAnyGameIsStartedAgainWithTheCorrectedSpecification) {
-  const std::string fake = engine_toml("Fake", kFake, "");
-  write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFake +
+  const std::string fake = engine_toml("Fake", kFakeEngine, "");
+  write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFakeEngine +
              "\"\nproto = \"cecp\"\ntc = \"60+1\"\n" + fake);
   Outcome failed = run({"spec.toml"});
   ASSERT_EQ(failed.status, 1) << failed.err;
@@ -554,7 +555,7 @@ TEST_F(RunCommandTest, AStartThatFailedBeforeAnyGameIsStartedAgainWithTheCorrect
   const std::string failed_log = slurp(out / "events.jsonl");
   ASSERT_NE(failed_log.find("\"engine_error\""), std::string::npos) << failed_log;
 
-  write_spec("games = 2\n" + engine_toml("W", kFake, "") + fake);
+  write_spec("games = 2\n" + engine_toml("W", kFakeEngine, "") + fake);
   Outcome started = run({"spec.toml"});
   ASSERT_EQ(started.status, 0) << started.err;
   EXPECT_TRUE(
@@ -592,7 +593,7 @@ TEST_F(RunCommandTest, Chess960PositionsFromAFileArePlayedAsChess960) {
                                    << "rk2r1n1/ppp2ppp/8/8/8/8/PPP2PPP/RK2R1N1 b EAea - 0 9\n";
   // A clock no loaded machine can run out: every castling move gets played.
   const std::string castler =
-      "cmd = \"" + kFake + "\"\nargs = [\"--castle-first\"]\ntc = \"60+1\"\n";
+      "cmd = \"" + kFakeEngine + "\"\nargs = [\"--castle-first\"]\ntc = \"60+1\"\n";
   write_spec("variant = \"chess960\"\ngames = 4\nmaxmoves = 12\n[[engine]]\nname = \"A\"\n" +
              castler + "[[engine]]\nname = \"B\"\n" + castler +
              "[openings]\nfile = \"c960.epd\"\n[output]\npgn = \"games.pgn\"\ndebug = true\n");
@@ -626,8 +627,9 @@ TEST_F(RunCommandTest, Chess960PositionsFromAFileArePlayedAsChess960) {
 // refuses: NUL, other control characters, bytes that are not UTF-8 and braces are gone from the
 // file, the words around them kept.
 TEST_F(RunCommandTest, DirtyEngineTextLeavesThePgnStrict) {
-  write_spec("games = 2\nmaxmoves = 6\n" + engine_toml("Dirty", kFake, "\"--dirty-pv\"") +
-             engine_toml("Clean", kFake, "") + "[output]\npgn = \"games.pgn\"\npgn-pv = true\n");
+  write_spec("games = 2\nmaxmoves = 6\n" + engine_toml("Dirty", kFakeEngine, "\"--dirty-pv\"") +
+             engine_toml("Clean", kFakeEngine, "") +
+             "[output]\npgn = \"games.pgn\"\npgn-pv = true\n");
   Outcome played = run({"spec.toml"});
   ASSERT_EQ(played.status, 0) << played.err;
   const std::string pgn = slurp(dir_ / "games.pgn");
@@ -641,9 +643,9 @@ TEST_F(RunCommandTest, DirtyEngineTextLeavesThePgnStrict) {
 // each; an engine whose name is its own keeps its readable file name.
 TEST_F(RunCommandTest, EnginesWithNamesAlikeWriteTranscriptsOfTheirOwn) {
   write_spec("format = \"round-robin\"\ngames = 2\nmaxmoves = 4\n" +
-             engine_toml("x y", kFake, "\"--name\", \"first\"") +
-             engine_toml("x_y", kFake, "\"--name\", \"second\"") + engine_toml("Solo", kFake, "") +
-             "[output]\ndebug = true\n");
+             engine_toml("x y", kFakeEngine, "\"--name\", \"first\"") +
+             engine_toml("x_y", kFakeEngine, "\"--name\", \"second\"") +
+             engine_toml("Solo", kFakeEngine, "") + "[output]\ndebug = true\n");
   Outcome played = run({"spec.toml"});
   ASSERT_EQ(played.status, 0) << played.err;
   const fs::path transcripts = dir_ / "vantorelle-out" / "transcripts";

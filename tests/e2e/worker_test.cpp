@@ -26,10 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
+const std::string kWorkerEngine = VANTORELLE_TOOL_FAKE_ENGINE;
 
 std::string engine_toml(const std::string& name, const std::string& args) {
-  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + kFake + "\"\nargs = [" + args +
+  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" + kWorkerEngine + "\"\nargs = [" + args +
          "]\nst = 0.05\ntimemargin = 1000\n";
 }
 
@@ -58,12 +58,6 @@ std::vector<std::string> keys_of(const json::Value& object) {
   std::vector<std::string> keys;
   for (const auto& member : *object.as_object()) keys.push_back(member.key);
   return keys;
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 class WorkerProgram : public testing::Test {

@@ -10,6 +10,7 @@
 #include "console.hpp"
 #include "engine/probe.hpp"
 #include "engine_args.hpp"
+#include "util/fmt_instances.hpp"
 #include "util/text.hpp"
 
 namespace vantorelle {

@@ -16,6 +16,7 @@
 #include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
 #include "preflight_text.hpp"
+#include "util/fmt_instances.hpp"
 
 namespace vantorelle {
 namespace {

@@ -13,6 +13,7 @@
 #include "config/validation.hpp"
 #include "foreign/compat_values.hpp"
 #include "preflight/preflight.hpp"
+#include "util/fmt_instances.hpp"
 
 namespace vantorelle {
 namespace {

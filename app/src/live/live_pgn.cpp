@@ -9,6 +9,7 @@
 #include "live/burst_receiver.hpp"
 #include "platform/durable_file.hpp"
 #include "records/pgn_writer.hpp"
+#include "util/fmt_instances.hpp"
 
 namespace vantorelle {
 namespace {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "standings/ratings.hpp"
+#include "util/fmt_instances.hpp"
 #include "util/text_width.hpp"
 
 namespace vantorelle {

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <utility>
 
+#include "util/fmt_instances.hpp"
 #include "util/toml_write.hpp"
 
 namespace vantorelle {

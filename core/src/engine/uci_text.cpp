@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/uci_option.hpp"
+#include "util/fmt_instances.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {

@@ -48,7 +48,7 @@ void StoreQueue::close() {
 }
 
 bool StoreQueue::take(std::vector<StoreItem>& batch) {
-  using Clock = std::chrono::steady_clock;
+  using SteadyClock = std::chrono::steady_clock;
   batch.clear();
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -58,10 +58,10 @@ bool StoreQueue::take(std::vector<StoreItem>& batch) {
       writer_wake_.wait(lock, [&] { return !items_.empty() || closed_ || failed_; });
       writer_idle_ = false;
       // Whatever follows the first event within the interval goes with it.
-      next_take_ = Clock::now() + wake_interval_;
+      next_take_ = SteadyClock::now() + wake_interval_;
       continue;
     }
-    if (durable_waiting_ || closed_ || full() || Clock::now() >= next_take_) break;
+    if (durable_waiting_ || closed_ || full() || SteadyClock::now() >= next_take_) break;
     ++waiting_;
     writer_wake_.wait_until(lock, next_take_);
     --waiting_;
@@ -69,7 +69,7 @@ bool StoreQueue::take(std::vector<StoreItem>& batch) {
   batch.swap(items_);
   in_writer_ = batch.size();
   durable_waiting_ = false;
-  next_take_ = Clock::now() + wake_interval_;
+  next_take_ = SteadyClock::now() + wake_interval_;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "records/record_file.hpp"
+#include "util/fmt_instances.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {

@@ -9,6 +9,7 @@
 #include "chess/chess_game.hpp"
 #include "platform/local_time.hpp"
 #include "records/record_file.hpp"
+#include "util/fmt_instances.hpp"
 #include "util/number_reading.hpp"
 #include "util/unicode.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/fmt_instances.hpp"
 #include "util/toml.hpp"
 
 namespace vantorelle::toml {

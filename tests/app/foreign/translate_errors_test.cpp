@@ -3,15 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "dialects.hpp"
 #include "foreign/translate.hpp"
 
 namespace vantorelle {
 namespace {
 
-constexpr auto kCute = CompatDialect::Cutechess;
-constexpr auto kFast = CompatDialect::Fastchess;
+using foreign_test::kCute;
+using foreign_test::kFast;
 
-struct FailureCase {
+struct TranslateFailure {
   std::string name;
   CompatDialect dialect;
   std::vector<std::string> args;
@@ -24,8 +25,8 @@ std::string unknown(std::string_view tool, std::string_view option) {
          "interface.";
 }
 
-void expect_failures(const std::vector<FailureCase>& cases) {
-  for (const FailureCase& c : cases) {
+void expect_failures(const std::vector<TranslateFailure>& cases) {
+  for (const TranslateFailure& c : cases) {
     auto config = translate_compat_args(c.dialect, c.args);
     ASSERT_FALSE(config) << c.name;
     EXPECT_EQ(config.error().chain(), std::vector<std::string>{c.message}) << c.name;

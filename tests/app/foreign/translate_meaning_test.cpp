@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "config/toml_writer.hpp"
+#include "dialects.hpp"
 #include "foreign/translate.hpp"
 #include "platform/host_info.hpp"
 
 namespace vantorelle {
 namespace {
 
-constexpr auto kCute = CompatDialect::Cutechess;
-constexpr auto kFast = CompatDialect::Fastchess;
+using foreign_test::kCute;
+using foreign_test::kFast;
 
 struct MeaningCase {
   std::string name;

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "../../core/scheduler/scheduler_support.hpp"
+#include "dialects.hpp"
 #include "foreign/translate.hpp"
 #include "preflight/preflight_schedule.hpp"
 
 namespace vantorelle {
 namespace {
 
-constexpr auto kCute = CompatDialect::Cutechess;
-constexpr auto kFast = CompatDialect::Fastchess;
+using foreign_test::kCute;
+using foreign_test::kFast;
 
 std::vector<std::string> engines_then(std::size_t count, std::vector<std::string> rest) {
   std::vector<std::string> args;

@@ -17,13 +17,13 @@ namespace {
 using cli::ArgMatches;
 using cli::ParseExit;
 
-std::variant<ArgMatches, ParseExit> parse(std::vector<std::string> args) {
+std::variant<ArgMatches, ParseExit> parse_command(std::vector<std::string> args) {
   static const cli::RootSpec root = build_cli_command();
   return cli::parse_command_line(root, args);
 }
 
 ArgMatches parsed(std::vector<std::string> args) {
-  auto result = parse(args);
+  auto result = parse_command(args);
   if (auto* exit = std::get_if<ParseExit>(&result)) {
     ADD_FAILURE() << testing::PrintToString(args) << ": " << exit->text;
     return ArgMatches("", {});
@@ -43,7 +43,7 @@ TEST(CommandTree, DeclaresTheSeventeenSubcommandsInOrder) {
 // The help of `run` sends the reader to the reference of the specification's keys, which is
 // installed and checked in under that name.
 TEST(CommandTree, RunHelpPointsToTheKeyReference) {
-  auto help = parse({"help", "run"});
+  auto help = parse_command({"help", "run"});
   ASSERT_TRUE(std::holds_alternative<ParseExit>(help));
   const std::string& text = std::get<ParseExit>(help).text;
   EXPECT_NE(text.find(kKeyReferencePath), std::string::npos) << text;
@@ -88,7 +88,7 @@ TEST(CommandTree, RefusesBadAutomationLinesAsUsageErrors) {
        "error: the argument '--print-config' cannot be used multiple times"},
   };
   for (const UsageCase& c : cases) {
-    auto result = parse(c.args);
+    auto result = parse_command(c.args);
     const auto* exit = std::get_if<ParseExit>(&result);
     ASSERT_NE(exit, nullptr) << c.name;
     EXPECT_EQ(exit->status, 2) << c.name;
@@ -177,7 +177,7 @@ TEST(CommandTree, ForeignLinesPassThroughUnchanged) {
 }
 
 TEST(CommandTree, ForeignCommandsHelpOnlyThroughTheHelpSubcommand) {
-  auto result = parse({"help", "cutechess"});
+  auto result = parse_command({"help", "cutechess"});
   const auto& exit = std::get<ParseExit>(result);
   EXPECT_EQ(exit.status, 0);
   EXPECT_EQ(exit.text,

@@ -62,17 +62,17 @@ TEST(Perft, SmallPositionsWithRareRules) {
 
 // The 960 Chess960 positions in eight slices, so that the test runner can spread them.
 class Chess960Perft : public testing::TestWithParam<int> {};
-constexpr int kSlices = 8;
+constexpr int kChess960Slices = 8;
 
 TEST_P(Chess960Perft, AllPositionsToDepthFour) {
   static const auto cases = read_perft_file(shared_perft_file("chess960.perft"));
   ASSERT_EQ(cases.size(), 960u);
-  for (std::size_t i = GetParam(); i < cases.size(); i += kSlices) {
+  for (std::size_t i = GetParam(); i < cases.size(); i += kChess960Slices) {
     expect_counts(cases[i], VariantKind::Chess960, 4);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Slices, Chess960Perft, testing::Range(0, kSlices));
+INSTANTIATE_TEST_SUITE_P(Slices, Chess960Perft, testing::Range(0, kChess960Slices));
 
 std::string run_perft_tool(const std::string& fen, const std::string& depth) {
   const std::string command =

@@ -75,7 +75,7 @@ struct RefusedRequest {
   friend void PrintTo(const RefusedRequest& c, std::ostream* os) { *os << c.name; }
 };
 
-class RefusedWorkerRequest : public testing::TestWithParam<RefusedRequest> {};
+class RefusedWorkerRequest : public ::testing::TestWithParam<RefusedRequest> {};
 
 TEST_P(RefusedWorkerRequest, FailsWithTheReadersText) {
   auto request = parse_worker_request(GetParam().text);
@@ -86,7 +86,7 @@ TEST_P(RefusedWorkerRequest, FailsWithTheReadersText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedWorkerRequest,
-    testing::Values(
+    ::testing::Values(
         RefusedRequest{"empty", "", "EOF while parsing a value"},
         RefusedRequest{"second_document",
                        "{\"schema_version\":1,\"job_id\":\"j\",\"config_toml\":\"\"}\n{}",
@@ -121,7 +121,7 @@ struct JobIdCase {
   friend void PrintTo(const JobIdCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class JobIdRule : public testing::TestWithParam<JobIdCase> {};
+class JobIdRule : public ::testing::TestWithParam<JobIdCase> {};
 
 TEST_P(JobIdRule, AcceptsOnlyPortableNamesOfOneTo96Bytes) {
   EXPECT_EQ(is_valid_job_id(GetParam().id), GetParam().valid);
@@ -129,16 +129,16 @@ TEST_P(JobIdRule, AcceptsOnlyPortableNamesOfOneTo96Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JobIdRule,
-    testing::Values(JobIdCase{"letters_digits_dash_underscore", "Ab-9_z", true},
-                    JobIdCase{"one_byte", "x", true},
-                    JobIdCase{"bytes_96", std::string(96, 'a'), true},
-                    JobIdCase{"bytes_97", std::string(97, 'a'), false},
-                    JobIdCase{"empty", "", false}, JobIdCase{"dot", "a.b", false},
-                    JobIdCase{"dot_dot", "..", false}, JobIdCase{"slash", "a/b", false},
-                    JobIdCase{"backslash", "a\\b", false}, JobIdCase{"colon", "c:", false},
-                    JobIdCase{"space", "a b", false},
-                    JobIdCase{"non_ascii_letter", "\xc3\xa9", false},
-                    JobIdCase{"nul", std::string("a\0b", 3), false}),
+    ::testing::Values(JobIdCase{"letters_digits_dash_underscore", "Ab-9_z", true},
+                      JobIdCase{"one_byte", "x", true},
+                      JobIdCase{"bytes_96", std::string(96, 'a'), true},
+                      JobIdCase{"bytes_97", std::string(97, 'a'), false},
+                      JobIdCase{"empty", "", false}, JobIdCase{"dot", "a.b", false},
+                      JobIdCase{"dot_dot", "..", false}, JobIdCase{"slash", "a/b", false},
+                      JobIdCase{"backslash", "a\\b", false}, JobIdCase{"colon", "c:", false},
+                      JobIdCase{"space", "a b", false},
+                      JobIdCase{"non_ascii_letter", "\xc3\xa9", false},
+                      JobIdCase{"nul", std::string("a\0b", 3), false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(WorkerResponse, FailureLineHasEightKeysInOrderWithNulls) {

@@ -44,14 +44,14 @@ TEST(WorkerSpec, PausesUpToADayInAllAreAccepted) {
   }
 }
 
-struct RefusedCase {
+struct WorkerSpecRefusal {
   const char* name;
   const char* text;
   const char* names;  // what the message must mention
-  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+  friend void PrintTo(const WorkerSpecRefusal& c, std::ostream* os) { *os << c.name; }
 };
 
-class WorkerSpecRefused : public ::testing::TestWithParam<RefusedCase> {};
+class WorkerSpecRefused : public ::testing::TestWithParam<WorkerSpecRefusal> {};
 
 TEST_P(WorkerSpecRefused, NamesTheFirstFault) {
   auto spec = parse_worker_spec(GetParam().text);
@@ -62,44 +62,49 @@ TEST_P(WorkerSpecRefused, NamesTheFirstFault) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, WorkerSpecRefused,
     ::testing::Values(
-        RefusedCase{"empty_file", "", "missing field `name`"},
-        RefusedCase{"no_cmd", "name = \"w\"\n", "missing field `cmd`"},
-        RefusedCase{"env_key", "name = \"w\"\ncmd = \"c\"\nenv = {}\n", "unknown field `env`"},
-        RefusedCase{"timeout_key", "name = \"w\"\ncmd = \"c\"\ntimeout = 5\n",
-                    "unknown field `timeout`"},
-        RefusedCase{"timeout_of_no_time", "name = \"w\"\ncmd = \"c\"\ntimeout_seconds = 0\n",
-                    "`timeout_seconds` must be at least 1; leave it out for no limit"},
-        RefusedCase{"capital_name", "Name = \"w\"\ncmd = \"c\"\n", "unknown field `Name`"},
-        RefusedCase{"section", "name = \"w\"\ncmd = \"c\"\n[w]\nx = 1\n", "unknown field `w`"},
-        RefusedCase{"negative_retries", "name = \"w\"\ncmd = \"c\"\nretries = -1\n", "retries"},
-        RefusedCase{"retries_too_big", "name = \"w\"\ncmd = \"c\"\nretries = 4294967296\n",
-                    "retries"},
-        RefusedCase{"fractional_delay", "name = \"w\"\ncmd = \"c\"\nretry_delay_ms = 1.5\n",
-                    "retry_delay_ms"},
-        RefusedCase{"args_as_string", "name = \"w\"\ncmd = \"c\"\nargs = \"x\"\n", "args"},
-        RefusedCase{"args_with_number", "name = \"w\"\ncmd = \"c\"\nargs = [\"x\", 1]\n", "args"},
-        RefusedCase{"name_number", "name = 1\ncmd = \"c\"\n", "name"},
-        RefusedCase{"twice", "name = \"w\"\nname = \"v\"\ncmd = \"c\"\n", "name"},
-        RefusedCase{"not_toml", "name = \n", "line 1"},
+        WorkerSpecRefusal{"empty_file", "", "missing field `name`"},
+        WorkerSpecRefusal{"no_cmd", "name = \"w\"\n", "missing field `cmd`"},
+        WorkerSpecRefusal{"env_key", "name = \"w\"\ncmd = \"c\"\nenv = {}\n",
+                          "unknown field `env`"},
+        WorkerSpecRefusal{"timeout_key", "name = \"w\"\ncmd = \"c\"\ntimeout = 5\n",
+                          "unknown field `timeout`"},
+        WorkerSpecRefusal{"timeout_of_no_time", "name = \"w\"\ncmd = \"c\"\ntimeout_seconds = 0\n",
+                          "`timeout_seconds` must be at least 1; leave it out for no limit"},
+        WorkerSpecRefusal{"capital_name", "Name = \"w\"\ncmd = \"c\"\n", "unknown field `Name`"},
+        WorkerSpecRefusal{"section", "name = \"w\"\ncmd = \"c\"\n[w]\nx = 1\n",
+                          "unknown field `w`"},
+        WorkerSpecRefusal{"negative_retries", "name = \"w\"\ncmd = \"c\"\nretries = -1\n",
+                          "retries"},
+        WorkerSpecRefusal{"retries_too_big", "name = \"w\"\ncmd = \"c\"\nretries = 4294967296\n",
+                          "retries"},
+        WorkerSpecRefusal{"fractional_delay", "name = \"w\"\ncmd = \"c\"\nretry_delay_ms = 1.5\n",
+                          "retry_delay_ms"},
+        WorkerSpecRefusal{"args_as_string", "name = \"w\"\ncmd = \"c\"\nargs = \"x\"\n", "args"},
+        WorkerSpecRefusal{"args_with_number", "name = \"w\"\ncmd = \"c\"\nargs = [\"x\", 1]\n",
+                          "args"},
+        WorkerSpecRefusal{"name_number", "name = 1\ncmd = \"c\"\n", "name"},
+        WorkerSpecRefusal{"twice", "name = \"w\"\nname = \"v\"\ncmd = \"c\"\n", "name"},
+        WorkerSpecRefusal{"not_toml", "name = \n", "line 1"},
         // Pauses no user means: the dispatch would wait for years without a word.
-        RefusedCase{"retries_that_pause_for_years",
-                    "name = \"w\"\ncmd = \"c\"\nretries = 4294967295\n",
-                    "`retries` = 4294967295 with `retry_delay_ms` = 250 would pause for more than "
-                    "a day between attempts (at most 86400000 ms in all); lower either"},
-        RefusedCase{"a_delay_of_the_largest_integer",
-                    "name = \"w\"\ncmd = \"c\"\nretry_delay_ms = 18446744073709551615\n",
-                    "more than a day"},
+        WorkerSpecRefusal{
+            "retries_that_pause_for_years", "name = \"w\"\ncmd = \"c\"\nretries = 4294967295\n",
+            "`retries` = 4294967295 with `retry_delay_ms` = 250 would pause for more than "
+            "a day between attempts (at most 86400000 ms in all); lower either"},
+        WorkerSpecRefusal{"a_delay_of_the_largest_integer",
+                          "name = \"w\"\ncmd = \"c\"\nretry_delay_ms = 18446744073709551615\n",
+                          "more than a day"},
         // Retries no user means: without a pause the dispatch would retry for good.
-        RefusedCase{"retries_without_end",
-                    "name = \"w\"\ncmd = \"c\"\nretries = 4294967295\nretry_delay_ms = 0\n",
-                    "`retries` = 4294967295 would try the worker again almost without end (at "
-                    "most 1000); lower it"},
-        RefusedCase{"a_retry_past_the_most",
-                    "name = \"w\"\ncmd = \"c\"\nretries = 1001\nretry_delay_ms = 1\n",
-                    "`retries` = 1001 would try the worker again"},
-        RefusedCase{"pauses_a_millisecond_past_a_day",
-                    "name = \"w\"\ncmd = \"c\"\nretries = 2\nretry_delay_ms = 43200001\n",
-                    "more than a day"}),
+        WorkerSpecRefusal{
+            "retries_without_end",
+            "name = \"w\"\ncmd = \"c\"\nretries = 4294967295\nretry_delay_ms = 0\n",
+            "`retries` = 4294967295 would try the worker again almost without end (at "
+            "most 1000); lower it"},
+        WorkerSpecRefusal{"a_retry_past_the_most",
+                          "name = \"w\"\ncmd = \"c\"\nretries = 1001\nretry_delay_ms = 1\n",
+                          "`retries` = 1001 would try the worker again"},
+        WorkerSpecRefusal{"pauses_a_millisecond_past_a_day",
+                          "name = \"w\"\ncmd = \"c\"\nretries = 2\nretry_delay_ms = 43200001\n",
+                          "more than a day"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WorkerSpecFile, ReadingAndParsingFailuresNameThePath) {

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
+std::string transcript_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -23,7 +23,7 @@ std::string read_text(const fs::path& path) {
 }
 
 std::vector<std::string> file_lines(const fs::path& path) {
-  std::istringstream text(read_text(path));
+  std::istringstream text(transcript_text(path));
   std::vector<std::string> lines;
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   return lines;
@@ -59,7 +59,7 @@ TEST(TranscriptLimit, CutsTheFileOnceWithANoteAndWritesNothingAfter) {
   transcript->write_note("a later note");
 
   const std::vector<std::string> lines = file_lines(path);
-  ASSERT_GE(lines.size(), 3u) << read_text(path);
+  ASSERT_GE(lines.size(), 3u) << transcript_text(path);
   EXPECT_TRUE(lines.front().starts_with("=== engine started ")) << lines.front();
   for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
     EXPECT_EQ(untimed(lines[i]), "<< info depth " + std::to_string(i - 1));
@@ -77,7 +77,7 @@ TEST(TranscriptLimit, CutsTheFileOnceWithANoteAndWritesNothingAfter) {
   ASSERT_TRUE(restarted);
   restarted->write_header("engine");
   restarted->write_line(TranscriptDirection::Stderr, "started again");
-  EXPECT_EQ(fs::file_size(path), cut_size) << read_text(path);
+  EXPECT_EQ(fs::file_size(path), cut_size) << transcript_text(path);
 }
 
 // A file below the limit keeps filling across starts; what it held counts towards the limit.
@@ -90,7 +90,7 @@ TEST(TranscriptLimit, CountsWhatTheFileAlreadyHolds) {
   transcript->write_line(TranscriptDirection::Sent, "uci");
   transcript->write_line(TranscriptDirection::Stdout, "id name a rather long engine name");
   const std::vector<std::string> lines = file_lines(path);
-  ASSERT_EQ(lines.size(), 3u) << read_text(path);
+  ASSERT_EQ(lines.size(), 3u) << transcript_text(path);
   EXPECT_EQ(untimed(lines[1]), ">> uci");
   EXPECT_EQ(untimed(lines[2]), kCutNote);
 }
@@ -126,7 +126,7 @@ TEST(TranscriptFiles, APlantedLinkIsRefusedNotWrittenThrough) {
               "io error: '" + planted.string() +
                   "' is a symbolic link: the run writes transcripts only into its own directory "
                   "and files; remove the link");
-    EXPECT_EQ(read_text(victim), "precious\n");
+    EXPECT_EQ(transcript_text(victim), "precious\n");
     EXPECT_TRUE(fs::is_empty(elsewhere));
   }
   // Without a link the directory is made and the file written.
@@ -134,7 +134,7 @@ TEST(TranscriptFiles, APlantedLinkIsRefusedNotWrittenThrough) {
   auto made = open_transcript(run / "transcripts" / "A.log", kLimit);
   ASSERT_TRUE(made);
   made->write_line(TranscriptDirection::Sent, "uci");
-  EXPECT_EQ(untimed(read_text(run / "transcripts" / "A.log")), ">> uci\n");
+  EXPECT_EQ(untimed(transcript_text(run / "transcripts" / "A.log")), ">> uci\n");
 }
 
 }  // namespace

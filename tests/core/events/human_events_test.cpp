@@ -13,7 +13,7 @@ namespace {
 
 using testing::event_line;
 
-std::vector<testing::GoldenLine> golden_lines() {
+std::vector<testing::GoldenLine> human_golden_lines() {
   return {
       {"player with every value",
        {0, 1, 2,
@@ -57,7 +57,7 @@ std::vector<testing::GoldenLine> golden_lines() {
 }
 
 TEST(HumanEvents, LinesAreWrittenInTheirFixedFormAndReadBack) {
-  testing::expect_golden_lines(golden_lines());
+  testing::expect_golden_lines(human_golden_lines());
 }
 
 std::string result_line(const std::string& members) {

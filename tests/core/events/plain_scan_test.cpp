@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void expect_same_as_tree(std::string_view line) {
-  SCOPED_TRACE(testing::Message() << "line: " << line);
+  SCOPED_TRACE(::testing::Message() << "line: " << line);
   auto tree = decode_logged_event_via_tree(line);
   auto decoded = decode_logged_event(line);
   ASSERT_EQ(decoded.has_value(), tree.has_value())
@@ -264,7 +264,7 @@ TEST(PlainScan, AgreesWithTheTreeOnDamagedLines) {
       cut.erase(at, 1);
       expect_same_as_tree(cut);
     }
-    if (testing::Test::HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
   }
 }
 

@@ -25,7 +25,7 @@ StandingRow row(uint32_t rank, bool shared, std::string name, double points) {
   return r;
 }
 
-std::vector<testing::GoldenLine> golden_lines() {
+std::vector<testing::GoldenLine> result_golden_lines() {
   StandingRow rated = row(1, false, "alpha", 1.5);
   rated.elo = 120.5;
   rated.tie_breaks = {{TieBreakCriterion::SonnebornBerger, 1.25},
@@ -67,7 +67,7 @@ std::vector<testing::GoldenLine> golden_lines() {
 }
 
 TEST(ResultEvents, LinesAreWrittenInTheirFixedFormAndReadBack) {
-  testing::expect_golden_lines(golden_lines());
+  testing::expect_golden_lines(result_golden_lines());
 }
 
 constexpr const char* kBareRow =

@@ -26,7 +26,7 @@ const ResourcePlan kPlan{
     "hw-v1-9445756ad510b632",
     {{"alpha", 2, 4096, ProcessPriority::BelowNormal}, {"beta", 1, {}, ProcessPriority::Normal}}};
 
-std::vector<testing::GoldenLine> golden_lines() {
+std::vector<testing::GoldenLine> run_golden_lines() {
   return {
       {"round robin start",
        {0, 0, 1765540992123,
@@ -85,7 +85,7 @@ std::vector<testing::GoldenLine> golden_lines() {
 }
 
 TEST(RunEvents, LinesAreWrittenInTheirFixedFormAndReadBack) {
-  testing::expect_golden_lines(golden_lines());
+  testing::expect_golden_lines(run_golden_lines());
 }
 
 std::string environment(const std::string& hardware, const std::string& resources) {

@@ -129,7 +129,7 @@ Event game_end(uint64_t game) {
   return GameEnded{game, 1, 1, "a", "b", GameResult{}, 0, "x"};
 }
 
-Event move(uint64_t game, uint32_t ply) {
+Event move_event(uint64_t game, uint32_t ply) {
   return MovePlayed{game, ply, Color::White, "e2e4", "e4", 0, 0, {}, false, "x"};
 }
 
@@ -158,14 +158,14 @@ TEST(EventStoreBatching, ADurableEventIsInTheFileWithEverythingBeforeItWhenAnyon
   });
   uint64_t seq = 0;
   for (uint64_t game = 1; game <= 20; ++game) {
-    for (uint32_t ply = 1; ply <= 30; ++ply, ++seq) bus->emit_event(move(game, ply));
+    for (uint32_t ply = 1; ply <= 30; ++ply, ++seq) bus->emit_event(move_event(game, ply));
     ASSERT_EQ(bus->emit_event(game_end(game))->seq, seq);
     const auto lines = log_lines(path);
     ASSERT_EQ(lines.size(), seq + 1) << "when game end " << seq << " was confirmed";
     ++seq;
   }
   // Ordinary events published last are not lost when the run ends within the interval.
-  for (uint32_t ply = 1; ply <= 5; ++ply) bus->emit_event(move(21, ply));
+  for (uint32_t ply = 1; ply <= 5; ++ply) bus->emit_event(move_event(21, ply));
   bus.reset();
   EXPECT_FALSE(persistence_failure(*store->join_event_log_writer()).has_value());
   ASSERT_EQ(checking.wait_for(kHang), std::future_status::ready);
@@ -188,7 +188,7 @@ TEST(EventStoreBatching, OrdinaryEventsReachTheFileWhileTheRunGoesOn) {
   auto bus = std::make_shared<EventBus>(0);
   auto store = attach_event_store(bus, dir.path(), std::make_shared<RunControl>());
   ASSERT_TRUE(store.has_value());
-  for (uint32_t ply = 1; ply <= 3; ++ply) bus->emit_event(move(1, ply));
+  for (uint32_t ply = 1; ply <= 3; ++ply) bus->emit_event(move_event(1, ply));
   const auto deadline = std::chrono::steady_clock::now() + kHang;
   while (log_lines(path).size() < 3 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);

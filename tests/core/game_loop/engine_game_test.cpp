@@ -60,7 +60,7 @@ EngineGame fake_game(std::vector<std::string> white_args) {
       engine_profile("Black Fake", VANTORELLE_TOOL_FAKE_ENGINE, {})};
 }
 
-struct FaultCase {
+struct GameFaultCase {
   const char* name;
   std::vector<std::string> white_args;
   TimeControl white_tc;  // an unlimited one searches to depth 1
@@ -73,7 +73,7 @@ struct FaultCase {
 
 TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
   const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-  const std::vector<FaultCase> cases = {
+  const std::vector<GameFaultCase> cases = {
       {"crash on the second search",
        {"--crash-at", "2"},
        TimeControl::per_move(1000),
@@ -139,7 +139,7 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
        "",
        0},
   };
-  for (const FaultCase& c : cases) {
+  for (const GameFaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     EngineGame table = fake_game(c.white_args);
     table.white_profile.tc = c.white_tc;

@@ -35,14 +35,14 @@ TEST(BuildSpec, EnvFormsAndEntryOrderGiveTheSameKeyWhileValuesChangeIt) {
   EXPECT_NE(build_spec_key(*dotted), build_spec_key(*other_value));
 }
 
-struct RefusedCase {
+struct BuildSpecRefusal {
   const char* name;
   const char* text;
   const char* names;  // what the message must mention
-  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+  friend void PrintTo(const BuildSpecRefusal& c, std::ostream* os) { *os << c.name; }
 };
 
-class BuildSpecRefused : public ::testing::TestWithParam<RefusedCase> {};
+class BuildSpecRefused : public ::testing::TestWithParam<BuildSpecRefusal> {};
 
 TEST_P(BuildSpecRefused, NamesTheFirstFault) {
   auto spec = parse_build_spec(GetParam().text);
@@ -53,16 +53,18 @@ TEST_P(BuildSpecRefused, NamesTheFirstFault) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BuildSpecRefused,
     ::testing::Values(
-        RefusedCase{"empty_file", "", "missing field `cmd`"},
-        RefusedCase{"no_artifact", "cmd = \"make\"\n", "missing field `artifact`"},
-        RefusedCase{"capital_key", "Cmd = \"make\"\nartifact = \"e\"\n", "unknown field `Cmd`"},
-        RefusedCase{"negative_timeout", "cmd = \"m\"\nartifact = \"e\"\ntimeout_seconds = -1\n",
-                    "timeout_seconds"},
-        RefusedCase{"args_as_string", "cmd = \"m\"\nargs = \"x\"\nartifact = \"e\"\n", "args"},
-        RefusedCase{"env_number", "cmd = \"m\"\nartifact = \"e\"\nenv.A = 1\n", "env"},
-        RefusedCase{"unknown_before_cmd", "aa = 1\ncmd = 2\nartifact = \"e\"\n",
-                    "unknown field `aa`"},
-        RefusedCase{"cmd_before_unknown", "jj = 1\ncmd = 2\nartifact = \"e\"\n", "cmd"}),
+        BuildSpecRefusal{"empty_file", "", "missing field `cmd`"},
+        BuildSpecRefusal{"no_artifact", "cmd = \"make\"\n", "missing field `artifact`"},
+        BuildSpecRefusal{"capital_key", "Cmd = \"make\"\nartifact = \"e\"\n",
+                         "unknown field `Cmd`"},
+        BuildSpecRefusal{"negative_timeout",
+                         "cmd = \"m\"\nartifact = \"e\"\ntimeout_seconds = -1\n",
+                         "timeout_seconds"},
+        BuildSpecRefusal{"args_as_string", "cmd = \"m\"\nargs = \"x\"\nartifact = \"e\"\n", "args"},
+        BuildSpecRefusal{"env_number", "cmd = \"m\"\nartifact = \"e\"\nenv.A = 1\n", "env"},
+        BuildSpecRefusal{"unknown_before_cmd", "aa = 1\ncmd = 2\nartifact = \"e\"\n",
+                         "unknown field `aa`"},
+        BuildSpecRefusal{"cmd_before_unknown", "jj = 1\ncmd = 2\nartifact = \"e\"\n", "cmd"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

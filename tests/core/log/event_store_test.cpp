@@ -113,7 +113,7 @@ TEST(EventStore, DroppedBeforeTheBusItLetsTheBusGoOnWithoutIt) {
   EXPECT_TRUE(subscriber.try_recv().has_value());
 }
 
-std::string line_of(uint64_t seq) {
+std::string stored_line(uint64_t seq) {
   return serialize_logged_event({seq, 1, 2, move(1)}).value();
 }
 
@@ -126,19 +126,22 @@ TEST(EventStore, AppendsToTheLogAfterEndingItWithACompleteLine) {
   };
   const std::vector<Case> cases = {
       {"no log yet", std::nullopt, 0, ""},
-      {"complete log", line_of(0) + "\n", 1, line_of(0) + "\n"},
-      {"torn last line", line_of(0) + "\n" + R"({"seq":1,"t_ms":5,"wall)", 1, line_of(0) + "\n"},
+      {"complete log", stored_line(0) + "\n", 1, stored_line(0) + "\n"},
+      {"torn last line", stored_line(0) + "\n" + R"({"seq":1,"t_ms":5,"wall)", 1,
+       stored_line(0) + "\n"},
       {"only a torn line", R"({"seq":0,"t)", 0, ""},
-      {"blanks after the last line", line_of(0) + "\n  \t", 1, line_of(0) + "\n"},
-      {"readable last line without its line end", line_of(0) + "\n" + line_of(1), 2,
-       line_of(0) + "\n" + line_of(1) + "\n"},
-      {"readable last line ending in a carriage return", line_of(0) + "\r", 1, line_of(0) + "\r\n"},
-      {"torn last line that ends with its line end", line_of(0) + "\n{\"seq\":1,\"t_\n", 1,
-       line_of(0) + "\n"},
-      {"last line that is no event", line_of(0) + "\r\n[1, 2]\r\n", 1, line_of(0) + "\r\n"},
-      {"last line that is not UTF-8", line_of(0) + "\n" + line_of(1) + "\xff\n", 1,
-       line_of(0) + "\n"},
-      {"blank lines after the last record", line_of(0) + "\n\n \n", 1, line_of(0) + "\n\n \n"},
+      {"blanks after the last line", stored_line(0) + "\n  \t", 1, stored_line(0) + "\n"},
+      {"readable last line without its line end", stored_line(0) + "\n" + stored_line(1), 2,
+       stored_line(0) + "\n" + stored_line(1) + "\n"},
+      {"readable last line ending in a carriage return", stored_line(0) + "\r", 1,
+       stored_line(0) + "\r\n"},
+      {"torn last line that ends with its line end", stored_line(0) + "\n{\"seq\":1,\"t_\n", 1,
+       stored_line(0) + "\n"},
+      {"last line that is no event", stored_line(0) + "\r\n[1, 2]\r\n", 1, stored_line(0) + "\r\n"},
+      {"last line that is not UTF-8", stored_line(0) + "\n" + stored_line(1) + "\xff\n", 1,
+       stored_line(0) + "\n"},
+      {"blank lines after the last record", stored_line(0) + "\n\n \n", 1,
+       stored_line(0) + "\n\n \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,7 +12,7 @@ namespace {
 
 using testing::player;
 
-struct Case {
+struct OutputCase {
   std::string output;
   // Boards as boards_text() gives them; or the error text.
   std::vector<std::string> boards;
@@ -21,7 +21,7 @@ struct Case {
 
 TEST(ReadBbpPairing, RowsAndErrors) {
   std::vector<DutchPlayer> players = {player(1), player(2), player(3), player(4), player(5)};
-  const Case cases[] = {
+  const OutputCase cases[] = {
       {"2\n1 4\n3 2\n", {"1: engine-1 - engine-4", "2: engine-3 - engine-2"}, ""},
       {"2\n1 3\n2 0\n", {"1: engine-1 - engine-3", "bye engine-2"}, ""},
       {"1\n1 3\n2 0\n", {}, "bbpPairings output count does not match its pairing rows"},

@@ -10,7 +10,7 @@
 namespace vantorelle::json {
 namespace {
 
-Value parsed(std::string_view text) {
+Value parsed_value(std::string_view text) {
   auto v = parse(text);
   EXPECT_TRUE(v.has_value()) << text << ": " << v.error().to_string();
   return v ? *v : Value();
@@ -39,29 +39,29 @@ TEST(JsonReader, IntegersStayApartFromFloats) {
       {"-9223372036854775808", Value::Kind::Int},
       {"-9223372036854775809", Value::Kind::Float},
   };
-  for (const auto& c : cases) EXPECT_EQ(parsed(c.text).kind(), c.kind) << c.text;
-  EXPECT_EQ(parsed("18446744073709551615").as_u64(), 18446744073709551615ULL);
-  EXPECT_EQ(parsed("-9223372036854775808").as_i64(), INT64_MIN);
-  EXPECT_TRUE(std::signbit(*parsed("-0").as_f64()));
-  EXPECT_EQ(parsed("1e-400").as_f64(), 0.0);
-  EXPECT_EQ(parsed("2.5E+3").as_f64(), 2500.0);
+  for (const auto& c : cases) EXPECT_EQ(parsed_value(c.text).kind(), c.kind) << c.text;
+  EXPECT_EQ(parsed_value("18446744073709551615").as_u64(), 18446744073709551615ULL);
+  EXPECT_EQ(parsed_value("-9223372036854775808").as_i64(), INT64_MIN);
+  EXPECT_TRUE(std::signbit(*parsed_value("-0").as_f64()));
+  EXPECT_EQ(parsed_value("1e-400").as_f64(), 0.0);
+  EXPECT_EQ(parsed_value("2.5E+3").as_f64(), 2500.0);
 }
 
 TEST(JsonReader, StringsDecodeEscapesAndUnicode) {
-  EXPECT_EQ(*parsed(R"("a\"b\\c\/d\b\f\n\r\t")").as_string(), "a\"b\\c/d\b\f\n\r\t");
-  EXPECT_EQ(*parsed(R"("\u00e9\u20AC\ud83d\ude00\u0000")").as_string(),
+  EXPECT_EQ(*parsed_value(R"("a\"b\\c\/d\b\f\n\r\t")").as_string(), "a\"b\\c/d\b\f\n\r\t");
+  EXPECT_EQ(*parsed_value(R"("\u00e9\u20AC\ud83d\ude00\u0000")").as_string(),
             std::string("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\0", 10));
-  EXPECT_EQ(*parsed("\"caf\xc3\xa9\"").as_string(), "caf\xc3\xa9");
+  EXPECT_EQ(*parsed_value("\"caf\xc3\xa9\"").as_string(), "caf\xc3\xa9");
 }
 
 TEST(JsonReader, TreeRoundTripsThroughTheWriter) {
   const char* text =
       R"({"seq":3,"t_ms":0,"wall_ms":-12,"type":"move_played","eval":{"score_cp":-35,"pv":"e2e4"},)"
       R"("list":[1,2.5,null,true,false,"x",[],{}],"big":18446744073709551615,"f":1e-7})";
-  Value v = parsed(text);
+  Value v = parsed_value(text);
   EXPECT_EQ(to_compact(v), text);
-  EXPECT_EQ(parsed(to_pretty(v)), v);
-  EXPECT_EQ(parsed(" \t\r\n{\"a\" : [ 1 , 2 ] }\r\n"), parsed(R"({"a":[1,2]})"));
+  EXPECT_EQ(parsed_value(to_pretty(v)), v);
+  EXPECT_EQ(parsed_value(" \t\r\n{\"a\" : [ 1 , 2 ] }\r\n"), parsed_value(R"({"a":[1,2]})"));
 }
 
 TEST(JsonReader, RepeatedKeysAreRefused) {
@@ -70,7 +70,7 @@ TEST(JsonReader, RepeatedKeysAreRefused) {
             "duplicate field `ply` at line 3 column 7");
   EXPECT_EQ(failure(R"({"o":{"k":1,"k":null}})"), "duplicate field `k` at line 1 column 15");
   // The same key in different objects is fine; a large object is checked as well.
-  parsed(R"({"k":{"k":1},"j":{"k":2}})");
+  parsed_value(R"({"k":{"k":1},"j":{"k":2}})");
   std::string large = "{";
   for (int i = 0; i < 40; ++i) large += "\"k" + std::to_string(i) + "\":{\"k0\":0},";
   EXPECT_EQ(parse(large + "\"z\":0}").has_value(), true);
@@ -129,7 +129,7 @@ TEST(JsonReader, DeepNestingIsRefusedNotFollowed) {
 }
 
 TEST(JsonReader, ValuesKnowWhereTheyStand) {
-  Value v = parsed("{\"a\": [1, \"xy\"],\n \"b\": {}}");
+  Value v = parsed_value("{\"a\": [1, \"xy\"],\n \"b\": {}}");
   const Value& list = *v.find("a");
   EXPECT_EQ(list.start(), (Position{1, 6}));
   EXPECT_EQ(list.end(), (Position{1, 15}));
