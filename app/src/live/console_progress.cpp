@@ -151,7 +151,10 @@ void ConsoleProgress::handle(const Event& event) {
             if (block.empty() || streams_.out(block)) printed_ = tally_.match;
           } else if (tally_.participants.size() > 2) {
             // Whether they are the last is known only from what comes next: the end of the run
-            // shows the final standings, ranked and rated, in their place.
+            // shows the final standings, ranked and rated, in their place. Standings can follow
+            // one another without a game between (the runner publishes them apart from the
+            // games), and each is shown.
+            show_held_standings();
             held_standings_ = e.rows;
           }
         } else if constexpr (std::is_same_v<Kind, TournamentFinished>) {

@@ -3,12 +3,12 @@
 // warnings (on standard error), and the results: for a two-engine match the score block whenever
 // the runner publishes the standings (every `rating interval` recorded games, once the games'
 // pair is counted) and at the end, with the SPRT verdict; for more participants the standings
-// the runner publishes, each once another game starts or ends (those of the run's last game are
-// the final ones, whatever the format fixes of its games), and the final standings at the end,
-// once, with each place that a tie-break decided between equal points and the crosstable. Every run
-// then ends with the games each engine lost on time, when there are any, and one line that says how
-// the tournament ended, how many of its planned games were played and where its PGN and event log
-// are.
+// the runner publishes, each once another game starts or ends or newer standings come (those the
+// end of the run follows at once give way to the final ones, whatever the format fixes of its
+// games), and the final standings at the end, once, with each place that a tie-break decided
+// between equal points and the crosstable. Every run then ends with the games each engine lost on
+// time, when there are any, and one line that says how the tournament ended, how many of its
+// planned games were played and where its PGN and event log are.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
 // the figures cover the whole tournament; the run never waits for it, as it never waits for the
@@ -89,7 +89,8 @@ class ConsoleProgress {
   std::optional<uint64_t> planned_games_;  // of the latest start, when the schedule fixes it
   std::optional<MatchTally> printed_;  // the figures of the last score block shown
   // The standings of more than two participants last published, shown once another game starts
-  // or ends; those of the run's last game are not, as the final standings follow them.
+  // or ends or newer ones come; those the end of the run follows are not, as the final standings
+  // take their place.
   std::optional<std::vector<StandingRow>> held_standings_;
 };
 

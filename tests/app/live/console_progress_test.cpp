@@ -413,6 +413,29 @@ TEST(ConsoleProgress, TheStandingsOfTheLastGameArePrintedOnceInEveryFormat) {
   }
 }
 
+// The runner publishes standings apart from the games: those of one game can come after the next
+// game ended, right before that game's own. Each is shown, none replaced by the next.
+TEST(ConsoleProgress, StandingsThatFollowOneAnotherAreEachShown) {
+  ConsoleFeed feed(settings(1, Verbosity::Quiet));
+  feed << TournamentStarted{"Duel", {"Alpha", "Beta", "Gamma"}, 7, "knockout", std::nullopt}
+       << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Checkmate)
+       << game_ended(2, "Alpha", "Gamma", GameOutcome::WhiteWins, Termination::Checkmate)
+       << StandingsSnapshot{{row("Alpha", 1.0, 1, 0, 0, std::nullopt),
+                             row("Beta", 0.0, 0, 1, 0, std::nullopt)}}
+       << StandingsSnapshot{{row("Alpha", 2.0, 2, 0, 0, std::nullopt),
+                             row("Beta", 0.0, 0, 1, 0, std::nullopt)}}
+       << game_ended(3, "Beta", "Gamma", GameOutcome::Draw, Termination::Stalemate);
+  EXPECT_EQ(feed.captured().out,
+            "Starting knockout tournament \"Duel\": Alpha vs Beta vs Gamma (seed 7)\n"
+            "Finished game 1 (Alpha vs Beta): 1-0 {White mates}\n"
+            "Finished game 2 (Alpha vs Gamma): 1-0 {White mates}\n"
+            "Alpha                       1.0/1     (+1 -0 =0)\n"
+            "Beta                        0.0/1     (+0 -1 =0)\n"
+            "Alpha                       2.0/2     (+2 -0 =0)\n"
+            "Beta                        0.0/1     (+0 -1 =0)\n"
+            "Finished game 3 (Beta vs Gamma): 1/2-1/2 {Stalemate}\n");
+}
+
 // The run ends with one line: how it ended, its games played of those planned (or played alone
 // when the schedule does not fix them) and where its PGN and log are. A paused run is told how to
 // continue instead, and a console of no run directory has no such line.
