@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <optional>
 
+#include "diagnostics/score_spread.hpp"
+
 namespace vantorelle {
 namespace {
 
@@ -37,12 +39,13 @@ ComparisonSignal judged(std::string_view metric, double baseline, double current
 }
 
 // Whether even the largest difference two runs can show, everything against nothing, stays
-// within the 95% threshold at the largest spread a score or a rate can have: the normal
-// approximation has too few units to separate anything, and a spread estimated from one or two
-// results that happen to agree would otherwise make any difference look certain.
-bool too_few_to_separate(uint64_t units_b, uint64_t units_c) {
+// within the threshold at the largest spread a score or a rate can have, `quantile` times the
+// standard error: the approximation has too few units to separate anything, and a spread
+// estimated from one or two results that happen to agree would otherwise make any difference
+// look certain.
+bool too_few_to_separate(uint64_t units_b, uint64_t units_c, double quantile) {
   const double worst = 0.25 / static_cast<double>(units_b) + 0.25 / static_cast<double>(units_c);
-  return kZ95 * std::sqrt(worst) >= 1.0;
+  return quantile * std::sqrt(worst) >= 1.0;
 }
 
 // A score is as many independent units as the anchor completed pairs, else games.
@@ -50,19 +53,51 @@ uint64_t score_units(const RunAnalysis& a) {
   return a.pentanomial ? a.pentanomial->pairs() : a.games;
 }
 
+// The standard error of a run's score, its spread taken as no less than its few units can hide:
+// pairs that all ended alike show no spread, which says nothing of the next pair.
+struct ScoreError {
+  double error = 0.0;
+  bool raised = false;  // the observed spread was below that least one
+};
+
+ScoreError floored_score_error(const RunAnalysis& a) {
+  const uint64_t units = score_units(a);
+  const double least =
+      std::sqrt(least_unit_variance(units, a.pentanomial.has_value()) / static_cast<double>(units));
+  const double observed = anchor_score_error(a);
+  return observed < least ? ScoreError{least, true} : ScoreError{observed, false};
+}
+
+// What the score's threshold rests on beyond the spreads observed, for its detail.
+std::string raised_spread_note(const RunAnalysis& b, const ScoreError& eb, const RunAnalysis& c,
+                               const ScoreError& ec) {
+  if (!eb.raised && !ec.raised) return "";
+  const std::string_view which = eb.raised && ec.raised ? "both runs'"
+                                 : eb.raised            ? "the baseline's"
+                                                        : "the current run's";
+  const bool pairs = (eb.raised ? b : c).pentanomial.has_value();
+  return fmt::format(", with the spread of {} {} raised to the least that so few can hide", which,
+                     pairs ? "pairs" : "games");
+}
+
 ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c) {
   if (b.games == 0 || c.games == 0) return inconclusive_signal("score", kNoGames);
-  if (too_few_to_separate(score_units(b), score_units(c))) {
+  const uint64_t units_b = score_units(b);
+  const uint64_t units_c = score_units(c);
+  // The spread comes from the units themselves: with few of them it is uncertain too.
+  const double quantile = student_t95(units_b + units_c - 2);
+  if (too_few_to_separate(units_b, units_c, quantile)) {
     return inconclusive_signal(
         "score", fmt::format("too few games to separate anything: {} and {} games cannot tell "
                              "all wins from all losses at 95%",
                              b.games, c.games));
   }
-  double eb = anchor_score_error(b);
-  double ec = anchor_score_error(c);
-  double threshold = kZ95 * std::sqrt(eb * eb + ec * ec);
+  const ScoreError eb = floored_score_error(b);
+  const ScoreError ec = floored_score_error(c);
+  double threshold = quantile * std::sqrt(eb.error * eb.error + ec.error * ec.error);
   return judged("score", b.score, c.score, threshold, Better::Higher,
-                fmt::format("independent-run 95% score-difference threshold is {:.4f}", threshold));
+                fmt::format("independent-run 95% score-difference threshold is {:.4f}{}",
+                            threshold, raised_spread_note(b, eb, c, ec)));
 }
 
 // Search times are whole milliseconds: each move's time is off by up to one, independently of
@@ -217,7 +252,7 @@ double failure_rate(const RunAnalysis& a) {
 
 ComparisonSignal failure_rate_signal(const RunAnalysis& b, const RunAnalysis& c) {
   if (b.games == 0 || c.games == 0) return inconclusive_signal("failure_rate", kNoGames);
-  if (too_few_to_separate(b.games, c.games)) {
+  if (too_few_to_separate(b.games, c.games, kZ95)) {
     return inconclusive_signal(
         "failure_rate", fmt::format("too few games to separate anything: {} and {} games cannot "
                                     "tell no failure from a failure in every game at 95%",

@@ -1,6 +1,7 @@
 // The three comparison signals and the verdict drawn from them.
 #include "diagnostics/comparison_signals.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "diagnostics/comparison.hpp"
+#include "diagnostics/score_spread.hpp"
 #include "util/rng.hpp"
 
 namespace vantorelle {
@@ -296,30 +298,106 @@ TEST(ComparisonSignals, ShortSearchesAreJudgedFromTheirSumsOverTheRun) {
 }
 
 // With too few games even all wins against all losses cannot be told apart from chance; the
-// signals say so rather than judge from a spread that one or two agreeing results make zero.
+// signals say so rather than judge from a spread that one or two agreeing results make zero. The
+// score's spread comes from its games, so it needs more of them than the failure rate: three
+// wins against three losses is no proof at 95%, as the exact test agrees.
 TEST(ComparisonSignals, TooFewGamesSeparateNothing) {
   const struct {
     const char* name;
     RunAnalysis baseline;
     RunAnalysis current;
-    bool judged;
+    bool score_judged;
+    bool rate_judged;
   } cases[] = {
-      {"two wins against one loss", run(2, 0, 0), run(0, 1, 0), false},
-      {"one win against one loss", run(1, 0, 0), run(0, 1, 0), false},
-      {"one loss against two wins", run(0, 1, 0), run(2, 0, 0), false},
-      {"three wins against three losses", run(3, 0, 0), run(0, 3, 0), true},
+      {"two wins against one loss", run(2, 0, 0), run(0, 1, 0), false, false},
+      {"one win against one loss", run(1, 0, 0), run(0, 1, 0), false, false},
+      {"one loss against two wins", run(0, 1, 0), run(2, 0, 0), false, false},
+      {"three wins against three losses", run(3, 0, 0), run(0, 3, 0), false, true},
+      {"four wins against four losses", run(4, 0, 0), run(0, 4, 0), true, true},
   };
   for (const auto& c : cases) {
     auto failing = with_failures(c.current, c.current.games);
     const auto signals = compute_comparison_signals(c.baseline, failing, true);
-    for (std::string_view metric : {"score", "failure_rate"}) {
+    for (auto [metric, judged] :
+         {std::pair{"score", c.score_judged}, std::pair{"failure_rate", c.rate_judged}}) {
       const auto& s = signal(signals, metric);
-      EXPECT_EQ(s.status != SignalStatus::Inconclusive, c.judged) << c.name << " " << metric;
-      if (!c.judged) {
+      EXPECT_EQ(s.status != SignalStatus::Inconclusive, judged) << c.name << " " << metric;
+      if (!judged) {
         EXPECT_TRUE(s.detail.starts_with("too few games to separate anything: ")) << s.detail;
       }
     }
   }
+}
+
+// A run of game pairs in which the anchor made these points (0 to 2 in steps of a half) pair by
+// pair.
+RunAnalysis pairs_scoring(std::vector<double> points) {
+  RunAnalysis a = run(0, 0, 0);
+  Pentanomial p;
+  double total = 0.0;
+  for (double x : points) {
+    ++p.counts[static_cast<size_t>(2.0 * x)];
+    total += x;
+  }
+  a.pentanomial = p;
+  a.games = 2 * points.size();
+  a.wdl.draws = a.games;  // the tally is not what the score is judged on
+  a.score = total / static_cast<double>(a.games);
+  return a;
+}
+
+// Deterministic engines end every pair alike, so the pairs show no spread at all: a threshold
+// of zero would call one point less a regression. Two pairs a run prove nothing; more are judged
+// against the least spread so few pairs can hide.
+TEST(ComparisonSignals, PairsThatAllEndedAlikeAreNoCertainty) {
+  const auto two = signal(
+      compute_comparison_signals(pairs_scoring({1, 1}), pairs_scoring({0.5, 0.5}), true), "score");
+  EXPECT_EQ(two.status, SignalStatus::Inconclusive);
+  EXPECT_EQ(two.detail,
+            "too few games to separate anything: 4 and 4 games cannot tell all wins from all "
+            "losses at 95%");
+
+  const std::vector<double> level(8, 1.0);
+  const auto same = signal(compute_comparison_signals(pairs_scoring(level), pairs_scoring(level),
+                                                      true),
+                           "score");
+  EXPECT_EQ(same.status, SignalStatus::Stable);
+  // Three in eight pairs could end a half point away unseen: 0.25² · 3/8 · 5/8 per pair, over
+  // eight pairs a run, at Student's t for 14 degrees of freedom.
+  EXPECT_NEAR(*same.threshold, 2.1448 * std::sqrt(2.0 * 0.0625 * 0.375 * 0.625 / 8.0), 1e-4);
+  EXPECT_EQ(same.detail,
+            fmt::format("independent-run 95% score-difference threshold is {:.4f}, with the spread "
+                        "of both runs' pairs raised to the least that so few can hide",
+                        *same.threshold));
+
+  std::vector<double> one_pair_worse = level;
+  one_pair_worse.back() = 0.5;
+  EXPECT_EQ(signal(compute_comparison_signals(pairs_scoring(level), pairs_scoring(one_pair_worse),
+                                              true),
+                   "score")
+                .status,
+            SignalStatus::Stable);
+  // Every pair half a point down is a change no spread of so few pairs explains.
+  EXPECT_EQ(signal(compute_comparison_signals(pairs_scoring(level),
+                                              pairs_scoring(std::vector<double>(8, 0.5)), true),
+                   "score")
+                .status,
+            SignalStatus::Regressed);
+}
+
+// The quantile meets its tabled values on both sides of the switch to the expansion, and the
+// normal one far out.
+TEST(ComparisonSignals, StudentsQuantileForTheUnitsCounted) {
+  EXPECT_TRUE(std::isinf(student_t95(0)));
+  EXPECT_NEAR(student_t95(2), 4.3027, 1e-4);
+  EXPECT_NEAR(student_t95(9), 2.2622, 1e-4);
+  EXPECT_NEAR(student_t95(14), 2.1448, 1e-4);
+  EXPECT_NEAR(student_t95(15), 2.1314, 1e-4);
+  EXPECT_NEAR(student_t95(30), 2.0423, 1e-4);
+  EXPECT_NEAR(student_t95(1'000'000), 1.96, 1e-4);
+  EXPECT_EQ(least_unit_variance(0, true), 0.0);
+  EXPECT_EQ(least_unit_variance(4, true), 0.0625 * 0.25);
+  EXPECT_EQ(least_unit_variance(300, false), 0.25 * 0.01 * 0.99);
 }
 
 // Losses on time come from a busy machine as well as from a slow engine: they are no engine
@@ -363,14 +441,14 @@ TEST(ComparisonSignals, AScoreChangeOfExactlyTheThresholdIsStable) {
   auto current = run(40, 40, 20);
   double threshold =
       *signal(compute_comparison_signals(baseline, current, true), "score").threshold;
-  // Each run: variance 0.45 - 0.5^2 over 100 games.
-  EXPECT_NEAR(threshold, 1.96 * std::sqrt(2.0 * 0.2 / 100.0), 1e-12);
+  // Each run: variance 0.45 - 0.5^2 over 100 games, at Student's t for 198 degrees of freedom.
+  EXPECT_NEAR(threshold, 1.9720 * std::sqrt(2.0 * 0.2 / 100.0), 1e-4);
   // From a baseline of 0 the difference is the threshold exactly.
   baseline.score = 0.0;
   current.score = threshold;
   auto at = signal(compute_comparison_signals(baseline, current, true), "score");
   EXPECT_EQ(at.status, SignalStatus::Stable);
-  EXPECT_EQ(at.detail, "independent-run 95% score-difference threshold is 0.1240");
+  EXPECT_EQ(at.detail, "independent-run 95% score-difference threshold is 0.1247");
   baseline.score = 3 * threshold;
   EXPECT_EQ(signal(compute_comparison_signals(baseline, current, true), "score").status,
             SignalStatus::Regressed);
