@@ -30,10 +30,24 @@ std::string value_text(const std::optional<json::Value>& value) {
   return json::to_compact(*value);
 }
 
+// The games the score and Elo rest on, when they are not all of the anchor's: the score of
+// completed pairs leaves out a game whose partner was never played, such as the one that ended a
+// run cut short.
+std::string paired_games_text(const RunAnalysis& run) {
+  if (!run.pentanomial) return "";
+  const uint64_t paired = 2 * run.pentanomial->pairs();
+  if (paired >= run.games) return "";
+  const uint64_t left_out = run.games - paired;
+  return fmt::format(" of the {} games in completed pairs ({} unpaired game{} left out)", paired,
+                     left_out, left_out == 1 ? "" : "s");
+}
+
 // An even score is an Elo of -0.0, which reads as a loss; it is shown as +0.0.
 std::string run_line(std::string_view label, const RunAnalysis& run) {
-  return fmt::format("{} {} games \u00b7 score {:.2f}% \u00b7 Elo {:+.1f} \u00b1{:.1f}\n", label,
-                     run.games, run.score * 100.0, run.elo + 0.0, run.elo_error);
+  return fmt::format(
+      "{} {} games (W-L-D {}-{}-{}) \u00b7 score {:.2f}%{} \u00b7 Elo {:+.1f} \u00b1{:.1f}\n",
+      label, run.games, run.wdl.wins, run.wdl.losses, run.wdl.draws, run.score * 100.0,
+      paired_games_text(run), run.elo + 0.0, run.elo_error);
 }
 
 std::string speed_text(const SpeedStats& speed) {

@@ -32,8 +32,8 @@ TEST(ComparisonText, PrintsRunsSignalsDifferencesAndWarnings) {
   EXPECT_EQ(render_comparison_text(report),
             "Regression\n"
             "anchor: sf\n"
-            "baseline: 40 games \u00b7 score 50.00% \u00b7 Elo +0.0 \u00b1681.0\n"
-            "current:  38 games \u00b7 score 42.34% \u00b7 Elo -53.7 \u00b140.0\n"
+            "baseline: 40 games (W-L-D 0-0-0) \u00b7 score 50.00% \u00b7 Elo +0.0 \u00b1681.0\n"
+            "current:  38 games (W-L-D 0-0-0) \u00b7 score 42.34% \u00b7 Elo -53.7 \u00b140.0\n"
             "[Regressed] score          judged\n"
             "[Inconclusive] nps            no samples\n"
             "  speeds: baseline no timed moves, current no timed moves\n"
@@ -44,6 +44,28 @@ TEST(ComparisonText, PrintsRunsSignalsDifferencesAndWarnings) {
             "  /event: Cup \u2192 (absent) (metadata/output only)\n"
             "  /engine/1: (absent) \u2192 {\"env\":{\"K\":\"<redacted>\"},\"name\":\"x\"}\n"
             "warning: one or both runs are unfinished; evidence is provisional\n");
+}
+
+// The score of completed pairs leaves out a game without its partner, such as the anchor's loss
+// that ended a run: beside the tally of all its games, the line says so.
+TEST(ComparisonText, AScoreOfFewerGamesThanTheTallySaysWhichItLeavesOut) {
+  ComparisonReport report;
+  report.verdict = ComparisonVerdict::Regression;
+  report.verdict_reason = "the current run stopped early";
+  report.current.games = 5;
+  report.current.wdl = {0, 1, 4};
+  report.current.pentanomial = Pentanomial{{0, 0, 2, 0, 0}};
+  report.baseline.games = 16;
+  report.baseline.wdl = {0, 0, 16};
+  report.baseline.pentanomial = Pentanomial{{0, 0, 8, 0, 0}};
+  const std::string text = render_comparison_text(report);
+  EXPECT_NE(text.find("\nbaseline: 16 games (W-L-D 0-0-16) \u00b7 score 50.00% \u00b7 Elo"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\ncurrent:  5 games (W-L-D 0-1-4) \u00b7 score 50.00% of the 4 games in "
+                      "completed pairs (1 unpaired game left out) \u00b7 Elo"),
+            std::string::npos)
+      << text;
 }
 
 // The two speeds the signal weighs stand under it, whatever it decided.

@@ -1,6 +1,7 @@
 #include "diagnostics/comparison.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -189,6 +190,44 @@ std::string unfinished_reason(const RunAnalysis& b, const RunAnalysis& c) {
   return fmt::format("{} unfinished: a verdict needs the evidence of finished runs", which);
 }
 
+// What cut a run short, whose failure it was and how far the run got.
+std::string cut_short_text(std::string_view label, const RunAnalysis& run) {
+  std::string text =
+      fmt::format("the {} run stopped early ({})", label, run.stop_cause.value_or("no cause"));
+  if (run.stopped_by) {
+    text += fmt::format(" on a failure of {}", *run.stopped_by);
+    if (run.stop_game) text += fmt::format(" in game {}", *run.stop_game);
+  }
+  text += run.planned_games ? fmt::format(": {} of {} planned games played", run.played_games,
+                                          *run.planned_games)
+                            : fmt::format(": {} games played", run.played_games);
+  return text;
+}
+
+// A run cut short by a failure is never a pass: its pairs leave out the game that ended it, and
+// its plan was not played. The anchor's own failure in the current run is a regression (unless
+// it cut the baseline short as well); any other leaves nothing to judge from. Whether it decided
+// the verdict.
+bool decide_by_cut_short_runs(ComparisonReport& report) {
+  const RunAnalysis& b = report.baseline;
+  const RunAnalysis& c = report.current;
+  const bool baseline_cut = b.finished && !ended_as_planned(b);
+  const bool current_cut = c.finished && !ended_as_planned(c);
+  if (!baseline_cut && !current_cut) return false;
+  if (current_cut && stopped_by_anchor(c) && !(baseline_cut && stopped_by_anchor(b))) {
+    report.verdict = ComparisonVerdict::Regression;
+    report.verdict_reason = cut_short_text("current", c) + "; the failure is the anchor's";
+    return true;
+  }
+  report.verdict = ComparisonVerdict::Inconclusive;
+  std::vector<std::string> cuts;
+  if (baseline_cut) cuts.push_back(cut_short_text("baseline", b));
+  if (current_cut) cuts.push_back(cut_short_text("current", c));
+  report.verdict_reason =
+      fmt::format("{}; a verdict needs runs that ended as planned", fmt::join(cuts, "; "));
+  return true;
+}
+
 void write_verdict_json(json::Writer& w, ComparisonVerdict verdict) {
   static constexpr std::array<std::string_view, 3> kNames = {"pass", "regression", "inconclusive"};
   w.string(kNames[static_cast<size_t>(verdict)]);
@@ -254,6 +293,7 @@ void decide_comparison_verdict(ComparisonReport& report) {
     signal.status = SignalStatus::Inconclusive;
   }
   report.verdict_reason.clear();
+  if (decide_by_cut_short_runs(report)) return;
   if (!report.baseline.finished || !report.current.finished) {
     report.verdict = ComparisonVerdict::Inconclusive;
     report.verdict_reason = unfinished_reason(report.baseline, report.current);

@@ -37,7 +37,9 @@ struct ComparisonReport {
   std::vector<ComparisonSignal> signals{};  // score, nps, failure_rate
   std::vector<std::string> warnings{};      // how far the runs are comparable
   ComparisonVerdict verdict = ComparisonVerdict::Inconclusive;
-  std::string verdict_reason;  // why the verdict is inconclusive; empty otherwise
+  // Why the verdict is inconclusive, or a regression that no signal shows (a run cut short by
+  // the anchor's failure); empty otherwise.
+  std::string verdict_reason;
 };
 
 // Compares the runs in two directories. Without `anchor` the participant compared is the first
@@ -53,8 +55,10 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
 // evidence of strength), else pass.
 ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signals);
 
-// The report's verdict and its reason, from its runs, signals and differences: inconclusive when
-// either run is unfinished, whatever the signals say; a change of search speed alone, with no
+// The report's verdict and its reason, from its runs, signals and differences: a regression when
+// the current run was cut short by the anchor's failure, inconclusive when either run was cut
+// short otherwise (any end but its schedule's, its SPRT's or its operator's) or is unfinished,
+// whatever the signals say; a change of search speed alone, with no
 // performance-relevant field changed, is a warning (added to `warnings`) and no regression, since
 // a machine's load moves it as well; otherwise comparison_verdict.
 void decide_comparison_verdict(ComparisonReport& report);

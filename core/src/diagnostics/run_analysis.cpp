@@ -90,6 +90,8 @@ void RunAnalyzer::add(const LoggedEvent& event) {
 void RunAnalyzer::on(const TournamentStarted& e) {
   // A resumed run announces itself again: its participants stay those of the first start.
   if (!started_seen_) analysis_.participants = e.participants;
+  analysis_.stopped_by.reset();
+  analysis_.stop_game.reset();
   started_seen_ = true;
   analysis_.event_name = e.name;
   analysis_.format = e.format;
@@ -213,6 +215,27 @@ void RunAnalyzer::on(const PairCompleted& e) {
     return;
   }
   ++pairs_.counts[pair_slot(points)];
+}
+
+void RunAnalyzer::on(const OperatorAction& e) {
+  if (e.action != "stop") return;
+  analysis_.stopped_by = e.engine;
+  analysis_.stop_game = e.game;
+}
+
+bool ended_as_planned(const RunAnalysis& analysis) {
+  if (!analysis.finished) return false;
+  // A record that gives no cause says nothing of a failure.
+  const std::string_view cause = analysis.stop_cause.value_or("");
+  return cause.empty() || cause == kCompletedStopCause || cause == "max-games" ||
+         cause.starts_with("sprt-");
+}
+
+bool stopped_by_anchor(const RunAnalysis& analysis) {
+  if (!analysis.finished || ended_as_planned(analysis)) return false;
+  if (analysis.stopped_by) return *analysis.stopped_by == analysis.anchor;
+  return analysis.stop_cause == "engine-failure" &&
+         analysis.failures.crashes + analysis.failures.illegal > 0;
 }
 
 Result<RunAnalysis> RunAnalyzer::finish() const {

@@ -122,9 +122,21 @@ struct RunAnalysis {
   std::optional<HardwareProfile> hardware{};
   bool finished = false;  // its last tournament_finished ends it: an operator's stop only pauses
   std::optional<std::string> stop_cause{};
+  // The engine whose failure stopped the run and the game it failed in, as the run's last "stop"
+  // action named them; not part of the JSON form.
+  std::optional<std::string> stopped_by{};
+  std::optional<uint64_t> stop_game{};
   std::optional<int64_t> started_ms{};  // wall clock of the first and the last event
   std::optional<int64_t> updated_ms{};
 };
+
+// Whether a finished run ended as its plan meant: its schedule ran out (or its game limit) or its
+// SPRT decided. Any other end (an engine's failure, a store that failed) cut it short.
+bool ended_as_planned(const RunAnalysis& analysis);
+
+// Whether the anchor's failure cut the run short: the stop names it, or, in a log that names no
+// one, the run stopped on an engine failure and the anchor failed in one of its games.
+bool stopped_by_anchor(const RunAnalysis& analysis);
 
 class RunAnalyzer {
  public:
@@ -143,6 +155,7 @@ class RunAnalyzer {
   void on(const MovePlayed& e);
   void on(const GameEnded& e);
   void on(const PairCompleted& e);
+  void on(const OperatorAction& e);
 
   RunAnalysis analysis_;
   bool started_seen_ = false;

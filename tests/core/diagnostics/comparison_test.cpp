@@ -291,6 +291,87 @@ TEST_F(ComparisonTest, APassNeedsAJudgedScore) {
   }
 }
 
+// A match of 16 planned games in pairs that all end drawn, until `failing` crashes in game 5
+// (the run then stops as `recover = false` makes it, naming that engine unless `named` is off)
+// or, without one, to the end.
+std::vector<Event> drawn_pairs(std::optional<std::string> failing = std::nullopt,
+                               bool named = true, std::string cause = "engine-failure") {
+  std::vector<Event> events{TournamentStarted{"M", {"A", "B"}, 3, "match", 16},
+                            RunEnvironmentCaptured{kHost, {}}};
+  const uint64_t last = failing ? 5 : 16;
+  for (uint64_t n = 1; n <= last; ++n) {
+    const uint64_t pair = (n + 1) / 2;
+    const std::string white = n % 2 == 1 ? "A" : "B";
+    const std::string black = n % 2 == 1 ? "B" : "A";
+    GameResult result{GameOutcome::Draw, Termination::DrawAdjudication, {}, {}};
+    if (n == last && failing) {
+      const Color at_fault = *failing == white ? Color::White : Color::Black;
+      const auto outcome = at_fault == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
+      result = {outcome, Termination::EngineCrash, at_fault, {}};
+    }
+    events.push_back(GameStarted{n, 1, pair, white, black, {}, {}, VariantKind::Standard});
+    events.push_back(GameEnded{n, 1, pair, white, black, result, 30, ""});
+    if (n % 2 == 0) events.push_back(PairCompleted{pair, "A", "B", 1.0});
+  }
+  if (failing && named) {
+    events.push_back(OperatorAction{"stop", 5, failing, "failed and `recover` is off"});
+  }
+  events.push_back(TournamentFinished{{}, failing ? cause : "completed", {}});
+  return events;
+}
+
+// A run that a failure cut short played neither its plan nor the partner of the game that ended
+// it: it never passes. The anchor's own failure is a regression; any other leaves the verdict
+// inconclusive, naming the stop and how far the run got.
+TEST_F(ComparisonTest, ARunCutShortByAFailureNeverPasses) {
+  auto whole = write_run("whole", kConfig, drawn_pairs());
+  auto anchor_crashed = write_run("anchor-crashed", kConfig, drawn_pairs("A"));
+  auto opponent_crashed = write_run("opponent-crashed", kConfig, drawn_pairs("B"));
+  auto unnamed = write_run("unnamed", kConfig, drawn_pairs("A", false));
+  auto store_failed = write_run("store-failed", kConfig, drawn_pairs("B", false, "persistence-failure"));
+  const std::string kAnchorStop =
+      "the current run stopped early (engine-failure) on a failure of A in game 5: 5 of 16 "
+      "planned games played";
+  const std::string kAsPlanned = "; a verdict needs runs that ended as planned";
+  const struct {
+    fs::path baseline;
+    fs::path current;
+    ComparisonVerdict verdict;
+    std::string reason;
+  } cases[] = {
+      {whole, anchor_crashed, ComparisonVerdict::Regression,
+       kAnchorStop + "; the failure is the anchor's"},
+      {whole, unnamed, ComparisonVerdict::Regression,
+       "the current run stopped early (engine-failure): 5 of 16 planned games played; the "
+       "failure is the anchor's"},
+      {whole, opponent_crashed, ComparisonVerdict::Inconclusive,
+       "the current run stopped early (engine-failure) on a failure of B in game 5: 5 of 16 "
+       "planned games played" + kAsPlanned},
+      {whole, store_failed, ComparisonVerdict::Inconclusive,
+       "the current run stopped early (persistence-failure): 5 of 16 planned games played" +
+           kAsPlanned},
+      {anchor_crashed, whole, ComparisonVerdict::Inconclusive,
+       "the baseline run stopped early (engine-failure) on a failure of A in game 5: 5 of 16 "
+       "planned games played" + kAsPlanned},
+      {anchor_crashed, anchor_crashed, ComparisonVerdict::Inconclusive,
+       "the baseline run stopped early (engine-failure) on a failure of A in game 5: 5 of 16 "
+       "planned games played; " + kAnchorStop + kAsPlanned},
+  };
+  for (const auto& c : cases) {
+    auto report = compare(c.baseline, c.current);
+    ASSERT_TRUE(report) << report.error().display();
+    EXPECT_EQ(report->verdict, c.verdict) << c.reason;
+    EXPECT_EQ(report->verdict_reason, c.reason);
+  }
+  // The score rests on the two completed pairs, the lost fifth game left out; the tally counts
+  // all five.
+  auto report = compare(whole, anchor_crashed);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->current.score, 0.5);
+  EXPECT_EQ(report->current.wdl, (WdlCounts{0, 1, 4}));
+  EXPECT_EQ(report->current.pentanomial->pairs(), 2u);
+}
+
 // A copy of a run, such as its backup, holds the same recording: it is named as the same run.
 // A run that merely played the same games at other times is not.
 TEST_F(ComparisonTest, ACopyOfARunIsTheSameRecordedRun) {
