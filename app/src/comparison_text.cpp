@@ -1,6 +1,7 @@
 #include "comparison_text.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -80,12 +81,18 @@ std::string speed_lines(const ComparisonReport& report) {
                       "engine\n",
                       report.anchor);
   }
-  return text + fmt::format(
-                    "  against the opponents in the same games: baseline {}, current {}{}\n"
-                    "  the speed relative to the opponents cancels the machine's load, which "
-                    "slows both engines of a game alike\n",
-                    relative_text(b), relative_text(c),
-                    change_text(relative_speed(b), relative_speed(c)));
+  text += fmt::format("  against the opponents in the same games: baseline {}, current {}{}\n",
+                      relative_text(b), relative_text(c),
+                      change_text(relative_speed(b), relative_speed(c)));
+  if (!report.opponent_changes.empty()) {
+    return text + fmt::format(
+                      "  the opponent's configuration changed ({}): the speed relative to it "
+                      "would judge the opponent, so {}'s own speed is judged\n",
+                      fmt::join(report.opponent_changes, ", "), report.anchor);
+  }
+  return text +
+         "  the speed relative to the opponents cancels the machine's load, which slows both "
+         "engines of a game alike\n";
 }
 
 }  // namespace

@@ -118,6 +118,25 @@ TEST(ComparisonText, RelativeSpeedsAndTheReasonOfAnInconclusiveVerdict) {
       << text;
 }
 
+// Against a changed opponent the relative speed is no control for the machine's load: the lines
+// under the speed signal say which field changed and what is judged instead.
+TEST(ComparisonText, AChangedOpponentIsNamedUnderTheSpeeds) {
+  ComparisonReport report;
+  report.anchor = "sf1";
+  for (auto* speed : {&report.baseline.speed, &report.current.speed}) {
+    add_relative_speed(*speed, {100'000, 100, 1}, {100'000, 100, 1});
+  }
+  report.opponent_changes = {"/engine/1/option/Use NNUE"};
+  report.signals = {inconclusive_signal("nps", "own")};
+  const std::string text = render_comparison_text(report);
+  EXPECT_NE(text.find("  the opponent's configuration changed (/engine/1/option/Use NNUE): the "
+                      "speed relative to it would judge the opponent, so sf1's own speed is "
+                      "judged\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("cancels the machine's load"), std::string::npos) << text;
+}
+
 TEST(ComparisonText, NoDifferencesStillPrintTheConfigurationLine) {
   ComparisonReport report;
   report.verdict = ComparisonVerdict::Pass;

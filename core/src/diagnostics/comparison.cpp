@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "config/loader.hpp"
+#include "diagnostics/engine_changes.hpp"
 #include "log/event_sink.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/file_io.hpp"
@@ -269,27 +270,41 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
   auto differences = diff_run_configs(*b_config, *c_config);
   if (!differences) return std::unexpected(std::move(differences.error()));
   report.config_differences = std::move(*differences);
-  report.signals =
-      compute_comparison_signals(report.baseline, report.current, report.same_hardware);
+  report.anchor_entry =
+      anchor_engine_entry(*b_config, report.baseline.participants, report.anchor);
+  report.opponent_changes = opponent_changes(report.config_differences, report.anchor_entry);
+  report.signals = compute_comparison_signals(report.baseline, report.current,
+                                              report.same_hardware, report.opponent_changes);
   decide_comparison_verdict(report);
   return report;
 }
 
 void decide_comparison_verdict(ComparisonReport& report) {
   std::vector<ComparisonSignal> weighed = report.signals;
-  const bool relevant_change =
-      std::ranges::any_of(report.config_differences, &ConfigDifference::performance_relevant);
+  // A change of an opponent alone moves the anchor's speed as well (it loads the machine
+  // otherwise): the anchor is never called slower for its opponent.
+  const bool anchor_change = std::ranges::any_of(
+      report.config_differences,
+      [&](const ConfigDifference& d) { return bears_on_anchor(d, report.anchor_entry); });
   for (ComparisonSignal& signal : weighed) {
     const bool moved =
         signal.status == SignalStatus::Regressed || signal.status == SignalStatus::Improved;
-    if (signal.metric != "nps" || !moved || relevant_change) continue;
+    if (signal.metric != "nps" || !moved || anchor_change) continue;
     const double base = std::abs(signal.baseline.value_or(0.0));
-    report.warnings.push_back(fmt::format(
-        "search speed {}{} with no performance-relevant field changed: a warning, not a "
-        "regression, since the machine's load or the engine's binary may differ between the runs",
-        signal.status == SignalStatus::Regressed ? "fell" : "rose",
+    const std::string by =
         base > 0.0 ? fmt::format(" by {:.1f}%", 100.0 * std::abs(signal.delta.value_or(0.0)) / base)
-                   : ""));
+                   : "";
+    const std::string_view direction = signal.status == SignalStatus::Regressed ? "fell" : "rose";
+    report.warnings.push_back(
+        report.opponent_changes.empty()
+            ? fmt::format("search speed {}{} with no performance-relevant field changed: a "
+                          "warning, not a regression, since the machine's load or the engine's "
+                          "binary may differ between the runs",
+                          direction, by)
+            : fmt::format("search speed {}{} with only the opponent's configuration changed ({}): "
+                          "a warning, not a regression, since the opponent's change or the "
+                          "machine's load may move it",
+                          direction, by, fmt::join(report.opponent_changes, ", ")));
     signal.status = SignalStatus::Inconclusive;
   }
   report.verdict_reason.clear();

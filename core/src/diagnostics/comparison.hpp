@@ -36,6 +36,10 @@ struct ComparisonReport {
   std::vector<ConfigDifference> config_differences{};
   std::vector<ComparisonSignal> signals{};  // score, nps, failure_rate
   std::vector<std::string> warnings{};      // how far the runs are comparable
+  // The anchor's `engine` entry, when known, and the performance-relevant fields that changed an
+  // opponent (see engine_changes.hpp); not part of the JSON form.
+  std::optional<size_t> anchor_entry{};
+  std::vector<std::string> opponent_changes{};
   ComparisonVerdict verdict = ComparisonVerdict::Inconclusive;
   // Why the verdict is inconclusive, or a regression that no signal shows (a run cut short by
   // the anchor's failure); empty otherwise.
@@ -58,9 +62,10 @@ ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signal
 // The report's verdict and its reason, from its runs, signals and differences: a regression when
 // the current run was cut short by the anchor's failure, inconclusive when either run was cut
 // short otherwise (any end but its schedule's, its SPRT's or its operator's) or is unfinished,
-// whatever the signals say; a change of search speed alone, with no
-// performance-relevant field changed, is a warning (added to `warnings`) and no regression, since
-// a machine's load moves it as well; otherwise comparison_verdict.
+// whatever the signals say; a change of search speed alone, with no performance-relevant field
+// changed that bears on the anchor (only an opponent's, or none), is a warning (added to
+// `warnings`) and no regression, since the opponent's change or a machine's load moves it as
+// well; otherwise comparison_verdict.
 void decide_comparison_verdict(ComparisonReport& report);
 
 // Fails, writing nothing, when a run directory is not UTF-8.

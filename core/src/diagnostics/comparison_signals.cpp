@@ -197,8 +197,14 @@ ComparisonSignal judged_speed(double b, double c, double spread, const SpeedBasi
                 fmt::format("{} beyond the 99% spread of {}", basis.measure, basis.games));
 }
 
-ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
-                            SameHardware same_hardware) {
+// The changed fields of the opponents, as a detail names them.
+std::string changed_fields_text(const std::vector<std::string>& fields) {
+  if (fields.size() == 1) return fields.front();
+  return fmt::format("{} and {} more", fields.front(), fields.size() - 1);
+}
+
+ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c, SameHardware same_hardware,
+                            const std::vector<std::string>& opponent_changes) {
   if (same_hardware != true) {
     return inconclusive_signal("nps", "captured hardware classes do not match");
   }
@@ -211,8 +217,9 @@ ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
   }
   // The machine's load between runs is cancelled only by a control inside each run: the
   // opponent, whose moves meet the same load in the same games.
-  const auto rb = measured_relative_speed(b.speed);
-  const auto rc = measured_relative_speed(c.speed);
+  // The opponent is that control only while it is the same in both runs.
+  const auto rb = opponent_changes.empty() ? measured_relative_speed(b.speed) : std::nullopt;
+  const auto rc = opponent_changes.empty() ? measured_relative_speed(c.speed) : std::nullopt;
   if (rb && rc) {
     const SpeedStats& bs = b.speed;
     const SpeedStats& cs = c.speed;
@@ -237,8 +244,14 @@ ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c,
   }
   const double spread =
       kSpeedZ * std::sqrt(game_nps_variance(b.speed) + game_nps_variance(c.speed));
+  const std::string measure =
+      opponent_changes.empty()
+          ? std::string("same-hardware throughput")
+          : fmt::format("the anchor's own same-hardware throughput, since the opponent's {} "
+                        "changed and the speed relative to it would judge the opponent,",
+                        changed_fields_text(opponent_changes));
   return judged_speed(*b.speed.nps, *c.speed.nps, spread,
-                      {"same-hardware throughput", "speeds",
+                      {measure, "speeds",
                        fmt::format("{} and {} games, whose speeds give a spread of {:.0f} nps",
                                    b.speed.timed_games, c.speed.timed_games, spread)});
 }
@@ -275,16 +288,16 @@ bool comparable(const RunAnalysis& b, const RunAnalysis& c) {
 
 }  // namespace
 
-std::vector<ComparisonSignal> compute_comparison_signals(const RunAnalysis& baseline,
-                                                         const RunAnalysis& current,
-                                                         SameHardware same_hardware) {
+std::vector<ComparisonSignal> compute_comparison_signals(
+    const RunAnalysis& baseline, const RunAnalysis& current, SameHardware same_hardware,
+    const std::vector<std::string>& opponent_changes) {
   if (!comparable(baseline, current)) {
     constexpr std::string_view kDetail =
         "participant list or tournament format differs between runs";
     return {inconclusive_signal("score", kDetail), inconclusive_signal("nps", kDetail),
             inconclusive_signal("failure_rate", kDetail)};
   }
-  return {score_signal(baseline, current), nps_signal(baseline, current, same_hardware),
+  return {score_signal(baseline, current), nps_signal(baseline, current, same_hardware, opponent_changes),
           failure_rate_signal(baseline, current)};
 }
 

@@ -33,10 +33,13 @@ struct ComparisonSignal {
   friend bool operator==(const ComparisonSignal&, const ComparisonSignal&) = default;
 };
 
-// Score, nps and failure_rate, in this order.
-std::vector<ComparisonSignal> compute_comparison_signals(const RunAnalysis& baseline,
-                                                         const RunAnalysis& current,
-                                                         SameHardware same_hardware);
+// Score, nps and failure_rate, in this order. The anchor's speed is measured against its
+// opponents' in the same games, which cancels the machine's load, unless `opponent_changes` names
+// a changed field of an opponent: that measure would then judge the opponent, and the anchor's
+// own speed is judged in its place.
+std::vector<ComparisonSignal> compute_comparison_signals(
+    const RunAnalysis& baseline, const RunAnalysis& current, SameHardware same_hardware,
+    const std::vector<std::string>& opponent_changes = {});
 
 ComparisonSignal inconclusive_signal(std::string_view metric, std::string_view detail);
 

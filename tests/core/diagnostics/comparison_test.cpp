@@ -459,6 +459,91 @@ TEST(ComparisonVerdict, ASpeedChangeAloneIsAWarning) {
   }
 }
 
+// A finished match of ten drawn pairs in which every move of A searches `a_nodes_per_ms` and
+// every move of B `b_nodes_per_ms` nodes a millisecond, ten timed moves a side a game.
+std::vector<Event> timed_match(uint64_t a_nodes_per_ms, uint64_t b_nodes_per_ms) {
+  std::vector<Event> events{TournamentStarted{"M", {"A", "B"}, 3, "match", 20},
+                            RunEnvironmentCaptured{kHost, {}}};
+  for (uint64_t n = 1; n <= 20; ++n) {
+    const uint64_t pair = (n + 1) / 2;
+    const bool a_white = n % 2 == 1;
+    const std::string white = a_white ? "A" : "B";
+    const std::string black = a_white ? "B" : "A";
+    events.push_back(GameStarted{n, 1, pair, white, black, {}, {}, VariantKind::Standard});
+    for (uint32_t ply = 1; ply <= 20; ++ply) {
+      const Color side = ply % 2 == 1 ? Color::White : Color::Black;
+      const bool a_moves = (side == Color::White) == a_white;
+      // A search takes 95 to 105 ms, as the game and the move fall.
+      const uint64_t time_ms = 95 + (n * 7 + ply * 3) % 11;
+      const uint64_t nodes = (a_moves ? a_nodes_per_ms : b_nodes_per_ms) * time_ms;
+      EvalInfo eval{.score_cp = 0, .depth = 12, .nodes = nodes, .time_ms = time_ms};
+      events.push_back(MovePlayed{n, ply, side, "e2e4", "e4", time_ms, 0, eval, false, ""});
+    }
+    events.push_back(GameEnded{n, 1, pair, white, black,
+                               {GameOutcome::Draw, Termination::DrawAdjudication, {}, {}}, 20,
+                               ""});
+    if (n % 2 == 0) events.push_back(PairCompleted{pair, "A", "B", 1.0});
+  }
+  events.push_back(TournamentFinished{{}, "completed", {}});
+  return events;
+}
+
+// The speed relative to the opponent cancels the machine's load only while the opponent is the
+// same in both runs. A change of the opponent alone never makes the anchor slower, whatever its
+// speed against the opponent or its own did; the same change made on both engines is judged on
+// the anchor's own speed, which finds its slowdown; an unchanged opponent still finds an anchor
+// twice as slow.
+TEST_F(ComparisonTest, TheSpeedSignalJudgesTheAnchorNeverItsOpponent) {
+  const std::string kOpponentChanged = kConfig + "option.\"Use NNUE\" = false\n";
+  std::string both_changed = kConfig;
+  both_changed.replace(both_changed.find("[[engine]]"), 10,
+                       "[each]\noption.\"Use NNUE\" = false\n[[engine]]");
+  std::string anchor_changed = kConfig;
+  anchor_changed.replace(anchor_changed.find("cmd = \"a\""), 9, "cmd = \"a\"\noption.Threads = 2");
+  auto baseline = write_run("baseline", kConfig, timed_match(1000, 1000));
+  const struct {
+    const char* name;
+    std::string config;
+    uint64_t a_speed;
+    uint64_t b_speed;
+    SignalStatus nps;
+    std::string detail;
+    ComparisonVerdict verdict;
+    size_t warnings;
+  } cases[] = {
+      {"opponent three times faster", kOpponentChanged, 1000, 3000, SignalStatus::Stable,
+       "the anchor's own same-hardware throughput, since the opponent's /engine/1/option/Use "
+       "NNUE changed",
+       ComparisonVerdict::Pass, 0},
+      {"opponent faster, anchor too", kOpponentChanged, 3130, 9000, SignalStatus::Improved,
+       "the anchor's own", ComparisonVerdict::Pass, 1},
+      {"opponent faster, anchor slower", kOpponentChanged, 500, 3000, SignalStatus::Regressed,
+       "the anchor's own", ComparisonVerdict::Pass, 1},
+      {"both slower", both_changed, 400, 400, SignalStatus::Regressed,
+       "the anchor's own same-hardware throughput, since the opponent's /each changed",
+       ComparisonVerdict::Regression, 0},
+      {"anchor twice as slow", anchor_changed, 500, 1000, SignalStatus::Regressed,
+       "speed relative to the opponent's in the same games", ComparisonVerdict::Regression, 0},
+  };
+  for (const auto& c : cases) {
+    auto current = write_run(c.name, c.config, timed_match(c.a_speed, c.b_speed));
+    auto report = compare(baseline, current);
+    ASSERT_TRUE(report) << report.error().display();
+    const ComparisonSignal& nps = report->signals[1];
+    EXPECT_EQ(nps.status, c.nps) << c.name << ": " << nps.detail;
+    EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
+    EXPECT_EQ(report->verdict, c.verdict) << c.name << ": " << report->verdict_reason;
+    ASSERT_EQ(report->warnings.size(), c.warnings) << c.name;
+    if (c.warnings > 0) {
+      EXPECT_TRUE(report->warnings[0].ends_with(
+          "with only the opponent's configuration changed (/engine/1/option/Use NNUE): a "
+          "warning, not a regression, since the opponent's change or the machine's load may "
+          "move it"))
+          << report->warnings[0];
+    }
+  }
+}
+
 TEST_F(ComparisonTest, ATornLastLineIsLeftOutWithAWarning) {
   auto dir = write_run("run", kConfig, match(2, 1), "{\"seq\":");
   auto report = compare(dir, dir);
