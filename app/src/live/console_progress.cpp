@@ -106,7 +106,21 @@ void ConsoleTally::count(const Event& event) {
     count_pair(reversed ? 2.0 - pair->points_first : pair->points_first);
   } else if (const auto* sprt = std::get_if<SprtUpdate>(&event)) {
     match.sprt = SprtFigures{sprt->llr, sprt->lower, sprt->upper};
+  } else if (const auto* snapshot = std::get_if<StandingsSnapshot>(&event)) {
+    take_recorded(snapshot->rows);
+  } else if (const auto* end = std::get_if<TournamentFinished>(&event)) {
+    take_recorded(end->standings);
   }
+}
+
+void ConsoleTally::take_recorded(const std::vector<StandingRow>& rows) {
+  if (!is_two_engine(participants)) return;
+  const auto first = std::ranges::find(rows, participants[0], &StandingRow::name);
+  if (first == rows.end()) return;
+  match.wins = first->wins;
+  match.losses = first->losses;
+  match.draws = first->draws;
+  match.forfeits = first->forfeits;
 }
 
 void ConsoleTally::count_pair(double points) {
@@ -143,7 +157,8 @@ void ConsoleProgress::handle(const Event& event) {
                                    escape_control_characters(e.detail)));
         } else if constexpr (std::is_same_v<Kind, StandingsSnapshot>) {
           // The runner publishes the standings every `rating interval` recorded games, after the
-          // pair and SPRT figures of the last of them: the block then has every pair in.
+          // pair and SPRT figures of the last of them: the block shows the results, pairs and
+          // figures of exactly the games recorded, whatever other games ended meanwhile.
           if (two_engine) {
             if (settings_.rating_interval == 0) return;
             // A block the reader never saw is not counted as shown.
