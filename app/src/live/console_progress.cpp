@@ -33,6 +33,7 @@ std::string finished_game_line(const GameEnded& e) {
                                  termination_text(e.result.reason, termination_side(e.result)));
   // The detail quotes what an engine said of itself and the operator's words.
   line += escape_control_characters(not_played_note(e.result, e.plies));
+  line += armageddon_note(e.result.outcome, e.armageddon);
   line += '\n';
   return line;
 }
@@ -146,7 +147,8 @@ void ConsoleProgress::handle(const Event& event) {
                                    joined(e.participants, " vs "), e.seed));
         } else if constexpr (std::is_same_v<Kind, GameStarted>) {
           if (!settings_.quiet) {
-            streams_.out(fmt::format("Started game {} ({} vs {})\n", e.game, e.white, e.black));
+            streams_.out(fmt::format("Started game {} ({} vs {}){}\n", e.game, e.white, e.black,
+                                     e.armageddon ? ", armageddon" : ""));
           }
         } else if constexpr (std::is_same_v<Kind, GameEnded>) {
           if (e.result.reason == Termination::Voided) return;

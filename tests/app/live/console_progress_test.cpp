@@ -227,6 +227,27 @@ TEST(ConsoleProgress, GamesDecidedWithoutPlayShowTheirReasonAndAreCountedApart) 
             "Elo difference: 147.19 +/- 290.04, LOS: 86.82 %, DrawRatio: 20.00 %\n");
 }
 
+// The game that decides a level knockout pair says so when it starts and ends, and a draw there
+// says whom it counts for; the other games' lines stay as they are.
+TEST(ConsoleProgress, AnArmageddonGameIsNamedOnItsLines) {
+  GameStarted start = game_started(7, "Alpha", "Beta");
+  start.armageddon = true;
+  GameEnded drawn = game_ended(7, "Alpha", "Beta", GameOutcome::Draw, Termination::MaxMoves);
+  drawn.armageddon = true;
+  GameEnded won = game_ended(8, "Gamma", "Delta", GameOutcome::BlackWins, Termination::Checkmate);
+  won.armageddon = true;
+  ConsoleFeed feed(settings(0));
+  feed << started({"Alpha", "Beta", "Gamma", "Delta"}, "knockout") << start << drawn << won
+       << game_ended(9, "Beta", "Delta", GameOutcome::Draw, Termination::Stalemate);
+  EXPECT_EQ(feed.captured().out,
+            "Starting knockout tournament \"Duel\": Alpha vs Beta vs Gamma vs Delta (seed 7)\n"
+            "Started game 7 (Alpha vs Beta), armageddon\n"
+            "Finished game 7 (Alpha vs Beta): 1/2-1/2 {Draw by maximum game length}, armageddon: "
+            "the draw counts as a win for Black\n"
+            "Finished game 8 (Gamma vs Delta): 0-1 {Black mates}, armageddon\n"
+            "Finished game 9 (Beta vs Delta): 1/2-1/2 {Stalemate}\n");
+}
+
 TEST(ConsoleProgress, RatingIntervalZeroPrintsOnlyTheFinalBlockAndTheVerdict) {
   struct Case {
     const char* stop_cause;
