@@ -45,17 +45,6 @@ uint64_t games_counted(const std::vector<StandingRow>& rows) {
   return appearances / 2;
 }
 
-// "Alpha 2, Gamma 1" for the engines at fault in games lost (or drawn) on time; empty when none.
-std::string time_loss_line(const std::vector<StandingRow>& rows) {
-  std::string counts;
-  for (const StandingRow& row : rows) {
-    if (row.time_losses == 0) continue;
-    if (!counts.empty()) counts += ", ";
-    counts += fmt::format("{} {}", row.name, row.time_losses);
-  }
-  return counts.empty() ? counts : fmt::format("Games lost on time: {}\n", counts);
-}
-
 // For each two neighbouring rows level on points that a tie-break put in different places, the
 // first criterion on which they differ, which is the one that parted them.
 std::string tie_break_lines(const std::vector<StandingRow>& rows) {
