@@ -182,6 +182,32 @@ TEST_F(RunCommandTest, TheFinalStandingsStandOnceInEveryFormat) {
   }
 }
 
+// Two workers finish games while the runner records others: every score block still counts the
+// games recorded before it, one more each time, never a game whose end is not shown yet, and the
+// last block stands once.
+TEST_F(RunCommandTest, EachScoreBlockOfAMatchCountsOneMoreGame) {
+  write_spec("games = 20\nconcurrency = 2\nmaxmoves = 3\n[output]\nrating-interval = 1\n" +
+             engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, ""));
+  Outcome done = run({"spec.toml"});
+  ASSERT_EQ(done.status, 0) << done.err;
+  const std::regex finished_line(R"(Finished game [0-9]+ .*)");
+  const std::regex block_line(R"(Score of Alpha vs Beta: .* ([0-9]+))");
+  std::istringstream lines(done.out);
+  size_t finished = 0;
+  size_t blocks = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch block;
+    if (std::regex_match(line, finished_line)) {
+      ++finished;
+    } else if (std::regex_match(line, block, block_line)) {
+      ++blocks;
+      EXPECT_EQ(std::stoul(block[1].str()), blocks) << done.out;
+      EXPECT_LE(blocks, finished) << done.out;
+    }
+  }
+  EXPECT_EQ(blocks, 20u) << done.out;
+}
+
 // Engines that only draw keep a knockout pair level through both tie-break matches; the armageddon
 // game decides it, its draw counting as Black's win. The console, the PGN and the log say which game
 // that was, and a resume that takes every game from the log scores them alike.
