@@ -182,6 +182,65 @@ TEST_F(RunCommandTest, TheFinalStandingsStandOnceInEveryFormat) {
   }
 }
 
+// Two workers finish games while the runner records others: every score block still counts the
+// games recorded before it, one more each time, never a game whose end is not shown yet, and the
+// last block stands once.
+TEST_F(RunCommandTest, EachScoreBlockOfAMatchCountsOneMoreGame) {
+  write_spec("games = 20\nconcurrency = 2\nmaxmoves = 3\n[output]\nrating-interval = 1\n" +
+             engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, ""));
+  Outcome done = run({"spec.toml"});
+  ASSERT_EQ(done.status, 0) << done.err;
+  const std::regex finished_line(R"(Finished game [0-9]+ .*)");
+  const std::regex block_line(R"(Score of Alpha vs Beta: .* ([0-9]+))");
+  std::istringstream lines(done.out);
+  size_t finished = 0;
+  size_t blocks = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch block;
+    if (std::regex_match(line, finished_line)) {
+      ++finished;
+    } else if (std::regex_match(line, block, block_line)) {
+      ++blocks;
+      EXPECT_EQ(std::stoul(block[1].str()), blocks) << done.out;
+      EXPECT_LE(blocks, finished) << done.out;
+    }
+  }
+  EXPECT_EQ(blocks, 20u) << done.out;
+}
+
+// Engines that only draw keep a knockout pair level through both tie-break matches; the armageddon
+// game decides it, its draw counting as Black's win. The console, the PGN and the log say which game
+// that was, and a resume that takes every game from the log scores them alike.
+TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
+  write_spec("format = \"knockout\"\ngames = 2\nmaxmoves = 3\n[output]\npgn = \"games.pgn\"\n" +
+             engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, ""));
+  Outcome done = run({"spec.toml"});
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_NE(done.out.find("Finished game 7 (Alpha vs Beta): 1/2-1/2 {Draw by maximum game "
+                          "length}, armageddon: the draw counts as a win for Black\n"),
+            std::string::npos)
+      << done.out;
+  EXPECT_EQ(occurrences(done.out, "armageddon"), 2u) << done.out;  // its start and its end
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  EXPECT_EQ(occurrences(pgn, "[Armageddon \"1\"]"), 1u) << pgn;
+  EXPECT_GT(pgn.find("[Armageddon \"1\"]"), pgn.find("[GameNumber \"7\"]")) << pgn;
+  const fs::path log = dir_ / "vantorelle-out" / "events.jsonl";
+  std::string text = slurp(log);
+  EXPECT_EQ(occurrences(text, "\"armageddon\":true"), 2u) << text;
+  const auto standings = [](const std::string& lines) {
+    const size_t at = lines.find("\"standings\"");
+    return at == std::string::npos ? std::string() : lines.substr(at, lines.find('\n', at) - at);
+  };
+  const std::string played = standings(text);
+  EXPECT_NE(played.find("\"name\":\"Beta\",\"points\":4"), std::string::npos) << played;
+
+  text.pop_back();
+  std::ofstream(log, std::ios::trunc) << text.substr(0, text.rfind('\n') + 1);
+  Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(standings(slurp(log)), played);
+}
+
 TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {
   write_spec(engine_toml("Mover", kFakeEngine, "") + engine_toml("Ghost", "/no/such/engine", ""));
   Outcome blocked = run({"spec.toml"});

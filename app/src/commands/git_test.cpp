@@ -9,6 +9,7 @@
 #include "gittest/git_runner.hpp"
 #include "gittest/revision_builder.hpp"
 #include "json_report.hpp"
+#include "live/score_text.hpp"
 #include "log/output_dir.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/durable_file.hpp"
@@ -287,6 +288,9 @@ std::string render_git_test_text(const GitTestReport& report) {
   if (report.run) {
     text += fmt::format("test complete: {} games \u00b7 {}\n", report.run->games,
                         report.run->stop_cause);
+    // Games lost by a fault are no verdict on the revisions' play: they are said, not left to
+    // the provenance file.
+    text += engine_fault_lines(report.run->standings);
   } else {
     text += "builds prepared; tournament not started\n";
   }

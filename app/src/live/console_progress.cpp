@@ -33,6 +33,7 @@ std::string finished_game_line(const GameEnded& e) {
                                  termination_text(e.result.reason, termination_side(e.result)));
   // The detail quotes what an engine said of itself and the operator's words.
   line += escape_control_characters(not_played_note(e.result, e.plies));
+  line += armageddon_note(e.result.outcome, e.armageddon);
   line += '\n';
   return line;
 }
@@ -42,17 +43,6 @@ uint64_t games_counted(const std::vector<StandingRow>& rows) {
   uint64_t appearances = 0;
   for (const StandingRow& row : rows) appearances += row.games;
   return appearances / 2;
-}
-
-// "Alpha 2, Gamma 1" for the engines at fault in games lost (or drawn) on time; empty when none.
-std::string time_loss_line(const std::vector<StandingRow>& rows) {
-  std::string counts;
-  for (const StandingRow& row : rows) {
-    if (row.time_losses == 0) continue;
-    if (!counts.empty()) counts += ", ";
-    counts += fmt::format("{} {}", row.name, row.time_losses);
-  }
-  return counts.empty() ? counts : fmt::format("Games lost on time: {}\n", counts);
 }
 
 // For each two neighbouring rows level on points that a tie-break put in different places, the
@@ -106,7 +96,21 @@ void ConsoleTally::count(const Event& event) {
     count_pair(reversed ? 2.0 - pair->points_first : pair->points_first);
   } else if (const auto* sprt = std::get_if<SprtUpdate>(&event)) {
     match.sprt = SprtFigures{sprt->llr, sprt->lower, sprt->upper};
+  } else if (const auto* snapshot = std::get_if<StandingsSnapshot>(&event)) {
+    take_recorded(snapshot->rows);
+  } else if (const auto* end = std::get_if<TournamentFinished>(&event)) {
+    take_recorded(end->standings);
   }
+}
+
+void ConsoleTally::take_recorded(const std::vector<StandingRow>& rows) {
+  if (!is_two_engine(participants)) return;
+  const auto first = std::ranges::find(rows, participants[0], &StandingRow::name);
+  if (first == rows.end()) return;
+  match.wins = first->wins;
+  match.losses = first->losses;
+  match.draws = first->draws;
+  match.forfeits = first->forfeits;
 }
 
 void ConsoleTally::count_pair(double points) {
@@ -132,7 +136,8 @@ void ConsoleProgress::handle(const Event& event) {
                                    joined(e.participants, " vs "), e.seed));
         } else if constexpr (std::is_same_v<Kind, GameStarted>) {
           if (!settings_.quiet) {
-            streams_.out(fmt::format("Started game {} ({} vs {})\n", e.game, e.white, e.black));
+            streams_.out(fmt::format("Started game {} ({} vs {}){}\n", e.game, e.white, e.black,
+                                     e.armageddon ? ", armageddon" : ""));
           }
         } else if constexpr (std::is_same_v<Kind, GameEnded>) {
           if (e.result.reason == Termination::Voided) return;
@@ -143,7 +148,8 @@ void ConsoleProgress::handle(const Event& event) {
                                    escape_control_characters(e.detail)));
         } else if constexpr (std::is_same_v<Kind, StandingsSnapshot>) {
           // The runner publishes the standings every `rating interval` recorded games, after the
-          // pair and SPRT figures of the last of them: the block then has every pair in.
+          // pair and SPRT figures of the last of them: the block shows the results, pairs and
+          // figures of exactly the games recorded, whatever other games ended meanwhile.
           if (two_engine) {
             if (settings_.rating_interval == 0) return;
             // A block the reader never saw is not counted as shown.

@@ -52,8 +52,8 @@ struct ConsoleStreams {
 ConsoleStreams program_console_streams();
 
 // What the score block of a two-engine match is made of, counted from the run's events: the
-// participants of the latest start, the first one's results, the completed pairs and the latest
-// SPRT figures.
+// participants of the latest start, the first one's results (as the runner's standings give them
+// once it publishes them), the completed pairs and the latest SPRT figures.
 struct ConsoleTally {
   std::vector<std::string> participants;
   MatchTally match;
@@ -62,6 +62,12 @@ struct ConsoleTally {
   void count(const Event& event);
   // Counts a completed game pair in which the first participant scored `points`.
   void count_pair(double points);
+
+ private:
+  // The runner's standings: the results of the games it has recorded, which are what the pairs
+  // and SPRT figures published before them count. Games of other workers can end between the
+  // recording of a game and its standings, so the ends counted meanwhile give way to these.
+  void take_recorded(const std::vector<StandingRow>& rows);
 };
 
 class ConsoleProgress {

@@ -52,6 +52,19 @@ std::string forfeit_lines(const Crosstable& table) {
   return text;
 }
 
+// "{lead}: Alpha 2, Gamma 1" with each row's `count`, leaving out rows where it is 0; empty when
+// all are.
+std::string per_engine_line(std::string_view lead, std::span<const StandingRow> rows,
+                            uint64_t StandingRow::*count) {
+  std::string counts;
+  for (const StandingRow& row : rows) {
+    if (row.*count == 0) continue;
+    if (!counts.empty()) counts += ", ";
+    fmt::format_to(std::back_inserter(counts), "{} {}", row.name, row.*count);
+  }
+  return counts.empty() ? counts : fmt::format("{}: {}\n", lead, counts);
+}
+
 bool any_pair(const std::array<uint64_t, 5>& counts) {
   return std::ranges::any_of(counts, [](uint64_t c) { return c != 0; });
 }
@@ -115,6 +128,17 @@ std::string standings_row_line(const StandingRow& row) {
   }
   return fmt::format("{} {:>6.1f}/{:<5} (+{} -{} ={}){}\n", pad_to_width(row.name, kNameColumns),
                      row.points, row.games, row.wins, row.losses, row.draws, elo);
+}
+
+std::string time_loss_line(std::span<const StandingRow> rows) {
+  return per_engine_line("Games lost on time", rows, &StandingRow::time_losses);
+}
+
+std::string engine_fault_lines(std::span<const StandingRow> rows) {
+  return time_loss_line(rows) +
+         per_engine_line("Games lost by a crash or stall", rows, &StandingRow::crashes) +
+         per_engine_line("Games lost by an illegal move or protocol violation", rows,
+                         &StandingRow::illegal);
 }
 
 std::string crosstable_lines(const Crosstable& table) {

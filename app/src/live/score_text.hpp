@@ -53,6 +53,14 @@ std::string match_score_lines(std::span<const std::string> participants, const M
 // decided without play when there are any.
 std::string standings_row_line(const StandingRow& row);
 
+// "Games lost on time: Alpha 2, Gamma 1" for the engines at fault in games lost (or drawn) on
+// time, in the rows' order; empty when there are none.
+std::string time_loss_line(std::span<const StandingRow> rows);
+
+// The games each engine lost by its own fault: the line of time_loss_line, then one of crashes
+// and stalls and one of illegal moves and protocol violations, each only when there are any.
+std::string engine_fault_lines(std::span<const StandingRow> rows);
+
 // A blank line, the header of column numbers and one line per participant; names cut and padded
 // to the width of the widest (at most 20 columns), as a terminal shows them; a cell that holds
 // games decided without play is marked, and a line under the table for each such pair counts

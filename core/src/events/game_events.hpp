@@ -31,6 +31,7 @@ struct GameStarted {
   std::optional<OpeningInfo> opening;
   std::optional<std::string> start_fen;  // absent for the standard initial position
   VariantKind variant = VariantKind::Standard;  // the rules: Standard or Chess960
+  bool armageddon = false;  // a draw counts as Black's win; absent from logs of earlier versions
   friend bool operator==(const GameStarted&, const GameStarted&) = default;
 };
 
@@ -57,6 +58,7 @@ struct GameEnded {
   GameResult result;
   uint32_t plies = 0;  // opening moves included
   std::string final_fen;
+  bool armageddon = false;  // as in GameStarted
   friend bool operator==(const GameEnded&, const GameEnded&) = default;
 };
 
@@ -92,7 +94,8 @@ struct JsonFields<GameStarted> : SeatingRows<GameStarted> {
   static constexpr auto kList =
       std::tuple_cat(kSeating, std::make_tuple(field<&E::opening, OpeningCodec>("opening"),
                                                field<&E::start_fen>("start_fen"),
-                                               flag<&E::variant, RulesFlag>("chess960")));
+                                               flag<&E::variant, RulesFlag>("chess960"),
+                                               flag<&E::armageddon>("armageddon")));
 };
 
 template <>
@@ -110,7 +113,8 @@ struct JsonFields<GameEnded> : SeatingRows<GameEnded> {
   using E = GameEnded;
   static constexpr auto kList = std::tuple_cat(
       kSeating, std::make_tuple(field<&E::result, ResultCodec>("result"), field<&E::plies>("plies"),
-                                field<&E::final_fen>("final_fen")));
+                                field<&E::final_fen>("final_fen"),
+                                flag<&E::armageddon>("armageddon")));
 };
 
 template <>

@@ -150,7 +150,8 @@ bool GameLoop::announce() {
                       player(Color::Black).profile.name,
                       setup_.opening,
                       game_.start_fen(),
-                      rules_of(game_.variant())};
+                      rules_of(game_.variant()),
+                      setup_.armageddon};
   auto publish = [&] { bus_.emit_event(std::move(started)); };
   if (!control_) {
     publish();
@@ -330,7 +331,8 @@ GameRecord GameLoop::finish() {
   if (record.result.reason == Termination::Voided) return record;
   record.logged = bus_.emit_confirmed_event(
       GameEnded{setup_.game, setup_.round, setup_.pair, record.white, record.black, record.result,
-                static_cast<std::uint32_t>(record.moves.size()), record.final_fen});
+                static_cast<std::uint32_t>(record.moves.size()), record.final_fen,
+                setup_.armageddon});
   return record;
 }
 

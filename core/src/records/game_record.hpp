@@ -21,6 +21,7 @@ struct GameSetup : GameRules {
   std::uint64_t game = 0;
   std::uint64_t pair = 0;
   std::uint32_t round = 0;
+  bool armageddon = false;  // the game that decides a level knockout pair: a draw is Black's win
 
   // The setup of game `game` of pair `pair` in round `round`, under the default rules.
   static GameSetup at(std::uint64_t game, std::uint64_t pair, std::uint32_t round) {

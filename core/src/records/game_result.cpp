@@ -153,6 +153,12 @@ std::string not_played_note(const GameResult& result, uint64_t plies) {
   return fmt::format(", not played: {}", *result.detail);
 }
 
+std::string armageddon_note(GameOutcome outcome, bool armageddon) {
+  if (!armageddon) return {};
+  if (outcome == GameOutcome::Draw) return ", armageddon: the draw counts as a win for Black";
+  return ", armageddon";
+}
+
 void write_json(json::Writer& w, const GameResult& result) {
   json_fields::write_object(w, result);
 }

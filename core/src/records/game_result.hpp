@@ -98,6 +98,10 @@ bool decided_without_play(const GameResult& result, uint64_t plies);
 // result gives it (it may quote an engine; escape it for where it goes). Empty otherwise.
 std::string not_played_note(const GameResult& result, uint64_t plies);
 
+// For an armageddon game: ", armageddon", and for a drawn one what the draw counts as. Empty for
+// any other game.
+std::string armageddon_note(GameOutcome outcome, bool armageddon);
+
 void write_json(json::Writer& w, const GameResult& result);
 void write_json(json::Writer& w, const EvalInfo& eval);
 void write_json(json::Writer& w, const OpeningInfo& opening);

@@ -99,6 +99,8 @@ void add_tags(std::string& out, const PgnContext& context, const GameRecord& rec
   if (auto termination = termination_tag(record.result.reason)) {
     add_tag(out, "Termination", *termination);
   }
+  // The result above is the board's; standings count a draw of this game as Black's win.
+  if (record.setup.armageddon) add_tag(out, "Armageddon", "1");
   const auto& opening = record.setup.opening;
   if (!start_fen && opening && opening->fen) {
     add_tag(out, "OpeningFEN", pgn_fen_tag_value(*opening->fen, record.variant));
@@ -140,7 +142,8 @@ void add_movetext(std::string& out, const PgnContext& context, const GameRecord&
   const GameResult& result = record.result;
   // A forfeit's comment says why the game was not played; the reason may quote an engine.
   const std::string ending = termination_text(result.reason, termination_side(result)) +
-                             not_played_note(result, record.moves.size());
+                             not_played_note(result, record.moves.size()) +
+                             armageddon_note(result.outcome, record.setup.armageddon);
   wrap_movetext(out, line,
                 fmt::format("{{{}}} {}", pgn_comment_text(ending), pgn_result(result.outcome)));
   if (!line.empty()) out += line + '\n';

@@ -95,6 +95,7 @@ Result<ChessGame> opening_position(const Opening& opening) {
 GameSetup game_setup(const GameJob& job, const TournamentConfig& config) {
   GameSetup setup = GameSetup::at(job.game, job.pair, job.round);
   static_cast<GameRules&>(setup) = game_rules(config);
+  setup.armageddon = job.kind == JobKind::Armageddon;
   const Opening& opening = *job.opening;
   if (opening.setup_fen || !opening.moves.empty()) {
     setup.opening = OpeningInfo{opening.index, opening.label, opening.fen, opening.san_line};
@@ -164,10 +165,9 @@ class GameWorker {
     auto white_reason = c_.control.withdrawal_reason(white);
     auto black_reason = c_.control.withdrawal_reason(black);
     if (white_reason || black_reason) {
-      return FinishedGame{
-          withdrawal_forfeit(job, c_.participants[job.white], c_.participants[job.black],
-                             white_reason, black_reason, *c_.bus),
-          false};
+      return FinishedGame{withdrawal_forfeit(job, c_.participants[job.white],
+                                             c_.participants[job.black], white_reason,
+                                             black_reason, *c_.bus)};
     }
     const auto failed = [&](CoreError error) {
       return FailedGame{std::move(error).with_context(
@@ -184,12 +184,12 @@ class GameWorker {
                                         c_.participants[job.white], c_.participants[job.black],
                                         reasons, *c_.unplayable_notices, c_.control, *c_.bus);
       if (!forfeit) return std::nullopt;
-      return FinishedGame{std::move(*forfeit), false};
+      return FinishedGame{std::move(*forfeit)};
     }
     auto record = play_with_engines(job, std::move(**position));
     if (!record) return failed(std::move(record.error()));
     if (!*record) return std::nullopt;
-    return FinishedGame{std::move(**record), job.kind == JobKind::Armageddon};
+    return FinishedGame{std::move(**record)};
   }
 
   // Starts both engines and places them; returns the position the game starts from, or nothing

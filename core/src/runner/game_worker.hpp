@@ -35,9 +35,9 @@ namespace vantorelle {
 
 // A game the worker finished: played, or forfeited because of a withdrawal or because an engine
 // cannot play it.
+// Its setup says whether it is an armageddon game.
 struct FinishedGame {
   GameRecord record;
-  bool armageddon = false;  // a draw counts as a Black win
 };
 
 // The error that stopped a job, under a phrase naming the game and its engines.

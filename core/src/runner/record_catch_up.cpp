@@ -110,6 +110,7 @@ class RecordRebuild {
     record.setup.game = ended.game;
     record.setup.pair = ended.pair;
     record.setup.round = ended.round;
+    record.setup.armageddon = ended.armageddon;
     record.white = std::move(ended.white);
     record.black = std::move(ended.black);
     record.result = std::move(ended.result);

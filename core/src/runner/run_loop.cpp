@@ -207,6 +207,7 @@ Result<void> RunLoop::absorb_logged(Batch& batch) {
     }
     const LoggedGame& g = logged->second;
     RecordedGameInput input = logged_game_input(g);
+    // The schedule knows the game's kind, also where the log (of an earlier version) does not say.
     input.armageddon = job.kind == JobKind::Armageddon;
     auto result = record_game(*state_, input, t_.control);
     if (!result) return std::unexpected(std::move(result.error()));
@@ -306,7 +307,7 @@ Result<void> RunLoop::record_played(const FinishedGame& game) {
                                 .round = record.setup.round,
                                 .plies = static_cast<std::uint32_t>(record.moves.size()),
                                 .fresh = true,
-                                .armageddon = game.armageddon};
+                                .armageddon = record.setup.armageddon};
   auto result = record_game(*state_, input, t_.control);
   if (!result) return std::unexpected(std::move(result.error()));
   const bool recorded = record.logged && record_files_take_game(t_.config, record.result);

@@ -33,6 +33,7 @@ struct LoggedGame {
   std::uint64_t pair = 0;
   std::uint32_t round = 0;
   std::uint32_t plies = 0;
+  bool armageddon = false;  // false as well in logs of versions that did not say
 };
 
 // A bye the log shows as awarded.

@@ -65,7 +65,8 @@ inline RecordedGameInput logged_game_input(const LoggedGame& game) {
           .result = game.result,
           .round = game.round,
           .plies = game.plies,
-          .fresh = false};
+          .fresh = false,
+          .armageddon = game.armageddon};
 }
 
 // Lets the name index be searched with a borrowed name.

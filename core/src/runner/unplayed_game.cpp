@@ -47,8 +47,9 @@ std::optional<GameRecord> decide_without_play(const GameSetup& setup,
   record.final_fen = start_fen ? *start_fen : position_fen(game_from_startpos());
   record.white_time_control = white.tc;
   record.black_time_control = black.tc;
-  GameStarted started{setup.game,   setup.round,   setup.pair, record.white,
-                      record.black, setup.opening, start_fen,  rules_of(variant)};
+  GameStarted started{setup.game,   setup.round,   setup.pair,        record.white,
+                      record.black, setup.opening, start_fen,         rules_of(variant),
+                      setup.armageddon};
   auto announce = [&] {
     for (EngineError& notice : notices) bus.emit_event(std::move(notice));
     bus.emit_event(std::move(started));
@@ -60,7 +61,8 @@ std::optional<GameRecord> decide_without_play(const GameSetup& setup,
   }
   record.logged =
       bus.emit_confirmed_event(GameEnded{setup.game, setup.round, setup.pair, record.white,
-                                         record.black, record.result, 0, record.final_fen});
+                                         record.black, record.result, 0, record.final_fen,
+                                         setup.armageddon});
   return record;
 }
 
@@ -70,8 +72,10 @@ GameRecord withdrawal_forfeit(const GameJob& job, const EngineProfile& white,
                               const EngineProfile& black,
                               const std::optional<std::string>& white_reason,
                               const std::optional<std::string>& black_reason, EventBus& bus) {
-  return *decide_without_play(GameSetup::at(job.game, job.pair, job.round), std::nullopt,
-                              VariantKind::Standard, white, black,
+  GameSetup setup = GameSetup::at(job.game, job.pair, job.round);
+  // Scored as the game it stands for, as it is when a resumed run takes it from the log.
+  setup.armageddon = job.kind == JobKind::Armageddon;
+  return *decide_without_play(setup, std::nullopt, VariantKind::Standard, white, black,
                               forfeit_result(white_reason, black_reason), {}, nullptr, bus);
 }
 

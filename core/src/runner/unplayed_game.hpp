@@ -25,8 +25,9 @@
 
 namespace vantorelle {
 
-// The withdrawn side loses; both withdrawn is a draw with nobody at fault. Publishes game_started
-// and game_ended. At least one reason is present.
+// The withdrawn side loses; both withdrawn is a draw with nobody at fault (Black's win in the
+// armageddon game of a knockout pair). Publishes game_started and game_ended. At least one reason
+// is present.
 GameRecord withdrawal_forfeit(const GameJob& job, const EngineProfile& white,
                               const EngineProfile& black,
                               const std::optional<std::string>& white_reason,

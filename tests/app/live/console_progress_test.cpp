@@ -227,6 +227,27 @@ TEST(ConsoleProgress, GamesDecidedWithoutPlayShowTheirReasonAndAreCountedApart) 
             "Elo difference: 147.19 +/- 290.04, LOS: 86.82 %, DrawRatio: 20.00 %\n");
 }
 
+// The game that decides a level knockout pair says so when it starts and ends, and a draw there
+// says whom it counts for; the other games' lines stay as they are.
+TEST(ConsoleProgress, AnArmageddonGameIsNamedOnItsLines) {
+  GameStarted start = game_started(7, "Alpha", "Beta");
+  start.armageddon = true;
+  GameEnded drawn = game_ended(7, "Alpha", "Beta", GameOutcome::Draw, Termination::MaxMoves);
+  drawn.armageddon = true;
+  GameEnded won = game_ended(8, "Gamma", "Delta", GameOutcome::BlackWins, Termination::Checkmate);
+  won.armageddon = true;
+  ConsoleFeed feed(settings(0));
+  feed << started({"Alpha", "Beta", "Gamma", "Delta"}, "knockout") << start << drawn << won
+       << game_ended(9, "Beta", "Delta", GameOutcome::Draw, Termination::Stalemate);
+  EXPECT_EQ(feed.captured().out,
+            "Starting knockout tournament \"Duel\": Alpha vs Beta vs Gamma vs Delta (seed 7)\n"
+            "Started game 7 (Alpha vs Beta), armageddon\n"
+            "Finished game 7 (Alpha vs Beta): 1/2-1/2 {Draw by maximum game length}, armageddon: "
+            "the draw counts as a win for Black\n"
+            "Finished game 8 (Gamma vs Delta): 0-1 {Black mates}, armageddon\n"
+            "Finished game 9 (Beta vs Delta): 1/2-1/2 {Stalemate}\n");
+}
+
 TEST(ConsoleProgress, RatingIntervalZeroPrintsOnlyTheFinalBlockAndTheVerdict) {
   struct Case {
     const char* stop_cause;
@@ -352,6 +373,33 @@ TEST(ConsoleProgress, StandingsOnlyForOtherThanTwoParticipants) {
   ConsoleFeed two(settings(10));
   two << started({"Alpha", "Beta"}) << StandingsSnapshot{end.standings} << end;
   EXPECT_EQ(two.captured().out, "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n");
+}
+
+// Two games end before the runner records either (two workers): each block shows the games the
+// standings published with it count, not the games that ended, and the pair it has in; the second
+// game is recorded first. The final figures equal the last block's, which therefore stands once.
+TEST(ConsoleProgress, EachScoreBlockShowsTheGamesRecordedWhenItsStandingsCame) {
+  const auto standings = [](uint64_t w, uint64_t l, uint64_t d) {
+    return std::vector<StandingRow>{row("Beta", static_cast<double>(l) + 0.5 * d, l, w, d, {}),
+                                    row("Alpha", static_cast<double>(w) + 0.5 * d, w, l, d, {})};
+  };
+  ConsoleFeed feed(settings(1, Verbosity::Quiet));
+  TournamentFinished end = finished("completed");
+  end.standings = standings(1, 0, 1);
+  feed << started({"Alpha", "Beta"})
+       << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Checkmate)
+       << game_ended(2, "Beta", "Alpha", GameOutcome::Draw, Termination::Stalemate)
+       << StandingsSnapshot{standings(0, 0, 1)} << PairCompleted{1, "Alpha", "Beta", 1.5}
+       << StandingsSnapshot{standings(1, 0, 1)} << end;
+  EXPECT_EQ(feed.captured().out,
+            "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n"
+            "Finished game 1 (Alpha vs Beta): 1-0 {White mates}\n"
+            "Finished game 2 (Beta vs Alpha): 1/2-1/2 {Stalemate}\n"
+            "Score of Alpha vs Beta: 0 - 0 - 1  [0.500] 1\n"
+            "Elo difference: -0.00 +/- 0.00, LOS: 50.00 %, DrawRatio: 100.00 %\n"
+            "Score of Alpha vs Beta: 1 - 0 - 1  [0.750] 2\n"
+            "Elo difference: 190.85 +/- 0.00, LOS: 100.00 %, DrawRatio: 50.00 %\n"
+            "Ptnml(0-2): [0, 0, 0, 1, 0]\n");
 }
 
 // Standings are shown once another game starts or ends after them; those of the run's last game

@@ -25,7 +25,7 @@ std::variant<ArgMatches, ParseExit> parse_command(std::vector<std::string> args)
 ArgMatches parsed(std::vector<std::string> args) {
   auto result = parse_command(args);
   if (auto* exit = std::get_if<ParseExit>(&result)) {
-    ADD_FAILURE() << testing::PrintToString(args) << ": " << exit->text;
+    ADD_FAILURE() << ::testing::PrintToString(args) << ": " << exit->text;
     return ArgMatches("", {});
   }
   return std::get<ArgMatches>(std::move(result));

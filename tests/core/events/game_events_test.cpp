@@ -79,6 +79,22 @@ std::vector<Golden> golden_lines() {
        R"("pair":1,"white":"alpha","black":"beta","result":{"outcome":"white_wins",)"
        R"("reason":"time_forfeit","loser_at_fault":"black","detail":null},"plies":2,)"
        R"("final_fen":"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"})"},
+      // Lines without the flag, those above and those of earlier versions, read as no armageddon.
+      {"armageddon game start",
+       {6, 30, 1765540996000,
+        GameStarted{9, 1, 5, "alpha", "beta", {}, {}, VariantKind::Standard, true}},
+       R"({"seq":6,"t_ms":30,"wall_ms":1765540996000,"type":"game_started","game":9,"round":1,)"
+       R"("pair":5,"white":"alpha","black":"beta","armageddon":true})"},
+      {"armageddon game drawn",
+       {7, 31, 1765540996001,
+        GameEnded{9, 1, 5, "alpha", "beta",
+                  GameResult{GameOutcome::Draw, Termination::MaxMoves, {}, {}}, 0,
+                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true}},
+       R"({"seq":7,"t_ms":31,"wall_ms":1765540996001,"type":"game_ended","game":9,"round":1,)"
+       R"("pair":5,"white":"alpha","black":"beta","result":{"outcome":"draw",)"
+       R"("reason":"max_moves","loser_at_fault":null,"detail":null},"plies":0,)"
+       R"("final_fen":"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",)"
+       R"("armageddon":true})"},
       {"engine error in a game",
        {4, 20, -1, EngineError{9, "beta", "protocol", "bad \"info\"\tline\n"}},
        R"({"seq":4,"t_ms":20,"wall_ms":-1,"type":"engine_error","game":9,"engine":"beta",)"

@@ -269,6 +269,33 @@ TEST(PgnWriterTest, AForfeitsClosingCommentGivesItsReason) {
   }
 }
 
+// The board's result stands in the Result tag; the Armageddon tag and the closing comment say that
+// the standings count a draw as Black's win, so the record alone rebuilds them.
+TEST(PgnWriterTest, AnArmageddonGameIsMarkedByATagAndItsClosingComment) {
+  const struct {
+    GameOutcome outcome;
+    Termination reason;
+    const char* ending;
+  } cases[] = {
+      {GameOutcome::Draw, Termination::MaxMoves,
+       "{Draw by maximum game length, armageddon: the draw counts as a win for Black} 1/2-1/2"},
+      {GameOutcome::WhiteWins, Termination::Checkmate, "{White mates, armageddon} 1-0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    GameRecord record;
+    record.setup.armageddon = true;
+    record.result = result(c.outcome, c.reason);
+    record.moves.push_back(book_move("e4", Color::White));
+    std::string text = render_pgn_game(default_context(), record);
+    EXPECT_NE(text.find("[Armageddon \"1\"]\n"), std::string::npos) << text;
+    std::ranges::replace(text, '\n', ' ');
+    EXPECT_TRUE(text.ends_with(std::string(c.ending) + "  ")) << text;
+    record.setup.armageddon = false;
+    EXPECT_EQ(render_pgn_game(default_context(), record).find("Armageddon"), std::string::npos);
+  }
+}
+
 TEST(PgnWriterTest, MoveNumbersFollowTheStartFen) {
   const struct {
     std::optional<std::string> fen;

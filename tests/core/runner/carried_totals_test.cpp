@@ -65,6 +65,26 @@ TEST(CarriedTotals, PairsCountWhetherOrNotTheLogHeldTheirCompletion) {
   }
 }
 
+// A logged armageddon game's draw is Black's win, as it was when played; a log of an earlier
+// version, which does not mark such a game, reads as a plain draw.
+TEST(CarriedTotals, ALoggedArmageddonDrawIsBlacksWin) {
+  for (const bool armageddon : {true, false}) {
+    SCOPED_TRACE(armageddon);
+    CarriedOver carried;
+    LoggedGame drawn = game("A", GameOutcome::Draw, 0);
+    drawn.armageddon = armageddon;
+    carried.finished = {{1, drawn}};
+    auto tournament = prepare_tournament(two_engines("repeat = false\n"), std::move(carried));
+    ASSERT_TRUE(tournament) << tournament.error().display();
+    auto totals = carried_totals(*tournament);
+    ASSERT_TRUE(totals) << totals.error().display();
+    ASSERT_EQ(totals->rows.size(), 2u);
+    EXPECT_EQ(totals->rows[0].points, armageddon ? 0.0 : 0.5);
+    EXPECT_EQ(totals->rows[1].points, armageddon ? 1.0 : 0.5);
+    EXPECT_EQ(totals->rows[0].draws, 1u);
+  }
+}
+
 // The games of every paused pass count, and with an `sprt` table the test stands where the
 // carried pairs take it; a game between engines that are not participants fails as recording does.
 TEST(CarriedTotals, CountEveryCarriedGameAndTheTestTheyReach) {
