@@ -1,6 +1,7 @@
 // Writing the program's text to standard output and standard error. A stream that cannot be
 // written (a full disk) loses the text; the program carries on, remembers the first loss, and
-// main turns it into a failed exit status.
+// main turns it into a failed exit status, unless the reader closed the stream (`run | head`):
+// who stops reading has taken what was wanted.
 //
 // Text written while a run goes on must never hold the run back for a reader who is not reading
 // (a pager left alone, a pipe or socket nobody empties): it goes through the `_or_skip` forms,

@@ -251,6 +251,37 @@ TEST_F(RunFrontTest, SignalsActWhileTheConsoleIsNotReadAndAKibitzerSearches) {
   }
 }
 
+// `vantorelle run spec.toml | head`: the reader takes the first lines and is gone. The run goes
+// on to its end, its results are in the files, and it is no failure that the rest was not read.
+TEST_F(RunFrontTest, AReaderThatStopsReadingLeavesACompletedRunASuccess) {
+  write_file("spec.toml", match_spec(100, "") + "[output]\nrating-interval = 1\n");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  platform::UniqueFd reader(ends[0]);
+  platform::UniqueFd program_end(ends[1]);
+  ASSERT_EQ(::fcntl(reader.get(), F_SETFD, FD_CLOEXEC), 0);
+  // Smaller than what the run prints, so that the results at the end find the reader gone.
+  ASSERT_GT(::fcntl(reader.get(), F_SETPIPE_SZ, 4096), 0);
+  const std::string n = std::to_string(ends[1]);
+  auto child = start({"run", "spec.toml"}, ">&" + n + " 2>err.txt " + n + ">&-");
+  program_end.reset();
+  std::string first;
+  char buffer[256];
+  while (first.find('\n') == std::string::npos) {
+    const ssize_t got = ::read(reader.get(), buffer, sizeof buffer);
+    ASSERT_GT(got, 0);
+    first.append(buffer, static_cast<size_t>(got));
+  }
+  EXPECT_TRUE(first.starts_with("Starting match tournament ")) << first;
+  reader.reset();
+  Outcome done = finish(child);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.err.find("Error:"), std::string::npos) << done.err;
+  LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  EXPECT_EQ(log.finished_games.size(), 100u);
+  EXPECT_EQ(log.types["tournament_finished"], 1);
+}
+
 // The last game ends while a kibitzer searches with ten minutes to go. It is told to stop: one
 // that answers leaves nothing to say; one that ignores "stop" is said, once, to have stopped
 // answering, and is ended with the run, which waits neither for its move time nor for its stall
