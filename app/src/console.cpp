@@ -1,15 +1,13 @@
 #include "console.hpp"
 
-#include <fmt/format.h>
-
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
 
-#include "platform/fd.hpp"
 #include "platform/standard_streams.hpp"
+#include "skipping_writer.hpp"
 
 namespace vantorelle {
 namespace {
@@ -30,53 +28,42 @@ void flush(std::FILE* stream) {
   if (std::fflush(stream) != 0) note_loss(stream, IoError::from_errno(errno));
 }
 
-// What a stream owes its reader since it fell behind: the rest of a text it took only in part
-// and the number of lines it skipped. Its lock is only ever held across writes that do not wait.
-struct Backlog {
-  std::mutex mutex;
-  bool opened = false;
-  std::optional<platform::UniqueFd> unwaiting;  // nothing: writes to the stream never wait
-  std::string rest;
-  uint64_t skipped_lines = 0;
+// The unwaiting writer of a stream, opened at its first unwaiting write; none for a stream whose
+// writes never wait for a reader (a regular file).
+struct Unwaiting {
+  std::once_flag once;
+  std::atomic<bool> opened = false;
+  std::optional<SkippingWriter> writer;
 };
 
-Backlog& backlog_of(std::FILE* stream) {
-  static Backlog out;
-  static Backlog err;
+Unwaiting& unwaiting_of(std::FILE* stream) {
+  static Unwaiting out;
+  static Unwaiting err;
   return stream == stdout ? out : err;
 }
 
-uint64_t line_count(std::string_view text) {
-  return std::max<uint64_t>(1, static_cast<uint64_t>(std::ranges::count(text, '\n')));
+SkippingWriter* open_writer(std::FILE* stream) {
+  Unwaiting& unwaiting = unwaiting_of(stream);
+  std::call_once(unwaiting.once, [&] {
+    if (auto opened = platform::open_unwaiting_stream(::fileno(stream))) {
+      unwaiting.writer.emplace(std::move(*opened));
+    }
+    unwaiting.opened = true;
+  });
+  return unwaiting.writer ? &*unwaiting.writer : nullptr;
 }
 
-std::string skip_note(uint64_t lines) {
-  return fmt::format("(skipped {} line{} while the output was not being read)\n", lines,
-                     lines == 1 ? "" : "s");
-}
-
-// Under the backlog's lock: what the stream owes before anything else is written, taken off it.
-std::string take_owed(Backlog& backlog) {
-  std::string owed = std::move(backlog.rest);
-  backlog.rest.clear();
-  if (backlog.skipped_lines != 0) owed += skip_note(backlog.skipped_lines);
-  backlog.skipped_lines = 0;
-  return owed;
+// What the stream owes its reader, taken off it; nothing before its first unwaiting write.
+std::string take_owed(std::FILE* stream) {
+  Unwaiting& unwaiting = unwaiting_of(stream);
+  if (!unwaiting.opened || !unwaiting.writer) return {};
+  return unwaiting.writer->take_owed();
 }
 
 // Flushed at once: the two streams interleave in the order the program wrote them, and a
-// failure is seen at the write that caused it. What the stream owes goes first.
-void write_all(std::FILE* stream, std::string_view text) {
-  std::string owed;
-  {
-    Backlog& backlog = backlog_of(stream);
-    std::lock_guard lock(backlog.mutex);
-    owed = take_owed(backlog);
-  }
-  if (!owed.empty()) {
-    owed += text;
-    text = owed;
-  }
+// failure is seen at the write that caused it.
+void write_waiting(std::FILE* stream, std::string_view text) {
+  if (text.empty()) return;
   if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
     note_loss(stream, IoError::from_errno(errno));
     return;
@@ -84,52 +71,32 @@ void write_all(std::FILE* stream, std::string_view text) {
   flush(stream);
 }
 
-// An empty `text` only writes what the stream owes, if it takes that now.
-bool write_or_skip(std::FILE* stream, std::string_view text) {
-  Backlog& backlog = backlog_of(stream);
-  std::unique_lock lock(backlog.mutex);
-  if (!backlog.opened) {
-    if (text.empty()) return true;
-    backlog.unwaiting = platform::open_unwaiting_stream(::fileno(stream));
-    backlog.opened = true;
+// What both streams owe goes first, the other stream's before this one's: the two often lead to
+// one terminal, and a note of skipped lines belongs before the results that follow.
+void write_all(std::FILE* stream, std::string_view text) {
+  write_waiting(stream == stdout ? stderr : stdout, take_owed(stream == stdout ? stderr : stdout));
+  std::string owed = take_owed(stream);
+  if (!owed.empty()) {
+    owed += text;
+    text = owed;
   }
-  if (!backlog.unwaiting) {
-    lock.unlock();
-    if (!text.empty()) write_all(stream, text);
+  write_waiting(stream, text);
+}
+
+// An empty `text` only writes what the stream owes, if it takes that now.
+bool write_or_skip(std::FILE* stream, std::string_view text, Patience patience) {
+  if (text.empty() && !unwaiting_of(stream).opened) return true;
+  SkippingWriter* writer = open_writer(stream);
+  if (!writer) {
+    write_waiting(stream, text);
     return true;
   }
-  const int fd = backlog.unwaiting->get();
-  const auto skip = [&] {
-    if (!text.empty()) backlog.skipped_lines += line_count(text);
-    return false;
-  };
-  if (!backlog.rest.empty()) {
-    auto written = platform::write_available(fd, backlog.rest);
-    if (!written) {
-      note_loss(stream, written.error());
-      backlog.rest.clear();
-      return false;
-    }
-    backlog.rest.erase(0, *written);
-    if (!backlog.rest.empty()) return skip();
-  }
-  std::string noted;
-  std::string_view whole = text;
-  if (backlog.skipped_lines != 0) {
-    noted = skip_note(backlog.skipped_lines);
-    noted += text;
-    whole = noted;
-  }
-  if (whole.empty()) return true;
-  auto written = platform::write_available(fd, whole);
-  if (!written) {
-    note_loss(stream, written.error());
+  auto taken = writer->write(text, patience);
+  if (!taken) {
+    note_loss(stream, std::move(taken.error()));
     return false;
   }
-  if (*written == 0) return skip();
-  backlog.skipped_lines = 0;
-  backlog.rest.assign(whole.substr(*written));
-  return true;
+  return *taken;
 }
 
 }  // namespace
@@ -143,11 +110,15 @@ void print_err(std::string_view text) {
 }
 
 bool print_out_or_skip(std::string_view text) {
-  return write_or_skip(stdout, text);
+  return write_or_skip(stdout, text, Patience::Moment);
 }
 
 bool print_err_or_skip(std::string_view text) {
-  return write_or_skip(stderr, text);
+  return write_or_skip(stderr, text, Patience::Moment);
+}
+
+bool print_err_at_once(std::string_view text) {
+  return write_or_skip(stderr, text, Patience::None);
 }
 
 void flush_console() {
@@ -155,8 +126,8 @@ void flush_console() {
   flush(stderr);
   // A stream that skipped lines says so if it takes the note now; the program does not wait
   // for a reader to end.
-  write_or_skip(stdout, {});
-  write_or_skip(stderr, {});
+  write_or_skip(stdout, {}, Patience::None);
+  write_or_skip(stderr, {}, Patience::None);
 }
 
 std::optional<LostOutput> lost_console_output() {

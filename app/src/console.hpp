@@ -1,13 +1,13 @@
 // Writing the program's text to standard output and standard error. A stream that cannot be
-// written (a closed pipe, a full disk) loses the text; the program carries on, remembers the
-// first loss, and main turns it into a failed exit status.
+// written (a full disk) loses the text; the program carries on, remembers the first loss, and
+// main turns it into a failed exit status, unless the reader closed the stream (`run | head`):
+// who stops reading has taken what was wanted.
 //
-// Text written while a run goes on must never wait for a reader who is not reading (a pager
-// left alone, a pipe nobody empties): it goes through the `_or_skip` forms, which write only
-// what the stream takes at once. A stream that takes nothing skips the text and counts its lines;
-// a text taken in part has its rest written first later. Once the stream takes text again, it
-// first says how many lines it skipped. The plain forms wait for the reader, after writing what
-// the stream owes it.
+// Text written while a run goes on must never hold the run back for a reader who is not reading
+// (a pager left alone, a pipe or socket nobody empties): it goes through the `_or_skip` forms,
+// which give the reader a moment at most and skip what it does not take by then (see
+// SkippingWriter). The plain forms wait for the reader, after writing what both streams owe it,
+// so that a note of skipped lines comes before the results.
 #pragma once
 
 #include <optional>
@@ -25,7 +25,12 @@ void print_err(std::string_view text);
 bool print_out_or_skip(std::string_view text);
 bool print_err_or_skip(std::string_view text);
 
-// Writes out whatever the streams still hold; a failure counts as lost output.
+// The same without waiting at all, for the reader or for another writer of the stream: for the
+// notices of the operator's interrupts, which must never wait behind the console.
+bool print_err_at_once(std::string_view text);
+
+// Writes out whatever the streams still hold, without waiting for a reader who is not reading; a
+// failure counts as lost output.
 void flush_console();
 
 struct LostOutput {

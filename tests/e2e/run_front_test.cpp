@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include "chess/chess_game.hpp"
 #include "log/event_log_reader.hpp"
@@ -96,20 +99,47 @@ TEST_F(RunFrontTest, ASecondCtrlCAbortsAtOnce) {
   EXPECT_TRUE(log.has_value()) << log.error().display();
 }
 
-// A FIFO in the test's directory, read by the test, that holds one page: nothing is read from it
-// until read_to_end, so a program writing there finds it full after a few dozen lines, as it
-// would find a pager nobody scrolls.
-class UnreadPipe {
+// The program's console, which the test leaves unread until read_to_end: a FIFO in the test's
+// directory that holds one page, or one end of a socket pair with a send buffer as small, so that
+// a program writing there finds it full after a few dozen lines, as it would find a pager nobody
+// scrolls or a socket nobody reads.
+class UnreadConsole {
  public:
-  explicit UnreadPipe(const fs::path& path) {
-    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
-    fd_.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    EXPECT_TRUE(fd_.valid()) << path;
-    EXPECT_GT(::fcntl(fd_.get(), F_SETPIPE_SZ, 4096), 0);
+  enum class Kind { Fifo, Socket };
+
+  UnreadConsole(Kind kind, const fs::path& fifo) {
+    if (kind == Kind::Fifo) {
+      EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+      fd_.reset(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      EXPECT_TRUE(fd_.valid()) << fifo;
+      EXPECT_GT(::fcntl(fd_.get(), F_SETPIPE_SZ, 4096), 0);
+      redirect_ = ">" + fifo.filename().string() + " 2>&1";
+      return;
+    }
+    int ends[2];
+    // The program's end is inherited by the shell that starts it.
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    EXPECT_EQ(::fcntl(ends[0], F_SETFD, FD_CLOEXEC), 0);
+    fd_.reset(ends[0]);
+    program_end_.reset(ends[1]);
+    const int size = 4096;
+    EXPECT_EQ(::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size), 0);
+    const std::string n = std::to_string(ends[1]);
+    redirect_ = ">&" + n + " 2>&1 " + n + ">&-";
   }
+
+  static const char* name(Kind kind) { return kind == Kind::Fifo ? "FIFO" : "socket"; }
+
+  // The shell redirections that make it the program's standard output and error.
+  const std::string& redirect() const { return redirect_; }
+
+  // Once the program has started: only the program holds its end now, so the end of its output
+  // is seen.
+  void started() { program_end_.reset(); }
 
   // Everything written until the last writer has gone.
   std::string read_to_end() {
+    started();
     std::string text;
     char buffer[4096];
     for (;;) {
@@ -127,66 +157,129 @@ class UnreadPipe {
 
  private:
   platform::UniqueFd fd_;
+  platform::UniqueFd program_end_;
+  std::string redirect_;
 };
+
+constexpr UnreadConsole::Kind kUnreadConsoles[] = {UnreadConsole::Kind::Fifo,
+                                                   UnreadConsole::Kind::Socket};
 
 size_t line_count(const std::string& text) {
   return static_cast<size_t>(std::ranges::count(text, '\n'));
 }
 
-// `vantorelle run spec.toml 2>&1 | less`, left alone: the console is a view, so every game is
-// played and recorded while the pipe is full; what the console could not show meanwhile it skips,
-// and once the pipe is read again it says how many lines that was and shows the final score.
+// `vantorelle run spec.toml 2>&1 | less`, left alone, or a console on a socket nobody reads: the
+// console is a view, so every game is played and recorded while the stream is full; what the
+// console could not show meanwhile it skips, and once the stream is read again it says how many
+// lines that was, before the final score and the closing line.
 TEST_F(RunFrontTest, AConsoleNobodyReadsHoldsBackNoGameAndLosesNoRecord) {
-  write_file("spec.toml", match_spec(400, "") +
-                              "[output]\nrating-interval = 1\npgn = \"games.pgn\"\n"
-                              "epd = \"games.epd\"\njsonl = \"mirror.jsonl\"\n");
-  UnreadPipe console(dir_ / "console");
-  auto child = start({"run", "spec.toml"}, ">console 2>&1");
-  // Nobody has read a byte, yet the run ends.
-  ASSERT_TRUE(log_reaches("vantorelle-out", "tournament_finished", 1));
-  const std::string shown = console.read_to_end();
-  Outcome done = finish(child);
-  EXPECT_EQ(done.status, 0) << shown;
-  const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
-  EXPECT_EQ(count_log(log).finished_games.size(), 400u);
-  EXPECT_EQ(count_of(slurp(dir_ / "games.pgn"), "[Event "), 400u);
-  EXPECT_EQ(line_count(slurp(dir_ / "games.epd")), 400u);
-  EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), log);
-  EXPECT_NE(shown.find("Starting match tournament "), std::string::npos) << shown;
-  EXPECT_NE(shown.find(" while the output was not being read)\n"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("Score of Mover vs Quitter: 400 - 0 - 0  [1.000] 400\n"
-                       "Elo difference: +inf (no game lost or drawn), LOS: 100.00 %, "
-                       "DrawRatio: 0.00 %\n"
-                       "Ptnml(0-2): [0, 0, 0, 0, 200]\n"),
-            std::string::npos)
-      << shown;
+  for (UnreadConsole::Kind kind : kUnreadConsoles) {
+    SCOPED_TRACE(UnreadConsole::name(kind));
+    const std::string out = std::string("out-") + UnreadConsole::name(kind);
+    write_file("spec.toml", match_spec(400, "") + "[output]\ndir = \"" + out +
+                                "\"\nrating-interval = 1\npgn = \"" + out +
+                                ".pgn\"\nepd = \"" + out + ".epd\"\njsonl = \"" + out +
+                                ".jsonl\"\n");
+    UnreadConsole console(kind, dir_ / ("console-" + out));
+    auto child = start({"run", "spec.toml"}, console.redirect());
+    console.started();
+    // Nobody has read a byte, yet the run ends.
+    ASSERT_TRUE(log_reaches(out, "tournament_finished", 1));
+    const std::string shown = console.read_to_end();
+    Outcome done = finish(child);
+    EXPECT_EQ(done.status, 0) << shown;
+    const std::string log = slurp(dir_ / out / "events.jsonl");
+    EXPECT_EQ(count_log(log).finished_games.size(), 400u);
+    EXPECT_EQ(count_of(slurp(dir_ / (out + ".pgn")), "[Event "), 400u);
+    EXPECT_EQ(line_count(slurp(dir_ / (out + ".epd"))), 400u);
+    EXPECT_EQ(slurp(dir_ / (out + ".jsonl")), log);
+    EXPECT_TRUE(shown.starts_with("Starting match tournament ")) << shown;
+    const size_t note = shown.rfind(" lines: the output could not keep up)\n");
+    const size_t score = shown.rfind(
+        "Score of Mover vs Quitter: 400 - 0 - 0  [1.000] 400\n"
+        "Elo difference: +inf (no game lost or drawn), LOS: 100.00 %, "
+        "DrawRatio: 0.00 %\n"
+        "Ptnml(0-2): [0, 0, 0, 0, 200]\n");
+    ASSERT_NE(note, std::string::npos) << shown;
+    ASSERT_NE(score, std::string::npos) << shown;
+    EXPECT_LT(note, score) << "every note of skipped lines comes before the results";
+    EXPECT_TRUE(shown.substr(score).ends_with(" games played; PGN in " +
+                                              (dir_ / (out + ".pgn")).string() + "; log in " +
+                                              (dir_ / out / "events.jsonl").string() + "\n"))
+        << shown.substr(score);
+  }
 }
 
-// Whatever the console, its unread pipe and a kibitzer stuck in a search are doing, a first
-// Ctrl-C or SIGTERM pauses the run (the games in flight finish and the log ends) and a second
-// one ends the process at once with status 130, although neither notice can be printed.
+// Whatever the console, its unread FIFO or socket and a kibitzer stuck in a search are doing, a
+// first Ctrl-C or SIGTERM pauses the run (the games in flight finish and the log ends) and a
+// second one ends the process at once with status 130, although neither notice can be printed.
 TEST_F(RunFrontTest, SignalsActWhileTheConsoleIsNotReadAndAKibitzerSearches) {
-  for (int stop_signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(stop_signal == SIGINT ? "SIGINT" : "SIGTERM");
-    const std::string out = stop_signal == SIGINT ? "out-int" : "out-term";
+  const struct {
+    UnreadConsole::Kind console;
+    int first;
+    int second;
+  } cases[] = {
+      {UnreadConsole::Kind::Fifo, SIGINT, SIGINT},
+      {UnreadConsole::Kind::Fifo, SIGTERM, SIGTERM},
+      {UnreadConsole::Kind::Socket, SIGINT, SIGINT},
+      {UnreadConsole::Kind::Socket, SIGTERM, SIGTERM},
+      {UnreadConsole::Kind::Socket, SIGINT, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    const std::string out = std::string("out-") + UnreadConsole::name(c.console) + "-" +
+                            sigabbrev_np(c.first) + "-" + sigabbrev_np(c.second);
+    SCOPED_TRACE(out);
     write_file("spec.toml",
                match_spec(20000, "") + "[output]\ndir = \"" + out +
                    "\"\nlive-pgn = \"live.pgn\"\n[[kibitzer]]\nname = \"Stuck\"\ncmd = "
                    "\"" VANTORELLE_TOOL_FAKE_ENGINE
                    "\"\nargs = [\"--delay\", \"600000\", "
                    "\"--ignore-stop\"]\n");
-    const fs::path fifo = dir_ / ("console-" + out);
-    UnreadPipe console(fifo);
-    auto child = start({"run", "spec.toml"}, ">" + fifo.filename().string() + " 2>&1");
-    // Far more games than the pipe has room for the lines of.
-    ASSERT_TRUE(log_reaches(out, "game_ended", 200));
-    ASSERT_EQ(::kill(-child.pid(), stop_signal), 0);
+    UnreadConsole console(c.console, dir_ / ("console-" + out));
+    auto child = start({"run", "spec.toml"}, console.redirect());
+    console.started();
+    // Far more games than the stream has room for the lines of.
+    ASSERT_TRUE(log_reaches(out, "game_ended", 400));
+    ASSERT_EQ(::kill(-child.pid(), c.first), 0);
     ASSERT_TRUE(log_reaches(out, "tournament_finished", 1));
-    EXPECT_LT(count_log(slurp(dir_ / out / "events.jsonl")).types["game_ended"], 20000);
-    ASSERT_EQ(::kill(-child.pid(), stop_signal), 0);
+    LogCounts log = count_log(slurp(dir_ / out / "events.jsonl"));
+    EXPECT_LT(log.types["game_ended"], 20000);
+    EXPECT_EQ(log.types["game_started"], log.types["game_ended"]) << "the games in flight end";
+    ASSERT_EQ(::kill(-child.pid(), c.second), 0);
     Outcome done = finish(child);
     EXPECT_EQ(done.status, 130);
   }
+}
+
+// `vantorelle run spec.toml | head`: the reader takes the first lines and is gone. The run goes
+// on to its end, its results are in the files, and it is no failure that the rest was not read.
+TEST_F(RunFrontTest, AReaderThatStopsReadingLeavesACompletedRunASuccess) {
+  write_file("spec.toml", match_spec(100, "") + "[output]\nrating-interval = 1\n");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  platform::UniqueFd reader(ends[0]);
+  platform::UniqueFd program_end(ends[1]);
+  ASSERT_EQ(::fcntl(reader.get(), F_SETFD, FD_CLOEXEC), 0);
+  // Smaller than what the run prints, so that the results at the end find the reader gone.
+  ASSERT_GT(::fcntl(reader.get(), F_SETPIPE_SZ, 4096), 0);
+  const std::string n = std::to_string(ends[1]);
+  auto child = start({"run", "spec.toml"}, ">&" + n + " 2>err.txt " + n + ">&-");
+  program_end.reset();
+  std::string first;
+  char buffer[256];
+  while (first.find('\n') == std::string::npos) {
+    const ssize_t got = ::read(reader.get(), buffer, sizeof buffer);
+    ASSERT_GT(got, 0);
+    first.append(buffer, static_cast<size_t>(got));
+  }
+  EXPECT_TRUE(first.starts_with("Starting match tournament ")) << first;
+  reader.reset();
+  Outcome done = finish(child);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.err.find("Error:"), std::string::npos) << done.err;
+  LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  EXPECT_EQ(log.finished_games.size(), 100u);
+  EXPECT_EQ(log.types["tournament_finished"], 1);
 }
 
 // The last game ends while a kibitzer searches with ten minutes to go. It is told to stop: one

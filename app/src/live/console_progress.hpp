@@ -40,9 +40,9 @@ struct ConsoleSettings {
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.
-// For the program, what is printed while the games go on is skipped when the reader falls behind
-// (the run never waits for the console); the results at the end (`final_out`, `out` when unset)
-// wait for the reader.
+// For the program, what is printed while the games go on is skipped when the reader does not
+// take it within a moment (the run never waits for the console); the results at the end
+// (`final_out`, `out` when unset) wait for the reader.
 struct ConsoleStreams {
   std::function<bool(std::string_view)> out;  // false: the text was skipped
   std::function<void(std::string_view)> err;

@@ -111,11 +111,12 @@ int dispatch(std::span<const std::string> args) {
   return 1;
 }
 
-// Text the user asked for and did not get is a failure, whatever the command did.
+// Text the user asked for and did not get is a failure, whatever the command did; text a reader
+// stopped reading (`run | head`) was not wanted, and a finished command stays a success.
 int status_after_output(int status) {
   flush_console();
   auto lost = lost_console_output();
-  if (!lost || status != 0) return status;
+  if (!lost || status != 0 || lost->error.kind() == IoError::Kind::BrokenPipe) return status;
   AppError error =
       AppError::io(lost->error).with_context(fmt::format("writing to {}", lost->stream));
   print_err("Error: " + format_error_report(error) + "\n");

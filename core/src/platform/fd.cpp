@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,10 +74,14 @@ IoResult<AvailableRead> read_available(int fd, std::span<char> buffer) {
   }
 }
 
-IoResult<std::size_t> write_available(int fd, std::string_view data) {
+namespace {
+
+// Writes with `write_once` (a write or send of what is left) until all is written or the stream
+// takes nothing more now.
+IoResult<std::size_t> write_what_is_taken(std::string_view data, auto write_once) {
   std::size_t written = 0;
   while (written < data.size()) {
-    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    ssize_t n = write_once(data.substr(written));
     if (n > 0) {
       written += static_cast<std::size_t>(n);
       continue;
@@ -88,6 +93,19 @@ IoResult<std::size_t> write_available(int fd, std::string_view data) {
         IoError::custom(IoError::Kind::WriteZero, "failed to write whole buffer"));
   }
   return written;
+}
+
+}  // namespace
+
+IoResult<std::size_t> write_available(int fd, std::string_view data) {
+  return write_what_is_taken(
+      data, [fd](std::string_view rest) { return ::write(fd, rest.data(), rest.size()); });
+}
+
+IoResult<std::size_t> send_available(int fd, std::string_view data) {
+  return write_what_is_taken(data, [fd](std::string_view rest) {
+    return ::send(fd, rest.data(), rest.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  });
 }
 
 IoResult<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd) {

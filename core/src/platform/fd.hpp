@@ -82,6 +82,11 @@ IoResult<AvailableRead> read_available(int fd, std::span<char> buffer);
 // (0 when it takes nothing yet). Interrupted writes are retried.
 IoResult<std::size_t> write_available(int fd, std::string_view data);
 
+// The same for the socket `fd`, whatever its own flags say: the flag of this one call keeps the
+// socket's open description, which others may share, waiting as it was. A peer gone gives the
+// BrokenPipe error and no SIGPIPE.
+IoResult<std::size_t> send_available(int fd, std::string_view data);
+
 // Blocks until `fd` has data or reaches its end, or until `cancel_fd` (-1: none) fires; then
 // reads what is there. Interrupted waits and reads are retried.
 IoResult<ReadResult> read_some(int fd, std::span<char> buffer, int cancel_fd = -1);

@@ -1,10 +1,13 @@
 #include "platform/standard_streams.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -30,17 +33,40 @@ IoResult<UniqueFd> set_aside_standard_output() {
   return original;
 }
 
-std::optional<UniqueFd> open_unwaiting_stream(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
-    return std::nullopt;
+IoResult<std::size_t> UnwaitingStream::write_available(std::string_view data) const {
+  return socket_ ? platform::send_available(fd_.get(), data)
+                 : platform::write_available(fd_.get(), data);
+}
+
+bool UnwaitingStream::wait_writable(std::chrono::milliseconds limit) const {
+  pollfd ready{fd_.get(), POLLOUT, 0};
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int n = ::poll(&ready, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+    if (n > 0) return true;
+    if (n == 0) return false;
+    // A failed poll leaves the verdict to the next write.
+    if (errno != EINTR) return true;
   }
+}
+
+std::optional<UnwaitingStream> open_unwaiting_stream(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  if (S_ISSOCK(info.st_mode)) {
+    UniqueFd twin(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    if (!twin.valid()) return std::nullopt;
+    return UnwaitingStream(std::move(twin), true);
+  }
+  if (!(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) return std::nullopt;
   // Opening a pipe through /proc gives a new open file description of the same pipe, with flags
   // of its own; a terminal is opened without becoming the controlling one.
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   UniqueFd twin(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!twin.valid()) return std::nullopt;
-  return twin;
+  return UnwaitingStream(std::move(twin), false);
 }
 
 }  // namespace vantorelle::platform

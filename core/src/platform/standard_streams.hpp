@@ -1,7 +1,10 @@
 // The three standard descriptors of the process.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "platform/fd.hpp"
 #include "platform/io_result.hpp"
@@ -23,11 +26,30 @@ IoResult<void> open_closed_standard_streams();
 // is flushed first.
 IoResult<UniqueFd> set_aside_standard_output();
 
-// A second descriptor of the stream behind `fd` (standard output or error) whose writes never
-// wait for the reader: for a pipe, FIFO or terminal a new opening of the same stream, made
-// non-blocking there, so that the flag never reaches the descriptor the program shares with
-// others (a shell's terminal). Nothing for a regular file or another kind of stream, whose writes
-// do not wait for a reader, or one that cannot be opened again (a socket): write to `fd` itself.
-std::optional<UniqueFd> open_unwaiting_stream(int fd);
+// A way to write to the stream behind standard output or error that never waits for the reader.
+class UnwaitingStream {
+ public:
+  // Writes what the stream takes now: the bytes written, 0 when it takes nothing yet. A reader
+  // gone gives the BrokenPipe error.
+  IoResult<std::size_t> write_available(std::string_view data) const;
+  // Waits at most `limit` for the stream to take more; false when it still cannot. A stream
+  // whose reader is gone counts as ready: the next write says so at once.
+  bool wait_writable(std::chrono::milliseconds limit) const;
+
+ private:
+  friend std::optional<UnwaitingStream> open_unwaiting_stream(int fd);
+  UnwaitingStream(UniqueFd fd, bool socket) : fd_(std::move(fd)), socket_(socket) {}
+
+  UniqueFd fd_;
+  bool socket_ = false;
+};
+
+// The unwaiting way to the stream behind `fd` (standard output or error). For a pipe, FIFO or
+// terminal a new opening of the same stream, made non-blocking there, so that the flag never
+// reaches the descriptor the program shares with others (a shell's terminal); a socket, which
+// cannot be opened again, is sent to with a flag of each call instead. Nothing for a regular
+// file or another kind of stream, whose writes do not wait for a reader, or a stream that
+// cannot be opened again: write to `fd` itself.
+std::optional<UnwaitingStream> open_unwaiting_stream(int fd);
 
 }  // namespace vantorelle::platform

@@ -1,34 +1,83 @@
-// The unwaiting opening of a standard stream: a full pipe takes nothing instead of holding the
-// writer, the descriptor the program shares with others keeps its blocking writes, and a regular
-// file gets none.
+// The unwaiting way to a standard stream: a full pipe or socket takes nothing instead of holding
+// the writer, the descriptor the program shares with others keeps its blocking writes, and a
+// regular file gets none.
 #include "platform/standard_streams.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/fd.hpp"
+#include "platform/process.hpp"
 #include "temp_dir.hpp"
 
 namespace vantorelle::platform {
 namespace {
 
-TEST(StandardStreams, AnUnwaitingOpeningOfAFullPipeTakesNothingAndLeavesTheSharedOneBlocking) {
+using namespace std::chrono_literals;
+
+struct StreamEnds {
+  UniqueFd reader;
+  UniqueFd writer;
+};
+
+StreamEnds small_pipe() {
   auto pipe = make_pipe();
-  ASSERT_TRUE(pipe.has_value());
-  ASSERT_GT(::fcntl(pipe->write_end.get(), F_SETPIPE_SZ, 4096), 0);
-  auto unwaiting = open_unwaiting_stream(pipe->write_end.get());
-  ASSERT_TRUE(unwaiting.has_value());
-  const std::string page(4096, 'x');
-  EXPECT_EQ(write_available(unwaiting->get(), page), page.size());
-  EXPECT_EQ(write_available(unwaiting->get(), "more\n"), 0u) << "a full pipe takes nothing";
-  EXPECT_EQ(::fcntl(pipe->write_end.get(), F_GETFL) & O_NONBLOCK, 0);
-  std::string read(page.size(), '\0');
-  EXPECT_EQ(::read(pipe->read_end.get(), read.data(), read.size()),
-            static_cast<ssize_t>(page.size()));
-  EXPECT_EQ(read, page);
+  EXPECT_TRUE(pipe.has_value());
+  EXPECT_GT(::fcntl(pipe->write_end.get(), F_SETPIPE_SZ, 4096), 0);
+  return {std::move(pipe->read_end), std::move(pipe->write_end)};
+}
+
+StreamEnds small_socket_pair() {
+  int ends[2];
+  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  const int size = 4096;
+  EXPECT_EQ(::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size), 0);
+  return {UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+// What `reader` holds now.
+std::string drain(int reader) {
+  EXPECT_TRUE(set_nonblocking(reader).has_value());
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    auto got = read_available(reader, buffer);
+    if (!got || got->bytes == 0) return text;
+    text.append(buffer, got->bytes);
+  }
+}
+
+TEST(StandardStreams, AnUnwaitingWayToAFullPipeOrSocketTakesNothingAndLeavesTheSharedOneBlocking) {
+  ignore_sigpipe();
+  for (bool socket : {false, true}) {
+    SCOPED_TRACE(socket ? "socket" : "pipe");
+    StreamEnds ends = socket ? small_socket_pair() : small_pipe();
+    auto unwaiting = open_unwaiting_stream(ends.writer.get());
+    ASSERT_TRUE(unwaiting.has_value());
+    const std::string page(1024, 'x');
+    std::string sent;
+    for (int i = 0; i < 1024; ++i) {
+      auto written = unwaiting->write_available(page);
+      ASSERT_TRUE(written.has_value()) << written.error().display();
+      sent.append(page, 0, *written);
+      if (*written < page.size()) break;
+    }
+    EXPECT_EQ(unwaiting->write_available("more\n"), 0u) << "a full stream takes nothing";
+    EXPECT_FALSE(unwaiting->wait_writable(10ms));
+    EXPECT_EQ(::fcntl(ends.writer.get(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(drain(ends.reader.get()), sent);
+    EXPECT_TRUE(unwaiting->wait_writable(60s)) << "an emptied stream takes text again";
+    EXPECT_EQ(unwaiting->write_available("more\n"), 5u);
+
+    ends.reader.reset();
+    auto gone = unwaiting->write_available("anyone?\n");
+    ASSERT_FALSE(gone.has_value()) << "a reader gone is no full stream";
+    EXPECT_EQ(gone.error().kind(), IoError::Kind::BrokenPipe);
+  }
 
   testing::TempDir dir;
   UniqueFd file(::open((dir.path() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
