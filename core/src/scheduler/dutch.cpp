@@ -218,15 +218,17 @@ SwissRoundPlan swiss_round_of(std::optional<size_t> bye, std::span<const DutchPa
 // and the pairing of least cost.
 class DutchRoundSystem final : public SwissRoundSystem {
  public:
+  // With `proposed`, that round is the one the strict rule chooses.
   DutchRoundSystem(const DutchRoundInput& input, const DutchRoundRules& rules, DutchSearch& search,
-                   const std::vector<size_t>& ranked)
-      : input_(input), rules_(rules), search_(search), ranked_(ranked) {}
+                   const std::vector<size_t>& ranked, const SwissRoundPlan* proposed)
+      : input_(input), rules_(rules), search_(search), ranked_(ranked), proposed_(proposed) {}
 
   std::optional<SwissField> field(SwissByeRule rule) const override {
     return dutch_field(input_, rule);
   }
 
   Result<SwissRoundPlan> own_round(SwissByeRule rule) override {
+    if (proposed_ && rule == SwissByeRule::Strict) return *proposed_;
     std::vector<size_t> paired = ranked_;
     std::optional<size_t> bye;
     if (ranked_.size() % 2 == 1) {
@@ -286,6 +288,7 @@ class DutchRoundSystem final : public SwissRoundSystem {
   const DutchRoundRules& rules_;
   DutchSearch& search_;
   const std::vector<size_t>& ranked_;
+  const SwissRoundPlan* proposed_;
 };
 
 // A planned round's pairs, each led by its higher-ranked player.
@@ -316,7 +319,62 @@ void order_boards(const DutchRoundRules& rules, std::vector<DutchPairChoice>& pa
 
 }  // namespace
 
-Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input) {
+namespace {
+
+// A proposed round as indexes into the input's players, every available player seated once.
+Result<SwissRoundPlan> proposed_round(const DutchRoundInput& input,
+                                      const DutchRoundOutput& proposed) {
+  auto round = seat_dutch_output(input.players, proposed);
+  if (!round) return round;
+  std::vector<bool> seated(input.players.size(), false);
+  if (round->bye) seated[*round->bye] = true;
+  for (const SwissPlannedPair& pair : round->pairs) seated[pair.first] = seated[pair.second] = true;
+  for (size_t i = 0; i < input.players.size(); ++i) {
+    if (!seated[i] && !input.players[i].unavailable) {
+      return std::unexpected(CoreError::config(
+          fmt::format("FIDE Dutch pairing left participant '{}' out of round {}",
+                      input.players[i].id, input.round)));
+    }
+  }
+  return round;
+}
+
+// The round planned, as the built-in pairer hands it out: boards in its order, and the rules it
+// bends said.
+DutchRoundOutput built_in_output(const DutchRoundInput& input, const DutchRoundRules& rules,
+                                 SwissRoundChoice& planned) {
+  DutchRoundOutput output{.rules = "FIDE Dutch 2026-02"};
+  if (planned.round.bye) output.bye = input.players[*planned.round.bye].id;
+  output.later_rounds = std::move(planned.later);
+  std::vector<DutchPairChoice> pairs = ranked_choices(rules, planned.round);
+  order_boards(rules, pairs);
+  for (const DutchPairChoice& pair : pairs) {
+    bool first_white = pair.first_colour == Color::White;
+    const DutchPlayer& first = input.players[pair.first];
+    const DutchPlayer& opponent = input.players[pair.opponent];
+    output.boards.push_back({.white = first_white ? first.id : opponent.id,
+                             .black = first_white ? opponent.id : first.id,
+                             .board = static_cast<uint32_t>(output.boards.size() + 1)});
+  }
+  if (planned.forfeit_winner_bye) {
+    const DutchPlayer& bye = input.players[*planned.round.bye];
+    output.warnings.push_back(fmt::format(
+        "FIDE Dutch round {} gives the pairing-allocated bye to {}, who won a game by forfeit: "
+        "nobody else can take it and let the tournament finish",
+        input.round, bye.name.empty() ? bye.id : bye.name));
+  }
+  if (planned.colour_limits_broken) {
+    output.warnings.push_back(fmt::format(
+        "FIDE Dutch round {} gives colours beyond their limits (a difference above 2 or a third "
+        "in a row): no pairing within them lets the tournament finish without a repeat or a "
+        "second bye",
+        input.round));
+  }
+  return output;
+}
+
+Result<DutchRoundOutput> pair_checked_round(const DutchRoundInput& input,
+                                            const DutchProposal* proposal) {
   if (auto checked = check_input(input); !checked) return std::unexpected(checked.error());
   DutchRoundRules rules(input);
   std::vector<size_t> ranked;
@@ -328,24 +386,44 @@ Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input) {
     return std::unexpected(CoreError::config(
         fmt::format("FIDE Dutch round {} has no available players", input.round)));
   }
+  std::optional<SwissRoundPlan> proposed;
+  if (proposal && proposal->round) {
+    auto round = proposed_round(input, *proposal->round);
+    if (!round) return std::unexpected(std::move(round).error());
+    proposed = std::move(*round);
+  }
   DutchSearch search(rules);
-  DutchRoundSystem system(input, rules, search, ranked);
+  DutchRoundSystem system(input, rules, search, ranked, proposed ? &*proposed : nullptr);
   auto planned = plan_swiss_round(system, input.round, input.total_rounds, input.later_rounds);
   if (!planned) return std::unexpected(std::move(planned).error());
-  DutchRoundOutput output{.rules = "FIDE Dutch 2026-02"};
-  if (planned->round.bye) output.bye = input.players[*planned->round.bye].id;
-  output.later_rounds = std::move(planned->later);
-  std::vector<DutchPairChoice> pairs = ranked_choices(rules, planned->round);
-  order_boards(rules, pairs);
-  for (const DutchPairChoice& pair : pairs) {
-    bool first_white = pair.first_colour == Color::White;
-    const DutchPlayer& first = input.players[pair.first];
-    const DutchPlayer& opponent = input.players[pair.opponent];
-    output.boards.push_back({.white = first_white ? first.id : opponent.id,
-                             .black = first_white ? opponent.id : first.id,
-                             .board = static_cast<uint32_t>(output.boards.size() + 1)});
+  if (proposed && planned->own) {
+    DutchRoundOutput output = *proposal->round;
+    output.later_rounds = std::move(planned->later);
+    return output;
+  }
+  DutchRoundOutput output = built_in_output(input, rules, *planned);
+  if (proposal) {
+    const std::string why =
+        proposed ? fmt::format("{}' pairing of round {} would leave a later round without a legal "
+                               "pairing",
+                               proposal->backend, input.round)
+                 : proposal->refusal;
+    output.warnings.insert(
+        output.warnings.begin(),
+        fmt::format("{}; the built-in FIDE Dutch pairer pairs round {} instead", why, input.round));
   }
   return output;
+}
+
+}  // namespace
+
+Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input) {
+  return pair_checked_round(input, nullptr);
+}
+
+Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input,
+                                          const DutchProposal& proposal) {
+  return pair_checked_round(input, &proposal);
 }
 
 }  // namespace vantorelle

@@ -6,7 +6,9 @@
 // scheduler/swiss_lookahead.hpp finds, or where there is none: then the system's best round among
 // those that leave one; else a round the lookahead plans; else the next of the rounds an earlier
 // round was found to leave (a round robin's from the first round on). A forfeit winner sits out
-// only where nobody else can and the tournament still finish.
+// only where nobody else can and the tournament still finish. Where even that leaves no round,
+// the colour limits give way: in the later rounds first, this round keeping them where it can,
+// then in this round too. A repeat pairing or a second bye never does.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +57,11 @@ struct SwissRoundChoice {
   std::optional<SwissCompletionPlan> later{};
   // The system's own round under the strict rule.
   bool own = false;
+  // A participant who won a game by forfeit sits out.
+  bool forfeit_winner_bye = false;
+  // Some pair takes colours beyond the limits the field tracks, where the system's rules would not
+  // give them.
+  bool colour_limits_broken = false;
 };
 
 // The round `round` of `rounds`, given the rounds found to follow the round before, as the
