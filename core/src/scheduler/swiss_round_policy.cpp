@@ -140,6 +140,19 @@ void mark_what_gave_way(const SwissRoundSystem& system, const std::optional<Swis
   }
 }
 
+// The rounds found to follow the round before, as they hold from `relaxed`, and whether they hold
+// with its colours. Rounds that hold but for colours a forfeit left out still show that the
+// tournament can be finished: a round that the lookahead does not prove to keep that so is not
+// taken.
+std::pair<std::optional<SwissCompletionPlan>, bool> carried_rounds(
+    const std::optional<SwissField>& relaxed, const std::optional<SwissCompletionPlan>& carried_in,
+    std::uint32_t rounds_left) {
+  if (!relaxed) return {std::nullopt, false};
+  if (auto carried = carried_completion(*relaxed, carried_in, rounds_left)) return {carried, true};
+  if (!relaxed->tracks_colours()) return {std::nullopt, false};
+  return {carried_completion(relaxed->without_colours(), carried_in, rounds_left), false};
+}
+
 // Once a round was found to leave the later rounds a pairing, a later round needs the same proof
 // that it leaves one: failing it, it is the next round of the rounds found before. Where the bounds
 // alone show that a forfeit winner must sit out, the strict rule is not searched.
@@ -149,17 +162,9 @@ Result<SwissRoundChoice> plan_within_rules(SwissRoundSystem& system, std::uint32
                                            const std::optional<SwissField>& relaxed,
                                            const std::optional<SwissCompletionPlan>& carried_in) {
   const std::uint32_t later_rounds = rounds - round;
-  // Rounds carried that hold but for colours a forfeit left out still show that the tournament
-  // can be finished: a round that the lookahead does not prove to keep that so is not taken.
-  std::optional<SwissCompletionPlan> carried;
-  bool carried_colours_hold = false;
-  if (relaxed) {
-    carried = carried_completion(*relaxed, carried_in, later_rounds + 1);
-    carried_colours_hold = carried.has_value();
-    if (!carried && relaxed->tracks_colours()) {
-      carried = carried_completion(relaxed->without_colours(), carried_in, later_rounds + 1);
-    }
-  }
+  const auto found_before = carried_rounds(relaxed, carried_in, later_rounds + 1);
+  const std::optional<SwissCompletionPlan>& carried = found_before.first;
+  const bool carried_colours_hold = found_before.second;
   const bool forfeit_winners = system.bye_order(SwissByeRule::Strict).size() !=
                                system.bye_order(SwissByeRule::Relaxed).size();
   std::optional<SwissRoundPlan> unproved;
