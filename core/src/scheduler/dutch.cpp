@@ -262,7 +262,8 @@ class DutchRoundSystem final : public SwissRoundSystem {
       return std::nullopt;
     }
     for (size_t candidate : search_.bye_candidates(ranked_, rule)) {
-      if (auto best = search_.best_pairing(without(ranked_, candidate, candidate), filter(candidate))) {
+      if (auto best =
+              search_.best_pairing(without(ranked_, candidate, candidate), filter(candidate))) {
         return swiss_round_of(candidate, best->pairs);
       }
     }
@@ -331,9 +332,9 @@ Result<SwissRoundPlan> proposed_round(const DutchRoundInput& input,
   for (const SwissPlannedPair& pair : round->pairs) seated[pair.first] = seated[pair.second] = true;
   for (size_t i = 0; i < input.players.size(); ++i) {
     if (!seated[i] && !input.players[i].unavailable) {
-      return std::unexpected(CoreError::config(
-          fmt::format("FIDE Dutch pairing left participant '{}' out of round {}",
-                      input.players[i].id, input.round)));
+      return std::unexpected(
+          CoreError::config(fmt::format("FIDE Dutch pairing left participant '{}' out of round {}",
+                                        input.players[i].id, input.round)));
     }
   }
   return round;
@@ -404,9 +405,10 @@ Result<DutchRoundOutput> pair_checked_round(const DutchRoundInput& input,
   DutchRoundOutput output = built_in_output(input, rules, *planned);
   if (proposal) {
     const std::string why =
-        proposed ? fmt::format("{}' pairing of round {} would leave a later round without a legal "
-                               "pairing",
-                               proposal->backend, input.round)
+        proposed ? fmt::format(
+                       "{}' pairing of round {} would leave a later round without a legal "
+                       "pairing",
+                       proposal->backend, input.round)
                  : proposal->refusal;
     output.warnings.insert(
         output.warnings.begin(),

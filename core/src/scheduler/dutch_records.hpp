@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "color.hpp"
-#include "error.hpp"
 #include "config/enums.hpp"
+#include "error.hpp"
 #include "scheduler/swiss_round_plan.hpp"
 
 namespace vantorelle {

@@ -109,7 +109,8 @@ Result<DutchSwissSchedule::Seating> DutchSwissSchedule::seat_round(
   auto round = seat_dutch_output(players_, output);
   if (!round) return std::unexpected(std::move(round).error());
   Seating seating{.bye = round->bye};
-  for (const SwissPlannedPair& pair : round->pairs) seating.boards.emplace_back(pair.first, pair.second);
+  for (const SwissPlannedPair& pair : round->pairs)
+    seating.boards.emplace_back(pair.first, pair.second);
   return seating;
 }
 

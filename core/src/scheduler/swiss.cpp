@@ -106,7 +106,9 @@ std::optional<SwissRoundPlan> LegacyRoundSystem::seat_legacy_round(
     };
     PairingFilter accept_pairs;
     if (accept) {
-      accept_pairs = [&](std::span<const ParticipantPair> pairs) { return accept(round_of(pairs)); };
+      accept_pairs = [&](std::span<const ParticipantPair> pairs) {
+        return accept(round_of(pairs));
+      };
     }
     std::uint32_t budget = kRepeatFreeSearchBudget;
     auto pairs = find_repeat_free_pairing(rest, played_pairs_, budget, accept_pairs);

@@ -126,8 +126,8 @@ std::optional<SwissRoundChoice> plan_beyond_colour_limits(
 void mark_what_gave_way(const SwissRoundSystem& system, const std::optional<SwissField>& strict,
                         const std::optional<SwissField>& tracked, SwissRoundChoice& choice) {
   const std::optional<std::size_t> bye = choice.round.bye;
-  choice.forfeit_winner_bye = bye && strict && !strict->may_sit_out(*bye) &&
-                              tracked && tracked->may_sit_out(*bye);
+  choice.forfeit_winner_bye =
+      bye && strict && !strict->may_sit_out(*bye) && tracked && tracked->may_sit_out(*bye);
   if (!tracked || !tracked->tracks_colours()) return;
   const SwissPairColour rules = system.rule_colours();
   for (const SwissPlannedPair& pair : choice.round.pairs) {
@@ -202,7 +202,8 @@ Result<SwissRoundChoice> plan_within_rules(SwissRoundSystem& system, std::uint32
       return check.taken;
     };
     if (own && leaves_a_completion(*own)) {
-      return SwissRoundChoice{.round = std::move(*own), .later = std::move(proof), .own = strict_rule};
+      return SwissRoundChoice{
+          .round = std::move(*own), .later = std::move(proof), .own = strict_rule};
     }
     // With its budget spent, the lookahead proves no other round.
     if (own && !(carried && lookahead.spent())) {
@@ -210,8 +211,8 @@ Result<SwissRoundChoice> plan_within_rules(SwissRoundSystem& system, std::uint32
         return SwissRoundChoice{.round = std::move(*found), .later = std::move(proof)};
       }
     }
-    if (auto planned = plan_by_lookahead(*before, system.bye_order(rule),
-                                         colourings_within(system), later_rounds + 1, carried)) {
+    if (auto planned = plan_by_lookahead(*before, system.bye_order(rule), colourings_within(system),
+                                         later_rounds + 1, carried)) {
       return std::move(*planned);
     }
     if (!unproved) unproved = std::move(own);

@@ -239,7 +239,9 @@ TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
         const std::uint64_t seeds = n == 5 && rounds >= 4 ? 20 * system.seeds : system.seeds;
         for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
           std::vector<Batch> batches;
-          EXPECT_EQ(play_out(system.config(rounds), n, seed, batches, {.forfeit_odds = system.forfeit_odds}), "")
+          EXPECT_EQ(play_out(system.config(rounds), n, seed, batches,
+                             {.forfeit_odds = system.forfeit_odds}),
+                    "")
               << system.system << ": " << n << " participants, " << rounds << " rounds, seed "
               << seed;
         }
@@ -293,8 +295,10 @@ void expect_large_fields_finish(std::span<const LargeField> fields) {
           "{}, {} participants, seed {}, forfeits 1 in {}",
           config.pairing_system == SwissPairingSystem::FideDutch2026 ? "FIDE Dutch" : "legacy",
           field.n, seed, field.forfeit_odds);
-      ASSERT_EQ(play_out(config, field.n, seed, played, {.forfeit_odds = field.forfeit_odds}), "") << label;
-      ASSERT_EQ(play_out(config, field.n, seed, replayed, {.forfeit_odds = field.forfeit_odds}), "") << label;
+      ASSERT_EQ(play_out(config, field.n, seed, played, {.forfeit_odds = field.forfeit_odds}), "")
+          << label;
+      ASSERT_EQ(play_out(config, field.n, seed, replayed, {.forfeit_odds = field.forfeit_odds}), "")
+          << label;
       EXPECT_EQ(played, replayed) << label;
     }
   }
@@ -320,4 +324,3 @@ TEST(SlowSwissCompletion, RoundRobinLengthFieldsFinishOverManySeeds) {
 
 }  // namespace
 }  // namespace vantorelle
-

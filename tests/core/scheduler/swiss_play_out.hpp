@@ -54,9 +54,9 @@ struct Mishaps {
 // last round (where topscorers may pass them) and in a round a warning names. The rounds played,
 // and the first error; the batches handed out go to `batches`, the warnings to `warnings`.
 inline std::string play_out(const TournamentConfig& config, std::uint32_t n, std::uint64_t seed,
-                     std::vector<Batch>& batches, const Mishaps& mishaps = {},
-                     std::vector<std::string>* warnings = nullptr,
-                     SchedulerServices services = {.openings = list_suite_services()}) {
+                            std::vector<Batch>& batches, const Mishaps& mishaps = {},
+                            std::vector<std::string>* warnings = nullptr,
+                            SchedulerServices services = {.openings = list_suite_services()}) {
   Scheduler scheduler = make_scheduler(config, n, std::move(services));
   Rng results(seed);
   const bool dutch = config.pairing_system == SwissPairingSystem::FideDutch2026;
@@ -98,8 +98,8 @@ inline std::string play_out(const TournamentConfig& config, std::uint32_t n, std
       const bool forfeit = withdrawn(job.white) || withdrawn(job.black) ||
                            (mishaps.forfeit_odds != 0 && results.below(mishaps.forfeit_odds) == 0);
       if (forfeit) {
-        const bool white_wins = withdrawn(job.black) ||
-                                (!withdrawn(job.white) && results.below(2) == 0);
+        const bool white_wins =
+            withdrawn(job.black) || (!withdrawn(job.white) && results.below(2) == 0);
         result.forfeit_winner = white_wins ? job.white : job.black;
         result.white_score = white_wins ? 1.0 : 0.0;
       }

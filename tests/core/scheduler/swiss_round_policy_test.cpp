@@ -64,7 +64,8 @@ TournamentConfig bbp_swiss(std::uint32_t rounds) {
 }
 
 SchedulerServices bbp_services() {
-  return {.openings = testing::list_suite_services(), .pair_dutch_round = configured_dutch_pairer()};
+  return {.openings = testing::list_suite_services(),
+          .pair_dutch_round = configured_dutch_pairer()};
 }
 
 std::size_t count_containing(const std::vector<std::string>& lines, const std::string& text) {
@@ -120,10 +121,10 @@ TEST(SwissRoundPolicy, ARoundOfBbpPairingsThatWouldStrandALaterOneIsPairedBuiltI
 // A proposal is checked before a participant is made to play twice in a round, against someone
 // unknown, or not at all.
 TEST(SwissRoundPolicy, AMalformedProposalFails) {
-  DutchRoundInput input{.players = {testing::player(1), testing::player(2), testing::player(3),
-                                    testing::player(4)},
-                        .round = 1,
-                        .total_rounds = 3};
+  DutchRoundInput input{
+      .players = {testing::player(1), testing::player(2), testing::player(3), testing::player(4)},
+      .round = 1,
+      .total_rounds = 3};
   auto proposal = [&](std::vector<DutchBoard> boards) {
     return DutchProposal{.backend = "bbpPairings", .round = DutchRoundOutput{.boards = boards}};
   };
@@ -136,7 +137,8 @@ TEST(SwissRoundPolicy, AMalformedProposalFails) {
     std::string error;
   } cases[] = {
       {{{a, b, 1}, {c, "nobody", 2}}, "FIDE Dutch pairing returned unknown participant 'nobody'"},
-      {{{a, b, 1}, {c, a, 2}}, fmt::format("FIDE Dutch pairing returned participant '{}' twice", a)},
+      {{{a, b, 1}, {c, a, 2}},
+       fmt::format("FIDE Dutch pairing returned participant '{}' twice", a)},
       {{{a, b, 1}}, fmt::format("FIDE Dutch pairing left participant '{}' out of round 1", c)},
   };
   for (const auto& bad : cases) {
@@ -158,7 +160,8 @@ TEST(SwissRoundPolicy, WithdrawalsAtRoundRobinLengthFinish) {
   for (std::uint64_t seed = 1; seed <= 2; ++seed) {
     std::vector<Batch> played;
     std::vector<Batch> replayed;
-    const Mishaps withdrawal{.withdrawn = 1, .withdrawal_round = static_cast<std::uint32_t>(2 + seed)};
+    const Mishaps withdrawal{.withdrawn = 1,
+                             .withdrawal_round = static_cast<std::uint32_t>(2 + seed)};
     EXPECT_EQ(play_out(dutch_swiss(15), 16, seed, played, withdrawal), "") << "seed " << seed;
     EXPECT_EQ(play_out(dutch_swiss(15), 16, seed, replayed, withdrawal), "") << "seed " << seed;
     EXPECT_EQ(played, replayed) << "seed " << seed;
