@@ -406,8 +406,8 @@ Result<DutchRoundOutput> pair_checked_round(const DutchRoundInput& input,
   if (proposal) {
     const std::string why =
         proposed ? fmt::format(
-                       "{}' pairing of round {} would leave a later round without a legal "
-                       "pairing",
+                       "{}' pairing of round {} may leave a later round without a legal "
+                       "pairing (the look ahead finds none, or cannot show one)",
                        proposal->backend, input.round)
                  : proposal->refusal;
     output.warnings.insert(

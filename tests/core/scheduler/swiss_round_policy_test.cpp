@@ -112,7 +112,7 @@ TEST(SwissRoundPolicy, ARoundOfBbpPairingsThatWouldStrandALaterOneIsPairedBuiltI
           << rounds << " rounds, seed " << seed;
       EXPECT_EQ(play_out(bbp_swiss(rounds), 5, seed, replayed, {}, nullptr, bbp_services()), "");
       EXPECT_EQ(played, replayed) << rounds << " rounds, seed " << seed;
-      stranding += count_containing(warnings, "would leave a later round without a legal pairing");
+      stranding += count_containing(warnings, "may leave a later round without a legal pairing");
     }
   }
   EXPECT_GT(stranding, 0u);
