@@ -1,5 +1,6 @@
 // The run subcommand of the built program: a whole match into an output directory, the refusal of
 // an unfinished log, and the preflight gate.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -113,7 +114,8 @@ TEST_F(RunCommandTest, PreflightWarningsComeBeforeTheGamesAndTheEndSaysWhereTheF
       "warning: [engine.st_without_timemargin] engine[0].timemargin: engine 'Mover': `st` gives "
       "1000 ms a move and no `timemargin`: engines usually answer 1 to 5 ms after their move time, "
       "and each such move loses on time\n"
-      "  fix: Set `timemargin` to the milliseconds of overrun to allow, such as `timemargin = 50`.\n";
+      "  fix: Set `timemargin` to the milliseconds of overrun to allow, such as `timemargin = "
+      "50`.\n";
   Outcome first = run({"spec.toml"});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(occurrences(first.err, warning), 1u) << first.err;
@@ -721,6 +723,77 @@ TEST_F(RunCommandTest, EnginesWithNamesAlikeWriteTranscriptsOfTheirOwn) {
   EXPECT_EQ(first.find("id name second"), std::string::npos) << first;
   EXPECT_NE(second.find("id name second"), std::string::npos) << second;
   EXPECT_EQ(second.find("id name first"), std::string::npos) << second;
+}
+
+// The lines of a log that name a game's end, "game number: white-black" in log order.
+std::vector<std::string> game_pairings(const std::string& log) {
+  const std::regex ended(
+      R"re("type":"game_ended".*"game":([0-9]+).*"white":"([^"]*)","black":"([^"]*)")re");
+  std::vector<std::string> pairings;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, ended)) {
+      pairings.push_back(m[1].str() + ": " + m[2].str() + "-" + m[3].str());
+    }
+  }
+  std::ranges::sort(pairings);
+  return pairings;
+}
+
+// A FIDE Dutch Swiss whose pairing program finds no pairing for any round: the built-in pairer
+// pairs each, and each warning is printed and logged once. A resumed run of a log cut after its
+// third game pairs the same rounds and warns only of the rounds the log holds no game of.
+TEST_F(RunCommandTest, DutchRoundsBbpPairingsRefusesArePairedBuiltInAndWarnedOnce) {
+  std::ofstream(dir_ / "refuse") << "err No valid pairing exists\\n\nexit 1\n";
+  std::string spec =
+      "format = \"swiss\"\npairing-system = \"fide-dutch-2026\"\n"
+      "pairing-engine = \"" VANTORELLE_TOOL_FAKE_BBP
+      "\"\n"
+      "rounds = 3\ngames = 1\nrepeat = false\nmaxmoves = 3\n";
+  for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) {
+    spec += engine_toml(name, kFakeEngine, "");
+  }
+  write_spec(spec);
+  const std::string setup =
+      "export VANTORELLE_FAKE_BBP_SCRIPT=\"" + (dir_ / "refuse").string() + "\"";
+  Outcome done = vantorelle::e2e::run_program({"run", "spec.toml"}, dir_, 120s, setup);
+  ASSERT_EQ(done.status, 0) << done.err;
+  auto warning = [](int round) {
+    return fmt::format(
+        "bbpPairings rejected round {0} (exit 1): No valid pairing exists; the "
+        "built-in FIDE Dutch pairer pairs round {0} instead",
+        round);
+  };
+  const fs::path log_path = dir_ / "vantorelle-out" / "events.jsonl";
+  const std::string log = slurp(log_path);
+  for (int round = 1; round <= 3; ++round) {
+    EXPECT_EQ(vantorelle::e2e::count_of(done.err, "warning: " + warning(round) + "\n"), 1u)
+        << done.err;
+    EXPECT_EQ(vantorelle::e2e::count_of(
+                  log, "\"action\":\"pairing-warning\",\"reason\":\"" + warning(round) + "\""),
+              1u);
+  }
+  const std::vector<std::string> undisturbed = game_pairings(log);
+  ASSERT_EQ(undisturbed.size(), 6u) << log;
+
+  // The log cut after its third game: round 2 holds one.
+  std::string cut;
+  std::istringstream lines(log);
+  int ended = 0;
+  for (std::string line; ended < 3 && std::getline(lines, line);) {
+    cut += line + "\n";
+    if (line.find("\"type\":\"game_ended\"") != std::string::npos) ++ended;
+  }
+  std::ofstream(log_path, std::ios::trunc) << cut;
+  Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s, setup);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.err, "warning: " + warning(3) + "\n");
+  const std::string after = slurp(log_path);
+  EXPECT_EQ(game_pairings(after), undisturbed);
+  for (int round = 1; round <= 3; ++round) {
+    EXPECT_EQ(vantorelle::e2e::count_of(after, warning(round)), 1u) << round;
+  }
 }
 
 }  // namespace

@@ -10,10 +10,16 @@
 //   args          exit 2 unless the arguments are "--dutch", an existing file and "-p"
 //   copy DIR      copy the TRF file into DIR under its own name
 //   pair          print the built-in pairing as above
+//   greedy        print a pairing found as bbpPairings finds one, without looking past the
+//                 round: the bye to the lowest-ranked player who may have it and leaves the rest
+//                 a pairing, the others paired down the ranking by the built-in pairer's rules
+//                 (no repeat, colours within the limits); none: "No valid pairing exists" on
+//                 standard error and exit 1, as bbpPairings answers then
 //   out TEXT      TEXT on standard output      err TEXT   TEXT on standard error
 //                 (\n, \r and \\ in TEXT stand for LF, CR and a backslash; no line end added)
 //   sleep MS      pause                        exit CODE  end with CODE
 //   signal N      end by signal N
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,12 +27,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "scheduler/dutch.hpp"
+#include "scheduler/dutch_rules.hpp"
 
 namespace {
 
@@ -172,6 +180,61 @@ int pair(const std::string& trf_path) {
   return 0;
 }
 
+// Pairs `ranked` down the ranking: its first player with the first other it may meet.
+bool pair_down(const DutchRoundRules& rules, std::vector<size_t> ranked,
+               std::vector<std::pair<size_t, Color>>& pairs, std::vector<size_t>& opponents) {
+  if (ranked.empty()) return true;
+  const size_t first = ranked.front();
+  for (size_t k = 1; k < ranked.size(); ++k) {
+    const size_t other = ranked[k];
+    if (!rules.dutch_pair_allowed(first, other)) continue;
+    auto colours = rules.choose_pair_colours(first, other);
+    if (!colours) continue;
+    std::vector<size_t> rest = ranked;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+    rest.erase(rest.begin());
+    pairs.emplace_back(first, colours->first_colour);
+    opponents.push_back(other);
+    if (pair_down(rules, std::move(rest), pairs, opponents)) return true;
+    pairs.pop_back();
+    opponents.pop_back();
+  }
+  return false;
+}
+
+int greedy(const std::string& trf_path) {
+  const DutchRoundInput input = read_trf(read_text(trf_path));
+  const DutchRoundRules rules(input);
+  std::vector<size_t> ranked;
+  for (size_t i = 0; i < input.players.size(); ++i) ranked.push_back(i);
+  std::ranges::sort(ranked, [&](size_t a, size_t b) { return rules.higher_ranked(a, b); });
+  std::vector<std::optional<size_t>> byes;
+  if (ranked.size() % 2 == 0) byes.emplace_back();
+  for (auto it = ranked.rbegin(); it != ranked.rend() && ranked.size() % 2 == 1; ++it) {
+    if (!input.players[*it].bye_ineligible) byes.emplace_back(*it);
+  }
+  for (const std::optional<size_t>& bye : byes) {
+    std::vector<size_t> rest = ranked;
+    if (bye) std::erase(rest, *bye);
+    std::vector<std::pair<size_t, Color>> pairs;
+    std::vector<size_t> opponents;
+    if (!pair_down(rules, rest, pairs, opponents)) continue;
+    std::cout << pairs.size() + (bye ? 1 : 0) << "\n";
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      const bool first_white = pairs[k].second == Color::White;
+      const DutchPlayer& first = input.players[pairs[k].first];
+      const DutchPlayer& other = input.players[opponents[k]];
+      std::cout << (first_white ? first.id : other.id) << " " << (first_white ? other.id : first.id)
+                << "\n";
+    }
+    if (bye) std::cout << input.players[*bye].id << " 0\n";
+    std::cout.flush();
+    return 0;
+  }
+  std::cerr << "No valid pairing exists\n";
+  return 1;
+}
+
 // The exit code when the script ends the program, or -1 to go on.
 int run(const std::string& line, const std::vector<std::string>& args) {
   auto space = line.find(' ');
@@ -189,6 +252,8 @@ int run(const std::string& line, const std::vector<std::string>& args) {
     std::filesystem::copy_file(from, std::filesystem::path(arg) / from.filename());
   } else if (cmd == "pair") {
     if (int code = pair(trf); code != 0) return code;
+  } else if (cmd == "greedy") {
+    if (int code = greedy(trf); code != 0) return code;
   } else if (cmd == "out") {
     std::cout << unescape(arg) << std::flush;
   } else if (cmd == "err") {

@@ -53,7 +53,9 @@ struct ByeAwarded {
 };
 
 struct OperatorAction {
-  std::string action{};  // "void-replay", "disqualify", "stop", "automatic-restart"
+  // "void-replay", "disqualify", "stop", "automatic-restart", "pairing-warning" (a rule a round's
+  // pairing bends, or a pairing backend whose round was not taken, said in `reason`)
+  std::string action{};
   std::optional<uint64_t> game{};
   std::optional<std::string> engine{};
   std::string reason{};

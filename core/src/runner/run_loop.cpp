@@ -1,7 +1,10 @@
 #include "runner/run_loop.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -72,6 +75,7 @@ class RunLoop {
   bool halted();
   void complete_if_nothing_left();
   void award_byes();
+  void warn_of_pairing(const Batch& batch);
   void stop_from_control();
   Result<void> absorb_logged(Batch& batch);
   Result<BatchEnd> dispatch(std::vector<GameJob> jobs);
@@ -154,6 +158,7 @@ Result<void> RunLoop::batch_loop() {
     }
     results_.clear();
     award_byes();
+    warn_of_pairing(**batch);
     auto absorbed = absorb_logged(**batch);
     if (!absorbed) return std::unexpected(std::move(absorbed.error()));
     if (t_.control.halted()) return {};
@@ -191,6 +196,21 @@ void RunLoop::award_byes() {
       event = ByeEvent::AlreadyLogged;
     }
     award_bye(*state_, bye, event);
+  }
+}
+
+// What gave way in pairing the round the batch begins goes to standard error and into the log,
+// once: a resumed run pairs the rounds of its log again, and a round with a game in the log was
+// warned of when it was first paired.
+void RunLoop::warn_of_pairing(const Batch& batch) {
+  std::vector<std::string> warnings = scheduler_.take_pairing_warnings();
+  if (warnings.empty()) return;
+  const bool logged = std::ranges::any_of(
+      batch, [&](const GameJob& job) { return t_.finished_games.contains(job.game); });
+  if (logged) return;
+  for (std::string& warning : warnings) {
+    fmt::print(stderr, "warning: {}\n", warning);
+    t_.bus->emit_event(OperatorAction{.action = "pairing-warning", .reason = std::move(warning)});
   }
 }
 

@@ -91,9 +91,9 @@ int exit_code_of(const platform::ExitStatus& status) {
   return status.code() ? *status.code() : 128 + status.signal().value_or(0);
 }
 
-Result<DutchRoundOutput> run_bbp(const std::string& executable, const std::filesystem::path& trf,
-                                 uint32_t round, std::span<const DutchPlayer> players,
-                                 std::chrono::milliseconds time_limit) {
+Result<BbpAnswer> run_bbp(const std::string& executable, const std::filesystem::path& trf,
+                          uint32_t round, std::span<const DutchPlayer> players,
+                          std::chrono::milliseconds time_limit) {
   platform::SpawnOptions options;
   options.program = executable;
   options.args = {"--dutch", trf.string(), "-p"};
@@ -111,11 +111,15 @@ Result<DutchRoundOutput> run_bbp(const std::string& executable, const std::files
                     executable, round, static_cast<double>(time_limit.count()) / 1000)));
   }
   if (!run->status->success()) {
-    return std::unexpected(CoreError::config(
-        fmt::format("bbpPairings rejected round {} (exit {}): {}", round,
-                    exit_code_of(*run->status), trim_white_space(utf8_lossy(run->err)))));
+    const int code = exit_code_of(*run->status);
+    std::string refusal = fmt::format("bbpPairings rejected round {} (exit {}): {}", round, code,
+                                      trim_white_space(utf8_lossy(run->err)));
+    if (code == kBbpNoValidPairingExit) return BbpAnswer{.refusal = std::move(refusal)};
+    return std::unexpected(CoreError::config(std::move(refusal)));
   }
-  return read_bbp_pairing(run->out, players);
+  auto pairing = read_bbp_pairing(run->out, players);
+  if (!pairing) return std::unexpected(std::move(pairing).error());
+  return BbpAnswer{.pairing = std::move(*pairing)};
 }
 
 }  // namespace
@@ -152,6 +156,15 @@ std::string default_bbp_executable() {
 Result<DutchRoundOutput> pair_round_with_bbp(const TournamentConfig& config, uint32_t round,
                                              std::span<const DutchPlayer> players,
                                              std::chrono::milliseconds time_limit) {
+  auto answer = ask_bbp(config, round, players, time_limit);
+  if (!answer) return std::unexpected(std::move(answer).error());
+  if (!answer->pairing) return std::unexpected(CoreError::config(std::move(answer->refusal)));
+  return std::move(*answer->pairing);
+}
+
+Result<BbpAnswer> ask_bbp(const TournamentConfig& config, uint32_t round,
+                          std::span<const DutchPlayer> players,
+                          std::chrono::milliseconds time_limit) {
   std::string executable =
       config.pairing_engine ? config.pairing_engine->string() : default_bbp_executable();
   auto text = trf_text(config, players);

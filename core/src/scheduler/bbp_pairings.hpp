@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,21 @@ inline constexpr std::chrono::milliseconds kBbpTimeLimit = std::chrono::minutes(
 Result<DutchRoundOutput> pair_round_with_bbp(const TournamentConfig& config, uint32_t round,
                                              std::span<const DutchPlayer> players,
                                              std::chrono::milliseconds time_limit = kBbpTimeLimit);
+
+// The exit code with which bbpPairings says that the round has no valid pairing.
+inline constexpr int kBbpNoValidPairingExit = 1;
+
+// What one run of bbpPairings answered: its pairing, or nothing when it found none (exit
+// kBbpNoValidPairingExit), `refusal` then holding the error pair_round_with_bbp gives for it.
+struct BbpAnswer {
+  std::optional<DutchRoundOutput> pairing{};
+  std::string refusal{};
+};
+
+// As pair_round_with_bbp, but a round bbpPairings finds no valid pairing for is an answer.
+Result<BbpAnswer> ask_bbp(const TournamentConfig& config, uint32_t round,
+                          std::span<const DutchPlayer> players,
+                          std::chrono::milliseconds time_limit = kBbpTimeLimit);
 
 // bbpPairings' standard output read against the players it was given.
 Result<DutchRoundOutput> read_bbp_pairing(std::string_view output,

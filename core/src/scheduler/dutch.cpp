@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,7 +13,7 @@
 #include <vector>
 
 #include "scheduler/dutch_rules.hpp"
-#include "scheduler/swiss_lookahead.hpp"
+#include "scheduler/swiss_round_policy.hpp"
 
 namespace vantorelle {
 namespace {
@@ -35,20 +34,14 @@ struct DutchPairing {
 
 using DutchPairingFilter = std::function<bool(std::span<const DutchPairChoice>)>;
 
-// Who may have the pairing-allocated bye. Nobody has it twice; nobody marked ineligible (a
-// forfeit win) has it either, as long as the tournament can still be finished that way (strict).
-// When it cannot, a player marked ineligible without a bye may have it, after everyone else
-// (relaxed).
-enum class DutchByeRule { Strict, Relaxed };
-
 bool had_pairing_bye(const DutchPlayer& player) {
   return std::ranges::any_of(player.history, [](const DutchHistoryEntry& e) {
     return e.kind == DutchEntryKind::PairingAllocatedBye;
   });
 }
 
-bool may_have_bye(const DutchPlayer& player, DutchByeRule rule) {
-  return rule == DutchByeRule::Strict ? !player.bye_ineligible : !had_pairing_bye(player);
+bool may_have_bye(const DutchPlayer& player, SwissByeRule rule) {
+  return rule == SwissByeRule::Strict ? !player.bye_ineligible : !had_pairing_bye(player);
 }
 
 // `list` without the entries `a` and `b`, order kept.
@@ -82,7 +75,7 @@ class DutchSearch {
 
   // Lowest score first, then the player who played most games over the board, then the higher
   // pairing number; the first whose absence leaves a pairable field within its own budget.
-  std::optional<size_t> choose_dutch_bye(std::span<const size_t> ranked, DutchByeRule rule) const {
+  std::optional<size_t> choose_dutch_bye(std::span<const size_t> ranked, SwissByeRule rule) const {
     for (size_t candidate : bye_candidates(ranked, rule)) {
       uint32_t budget = kNodeBudget;
       if (can_complete_pairing(without(ranked, candidate, candidate), budget)) return candidate;
@@ -91,7 +84,7 @@ class DutchSearch {
   }
 
   // The players who may have the bye, in the order they are offered it.
-  std::vector<size_t> bye_candidates(std::span<const size_t> ranked, DutchByeRule rule) const {
+  std::vector<size_t> bye_candidates(std::span<const size_t> ranked, SwissByeRule rule) const {
     std::vector<size_t> candidates;
     for (size_t i : ranked) {
       if (may_have_bye(rules_.player(i), rule)) candidates.push_back(i);
@@ -184,18 +177,10 @@ Result<void> check_input(const DutchRoundInput& input) {
   return {};
 }
 
-// A round as planned: the bye, if any, the pairing of the others and, when found, the rounds
-// after it that finish the tournament.
-struct DutchRoundPlan {
-  std::optional<size_t> bye;
-  DutchPairing pairing;
-  std::optional<SwissCompletionPlan> later{};
-};
-
 // The field the records leave: the games played over the board, everyone's colours, and who may
 // still have the bye under `rule`; nothing when a player sits the round out, as then the later
 // fields are not known.
-std::optional<SwissField> dutch_field(const DutchRoundInput& input, DutchByeRule rule) {
+std::optional<SwissField> dutch_field(const DutchRoundInput& input, SwissByeRule rule) {
   std::unordered_map<std::string_view, size_t> index_of;
   SwissField field(input.players.size());
   std::vector<ColourRun> runs;
@@ -220,171 +205,105 @@ std::optional<SwissField> dutch_field(const DutchRoundInput& input, DutchByeRule
   return field;
 }
 
-// A round planned ahead as the rules see it: each pair led by its higher-ranked player.
-DutchRoundPlan ranked_dutch_round(const DutchRoundRules& rules, const SwissRoundPlan& planned,
-                                  std::optional<SwissCompletionPlan> later) {
-  DutchRoundPlan plan{.bye = planned.bye, .pairing = {}, .later = std::move(later)};
-  for (const SwissPlannedPair& pair : planned.pairs) {
-    const bool first_higher = rules.higher_ranked(pair.first, pair.second);
-    const DutchPairChoice choice{
-        .first = first_higher ? pair.first : pair.second,
-        .opponent = first_higher ? pair.second : pair.first,
-        .first_colour = first_higher ? pair.first_colour : opposite(pair.first_colour)};
-    auto quality = rules.evaluate_pair_colours(choice.first, choice.opponent, choice.first_colour);
-    if (quality) plan.pairing.quality += *quality;
-    plan.pairing.pairs.push_back(choice);
+SwissRoundPlan swiss_round_of(std::optional<size_t> bye, std::span<const DutchPairChoice> pairs) {
+  SwissRoundPlan round{.bye = bye};
+  for (const DutchPairChoice& pair : pairs) {
+    round.pairs.push_back(
+        {.first = pair.first, .second = pair.opponent, .first_colour = pair.first_colour});
   }
-  return plan;
+  return round;
 }
 
-// A round that leaves the later rounds a pairing, found by the lookahead rather than the search
-// of least cost (which runs out of budget first in a large field late in the tournament): the
-// first bye candidate, in the usual order, with such a round. Each pair takes the colours the
-// rules choose for it; when that leaves no such round, the colours the limits allow. Where a
-// proof of some earlier round is carried, only a round proved to leave a pairing counts.
-std::optional<DutchRoundPlan> plan_dutch_by_lookahead(
-    const DutchRoundInput& input, const DutchRoundRules& rules, const DutchSearch& search,
-    const std::vector<size_t>& ranked, const SwissField& before, DutchByeRule rule,
-    const std::optional<SwissCompletionPlan>& carried) {
-  std::vector<std::optional<size_t>> byes;
-  if (ranked.size() % 2 == 0) byes.emplace_back();
-  if (ranked.size() % 2 == 1) {
-    std::ranges::copy(search.bye_candidates(ranked, rule), std::back_inserter(byes));
-  }
-  const SwissPairColour chosen_colour = [&](size_t a, size_t b) -> std::optional<Color> {
-    if (!rules.dutch_pair_allowed(a, b)) return std::nullopt;
-    auto colours = rules.choose_pair_colours(a, b);
-    if (!colours) return std::nullopt;
-    return colours->first_colour;
-  };
-  SwissLookahead lookahead(carried ? kSwissFallbackBudget : kSwissLookaheadBudget);
-  if (carried) lookahead.prefer(*carried);
-  for (const SwissPairColour& colour_of : {chosen_colour, SwissPairColour{}}) {
-    for (const std::optional<size_t>& bye : byes) {
-      auto planned =
-          lookahead.plan_round(before, input.total_rounds - input.round + 1, bye, colour_of);
-      if (!planned || (carried && !lookahead.proof())) continue;
-      return ranked_dutch_round(rules, *planned, lookahead.proof());
-    }
-  }
-  return std::nullopt;
-}
+// The built-in pairer as the round-planning policy asks it: the bye as choose_dutch_bye finds it
+// and the pairing of least cost.
+class DutchRoundSystem final : public SwissRoundSystem {
+ public:
+  // With `proposed`, that round is the one the strict rule chooses.
+  DutchRoundSystem(const DutchRoundInput& input, const DutchRoundRules& rules, DutchSearch& search,
+                   const std::vector<size_t>& ranked, const SwissRoundPlan* proposed)
+      : input_(input), rules_(rules), search_(search), ranked_(ranked), proposed_(proposed) {}
 
-// The bye and the pairing of least cost, unless they leave the later rounds no pairing while
-// another bye or pairing leaves them one: then the first bye candidate, in the usual order, with
-// such a pairing, and its pairing of least cost among them; failing that, or when the search
-// finds no pairing at all, a round the lookahead plans. Players marked ineligible have no bye
-// while that leaves a pairing of the later rounds. Once a round was found to leave one, a later
-// round needs the same proof that it leaves one: failing it, it is the next round of the rounds
-// found before. The rounds of a round robin prove the first round.
-Result<DutchRoundPlan> plan_dutch_round(const DutchRoundInput& input, const DutchRoundRules& rules,
-                                        DutchSearch& search, const std::vector<size_t>& ranked) {
-  const bool odd = ranked.size() % 2 == 1;
-  const uint32_t later_rounds = input.total_rounds - input.round;
-  const std::optional<SwissField> relaxed = dutch_field(input, DutchByeRule::Relaxed);
-  std::optional<SwissCompletionPlan> carried;
-  if (relaxed) carried = carried_completion(*relaxed, input.later_rounds, later_rounds + 1);
-  const bool ineligible_without_bye = std::ranges::any_of(ranked, [&](size_t i) {
-    return may_have_bye(input.players[i], DutchByeRule::Relaxed) &&
-           !may_have_bye(input.players[i], DutchByeRule::Strict);
-  });
-  std::optional<DutchRoundPlan> unproved;
-  std::optional<CoreError> refusal;
-  for (const DutchByeRule rule : {DutchByeRule::Strict, DutchByeRule::Relaxed}) {
-    if (rule == DutchByeRule::Relaxed && !ineligible_without_bye) break;
-    std::optional<DutchRoundPlan> greedy;
-    std::vector<size_t> paired = ranked;
+  std::optional<SwissField> field(SwissByeRule rule) const override {
+    return dutch_field(input_, rule);
+  }
+
+  Result<SwissRoundPlan> own_round(SwissByeRule rule) override {
+    if (proposed_ && rule == SwissByeRule::Strict) return *proposed_;
+    std::vector<size_t> paired = ranked_;
     std::optional<size_t> bye;
-    std::optional<CoreError> failed;
-    if (odd) {
-      bye = search.choose_dutch_bye(ranked, rule);
+    if (ranked_.size() % 2 == 1) {
+      bye = search_.choose_dutch_bye(ranked_, rule);
       if (!bye) {
-        failed = CoreError::config(
-            fmt::format("FIDE Dutch round {} has no legal pairing-allocated bye", input.round));
-      } else {
-        paired = without(ranked, *bye, *bye);
+        return std::unexpected(CoreError::config(
+            fmt::format("FIDE Dutch round {} has no legal pairing-allocated bye", input_.round)));
       }
+      paired = without(ranked_, *bye, *bye);
     }
-    if (!failed) {
-      if (auto best = search.best_pairing(paired)) {
-        greedy = DutchRoundPlan{.bye = bye, .pairing = std::move(*best)};
-      } else {
-        failed = CoreError::config(
-            fmt::format("FIDE Dutch round {} has no legal complete pairing; the Chief Arbiter "
-                        "must decide how to proceed",
-                        input.round));
-      }
+    auto best = search_.best_pairing(paired);
+    if (!best) {
+      return std::unexpected(CoreError::config(
+          fmt::format("FIDE Dutch round {} has no legal complete pairing; the Chief Arbiter must "
+                      "decide how to proceed",
+                      input_.round)));
     }
-    if (!refusal) refusal = failed;
-    const std::optional<SwissField> before =
-        rule == DutchByeRule::Relaxed ? relaxed : dutch_field(input, rule);
-    if (!before) {
-      if (greedy) return std::move(*greedy);
-      continue;
-    }
-    // Where the bounds alone show that a player marked ineligible must have the bye, no search is
-    // needed to say so.
-    if (rule == DutchByeRule::Strict && ineligible_without_bye &&
-        SwissLookahead(0).completion(*before, later_rounds + 1) == Completion::Impossible) {
-      if (!unproved) unproved = std::move(greedy);
-      continue;
-    }
-    SwissLookahead lookahead(carried ? kSwissFallbackBudget : kSwissLookaheadBudget);
-    if (carried && !carried->empty()) lookahead.prefer({carried->begin() + 1, carried->end()});
-    std::optional<SwissCompletionPlan> proof;
-    auto leaves_a_completion = [&](std::optional<size_t> sits_out,
-                                   std::span<const DutchPairChoice> pairs) {
-      SwissField after = *before;
-      SwissRoundPlan played{.bye = sits_out};
-      if (sits_out) after.sit_out(*sits_out);
-      for (const DutchPairChoice& pair : pairs) {
-        after.play(pair.first, pair.opponent, pair.first_colour);
-        played.pairs.push_back(
-            {.first = pair.first, .second = pair.opponent, .first_colour = pair.first_colour});
-      }
-      SwissRoundCheck check = check_swiss_round(lookahead, std::move(after), played, later_rounds,
-                                                input.round == 1, carried.has_value());
-      if (check.taken) proof = std::move(check.proof);
-      return check.taken;
-    };
-    if (greedy && leaves_a_completion(greedy->bye, greedy->pairing.pairs)) {
-      greedy->later = std::move(proof);
-      return std::move(*greedy);
-    }
-    auto filter = [&](std::optional<size_t> sits_out) -> DutchPairingFilter {
-      return [&, sits_out](std::span<const DutchPairChoice> pairs) {
-        return leaves_a_completion(sits_out, pairs);
+    return swiss_round_of(bye, best->pairs);
+  }
+
+  std::optional<SwissRoundPlan> own_round_among(SwissByeRule rule,
+                                                const SwissRoundFilter& accept) override {
+    auto filter = [&](std::optional<size_t> bye) -> DutchPairingFilter {
+      return [&, bye](std::span<const DutchPairChoice> pairs) {
+        return accept(swiss_round_of(bye, pairs));
       };
     };
-    // With its budget spent, the lookahead proves no other round.
-    const bool searching = greedy && !(carried && lookahead.spent());
-    if (searching && !odd) {
-      if (auto completable = search.best_pairing(ranked, filter(std::nullopt))) {
-        return DutchRoundPlan{
-            .bye = std::nullopt, .pairing = std::move(*completable), .later = std::move(proof)};
+    if (ranked_.size() % 2 == 0) {
+      auto best = search_.best_pairing(ranked_, filter(std::nullopt));
+      if (best) return swiss_round_of(std::nullopt, best->pairs);
+      return std::nullopt;
+    }
+    for (size_t candidate : search_.bye_candidates(ranked_, rule)) {
+      if (auto best =
+              search_.best_pairing(without(ranked_, candidate, candidate), filter(candidate))) {
+        return swiss_round_of(candidate, best->pairs);
       }
     }
-    if (searching && odd) {
-      for (size_t candidate : search.bye_candidates(ranked, rule)) {
-        if (auto completable =
-                search.best_pairing(without(ranked, candidate, candidate), filter(candidate))) {
-          return DutchRoundPlan{
-              .bye = candidate, .pairing = std::move(*completable), .later = std::move(proof)};
-        }
-      }
-    }
-    if (auto planned =
-            plan_dutch_by_lookahead(input, rules, search, ranked, *before, rule, carried)) {
-      return std::move(*planned);
-    }
-    if (!unproved) unproved = std::move(greedy);
+    return std::nullopt;
   }
-  if (carried && !carried->empty()) {
-    return ranked_dutch_round(rules, carried->front(),
-                              SwissCompletionPlan(carried->begin() + 1, carried->end()));
+
+  std::vector<size_t> bye_order(SwissByeRule rule) const override {
+    if (ranked_.size() % 2 == 0) return {};
+    return search_.bye_candidates(ranked_, rule);
   }
-  if (unproved) return std::move(*unproved);
-  return std::unexpected(std::move(*refusal));
+
+  SwissPairColour rule_colours() const override {
+    return [this](size_t a, size_t b) -> std::optional<Color> {
+      if (!rules_.dutch_pair_allowed(a, b)) return std::nullopt;
+      auto colours = rules_.choose_pair_colours(a, b);
+      if (!colours) return std::nullopt;
+      return colours->first_colour;
+    };
+  }
+
+ private:
+  const DutchRoundInput& input_;
+  const DutchRoundRules& rules_;
+  DutchSearch& search_;
+  const std::vector<size_t>& ranked_;
+  const SwissRoundPlan* proposed_;
+};
+
+// A planned round's pairs, each led by its higher-ranked player.
+std::vector<DutchPairChoice> ranked_choices(const DutchRoundRules& rules,
+                                            const SwissRoundPlan& planned) {
+  std::vector<DutchPairChoice> pairs;
+  for (const SwissPlannedPair& pair : planned.pairs) {
+    const bool first_higher = rules.higher_ranked(pair.first, pair.second);
+    pairs.push_back(
+        {.first = first_higher ? pair.first : pair.second,
+         .opponent = first_higher ? pair.second : pair.first,
+         .first_colour = first_higher ? pair.first_colour : opposite(pair.first_colour)});
+  }
+  return pairs;
 }
 
 // Higher top score first, then higher sum, then the lower pairing number.
@@ -401,7 +320,62 @@ void order_boards(const DutchRoundRules& rules, std::vector<DutchPairChoice>& pa
 
 }  // namespace
 
-Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input) {
+namespace {
+
+// A proposed round as indexes into the input's players, every available player seated once.
+Result<SwissRoundPlan> proposed_round(const DutchRoundInput& input,
+                                      const DutchRoundOutput& proposed) {
+  auto round = seat_dutch_output(input.players, proposed);
+  if (!round) return round;
+  std::vector<bool> seated(input.players.size(), false);
+  if (round->bye) seated[*round->bye] = true;
+  for (const SwissPlannedPair& pair : round->pairs) seated[pair.first] = seated[pair.second] = true;
+  for (size_t i = 0; i < input.players.size(); ++i) {
+    if (!seated[i] && !input.players[i].unavailable) {
+      return std::unexpected(
+          CoreError::config(fmt::format("FIDE Dutch pairing left participant '{}' out of round {}",
+                                        input.players[i].id, input.round)));
+    }
+  }
+  return round;
+}
+
+// The round planned, as the built-in pairer hands it out: boards in its order, and the rules it
+// bends said.
+DutchRoundOutput built_in_output(const DutchRoundInput& input, const DutchRoundRules& rules,
+                                 SwissRoundChoice& planned) {
+  DutchRoundOutput output{.rules = "FIDE Dutch 2026-02"};
+  if (planned.round.bye) output.bye = input.players[*planned.round.bye].id;
+  output.later_rounds = std::move(planned.later);
+  std::vector<DutchPairChoice> pairs = ranked_choices(rules, planned.round);
+  order_boards(rules, pairs);
+  for (const DutchPairChoice& pair : pairs) {
+    bool first_white = pair.first_colour == Color::White;
+    const DutchPlayer& first = input.players[pair.first];
+    const DutchPlayer& opponent = input.players[pair.opponent];
+    output.boards.push_back({.white = first_white ? first.id : opponent.id,
+                             .black = first_white ? opponent.id : first.id,
+                             .board = static_cast<uint32_t>(output.boards.size() + 1)});
+  }
+  if (planned.forfeit_winner_bye) {
+    const DutchPlayer& bye = input.players[*planned.round.bye];
+    output.warnings.push_back(fmt::format(
+        "FIDE Dutch round {} gives the pairing-allocated bye to {}, who won a game by forfeit: "
+        "nobody else can take it and let the tournament finish",
+        input.round, bye.name.empty() ? bye.id : bye.name));
+  }
+  if (planned.colour_limits_broken) {
+    output.warnings.push_back(fmt::format(
+        "FIDE Dutch round {} gives colours beyond their limits (a difference above 2 or a third "
+        "in a row): no pairing within them lets the tournament finish without a repeat or a "
+        "second bye",
+        input.round));
+  }
+  return output;
+}
+
+Result<DutchRoundOutput> pair_checked_round(const DutchRoundInput& input,
+                                            const DutchProposal* proposal) {
   if (auto checked = check_input(input); !checked) return std::unexpected(checked.error());
   DutchRoundRules rules(input);
   std::vector<size_t> ranked;
@@ -413,23 +387,45 @@ Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input) {
     return std::unexpected(CoreError::config(
         fmt::format("FIDE Dutch round {} has no available players", input.round)));
   }
+  std::optional<SwissRoundPlan> proposed;
+  if (proposal && proposal->round) {
+    auto round = proposed_round(input, *proposal->round);
+    if (!round) return std::unexpected(std::move(round).error());
+    proposed = std::move(*round);
+  }
   DutchSearch search(rules);
-  auto planned = plan_dutch_round(input, rules, search, ranked);
+  DutchRoundSystem system(input, rules, search, ranked, proposed ? &*proposed : nullptr);
+  auto planned = plan_swiss_round(system, input.round, input.total_rounds, input.later_rounds);
   if (!planned) return std::unexpected(std::move(planned).error());
-  DutchRoundOutput output{.rules = "FIDE Dutch 2026-02"};
-  if (planned->bye) output.bye = input.players[*planned->bye].id;
-  output.later_rounds = std::move(planned->later);
-  std::vector<DutchPairChoice>& pairs = planned->pairing.pairs;
-  order_boards(rules, pairs);
-  for (const DutchPairChoice& pair : pairs) {
-    bool first_white = pair.first_colour == Color::White;
-    const DutchPlayer& first = input.players[pair.first];
-    const DutchPlayer& opponent = input.players[pair.opponent];
-    output.boards.push_back({.white = first_white ? first.id : opponent.id,
-                             .black = first_white ? opponent.id : first.id,
-                             .board = static_cast<uint32_t>(output.boards.size() + 1)});
+  if (proposed && planned->own) {
+    DutchRoundOutput output = *proposal->round;
+    output.later_rounds = std::move(planned->later);
+    return output;
+  }
+  DutchRoundOutput output = built_in_output(input, rules, *planned);
+  if (proposal) {
+    const std::string why =
+        proposed ? fmt::format(
+                       "{}' pairing of round {} may leave a later round without a legal "
+                       "pairing (the look ahead finds none, or cannot show one)",
+                       proposal->backend, input.round)
+                 : proposal->refusal;
+    output.warnings.insert(
+        output.warnings.begin(),
+        fmt::format("{}; the built-in FIDE Dutch pairer pairs round {} instead", why, input.round));
   }
   return output;
+}
+
+}  // namespace
+
+Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input) {
+  return pair_checked_round(input, nullptr);
+}
+
+Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input,
+                                          const DutchProposal& proposal) {
+  return pair_checked_round(input, &proposal);
 }
 
 }  // namespace vantorelle

@@ -12,7 +12,12 @@
 // back with the next round's input: a round the lookahead cannot show to leave a pairing gives way
 // to the next of them (the first round is shown by a round robin). A player marked ineligible
 // for the bye without having had one takes it only when nobody else can and the rest still pair.
+// Where no round keeps the colour limits and leaves the later rounds a pairing, they give way
+// (scheduler/swiss_round_policy.hpp); the output's warnings say which rule a round bends.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "error.hpp"
 #include "scheduler/dutch_records.hpp"
@@ -23,5 +28,19 @@ namespace vantorelle {
 // and the bye's id exactly when the number of available players is odd, with the later rounds
 // found; or a Config error. Pure: keeps nothing between calls and may run on any thread.
 Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input);
+
+// A round an outside backend proposed for the input's round: its pairing, or nothing when it
+// found none (`refusal` saying so).
+struct DutchProposal {
+  std::string backend{};  // its name, as warnings give it
+  std::optional<DutchRoundOutput> round{};
+  std::string refusal{};
+};
+
+// The proposed round, with the later rounds found, when it leaves them a pairing; else the round
+// the built-in pairer plans in its place, with a warning naming the round. A proposal that seats
+// a participant twice, names an unknown one or leaves one out fails.
+Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input,
+                                          const DutchProposal& proposal);
 
 }  // namespace vantorelle

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "color.hpp"
 #include "config/enums.hpp"
+#include "error.hpp"
 #include "scheduler/swiss_round_plan.hpp"
 
 namespace vantorelle {
@@ -88,8 +90,16 @@ struct DutchRoundOutput {
   // The rounds after this one that the built-in pairer found to finish the tournament; the next
   // round's input carries them.
   std::optional<SwissCompletionPlan> later_rounds{};
+  // What gave way in pairing the round, one line each (without a "warning: " prefix): a rule the
+  // round bends, or the backend whose round was not taken.
+  std::vector<std::string> warnings{};
 
   friend bool operator==(const DutchRoundOutput&, const DutchRoundOutput&) = default;
 };
+
+// The bye and the boards of `output` as indexes into `players`, each pair's first White; fails
+// when it names a participant that is not among the available players, or one twice.
+Result<SwissRoundPlan> seat_dutch_output(std::span<const DutchPlayer> players,
+                                         const DutchRoundOutput& output);
 
 }  // namespace vantorelle

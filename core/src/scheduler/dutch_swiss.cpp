@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "scheduler/bbp_pairings.hpp"
 #include "scheduler/dutch.hpp"
@@ -58,6 +60,7 @@ class DutchSwissSchedule final : public SwissRounds {
 
   Result<void> take_results(std::span<const RoundResult> results) override;
   const std::vector<DutchPlayer>& dutch_players() const override { return players_; }
+  std::vector<std::string> take_warnings() override { return std::exchange(warnings_, {}); }
 
  private:
   struct Seating {
@@ -66,7 +69,6 @@ class DutchSwissSchedule final : public SwissRounds {
   };
 
   Result<std::optional<std::uint64_t>> pair_round(std::uint32_t round, const Tally&) override;
-  Result<std::size_t> player_index(const std::string& id) const;
   Result<Seating> seat_round(const DutchRoundOutput& output) const;
   void record_bye(std::size_t index, std::uint32_t round);
 
@@ -74,6 +76,7 @@ class DutchSwissSchedule final : public SwissRounds {
   DutchRoundPairer pair_dutch_round_;
   std::vector<DutchPlayer> players_{};
   std::optional<SwissCompletionPlan> later_rounds_{};
+  std::vector<std::string> warnings_{};
 };
 
 Result<void> DutchSwissSchedule::take_results(std::span<const RoundResult> results) {
@@ -99,44 +102,15 @@ Result<void> DutchSwissSchedule::take_results(std::span<const RoundResult> resul
   return {};
 }
 
-Result<std::size_t> DutchSwissSchedule::player_index(const std::string& id) const {
-  const auto found = std::find_if(players_.begin(), players_.end(),
-                                  [&](const DutchPlayer& player) { return player.id == id; });
-  if (found == players_.end()) {
-    return std::unexpected(
-        CoreError::config(fmt::format("FIDE Dutch pairing returned unknown participant '{}'", id)));
-  }
-  return static_cast<std::size_t>(found - players_.begin());
-}
-
 // The backend's answer as participant indexes. An outside program's answer is checked before a
 // participant is made to play twice in a round, or against itself.
 Result<DutchSwissSchedule::Seating> DutchSwissSchedule::seat_round(
     const DutchRoundOutput& output) const {
-  Seating seating;
-  std::vector<bool> seated(players_.size(), false);
-  auto seat = [&](const std::string& id) -> Result<std::size_t> {
-    auto index = player_index(id);
-    if (!index) return index;
-    if (seated[*index]) {
-      return std::unexpected(
-          CoreError::config(fmt::format("FIDE Dutch pairing returned participant '{}' twice", id)));
-    }
-    seated[*index] = true;
-    return index;
-  };
-  if (output.bye) {
-    auto bye = seat(*output.bye);
-    if (!bye) return std::unexpected(std::move(bye).error());
-    seating.bye = *bye;
-  }
-  for (const DutchBoard& board : output.boards) {
-    auto white = seat(board.white);
-    if (!white) return std::unexpected(std::move(white).error());
-    auto black = seat(board.black);
-    if (!black) return std::unexpected(std::move(black).error());
-    seating.boards.emplace_back(*white, *black);
-  }
+  auto round = seat_dutch_output(players_, output);
+  if (!round) return std::unexpected(std::move(round).error());
+  Seating seating{.bye = round->bye};
+  for (const SwissPlannedPair& pair : round->pairs)
+    seating.boards.emplace_back(pair.first, pair.second);
   return seating;
 }
 
@@ -169,6 +143,7 @@ Result<std::optional<std::uint64_t>> DutchSwissSchedule::pair_round(std::uint32_
   auto output = pair_dutch_round_(config_, input);
   if (!output) return std::unexpected(std::move(output).error());
   later_rounds_ = std::move(output->later_rounds);
+  std::ranges::move(output->warnings, std::back_inserter(warnings_));
   auto seating = seat_round(*output);
   if (!seating) return std::unexpected(std::move(seating).error());
   if (seating->bye) record_bye(*seating->bye, round);
@@ -186,7 +161,13 @@ Result<std::optional<std::uint64_t>> DutchSwissSchedule::pair_round(std::uint32_
 DutchRoundPairer configured_dutch_pairer() {
   return [](const TournamentConfig& config, const DutchRoundInput& input) {
     if (config.dutch_backend == DutchPairingBackend::BuiltinPreview) return pair_dutch_round(input);
-    return pair_round_with_bbp(config, input.round, input.players);
+    // bbpPairings pairs each round by itself: the built-in pairer checks that its round leaves the
+    // later rounds a pairing, and pairs the rounds it has none for or whose round would not.
+    auto answer = ask_bbp(config, input.round, input.players);
+    if (!answer) return Result<DutchRoundOutput>(std::unexpected(std::move(answer).error()));
+    return pair_dutch_round(input, DutchProposal{.backend = "bbpPairings",
+                                                 .round = std::move(answer->pairing),
+                                                 .refusal = std::move(answer->refusal)});
   };
 }
 

@@ -89,6 +89,9 @@ class FormatSchedule {
 
   // The FIDE Dutch records; empty unless the format pairs by FIDE Dutch.
   virtual const std::vector<DutchPlayer>& dutch_players() const;
+
+  // What gave way in pairing the stages begun since the last call, one line each, oldest first.
+  virtual std::vector<std::string> take_warnings() { return {}; }
 };
 
 // Pairs one FIDE Dutch round from the players' records as they stand; the configuration carries

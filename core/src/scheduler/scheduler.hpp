@@ -55,6 +55,9 @@ class Scheduler {
 
   // The byes awarded since the last call, oldest first, leaving none behind.
   std::vector<ByeRecord> take_pending_byes();
+  // What gave way in pairing the rounds begun since the last call (a rule a Swiss round bends, a
+  // backend whose round was not taken), one line each without a "warning: " prefix, oldest first.
+  std::vector<std::string> take_pairing_warnings() { return format_->take_warnings(); }
 
   const TournamentConfig& config() const { return config_; }
   // Display names; a participant's index is its position here.

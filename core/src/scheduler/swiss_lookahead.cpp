@@ -91,6 +91,18 @@ void SwissField::track_colours(std::vector<ColourRun> runs) {
   for (std::size_t p = 0; p < size_; ++p) set_run(p, colours_[p]);
 }
 
+SwissField SwissField::without_colours() const {
+  SwissField field = *this;
+  field.colours_.clear();
+  std::ranges::fill(field.may_white_, 0);
+  std::ranges::fill(field.may_black_, 0);
+  for (std::size_t p = 0; p < size_; ++p) {
+    field.may_white_[p / 64] |= bit_of(p);
+    field.may_black_[p / 64] |= bit_of(p);
+  }
+  return field;
+}
+
 bool SwissField::may_take(std::size_t participant, Color colour) const {
   const auto& allowed = colour == Color::White ? may_white_ : may_black_;
   return (allowed[participant / 64] & bit_of(participant)) != 0;

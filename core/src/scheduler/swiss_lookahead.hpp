@@ -55,6 +55,9 @@ class SwissField {
   bool may_sit_out(std::size_t participant) const;
   // From now on pairs are held to the colour limits, starting from these runs.
   void track_colours(std::vector<ColourRun> runs);
+  bool tracks_colours() const { return !colours_.empty(); }
+  // The same field with colours no longer tracked.
+  SwissField without_colours() const;
   bool may_take(std::size_t participant, Color colour) const;
 
  private:

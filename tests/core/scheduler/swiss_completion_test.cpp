@@ -11,12 +11,19 @@
 
 #include "scheduler/swiss_lookahead.hpp"
 #include "scheduler_support.hpp"
+#include "swiss_play_out.hpp"
 #include "util/rng.hpp"
 
 namespace vantorelle {
 namespace {
 
 using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+using testing::dutch_swiss;
+using testing::legacy_swiss;
+using testing::legacy_swiss_two_games;
+using testing::Mishaps;
+using testing::most_rounds;
+using testing::play_out;
 
 SwissField field_of(std::size_t size, const Pairs& met,
                     std::initializer_list<std::size_t> sat_out) {
@@ -43,11 +50,6 @@ const Pairs kWithinTriangles{{0, 1}, {0, 2}, {1, 2}, {3, 4}, {3, 5}, {4, 5}};
 // Five engines after three rounds in which 0 and 1 met 2, 3 and 4: with 4, 2 and 3 sat out, the
 // next bye goes to 0 or 1, and the other one has no opponent left.
 const Pairs kTopTwoMetTheRest{{0, 2}, {1, 3}, {0, 3}, {1, 4}, {0, 4}, {1, 2}};
-
-// The largest round count validation accepts for `n` participants.
-std::uint32_t most_rounds(std::uint32_t n) {
-  return n % 2 == 1 ? n : n - 1;
-}
 
 TEST(SwissLookahead, RoundsLeftAfterAField) {
   const struct {
@@ -216,93 +218,6 @@ TEST(SwissLookahead, TriesThePreferredRoundsFirst) {
   EXPECT_EQ(pair_sets(*lookahead.proof()), pair_sets(robin));
 }
 
-TournamentConfig legacy_swiss(std::uint32_t rounds) {
-  return {.format = FormatKind::Swiss, .rounds = rounds, .games = 1};
-}
-
-TournamentConfig legacy_swiss_two_games(std::uint32_t rounds) {
-  return {.format = FormatKind::Swiss, .rounds = rounds, .games = 2};
-}
-
-TournamentConfig dutch_swiss(std::uint32_t rounds) {
-  return {.format = FormatKind::Swiss,
-          .pairing_system = SwissPairingSystem::FideDutch2026,
-          .dutch_backend = DutchPairingBackend::BuiltinPreview,
-          .rounds = rounds,
-          .games = 1,
-          .repeat = false};
-}
-
-// Plays a whole Swiss with results drawn from `seed`, one game in `forfeit_odds` (none at 0) won
-// by forfeit, checking each round: everyone plays once or sits out, nobody meets an opponent
-// twice (FIDE Dutch may pair again those whose game was forfeited) or sits out twice. The rounds
-// played, and the first error; the batches handed out go to `batches`.
-std::string play_out(const TournamentConfig& config, std::uint32_t n, std::uint64_t seed,
-                     std::vector<Batch>& batches, std::uint64_t forfeit_odds = 0) {
-  Scheduler scheduler = testing::make_scheduler(config, n);
-  Rng results(seed);
-  // FIDE Dutch plays one game a pair and holds colours to limits, bent only in the last round.
-  const bool dutch = config.pairing_system == SwissPairingSystem::FideDutch2026;
-  std::vector<std::string> colours(n);  // "W" and "B" of the games played, in order
-  std::set<ParticipantPair> met;
-  std::set<std::uint64_t> sat_out;
-  std::vector<RoundResult> fed_back;
-  for (std::uint32_t round = 1;; ++round) {
-    auto batch = scheduler.next_batch(fed_back);
-    if (!batch) return fmt::format("round {}: {}", round, batch.error().display());
-    if (!*batch) {
-      return round == config.rounds + 1 ? "" : fmt::format("stopped after {} rounds", round - 1);
-    }
-    std::set<std::uint64_t> seated;
-    const std::vector<ByeRecord> byes = scheduler.take_pending_byes();
-    for (const ByeRecord& bye : byes) {
-      if (!sat_out.insert(bye.participant).second)
-        return fmt::format("round {}: second bye", round);
-      seated.insert(bye.participant);
-    }
-    std::set<ParticipantPair> pairs;
-    std::set<ParticipantPair> played;
-    fed_back.clear();
-    for (const GameJob& job : **batch) {
-      const auto pair = std::minmax(job.white, job.black);
-      pairs.insert(pair);
-      RoundResult& result = fed_back.emplace_back(
-          RoundResult{.white = job.white,
-                      .black = job.black,
-                      .white_score = static_cast<double>(results.below(3)) / 2});
-      if (forfeit_odds != 0 && results.below(forfeit_odds) == 0) {
-        const bool white_wins = results.below(2) == 0;
-        result.forfeit_winner = white_wins ? job.white : job.black;
-        result.white_score = white_wins ? 1.0 : 0.0;
-      }
-      if (!result.forfeit_winner || !dutch) played.insert(pair);
-      if (!result.forfeit_winner) {
-        colours[job.white] += 'W';
-        colours[job.black] += 'B';
-      }
-      seated.insert(job.white);
-      seated.insert(job.black);
-    }
-    if (seated.size() != n || 2 * pairs.size() + byes.size() != n) {
-      return fmt::format("round {}: {} of {} seated", round, seated.size(), n);
-    }
-    for (const ParticipantPair& pair : played) {
-      if (!met.insert(pair).second) {
-        return fmt::format("round {}: {} and {} meet again", round, pair.first, pair.second);
-      }
-    }
-    for (std::size_t p = 0; p < n && dutch && round < config.rounds; ++p) {
-      const auto whites = std::ranges::count(colours[p], 'W');
-      const auto blacks = static_cast<std::ptrdiff_t>(colours[p].size()) - whites;
-      if (std::abs(whites - blacks) > 2 || colours[p].ends_with("WWW") ||
-          colours[p].ends_with("BBB")) {
-        return fmt::format("round {}: {} has the colours {}", round, p, colours[p]);
-      }
-    }
-    batches.push_back(std::move(**batch));
-  }
-}
-
 TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
   const struct {
     const char* system;
@@ -324,7 +239,9 @@ TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
         const std::uint64_t seeds = n == 5 && rounds >= 4 ? 20 * system.seeds : system.seeds;
         for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
           std::vector<Batch> batches;
-          EXPECT_EQ(play_out(system.config(rounds), n, seed, batches, system.forfeit_odds), "")
+          EXPECT_EQ(play_out(system.config(rounds), n, seed, batches,
+                             {.forfeit_odds = system.forfeit_odds}),
+                    "")
               << system.system << ": " << n << " participants, " << rounds << " rounds, seed "
               << seed;
         }
@@ -378,8 +295,10 @@ void expect_large_fields_finish(std::span<const LargeField> fields) {
           "{}, {} participants, seed {}, forfeits 1 in {}",
           config.pairing_system == SwissPairingSystem::FideDutch2026 ? "FIDE Dutch" : "legacy",
           field.n, seed, field.forfeit_odds);
-      ASSERT_EQ(play_out(config, field.n, seed, played, field.forfeit_odds), "") << label;
-      ASSERT_EQ(play_out(config, field.n, seed, replayed, field.forfeit_odds), "") << label;
+      ASSERT_EQ(play_out(config, field.n, seed, played, {.forfeit_odds = field.forfeit_odds}), "")
+          << label;
+      ASSERT_EQ(play_out(config, field.n, seed, replayed, {.forfeit_odds = field.forfeit_odds}), "")
+          << label;
       EXPECT_EQ(played, replayed) << label;
     }
   }
