@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "log/event_log_reader.hpp"
+#include "records/record_tail.hpp"
 #include "run_front_support.hpp"
 
 namespace vantorelle::testing {
@@ -632,6 +633,63 @@ TEST_F(ResumeFixtureTest, RecordsAreMatchedByContentForALogWithoutHeadDigests) {
   const std::string pgn_afresh = slurp(dir_ / "games.pgn");
   ASSERT_TRUE(pgn_afresh.starts_with(first_pgn));
   EXPECT_EQ(pgn_game_numbers(pgn_afresh.substr(first_pgn.size())), each_once(10));
+}
+
+// Five openings, so that games of different pairs end in different positions and their EPD lines
+// differ.
+constexpr const char* kFiveOpenings =
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -\n"
+    "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -\n"
+    "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq -\n"
+    "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq -\n"
+    "rnbqkbnr/pppppppp/8/8/6P1/8/PPPPPP1P/RNBQKBNR b KQkq -\n";
+
+// A rerun whose first records are byte for byte an earlier run's, killed after its third game,
+// and the earlier run's two games then cut from the head of the PGN and EPD: the text before where
+// the log says the rerun's records begin is the rerun's own first two games, and matches the
+// digest of the earlier run's. The records of games 1 and 2 stand before that offset, game 3's
+// after it; a crash loses only the last records, so the files are read by their content and no
+// game is written twice.
+TEST_F(ResumeFixtureTest, AHeadTrimmedToTheSameBytesWritesNoGameTwice) {
+  write_file("open.epd", kFiveOpenings);
+  write_file("spec.toml",
+             serial_match(10, std::string("[openings]\nfile = \"open.epd\"\n") + kRecordOutputs));
+  ASSERT_EQ(run({"run", "spec.toml"}).status, 0);
+  const std::vector<std::string> records = pgn_records(slurp(dir_ / "games.pgn"));
+  const std::vector<std::string> epd = lines_of(slurp(dir_ / "games.epd"));
+  ASSERT_EQ(records.size(), 10u);
+  ASSERT_NE(epd[2], epd[0]);
+  // The earlier run's files, as the rerun found them when it began.
+  write_file("games.pgn", first_records(records, 2));
+  write_file("games.epd", first_lines(epd, 2));
+  const uint64_t pgn_start = first_records(records, 2).size();
+  const uint64_t epd_start = first_lines(epd, 2).size();
+  auto pgn_head = record_head_digest(dir_ / "games.pgn", pgn_start);
+  auto epd_head = record_head_digest(dir_ / "games.epd", epd_start);
+  ASSERT_TRUE(pgn_head && *pgn_head && epd_head && *epd_head);
+  lines_ = lines_of(slurp(out() / "events.jsonl"));
+  std::string& started = lines_[0];
+  const std::string starts = "\"pgn_start\":0,\"epd_start\":0";
+  ASSERT_NE(started.find(starts), std::string::npos) << started;
+  started.replace(started.find(starts), starts.size(),
+                  "\"pgn_start\":" + std::to_string(pgn_start) +
+                      ",\"epd_start\":" + std::to_string(epd_start));
+  started.insert(started.size() - 1, ",\"pgn_head\":" + std::to_string(**pgn_head) +
+                                         ",\"epd_head\":" + std::to_string(**epd_head));
+  set_log(log_after_games(3));
+  write_file("games.pgn", first_records(records, 3));
+  write_file("games.epd", first_lines(epd, 3));
+
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
+  EXPECT_EQ(count_log(slurp(out() / "events.jsonl")).finished_games, each_once(10));
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  ASSERT_TRUE(pgn.starts_with(first_records(records, 3)));
+  EXPECT_EQ(pgn_game_numbers(pgn), each_once(10));
+  const std::string epd_after = slurp(dir_ / "games.epd");
+  ASSERT_TRUE(epd_after.starts_with(first_lines(epd, 3)));
+  EXPECT_EQ(lines_of(epd_after).size(), 10u);
 }
 
 // config.toml may be edited while a tournament is paused: a change of how it runs is taken, a

@@ -209,7 +209,7 @@ void LogReplay::take(const LoggedEvent& record) {
     if (ended->result.reason == Termination::Voided) return;
     replayed_.state.finished.insert_or_assign(
         ended->game, LoggedGame{ended->white, ended->black, ended->result, ended->pair,
-                                ended->round, ended->plies});
+                                ended->round, ended->plies, record.seq});
   } else if (const auto* bye = std::get_if<ByeAwarded>(&event)) {
     byes_.insert_or_assign({bye->round, bye->participant}, bye->points);
   } else if (const auto* finish = std::get_if<TournamentFinished>(&event)) {

@@ -94,6 +94,9 @@ class RecordRebuild {
   const std::unordered_map<std::uint64_t, std::uint64_t>& logged_moves() const {
     return logged_moves_;
   }
+  // Whether a logged game's line was found while a game the log ended before it had none: the
+  // file's text before where the records begin was edited (see appended_out_of_order).
+  bool epd_out_of_order() const { return epd_out_of_order_; }
   // The lines of the EPD file that no logged game accounts for.
   std::uint64_t epd_unclaimed() const {
     std::uint64_t lines = 0;
@@ -144,6 +147,7 @@ class RecordRebuild {
     auto present = epd_present_->find(fnv1a_64(without_line_end(line)));
     if (present != epd_present_->end() && present->second > 0) {
       --present->second;
+      epd_out_of_order_ = epd_out_of_order_ || !epd_missing_.empty();
     } else {
       epd_missing_[game] = std::move(line);
     }
@@ -160,6 +164,7 @@ class RecordRebuild {
   std::map<std::uint64_t, std::string> pgn_texts_;
   std::map<std::uint64_t, std::string> epd_missing_;
   std::unordered_map<std::uint64_t, std::uint64_t> logged_moves_;
+  bool epd_out_of_order_ = false;
 };
 
 // A game of the PGN file played between two of the tournament's participants.
@@ -198,6 +203,40 @@ std::uint64_t unknown_pgn_games(const std::vector<TournamentPgnGame>& games, boo
       games, [&](const TournamentPgnGame& g) { return g.start >= begin && !known(g); }));
 }
 
+// Whether a file read from where the tournament's records begin holds the record of a logged
+// game while a game the log ended before it has none. The run appends its records in the order the
+// log ends the games, and a crash loses only the last of them: a gap before a record that is there
+// means the text before the records' start was edited, though what stands just before it is the
+// same again (an earlier run's games, cut from the head, were byte for byte the tournament's
+// first ones). Two games ending together may have their records appended the other way round;
+// reading by content settles that case as well.
+bool appended_out_of_order(const TournamentConfig& config,
+                           const std::unordered_map<std::uint64_t, LoggedGame>& finished,
+                           const PgnCandidates& present) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ended;  // seq, game
+  for (const auto& [number, game] : finished) {
+    if (record_files_take_game(config, game.result)) ended.emplace_back(game.seq, number);
+  }
+  std::ranges::sort(ended);
+  bool gap = false;
+  for (const auto& [seq, number] : ended) {
+    const bool there = present.contains(number);
+    if (there && gap) return true;
+    gap = gap || !there;
+  }
+  return false;
+}
+
+// Hands each event of `dir`'s log to `rebuild`.
+Result<void> rebuild_from_log(const std::filesystem::path& dir, RecordRebuild& rebuild) {
+  return for_each_logged_event(
+      dir, [](std::string_view) {},
+      [&](LoggedEvent& logged) {
+        rebuild.take(logged);
+        return true;
+      });
+}
+
 }  // namespace
 
 Result<RecordCatchUp> catch_up_game_records(
@@ -217,38 +256,51 @@ Result<RecordCatchUp> catch_up_game_records(
   bool pgn_by_content = false;
   if (output.pgn) {
     PgnCandidates present;
-    auto repaired = repair_pgn_file(
-        *output.pgn, pgn_undated ? 0 : from.pgn,
-        [&](const PgnFileGame& game) {
-          if (!is_participant(participants, game.white) ||
-              !is_participant(participants, game.black)) {
-            return;
-          }
-          auto logged = finished.find(game.number);
-          const bool known = logged != finished.end() && logged->second.white == game.white &&
-                             logged->second.black == game.black;
-          if (known) present[game.number].push_back(game.moves);
-          pgn_games.push_back(TournamentPgnGame{game.start, game.number, game.moves, known});
-        },
-        from.pgn_head);
+    const auto read_pgn = [&](std::uint64_t offset, std::optional<std::uint64_t> head) {
+      present.clear();
+      pgn_games.clear();
+      return repair_pgn_file(
+          *output.pgn, offset,
+          [&](const PgnFileGame& game) {
+            if (!is_participant(participants, game.white) ||
+                !is_participant(participants, game.black)) {
+              return;
+            }
+            auto logged = finished.find(game.number);
+            const bool known = logged != finished.end() && logged->second.white == game.white &&
+                               logged->second.black == game.black;
+            if (known) present[game.number].push_back(game.moves);
+            pgn_games.push_back(TournamentPgnGame{game.start, game.number, game.moves, known});
+          },
+          head);
+    };
+    auto repaired = read_pgn(pgn_undated ? 0 : from.pgn, from.pgn_head);
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.pgn_cut = repaired->cut;
+    // Read whole, the file may hold an earlier run's game under a number of this one.
+    pgn_by_content = !starts || pgn_undated || repaired->head_changed;
+    if (!pgn_by_content && from.pgn > 0 && appended_out_of_order(config, finished, present)) {
+      repaired = read_pgn(0, std::nullopt);
+      if (!repaired) return std::unexpected(std::move(repaired.error()));
+      pgn_by_content = true;
+    }
     for (const auto& [number, game] : finished) {
       if (!present.contains(number) && record_files_take_game(config, game.result)) {
         pgn_wanted.insert(number);
       }
     }
-    // Read whole, the file may hold an earlier run's game under a number of this one.
-    pgn_by_content = !starts || pgn_undated || repaired->head_changed;
     if (pgn_by_content) pgn_check = std::move(present);
   }
   std::optional<LineCounts> epd_present;
   bool epd_trusted = false;
-  if (output.epd) {
+  const auto read_epd = [&](std::uint64_t offset, std::optional<std::uint64_t> head) {
     epd_present.emplace();
-    auto repaired = repair_epd_file(
-        *output.epd, epd_undated ? 0 : from.epd,
-        [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; }, from.epd_head);
+    return repair_epd_file(
+        *output.epd, offset, [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; },
+        head);
+  };
+  if (output.epd) {
+    auto repaired = read_epd(epd_undated ? 0 : from.epd, from.epd_head);
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.epd_cut = repaired->cut;
     epd_trusted = starts && !epd_undated && !repaired->head_changed;
@@ -261,14 +313,26 @@ Result<RecordCatchUp> catch_up_game_records(
 
   RecordRebuild rebuild(config, participants, finished, std::move(pgn_wanted), std::move(pgn_check),
                         std::move(epd_present));
-  auto read = for_each_logged_event(
-      dir, [](std::string_view) {},
-      [&](LoggedEvent& logged) {
-        rebuild.take(logged);
-        return true;
-      });
-  if (!read) return std::unexpected(std::move(read.error()));
+  if (auto read = rebuild_from_log(dir, rebuild); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
   if (pgn_by_content) done.pgn_unknown = unknown_pgn_games(pgn_games, true, rebuild.logged_moves());
+  std::map<std::uint64_t, std::string>* epd_missing = &rebuild.epd_missing();
+  // The EPD's lines are told only by their content, and by the order of the games that wrote
+  // them, which the log's pass gives: out of that order, the file is read whole and the log again.
+  std::optional<RecordRebuild> epd_rebuild;
+  if (epd_trusted && from.epd > 0 && rebuild.epd_out_of_order()) {
+    if (auto repaired = read_epd(0, std::nullopt); !repaired) {
+      return std::unexpected(std::move(repaired.error()));
+    }
+    epd_rebuild.emplace(config, participants, finished, std::unordered_set<std::uint64_t>{},
+                        PgnCandidates{}, std::move(epd_present));
+    if (auto read = rebuild_from_log(dir, *epd_rebuild); !read) {
+      return std::unexpected(std::move(read.error()));
+    }
+    epd_missing = &epd_rebuild->epd_missing();
+    epd_trusted = false;
+  }
   if (epd_trusted) done.epd_unknown = rebuild.epd_unclaimed();
   // Records the log lost are the user's to settle: nothing is added to files that hold them.
   if (done.pgn_unknown > 0 || done.epd_unknown > 0) return done;
@@ -285,7 +349,7 @@ Result<RecordCatchUp> catch_up_game_records(
     }
   }
   std::string epd_text;
-  for (auto& [number, line] : rebuild.epd_missing()) {
+  for (auto& [number, line] : *epd_missing) {
     epd_text += line;
     ++done.epd_lines;
   }

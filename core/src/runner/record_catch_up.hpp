@@ -37,6 +37,10 @@ struct RecordCatchUp {
 // (GameNumber tag) and its White and Black; an EPD line when the file holds one more line equal to
 // the game's line than games before it took.
 //
+// The run appends its records in the order the log ends the games, so a file that holds a logged
+// game's record after its offset while a game the log ended before it has none was edited before
+// the offset, even though the text there matches its digest again: it is read by its content.
+//
 // Where the offset cannot be trusted (the text before it changed since the tournament began, or
 // the log predates the digest of that text) the whole file is read and records are matched by
 // their content: a PGN game is then present only with the moves of the logged game, and the

@@ -33,6 +33,9 @@ struct LoggedGame {
   std::uint64_t pair = 0;
   std::uint32_t round = 0;
   std::uint32_t plies = 0;
+  // The log's sequence number of that game_ended: games end, and their records are appended, in
+  // this order.
+  std::uint64_t seq = 0;
 };
 
 // A bye the log shows as awarded.
