@@ -531,51 +531,86 @@ std::string unknown_records_refusal(const std::string& unknown) {
 
 // A 10-game match paused after its sixth game, whose log then lost games: emptied, cut at the line
 // end after the third game, or cut to its first line. The records hold games the log does not
-// know, which resume would play and write again: it refuses, saying how many, and touches
-// nothing. The log as the pause left it resumes, each game once in the records.
+// know, which resume would play and write again, and the mirror holds the only copy of what the
+// log lost: it refuses, saying how many, and touches nothing. An emptied log does not say where
+// the records begin, so every EPD line counts, since none names its engines. The log as the pause
+// left it resumes, each game once in the records.
 TEST_F(ResumeFixtureTest, RecordsOfGamesTheLogLostAreRefused) {
-  write_file("spec.toml", serial_match(10, kRecordOutputs));
-  ASSERT_EQ(run({"run", "spec.toml"}).status, 0);
-  lines_ = lines_of(slurp(out() / "events.jsonl"));
-  const std::string pgn = first_records(pgn_records(slurp(dir_ / "games.pgn")), 6);
-  const std::string epd = first_lines(lines_of(slurp(dir_ / "games.epd")), 6);
-  ASSERT_EQ(pgn_game_numbers(pgn), each_once(6));
-  const std::string pgn_path = (dir_ / "games.pgn").string();
-  const std::string epd_path = (dir_ / "games.epd").string();
-  struct Case {
+  struct Setup {
     const char* name;
-    std::string log;
-    std::string unknown;
+    bool pgn;
+    bool epd;
+    bool jsonl;
   };
-  const std::vector<Case> cases = {
-      // A log that holds no record does not say where the tournament's records begin: the games
-      // between its engines count, the EPD lines, which name none, do not.
-      {"an emptied log", "", "6 game(s) in " + pgn_path},
-      {"a log cut after the third game", log_after_games(3),
-       "3 game(s) in " + pgn_path + " and 3 line(s) of " + epd_path},
-      {"the log's first line only", lines_[0] + "\n",
-       "6 game(s) in " + pgn_path + " and 6 line(s) of " + epd_path},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    set_log(c.log);
-    write_file("games.pgn", pgn);
-    write_file("games.epd", epd);
-    Outcome resumed = run({"resume", "vantorelle-out"});
-    EXPECT_EQ(resumed.status, 1);
-    EXPECT_EQ(resumed.err, unknown_records_refusal(c.unknown));
-    EXPECT_EQ(resumed.out, "");
-    EXPECT_EQ(slurp(out() / "events.jsonl"), c.log);
-    EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
-    EXPECT_EQ(slurp(dir_ / "games.epd"), epd);
-  }
+  for (const Setup& setup : {Setup{"a PGN and an EPD", true, true, false},
+                             Setup{"an EPD and a mirror", false, true, true},
+                             Setup{"a mirror alone", false, false, true}}) {
+    SCOPED_TRACE(setup.name);
+    fs::remove_all(out());
+    for (const char* file : {"games.pgn", "games.epd", "mirror.jsonl"}) fs::remove(dir_ / file);
+    std::string outputs = "[output]\n";
+    if (setup.pgn) outputs += "pgn = \"games.pgn\"\n";
+    if (setup.epd) outputs += "epd = \"games.epd\"\n";
+    if (setup.jsonl) outputs += "jsonl = \"mirror.jsonl\"\n";
+    write_file("spec.toml", serial_match(10, outputs));
+    ASSERT_EQ(run({"run", "spec.toml"}).status, 0);
+    lines_ = lines_of(slurp(out() / "events.jsonl"));
+    const std::string pgn =
+        setup.pgn ? first_records(pgn_records(slurp(dir_ / "games.pgn")), 6) : "";
+    const std::string epd = setup.epd ? first_lines(lines_of(slurp(dir_ / "games.epd")), 6) : "";
+    const std::string mirror = log_after_games(6);
+    // What the refusal counts: `n` records of each file the tournament writes.
+    const auto unknown = [&](int n) {
+      std::string text;
+      const auto add = [&](bool written, const std::string& part) {
+        if (written) text += (text.empty() ? "" : " and ") + std::to_string(n) + part;
+      };
+      add(setup.pgn, " game(s) in " + (dir_ / "games.pgn").string());
+      add(setup.epd, " line(s) of " + (dir_ / "games.epd").string());
+      add(setup.jsonl, " game(s) in " + (dir_ / "mirror.jsonl").string());
+      return text;
+    };
+    struct Case {
+      const char* name;
+      std::string log;
+      int unknown;
+    };
+    const std::vector<Case> cases = {
+        {"an emptied log", "", 6},
+        {"a log cut after the third game", log_after_games(3), 3},
+        {"the log's first line only", lines_[0] + "\n", 6},
+    };
+    const auto set_records = [&] {
+      if (setup.pgn) write_file("games.pgn", pgn);
+      if (setup.epd) write_file("games.epd", epd);
+      if (setup.jsonl) write_file("mirror.jsonl", mirror);
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      set_log(c.log);
+      set_records();
+      Outcome resumed = run({"resume", "vantorelle-out"});
+      EXPECT_EQ(resumed.status, 1);
+      EXPECT_EQ(resumed.err, unknown_records_refusal(unknown(c.unknown)));
+      EXPECT_EQ(resumed.out, "");
+      EXPECT_EQ(slurp(out() / "events.jsonl"), c.log);
+      if (setup.pgn) EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
+      if (setup.epd) EXPECT_EQ(slurp(dir_ / "games.epd"), epd);
+      if (setup.jsonl) EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), mirror);
+    }
 
-  set_log(log_after_games(6));
-  Outcome resumed = run({"resume", "vantorelle-out"});
-  ASSERT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
-  EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "games.pgn")), each_once(10));
-  EXPECT_EQ(lines_of(slurp(dir_ / "games.epd")).size(), 10u);
+    set_log(log_after_games(6));
+    set_records();
+    Outcome resumed = run({"resume", "vantorelle-out"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
+    EXPECT_EQ(count_log(slurp(out() / "events.jsonl")).finished_games, each_once(10));
+    if (setup.pgn) EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "games.pgn")), each_once(10));
+    if (setup.epd) EXPECT_EQ(lines_of(slurp(dir_ / "games.epd")).size(), 10u);
+    if (setup.jsonl) {
+      EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), slurp(out() / "events.jsonl"));
+    }
+  }
 }
 
 // The log of a run begun before the digests of the record files' heads were kept trusts where
@@ -671,9 +706,9 @@ TEST_F(ResumeFixtureTest, AHeadTrimmedToTheSameBytesWritesNoGameTwice) {
   std::string& started = lines_[0];
   const std::string starts = "\"pgn_start\":0,\"epd_start\":0";
   ASSERT_NE(started.find(starts), std::string::npos) << started;
-  started.replace(started.find(starts), starts.size(),
-                  "\"pgn_start\":" + std::to_string(pgn_start) +
-                      ",\"epd_start\":" + std::to_string(epd_start));
+  started.replace(
+      started.find(starts), starts.size(),
+      "\"pgn_start\":" + std::to_string(pgn_start) + ",\"epd_start\":" + std::to_string(epd_start));
   started.insert(started.size() - 1, ",\"pgn_head\":" + std::to_string(**pgn_head) +
                                          ",\"epd_head\":" + std::to_string(**epd_head));
   set_log(log_after_games(3));

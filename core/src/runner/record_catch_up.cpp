@@ -16,6 +16,7 @@
 #include "records/pgn_writer.hpp"
 #include "records/record_file.hpp"
 #include "records/record_tail.hpp"
+#include "runner/mirror_games.hpp"
 #include "runner/run_startup.hpp"
 #include "util/fnv.hpp"
 
@@ -250,6 +251,11 @@ Result<RecordCatchUp> catch_up_game_records(
   const bool pgn_undated = !from.pgn_head && from.pgn > 0;
   const bool epd_undated = !from.epd_head && from.epd > 0;
   RecordCatchUp done;
+  if (output.jsonl) {
+    auto mirrored = mirror_games_unknown(*output.jsonl, participants, finished);
+    if (!mirrored) return std::unexpected(std::move(mirrored.error()));
+    done.jsonl_unknown = *mirrored;
+  }
   std::unordered_set<std::uint64_t> pgn_wanted;
   PgnCandidates pgn_check;
   std::vector<TournamentPgnGame> pgn_games;
@@ -333,9 +339,10 @@ Result<RecordCatchUp> catch_up_game_records(
     epd_missing = &epd_rebuild->epd_missing();
     epd_trusted = false;
   }
-  if (epd_trusted) done.epd_unknown = rebuild.epd_unclaimed();
+  // Without a start, every line of the file is one the log does not know: none names its players.
+  if (epd_trusted || (output.epd && !starts)) done.epd_unknown = rebuild.epd_unclaimed();
   // Records the log lost are the user's to settle: nothing is added to files that hold them.
-  if (done.pgn_unknown > 0 || done.epd_unknown > 0) return done;
+  if (done.pgn_unknown > 0 || done.epd_unknown > 0 || done.jsonl_unknown > 0) return done;
 
   // Each file takes its missing records in one append, so a failure leaves none of them behind.
   std::string pgn_text;

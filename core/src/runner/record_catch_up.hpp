@@ -28,6 +28,9 @@ struct RecordCatchUp {
   // those games again; nothing is appended while any is found.
   std::uint64_t pgn_unknown = 0;
   std::uint64_t epd_unknown = 0;
+  // Finished games the JSON-lines mirror holds and the log does not (mirror_games_unknown): the
+  // mirror, about to be given the log again, is the only copy of what the log lost.
+  std::uint64_t jsonl_unknown = 0;
 };
 
 // Repairs a torn end of the configured PGN and EPD files, then appends the record of every game
@@ -46,9 +49,10 @@ struct RecordCatchUp {
 // their content: a PGN game is then present only with the moves of the logged game, and the
 // tournament's records are taken to begin at the earliest of the last copies of its logged games
 // (at the start of the file when none is found). Without `starts` (a log that holds no record)
-// the whole PGN file is read so, and the EPD file's lines, which name no players, are not
-// counted as unknown. The records are rebuilt from `dir`'s events.jsonl; `participants` give the
-// engines' names, time controls and score views.
+// the whole PGN file is read so, and every line of the EPD file, which names no players, counts
+// as unknown. The records are rebuilt from `dir`'s events.jsonl; `participants` give the
+// engines' names, time controls and score views. With `output.jsonl` set, the mirror's finished
+// games the log lacks are counted as well.
 Result<RecordCatchUp> catch_up_game_records(
     const TournamentConfig& config, std::span<const EngineProfile> participants,
     const std::filesystem::path& dir, const std::unordered_map<std::uint64_t, LoggedGame>& finished,
