@@ -238,6 +238,66 @@ Result<void> rebuild_from_log(const std::filesystem::path& dir, RecordRebuild& r
       });
 }
 
+// The tournament's games in the PGN file: read from where its records begin, or whole where that
+// cannot be trusted (by_content).
+struct PgnRead {
+  bool cut = false;
+  bool by_content = false;
+  PgnCandidates present;  // the logged games found, by number: the digests of their moves
+  std::vector<TournamentPgnGame> games;
+};
+
+Result<PgnRead> read_pgn_records(const TournamentConfig& config,
+                                 std::span<const EngineProfile> participants,
+                                 const std::unordered_map<std::uint64_t, LoggedGame>& finished,
+                                 const std::optional<RecordStarts>& starts) {
+  const RecordStarts from = starts.value_or(RecordStarts{});
+  // A log written before the digests were kept is read as when the digest shows a change.
+  const bool undated = !from.pgn_head && from.pgn > 0;
+  PgnRead read;
+  const auto scan = [&](std::uint64_t offset, std::optional<std::uint64_t> head) {
+    read.present.clear();
+    read.games.clear();
+    return repair_pgn_file(
+        *config.output.pgn, offset,
+        [&](const PgnFileGame& game) {
+          if (!is_participant(participants, game.white) ||
+              !is_participant(participants, game.black)) {
+            return;
+          }
+          auto logged = finished.find(game.number);
+          const bool known = logged != finished.end() && logged->second.white == game.white &&
+                             logged->second.black == game.black;
+          if (known) read.present[game.number].push_back(game.moves);
+          read.games.push_back(TournamentPgnGame{game.start, game.number, game.moves, known});
+        },
+        head);
+  };
+  auto repaired = scan(undated ? 0 : from.pgn, from.pgn_head);
+  if (!repaired) return std::unexpected(std::move(repaired.error()));
+  read.cut = repaired->cut;
+  // Read whole, the file may hold an earlier run's game under a number of this one.
+  read.by_content = !starts || undated || repaired->head_changed;
+  if (!read.by_content && from.pgn > 0 && appended_out_of_order(config, finished, read.present)) {
+    if (auto whole = scan(0, std::nullopt); !whole)
+      return std::unexpected(std::move(whole.error()));
+    read.by_content = true;
+  }
+  return read;
+}
+
+// Appends the records in one write, so that a failure leaves none of them behind; how many.
+Result<std::uint64_t> append_records(const std::optional<std::filesystem::path>& path,
+                                     const std::map<std::uint64_t, std::string>& records) {
+  std::string text;
+  for (const auto& [number, record] : records) text += record;
+  if (text.empty()) return 0;
+  if (auto appended = append_record_text(*path, text); !appended) {
+    return std::unexpected(std::move(appended.error()));
+  }
+  return records.size();
+}
+
 }  // namespace
 
 Result<RecordCatchUp> catch_up_game_records(
@@ -248,7 +308,6 @@ Result<RecordCatchUp> catch_up_game_records(
   const RecordStarts from = starts.value_or(RecordStarts{});
   // A log written before the digests of the files' heads were kept cannot show that its offsets
   // still hold: the files are read whole, as when the digest shows a change.
-  const bool pgn_undated = !from.pgn_head && from.pgn > 0;
   const bool epd_undated = !from.epd_head && from.epd > 0;
   RecordCatchUp done;
   if (output.jsonl) {
@@ -261,41 +320,17 @@ Result<RecordCatchUp> catch_up_game_records(
   std::vector<TournamentPgnGame> pgn_games;
   bool pgn_by_content = false;
   if (output.pgn) {
-    PgnCandidates present;
-    const auto read_pgn = [&](std::uint64_t offset, std::optional<std::uint64_t> head) {
-      present.clear();
-      pgn_games.clear();
-      return repair_pgn_file(
-          *output.pgn, offset,
-          [&](const PgnFileGame& game) {
-            if (!is_participant(participants, game.white) ||
-                !is_participant(participants, game.black)) {
-              return;
-            }
-            auto logged = finished.find(game.number);
-            const bool known = logged != finished.end() && logged->second.white == game.white &&
-                               logged->second.black == game.black;
-            if (known) present[game.number].push_back(game.moves);
-            pgn_games.push_back(TournamentPgnGame{game.start, game.number, game.moves, known});
-          },
-          head);
-    };
-    auto repaired = read_pgn(pgn_undated ? 0 : from.pgn, from.pgn_head);
-    if (!repaired) return std::unexpected(std::move(repaired.error()));
-    done.pgn_cut = repaired->cut;
-    // Read whole, the file may hold an earlier run's game under a number of this one.
-    pgn_by_content = !starts || pgn_undated || repaired->head_changed;
-    if (!pgn_by_content && from.pgn > 0 && appended_out_of_order(config, finished, present)) {
-      repaired = read_pgn(0, std::nullopt);
-      if (!repaired) return std::unexpected(std::move(repaired.error()));
-      pgn_by_content = true;
-    }
+    auto read = read_pgn_records(config, participants, finished, starts);
+    if (!read) return std::unexpected(std::move(read.error()));
+    done.pgn_cut = read->cut;
+    pgn_by_content = read->by_content;
+    pgn_games = std::move(read->games);
     for (const auto& [number, game] : finished) {
-      if (!present.contains(number) && record_files_take_game(config, game.result)) {
+      if (!read->present.contains(number) && record_files_take_game(config, game.result)) {
         pgn_wanted.insert(number);
       }
     }
-    if (pgn_by_content) pgn_check = std::move(present);
+    if (pgn_by_content) pgn_check = std::move(read->present);
   }
   std::optional<LineCounts> epd_present;
   bool epd_trusted = false;
@@ -344,27 +379,12 @@ Result<RecordCatchUp> catch_up_game_records(
   // Records the log lost are the user's to settle: nothing is added to files that hold them.
   if (done.pgn_unknown > 0 || done.epd_unknown > 0 || done.jsonl_unknown > 0) return done;
 
-  // Each file takes its missing records in one append, so a failure leaves none of them behind.
-  std::string pgn_text;
-  for (auto& [number, text] : rebuild.pgn_texts()) {
-    pgn_text += text;
-    ++done.pgn_games;
-  }
-  if (!pgn_text.empty()) {
-    if (auto appended = append_record_text(*output.pgn, pgn_text); !appended) {
-      return std::unexpected(std::move(appended.error()));
-    }
-  }
-  std::string epd_text;
-  for (auto& [number, line] : *epd_missing) {
-    epd_text += line;
-    ++done.epd_lines;
-  }
-  if (!epd_text.empty()) {
-    if (auto appended = append_record_text(*output.epd, epd_text); !appended) {
-      return std::unexpected(std::move(appended.error()));
-    }
-  }
+  auto pgn_added = append_records(output.pgn, rebuild.pgn_texts());
+  if (!pgn_added) return std::unexpected(std::move(pgn_added.error()));
+  done.pgn_games = *pgn_added;
+  auto epd_added = append_records(output.epd, *epd_missing);
+  if (!epd_added) return std::unexpected(std::move(epd_added.error()));
+  done.epd_lines = *epd_added;
   return done;
 }
 
