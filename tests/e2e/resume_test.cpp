@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "log/event_log_reader.hpp"
+#include "records/record_tail.hpp"
 #include "run_front_support.hpp"
 
 namespace vantorelle::testing {
@@ -530,51 +531,86 @@ std::string unknown_records_refusal(const std::string& unknown) {
 
 // A 10-game match paused after its sixth game, whose log then lost games: emptied, cut at the line
 // end after the third game, or cut to its first line. The records hold games the log does not
-// know, which resume would play and write again: it refuses, saying how many, and touches
-// nothing. The log as the pause left it resumes, each game once in the records.
+// know, which resume would play and write again, and the mirror holds the only copy of what the
+// log lost: it refuses, saying how many, and touches nothing. An emptied log does not say where
+// the records begin, so every EPD line counts, since none names its engines. The log as the pause
+// left it resumes, each game once in the records.
 TEST_F(ResumeFixtureTest, RecordsOfGamesTheLogLostAreRefused) {
-  write_file("spec.toml", serial_match(10, kRecordOutputs));
-  ASSERT_EQ(run({"run", "spec.toml"}).status, 0);
-  lines_ = lines_of(slurp(out() / "events.jsonl"));
-  const std::string pgn = first_records(pgn_records(slurp(dir_ / "games.pgn")), 6);
-  const std::string epd = first_lines(lines_of(slurp(dir_ / "games.epd")), 6);
-  ASSERT_EQ(pgn_game_numbers(pgn), each_once(6));
-  const std::string pgn_path = (dir_ / "games.pgn").string();
-  const std::string epd_path = (dir_ / "games.epd").string();
-  struct Case {
+  struct Setup {
     const char* name;
-    std::string log;
-    std::string unknown;
+    bool pgn;
+    bool epd;
+    bool jsonl;
   };
-  const std::vector<Case> cases = {
-      // A log that holds no record does not say where the tournament's records begin: the games
-      // between its engines count, the EPD lines, which name none, do not.
-      {"an emptied log", "", "6 game(s) in " + pgn_path},
-      {"a log cut after the third game", log_after_games(3),
-       "3 game(s) in " + pgn_path + " and 3 line(s) of " + epd_path},
-      {"the log's first line only", lines_[0] + "\n",
-       "6 game(s) in " + pgn_path + " and 6 line(s) of " + epd_path},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    set_log(c.log);
-    write_file("games.pgn", pgn);
-    write_file("games.epd", epd);
-    Outcome resumed = run({"resume", "vantorelle-out"});
-    EXPECT_EQ(resumed.status, 1);
-    EXPECT_EQ(resumed.err, unknown_records_refusal(c.unknown));
-    EXPECT_EQ(resumed.out, "");
-    EXPECT_EQ(slurp(out() / "events.jsonl"), c.log);
-    EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
-    EXPECT_EQ(slurp(dir_ / "games.epd"), epd);
-  }
+  for (const Setup& setup : {Setup{"a PGN and an EPD", true, true, false},
+                             Setup{"an EPD and a mirror", false, true, true},
+                             Setup{"a mirror alone", false, false, true}}) {
+    SCOPED_TRACE(setup.name);
+    fs::remove_all(out());
+    for (const char* file : {"games.pgn", "games.epd", "mirror.jsonl"}) fs::remove(dir_ / file);
+    std::string outputs = "[output]\n";
+    if (setup.pgn) outputs += "pgn = \"games.pgn\"\n";
+    if (setup.epd) outputs += "epd = \"games.epd\"\n";
+    if (setup.jsonl) outputs += "jsonl = \"mirror.jsonl\"\n";
+    write_file("spec.toml", serial_match(10, outputs));
+    ASSERT_EQ(run({"run", "spec.toml"}).status, 0);
+    lines_ = lines_of(slurp(out() / "events.jsonl"));
+    const std::string pgn =
+        setup.pgn ? first_records(pgn_records(slurp(dir_ / "games.pgn")), 6) : "";
+    const std::string epd = setup.epd ? first_lines(lines_of(slurp(dir_ / "games.epd")), 6) : "";
+    const std::string mirror = log_after_games(6);
+    // What the refusal counts: `n` records of each file the tournament writes.
+    const auto unknown = [&](int n) {
+      std::string text;
+      const auto add = [&](bool written, const std::string& part) {
+        if (written) text += (text.empty() ? "" : " and ") + std::to_string(n) + part;
+      };
+      add(setup.pgn, " game(s) in " + (dir_ / "games.pgn").string());
+      add(setup.epd, " line(s) of " + (dir_ / "games.epd").string());
+      add(setup.jsonl, " game(s) in " + (dir_ / "mirror.jsonl").string());
+      return text;
+    };
+    struct Case {
+      const char* name;
+      std::string log;
+      int unknown;
+    };
+    const std::vector<Case> cases = {
+        {"an emptied log", "", 6},
+        {"a log cut after the third game", log_after_games(3), 3},
+        {"the log's first line only", lines_[0] + "\n", 6},
+    };
+    const auto set_records = [&] {
+      if (setup.pgn) write_file("games.pgn", pgn);
+      if (setup.epd) write_file("games.epd", epd);
+      if (setup.jsonl) write_file("mirror.jsonl", mirror);
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      set_log(c.log);
+      set_records();
+      Outcome resumed = run({"resume", "vantorelle-out"});
+      EXPECT_EQ(resumed.status, 1);
+      EXPECT_EQ(resumed.err, unknown_records_refusal(unknown(c.unknown)));
+      EXPECT_EQ(resumed.out, "");
+      EXPECT_EQ(slurp(out() / "events.jsonl"), c.log);
+      if (setup.pgn) EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
+      if (setup.epd) EXPECT_EQ(slurp(dir_ / "games.epd"), epd);
+      if (setup.jsonl) EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), mirror);
+    }
 
-  set_log(log_after_games(6));
-  Outcome resumed = run({"resume", "vantorelle-out"});
-  ASSERT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
-  EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "games.pgn")), each_once(10));
-  EXPECT_EQ(lines_of(slurp(dir_ / "games.epd")).size(), 10u);
+    set_log(log_after_games(6));
+    set_records();
+    Outcome resumed = run({"resume", "vantorelle-out"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
+    EXPECT_EQ(count_log(slurp(out() / "events.jsonl")).finished_games, each_once(10));
+    if (setup.pgn) EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "games.pgn")), each_once(10));
+    if (setup.epd) EXPECT_EQ(lines_of(slurp(dir_ / "games.epd")).size(), 10u);
+    if (setup.jsonl) {
+      EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), slurp(out() / "events.jsonl"));
+    }
+  }
 }
 
 // The log of a run begun before the digests of the record files' heads were kept trusts where
@@ -632,6 +668,63 @@ TEST_F(ResumeFixtureTest, RecordsAreMatchedByContentForALogWithoutHeadDigests) {
   const std::string pgn_afresh = slurp(dir_ / "games.pgn");
   ASSERT_TRUE(pgn_afresh.starts_with(first_pgn));
   EXPECT_EQ(pgn_game_numbers(pgn_afresh.substr(first_pgn.size())), each_once(10));
+}
+
+// Five openings, so that games of different pairs end in different positions and their EPD lines
+// differ.
+constexpr const char* kFiveOpenings =
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -\n"
+    "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -\n"
+    "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq -\n"
+    "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq -\n"
+    "rnbqkbnr/pppppppp/8/8/6P1/8/PPPPPP1P/RNBQKBNR b KQkq -\n";
+
+// A rerun whose first records are byte for byte an earlier run's, killed after its third game,
+// and the earlier run's two games then cut from the head of the PGN and EPD: the text before where
+// the log says the rerun's records begin is the rerun's own first two games, and matches the
+// digest of the earlier run's. The records of games 1 and 2 stand before that offset, game 3's
+// after it; a crash loses only the last records, so the files are read by their content and no
+// game is written twice.
+TEST_F(ResumeFixtureTest, AHeadTrimmedToTheSameBytesWritesNoGameTwice) {
+  write_file("open.epd", kFiveOpenings);
+  write_file("spec.toml",
+             serial_match(10, std::string("[openings]\nfile = \"open.epd\"\n") + kRecordOutputs));
+  ASSERT_EQ(run({"run", "spec.toml"}).status, 0);
+  const std::vector<std::string> records = pgn_records(slurp(dir_ / "games.pgn"));
+  const std::vector<std::string> epd = lines_of(slurp(dir_ / "games.epd"));
+  ASSERT_EQ(records.size(), 10u);
+  ASSERT_NE(epd[2], epd[0]);
+  // The earlier run's files, as the rerun found them when it began.
+  write_file("games.pgn", first_records(records, 2));
+  write_file("games.epd", first_lines(epd, 2));
+  const uint64_t pgn_start = first_records(records, 2).size();
+  const uint64_t epd_start = first_lines(epd, 2).size();
+  auto pgn_head = record_head_digest(dir_ / "games.pgn", pgn_start);
+  auto epd_head = record_head_digest(dir_ / "games.epd", epd_start);
+  ASSERT_TRUE(pgn_head && *pgn_head && epd_head && *epd_head);
+  lines_ = lines_of(slurp(out() / "events.jsonl"));
+  std::string& started = lines_[0];
+  const std::string starts = "\"pgn_start\":0,\"epd_start\":0";
+  ASSERT_NE(started.find(starts), std::string::npos) << started;
+  started.replace(
+      started.find(starts), starts.size(),
+      "\"pgn_start\":" + std::to_string(pgn_start) + ",\"epd_start\":" + std::to_string(epd_start));
+  started.insert(started.size() - 1, ",\"pgn_head\":" + std::to_string(**pgn_head) +
+                                         ",\"epd_head\":" + std::to_string(**epd_head));
+  set_log(log_after_games(3));
+  write_file("games.pgn", first_records(records, 3));
+  write_file("games.epd", first_lines(epd, 3));
+
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
+  EXPECT_EQ(count_log(slurp(out() / "events.jsonl")).finished_games, each_once(10));
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  ASSERT_TRUE(pgn.starts_with(first_records(records, 3)));
+  EXPECT_EQ(pgn_game_numbers(pgn), each_once(10));
+  const std::string epd_after = slurp(dir_ / "games.epd");
+  ASSERT_TRUE(epd_after.starts_with(first_lines(epd, 3)));
+  EXPECT_EQ(lines_of(epd_after).size(), 10u);
 }
 
 // config.toml may be edited while a tournament is paused: a change of how it runs is taken, a

@@ -125,6 +125,10 @@ AppResult<void> refuse_unknown_records(const TournamentConfig& config,
     parts.push_back(
         fmt::format("{} line(s) of {}", records.epd_unknown, path_display(*config.output.epd)));
   }
+  if (records.jsonl_unknown > 0) {
+    parts.push_back(
+        fmt::format("{} game(s) in {}", records.jsonl_unknown, path_display(*config.output.jsonl)));
+  }
   if (parts.empty()) return {};
   std::string listed;
   for (const std::string& part : parts) listed += (listed.empty() ? "" : " and ") + part;
@@ -136,11 +140,12 @@ AppResult<void> refuse_unknown_records(const TournamentConfig& config,
       path_display(dir / kEventLogFileName), listed)));
 }
 
-// A log that holds no record, yet whose record files hold games between the tournament's engines:
-// it was emptied after games were played. A configuration whose engines do not validate is left
-// to the preflight to refuse.
+// A log that holds no record, yet whose record files hold games between the tournament's engines,
+// or positions, which name no engines, or whose mirror holds finished games: it was emptied after
+// games were played. A configuration whose engines do not validate is left to the preflight to
+// refuse.
 AppResult<void> emptied_log(const TournamentConfig& config, const std::filesystem::path& dir) {
-  if (!config.output.pgn && !config.output.epd) return {};
+  if (!config.output.pgn && !config.output.epd && !config.output.jsonl) return {};
   auto profiles = validate_engine_tournament(config);
   if (!profiles) return {};
   auto found = catch_up_game_records(config, *profiles, dir, {}, std::nullopt);
@@ -209,7 +214,7 @@ void LogReplay::take(const LoggedEvent& record) {
     if (ended->result.reason == Termination::Voided) return;
     replayed_.state.finished.insert_or_assign(
         ended->game, LoggedGame{ended->white, ended->black, ended->result, ended->pair,
-                                ended->round, ended->plies, ended->armageddon});
+                                ended->round, ended->plies, ended->armageddon, record.seq});
   } else if (const auto* bye = std::get_if<ByeAwarded>(&event)) {
     byes_.insert_or_assign({bye->round, bye->participant}, bye->points);
   } else if (const auto* finish = std::get_if<TournamentFinished>(&event)) {

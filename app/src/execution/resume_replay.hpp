@@ -89,8 +89,9 @@ using FreshStartGate = std::function<AppResult<void>()>;
 // games measure must be what the log's start recorded (else "... changes `{key}` ..."). Then the
 // PGN and EPD files are repaired and given the records of logged games they lack, reading only
 // what this tournament wrote to them. Where they hold records of the tournament that the log does
-// not know (catch_up_game_records), whether the log holds records or none, the resumption fails
-// with "the event log {path} does not know ..." and nothing is appended. Nothing is printed.
+// not know, or the JSON-lines mirror holds finished games the log lacks (catch_up_game_records),
+// whether the log holds records or none, the resumption fails with "the event log {path} does not
+// know ..." and nothing is appended. Nothing is printed.
 AppResult<Resumption> resume_from_log(const TournamentConfig& config,
                                       const std::filesystem::path& dir,
                                       const std::filesystem::path& config_path,

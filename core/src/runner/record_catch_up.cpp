@@ -16,6 +16,7 @@
 #include "records/pgn_writer.hpp"
 #include "records/record_file.hpp"
 #include "records/record_tail.hpp"
+#include "runner/mirror_games.hpp"
 #include "runner/run_startup.hpp"
 #include "util/fnv.hpp"
 
@@ -94,6 +95,9 @@ class RecordRebuild {
   const std::unordered_map<std::uint64_t, std::uint64_t>& logged_moves() const {
     return logged_moves_;
   }
+  // Whether a logged game's line was found while a game the log ended before it had none: the
+  // file's text before where the records begin was edited (see appended_out_of_order).
+  bool epd_out_of_order() const { return epd_out_of_order_; }
   // The lines of the EPD file that no logged game accounts for.
   std::uint64_t epd_unclaimed() const {
     std::uint64_t lines = 0;
@@ -145,6 +149,7 @@ class RecordRebuild {
     auto present = epd_present_->find(fnv1a_64(without_line_end(line)));
     if (present != epd_present_->end() && present->second > 0) {
       --present->second;
+      epd_out_of_order_ = epd_out_of_order_ || !epd_missing_.empty();
     } else {
       epd_missing_[game] = std::move(line);
     }
@@ -161,6 +166,7 @@ class RecordRebuild {
   std::map<std::uint64_t, std::string> pgn_texts_;
   std::map<std::uint64_t, std::string> epd_missing_;
   std::unordered_map<std::uint64_t, std::uint64_t> logged_moves_;
+  bool epd_out_of_order_ = false;
 };
 
 // A game of the PGN file played between two of the tournament's participants.
@@ -199,6 +205,100 @@ std::uint64_t unknown_pgn_games(const std::vector<TournamentPgnGame>& games, boo
       games, [&](const TournamentPgnGame& g) { return g.start >= begin && !known(g); }));
 }
 
+// Whether a file read from where the tournament's records begin holds the record of a logged
+// game while a game the log ended before it has none. The run appends its records in the order the
+// log ends the games, and a crash loses only the last of them: a gap before a record that is there
+// means the text before the records' start was edited, though what stands just before it is the
+// same again (an earlier run's games, cut from the head, were byte for byte the tournament's
+// first ones). Two games ending together may have their records appended the other way round;
+// reading by content settles that case as well.
+bool appended_out_of_order(const TournamentConfig& config,
+                           const std::unordered_map<std::uint64_t, LoggedGame>& finished,
+                           const PgnCandidates& present) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ended;  // seq, game
+  for (const auto& [number, game] : finished) {
+    if (record_files_take_game(config, game.result)) ended.emplace_back(game.seq, number);
+  }
+  std::ranges::sort(ended);
+  bool gap = false;
+  for (const auto& [seq, number] : ended) {
+    const bool there = present.contains(number);
+    if (there && gap) return true;
+    gap = gap || !there;
+  }
+  return false;
+}
+
+// Hands each event of `dir`'s log to `rebuild`.
+Result<void> rebuild_from_log(const std::filesystem::path& dir, RecordRebuild& rebuild) {
+  return for_each_logged_event(
+      dir, [](std::string_view) {},
+      [&](LoggedEvent& logged) {
+        rebuild.take(logged);
+        return true;
+      });
+}
+
+// The tournament's games in the PGN file: read from where its records begin, or whole where that
+// cannot be trusted (by_content).
+struct PgnRead {
+  bool cut = false;
+  bool by_content = false;
+  PgnCandidates present;  // the logged games found, by number: the digests of their moves
+  std::vector<TournamentPgnGame> games;
+};
+
+Result<PgnRead> read_pgn_records(const TournamentConfig& config,
+                                 std::span<const EngineProfile> participants,
+                                 const std::unordered_map<std::uint64_t, LoggedGame>& finished,
+                                 const std::optional<RecordStarts>& starts) {
+  const RecordStarts from = starts.value_or(RecordStarts{});
+  // A log written before the digests were kept is read as when the digest shows a change.
+  const bool undated = !from.pgn_head && from.pgn > 0;
+  PgnRead read;
+  const auto scan = [&](std::uint64_t offset, std::optional<std::uint64_t> head) {
+    read.present.clear();
+    read.games.clear();
+    return repair_pgn_file(
+        *config.output.pgn, offset,
+        [&](const PgnFileGame& game) {
+          if (!is_participant(participants, game.white) ||
+              !is_participant(participants, game.black)) {
+            return;
+          }
+          auto logged = finished.find(game.number);
+          const bool known = logged != finished.end() && logged->second.white == game.white &&
+                             logged->second.black == game.black;
+          if (known) read.present[game.number].push_back(game.moves);
+          read.games.push_back(TournamentPgnGame{game.start, game.number, game.moves, known});
+        },
+        head);
+  };
+  auto repaired = scan(undated ? 0 : from.pgn, from.pgn_head);
+  if (!repaired) return std::unexpected(std::move(repaired.error()));
+  read.cut = repaired->cut;
+  // Read whole, the file may hold an earlier run's game under a number of this one.
+  read.by_content = !starts || undated || repaired->head_changed;
+  if (!read.by_content && from.pgn > 0 && appended_out_of_order(config, finished, read.present)) {
+    if (auto whole = scan(0, std::nullopt); !whole)
+      return std::unexpected(std::move(whole.error()));
+    read.by_content = true;
+  }
+  return read;
+}
+
+// Appends the records in one write, so that a failure leaves none of them behind; how many.
+Result<std::uint64_t> append_records(const std::optional<std::filesystem::path>& path,
+                                     const std::map<std::uint64_t, std::string>& records) {
+  std::string text;
+  for (const auto& [number, record] : records) text += record;
+  if (text.empty()) return 0;
+  if (auto appended = append_record_text(*path, text); !appended) {
+    return std::unexpected(std::move(appended.error()));
+  }
+  return records.size();
+}
+
 }  // namespace
 
 Result<RecordCatchUp> catch_up_game_records(
@@ -209,47 +309,40 @@ Result<RecordCatchUp> catch_up_game_records(
   const RecordStarts from = starts.value_or(RecordStarts{});
   // A log written before the digests of the files' heads were kept cannot show that its offsets
   // still hold: the files are read whole, as when the digest shows a change.
-  const bool pgn_undated = !from.pgn_head && from.pgn > 0;
   const bool epd_undated = !from.epd_head && from.epd > 0;
   RecordCatchUp done;
+  if (output.jsonl) {
+    auto mirrored = mirror_games_unknown(*output.jsonl, participants, finished);
+    if (!mirrored) return std::unexpected(std::move(mirrored.error()));
+    done.jsonl_unknown = *mirrored;
+  }
   std::unordered_set<std::uint64_t> pgn_wanted;
   PgnCandidates pgn_check;
   std::vector<TournamentPgnGame> pgn_games;
   bool pgn_by_content = false;
   if (output.pgn) {
-    PgnCandidates present;
-    auto repaired = repair_pgn_file(
-        *output.pgn, pgn_undated ? 0 : from.pgn,
-        [&](const PgnFileGame& game) {
-          if (!is_participant(participants, game.white) ||
-              !is_participant(participants, game.black)) {
-            return;
-          }
-          auto logged = finished.find(game.number);
-          const bool known = logged != finished.end() && logged->second.white == game.white &&
-                             logged->second.black == game.black;
-          if (known) present[game.number].push_back(game.moves);
-          pgn_games.push_back(TournamentPgnGame{game.start, game.number, game.moves, known});
-        },
-        from.pgn_head);
-    if (!repaired) return std::unexpected(std::move(repaired.error()));
-    done.pgn_cut = repaired->cut;
+    auto read = read_pgn_records(config, participants, finished, starts);
+    if (!read) return std::unexpected(std::move(read.error()));
+    done.pgn_cut = read->cut;
+    pgn_by_content = read->by_content;
+    pgn_games = std::move(read->games);
     for (const auto& [number, game] : finished) {
-      if (!present.contains(number) && record_files_take_game(config, game.result)) {
+      if (!read->present.contains(number) && record_files_take_game(config, game.result)) {
         pgn_wanted.insert(number);
       }
     }
-    // Read whole, the file may hold an earlier run's game under a number of this one.
-    pgn_by_content = !starts || pgn_undated || repaired->head_changed;
-    if (pgn_by_content) pgn_check = std::move(present);
+    if (pgn_by_content) pgn_check = std::move(read->present);
   }
   std::optional<LineCounts> epd_present;
   bool epd_trusted = false;
-  if (output.epd) {
+  const auto read_epd = [&](std::uint64_t offset, std::optional<std::uint64_t> head) {
     epd_present.emplace();
-    auto repaired = repair_epd_file(
-        *output.epd, epd_undated ? 0 : from.epd,
-        [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; }, from.epd_head);
+    return repair_epd_file(
+        *output.epd, offset, [&](std::string_view line) { ++(*epd_present)[fnv1a_64(line)]; },
+        head);
+  };
+  if (output.epd) {
+    auto repaired = read_epd(epd_undated ? 0 : from.epd, from.epd_head);
     if (!repaired) return std::unexpected(std::move(repaired.error()));
     done.epd_cut = repaired->cut;
     epd_trusted = starts && !epd_undated && !repaired->head_changed;
@@ -262,39 +355,37 @@ Result<RecordCatchUp> catch_up_game_records(
 
   RecordRebuild rebuild(config, participants, finished, std::move(pgn_wanted), std::move(pgn_check),
                         std::move(epd_present));
-  auto read = for_each_logged_event(
-      dir, [](std::string_view) {},
-      [&](LoggedEvent& logged) {
-        rebuild.take(logged);
-        return true;
-      });
-  if (!read) return std::unexpected(std::move(read.error()));
+  if (auto read = rebuild_from_log(dir, rebuild); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
   if (pgn_by_content) done.pgn_unknown = unknown_pgn_games(pgn_games, true, rebuild.logged_moves());
-  if (epd_trusted) done.epd_unknown = rebuild.epd_unclaimed();
+  std::map<std::uint64_t, std::string>* epd_missing = &rebuild.epd_missing();
+  // The EPD's lines are told only by their content, and by the order of the games that wrote
+  // them, which the log's pass gives: out of that order, the file is read whole and the log again.
+  std::optional<RecordRebuild> epd_rebuild;
+  if (epd_trusted && from.epd > 0 && rebuild.epd_out_of_order()) {
+    if (auto repaired = read_epd(0, std::nullopt); !repaired) {
+      return std::unexpected(std::move(repaired.error()));
+    }
+    epd_rebuild.emplace(config, participants, finished, std::unordered_set<std::uint64_t>{},
+                        PgnCandidates{}, std::move(epd_present));
+    if (auto read = rebuild_from_log(dir, *epd_rebuild); !read) {
+      return std::unexpected(std::move(read.error()));
+    }
+    epd_missing = &epd_rebuild->epd_missing();
+    epd_trusted = false;
+  }
+  // Without a start, every line of the file is one the log does not know: none names its players.
+  if (epd_trusted || (output.epd && !starts)) done.epd_unknown = rebuild.epd_unclaimed();
   // Records the log lost are the user's to settle: nothing is added to files that hold them.
-  if (done.pgn_unknown > 0 || done.epd_unknown > 0) return done;
+  if (done.pgn_unknown > 0 || done.epd_unknown > 0 || done.jsonl_unknown > 0) return done;
 
-  // Each file takes its missing records in one append, so a failure leaves none of them behind.
-  std::string pgn_text;
-  for (auto& [number, text] : rebuild.pgn_texts()) {
-    pgn_text += text;
-    ++done.pgn_games;
-  }
-  if (!pgn_text.empty()) {
-    if (auto appended = append_record_text(*output.pgn, pgn_text); !appended) {
-      return std::unexpected(std::move(appended.error()));
-    }
-  }
-  std::string epd_text;
-  for (auto& [number, line] : rebuild.epd_missing()) {
-    epd_text += line;
-    ++done.epd_lines;
-  }
-  if (!epd_text.empty()) {
-    if (auto appended = append_record_text(*output.epd, epd_text); !appended) {
-      return std::unexpected(std::move(appended.error()));
-    }
-  }
+  auto pgn_added = append_records(output.pgn, rebuild.pgn_texts());
+  if (!pgn_added) return std::unexpected(std::move(pgn_added.error()));
+  done.pgn_games = *pgn_added;
+  auto epd_added = append_records(output.epd, *epd_missing);
+  if (!epd_added) return std::unexpected(std::move(epd_added.error()));
+  done.epd_lines = *epd_added;
   return done;
 }
 

@@ -28,6 +28,9 @@ struct RecordCatchUp {
   // those games again; nothing is appended while any is found.
   std::uint64_t pgn_unknown = 0;
   std::uint64_t epd_unknown = 0;
+  // Finished games the JSON-lines mirror holds and the log does not (mirror_games_unknown): the
+  // mirror, about to be given the log again, is the only copy of what the log lost.
+  std::uint64_t jsonl_unknown = 0;
 };
 
 // Repairs a torn end of the configured PGN and EPD files, then appends the record of every game
@@ -37,14 +40,19 @@ struct RecordCatchUp {
 // (GameNumber tag) and its White and Black; an EPD line when the file holds one more line equal to
 // the game's line than games before it took.
 //
+// The run appends its records in the order the log ends the games, so a file that holds a logged
+// game's record after its offset while a game the log ended before it has none was edited before
+// the offset, even though the text there matches its digest again: it is read by its content.
+//
 // Where the offset cannot be trusted (the text before it changed since the tournament began, or
 // the log predates the digest of that text) the whole file is read and records are matched by
 // their content: a PGN game is then present only with the moves of the logged game, and the
 // tournament's records are taken to begin at the earliest of the last copies of its logged games
 // (at the start of the file when none is found). Without `starts` (a log that holds no record)
-// the whole PGN file is read so, and the EPD file's lines, which name no players, are not
-// counted as unknown. The records are rebuilt from `dir`'s events.jsonl; `participants` give the
-// engines' names, time controls and score views.
+// the whole PGN file is read so, and every line of the EPD file, which names no players, counts
+// as unknown. The records are rebuilt from `dir`'s events.jsonl; `participants` give the
+// engines' names, time controls and score views. With `output.jsonl` set, the mirror's finished
+// games the log lacks are counted as well.
 Result<RecordCatchUp> catch_up_game_records(
     const TournamentConfig& config, std::span<const EngineProfile> participants,
     const std::filesystem::path& dir, const std::unordered_map<std::uint64_t, LoggedGame>& finished,

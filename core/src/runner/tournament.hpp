@@ -34,6 +34,9 @@ struct LoggedGame {
   std::uint32_t round = 0;
   std::uint32_t plies = 0;
   bool armageddon = false;  // false as well in logs of versions that did not say
+  // The log's sequence number of that game_ended: games end, and their records are appended, in
+  // this order.
+  std::uint64_t seq = 0;
 };
 
 // A bye the log shows as awarded.
