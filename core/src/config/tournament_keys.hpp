@@ -266,6 +266,16 @@ struct RecordKeys<TournamentConfig> {
                     "`\"fastchess\"`, so `[resign]` counts as that program does"})
           .given_to_games<&GameRules::resign_rule>()
           .no_effect_when(key_effects::resign_rule),
+      key<&C::trust_rule, read_enum<TrustRule>>(
+          "trust-rule",
+          {.meaning = "what an engine's `trust = true` does: \"cutechess\" ends the game as soon "
+                      "as a trusted engine reports a mate score for a move it searched (a depth "
+                      "above 0): the side that mates wins by adjudication",
+           .when_absent = "nothing acts on `trust`",
+           .peers = "a translated cutechess-cli line with a `trust` engine sets \"cutechess\", "
+                    "as cutechess-cli adjudicates a trusted mate score"})
+          .given_to_games<&GameRules::trust_rule>()
+          .no_effect_when(key_effects::trust_rule),
       key<&C::score_line, read_enum<ScoreLine>>(
           "score-line",
           {.meaning =
