@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/key_effects.hpp"
 #include "config/loader.hpp"
 #include "config/toml_writer.hpp"
 #include "console.hpp"
@@ -94,11 +96,14 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
   return {};
 }
 
-// cutechess-cli starts each clock with one increment on its base, as fastchess does, and judges
-// a position by the tables only after a move.
+// cutechess-cli starts each clock with one increment on its base, as fastchess does, judges a
+// position by the tables only after a move, and ends a game on a trusted engine's mate score.
 void cutechess_play(TournamentConfig& config) {
   config.clock_start = ClockStart::BasePlusIncrement;
   if (config.tb) config.tb_probe_start = false;
+  if (std::ranges::any_of(config.engine, [](const EngineConfig& e) { return e.trust == true; })) {
+    config.trust_rule = TrustRule::Cutechess;
+  }
 }
 
 // cutechess-cli keeps one colour state for every two engines over the whole tournament and swaps
@@ -288,6 +293,41 @@ AppResult<void> refuse_polyglot_openings(CompatDialect dialect, const Tournament
                   tool_name(dialect), file.string(), file.string())));
 }
 
+// A key the translation sets to play as the foreign program does is left out where it changes
+// nothing, so that the specification printed from the line says nothing it does not need.
+template <auto Field, auto effect>
+void keep_if_effective(TournamentConfig& config) {
+  if ((config.*Field).has_value() && effect(KeyPlace{config})) (config.*Field).reset();
+}
+
+void drop_keys_without_effect(TournamentConfig& config) {
+  keep_if_effective<&TournamentConfig::clock_start, key_effects::clock_start>(config);
+  keep_if_effective<&TournamentConfig::pairing_rule, key_effects::pairing_rule>(config);
+  keep_if_effective<&TournamentConfig::score_line, key_effects::score_line>(config);
+  keep_if_effective<&TournamentConfig::variant_policy, key_effects::variant_policy>(config);
+  keep_if_effective<&TournamentConfig::opening_cycle, key_effects::opening_cycle>(config);
+}
+
+// The line's -games and -rounds cap an SPRT match through `max-games`; a match under `[sprt]` reads
+// no other count, so both are left at what a specification without them holds. Odd games are
+// kept for the check that refuses them. fastchess's -report penta=false changes when its test
+// stops; the test here stays on game pairs, and the line's author is told.
+void finish_sprt(CompatDialect dialect, TranslationState& translation) {
+  TournamentConfig& config = translation.config;
+  if (!config.sprt) return;
+  if (config.format == FormatKind::Match && config.repeat && config.games % 2 == 0) {
+    const TournamentConfig plain{};
+    config.games = plain.games;
+    config.rounds = plain.rounds;
+  }
+  if (dialect != CompatDialect::Fastchess || !translation.trinomial_sprt) return;
+  std::erase(translation.ignored, "-report");
+  translation.notices.emplace_back(
+      "fastchess: -report penta=false: fastchess's SPRT then weighs single games (wins, draws "
+      "and losses) and stops at another game than a test on game pairs does; here the SPRT stays "
+      "pentanomial, on game pairs");
+}
+
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
   TournamentConfig& config = translation.config;
   if (translation.engines.empty()) {
@@ -334,6 +374,8 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   }
   // Without a decision, the test ends where the line's rounds end.
   if (config.sprt) config.sprt->max_games = uint64_t{config.rounds} * config.games;
+  finish_sprt(dialect, translation);
+  drop_keys_without_effect(config);
   return std::move(config);
 }
 

@@ -295,7 +295,8 @@ struct RecordKeys<TournamentConfig> {
                       "time. With \"base\" such a control leaves the first move no time and is "
                       "refused",
            .peers = "a translated cutechess-cli or fastchess line sets "
-                    "\"base-plus-increment\"; cutechess-cli refuses a `tc` without a base"})
+                    "\"base-plus-increment\" where a `tc` has an increment; cutechess-cli "
+                    "refuses a `tc` without a base"})
           .given_to_games<&GameRules::clock_start>()
           .no_effect_when(key_effects::clock_start),
       key<&C::tb_probe_start, read_bool>(
@@ -362,7 +363,8 @@ struct RecordKeys<TournamentConfig> {
           {.meaning = "the SPRT that can stop a two-engine match early (the `[sprt]` table)",
            .when_absent = "off",
            .peers = "the game budget is `max-games`, not `rounds` times `games` as in a "
-                    "cutechess-cli or fastchess line"}),
+                    "cutechess-cli or fastchess line; a translated line writes their product "
+                    "as `max-games`"}),
       key<&C::pairings_file, read_path>(
           "pairings-file", {.meaning = "with `format = \"scheduled\"`: the file of pairings, lines "
                                        "\"round white black [opening]\""})

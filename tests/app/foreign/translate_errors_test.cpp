@@ -196,6 +196,14 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        kFast,
        {"-engine", "cmd=a", "-pgnout", "out.pgn"},
        "fastchess: '-pgnout' takes key=value items, got 'out.pgn'"},
+      // outname= only names fastchess's state file; file= resumes from one.
+      {"config_file_resumes",
+       kFast,
+       {"-engine", "cmd=a", "-config", "outname=s.json", "file=s.json"},
+       "fastchess: '-config' is not supported — it resumes a fastchess run from the file fastchess "
+       "saved, which Vantorelle cannot read; a translated run is continued with `vantorelle resume "
+       "DIR`. Refusing rather than ignoring it, because a silently dropped option changes what the "
+       "run measures."},
       {"epdout_fastchess_bare_file",
        kFast,
        {"-engine", "cmd=a", "-epdout", "out.epd"},
