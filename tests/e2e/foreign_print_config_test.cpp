@@ -445,6 +445,27 @@ TEST(ForeignPrintConfig, APrintedLineValidatesWithoutAWordAboutItsOwnKeys) {
   }
 }
 
+// fastchess names a second engine asking for a name "{name}_2"; cutechess-cli names an engine
+// without name= by the name it reports itself, which is said where it differs from the file's.
+TEST(ForeignPrintConfig, EngineNamesAreTheForeignProgramsOrSaidToDiffer) {
+  Outcome fastchess =
+      run_with_setup({"fastchess", "--print-config", "-engine", "cmd=a", "name=Dev", "-engine",
+                      "cmd=b", "name=Dev", "-each", "tc=10"});
+  EXPECT_EQ(fastchess.status, 0) << fastchess.err;
+  EXPECT_NE(fastchess.out.find("name = \"Dev_2\"\n"), std::string::npos) << fastchess.out;
+
+  const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
+  Outcome cutechess = run_with_setup({"cutechess", "--print-config", "-engine", "cmd=" + fake,
+                                      "-engine", "cmd=" + fake, "arg=--name", "arg=fake_engine#2",
+                                      "-engine", "cmd=" + fake, "name=Mine", "-each", "tc=10",
+                                      "proto=uci"});
+  EXPECT_EQ(cutechess.status, 0) << cutechess.err;
+  EXPECT_EQ(cutechess.err,
+            "cutechess-cli: an engine without name= is named by the name it reports itself, here "
+            "after its file: -engine #1 is 'Fake Engine' there and 'fake_engine' here; write "
+            "name= to give it the same name in both\n");
+}
+
 TEST(ForeignPrintConfig, DoubleDashBeforeTheForeignLineIsDropped) {
   Outcome printed =
       run_with_setup({"cutechess", "--print-config", "--", "-engine", "cmd=a", "-engine", "cmd=b",

@@ -227,9 +227,28 @@ AppResult<void> set_openings(const CompatOption& option, State& state) {
   return {};
 }
 
+// cutechess-cli opens the -epdout file in a folder that must be there: with "file=" before a
+// folder, the folder it names ("file=sub") is one nobody made, and cutechess-cli cannot open the
+// file. The line is refused as cutechess-cli would fail, rather than the folder made.
+AppResult<void> check_cutechess_epd_folder(const CompatOption& option,
+                                           const std::filesystem::path& file) {
+  const std::string name = file.string();
+  const std::filesystem::path folder = file.parent_path();
+  std::error_code error;
+  if (option.dialect != CompatDialect::Cutechess || !name.starts_with("file=") ||
+      folder.empty() || std::filesystem::is_directory(folder, error)) {
+    return {};
+  }
+  return std::unexpected(option.item_error(
+      name, fmt::format("cutechess-cli takes the whole value as the file name, and cannot open it "
+                        "in the folder '{}', which does not exist; write -epdout {}",
+                        folder.string(), name.substr(5))));
+}
+
 AppResult<void> set_epdout(const CompatOption& option, State& state) {
   auto file = parse_epdout(option);
   if (!file) return std::unexpected(std::move(file.error()));
+  if (auto opened = check_cutechess_epd_folder(option, *file); !opened) return opened;
   notice_record_file_name(option, *file, state);
   state.config.output.epd = std::move(*file);
   return {};

@@ -7,15 +7,18 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "config/engine_resolution.hpp"
 #include "config/key_effects.hpp"
 #include "config/loader.hpp"
 #include "config/toml_writer.hpp"
 #include "console.hpp"
+#include "engine/probe.hpp"
 #include "execution/start_run.hpp"
 #include "foreign/compat_values.hpp"
 #include "foreign/engine_params.hpp"
@@ -83,6 +86,17 @@ TournamentConfig dialect_defaults(CompatDialect dialect, TournamentConfig config
   return config;
 }
 
+// fastchess names the second engine that asks for a name already taken "{name}_2", the third
+// "{name}_3", and so on.
+void number_fastchess_names(std::vector<EngineConfig>& engines) {
+  std::map<std::string, uint64_t> asked;
+  for (EngineConfig& engine : engines) {
+    if (!engine.name) continue;
+    const uint64_t count = ++asked[*engine.name];
+    if (count > 1) engine.name = fmt::format("{}_{}", *engine.name, count);
+  }
+}
+
 // -each is applied after every -engine, as if its items followed the engine's own.
 AppResult<void> build_engines(CompatDialect dialect, TranslationState& translation) {
   for (std::span<const std::string> items : translation.engines) {
@@ -93,6 +107,7 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
     if (!entry) return std::unexpected(std::move(entry.error()));
     translation.config.engine.push_back(std::move(*entry));
   }
+  if (dialect == CompatDialect::Fastchess) number_fastchess_names(translation.config.engine);
   return {};
 }
 
@@ -379,6 +394,31 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   return std::move(config);
 }
 
+// cutechess-cli names an engine without name= by the name the engine reports itself; here it is
+// named after its file. Each such engine is asked its name as `probe` asks it, and where the two
+// differ the line's author is told once, for all of them. An engine that cannot be asked is left
+// to the run's checks.
+void notice_engine_names(const TournamentConfig& config) {
+  std::vector<std::string> differing;
+  DisplayNames names;
+  for (size_t i = 0; i < config.engine.size(); ++i) {
+    const EngineConfig& entry = config.engine[i];
+    std::string shown = names.first_free(engine_base_name(entry));
+    names.add(shown);
+    if (entry.name || !entry.cmd) continue;
+    auto probed =
+        probe_engine(*entry.cmd, entry.dir, entry.proto.value_or(Proto::Auto), entry.args);
+    if (!probed || probed->name == shown) continue;
+    differing.push_back(fmt::format("{} is '{}' there and '{}' here", engine_option_name(i),
+                                    probed->name, shown));
+  }
+  if (differing.empty()) return;
+  print_err(fmt::format(
+      "cutechess-cli: an engine without name= is named by the name it reports itself, here after "
+      "its file: {}; write name= to give it the same name in both\n",
+      fmt::join(differing, ", ")));
+}
+
 // Runs the checked specification as `run` would; the preflight refuses and warns in the terms of
 // the line.
 AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
@@ -439,8 +479,16 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
                           tool_name(dialect), fmt::join(ignored, ", ")));
   }
   if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
-  if (!print_config) return run_translated(dialect, std::move(*config));
+  const bool unnamed =
+      dialect == CompatDialect::Cutechess &&
+      std::ranges::any_of(config->engine, [](const EngineConfig& e) { return !e.name; });
+  if (!print_config) {
+    // Engines are asked their names only for a line that will run; its refusal says why not.
+    if (unnamed && check_translated_preflight(dialect, *config)) notice_engine_names(*config);
+    return run_translated(dialect, std::move(*config));
+  }
   if (auto ready = check_translated_preflight(dialect, *config); !ready) return ready;
+  if (unnamed) notice_engine_names(*config);
   auto text = tournament_config_to_toml(*config);
   if (!text) return std::unexpected(AppError::from_core(text.error()));
   print_out(*text);

@@ -92,6 +92,19 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
       {"fastchess_gauntlet_of_one_seed", kFast,
        {"-engine", "cmd=a", "-engine", "cmd=b", "-engine", "cmd=c", "-tournament", "gauntlet"},
        [](const TournamentConfig& c) { EXPECT_FALSE(c.pairing_rule.has_value()); }},
+      // fastchess numbers a name asked for again: Dev, Dev_2, Dev_3.
+      {"fastchess_repeated_names", kFast,
+       {"-engine", "cmd=a", "name=Dev", "-engine", "cmd=b", "name=Dev", "-engine", "cmd=c",
+        "name=Dev", "-engine", "cmd=d"},
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.engine[0].name, "Dev");
+         EXPECT_EQ(c.engine[1].name, "Dev_2");
+         EXPECT_EQ(c.engine[2].name, "Dev_3");
+         EXPECT_FALSE(c.engine[3].name.has_value());
+       }},
+      {"cutechess_repeated_names_stay", kCute,
+       two_engines({"-each", "name=Dev", "tc=10", "proto=uci"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.engine[1].name, "Dev"); }},
       {"recover_when_given", kFast, two_engines({"-recover"}),
        [](const TournamentConfig& c) { EXPECT_TRUE(c.recover); }},
       {"fastchess_sprt_capped_by_rounds", kFast,
