@@ -502,7 +502,7 @@ KeyEffect overhead(const KeyPlace& place) {
 
 KeyEffect trust(const KeyPlace& place) {
   if (place.config.trust_rule) return std::nullopt;
-  return no_effect("without `trust-rule`: nothing in a run acts on it",
+  return no_effect("in this run: no mate score is trusted, so nothing acts on it",
                    "Set `trust-rule = \"cutechess\"` to end a game on a trusted engine's mate "
                    "score, or leave `trust` out.");
 }

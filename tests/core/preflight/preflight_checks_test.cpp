@@ -1020,7 +1020,8 @@ TEST_F(PreflightTest, KeyWithoutEffectSaysWhyAndWhatWouldMakeItCount) {
       {"[each]\ntc = \"10+0.1\"\ntrust = true\n[[engine]]\nname = \"a\"\ncmd = \"/bin/sh\"\n"
        "[[engine]]\nname = \"b\"\ncmd = \"/bin/sh\"\n",
        "each.trust.unused", "each.trust",
-       "`each.trust` has no effect without `trust-rule`: nothing in a run acts on it"},
+       "`each.trust` has no effect in this run: no mate score is trusted, so nothing acts on "
+       "it"},
       {"trust-rule = \"cutechess\"\n" + kEngines, "trust_rule.unused", "trust-rule",
        "`trust-rule` has no effect without an engine that has `trust = true`: no mate score is "
        "trusted"},
