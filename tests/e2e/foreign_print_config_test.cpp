@@ -455,8 +455,9 @@ TEST(ForeignPrintConfig, EngineNamesAreTheForeignProgramsOrSaidToDiffer) {
   EXPECT_NE(fastchess.out.find("name = \"Dev_2\"\n"), std::string::npos) << fastchess.out;
 
   const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
+  // The second reports the file's name: named alike, though here it is "fake_engine#2".
   Outcome cutechess = run_with_setup({"cutechess", "--print-config", "-engine", "cmd=" + fake,
-                                      "-engine", "cmd=" + fake, "arg=--name", "arg=fake_engine#2",
+                                      "-engine", "cmd=" + fake, "arg=--name", "arg=fake_engine",
                                       "-engine", "cmd=" + fake, "name=Mine", "-each", "tc=10",
                                       "proto=uci"});
   EXPECT_EQ(cutechess.status, 0) << cutechess.err;

@@ -397,18 +397,20 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
 // cutechess-cli names an engine without name= by the name the engine reports itself; here it is
 // named after its file. Each such engine is asked its name as `probe` asks it, and where the two
 // differ the line's author is told once, for all of them. An engine that cannot be asked is left
-// to the run's checks.
+// to the run's checks; one that reports its file's name, or none (the probe then gives the
+// file's), is named alike, whatever "#2" sets apart a second copy here.
 void notice_engine_names(const TournamentConfig& config) {
   std::vector<std::string> differing;
   DisplayNames names;
   for (size_t i = 0; i < config.engine.size(); ++i) {
     const EngineConfig& entry = config.engine[i];
-    std::string shown = names.first_free(engine_base_name(entry));
+    const std::string base = engine_base_name(entry);
+    std::string shown = names.first_free(base);
     names.add(shown);
     if (entry.name || !entry.cmd) continue;
     auto probed =
         probe_engine(*entry.cmd, entry.dir, entry.proto.value_or(Proto::Auto), entry.args);
-    if (!probed || probed->name == shown) continue;
+    if (!probed || probed->name == shown || probed->name == base) continue;
     differing.push_back(fmt::format("{} is '{}' there and '{}' here", engine_option_name(i),
                                     probed->name, shown));
   }
