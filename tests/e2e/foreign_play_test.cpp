@@ -112,6 +112,8 @@ TEST_F(ForeignPlay, SprtEndsWhereTheRoundsEnd) {
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(games_ended(out_file("events.jsonl")), 6u);
     EXPECT_NE(out_file("config.toml").find("max-games = 6\n"), std::string::npos);
+    // The rounds cap the test: no word of them having no effect.
+    EXPECT_EQ(ran.err.find("no effect"), std::string::npos) << ran.err;
   }
 }
 
@@ -437,6 +439,25 @@ TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "Error: cutechess-cli: -engine #1 tc=0+10: Invalid time control\n");
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out" / "events.jsonl"));
+}
+
+// cutechess-cli ends a game once a trusted engine reports a mate score: A scores its first search
+// 0 and its second a mate in 3, which wins at once, as White on ply 3 and as Black on ply 4.
+// Without trust the games are played on to the move limit.
+TEST_F(ForeignAdjudication, CutechessEndsAGameOnATrustedMateScore) {
+  const std::vector<std::string> a_args = {"--scores", "0,m3"};
+  const auto trusted = games_of(
+      "cutechess", line_of("cutechess", a_args, {}, {"-maxmoves", "5"}, {"tc=inf", "depth=1",
+                                                                          "trust"}));
+  EXPECT_EQ(trusted, (std::vector<EndedGame>{{"A", "resign_adjudication", "white_wins", "3"},
+                                             {"B", "resign_adjudication", "black_wins", "4"}}));
+  EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"trusted mate score\""),
+            std::string::npos);
+  EXPECT_NE(out_file("config.toml").find("trust-rule = \"cutechess\"\n"), std::string::npos);
+  const auto untrusted =
+      games_of("cutechess", line_of("cutechess", a_args, {}, {"-maxmoves", "5"}));
+  ASSERT_EQ(untrusted.size(), 2u);
+  for (const EndedGame& game : untrusted) EXPECT_EQ(game.reason, "max_moves") << game;
 }
 
 // A cutechess-cli clock starts with one increment on its base: 10 s and 1 s give the first move

@@ -149,7 +149,41 @@ AppResult<void> set_seeds(const CompatOption& option, State& state) {
 }
 
 AppResult<void> ignore_output_option(const CompatOption& option, State& state) {
-  state.ignored.push_back(option.name);
+  state.ignored.emplace_back(option.name);
+  return {};
+}
+
+// fastchess's report prints the SPRT's counts and, with penta=false, also stops the test on the
+// ratio of single games; whether that changes the run is settled once -sprt may have come.
+AppResult<void> set_report(const CompatOption& option, State& state) {
+  for (const std::string& value : option.values) {
+    auto item = split_key_value(value);
+    if (item && item->first == "penta") state.trinomial_sprt = item->second == "false";
+  }
+  return ignore_output_option(option, state);
+}
+
+AppError refusal(const CompatOption& option, std::string_view reason) {
+  return option.error(fmt::format(
+      "'{}' is not supported — {}. Refusing rather than ignoring it, because a silently dropped "
+      "option changes what the run measures.",
+      option.name, reason));
+}
+
+constexpr std::string_view kResumeFile =
+    "it resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
+    "translated run is continued with `vantorelle resume DIR`";
+
+// outname= only names the file fastchess saves its own state to; any other item (file= above all,
+// which resumes) is refused.
+AppResult<void> set_config(const CompatOption& option, State& state) {
+  const bool names_only =
+      !option.values.empty() && std::ranges::all_of(option.values, [](const std::string& value) {
+        auto item = split_key_value(value);
+        return item && item->first == "outname";
+      });
+  if (!names_only) return std::unexpected(refusal(option, kResumeFile));
+  state.ignored.push_back(fmt::format("-config {}", fmt::join(option.values, " ")));
   return {};
 }
 
@@ -193,9 +227,28 @@ AppResult<void> set_openings(const CompatOption& option, State& state) {
   return {};
 }
 
+// cutechess-cli opens the -epdout file in a folder that must be there: with "file=" before a
+// folder, the folder it names ("file=sub") is one nobody made, and cutechess-cli cannot open the
+// file. The line is refused as cutechess-cli would fail, rather than the folder made.
+AppResult<void> check_cutechess_epd_folder(const CompatOption& option,
+                                           const std::filesystem::path& file) {
+  const std::string name = file.string();
+  const std::filesystem::path folder = file.parent_path();
+  std::error_code error;
+  if (option.dialect != CompatDialect::Cutechess || !name.starts_with("file=") ||
+      folder.empty() || std::filesystem::is_directory(folder, error)) {
+    return {};
+  }
+  return std::unexpected(option.item_error(
+      name, fmt::format("cutechess-cli takes the whole value as the file name, and cannot open it "
+                        "in the folder '{}', which does not exist; write -epdout {}",
+                        folder.string(), name.substr(5))));
+}
+
 AppResult<void> set_epdout(const CompatOption& option, State& state) {
   auto file = parse_epdout(option);
   if (!file) return std::unexpected(std::move(file.error()));
+  if (auto opened = check_cutechess_epd_folder(option, *file); !opened) return opened;
   notice_record_file_name(option, *file, state);
   state.config.output.epd = std::move(*file);
   return {};
@@ -221,9 +274,6 @@ AppResult<void> set_tournament(const CompatOption& option, State& state) {
 }
 
 constexpr std::string_view kNoEquivalent = "no equivalent in Vantorelle";
-constexpr std::string_view kResumeFile =
-    "it resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
-    "translated run is continued with `vantorelle resume DIR`";
 constexpr std::string_view kEngineFiles =
     "engine configuration files are not supported; use -engine";
 
@@ -268,7 +318,8 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     {"-resultformat", C, Arity::Any, ignore_output_option},
     {"-log", F, Arity::Any, ignore_output_option},
     {"-output", F, Arity::Any, ignore_output_option},
-    {"-report", F, Arity::Any, ignore_output_option},
+    {"-report", F, Arity::Any, set_report},
+    {"-config", F, Arity::Any, set_config},
     {"-autosaveinterval", F, Arity::Any, ignore_output_option},
     {"-show-latency", F, Arity::Any, ignore_output_option},
     {"-tb", B, Arity::Any, set_tb},
@@ -284,7 +335,6 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     refused("-conf", C, kEngineFiles),
     refused("-tbignore50", B, "Vantorelle always applies the fifty-move rule to tablebase results"),
     refused("-tbadjudicate", F, "tablebase adjudication is controlled by -tb and -tbpieces"),
-    refused("-config", F, kResumeFile),
     refused("-crc32", F, kNoEquivalent),
     refused("-quick", F, kNoEquivalent),
     refused("-strict", F, kNoEquivalent),
@@ -320,12 +370,7 @@ const ForeignOption* find_foreign_option(CompatDialect dialect, std::string_view
 
 AppResult<void> apply_foreign_option(const ForeignOption& row, const CompatOption& option,
                                      TranslationState& state) {
-  if (!row.handler) {
-    return std::unexpected(option.error(fmt::format(
-        "'{}' is not supported — {}. Refusing rather than ignoring it, because a silently "
-        "dropped option changes what the run measures.",
-        row.name, row.refusal)));
-  }
+  if (!row.handler) return std::unexpected(refusal(option, row.refusal));
   if (auto counted = check_arity(row.arity, option); !counted) return counted;
   if (row.arity == Arity::Switch) return row.handler({option.dialect, option.name, {}}, state);
   return row.handler(option, state);

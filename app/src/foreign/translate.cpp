@@ -3,17 +3,22 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "config/engine_resolution.hpp"
+#include "config/key_effects.hpp"
 #include "config/loader.hpp"
 #include "config/toml_writer.hpp"
 #include "console.hpp"
+#include "engine/probe.hpp"
 #include "execution/start_run.hpp"
 #include "foreign/compat_values.hpp"
 #include "foreign/engine_params.hpp"
@@ -81,6 +86,17 @@ TournamentConfig dialect_defaults(CompatDialect dialect, TournamentConfig config
   return config;
 }
 
+// fastchess names the second engine that asks for a name already taken "{name}_2", the third
+// "{name}_3", and so on.
+void number_fastchess_names(std::vector<EngineConfig>& engines) {
+  std::map<std::string, uint64_t> asked;
+  for (EngineConfig& engine : engines) {
+    if (!engine.name) continue;
+    const uint64_t count = ++asked[*engine.name];
+    if (count > 1) engine.name = fmt::format("{}_{}", *engine.name, count);
+  }
+}
+
 // -each is applied after every -engine, as if its items followed the engine's own.
 AppResult<void> build_engines(CompatDialect dialect, TranslationState& translation) {
   for (std::span<const std::string> items : translation.engines) {
@@ -91,14 +107,18 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
     if (!entry) return std::unexpected(std::move(entry.error()));
     translation.config.engine.push_back(std::move(*entry));
   }
+  if (dialect == CompatDialect::Fastchess) number_fastchess_names(translation.config.engine);
   return {};
 }
 
-// cutechess-cli starts each clock with one increment on its base, as fastchess does, and judges
-// a position by the tables only after a move.
+// cutechess-cli starts each clock with one increment on its base, as fastchess does, judges a
+// position by the tables only after a move, and ends a game on a trusted engine's mate score.
 void cutechess_play(TournamentConfig& config) {
   config.clock_start = ClockStart::BasePlusIncrement;
   if (config.tb) config.tb_probe_start = false;
+  if (std::ranges::any_of(config.engine, [](const EngineConfig& e) { return e.trust == true; })) {
+    config.trust_rule = TrustRule::Cutechess;
+  }
 }
 
 // cutechess-cli keeps one colour state for every two engines over the whole tournament and swaps
@@ -288,6 +308,41 @@ AppResult<void> refuse_polyglot_openings(CompatDialect dialect, const Tournament
                   tool_name(dialect), file.string(), file.string())));
 }
 
+// A key the translation sets to play as the foreign program does is left out where it changes
+// nothing, so that the specification printed from the line says nothing it does not need.
+template <auto Field, auto effect>
+void keep_if_effective(TournamentConfig& config) {
+  if ((config.*Field).has_value() && effect(KeyPlace{config})) (config.*Field).reset();
+}
+
+void drop_keys_without_effect(TournamentConfig& config) {
+  keep_if_effective<&TournamentConfig::clock_start, key_effects::clock_start>(config);
+  keep_if_effective<&TournamentConfig::pairing_rule, key_effects::pairing_rule>(config);
+  keep_if_effective<&TournamentConfig::score_line, key_effects::score_line>(config);
+  keep_if_effective<&TournamentConfig::variant_policy, key_effects::variant_policy>(config);
+  keep_if_effective<&TournamentConfig::opening_cycle, key_effects::opening_cycle>(config);
+}
+
+// The line's -games and -rounds cap an SPRT match through `max-games`; a match under `[sprt]` reads
+// no other count, so both are left at what a specification without them holds. Odd games are
+// kept for the check that refuses them. fastchess's -report penta=false changes when its test
+// stops; the test here stays on game pairs, and the line's author is told.
+void finish_sprt(CompatDialect dialect, TranslationState& translation) {
+  TournamentConfig& config = translation.config;
+  if (!config.sprt) return;
+  if (config.format == FormatKind::Match && config.repeat && config.games % 2 == 0) {
+    const TournamentConfig plain{};
+    config.games = plain.games;
+    config.rounds = plain.rounds;
+  }
+  if (dialect != CompatDialect::Fastchess || !translation.trinomial_sprt) return;
+  std::erase(translation.ignored, "-report");
+  translation.notices.emplace_back(
+      "fastchess: -report penta=false: fastchess's SPRT then weighs single games (wins, draws "
+      "and losses) and stops at another game than a test on game pairs does; here the SPRT stays "
+      "pentanomial, on game pairs");
+}
+
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
   TournamentConfig& config = translation.config;
   if (translation.engines.empty()) {
@@ -334,7 +389,36 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   }
   // Without a decision, the test ends where the line's rounds end.
   if (config.sprt) config.sprt->max_games = uint64_t{config.rounds} * config.games;
+  finish_sprt(dialect, translation);
+  drop_keys_without_effect(config);
   return std::move(config);
+}
+
+// cutechess-cli names an engine without name= by the name the engine reports itself; here it is
+// named after its file. Each such engine is asked its name as `probe` asks it, and where the two
+// differ the line's author is told once, for all of them. An engine that cannot be asked is left
+// to the run's checks; one that reports its file's name, or none (the probe then gives the
+// file's), is named alike, whatever "#2" sets apart a second copy here.
+void notice_engine_names(const TournamentConfig& config) {
+  std::vector<std::string> differing;
+  DisplayNames names;
+  for (size_t i = 0; i < config.engine.size(); ++i) {
+    const EngineConfig& entry = config.engine[i];
+    const std::string base = engine_base_name(entry);
+    std::string shown = names.first_free(base);
+    names.add(shown);
+    if (entry.name || !entry.cmd) continue;
+    auto probed =
+        probe_engine(*entry.cmd, entry.dir, entry.proto.value_or(Proto::Auto), entry.args);
+    if (!probed || probed->name == shown || probed->name == base) continue;
+    differing.push_back(fmt::format("{} is '{}' there and '{}' here", engine_option_name(i),
+                                    probed->name, shown));
+  }
+  if (differing.empty()) return;
+  print_err(fmt::format(
+      "cutechess-cli: an engine without name= is named by the name it reports itself, here after "
+      "its file: {}; write name= to give it the same name in both\n",
+      fmt::join(differing, ", ")));
 }
 
 // Runs the checked specification as `run` would; the preflight refuses and warns in the terms of
@@ -397,8 +481,16 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
                           tool_name(dialect), fmt::join(ignored, ", ")));
   }
   if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
-  if (!print_config) return run_translated(dialect, std::move(*config));
+  const bool unnamed =
+      dialect == CompatDialect::Cutechess &&
+      std::ranges::any_of(config->engine, [](const EngineConfig& e) { return !e.name; });
+  if (!print_config) {
+    // Engines are asked their names only for a line that will run; its refusal says why not.
+    if (unnamed && check_translated_preflight(dialect, *config)) notice_engine_names(*config);
+    return run_translated(dialect, std::move(*config));
+  }
   if (auto ready = check_translated_preflight(dialect, *config); !ready) return ready;
+  if (unnamed) notice_engine_names(*config);
   auto text = tournament_config_to_toml(*config);
   if (!text) return std::unexpected(AppError::from_core(text.error()));
   print_out(*text);

@@ -139,6 +139,13 @@ std::optional<std::string> option_of_key(CompatDialect dialect, const Tournament
     }
     return option;
   }
+  // A cutechess-cli match holds the line's -rounds × -games in one round of that many games.
+  const std::string text = key.text();
+  if (dialect == CompatDialect::Cutechess && config.format == FormatKind::Match &&
+      config.round_games && *config.round_games != 0 && (text == "games" || text == "rounds")) {
+    return fmt::format("-games {} -rounds {}", *config.round_games,
+                       config.games / *config.round_games);
+  }
   for (const KeyOption& row : kKeyOptions) {
     const KeyPath row_key(row.key);
     if (!key.starts_with(row_key)) continue;

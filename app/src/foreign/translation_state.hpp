@@ -27,8 +27,11 @@ struct TranslationState {
   bool force_concurrency = false;
   // fastchess's negative -concurrency: how many hardware threads to leave free.
   std::optional<uint64_t> threads_left{};
-  // Options that change only what the foreign program prints or saves, in the order given.
-  std::vector<std::string_view> ignored{};
+  // Options (or items of one) that change only what the foreign program prints or saves, in the
+  // order given.
+  std::vector<std::string> ignored{};
+  // fastchess's -report penta=false: its SPRT then weighs single games, not game pairs.
+  bool trinomial_sprt = false;
   // Whether -openings named its format; cutechess-cli reads PGN otherwise.
   bool openings_format_given = false;
   // Lines to print on standard error where the line means what its author may not expect.

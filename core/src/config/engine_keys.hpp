@@ -130,9 +130,10 @@ struct RecordKeys<EngineConfig> {
           .run_only()
           .given_to_engines<&EngineProfile::whitepov>(),
       key<&EngineConfig::trust, read_bool>(
-          "trust", {.meaning = "kept with the engine; nothing in a run acts on it"})
+          "trust", {.meaning = "the engine's mate scores are trusted: under `trust-rule` one "
+                               "ends the game; without it nothing in a run acts on the key"})
           .absent_means(EntryDefaults::kTrust)
-          .no_effect_when(key_effects::kept_only)
+          .no_effect_when(key_effects::trust)
           .given_to_players<&EngineProfile::trust>(),
       key<&EngineConfig::start_timeout, read_u64>(
           "start-timeout", {.meaning = "milliseconds allowed for the start-up handshake"})

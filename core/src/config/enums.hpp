@@ -62,6 +62,9 @@ enum class DrawRule { PerSide, Cutechess, Fastchess };
 // counts as a score beyond every bound; fastchess's two-sided rule is one run of plies of either
 // side whose score is beyond the bound.
 enum class ResignRule { Cutechess, Fastchess };
+// What an engine's `trust` does as a foreign tournament program reads it: cutechess-cli ends a game
+// on a trusted engine's mate score.
+enum class TrustRule { Cutechess };
 // Which "info" line of a search gives its evaluation: the last one, or the last whose score is
 // exact (not a bound), as fastchess reads it.
 enum class ScoreLine { Last, LastExact };
@@ -208,6 +211,10 @@ struct EnumSpellings<DrawRule> {
 template <>
 struct EnumSpellings<ResignRule> {
   static constexpr std::array<std::string_view, 2> kNames = {"cutechess", "fastchess"};
+};
+template <>
+struct EnumSpellings<TrustRule> {
+  static constexpr std::array<std::string_view, 1> kNames = {"cutechess"};
 };
 template <>
 struct EnumSpellings<ScoreLine> {

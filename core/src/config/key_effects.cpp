@@ -344,6 +344,16 @@ KeyEffect resign_rule(const KeyPlace& place) {
                    "`resign-rule` out.");
 }
 
+KeyEffect trust_rule(const KeyPlace& place) {
+  const std::vector<EngineConfig> engines = played_engines(place.config);
+  if (std::ranges::any_of(engines, [](const EngineConfig& e) { return e.trust == true; })) {
+    return std::nullopt;
+  }
+  return no_effect("without an engine that has `trust = true`: no mate score is trusted",
+                   "Set `trust = true` for the engines whose mate scores end a game, or leave "
+                   "`trust-rule` out.");
+}
+
 // The rule picks among a UCI search's `info` lines; an engine whose protocol is found out when it
 // starts may speak UCI.
 KeyEffect score_line(const KeyPlace& place) {
@@ -490,9 +500,11 @@ KeyEffect overhead(const KeyPlace& place) {
                    "Give the engine a `tc`, or leave `overhead` out.");
 }
 
-KeyEffect kept_only(const KeyPlace& /*place*/) {
-  return no_effect("in a run: it is kept with the specification, and nothing acts on it",
-                   "Leave the key out.");
+KeyEffect trust(const KeyPlace& place) {
+  if (place.config.trust_rule) return std::nullopt;
+  return no_effect("in this run: no mate score is trusted, so nothing acts on it",
+                   "Set `trust-rule = \"cutechess\"` to end a game on a trusted engine's mate "
+                   "score, or leave `trust` out.");
 }
 
 }  // namespace key_effects

@@ -33,6 +33,7 @@ KeyEffect maxmoves_count(const KeyPlace& place);      // with `maxmoves`
 KeyEffect draw_rule(const KeyPlace& place);           // with `[draw]`
 KeyEffect draw(const KeyPlace& place);                // off under "cutechess" with `movenumber = 0`
 KeyEffect resign_rule(const KeyPlace& place);         // with `[resign]`
+KeyEffect trust_rule(const KeyPlace& place);          // with an engine that has `trust`
 KeyEffect score_line(const KeyPlace& place);          // some engine may speak UCI
 KeyEffect clock_start(const KeyPlace& place);         // a `tc` with a first increment
 KeyEffect tb_probe_start(const KeyPlace& place);      // with `[tb]`
@@ -48,9 +49,7 @@ KeyEffect book_depth(const KeyPlace& place);  // with `book`
 // Not over CECP. Written in `[each]`, answered for every CECP engine that takes it.
 KeyEffect nodes(const KeyPlace& place);
 KeyEffect overhead(const KeyPlace& place);  // an engine told a time it can be taken off
-
-// A key that is kept with the specification and that nothing in a run acts on.
-KeyEffect kept_only(const KeyPlace& place);
+KeyEffect trust(const KeyPlace& place);     // under `trust-rule`
 
 }  // namespace key_effects
 

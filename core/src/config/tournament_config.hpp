@@ -36,6 +36,7 @@ struct GameRules {
   DrawRule draw_rule = DrawRule::PerSide;
   std::optional<ResignAdjudication> resign{};
   std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
+  std::optional<TrustRule> trust_rule{};    // absent: nothing acts on an engine's `trust`
   ClockStart clock_start = ClockStart::Base;
   bool tb_probe_start = true;  // false: the tables judge only positions reached by a move
 
@@ -78,6 +79,7 @@ struct TournamentConfig {
   std::optional<MaxMovesCount> maxmoves_count{};
   std::optional<DrawRule> draw_rule{};
   std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
+  std::optional<TrustRule> trust_rule{};
   std::optional<ScoreLine> score_line{};
   std::optional<ClockStart> clock_start{};
   std::optional<bool> tb_probe_start{};

@@ -266,6 +266,16 @@ struct RecordKeys<TournamentConfig> {
                     "`\"fastchess\"`, so `[resign]` counts as that program does"})
           .given_to_games<&GameRules::resign_rule>()
           .no_effect_when(key_effects::resign_rule),
+      key<&C::trust_rule, read_enum<TrustRule>>(
+          "trust-rule",
+          {.meaning = "what an engine's `trust = true` does: \"cutechess\" ends the game as soon "
+                      "as a trusted engine reports a mate score for a move it searched (a depth "
+                      "above 0): the side that mates wins by adjudication",
+           .when_absent = "nothing acts on `trust`",
+           .peers = "a translated cutechess-cli line with a `trust` engine sets \"cutechess\", "
+                    "as cutechess-cli adjudicates a trusted mate score"})
+          .given_to_games<&GameRules::trust_rule>()
+          .no_effect_when(key_effects::trust_rule),
       key<&C::score_line, read_enum<ScoreLine>>(
           "score-line",
           {.meaning =
@@ -285,7 +295,8 @@ struct RecordKeys<TournamentConfig> {
                       "time. With \"base\" such a control leaves the first move no time and is "
                       "refused",
            .peers = "a translated cutechess-cli or fastchess line sets "
-                    "\"base-plus-increment\"; cutechess-cli refuses a `tc` without a base"})
+                    "\"base-plus-increment\" where a `tc` has an increment; cutechess-cli "
+                    "refuses a `tc` without a base"})
           .given_to_games<&GameRules::clock_start>()
           .no_effect_when(key_effects::clock_start),
       key<&C::tb_probe_start, read_bool>(
@@ -352,7 +363,8 @@ struct RecordKeys<TournamentConfig> {
           {.meaning = "the SPRT that can stop a two-engine match early (the `[sprt]` table)",
            .when_absent = "off",
            .peers = "the game budget is `max-games`, not `rounds` times `games` as in a "
-                    "cutechess-cli or fastchess line"}),
+                    "cutechess-cli or fastchess line; a translated line writes their product "
+                    "as `max-games`"}),
       key<&C::pairings_file, read_path>(
           "pairings-file", {.meaning = "with `format = \"scheduled\"`: the file of pairings, lines "
                                        "\"round white black [opening]\""})

@@ -60,14 +60,20 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
   const bool searched = searched_move(reply.eval);
   if (!searched) unsearched_move(side);
   std::optional<std::int64_t> score = usable_score(reply.eval);
+  int mate = mate_sign(reply.eval);
+  if (whitepov && mover == Color::Black) mate = -mate;
+  if (searched && trusted_[side] && mate != 0) {
+    const Color loser = mate > 0 ? opposite(mover) : mover;
+    GameResult result = adjudged(
+        loser == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins,
+        Termination::ResignAdjudication, loser);
+    result.detail = "trusted mate score";
+    return result;
+  }
   if ((searched || draw_rule_ != DrawRule::Cutechess) && draw_adjudicated(side, score, place)) {
     return adjudged(GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt);
   }
-  int mate = mate_sign(reply.eval);
-  if (whitepov && mover == Color::Black) {
-    if (score) *score = -*score;
-    mate = -mate;
-  }
+  if (whitepov && mover == Color::Black && score) *score = -*score;
   if ((searched || resign_rule_ != ResignRule::Cutechess) &&
       resign_adjudicated(side, score, mate)) {
     const GameOutcome outcome =

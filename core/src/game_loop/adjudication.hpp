@@ -48,6 +48,9 @@ class MoveAdjudicator {
   // A move from `mover`'s book, made without a search: under cutechess-cli's rules it counts as
   // an engine move at depth 0 does.
   void book_move(Color mover);
+  // `side`'s engine is trusted: a mate score it reports for a searched move ends the game, the
+  // side that mates winning (the rule of `trust-rule`), before the draw and resign rules look.
+  void trust(Color side) { trusted_[index(side)] = true; }
 
  private:
   static std::size_t index(Color c) { return c == Color::White ? 0 : 1; }
@@ -64,6 +67,7 @@ class MoveAdjudicator {
   std::optional<ResignAdjudication> resign_;
   DrawRule draw_rule_;
   std::optional<ResignRule> resign_rule_;
+  std::array<bool, 2> trusted_{};
   std::array<bool, 2> offered_{};
   // Per side; under the foreign programs' rules the first holds the one run of both sides.
   std::array<std::uint32_t, 2> drawn_moves_{};

@@ -93,6 +93,11 @@ class GameLoop {
         book_rng_(setup.game ^ kBookSeedSalt),
         adjudicator_(setup.draw, setup.resign, setup.draw_rule, setup.resign_rule),
         opening_plies_(game_.moves().size()) {
+    if (setup.trust_rule) {
+      for (Color side : {Color::White, Color::Black}) {
+        if (player(side).profile.trust) adjudicator_.trust(side);
+      }
+    }
     position_.start_fen = game_.start_fen();
     position_.variant = game_.variant();
     position_.moves = game_.moves();

@@ -196,6 +196,21 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        kFast,
        {"-engine", "cmd=a", "-pgnout", "out.pgn"},
        "fastchess: '-pgnout' takes key=value items, got 'out.pgn'"},
+      // cutechess-cli opens "file=sub/final.epd" in a folder "file=sub" that is not there.
+      {"epdout_cutechess_file_prefix_before_a_folder",
+       kCute,
+       {"-engine", "cmd=a", "-epdout", "file=sub/final.epd"},
+       "cutechess-cli: -epdout file=sub/final.epd: cutechess-cli takes the whole value as the file "
+       "name, and cannot open it in the folder 'file=sub', which does not exist; write -epdout "
+       "sub/final.epd"},
+      // outname= only names fastchess's state file; file= resumes from one.
+      {"config_file_resumes",
+       kFast,
+       {"-engine", "cmd=a", "-config", "outname=s.json", "file=s.json"},
+       "fastchess: '-config' is not supported — it resumes a fastchess run from the file fastchess "
+       "saved, which Vantorelle cannot read; a translated run is continued with `vantorelle resume "
+       "DIR`. Refusing rather than ignoring it, because a silently dropped option changes what the "
+       "run measures."},
       {"epdout_fastchess_bare_file",
        kFast,
        {"-engine", "cmd=a", "-epdout", "out.epd"},

@@ -73,12 +73,47 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
          EXPECT_TRUE(c.repeat);
          EXPECT_FALSE(c.recover);
        }},
+      // cutechess-cli ends a game on a trusted engine's mate score.
+      {"cutechess_trust_ends_games_on_mate_scores", kCute,
+       two_engines({"-each", "tc=10", "proto=uci", "trust"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.trust_rule, TrustRule::Cutechess);
+         EXPECT_EQ(c.engine[1].trust, true);
+       }},
+      {"cutechess_without_trust", kCute, two_engines({"-each", "tc=10", "proto=uci"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.trust_rule.has_value()); }},
+      // Keys the translation sets are left out where they change nothing: no increment, one seed.
+      {"clock_start_only_with_an_increment", kCute, two_engines({"-each", "tc=10", "proto=uci"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.clock_start.has_value()); }},
+      {"clock_start_with_an_increment", kFast, two_engines({"-each", "tc=10+0.1"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.clock_start, ClockStart::BasePlusIncrement);
+       }},
+      {"fastchess_gauntlet_of_one_seed", kFast,
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-engine", "cmd=c", "-tournament", "gauntlet"},
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.pairing_rule.has_value()); }},
+      // fastchess numbers a name asked for again: Dev, Dev_2, Dev_3.
+      {"fastchess_repeated_names", kFast,
+       {"-engine", "cmd=a", "name=Dev", "-engine", "cmd=b", "name=Dev", "-engine", "cmd=c",
+        "name=Dev", "-engine", "cmd=d"},
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.engine[0].name, "Dev");
+         EXPECT_EQ(c.engine[1].name, "Dev_2");
+         EXPECT_EQ(c.engine[2].name, "Dev_3");
+         EXPECT_FALSE(c.engine[3].name.has_value());
+       }},
+      {"cutechess_repeated_names_stay", kCute,
+       two_engines({"-each", "name=Dev", "tc=10", "proto=uci"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.engine[1].name, "Dev"); }},
       {"recover_when_given", kFast, two_engines({"-recover"}),
        [](const TournamentConfig& c) { EXPECT_TRUE(c.recover); }},
       {"fastchess_sprt_capped_by_rounds", kFast,
        two_engines({"-rounds", "100", "-sprt", "elo0=0", "elo1=5"}),
        [](const TournamentConfig& c) {
          EXPECT_EQ(c.sprt->max_games, 200u);
+         // The cap is the test's budget: the counts stay as a specification leaves them.
+         EXPECT_EQ(c.games, 2u);
+         EXPECT_EQ(c.rounds, 1u);
          EXPECT_EQ(c.sprt->model, EloModel::Normalized);
          EXPECT_EQ(c.sprt->alpha, 0.05);
        }},
@@ -258,11 +293,17 @@ TEST(ForeignTranslation, OutputOnlyOptionsAreNamedAndLeftOut) {
   auto config = translate_compat_args(
       kFast,
       two_engines({"-log", "file=x.log", "level=info", "-report", "penta=false", "-output",
-                   "format=cutechess", "-autosaveinterval", "20", "-show-latency"}),
+                   "format=cutechess", "-autosaveinterval", "20", "-show-latency", "-config",
+                   "outname=state.json"}),
       &ignored);
   ASSERT_TRUE(config) << config.error().chain().front();
   EXPECT_EQ(ignored, (std::vector<std::string>{"-log", "-report", "-output", "-autosaveinterval",
-                                               "-show-latency"}));
+                                               "-show-latency", "-config outname=state.json"}));
+  // With -sprt, penta=false changes when fastchess's test stops: said as a notice instead.
+  auto trinomial = translate_compat_args(
+      kFast, two_engines({"-report", "penta=false", "-sprt", "elo0=0", "elo1=5"}), &ignored);
+  ASSERT_TRUE(trinomial) << trinomial.error().chain().front();
+  EXPECT_TRUE(ignored.empty());
   ignored.clear();
   auto cutechess =
       translate_compat_args(kCute, two_engines({"-resultformat", "wide", "-games", "2"}), &ignored);
@@ -322,6 +363,13 @@ TEST(ForeignTranslation, SurprisingMeaningsAreNoticed) {
         "name, so the positions go to a file called 'file=p.epd'; write -epdout p.epd for "
         "'p.epd'"}},
       {kCute, two_engines({"-pgnout", "games.pgn", "-epdout", "p.epd"}), {}},
+      // fastchess's trinomial SPRT is said; without -sprt the option changes only its report.
+      {kFast,
+       two_engines({"-report", "penta=false", "-sprt", "elo0=0", "elo1=5"}),
+       {"fastchess: -report penta=false: fastchess's SPRT then weighs single games (wins, draws "
+        "and losses) and stops at another game than a test on game pairs does; here the SPRT "
+        "stays pentanomial, on game pairs"}},
+      {kFast, two_engines({"-report", "penta=false"}), {}},
       {kFast,
        two_engines({"-concurrency", "0"}),
        {"fastchess: Adjusted concurrency to " + std::to_string(platform::online_cpu_count()) +

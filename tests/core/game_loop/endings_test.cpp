@@ -344,6 +344,18 @@ TEST(GameLoopEndings, DrawRulesOfTheForeignProgramsCountOneRunOfBothSides) {
   }
 }
 
+// The game ended with `result` after `plies` plies; without a result, by no adjudication of the
+// engines' scores.
+void expect_adjudged(const GameRecord& record, const std::optional<GameResult>& result,
+                     std::size_t plies) {
+  if (!result) {
+    EXPECT_NE(record.result.reason, Termination::ResignAdjudication);
+    return;
+  }
+  EXPECT_EQ(record.result, *result);
+  EXPECT_EQ(record.moves.size(), plies);
+}
+
 // Without a foreign rule a mate score ends the run. The foreign programs count a mate score as
 // beyond every bound; fastchess's two-sided rule is one run of plies of either side whose score is
 // beyond the bound, and the side that reports a losing score when it is long enough loses.
@@ -411,13 +423,55 @@ TEST(GameLoopEndings, ResignAdjudication) {
     table.black_profile.whitepov = c.black_whitepov;
     table.white.steps = c.white;
     table.black.steps = c.black;
-    const GameRecord record = table.record(game_from_startpos());
-    if (!c.result) {
-      EXPECT_NE(record.result.reason, Termination::ResignAdjudication);
-      continue;
-    }
-    EXPECT_EQ(record.result, *c.result);
-    EXPECT_EQ(record.moves.size(), c.plies);
+    expect_adjudged(table.record(game_from_startpos()), c.result, c.plies);
+  }
+}
+
+// Under `trust-rule` a trusted engine's mate score for a searched move ends the game at once,
+// for the side that mates; an untrusted engine's, one without a depth and any without the rule
+// play on.
+TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
+  struct Case {
+    const char* name;
+    bool rule;
+    bool white_trusted;
+    bool black_whitepov;
+    std::vector<Step> white;
+    std::vector<Step> black;
+    std::optional<GameResult> result;  // absent: the game ends some other way
+    std::size_t plies;
+  };
+  const GameResult white_mates{GameOutcome::WhiteWins, Termination::ResignAdjudication,
+                               Color::Black, "trusted mate score"};
+  const GameResult black_mates{GameOutcome::BlackWins, Termination::ResignAdjudication,
+                               Color::White, "trusted mate score"};
+  const auto level = scores({cp(0), cp(0), cp(0), cp(0)});
+  EvalInfo unsearched = testing::mate_in(2);
+  const std::vector<Case> cases = {
+      {"a trusted engine that mates wins", true, true, false,
+       scores({cp(10), testing::mate_in(3)}), level, white_mates, 3},
+      {"a trusted engine that is mated loses", true, true, false,
+       scores({cp(10), cp(-50), testing::mate_in(-2)}), level, black_mates, 5},
+      {"Black's white point of view is turned around", true, false, true, level,
+       scores({cp(0), testing::mate_in(4)}), white_mates, 4},
+      {"an untrusted engine plays on", true, false, false, scores({testing::mate_in(3)}), level,
+       std::nullopt, 0},
+      {"no rule: trust does nothing", false, true, false, scores({testing::mate_in(3)}), level,
+       std::nullopt, 0},
+      {"a mate score without a depth is no search", true, true, false,
+       {Step{.eval = unsearched}}, level, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    if (c.rule) table.setup.trust_rule = TrustRule::Cutechess;
+    table.white_profile.trust = c.white_trusted;
+    table.black_profile.trust = !c.white_trusted;
+    table.black_profile.whitepov = c.black_whitepov;
+    table.setup.maxmoves = 4;
+    table.white.steps = c.white;
+    table.black.steps = c.black;
+    expect_adjudged(table.record(game_from_startpos()), c.result, c.plies);
   }
 }
 

@@ -734,25 +734,21 @@ st = 1
 }
 
 // The declared keys that have a condition for taking effect, by their path from the root: those of
-// an engine entry, which `[each]` shares, as "engine.book-depth"; each with whether it can take
-// effect somewhere (a key that nothing acts on cannot).
+// an engine entry, which `[each]` shares, as "engine.book-depth".
 template <ModelRecord Record>
-void add_conditioned_keys(std::vector<std::pair<std::string, bool>>& keys,
-                          const std::string& prefix) {
+void add_conditioned_keys(std::vector<std::string>& keys, const std::string& prefix) {
   for_each_key<Record>([&](const auto& declared) {
     using Value = typename std::decay_t<decltype(declared)>::Value;
     const std::string path = prefix + std::string(declared.name);
-    if (declared.no_effect != nullptr) {
-      keys.emplace_back(path, declared.no_effect != &key_effects::kept_only);
-    }
+    if (declared.no_effect != nullptr) keys.push_back(path);
     if constexpr (ModelRecord<Value> && !std::is_same_v<Value, EngineConfig>) {
       add_conditioned_keys<Value>(keys, path + ".");
     }
   });
 }
 
-std::vector<std::pair<std::string, bool>> conditioned_keys() {
-  std::vector<std::pair<std::string, bool>> keys;
+std::vector<std::string> conditioned_keys() {
+  std::vector<std::string> keys;
   add_conditioned_keys<TournamentConfig>(keys, "");
   add_conditioned_keys<EngineConfig>(keys, "engine.");
   return keys;
@@ -877,6 +873,10 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
        "resign-rule = \"cutechess\"\n" + kEngines + "[resign]\nmovecount = 3\nscore = 1000\n",
        false},
       {"resign-rule", "resign-rule", "resign-rule = \"cutechess\"\n" + kEngines, true},
+      {"trust-rule", "trust-rule",
+       "trust-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"\ntrust = true", "", ""), false},
+      {"trust-rule", "trust-rule",
+       "trust-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "trust = false", ""), true},
       {"score-line", "score-line",
        "score-line = \"last-exact\"\n" + engines("tc = \"1+0.01\"", cecp, ""), false},
       {"score-line", "score-line",
@@ -939,6 +939,8 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
        engines("st = 1\ntimemargin = 9", "", cecp + "\noverhead = 5"), true},
       {"engine.overhead", "each.overhead",
        engines("overhead = 5\n" + cecp, "st = 1\ntimemargin = 9", "depth = 3"), true},
+      {"engine.trust", "engine[1].trust",
+       "trust-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "", "trust = true"), false},
       {"engine.trust", "engine[1].trust", engines("tc = \"1+0.01\"", "", "trust = true"), true},
       {"engine.trust", "each.trust", engines("tc = \"1+0.01\"\ntrust = false", "", ""), true},
       {"engine.book-depth", "engine[0].book-depth",
@@ -968,11 +970,10 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
     EXPECT_EQ(warning.severity, IssueSeverity::Warning);
     EXPECT_FALSE(warning.remediation.empty());
   }
-  // Each key whose declaration has a condition, and no other, is tried both ways (a key that
-  // nothing acts on, where it is written).
+  // Each key whose declaration has a condition, and no other, is tried both ways.
   std::set<std::pair<std::string, bool>> keys;
-  for (const auto& [key, can_take_effect] : conditioned_keys()) {
-    if (can_take_effect) keys.emplace(key, false);
+  for (const std::string& key : conditioned_keys()) {
+    keys.emplace(key, false);
     keys.emplace(key, true);
   }
   EXPECT_EQ(tried, keys);
@@ -1019,8 +1020,11 @@ TEST_F(PreflightTest, KeyWithoutEffectSaysWhyAndWhatWouldMakeItCount) {
       {"[each]\ntc = \"10+0.1\"\ntrust = true\n[[engine]]\nname = \"a\"\ncmd = \"/bin/sh\"\n"
        "[[engine]]\nname = \"b\"\ncmd = \"/bin/sh\"\n",
        "each.trust.unused", "each.trust",
-       "`each.trust` has no effect in a run: it is kept with the specification, and nothing acts "
-       "on it"},
+       "`each.trust` has no effect in this run: no mate score is trusted, so nothing acts on "
+       "it"},
+      {"trust-rule = \"cutechess\"\n" + kEngines, "trust_rule.unused", "trust-rule",
+       "`trust-rule` has no effect without an engine that has `trust = true`: no mate score is "
+       "trusted"},
       {"swiss-bye = 0\n" + kEngines, "swiss_bye.unused", "swiss-bye",
        "`swiss-bye` has no effect with `format = \"match\"`: only a Swiss gives byes"},
   };
