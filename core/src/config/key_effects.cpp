@@ -7,7 +7,7 @@
 
 #include "clock/time_control.hpp"
 #include "config/engine_resolution.hpp"
-#include "config/sprt_config.hpp"
+#include "config/sprt_keys.hpp"
 #include "config/tournament_config.hpp"
 
 namespace vantorelle {
@@ -111,7 +111,7 @@ NoEffect cecp_nodes(const TournamentConfig& spec, size_t index, const EngineConf
 
 KeyEffect sprt_budget(const TournamentConfig& spec) {
   if (!spec.sprt) return std::nullopt;
-  const uint64_t budget = spec.sprt->max_games.value_or(kDefaultSprtMaxGames);
+  const uint64_t budget = effective<&SprtConfig::max_games>(*spec.sprt);
   return said_whole(
       fmt::format("`rounds` and `games` have no effect in a match with `[sprt]`: it plays up to "
                   "{} games (`sprt.max-games`{}) until the test decides",
@@ -423,8 +423,9 @@ KeyEffect tb_pieces(const KeyPlace& place) {
   return said_whole(fmt::format("`tb.pieces = {}` turns tablebase adjudication off: every "
                                 "position holds two kings",
                                 *tb->pieces),
-                    "Write the most pieces the tables should judge, such as `pieces = 6`, or "
-                    "leave `[tb]` out.");
+                    fmt::format("Write the most pieces the tables should judge, such as "
+                                "`pieces = {}`, or leave `[tb]` out.",
+                                kDefaultTbPieces));
 }
 
 KeyEffect pairings_file(const KeyPlace& place) {
