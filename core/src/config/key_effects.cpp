@@ -7,6 +7,7 @@
 
 #include "clock/time_control.hpp"
 #include "config/engine_resolution.hpp"
+#include "config/search_limit_keys.hpp"
 #include "config/sprt_keys.hpp"
 #include "config/tournament_config.hpp"
 
@@ -80,8 +81,8 @@ std::string shown_name(const TournamentConfig& spec, size_t index) {
   return name;
 }
 
-// A control that never runs out: "inf", or no `tc` or `st` at all (a search bounded by `depth` or
-// `nodes` alone).
+// A control that never runs out: "inf", or no `tc` or `st` at all (a search bounded by the
+// entry's search limits alone).
 bool unlimited_time(const EngineConfig& engine) {
   if (!engine.tc) return !engine.st;
   auto tc = parse_time_control(*engine.tc);
@@ -95,17 +96,28 @@ enum class NodesSource : uint8_t { Entry, Each };
 // unbounded.
 NoEffect cecp_nodes(const TournamentConfig& spec, size_t index, const EngineConfig& engine,
                     NodesSource source) {
-  const bool unbounded = unlimited_time(engine) && !engine.depth;
+  const bool unbounded = unlimited_time(engine) && !limits_each_cecp_search(engine);
+  const std::span<const std::string_view> carried = cecp_search_limit_keys();
+  // "time control and `depth`": the time control, then the limits CECP carries.
+  const auto bounds = [&](std::string_view conjunction) {
+    if (carried.empty()) return std::string("time control");
+    return fmt::format("time control{}{}", carried.size() == 1 ? conjunction : ", ",
+                       quoted_key_list(carried, conjunction));
+  };
+  const std::string bound_by = fmt::format("Bound this engine's search with {}, ",
+                                           quoted_key_list({"tc", "st"}, carried, " or "));
   return said_whole(
       fmt::format("engine '{}': CECP carries no node limit, so `nodes = {}`{} is not sent{}",
                   shown_name(spec, index), engine.nodes.value_or(0),
                   source == NodesSource::Each ? " of `[each]`" : "",
-                  unbounded ? ", and with no time control or `depth` its search has no limit"
-                            : ": the engine searches as its time control and `depth` let it"),
+                  unbounded
+                      ? fmt::format(", and with no {} its search has no limit", bounds(" or "))
+                      : fmt::format(": the engine searches as its {} let it", bounds(" and "))),
       source == NodesSource::Each
-          ? "Bound this engine's search with `tc`, `st` or `depth`, or write `nodes` in the "
-            "entries of the engines that speak UCI instead of in `[each]`."
-          : "Bound this engine's search with `tc`, `st` or `depth`, or leave `nodes` out.",
+          ? bound_by +
+                "or write `nodes` in the entries of the engines that speak UCI instead of "
+                "in `[each]`."
+          : bound_by + "or leave `nodes` out.",
       "engine.cecp_nodes");
 }
 
@@ -448,7 +460,8 @@ KeyEffect book_depth(const KeyPlace& place) {
                    "Set `book` to a Polyglot book, or leave `book-depth` out.");
 }
 
-// CECP has no command for a node limit: the engine is told its time control and `depth` only.
+// CECP has no command for a node limit: the engine is told its time control and the limits
+// CECP carries (cecp_search_limit_keys) only.
 KeyEffect nodes(const KeyPlace& place) {
   if (place.entry == nullptr) return std::nullopt;
   const TournamentConfig& spec = place.config;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "config/refused_keys.hpp"
+#include "config/search_limit_keys.hpp"
 
 namespace vantorelle {
 namespace {
@@ -23,7 +24,7 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
     profile.name = command_file_stem(*entry.cmd).value_or(fmt::format("{}{}", kRole, position));
   }
   std::optional<double> st = entry.st;
-  if (!st && !entry.depth && !entry.nodes) st = kDefaultSecondsPerMove;
+  if (!st && !limits_each_search(entry)) st = kDefaultSecondsPerMove;
   if (st) {
     auto fixed = fixed_move_time(kRole, profile.name, *st);
     if (!fixed) return std::unexpected(std::move(fixed).error());

@@ -11,9 +11,10 @@ namespace vantorelle {
 
 // One profile per `kibitzer` entry, in order. Simpler than engine resolution: no `each`, no
 // unique names, no time-control text. The name is `name`, else the command's file stem, else
-// "kibitzer{}" with the entry's position; the time is `st` seconds per move, 1 second when none
-// of `st`, `depth` and `nodes` is given, else unlimited. Books, pondering, trust, margin and
-// overhead are always off. The first failing entry ends the resolution.
+// "kibitzer{}" with the entry's position; the time is `st` seconds per move, 1 second when
+// neither `st` nor a limit of each search (config/search_limit_keys.hpp) is given, else unlimited.
+// Books, pondering, trust, margin and overhead are always off. The first failing entry ends the
+// resolution.
 Result<std::vector<EngineProfile>> resolve_kibitzers(const TournamentConfig& spec);
 
 // resolve_kibitzers, its failure under the key of the entry: "kibitzer[0].st".
