@@ -463,7 +463,8 @@ KeyEffect book_depth(const KeyPlace& place) {
 // CECP has no command for a node limit: the engine is told its time control and the limits
 // CECP carries (cecp_search_limit_keys) only.
 KeyEffect nodes(const KeyPlace& place) {
-  if (place.entry == nullptr) return std::nullopt;
+  // A kibitzer always speaks UCI, which carries the limit.
+  if (place.entry == nullptr || place.kibitzer) return std::nullopt;
   const TournamentConfig& spec = place.config;
   if (place.engine) {
     if (place.entry->proto != Proto::Cecp) return std::nullopt;
