@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "config/kibitzer.hpp"
+#include "config/output_keys.hpp"
 #include "console.hpp"
 #include "live/console_progress.hpp"
 #include "live/ctrl_c.hpp"
@@ -24,8 +25,6 @@
 namespace vantorelle {
 namespace {
 
-constexpr uint32_t kDefaultRatingInterval = 10;
-
 // The closing line names the run's files alike: as absolute paths, the form the output files were
 // placed in when the run began, whichever directory a resume is started from, without "." or ".."
 // steps. A path that cannot be made absolute is shown as written.
@@ -42,7 +41,7 @@ ConsoleSettings console_settings(const TournamentConfig& config,
   settings.log = closing_path_text(dir / kEventLogFileName);
   if (config.sprt)
     settings.sprt = SprtBounds{config.sprt->elo0, config.sprt->elo1, config.sprt->model};
-  settings.rating_interval = config.output.rating_interval.value_or(kDefaultRatingInterval);
+  settings.rating_interval = effective<&OutputConfig::rating_interval>(config.output);
   settings.quiet = config.output.quiet;
   return settings;
 }

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/output_config.hpp"
 #include "events/events.hpp"
 #include "live/score_text.hpp"
 #include "util/channel.hpp"
@@ -31,7 +32,7 @@ namespace vantorelle {
 
 struct ConsoleSettings {
   std::optional<SprtBounds> sprt;  // when the tournament has an `sprt` table
-  uint32_t rating_interval = 10;   // 0: the score block only at the end
+  uint32_t rating_interval = kDefaultRatingInterval;  // 0: the score block only at the end
   bool quiet = false;              // leaves out the "Started game" lines
   // The files the closing line names, as shown to the user; without the log, a console of no run
   // directory, there is no closing line.

@@ -1,11 +1,18 @@
 // What an engine is told about the limits of one search: the clocks' times, a fixed time per move,
 // and the limits of its own entry (depth, nodes). The entry's part is filled once for each engine
 // (EngineProfile::search_limits); each search adds the clocks' part to a copy.
+//
+// kEntryLimits is the one list of the entry's limits: the adapters tell an engine each one it
+// lists, and the specification's keys that set them (given_to_searches, config/engine_keys.hpp)
+// must match it one for one, so a limit added here reaches every place that asks whether a search
+// is limited.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <tuple>
 
 namespace vantorelle {
 
@@ -24,5 +31,32 @@ struct SearchLimits {
 
   friend bool operator==(const SearchLimits&, const SearchLimits&) = default;
 };
+
+// A limit an engine's entry sets on each of its searches: the member of SearchLimits that holds it
+// (a std::optional, absent when the entry sets none) and how each protocol is told it.
+template <auto Member>
+struct EntryLimit {
+  static constexpr auto kMember = Member;
+  std::string_view uci;   // the word of "go" that carries it: "go depth 8"
+  std::string_view cecp;  // the command sent before "go": "sd 8"; empty: CECP carries none
+};
+
+inline constexpr auto kEntryLimits =
+    std::make_tuple(EntryLimit<&SearchLimits::depth>{.uci = "depth", .cecp = "sd"},
+                    EntryLimit<&SearchLimits::nodes>{.uci = "nodes", .cecp = ""});
+
+// Calls visit(limit) for every entry limit of kEntryLimits, in its order.
+template <typename Visit>
+constexpr void for_each_entry_limit(Visit&& visit) {
+  std::apply([&](const auto&... limit) { (visit(limit), ...); }, kEntryLimits);
+}
+
+// Whether `limits` holds any limit of the entry's.
+constexpr bool has_entry_limit(const SearchLimits& limits) {
+  bool any = false;
+  for_each_entry_limit(
+      [&](const auto& limit) { any = any || (limits.*limit.kMember).has_value(); });
+  return any;
+}
 
 }  // namespace vantorelle

@@ -65,7 +65,7 @@ struct EntryDefaults {
   static constexpr RestartMode kRestart = RestartMode::Auto;
   static constexpr uint64_t kTimemarginMs = 0;
   static constexpr uint64_t kOverheadMs = 0;
-  static constexpr uint32_t kBookDepth = 10;  // plies
+  static constexpr uint32_t kBookDepth = 10;  // full moves, opening moves included
   static constexpr bool kPonder = false;
   static constexpr bool kWhitepov = false;
   static constexpr bool kTrust = false;

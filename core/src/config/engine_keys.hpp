@@ -5,7 +5,8 @@
 // limits each of its searches is told (given_to_searches). fill_from_entry (engine_profile.hpp)
 // walks these links for games' engines and kibitzers alike; a key whose value needs judgement says
 // so (resolved_by_hand) and is read there or by the role's resolver. A key that says neither does
-// not compile.
+// not compile. A key kibitzers ignore says so too (given_to_players, or for_players_only beside
+// resolved_by_hand): the preflight warns where a kibitzer's entry sets one.
 //
 // Kept apart from the record, which most files need without its key list.
 #pragma once
@@ -62,19 +63,23 @@ struct RecordKeys<EngineConfig> {
                             "\"[moves/]seconds[+increment]\"; \"inf\" for none",
                  .peers = "\":\" separates sessions here, it is not minutes:seconds: write one "
                           "minute plus one second as \"60+1\", not \"1:00+1\""})
-          .resolved_by_hand(),
+          .resolved_by_hand()
+          .for_players_only(),
       key<&EngineConfig::st, read_f64>(
           "st", {.meaning = "a fixed time per move, in seconds (instead of `tc`)"})
           .resolved_by_hand(),
       key<&EngineConfig::delay, read_u64>(
           "delay", {.meaning = "simple delay of a `tc` session control, in milliseconds"})
-          .resolved_by_hand(),
+          .resolved_by_hand()
+          .for_players_only(),
       key<&EngineConfig::bronstein, read_u64>(
           "bronstein", {.meaning = "Bronstein delay of a `tc` session control, in milliseconds"})
-          .resolved_by_hand(),
+          .resolved_by_hand()
+          .for_players_only(),
       key<&EngineConfig::hourglass, read_bool>(
           "hourglass", {.meaning = "hourglass clock: the time a side uses goes to its opponent"})
-          .resolved_by_hand(),
+          .resolved_by_hand()
+          .for_players_only(),
       key<&EngineConfig::depth, read_u32>("depth", {.meaning = "depth limit of each search"})
           .refuse_when(key_refusals::depth)
           .given_to_searches<&SearchLimits::depth>(),

@@ -40,7 +40,9 @@ struct EngineProfile {
       EntryDefaults::kTimemarginMs;  // added to the search budget while a move is awaited
   uint64_t overhead_ms = EntryDefaults::kOverheadMs;
   std::optional<std::filesystem::path> book{};
-  uint32_t book_depth = EntryDefaults::kBookDepth;  // plies
+  // The book is consulted while the game holds fewer than this many full moves (pairs of plies,
+  // opening moves included).
+  uint32_t book_depth = EntryDefaults::kBookDepth;
   bool ponder = EntryDefaults::kPonder;
   bool whitepov = EntryDefaults::kWhitepov;
   ScoreLine score_line = ScoreLine::Last;  // the tournament's `score-line`

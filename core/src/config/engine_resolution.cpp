@@ -7,6 +7,7 @@
 
 #include "config/record_fields.hpp"
 #include "config/refused_keys.hpp"
+#include "config/search_limit_keys.hpp"
 #include "util/ascii.hpp"
 #include "util/number_reading.hpp"
 #include "util/unicode.hpp"
@@ -146,10 +147,17 @@ Keyed<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e, st
                         "Write `tc` as a session control such as \"60+1\", or leave `delay`, "
                         "`bronstein` and `hourglass` out.");
   }
-  if (tc.is_unlimited() && !e.depth && !e.nodes && !spec.maxmoves) {
-    return engine_error("tc", name, "infinite tc requires depth/nodes limits or maxmoves",
-                        "Write a `depth` or `nodes` limit, a `maxmoves` for the tournament, or a "
-                        "`tc` with time, such as \"60+1\".");
+  if (tc.is_unlimited() && !limits_each_search(e) && !spec.maxmoves) {
+    std::string limits;
+    for (std::string_view key : search_limit_keys()) {
+      if (!limits.empty()) limits += '/';
+      limits += key;
+    }
+    return engine_error(
+        "tc", name, fmt::format("infinite tc requires {} limits or maxmoves", limits),
+        fmt::format("Write a {} limit, a `maxmoves` for the tournament, or a `tc` with time, "
+                    "such as \"60+1\".",
+                    quoted_key_list(search_limit_keys(), " or ")));
   }
   return tc;
 }
@@ -165,12 +173,14 @@ Keyed<TimeControl> resolve_time_control(const EngineConfig& e, std::string_view 
     tc = parse_tc_text(*e.tc);
   } else if (e.st) {
     tc = fixed_move_time(kRole, name, *e.st);
-  } else if (e.depth || e.nodes) {
+  } else if (limits_each_search(e)) {
     tc = TimeControl::unlimited();
   } else {
-    return engine_error("tc", name, "needs `tc`, `st`, `depth`, or `nodes`",
-                        "Write a time control such as `tc = \"60+1\"` in the entry, or in "
-                        "`[each]` for every engine.");
+    return engine_error(
+        "tc", name,
+        fmt::format("needs {}", quoted_key_list({"tc", "st"}, search_limit_keys(), ", or ")),
+        "Write a time control such as `tc = \"60+1\"` in the entry, or in "
+        "`[each]` for every engine.");
   }
   if (!tc) return tc;
   return finish_time_control(std::move(*tc), e, name, spec);

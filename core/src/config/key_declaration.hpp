@@ -50,11 +50,14 @@ struct NoEffect {
 
 // Where a set key stands when its condition is asked. For a key of an `[[engine]]` entry, `entry`
 // is that entry with `[each]` laid under it and `engine` its 0-based index; for a key of `[each]`,
-// `entry` is the `[each]` table and `engine` nothing. Keys of other tables have neither.
+// `entry` is the `[each]` table and `engine` nothing; for a key of a `[[kibitzer]]` entry, `entry`
+// is that entry (`[each]` never applies to kibitzers) and `kibitzer` its 0-based index. Keys of
+// other tables have none of them.
 struct KeyPlace {
   const TournamentConfig& config;
   const EngineConfig* entry = nullptr;
   std::optional<size_t> engine{};
+  std::optional<size_t> kibitzer{};
 };
 
 // What a set key does where it stands: nothing to say when it takes effect; otherwise why not and
@@ -140,7 +143,8 @@ struct Key {
   // decides it; the key reference shows it as the default.
   FallbackOf<Value> fallback{};
   RefusalCheck<Value> refusal = nullptr;
-  // given_to_players: only engines that play games take the value; kibitzers keep the profile's.
+  // given_to_players or for_players_only: only engines that play games take the value; a kibitzer
+  // ignores it (keeping the profile's own value).
   bool players_only = false;
   // resolved_by_hand: the value needs judgement, and the code resolving an entry reads it itself.
   bool by_hand = false;
@@ -219,6 +223,13 @@ struct Key {
                   "given_to_searches<&SearchLimits::m>: name a member of SearchLimits; a setting "
                   "of the engine itself is given_to_engines<&EngineProfile::m>()");
     return given<LimitMember>();
+  }
+
+  // Only engines that play games read the key, which is resolved by hand: a kibitzer ignores it.
+  constexpr Key for_players_only() const {
+    Key out = *this;
+    out.players_only = true;
+    return out;
   }
 
   // The value is not copied to one place: the code resolving the record judges it (a name made

@@ -7,7 +7,8 @@
 
 #include "clock/time_control.hpp"
 #include "config/engine_resolution.hpp"
-#include "config/sprt_config.hpp"
+#include "config/search_limit_keys.hpp"
+#include "config/sprt_keys.hpp"
 #include "config/tournament_config.hpp"
 
 namespace vantorelle {
@@ -80,8 +81,8 @@ std::string shown_name(const TournamentConfig& spec, size_t index) {
   return name;
 }
 
-// A control that never runs out: "inf", or no `tc` or `st` at all (a search bounded by `depth` or
-// `nodes` alone).
+// A control that never runs out: "inf", or no `tc` or `st` at all (a search bounded by the
+// entry's search limits alone).
 bool unlimited_time(const EngineConfig& engine) {
   if (!engine.tc) return !engine.st;
   auto tc = parse_time_control(*engine.tc);
@@ -95,23 +96,34 @@ enum class NodesSource : uint8_t { Entry, Each };
 // unbounded.
 NoEffect cecp_nodes(const TournamentConfig& spec, size_t index, const EngineConfig& engine,
                     NodesSource source) {
-  const bool unbounded = unlimited_time(engine) && !engine.depth;
+  const bool unbounded = unlimited_time(engine) && !limits_each_cecp_search(engine);
+  const std::span<const std::string_view> carried = cecp_search_limit_keys();
+  // "time control and `depth`": the time control, then the limits CECP carries.
+  const auto bounds = [&](std::string_view conjunction) {
+    if (carried.empty()) return std::string("time control");
+    return fmt::format("time control{}{}", carried.size() == 1 ? conjunction : ", ",
+                       quoted_key_list(carried, conjunction));
+  };
+  const std::string bound_by = fmt::format("Bound this engine's search with {}, ",
+                                           quoted_key_list({"tc", "st"}, carried, " or "));
   return said_whole(
       fmt::format("engine '{}': CECP carries no node limit, so `nodes = {}`{} is not sent{}",
                   shown_name(spec, index), engine.nodes.value_or(0),
                   source == NodesSource::Each ? " of `[each]`" : "",
-                  unbounded ? ", and with no time control or `depth` its search has no limit"
-                            : ": the engine searches as its time control and `depth` let it"),
+                  unbounded
+                      ? fmt::format(", and with no {} its search has no limit", bounds(" or "))
+                      : fmt::format(": the engine searches as its {} let it", bounds(" and "))),
       source == NodesSource::Each
-          ? "Bound this engine's search with `tc`, `st` or `depth`, or write `nodes` in the "
-            "entries of the engines that speak UCI instead of in `[each]`."
-          : "Bound this engine's search with `tc`, `st` or `depth`, or leave `nodes` out.",
+          ? bound_by +
+                "or write `nodes` in the entries of the engines that speak UCI instead of "
+                "in `[each]`."
+          : bound_by + "or leave `nodes` out.",
       "engine.cecp_nodes");
 }
 
 KeyEffect sprt_budget(const TournamentConfig& spec) {
   if (!spec.sprt) return std::nullopt;
-  const uint64_t budget = spec.sprt->max_games.value_or(kDefaultSprtMaxGames);
+  const uint64_t budget = effective<&SprtConfig::max_games>(*spec.sprt);
   return said_whole(
       fmt::format("`rounds` and `games` have no effect in a match with `[sprt]`: it plays up to "
                   "{} games (`sprt.max-games`{}) until the test decides",
@@ -433,8 +445,9 @@ KeyEffect tb_pieces(const KeyPlace& place) {
   return said_whole(fmt::format("`tb.pieces = {}` turns tablebase adjudication off: every "
                                 "position holds two kings",
                                 *tb->pieces),
-                    "Write the most pieces the tables should judge, such as `pieces = 6`, or "
-                    "leave `[tb]` out.");
+                    fmt::format("Write the most pieces the tables should judge, such as "
+                                "`pieces = {}`, or leave `[tb]` out.",
+                                kDefaultTbPieces));
 }
 
 KeyEffect pairings_file(const KeyPlace& place) {
@@ -457,9 +470,11 @@ KeyEffect book_depth(const KeyPlace& place) {
                    "Set `book` to a Polyglot book, or leave `book-depth` out.");
 }
 
-// CECP has no command for a node limit: the engine is told its time control and `depth` only.
+// CECP has no command for a node limit: the engine is told its time control and the limits
+// CECP carries (cecp_search_limit_keys) only.
 KeyEffect nodes(const KeyPlace& place) {
-  if (place.entry == nullptr) return std::nullopt;
+  // A kibitzer always speaks UCI, which carries the limit.
+  if (place.entry == nullptr || place.kibitzer) return std::nullopt;
   const TournamentConfig& spec = place.config;
   if (place.engine) {
     if (place.entry->proto != Proto::Cecp) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "config/refused_keys.hpp"
+#include "config/search_limit_keys.hpp"
 
 namespace vantorelle {
 namespace {
@@ -17,13 +18,9 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
                         "Write the kibitzer's `cmd`, or leave out its `[[kibitzer]]` table.");
   }
   EngineProfile profile;
-  if (entry.name) {
-    profile.name = *entry.name;
-  } else {
-    profile.name = command_file_stem(*entry.cmd).value_or(fmt::format("{}{}", kRole, position));
-  }
+  profile.name = kibitzer_name(entry, position);
   std::optional<double> st = entry.st;
-  if (!st && !entry.depth && !entry.nodes) st = kDefaultSecondsPerMove;
+  if (!st && !limits_each_search(entry)) st = kDefaultSecondsPerMove;
   if (st) {
     auto fixed = fixed_move_time(kRole, profile.name, *st);
     if (!fixed) return std::unexpected(std::move(fixed).error());
@@ -44,6 +41,21 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
 }
 
 }  // namespace
+
+std::string kibitzer_name(const EngineConfig& entry, size_t position) {
+  if (entry.name) return *entry.name;
+  std::optional<std::string> stem = entry.cmd ? command_file_stem(*entry.cmd) : std::nullopt;
+  return stem ? std::move(*stem) : fmt::format("{}{}", kRole, position);
+}
+
+NoEffect kibitzer_ignores(std::string_view key) {
+  return NoEffect{
+      .reason = fmt::format("in a `[[kibitzer]]` table: a kibitzer plays no moves and searches "
+                            "each position for `st` seconds or to its {} limit",
+                            quoted_key_list(search_limit_keys(), " or ")),
+      .remedy = fmt::format("Leave `{}` out of the kibitzer's entry; bound its searches with {}.",
+                            key, quoted_key_list({"st"}, search_limit_keys(), " or "))};
+}
 
 Keyed<std::vector<EngineProfile>> check_kibitzer_entries(const TournamentConfig& spec) {
   std::vector<EngineProfile> profiles;

@@ -14,6 +14,10 @@
 
 namespace vantorelle {
 
+// Games between two standings snapshots, and between two score blocks of a two-engine run's
+// console, when `rating-interval` is left out.
+inline constexpr uint32_t kDefaultRatingInterval = 10;
+
 struct OutputConfig {
   std::optional<std::filesystem::path> dir{};
   std::optional<std::filesystem::path> pgn{};

@@ -37,8 +37,8 @@ struct RecordKeys<OutputConfig> {
            .when_absent = "no live file"}),
       key<&OutputConfig::rating_interval, read_u32>(
           "rating-interval",
-          {.meaning = "games between two score blocks or standings on the console, at least 1",
-           .when_absent = "10"}),
+          {.meaning = "games between two score blocks or standings on the console, at least 1"})
+          .absent_means(kDefaultRatingInterval),
       key<&OutputConfig::outcome_interval, read_u32>(
           "outcome-interval",
           {.meaning = "games between two further score blocks or standings on the console, "

@@ -1,7 +1,8 @@
 // The `sprt` table: the sequential probability ratio test that can end a two-engine match early.
 //
 // Reading accepts any values of the right types; the range rules belong to validation. The game
-// budget applied when `max-games` is absent is not stored: consumers apply kDefaultSprtMaxGames.
+// budget of a `max-games` left out is not stored: consumers read
+// effective<&SprtConfig::max_games> (config/sprt_keys.hpp), which stands for kDefaultSprtMaxGames.
 #pragma once
 
 #include <cstdint>

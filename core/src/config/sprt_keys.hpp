@@ -27,8 +27,8 @@ struct RecordKeys<SprtConfig> {
       key<&SprtConfig::max_games, read_u64>(
           "max-games", {.meaning = "the match's game budget (an odd number is raised by one); the "
                                    "run stops undecided when it is played out; at least 2",
-                        .when_absent = "20000",
-                        .peers = "`rounds` and `games` do not bound an SPRT match here"}),
+                        .peers = "`rounds` and `games` do not bound an SPRT match here"})
+          .absent_means(kDefaultSprtMaxGames),
       key<&SprtConfig::model, read_enum<EloModel>>(
           "model", {.meaning = "the Elo model `elo0` and `elo1` are given in"}));
 };

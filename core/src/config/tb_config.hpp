@@ -1,6 +1,6 @@
 // The `tb` table: the Syzygy tablebase directories and the piece limit of tablebase adjudication.
 //
-// The limit the adapter applies when `pieces` is absent is the adapter's, not stored here.
+// The limit of a `pieces` left out is not stored: it stands for kDefaultTbPieces.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,11 @@
 #include "util/toml.hpp"
 
 namespace vantorelle {
+
+// The most pieces, kings included, that tablebase adjudication probes when `pieces` is left out.
+inline constexpr uint32_t kDefaultTbPieces = 6;
+// The pieces of the largest Syzygy tables: a larger `pieces` probes no more.
+inline constexpr uint32_t kLargestTbPieces = 7;
 
 struct TbConfig {
   std::vector<std::filesystem::path> path{};

@@ -23,8 +23,8 @@ struct RecordKeys<TbConfig> {
                     "by \":\" or \";\""}),
       key<&TbConfig::pieces, read_u32>("pieces",
                                        {.meaning = "the most pieces (kings included) for which a "
-                                                   "game is adjudicated by the tables, at most 7",
-                                        .when_absent = "6"})
+                                                   "game is adjudicated by the tables, at most 7"})
+          .absent_means(kDefaultTbPieces)
           .no_effect_when(key_effects::tb_pieces));
 };
 

@@ -318,9 +318,13 @@ struct RecordKeys<TournamentConfig> {
           .absent_means(true)
           .no_effect_when(key_effects::pgn_crashes),
       key<&C::kibitzer, detail::read_entries<EngineConfig, detail::kKibitzerKey>>(
-          "kibitzer", {.meaning = "engines that analyse the games in progress into the live PGN; "
-                                  "same keys as `[[engine]]`, `each` does not apply",
-                       .when_absent = "no kibitzers"})
+          "kibitzer",
+          {.meaning = "engines that analyse the games in progress into the live PGN; same keys as "
+                      "`[[engine]]`, `each` does not apply; a kibitzer ignores, with a warning, "
+                      "the keys of a player's clock and book (`tc`, `delay`, `bronstein`, "
+                      "`hourglass`, `timemargin`, `overhead`, `book`, `book-depth`), `ponder` "
+                      "and `trust`",
+           .when_absent = "no kibitzers"})
           .run_only()
           .no_effect_when(key_effects::kibitzer),
       key<&C::max_crashes, read_u64>(

@@ -163,7 +163,10 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
     return failure(EngineFailureKind::Crash, fmt::format("{}: pipe closed", name()));
   }
   if (theirs) (void)send(fmt::format("otim {}", *theirs / 10));
-  if (limits.depth) (void)send(fmt::format("sd {}", *limits.depth));
+  for_each_entry_limit([&](const auto& limit) {
+    const auto& value = limits.*limit.kMember;
+    if (value && !limit.cecp.empty()) (void)send(fmt::format("{} {}", limit.cecp, *value));
+  });
   // Output from before this search, such as the move of a search we gave up on, must not be
   // taken for this search's move.
   channel_.process()->discard_unread_lines();

@@ -80,10 +80,14 @@ void format_go_line(std::string& out, const SearchLimits& limits, GoKind kind) {
   if (limits.winc != 0) fmt::format_to(it, " winc {}", limits.winc);
   if (limits.binc != 0) fmt::format_to(it, " binc {}", limits.binc);
   if (limits.movestogo) fmt::format_to(it, " movestogo {}", *limits.movestogo);
-  if (limits.depth) fmt::format_to(it, " depth {}", *limits.depth);
-  if (limits.nodes) fmt::format_to(it, " nodes {}", *limits.nodes);
-  if (!ponder && !limits.movetime && !limits.wtime && !limits.btime && !limits.depth &&
-      !limits.nodes) {
+  for_each_entry_limit([&](const auto& limit) {
+    const auto& value = limits.*limit.kMember;
+    if (!value) return;
+    out.push_back(' ');
+    out.append(limit.uci);
+    fmt::format_to(it, " {}", *value);
+  });
+  if (!ponder && !limits.movetime && !limits.wtime && !limits.btime && !has_entry_limit(limits)) {
     out.append(" infinite");
   }
 }

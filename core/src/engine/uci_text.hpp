@@ -23,8 +23,8 @@ void format_position_line(std::string& out, const SearchPosition& position,
 enum class GoKind { Move, Ponder };
 
 // "go" with " ponder" (for a ponder search), " movetime", " wtime", " btime", " winc", " binc", "
-// movestogo", " depth", " nodes" as far as they apply, or " infinite" when nothing limits the
-// search. `out` is replaced.
+// movestogo", then each limit of kEntryLimits set (" depth", " nodes") as far as they apply, or
+// " infinite" when nothing limits the search. `out` is replaced.
 void format_go_line(std::string& out, const SearchLimits& limits, GoKind kind);
 
 // The evaluation a search's "info" lines reported so far. Fields a line does not mention keep

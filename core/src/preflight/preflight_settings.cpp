@@ -85,13 +85,12 @@ void warn_startpos_range(PreflightReport& report, const TournamentConfig& config
 }
 
 void warn_tablebase_pieces(PreflightReport& report, const TournamentConfig& config) {
-  constexpr uint32_t kLargestTables = 7;
-  if (!config.tb || !config.tb->pieces || *config.tb->pieces <= kLargestTables) return;
+  if (!config.tb || !config.tb->pieces || *config.tb->pieces <= kLargestTbPieces) return;
   push_preflight_warning(
       report, "tb.pieces_beyond_tables", "tb.pieces",
       fmt::format("`tb.pieces = {}` probes no more than {} pieces: no Syzygy tables are larger",
-                  *config.tb->pieces, kLargestTables),
-      fmt::format("Write `pieces = {}` or less.", kLargestTables));
+                  *config.tb->pieces, kLargestTbPieces),
+      fmt::format("Write `pieces = {}` or less.", kLargestTbPieces));
 }
 
 // A side counts a move as losing when its evaluation is at most -`score` (and, with `twosided`,

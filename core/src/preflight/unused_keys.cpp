@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "config/engine_resolution.hpp"
+#include "config/kibitzer.hpp"
 #include "config/record_fields.hpp"
 
 namespace vantorelle {
@@ -53,6 +54,12 @@ class UnusedKeyWalk {
     static const Record kStart{};
     constexpr auto kMember = Declared::kMember;
     const auto& value = owner.*kMember;
+    if (place.kibitzer && declared.players_only) {
+      if (is_set(value, kStart.*kMember)) {
+        warn(prefix, declared.name, kibitzer_ignores(declared.name), place);
+      }
+      return;
+    }
     if (declared.no_effect != nullptr && is_set(value, kStart.*kMember)) {
       const KeyEffect effect = declared.no_effect(place);
       for (const NoEffect& why : effect.findings()) warn(prefix, declared.name, why, place);
@@ -62,7 +69,13 @@ class UnusedKeyWalk {
     if constexpr (std::is_same_v<MemberPointer, decltype(&TournamentConfig::each)>) {
       if (value) record(*value, KeyPath{"each"}, KeyPlace{config_, &*value, std::nullopt});
     } else if constexpr (std::is_same_v<MemberPointer, decltype(&TournamentConfig::engine)>) {
-      if (kMember != &TournamentConfig::engine) return;  // the kibitzers
+      if (kMember != &TournamentConfig::engine) {
+        for (size_t i = 0; i < value.size(); ++i) {
+          record(value[i], KeyPath{"kibitzer"}.at(i),
+                 KeyPlace{.config = config_, .entry = &value[i], .kibitzer = i});
+        }
+        return;
+      }
       for (size_t i = 0; i < value.size(); ++i) {
         const EngineConfig entry = overlay_each(value[i], config_.each);
         record(value[i], engine_entry_key(i), KeyPlace{config_, &entry, i});
@@ -87,6 +100,9 @@ class UnusedKeyWalk {
       if (*place.engine < engines_.size()) {
         problem = fmt::format("engine '{}': {}", engines_[*place.engine].name, problem);
       }
+    } else if (place.kibitzer) {
+      problem = fmt::format("kibitzer '{}': `{}` has no effect {}",
+                            kibitzer_name(*place.entry, *place.kibitzer), name, why.reason);
     } else {
       problem = fmt::format("`{}` has no effect {}", path.text(), why.reason);
     }

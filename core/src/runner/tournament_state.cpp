@@ -4,14 +4,13 @@
 
 #include <utility>
 
+#include "config/output_keys.hpp"
 #include "standings/result_count.hpp"
 #include "standings/tiebreak.hpp"
 #include "util/decimal.hpp"
 
 namespace vantorelle {
 namespace {
-
-constexpr uint32_t kDefaultRatingInterval = 10;
 
 std::optional<uint64_t> participant(const TournamentState& state, std::string_view name) {
   auto it = state.name_index.find(name);
@@ -178,7 +177,7 @@ TournamentState new_tournament_state(const TournamentConfig& config,
   state.sprt = config.sprt;
   state.bus = std::move(bus);
   state.rating_interval =
-      std::max<uint64_t>(config.output.rating_interval.value_or(kDefaultRatingInterval), 1);
+      std::max<uint64_t>(effective<&OutputConfig::rating_interval>(config.output), 1);
   state.outcome_interval = config.output.outcome_interval.value_or(0);
   state.participant_count = n;
   state.rounds = config.rounds;

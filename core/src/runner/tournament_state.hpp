@@ -98,7 +98,7 @@ struct TournamentState {
   std::unordered_map<uint64_t, CrosstableCell> cells;
   std::shared_ptr<EventBus> bus;
   Pentanomial pentanomial;
-  uint64_t rating_interval = 10;  // games between two standings snapshots
+  uint64_t rating_interval = kDefaultRatingInterval;  // games between two standings snapshots
   uint64_t outcome_interval = 0;  // games between further snapshots the line asked for; 0: none
   uint64_t games_recorded = 0;
   uint64_t participant_count = 0;

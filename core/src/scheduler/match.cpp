@@ -1,5 +1,6 @@
 // A match: the first two participants meet once per round. An SPRT decides on game pairs, so its
 // budget is rounded up to whole pairs, in one round.
+#include "config/sprt_keys.hpp"
 #include "scheduler/stage_kinds.hpp"
 
 namespace vantorelle {
@@ -10,7 +11,7 @@ class MatchSchedule final : public FixedSchedule {
   MatchSchedule(const TournamentConfig& config, const ScheduleShape& shape)
       : participants_(shape.participants) {
     if (config.sprt) {
-      const std::uint64_t budget = config.sprt->max_games.value_or(kDefaultSprtMaxGames);
+      const std::uint64_t budget = effective<&SprtConfig::max_games>(*config.sprt);
       round_games_ = budget + budget % 2;
       rounds_ = 1;
     } else {

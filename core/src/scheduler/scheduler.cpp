@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "config/sprt_keys.hpp"
 #include "scheduler/planned_games.hpp"
 
 namespace vantorelle {
@@ -70,7 +71,7 @@ std::optional<std::uint64_t> planned_game_count(const TournamentConfig& config, 
     case FormatKind::Match:
       if (config.sprt) {
         // Games are played in pairs, so an odd limit still completes its last pair.
-        std::uint64_t max_games = config.sprt->max_games.value_or(kDefaultSprtMaxGames);
+        std::uint64_t max_games = effective<&SprtConfig::max_games>(*config.sprt);
         return max_games % 2 == 0 ? max_games : checked_product({max_games / 2 + 1, 2});
       }
       return checked_product({rounds, games});

@@ -9,14 +9,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "config/tb_config.hpp"
 #include "platform/path_text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
-constexpr std::uint32_t kDefaultPieces = 6;
-constexpr std::uint32_t kMaxPieces = 7;
 constexpr char kPathListSeparator = ':';
 // Fathom reads the halfmove clock only up to the point where the fifty-move rule has struck.
 constexpr std::uint32_t kMaxRule50 = 100;
@@ -145,7 +144,7 @@ Result<TablebaseHandle> init_tablebase(std::span<const std::filesystem::path> pa
     }
   }
   return TablebaseHandle{std::move(*path_list),
-                         pieces ? std::min(*pieces, kMaxPieces) : kDefaultPieces};
+                         pieces ? std::min(*pieces, kLargestTbPieces) : kDefaultTbPieces};
 }
 
 std::optional<GameResult> probe_tablebase(const TablebaseHandle& handle, const ChessGame& game) {

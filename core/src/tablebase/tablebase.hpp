@@ -29,7 +29,8 @@ struct TablebaseHandle {
 
 // Checks every directory (it must resolve to an existing directory whose canonical path is UTF-8
 // and holds no ':'), loads the tables of the list unless it is the list loaded last, and fixes the
-// piece limit: `pieces` capped at 7, or 6 without it. A list in which Fathom finds no table at
+// piece limit: `pieces` capped at kLargestTbPieces, or kDefaultTbPieces without it
+// (config/tb_config.hpp). A list in which Fathom finds no table at
 // all is refused, since it could never adjudicate. Failures are Config errors.
 Result<TablebaseHandle> init_tablebase(std::span<const std::filesystem::path> paths,
                                        std::optional<std::uint32_t> pieces);

@@ -4,13 +4,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/engine_profile.hpp"
 #include "config/engine_resolution.hpp"
 #include "config/engine_resources.hpp"
 #include "config/kibitzer.hpp"
+#include "config/search_limit_keys.hpp"
 #include "config/validation.hpp"
+#include "engine/uci_text.hpp"
 #include "read_cases.hpp"
 
 namespace vantorelle::config_test {
@@ -323,6 +326,40 @@ cmd = ""
   EXPECT_EQ((*kibitzers)[2].name, "sf");
   EXPECT_EQ((*kibitzers)[2].tc, TimeControl::per_move(3));
   EXPECT_EQ((*kibitzers)[3].name, "kibitzer3");
+}
+
+// Each limit of a search that an entry can set bounds the search on its own, wherever that is
+// asked: an engine without `tc` or with `tc = "inf"` is accepted, a kibitzer searches without a
+// time of its own, and the limit is told to the engine in place of "infinite".
+TEST(Profiles, EverySearchLimitBoundsASearchOnItsOwn) {
+  ASSERT_FALSE(search_limit_keys().empty());
+  for (std::string_view key : search_limit_keys()) {
+    SCOPED_TRACE(key);
+    const std::string limit = std::string(key) + " = 3\n";
+    for (const std::string tc : {"", "tc = \"inf\"\n"}) {
+      const TournamentConfig spec = parse_ok("[[engine]]\ncmd = \"sf\"\n" + tc + limit +
+                                             "[[kibitzer]]\ncmd = \"sf\"\n" + limit);
+      DisplayNames names;
+      const auto played = resolve_engine_profile(spec.engine.at(0), spec, names);
+      ASSERT_TRUE(played.has_value()) << played.error().error.display();
+      EXPECT_TRUE(played->tc.is_unlimited());
+      const auto kibitzers = resolve_kibitzers(spec);
+      ASSERT_TRUE(kibitzers.has_value()) << kibitzers.error().display();
+      EXPECT_TRUE(kibitzers->at(0).tc.is_unlimited());
+      EXPECT_EQ(kibitzers->at(0).search_limits, played->search_limits);
+      std::string go;
+      format_go_line(go, played->search_limits, GoKind::Move);
+      EXPECT_TRUE(go.ends_with(" 3")) << go;
+    }
+  }
+}
+
+TEST(QuotedKeyList, JoinsWithTheLastSeparatorBeforeTheLastName) {
+  using Names = std::vector<std::string_view>;
+  EXPECT_EQ(quoted_key_list(Names{}, " or "), "");
+  EXPECT_EQ(quoted_key_list(Names{"depth"}, " or "), "`depth`");
+  EXPECT_EQ(quoted_key_list(Names{"depth", "nodes"}, " or "), "`depth` or `nodes`");
+  EXPECT_EQ(quoted_key_list(Names{"tc", "st", "depth"}, ", or "), "`tc`, `st`, or `depth`");
 }
 
 // An entry played in games and the same entry watching them as a kibitzer are filled by one walk

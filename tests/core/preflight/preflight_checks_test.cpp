@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -1068,6 +1069,50 @@ TEST_F(PreflightTest, NodesOfEachIsWarnedForEveryCecpEngineThatTakesIt) {
                        "engine 'free': CECP carries no node limit, so `nodes = 5000` of `[each]` "
                        "is not sent, and with no time control or `depth` its search has no "
                        "limit"}}));
+}
+
+// A kibitzer's keys are asked as a player's are: each key that only engines playing games read is
+// warned where a kibitzer sets it, once; the keys a kibitzer takes are not, over CECP neither, as a
+// kibitzer always speaks UCI.
+TEST_F(PreflightTest, KibitzerKeysThatOnlyPlayersReadWarn) {
+  const std::string book =
+      (fs::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin").string();
+  const std::map<std::string, std::string> ignored = {
+      {"tc", "tc = \"10+0.1\""},           {"delay", "delay = 10"},
+      {"bronstein", "bronstein = 10"},     {"hourglass", "hourglass = false"},
+      {"timemargin", "timemargin = 5"},    {"overhead", "overhead = 5"},
+      {"book", "book = \"" + book + "\""}, {"book-depth", "book-depth = 4"},
+      {"ponder", "ponder = true"},         {"trust", "trust = false"}};
+  std::set<std::string> only_players;
+  for_each_key<EngineConfig>([&](const auto& declared) {
+    if (declared.players_only) only_players.emplace(declared.name);
+  });
+  std::set<std::string> tried;
+  for (const auto& [key, line] : ignored) tried.insert(key);
+  EXPECT_EQ(tried, only_players);
+  const std::string live = output("live-pgn = \"live.pgn\"");
+  const std::string kibitzer = "[[kibitzer]]\nname = \"k\"\ncmd = \"/bin/sh\"\n";
+  for (const auto& [key, line] : ignored) {
+    const PreflightReport report = preflight(kEngines + kibitzer + line + "\n" + live);
+    SCOPED_TRACE(line);
+    ASSERT_EQ(report.warnings.size(), 1u) << render_preflight_result(report);
+    std::string code = key;
+    std::ranges::replace(code, '-', '_');
+    EXPECT_EQ(report.warnings[0].code, "kibitzer." + code + ".unused");
+    EXPECT_EQ(report.warnings[0].field.text(), "kibitzer[0]." + key);
+    EXPECT_FALSE(report.warnings[0].remediation.empty());
+  }
+  const PreflightReport clocked = preflight(kEngines + kibitzer + "tc = \"10+0.1\"\n" + live);
+  ASSERT_EQ(clocked.warnings.size(), 1u) << render_preflight_result(clocked);
+  EXPECT_EQ(clocked.warnings[0].problem,
+            "kibitzer 'k': `tc` has no effect in a `[[kibitzer]]` table: a kibitzer plays no moves "
+            "and searches each position for `st` seconds or to its `depth` or `nodes` limit");
+  EXPECT_EQ(clocked.warnings[0].remediation,
+            "Leave `tc` out of the kibitzer's entry; bound its searches with `st`, `depth` or "
+            "`nodes`.");
+  const PreflightReport taken =
+      preflight(kEngines + kibitzer + "proto = \"cecp\"\nst = 1\ndepth = 3\nnodes = 100\n" + live);
+  EXPECT_TRUE(taken.warnings.empty()) << render_preflight_result(taken);
 }
 
 // A resign bound of 0 counts a level evaluation as losing, under every resign rule.
