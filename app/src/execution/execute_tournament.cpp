@@ -186,11 +186,18 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     return std::unexpected(AppError(format_persistence_failure(*failure)));
   }
   if (!outcome) return std::unexpected(AppError::from_core(outcome.error()));
-  if (outcome->stop_cause != kOperatorStopCause) remove_kept_engine_openings(dir);
-  if (outcome->stop_cause != kCompletedStopCause) {
-    print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
+  if (outcome->start_failure) {
+    // The console said why the engine did not start; the run says how far it got and how to go on.
+    print_out(tournament_closing_line(settings, outcome->stop_cause, outcome->games,
+                                      outcome->planned_games));
+    print_err(fmt::format("once '{}' starts, continue the tournament with: vantorelle resume {}\n",
+                          outcome->start_failure->engine, path_display(dir)));
+    return std::move(*outcome);
   }
+  if (outcome->stop_cause != kOperatorStopCause) remove_kept_engine_openings(dir);
+  // The closing line names every other cause.
   if (outcome->stop_cause == kOperatorStopCause) {
+    print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
     print_err(fmt::format("the tournament is paused; continue it with: vantorelle resume {}\n",
                           path_display(dir)));
   }

@@ -27,6 +27,10 @@ AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
   if (!store) return std::unexpected(AppError::from_core(store.error()));
   auto outcome = run_tournament(std::move(*tournament));
   if (!outcome) return std::unexpected(AppError::from_core(outcome.error()));
+  // No one is there to resume it: an engine that cannot start fails the run.
+  if (outcome->start_failure) {
+    return std::unexpected(AppError::from_core(outcome->start_failure->error));
+  }
   auto health = store->join_event_log_writer();
   if (auto failure = persistence_failure(*health)) {
     return std::unexpected(AppError(format_persistence_failure(*failure)));

@@ -198,15 +198,20 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
 }
 
 std::string ConsoleProgress::closing_line(const TournamentFinished& e) const {
-  if (!settings_.log || e.stop_cause == kOperatorStopCause) return {};
-  const uint64_t played = games_counted(e.standings);
-  std::string line = e.stop_cause == kCompletedStopCause
+  return tournament_closing_line(settings_, e.stop_cause, games_counted(e.standings),
+                                 planned_games_);
+}
+
+std::string tournament_closing_line(const ConsoleSettings& settings, std::string_view stop_cause,
+                                    uint64_t played, std::optional<uint64_t> planned) {
+  if (!settings.log || stop_cause == kOperatorStopCause) return {};
+  std::string line = stop_cause == kCompletedStopCause
                          ? std::string("Tournament completed")
-                         : fmt::format("Tournament ended ({})", e.stop_cause);
-  line += planned_games_ ? fmt::format(": {} of {} games played", played, *planned_games_)
-                         : fmt::format(": {} games played", played);
-  if (settings_.pgn) line += fmt::format("; PGN in {}", *settings_.pgn);
-  line += fmt::format("; log in {}\n", *settings_.log);
+                         : fmt::format("Tournament ended ({})", stop_cause);
+  line += planned ? fmt::format(": {} of {} games played", played, *planned)
+                  : fmt::format(": {} games played", played);
+  if (settings.pgn) line += fmt::format("; PGN in {}", *settings.pgn);
+  line += fmt::format("; log in {}\n", *settings.log);
   return line;
 }
 

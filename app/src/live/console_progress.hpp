@@ -51,6 +51,12 @@ struct ConsoleStreams {
 
 ConsoleStreams program_console_streams();
 
+// "Tournament completed" or "Tournament ended ({stop cause})", the games played (of those
+// planned, when known) and the run's files; empty without the log, and for the operator's stop,
+// which is told how to continue instead.
+std::string tournament_closing_line(const ConsoleSettings& settings, std::string_view stop_cause,
+                                    uint64_t played, std::optional<uint64_t> planned);
+
 // What the score block of a two-engine match is made of, counted from the run's events: the
 // participants of the latest start, the first one's results, the completed pairs and the latest
 // SPRT figures.
