@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "events/events.hpp"
@@ -88,12 +89,17 @@ class ConsoleProgress {
   // The line that says how the tournament ended; empty for a paused one, which is told how to
   // continue instead once the run has ended.
   std::string closing_line(const TournamentFinished& finished) const;
+  static uint32_t opening_ply_count(const std::optional<OpeningInfo>& opening);
+  // Counts a game drawn by `maxmoves` before an engine moved, and forgets its opening.
+  void count_unplayed_game(const GameEnded& ended);
 
   ConsoleSettings settings_;
   ConsoleStreams streams_;
   ConsoleTally tally_;
   std::optional<uint64_t> planned_games_;  // of the latest start, when the schedule fixes it
-  std::optional<MatchTally> printed_;  // the figures of the last score block shown
+  std::unordered_map<uint64_t, uint32_t> opening_plies_;  // of each game in progress
+  uint64_t openings_past_maxmoves_ = 0;  // games that `maxmoves` ended within their opening
+  std::optional<MatchTally> printed_;    // the figures of the last score block shown
   // The standings of more than two participants last published, shown once another game starts
   // or ends or newer ones come; those the end of the run follows are not, as the final standings
   // take their place.
