@@ -15,6 +15,7 @@
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
+#include "preflight_text.hpp"
 #include "standings/standings_json.hpp"
 #include "util/fnv.hpp"
 #include "util/json_reader.hpp"
@@ -162,6 +163,16 @@ AppResult<void> refuse_unfinished_output(const fs::path& output) {
       "{} holds an unfinished git-test tournament; continue it with: vantorelle resume {} (its "
       "provenance is written when it finishes), or choose another --output",
       path_display(output), path_display(output))));
+}
+
+// The provenance a run before wrote into the directory is this command's own file, rewritten at
+// the end: it is no sign of a directory meant for something else.
+std::optional<std::string> without_own_provenance(const PreflightIssue& warning) {
+  if (warning.code == "output.dir_not_empty" &&
+      warning.problem.ends_with(fmt::format("1 other entry ('{}')", kProvenanceFileName))) {
+    return std::nullopt;
+  }
+  return format_preflight_issues({warning}).front();
 }
 
 }  // namespace
@@ -381,10 +392,12 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
     // with its provenance.
     auto pending = render_report(report);
     if (!pending) return std::unexpected(std::move(pending.error()));
-    auto outcome =
-        run_tournament_in_dir(std::move(*config), UnfinishedLog::Refuse, [&](const fs::path& dir) {
+    auto outcome = run_tournament_in_dir(
+        std::move(*config), UnfinishedLog::Refuse,
+        [&](const fs::path& dir) {
           return write_provenance_file(dir / kPendingProvenanceFileName, *pending);
-        });
+        },
+        without_own_provenance);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     report.run = RunSummary{outcome->games, outcome->stop_cause, std::move(outcome->standings)};
   }

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "config/validation.hpp"
-#include "preflight/preflight_output.hpp"
-#include "preflight_text.hpp"
 #include "execution/resume_replay.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"
+#include "preflight/preflight_output.hpp"
+#include "preflight_text.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/tournament.hpp"
 #include "scheduler/suite_source.hpp"
@@ -44,10 +44,11 @@ AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
 
 AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config,
                                                    UnfinishedLog unfinished,
-                                                   const ClaimedDirStep& on_claimed) {
+                                                   const ClaimedDirStep& on_claimed,
+                                                   const PreflightWarningWording& word) {
   auto gate = preflight_or_fail(config);
   if (!gate) return std::unexpected(std::move(gate.error()));
-  print_preflight_warnings(gate->warnings);
+  print_preflight_warnings(gate->warnings, word);
   auto lock = lock_output_dir(run_directory_of(config.output));
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
   return run_tournament_in_locked_dir(std::move(config), unfinished, *lock, on_claimed);
