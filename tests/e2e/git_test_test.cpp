@@ -110,7 +110,9 @@ TEST_F(GitTestCommand, FailsBeforeBuildingWithClearErrors) {
   Outcome unnamed = git_test("v1", "main", {"--prepare-only"});
   EXPECT_EQ(unnamed.status, 1);
   EXPECT_EQ(unnamed.err,
-            "Error: baseline engine profile 'Baseline' is not explicitly named in the config\n");
+            "Error: baseline engine profile 'Baseline' is not explicitly named in the config (it "
+            "names 'baseline'): give the entry that plays the baseline build `name = "
+            "\"Baseline\"`, or name one of the entries with `--baseline-engine`\n");
 }
 
 // git-test killed during its tournament: a re-run into its directory names the command that

@@ -236,8 +236,15 @@ AppResult<void> assign_engine_artifact(std::vector<EngineConfig>& engines, std::
       return {};
     }
   }
-  return std::unexpected(AppError(
-      fmt::format("{} engine profile '{}' is not explicitly named in the config", label, profile)));
+  std::string named;
+  for (const EngineConfig& engine : engines) {
+    if (engine.name) named += fmt::format("{}'{}'", named.empty() ? "" : ", ", *engine.name);
+  }
+  return std::unexpected(AppError(fmt::format(
+      "{} engine profile '{}' is not explicitly named in the config ({}): give the entry that "
+      "plays the {} build `name = \"{}\"`, or name one of the entries with `--{}-engine`",
+      label, profile, named.empty() ? "no entry has a `name`" : "it names " + named, label, profile,
+      label)));
 }
 
 void derive_git_test_seed(std::optional<uint64_t>& seed, std::string_view baseline_commit,
