@@ -64,6 +64,8 @@ TEST_F(GitTestCommand, BuildsBothPlaysAndThenReusesTheBuilds) {
 
   Outcome second = git_test("v1", "main", {"--json"});
   ASSERT_EQ(second.status, 0) << second.err;
+  // The provenance of the first run is this command's own file, not a stranger in the directory.
+  EXPECT_EQ(second.err.find("git-provenance.json"), std::string::npos) << second.err;
   EXPECT_EQ(second.out, slurp(repo_.root / "out" / "git-provenance.json") + "\n");
   EXPECT_NE(second.out.find("\"cached\": true"), std::string::npos);
   EXPECT_EQ(second.out.find("\"cached\": false"), std::string::npos);

@@ -255,7 +255,7 @@ TEST_F(RunFrontTest, AKibitzerSearchingAtTheEndIsToldToStopAndDroppedWhenItDoesN
     EXPECT_EQ(count_of(done.err, "warning: kibitzer 'Stuck' "), c.warnings) << done.err;
     EXPECT_EQ(count_of(done.err,
                        "warning: kibitzer 'Stuck' stopped answering and was dropped: "
-                       "Stall(\"Stuck: no bestmove within 2000 ms of stop\")\n"),
+                       "Stuck: no bestmove within 2000 ms of stop\n"),
               c.warnings)
         << done.err;
     EXPECT_TRUE(eventually([&] { return processes_with(marker).empty(); }));
