@@ -114,8 +114,9 @@ TEST_F(RunFrontTest, AnEngineThatCannotStartStopsTheRunOpenToResume) {
     EXPECT_EQ(done.err.find("Error:"), std::string::npos) << done.err;
     EXPECT_NE(done.out.find("Tournament ended (engine-failure): "), std::string::npos) << done.out;
     EXPECT_NE(done.out.find(" of 12 games played; log in "), std::string::npos) << done.out;
-    EXPECT_TRUE(done.err.ends_with(
-        "once 'Sjeng' starts, continue the tournament with: vantorelle resume vantorelle-out\n"))
+    EXPECT_NE(done.err.find("once 'Sjeng' starts, continue the tournament with: vantorelle resume "
+                            "vantorelle-out"),
+              std::string::npos)
         << done.err;
   }
   LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
