@@ -73,7 +73,10 @@ TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
     const std::string log = out_file("events.jsonl");
     EXPECT_GE(games_ended(log), 1u) << log;
     EXPECT_LT(games_ended(log), 8u) << log;
-    EXPECT_NE(stopped.err.find("stop cause: engine-failure\n"), std::string::npos) << stopped.err;
+    EXPECT_EQ(count_of(stopped.out + stopped.err, "engine-failure"), 1u)
+        << stopped.out << stopped.err;
+    EXPECT_NE(stopped.out.find("Tournament ended (engine-failure): "), std::string::npos)
+        << stopped.out;
     if (command == "fastchess") {
       EXPECT_EQ(stopped.status, 1);
       EXPECT_TRUE(stopped.err.ends_with(
@@ -225,10 +228,9 @@ TEST_F(ForeignPlay, TheWrapWarningComesWithTheGameThatReusesAnOpening) {
 // What validate would warn of is said before the games, once, naming the options of the line: a
 // fixed move time without a margin loses on time at the usual overrun.
 TEST_F(ForeignPlay, ThePreflightsWarningsAreToldInTheTermsOfTheLine) {
-  const std::vector<std::string> line = {"-engine", "cmd=" + kFake, "name=A",    "-engine",
-                                         "cmd=" + kFake, "name=B",  "-each",     "proto=uci",
-                                         "st=0.5",       "-games",  "1",         "-maxmoves",
-                                         "3"};
+  const std::vector<std::string> line = {
+      "-engine",   "cmd=" + kFake, "name=A", "-engine", "cmd=" + kFake, "name=B", "-each",
+      "proto=uci", "st=0.5",       "-games", "1",       "-maxmoves",    "3"};
   for (const std::string command : {"cutechess", "fastchess"}) {
     SCOPED_TRACE(command);
     const std::string tool = command == "cutechess" ? "cutechess-cli" : "fastchess";

@@ -64,6 +64,8 @@ TEST_F(GitTestCommand, BuildsBothPlaysAndThenReusesTheBuilds) {
 
   Outcome second = git_test("v1", "main", {"--json"});
   ASSERT_EQ(second.status, 0) << second.err;
+  // The provenance of the first run is this command's own file, not a stranger in the directory.
+  EXPECT_EQ(second.err.find("git-provenance.json"), std::string::npos) << second.err;
   EXPECT_EQ(second.out, slurp(repo_.root / "out" / "git-provenance.json") + "\n");
   EXPECT_NE(second.out.find("\"cached\": true"), std::string::npos);
   EXPECT_EQ(second.out.find("\"cached\": false"), std::string::npos);
@@ -110,7 +112,9 @@ TEST_F(GitTestCommand, FailsBeforeBuildingWithClearErrors) {
   Outcome unnamed = git_test("v1", "main", {"--prepare-only"});
   EXPECT_EQ(unnamed.status, 1);
   EXPECT_EQ(unnamed.err,
-            "Error: baseline engine profile 'Baseline' is not explicitly named in the config\n");
+            "Error: baseline engine profile 'Baseline' is not explicitly named in the config (it "
+            "names 'baseline'): give the entry that plays the baseline build `name = "
+            "\"Baseline\"`, or name one of the entries with `--baseline-engine`\n");
 }
 
 // git-test killed during its tournament: a re-run into its directory names the command that

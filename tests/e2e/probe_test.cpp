@@ -139,6 +139,7 @@ class NotAnEngine : public ::testing::Test {
     write_script("greets.sh", "#!/bin/sh\necho 'Hello, I am a script'\nexit 3\n", true);
     write_script("dies.sh", "#!/bin/sh\nexit 4\n", true);
     write_script("plain.sh", "#!/bin/sh\necho hello\n", false);
+    write_script("lingers.sh", "#!/bin/sh\necho 'Hello, I am a script'\nsleep 30\n", true);
   }
 
   fs::path path(const std::string& name) const { return dir_.path() / name; }
@@ -217,6 +218,34 @@ TEST_F(NotAnEngine, ProbeQuotesWhatTheProgramWroteAndHowItEnded) {
     EXPECT_EQ(probed.status, 1);
     EXPECT_EQ(probed.err, "Error: probing '" + path(c.script).string() + "'\n\nCaused by:\n    " +
                               c.cause + "\n")
+        << probed.err;
+  }
+}
+
+// A program still running when the start timeout ends: one that only wrote back what it was sent
+// is no engine, and more time would not help; one that wrote something else might be an engine
+// slow to start, and is told the option of `probe` that gives it longer.
+TEST_F(NotAnEngine, ProbeNamesTheTimeoutOnlyWhereMoreTimeCouldHelp) {
+  struct Case {
+    std::string cmd;
+    std::string name;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"/bin/cat", "cat",
+       "nothing it wrote is UCI: it wrote back what it was sent, first \"uci\", and no uciok "
+       "came within 3000 ms: it is no UCI engine"},
+      {path("lingers.sh").string(), "lingers",
+       "nothing it wrote is UCI: its only line is \"Hello, I am a script\", and no uciok came "
+       "within 3000 ms; an engine that is slow to start needs a larger `--start-timeout`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    Outcome probed = vantorelle::e2e::run_program(
+        {"probe", "--proto", "uci", "--start-timeout", "3000", c.cmd}, dir_.path());
+    EXPECT_EQ(probed.status, 1);
+    EXPECT_EQ(probed.err, "Error: probing '" + c.cmd + "'\n\nCaused by:\n    engine '" + c.name +
+                              "': " + c.cause + "\n")
         << probed.err;
   }
 }

@@ -99,6 +99,33 @@ TEST_F(RunFrontTest, ASecondCtrlCAbortsAtOnce) {
   EXPECT_TRUE(log.has_value()) << log.error().display();
 }
 
+// An engine that exits during its handshake stops the round robin before any game: the cause is
+// said once, the closing line counts the games, and the log stays open to `resume`, which meets
+// the same engine and stops the same way.
+TEST_F(RunFrontTest, AnEngineThatCannotStartStopsTheRunOpenToResume) {
+  std::string spec = "format = \"round-robin\"\ngames = 2\n";
+  for (const char* name : {"A", "B", "C"}) spec += fake_engine_toml(name, "");
+  spec += fake_engine_toml("Sjeng", ", \"--exit-on\", \"uci\"");
+  write_file("spec.toml", spec);
+  for (const char* command : {"run", "resume"}) {
+    SCOPED_TRACE(command);
+    Outcome done = std::string(command) == "run" ? run({"run", "spec.toml"})
+                                                 : run({"resume", "vantorelle-out"});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(count_of(done.err, "exited during handshake"), 1u) << done.err;
+    EXPECT_EQ(done.err.find("stop cause:"), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("Error:"), std::string::npos) << done.err;
+    EXPECT_NE(done.out.find("Tournament ended (engine-failure): "), std::string::npos) << done.out;
+    EXPECT_NE(done.out.find(" of 12 games played; log in "), std::string::npos) << done.out;
+    EXPECT_NE(done.err.find("once 'Sjeng' starts, continue the tournament with: vantorelle resume "
+                            "vantorelle-out"),
+              std::string::npos)
+        << done.err;
+  }
+  LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  EXPECT_EQ(log.types["tournament_finished"], 0);
+}
+
 // The program's console, which the test leaves unread until read_to_end: a FIFO in the test's
 // directory that holds one page, or one end of a socket pair with a send buffer as small, so that
 // a program writing there finds it full after a few dozen lines, as it would find a pager nobody
@@ -322,7 +349,7 @@ TEST_F(RunFrontTest, AKibitzerSearchingAtTheEndIsToldToStopAndDroppedWhenItDoesN
     EXPECT_EQ(count_of(done.err, "warning: kibitzer 'Stuck' "), c.warnings) << done.err;
     EXPECT_EQ(count_of(done.err,
                        "warning: kibitzer 'Stuck' stopped answering and was dropped: "
-                       "Stall(\"Stuck: no bestmove within 2000 ms of stop\")\n"),
+                       "Stuck: no bestmove within 2000 ms of stop\n"),
               c.warnings)
         << done.err;
     EXPECT_TRUE(eventually([&] { return processes_with(marker).empty(); }));

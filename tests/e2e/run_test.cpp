@@ -572,7 +572,7 @@ TEST_F(RunCommandTest, ARoundRobinCountsForfeitsApartAndThePgnSaysWhy) {
   EXPECT_NE(pgn.find("{Draw by maximum game length} 1/2-1/2"), std::string::npos) << pgn;
 }
 
-// An engine given the other protocol fails the run at its start, and the error names the
+// An engine given the other protocol stops the run at its start, and the cause names the
 // protocol it speaks, where it used to lose every game on time.
 TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
   struct Case {
@@ -594,15 +594,15 @@ TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
     write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFakeEngine + "\"\n" + c.engine +
                "tc = \"60+1\"\n" + engine_toml("Fake", kFakeEngine, ""));
     Outcome failed = run({"spec.toml", "--fresh"});
-    EXPECT_EQ(failed.status, 1);
-    EXPECT_NE(failed.err.find("Caused by:\n    " + c.error + "\n"), std::string::npos)
+    EXPECT_EQ(failed.status, 0);
+    EXPECT_NE(failed.err.find("warning: engine W start: " + c.error + "\n"), std::string::npos)
         << failed.err;
     const std::string log = slurp(dir_ / "vantorelle-out" / "events.jsonl");
     EXPECT_EQ(log.find("\"game_started\""), std::string::npos) << log;
   }
 }
 
-// A run whose engines failed to start before any game recorded nothing to resume: the corrected
+// A run whose engines failed to start before any game may start over: the corrected
 // specification starts again in the same directory without --fresh, and the failed run's log is
 // archived, not lost. Once a game has been played the directory is refused again.
 TEST_F(RunCommandTest, AStartThatFailedBeforeAnyGameIsStartedAgainWithTheCorrectedSpecification) {
@@ -610,8 +610,11 @@ TEST_F(RunCommandTest, AStartThatFailedBeforeAnyGameIsStartedAgainWithTheCorrect
   write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFakeEngine +
              "\"\nproto = \"cecp\"\ntc = \"60+1\"\n" + fake);
   Outcome failed = run({"spec.toml"});
-  ASSERT_EQ(failed.status, 1) << failed.err;
-  EXPECT_EQ(failed.err.find("resume"), std::string::npos) << failed.err;
+  ASSERT_EQ(failed.status, 0) << failed.err;
+  EXPECT_TRUE(failed.err.ends_with(
+      "once 'W' starts, continue the tournament with: vantorelle resume vantorelle-out; as no "
+      "game was played, a corrected specification may also be run again in its place\n"))
+      << failed.err;
   const fs::path out = dir_ / "vantorelle-out";
   const std::string failed_log = slurp(out / "events.jsonl");
   ASSERT_NE(failed_log.find("\"engine_error\""), std::string::npos) << failed_log;

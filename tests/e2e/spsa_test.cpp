@@ -17,15 +17,16 @@ namespace fs = std::filesystem;
 class SpsaProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("vantorelle-spsa-e2e-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("vantorelle-spsa-e2e-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::ofstream(dir_ / "template.toml")
         << "games = 8\n[[engine]]\nname = \"sf\"\ncmd = \"/usr/games/stockfish\"\ndepth = 1\n"
-           "tc = \"10+0.1\"\nstart-timeout = 60000\n[[engine]]\nname = \"sf2\"\n"
-           "cmd = \"/usr/games/stockfish\"\ndepth = 1\ntc = \"10+0.1\"\nstart-timeout = 60000\n[sprt]\nelo0 = 0\nelo1 = 5\n";
+           "tc = \"10+0.1\"\nstart-timeout = 60000\nbook-depth = 4\n[[engine]]\nname = \"sf2\"\n"
+           "cmd = \"/usr/games/stockfish\"\ndepth = 1\ntc = \"10+0.1\"\nstart-timeout = "
+           "60000\n[sprt]\nelo0 = 0\nelo1 = 5\n";
     std::ofstream(dir_ / "spec.toml")
         << "iterations = 1\ngames_per_iteration = 2\nseed = 7\n"
            "[[parameter]]\nname = 'Hash'\ninitial = 16\nmin = 1\nmax = 64\ninteger = true\n";
@@ -40,6 +41,11 @@ TEST_F(SpsaProgram, OneStockfishIterationWithTheJsonReport) {
                           "--output", "tune", "--json"},
                          dir_, std::chrono::seconds(120));
   ASSERT_EQ(run.status, 0) << run.err;
+  // The warnings of the tuned engine name it and its entry as the template writes them, once.
+  EXPECT_EQ(run.err.find("'SPSA"), std::string::npos) << run.err;
+  const std::string unused = "engine[0].book-depth: engine 'sf': `book-depth` has no effect";
+  EXPECT_NE(run.err.find(unused), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(unused), run.err.rfind(unused)) << run.err;
   auto report = json::parse(run.out);
   ASSERT_TRUE(report) << run.out;
   EXPECT_EQ(report->find("completed_iterations")->as_u64(), 1u);

@@ -16,6 +16,7 @@
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
+#include "preflight_text.hpp"
 #include "standings/standings_json.hpp"
 #include "util/fnv.hpp"
 #include "util/json_reader.hpp"
@@ -165,6 +166,16 @@ AppResult<void> refuse_unfinished_output(const fs::path& output) {
       path_display(output), path_display(output))));
 }
 
+// The provenance a run before wrote into the directory is this command's own file, rewritten at
+// the end: it is no sign of a directory meant for something else.
+std::optional<std::string> without_own_provenance(const PreflightIssue& warning) {
+  if (warning.code == "output.dir_not_empty" &&
+      warning.problem.ends_with(fmt::format("1 other entry ('{}')", kProvenanceFileName))) {
+    return std::nullopt;
+  }
+  return format_preflight_issues({warning}).front();
+}
+
 }  // namespace
 
 cli::CommandSpec git_test_command_spec() {
@@ -226,8 +237,15 @@ AppResult<void> assign_engine_artifact(std::vector<EngineConfig>& engines, std::
       return {};
     }
   }
-  return std::unexpected(AppError(
-      fmt::format("{} engine profile '{}' is not explicitly named in the config", label, profile)));
+  std::string named;
+  for (const EngineConfig& engine : engines) {
+    if (engine.name) named += fmt::format("{}'{}'", named.empty() ? "" : ", ", *engine.name);
+  }
+  return std::unexpected(AppError(fmt::format(
+      "{} engine profile '{}' is not explicitly named in the config ({}): give the entry that "
+      "plays the {} build `name = \"{}\"`, or name one of the entries with `--{}-engine`",
+      label, profile, named.empty() ? "no entry has a `name`" : "it names " + named, label, profile,
+      label)));
 }
 
 void derive_git_test_seed(std::optional<uint64_t>& seed, std::string_view baseline_commit,
@@ -385,10 +403,12 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
     // with its provenance.
     auto pending = render_report(report);
     if (!pending) return std::unexpected(std::move(pending.error()));
-    auto outcome =
-        run_tournament_in_dir(std::move(*config), UnfinishedLog::Refuse, [&](const fs::path& dir) {
+    auto outcome = run_tournament_in_dir(
+        std::move(*config), UnfinishedLog::Refuse,
+        [&](const fs::path& dir) {
           return write_provenance_file(dir / kPendingProvenanceFileName, *pending);
-        });
+        },
+        without_own_provenance);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     report.run = RunSummary{outcome->games, outcome->stop_cause, std::move(outcome->standings)};
   }

@@ -9,6 +9,7 @@
 
 #include "console.hpp"
 #include "engine/probe.hpp"
+#include "engine/protocol_signs.hpp"
 #include "engine_args.hpp"
 #include "util/fmt_instances.hpp"
 #include "util/text.hpp"
@@ -53,6 +54,17 @@ std::string render_probe_report(const ProbeReport& report) {
   return text;
 }
 
+// The start's errors name the key of a specification that gives an engine longer; here it is the
+// option.
+Result<ProbeReport> in_probe_terms(Result<ProbeReport> probed) {
+  if (probed || probed.error().kind() != CoreError::Kind::Engine) return probed;
+  std::string detail = probed.error().text();
+  const size_t key = detail.find(kSlowStartKey);
+  if (key == std::string::npos) return probed;
+  detail.replace(key, kSlowStartKey.size(), "`--start-timeout`");
+  return std::unexpected(new_engine_error(probed.error().engine_name(), detail));
+}
+
 }  // namespace
 
 cli::CommandSpec probe_command_spec() {
@@ -69,7 +81,13 @@ cli::CommandSpec probe_command_spec() {
             .long_name = "arg",
             .value_name = "ARGS",
             .help = "Argument to pass to the engine; repeat for several",
-            .takes = cli::Takes::SeveralValues}}};
+            .takes = cli::Takes::SeveralValues},
+           {.id = "start_timeout",
+            .long_name = "start-timeout",
+            .value_name = "MS",
+            .help = "Milliseconds the engine has to start, for each protocol tried",
+            .type = cli::ValueType::U64,
+            .default_value = "10000"}}};
 }
 
 AppResult<void> run_probe(const cli::ArgMatches& matches) {
@@ -81,7 +99,9 @@ AppResult<void> run_probe(const cli::ArgMatches& matches) {
   // The automatic mode can wait many seconds in silence; the user hears what for.
   const auto tell = [](std::string_view text) { print_err(fmt::format("probe: {}\n", text)); };
   auto report = context_probing_engine(
-      probe_engine(command, dir, *proto, matches.values("args"), tell), command);
+      in_probe_terms(probe_engine(command, dir, *proto, matches.values("args"), tell,
+                                  *matches.number("start_timeout"))),
+      command);
   if (!report) return std::unexpected(std::move(report.error()));
   print_out(render_probe_report(*report));
   return {};

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "commands/spsa_iteration.hpp"
+#include "config/engine_resolution.hpp"
 #include "config/loader.hpp"
 #include "console.hpp"
 #include "execution/run_directory.hpp"
@@ -27,8 +28,8 @@ constexpr std::string_view kMismatch =
 AppResult<SpsaSpec> load_spec(const std::filesystem::path& path) {
   auto text = platform::read_utf8_file(path);
   if (!text) {
-    return std::unexpected(AppError::io(text.error())
-                               .with_context(fmt::format("reading {}", path_display(path))));
+    return std::unexpected(
+        AppError::io(text.error()).with_context(fmt::format("reading {}", path_display(path))));
   }
   auto spec = parse_spsa_spec(*text);
   if (!spec) {
@@ -131,6 +132,28 @@ AppResult<void> check_remaining_gains(const SpsaSpec& spec, uint32_t completed) 
   return {};
 }
 
+// An iteration plays the tuned engine twice, as 'SPSA+' and 'SPSA-' in entries 0 and 1: its
+// warnings name the engine and the entry as the template writes them, and so say each once.
+std::string in_template_terms(std::string line, const TournamentConfig& tmpl,
+                              const EngineConfig& entry) {
+  const size_t index = static_cast<size_t>(&entry - tmpl.engine.data());
+  const std::string name = fmt::format("'{}'", entry.name.value_or(""));
+  const std::string key = engine_entry_key(index).text();
+  for (const std::string_view clone : {"'SPSA+'", "'SPSA-'"}) {
+    for (size_t at = line.find(clone); at != std::string::npos; at = line.find(clone, at)) {
+      line.replace(at, clone.size(), name);
+      at += name.size();
+    }
+  }
+  for (const std::string_view clone_key : {"engine[0]", "engine[1]"}) {
+    for (size_t at = line.find(clone_key); at != std::string::npos; at = line.find(clone_key, at)) {
+      line.replace(at, clone_key.size(), key);
+      at += key.size();
+    }
+  }
+  return line;
+}
+
 struct Tuning {
   const SpsaSpec& spec;
   const TournamentConfig& tmpl;
@@ -154,8 +177,12 @@ AppResult<void> run_iteration(const Tuning& tuning, SpsaState& state, uint32_t n
       spsa_iteration_config(tuning.tmpl, tuning.entry, spec, n, plus, minus, run_dir);
   auto gate = preflight_or_fail(config);
   if (!gate) return std::unexpected(std::move(gate.error()));
-  print_preflight_warnings(gate->warnings);
-  auto standings = play_spsa_match(config);
+  const PreflightWarningWording word = [&](const PreflightIssue& warning) {
+    return std::optional(
+        in_template_terms(format_preflight_issues({warning}).front(), tuning.tmpl, tuning.entry));
+  };
+  print_preflight_warnings(gate->warnings, word);
+  auto standings = play_spsa_match(config, word);
   if (!standings) return std::unexpected(std::move(standings.error()));
   auto score = plus_score(*standings);
   if (!score) return std::unexpected(std::move(score.error()));

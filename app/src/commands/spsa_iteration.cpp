@@ -169,13 +169,14 @@ TournamentConfig spsa_iteration_config(const TournamentConfig& tmpl, const Engin
   return config;
 }
 
-AppResult<std::vector<StandingRow>> play_spsa_match(const TournamentConfig& config) {
+AppResult<std::vector<StandingRow>> play_spsa_match(const TournamentConfig& config,
+                                                    const PreflightWarningWording& word) {
   const std::filesystem::path& dir = *config.output.dir;
   if (holds_entries(dir)) {
     if (auto standings = finished_standings(config, dir)) return std::move(*standings);
     if (auto moved = move_aside(dir); !moved) return std::unexpected(std::move(moved.error()));
   }
-  auto outcome = run_tournament_in_dir(config, UnfinishedLog::Refuse);
+  auto outcome = run_tournament_in_dir(config, UnfinishedLog::Refuse, {}, word);
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   return std::move(outcome->standings);
 }

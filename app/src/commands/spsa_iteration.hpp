@@ -9,6 +9,7 @@
 
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
+#include "preflight_text.hpp"
 #include "spsa/spsa_algorithm.hpp"
 #include "spsa/spsa_spec.hpp"
 #include "standings/standings.hpp"
@@ -33,6 +34,7 @@ TournamentConfig spsa_iteration_config(const TournamentConfig& tmpl, const Engin
 // whose match finished with this very configuration gives its recorded standings without playing
 // again; any other leftover there is moved aside whole first, so one directory never mixes two
 // matches.
-AppResult<std::vector<StandingRow>> play_spsa_match(const TournamentConfig& config);
+AppResult<std::vector<StandingRow>> play_spsa_match(const TournamentConfig& config,
+                                                    const PreflightWarningWording& word = {});
 
 }  // namespace vantorelle

@@ -34,8 +34,7 @@ std::string closing_path_text(const std::filesystem::path& path) {
   return path_display(ec ? path : absolute.lexically_normal());
 }
 
-ConsoleSettings console_settings(const TournamentConfig& config,
-                                 const std::filesystem::path& dir) {
+ConsoleSettings console_settings(const TournamentConfig& config, const std::filesystem::path& dir) {
   ConsoleSettings settings;
   if (config.output.pgn) settings.pgn = closing_path_text(*config.output.pgn);
   settings.log = closing_path_text(dir / kEventLogFileName);
@@ -185,11 +184,24 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     return std::unexpected(AppError(format_persistence_failure(*failure)));
   }
   if (!outcome) return std::unexpected(AppError::from_core(outcome.error()));
-  if (outcome->stop_cause != kOperatorStopCause) remove_kept_engine_openings(dir);
-  if (outcome->stop_cause != kCompletedStopCause) {
-    print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
+  if (outcome->start_failure) {
+    // The console said why the engine did not start; the run says how far it got and how to go on.
+    print_out(tournament_closing_line(settings, outcome->stop_cause, outcome->games,
+                                      outcome->planned_games));
+    // A run that played nothing may also start over with a corrected specification: `run` takes
+    // such a directory over.
+    print_err(
+        fmt::format("once '{}' starts, continue the tournament with: vantorelle resume {}{}\n",
+                    outcome->start_failure->engine, path_display(dir),
+                    outcome->games == 0 ? "; as no game was played, a corrected "
+                                          "specification may also be run again in its place"
+                                        : ""));
+    return std::move(*outcome);
   }
+  if (outcome->stop_cause != kOperatorStopCause) remove_kept_engine_openings(dir);
+  // The closing line names every other cause.
   if (outcome->stop_cause == kOperatorStopCause) {
+    print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
     print_err(fmt::format("the tournament is paused; continue it with: vantorelle resume {}\n",
                           path_display(dir)));
   }

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "config/validation.hpp"
-#include "preflight/preflight_output.hpp"
-#include "preflight_text.hpp"
 #include "execution/resume_replay.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"
+#include "preflight/preflight_output.hpp"
+#include "preflight_text.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/tournament.hpp"
 #include "scheduler/suite_source.hpp"
@@ -27,6 +27,10 @@ AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
   if (!store) return std::unexpected(AppError::from_core(store.error()));
   auto outcome = run_tournament(std::move(*tournament));
   if (!outcome) return std::unexpected(AppError::from_core(outcome.error()));
+  // No one is there to resume it: an engine that cannot start fails the run.
+  if (outcome->start_failure) {
+    return std::unexpected(AppError::from_core(outcome->start_failure->error));
+  }
   auto health = store->join_event_log_writer();
   if (auto failure = persistence_failure(*health)) {
     return std::unexpected(AppError(format_persistence_failure(*failure)));
@@ -40,10 +44,11 @@ AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
 
 AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config,
                                                    UnfinishedLog unfinished,
-                                                   const ClaimedDirStep& on_claimed) {
+                                                   const ClaimedDirStep& on_claimed,
+                                                   const PreflightWarningWording& word) {
   auto gate = preflight_or_fail(config);
   if (!gate) return std::unexpected(std::move(gate.error()));
-  print_preflight_warnings(gate->warnings);
+  print_preflight_warnings(gate->warnings, word);
   auto lock = lock_output_dir(run_directory_of(config.output));
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
   return run_tournament_in_locked_dir(std::move(config), unfinished, *lock, on_claimed);

@@ -13,6 +13,7 @@
 #include "execution/run_directory.hpp"
 #include "log/output_dir.hpp"
 #include "log/output_lock.hpp"
+#include "preflight_text.hpp"
 #include "runner/tournament_finish.hpp"
 
 namespace vantorelle {
@@ -25,10 +26,11 @@ using ClaimedDirStep = std::function<AppResult<void>(const std::filesystem::path
 // log there is refused or archived as `unfinished` says; a finished one is archived silently.
 // Returns the outcome whatever its stop cause; fails on a blocking preflight finding, a directory
 // that cannot be claimed, a run that fails, or a failure of the event store (the outcome is then
-// discarded).
+// discarded). The preflight's warnings are printed as `word` gives them.
 AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config,
                                                    UnfinishedLog unfinished,
-                                                   const ClaimedDirStep& on_claimed = {});
+                                                   const ClaimedDirStep& on_claimed = {},
+                                                   const PreflightWarningWording& word = {});
 
 // The same after the gate, for a caller that has passed the preflight itself and holds the
 // output directory's `lock`.

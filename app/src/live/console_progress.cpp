@@ -10,6 +10,7 @@
 #include "live/burst_receiver.hpp"
 #include "standings/result_count.hpp"
 #include "util/text.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -135,11 +136,13 @@ void ConsoleProgress::handle(const Event& event) {
                                    escape_control_characters(e.name),
                                    joined(e.participants, " vs "), e.seed));
         } else if constexpr (std::is_same_v<Kind, GameStarted>) {
+          opening_plies_[e.game] = opening_ply_count(e.opening);
           if (!settings_.quiet) {
             streams_.out(fmt::format("Started game {} ({} vs {}){}\n", e.game, e.white, e.black,
                                      e.armageddon ? ", armageddon" : ""));
           }
         } else if constexpr (std::is_same_v<Kind, GameEnded>) {
+          count_unplayed_game(e);
           if (e.result.reason == Termination::Voided) return;
           streams_.out(finished_game_line(e));
         } else if constexpr (std::is_same_v<Kind, EngineError>) {
@@ -200,19 +203,48 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
     out(crosstable_lines(e.crosstable));
   }
   out(time_loss_line(e.standings));
+  if (openings_past_maxmoves_ != 0) {
+    out(
+        fmt::format("{} game(s) reached `maxmoves` within their opening and ended before either "
+                    "engine moved: raise `maxmoves`, or shorten the openings with `plies` in "
+                    "`[openings]`\n",
+                    openings_past_maxmoves_));
+  }
   out(closing_line(e));
 }
 
+// The plies of the opening line a game starts with, its SAN moves written one after another.
+uint32_t ConsoleProgress::opening_ply_count(const std::optional<OpeningInfo>& opening) {
+  if (!opening || !opening->san_line) return 0;
+  const std::string_view line = trim_white_space(*opening->san_line);
+  if (line.empty()) return 0;
+  return static_cast<uint32_t>(std::ranges::count(line, ' ') + 1);
+}
+
+void ConsoleProgress::count_unplayed_game(const GameEnded& e) {
+  auto started = opening_plies_.find(e.game);
+  if (started == opening_plies_.end()) return;
+  if (e.result.reason == Termination::MaxMoves && e.plies <= started->second) {
+    ++openings_past_maxmoves_;
+  }
+  opening_plies_.erase(started);
+}
+
 std::string ConsoleProgress::closing_line(const TournamentFinished& e) const {
-  if (!settings_.log || e.stop_cause == kOperatorStopCause) return {};
-  const uint64_t played = games_counted(e.standings);
-  std::string line = e.stop_cause == kCompletedStopCause
+  return tournament_closing_line(settings_, e.stop_cause, games_counted(e.standings),
+                                 planned_games_);
+}
+
+std::string tournament_closing_line(const ConsoleSettings& settings, std::string_view stop_cause,
+                                    uint64_t played, std::optional<uint64_t> planned) {
+  if (!settings.log || stop_cause == kOperatorStopCause) return {};
+  std::string line = stop_cause == kCompletedStopCause
                          ? std::string("Tournament completed")
-                         : fmt::format("Tournament ended ({})", e.stop_cause);
-  line += planned_games_ ? fmt::format(": {} of {} games played", played, *planned_games_)
-                         : fmt::format(": {} games played", played);
-  if (settings_.pgn) line += fmt::format("; PGN in {}", *settings_.pgn);
-  line += fmt::format("; log in {}\n", *settings_.log);
+                         : fmt::format("Tournament ended ({})", stop_cause);
+  line += planned ? fmt::format(": {} of {} games played", played, *planned)
+                  : fmt::format(": {} games played", played);
+  if (settings.pgn) line += fmt::format("; PGN in {}", *settings.pgn);
+  line += fmt::format("; log in {}\n", *settings.log);
   return line;
 }
 

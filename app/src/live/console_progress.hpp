@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/output_config.hpp"
@@ -51,6 +52,12 @@ struct ConsoleStreams {
 };
 
 ConsoleStreams program_console_streams();
+
+// "Tournament completed" or "Tournament ended ({stop cause})", the games played (of those
+// planned, when known) and the run's files; empty without the log, and for the operator's stop,
+// which is told how to continue instead.
+std::string tournament_closing_line(const ConsoleSettings& settings, std::string_view stop_cause,
+                                    uint64_t played, std::optional<uint64_t> planned);
 
 // What the score block of a two-engine match is made of, counted from the run's events: the
 // participants of the latest start, the first one's results (as the runner's standings give them
@@ -89,12 +96,17 @@ class ConsoleProgress {
   // The line that says how the tournament ended; empty for a paused one, which is told how to
   // continue instead once the run has ended.
   std::string closing_line(const TournamentFinished& finished) const;
+  static uint32_t opening_ply_count(const std::optional<OpeningInfo>& opening);
+  // Counts a game drawn by `maxmoves` before an engine moved, and forgets its opening.
+  void count_unplayed_game(const GameEnded& ended);
 
   ConsoleSettings settings_;
   ConsoleStreams streams_;
   ConsoleTally tally_;
   std::optional<uint64_t> planned_games_;  // of the latest start, when the schedule fixes it
-  std::optional<MatchTally> printed_;  // the figures of the last score block shown
+  std::unordered_map<uint64_t, uint32_t> opening_plies_;  // of each game in progress
+  uint64_t openings_past_maxmoves_ = 0;  // games that `maxmoves` ended within their opening
+  std::optional<MatchTally> printed_;    // the figures of the last score block shown
   // The standings of more than two participants last published, shown once another game starts
   // or ends or newer ones come; those the end of the run follows are not, as the final standings
   // take their place.

@@ -142,8 +142,11 @@ AppResult<std::jthread> start_jsonl_mirror(Receiver<SharedEvent> events,
   if (auto emptied = platform::truncate_file(file->get(), 0); !emptied) {
     return failure(emptied.error());
   }
+  // The log is named as the closing line names it: absolute, whichever directory the run is in.
+  std::error_code ec;
+  const std::filesystem::path log_absolute = std::filesystem::absolute(log, ec).lexically_normal();
   JsonlMirrorWriter writer(std::make_unique<FdMirrorFile>(std::move(*file)), path_display(path),
-                           path_display(log), std::move(warn));
+                           path_display(ec ? log : log_absolute), std::move(warn));
   if (auto copied = copy_log_lines(log, writer); !copied) {
     return std::unexpected(
         AppError::context(fmt::format("reading {}", path_display(log)), copied.error())

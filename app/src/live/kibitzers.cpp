@@ -7,6 +7,7 @@
 
 #include "engine/uci.hpp"
 #include "live/burst_receiver.hpp"
+#include "util/text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -102,12 +103,13 @@ class Kibitzers {
     if (!outcome) {
       // A search the end of the run cut short that found no answer to "stop" is a stall too.
       if (outcome.error().kind == EngineFailureKind::Stall) {
-        drop(slot, failure_debug_form(outcome.error()));
+        drop(slot, escape_control_characters(outcome.error().detail));
         return std::nullopt;
       }
       if (cancel_->cancelled()) return std::nullopt;
-      warn_(fmt::format("warning: kibitzer '{}' stopped: {}\n", profile.name,
-                        failure_debug_form(outcome.error())));
+      warn_(fmt::format("warning: kibitzer '{}' stopped ({}): {}\n", profile.name,
+                        engine_failure_kind_text(outcome.error().kind),
+                        escape_control_characters(outcome.error().detail)));
       slot.engine->quit();
       slot.engine.reset();
       return std::nullopt;

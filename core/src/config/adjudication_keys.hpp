@@ -40,8 +40,9 @@ struct RecordKeys<ResignAdjudication> {
           "movecount", {.meaning = "a side loses once it made this many moves in a row with its "
                                    "evaluation at most -`score`; at least 1"})
           .refuse_when(key_refusals::resign_movecount),
-      required_key<&ResignAdjudication::score, read_u32>(
-          "score", {.meaning = "the evaluation bound, in centipawns",
+      required_key<&ResignAdjudication::score, read_score_magnitude>(
+          "score", {.meaning = "the evaluation bound, in centipawns, written as its magnitude: "
+                               "`score = 900` counts -900 and below as losing",
                     .peers = "cutechess-cli and fastchess `-resign` start from movecount 3, score "
                              "400; here every key but `twosided` must be written"}),
       key<&ResignAdjudication::twosided, read_bool>(

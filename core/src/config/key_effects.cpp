@@ -49,7 +49,6 @@ bool games_take_openings(const TournamentConfig& spec) {
   return spec.openings || spec.variant != VariantKind::Standard;
 }
 
-
 // The engines a key of an entry reaches, as they play: the entry itself, or for a key of `[each]`
 // every engine that leaves the key to it.
 template <typename Member>
@@ -165,9 +164,9 @@ KeyEffect initial_color(const KeyPlace& place) {
 KeyEffect pairing_system(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   if (spec.format == FormatKind::Swiss) return std::nullopt;
-  return no_effect(fmt::format("with `format = \"{}\"`: only a Swiss is paired by it",
-                               spelling(spec.format)),
-                   "Set `format = \"swiss\"`, or leave `pairing-system` out.");
+  return no_effect(
+      fmt::format("with `format = \"{}\"`: only a Swiss is paired by it", spelling(spec.format)),
+      "Set `format = \"swiss\"`, or leave `pairing-system` out.");
 }
 
 // "cutechess" lays out a knockout's bracket and a pyramid's rounds; "fastchess" pairs a round robin
@@ -267,9 +266,13 @@ KeyEffect tie_break_in_match(const TournamentConfig& spec) {
 
 }  // namespace
 
-KeyEffect tie_break_mode(const KeyPlace& place) { return tie_break_in_match(place.config); }
+KeyEffect tie_break_mode(const KeyPlace& place) {
+  return tie_break_in_match(place.config);
+}
 
-KeyEffect tie_break_criteria(const KeyPlace& place) { return tie_break_in_match(place.config); }
+KeyEffect tie_break_criteria(const KeyPlace& place) {
+  return tie_break_in_match(place.config);
+}
 
 // Only Chess960 games without an opening suite start from a numbered position.
 KeyEffect startpos(const KeyPlace& place) {
@@ -459,6 +462,30 @@ KeyEffect pairings_file(const KeyPlace& place) {
                    "Set `format = \"scheduled\"`, or leave `pairings-file` out.");
 }
 
+// With `recover` off the first fault stops the run, before a count of faults could disqualify.
+KeyEffect max_crashes(const KeyPlace& place) {
+  if (place.config.recover) return std::nullopt;
+  return no_effect("with `recover = false`: the first engine fault stops the tournament",
+                   "Set `recover = true` to play on and disqualify an engine after `max-crashes` "
+                   "faults, or leave `max-crashes` out.");
+}
+
+KeyEffect pgn_pv(const KeyPlace& place) {
+  if (place.config.output.pgn) return std::nullopt;
+  return no_effect("without `output.pgn`: no PGN file of the games is written",
+                   "Set `output.pgn` to a file, or leave `pgn-pv` out.");
+}
+
+// The numbers it gives are seen only in the `Round` tags of the PGN files.
+KeyEffect round_games(const KeyPlace& place) {
+  const OutputConfig& output = place.config.output;
+  if (output.pgn || output.live_pgn) return std::nullopt;
+  return no_effect(
+      "without `output.pgn` or `output.live-pgn`: it numbers the `Round` tags of a "
+      "PGN file, and none is written",
+      "Set `output.pgn` to a file, or leave `round-games` out.");
+}
+
 KeyEffect book_depth(const KeyPlace& place) {
   const std::vector<EngineConfig> engines = reached_engines(place, &EngineConfig::book_depth);
   if (std::ranges::any_of(engines, [](const EngineConfig& e) { return e.book.has_value(); })) {
@@ -495,24 +522,36 @@ KeyEffect nodes(const KeyPlace& place) {
 // The overhead is taken off the time the engine is told: the mover's own remaining time, or a
 // UCI engine's fixed move time (a CECP engine is sent `st` as written).
 KeyEffect overhead(const KeyPlace& place) {
-  const auto told_time = [](const EngineConfig& e) {
-    return !unlimited_time(e) && !(e.proto == Proto::Cecp && e.st && !e.tc);
+  if (place.entry == nullptr) return std::nullopt;
+  const auto why_not_told = [](const EngineConfig& e) -> std::optional<NoEffect> {
+    if (unlimited_time(e)) {
+      return no_effect("without a time control: the engine is told no time it could be taken off",
+                       "Give the engine a `tc` or `st`, or leave `overhead` out.");
+    }
+    if (e.proto == Proto::Cecp && e.st && !e.tc) {
+      return no_effect("over CECP with `st`: the engine is sent its fixed move time as written",
+                       "Give the engine a `tc`, or leave `overhead` out.");
+    }
+    return std::nullopt;
   };
-  const std::vector<EngineConfig> engines = reached_engines(place, &EngineConfig::overhead);
-  if (std::ranges::any_of(engines, told_time)) return std::nullopt;
-  if (engines.empty()) return every_engine_sets("overhead");
-  if (!place.engine) {
-    return no_effect(
-        "for the engines that take it: each is told no time it could be taken off, or over CECP "
-        "its `st` as written",
-        "Give the engines a `tc`, or leave `overhead` out.");
+  if (place.engine) {
+    if (auto why = why_not_told(*place.entry)) return std::move(*why);
+    return std::nullopt;
   }
-  if (unlimited_time(engines.front())) {
-    return no_effect("without a time control: the engine is told no time it could be taken off",
-                     "Give the engine a `tc` or `st`, or leave `overhead` out.");
+  const TournamentConfig& spec = place.config;
+  KeyEffect effect;
+  bool taken = false;
+  for (size_t i = 0; i < spec.engine.size(); ++i) {
+    if (spec.engine[i].overhead) continue;
+    taken = true;
+    if (auto why = why_not_told(overlay_each(spec.engine[i], spec.each))) {
+      effect.add(said_whole(fmt::format("engine '{}': `overhead` of `[each]` has no effect {}",
+                                        shown_name(spec, i), why->reason),
+                            why->remedy));
+    }
   }
-  return no_effect("over CECP with `st`: the engine is sent its fixed move time as written",
-                   "Give the engine a `tc`, or leave `overhead` out.");
+  if (!taken) return every_engine_sets("overhead");
+  return effect;
 }
 
 KeyEffect trust(const KeyPlace& place) {

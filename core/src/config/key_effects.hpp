@@ -43,13 +43,18 @@ KeyEffect openings_file(const KeyPlace& place);       // without `openings.genfe
 KeyEffect openings_plies(const KeyPlace& place);      // not with an EPD file
 KeyEffect tb_pieces(const KeyPlace& place);           // a count some position can have
 KeyEffect pairings_file(const KeyPlace& place);       // a scheduled tournament
+KeyEffect max_crashes(const KeyPlace& place);         // with `recover`
+KeyEffect pgn_pv(const KeyPlace& place);              // with `output.pgn`
+KeyEffect round_games(const KeyPlace& place);         // with a PGN of the games
 
 // Keys of an engine entry or of `[each]`.
 KeyEffect book_depth(const KeyPlace& place);  // with `book`
 // Not over CECP. Written in `[each]`, answered for every CECP engine that takes it.
 KeyEffect nodes(const KeyPlace& place);
-KeyEffect overhead(const KeyPlace& place);  // an engine told a time it can be taken off
-KeyEffect trust(const KeyPlace& place);     // under `trust-rule`
+// An engine told a time it can be taken off. Written in `[each]`, answered for every engine that
+// takes it and is told none.
+KeyEffect overhead(const KeyPlace& place);
+KeyEffect trust(const KeyPlace& place);  // under `trust-rule`
 
 }  // namespace key_effects
 

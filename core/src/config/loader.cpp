@@ -1,8 +1,12 @@
 #include "config/loader.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <string>
 
 #include "config/single_table_hint.hpp"
+#include "config/tournament_config.hpp"
 #include "platform/text_file.hpp"
 #include "util/toml.hpp"
 #include "util/unicode.hpp"
@@ -19,6 +23,23 @@ void explain_single_table(std::string_view text, toml::ParseError& error) {
   if (!header.starts_with('[') || header.starts_with("[[") || !header.ends_with(']')) return;
   header = trim_white_space(header.substr(1, header.size() - 2));
   if (auto hint = single_table_hint(header)) error.message += *hint;
+}
+
+// TOML reads every key below a table header as a key of that table, so a key of the top level
+// written after one is unknown there: the failure says where it belongs, in place of the table's
+// own keys.
+void explain_top_level_key(toml::ParseError& error) {
+  constexpr std::string_view kUnknown = "unknown field `";
+  if (!error.message.starts_with(kUnknown)) return;
+  const size_t end = error.message.find('`', kUnknown.size());
+  if (end == std::string::npos) return;
+  const std::string key = error.message.substr(kUnknown.size(), end - kUnknown.size());
+  const auto& top = descriptor_of<TournamentConfig>().fields;
+  if (std::ranges::none_of(top, [&](const auto& field) { return field.key == key; })) return;
+  error.message = fmt::format(
+      "unknown field `{}` in this table: `{}` belongs at the top of the specification, and a key "
+      "written below a `[table]` header is read as that table's; move it above the first table",
+      key, key);
 }
 
 // The specification in `text`, or the failure to read the file that holds it.
@@ -38,7 +59,10 @@ Result<TournamentConfig> parse_tournament_config(std::string_view text) {
     return std::unexpected(CoreError::config(toml::render_error(text, document.error())));
   }
   auto config = read_tournament_config(*document);
-  if (!config) return std::unexpected(CoreError::config(toml::render_error(text, config.error())));
+  if (!config) {
+    explain_top_level_key(config.error());
+    return std::unexpected(CoreError::config(toml::render_error(text, config.error())));
+  }
   return std::move(*config);
 }
 

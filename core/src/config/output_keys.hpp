@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "config/key_declaration.hpp"
+#include "config/key_effects.hpp"
 #include "config/output_config.hpp"
 
 namespace vantorelle {
@@ -51,7 +52,9 @@ struct RecordKeys<OutputConfig> {
           {.meaning = "write engine and kibitzer transcripts under \"transcripts\" in the run's "
                       "directory"}),
       key<&OutputConfig::pgn_pv, read_bool>(
-          "pgn-pv", {.meaning = "add each engine move's principal variation to its PGN comment"}),
+          "pgn-pv", {.meaning = "add each engine move's principal variation to its comment in "
+                                "`output.pgn`"})
+          .no_effect_when(key_effects::pgn_pv),
       key<&OutputConfig::keep_logs, read_usize>(
           "keep-logs",
           {.meaning = "archived event logs the directory keeps; older ones are deleted "

@@ -120,9 +120,11 @@ struct RecordKeys<TournamentConfig> {
                     "\"pair-alternation\""}),
       key<&C::round_games, read_u32>(
           "round-games",
-          {.meaning = "the PGN `Round` tag counts blocks of this many games of the schedule",
+          {.meaning = "the PGN `Round` tag (of `output.pgn` and `output.live-pgn`) counts blocks "
+                      "of this many games of the schedule",
            .when_absent = "rounds as the format numbers them",
-           .peers = "a translated fastchess line sets it to `-games` (the pairing block)"}),
+           .peers = "a translated fastchess line sets it to `-games` (the pairing block)"})
+          .no_effect_when(key_effects::round_games),
       key<&C::pairing_rule, read_enum<PairingRule>>(
           "pairing-rule",
           {.meaning =
@@ -220,7 +222,9 @@ struct RecordKeys<TournamentConfig> {
           .run_only(),
       key<&C::maxmoves, read_u32>("maxmoves",
                                   {.meaning = "the game length at which a game is adjudicated a "
-                                              "draw, counted as `maxmoves-count` says; at least 1",
+                                              "draw, counted as `maxmoves-count` says; at least 1. "
+                                              "`validate` warns when openings already reach it: "
+                                              "their games end before either engine moves",
                                    .when_absent = "no limit"})
           .given_to_games<&GameRules::maxmoves>()
           .refuse_when(key_refusals::maxmoves),
@@ -329,9 +333,11 @@ struct RecordKeys<TournamentConfig> {
           .no_effect_when(key_effects::kibitzer),
       key<&C::max_crashes, read_u64>(
           "max-crashes", {.meaning = "faults (crashes, stalls, protocol violations, illegal moves) "
-                                     "after which an engine is disqualified",
+                                     "after which an engine is disqualified; with `recover = "
+                                     "false` the first fault stops the run instead",
                           .when_absent = "never disqualified"})
-          .run_only(),
+          .run_only()
+          .no_effect_when(key_effects::max_crashes),
       key<&C::engine, detail::read_entries<EngineConfig, detail::kEngineKey>>(
           "engine",
           {.meaning =

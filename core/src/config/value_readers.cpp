@@ -1,5 +1,7 @@
 #include "config/value_readers.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 #include <string_view>
@@ -36,6 +38,19 @@ ReadResult<uint32_t> read_u32(const toml::Value& value) {
   auto number = read_unsigned(value, std::numeric_limits<uint32_t>::max(), kWholeNumber32);
   if (!number) return std::unexpected(std::move(number).error());
   return static_cast<uint32_t>(*number);
+}
+
+ReadResult<uint32_t> read_score_magnitude(const toml::Value& value) {
+  auto score = read_u32(value);
+  const auto* integer = std::get_if<toml::Integer>(&value.data);
+  if (score || integer == nullptr || !integer->negative) return score;
+  toml::ParseError error = std::move(score).error();
+  error.heading = "value out of range";
+  error.message = fmt::format(
+      "`score` is the size of the evaluation, in centipawns, at which a side counts as lost: "
+      "write the magnitude, `score = {}`",
+      integer->magnitude);
+  return std::unexpected(std::move(error));
 }
 
 ReadResult<uint64_t> read_u64(const toml::Value& value) {

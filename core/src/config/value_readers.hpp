@@ -29,6 +29,9 @@ using ReadType = typename std::invoke_result_t<decltype(Read), const toml::Value
 
 ReadResult<uint32_t> read_u32(const toml::Value& value);
 ReadResult<uint64_t> read_u64(const toml::Value& value);
+// An evaluation bound in centipawns, written as its size: a negative number is answered with the
+// magnitude to write.
+ReadResult<uint32_t> read_score_magnitude(const toml::Value& value);
 ReadResult<size_t> read_usize(const toml::Value& value);
 // An integer is taken as the nearest float.
 ReadResult<double> read_f64(const toml::Value& value);

@@ -242,8 +242,14 @@ Result<RunAnalysis> RunAnalyzer::finish() const {
   const auto& participants = analysis_.participants;
   if (!participants.empty() &&
       std::ranges::find(participants, analysis_.anchor) == participants.end()) {
+    std::string named;
+    for (const std::string& name : participants) {
+      named += fmt::format("{}'{}'", named.empty() ? "" : ", ", name);
+    }
     return std::unexpected(CoreError::config(fmt::format(
-        "anchor '{}' is not present in {}", analysis_.anchor, analysis_.run_dir.string())));
+        "anchor '{}' is not present in {}; its participants are {}: pass one of them with "
+        "`--anchor`",
+        analysis_.anchor, analysis_.run_dir.string(), named)));
   }
   RunAnalysis a = analysis_;
   a.games = a.wdl.wins + a.wdl.losses + a.wdl.draws;

@@ -15,7 +15,7 @@ namespace {
 // An engine that announces no "done" gets this long to declare its features.
 constexpr std::uint64_t kFeatureWaitMs = 2000;
 
-constexpr std::string_view kNoFeatures = "timeout waiting for features";
+constexpr std::string_view kAwaitedFeatures = "features";
 
 // "Error (unknown command): ping" and the like, from an engine that knows no ping; not the
 // echo of `ping_line` itself.
@@ -90,9 +90,8 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       // "done=0" asked for the start timeout, and no more: an engine that has neither finished
       // its features nor shown it reads its input by then has not started.
       if (feature_state_ == FeatureState::Pending && !answered) {
-        return std::unexpected(error(
-            std::string(kNoFeatures) +
-            chatter_.timeout_detail(std::max(profile().start_timeout_ms, kFeatureWaitMs))));
+        return std::unexpected(error(chatter_.timeout_text(
+            kAwaitedFeatures, std::max(profile().start_timeout_ms, kFeatureWaitMs))));
       }
       return {};
     }
@@ -168,9 +167,8 @@ Result<void> CecpEngine::settle_features() {
         return {};
       }
       // The feature wait came first.
-      return std::unexpected(error(std::string(kNoFeatures) +
-                                   chatter_.timeout_detail(kFeatureWaitMs +
-                                                           profile().start_timeout_ms)));
+      return std::unexpected(error(
+          chatter_.timeout_text(kAwaitedFeatures, kFeatureWaitMs + profile().start_timeout_ms)));
     }
     auto text = trim_white_space((*line)->text);
     chatter_.note(text);

@@ -10,18 +10,21 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::uint64_t kProbeTimeoutMs = 10000;
+// "10 s", "2.5 s".
+std::string seconds_text(std::uint64_t ms) {
+  return fmt::format("{} s", static_cast<double>(ms) / 1000.0);
+}
 
 EngineProfile probe_profile(std::string_view command,
                             const std::optional<std::filesystem::path>& dir, Proto protocol,
-                            const std::vector<std::string>& args) {
+                            const std::vector<std::string>& args, std::uint64_t timeout_ms) {
   EngineProfile profile;
   profile.name = command_file_stem(command).value_or(std::string(command));
   place_engine_command(profile, std::string(command), dir);
   profile.args = args;
   profile.proto = protocol;
-  profile.start_timeout_ms = kProbeTimeoutMs;
-  profile.stall_timeout_ms = kProbeTimeoutMs;
+  profile.start_timeout_ms = timeout_ms;
+  profile.stall_timeout_ms = timeout_ms;
   return profile;
 }
 
@@ -63,10 +66,10 @@ Result<ProbeReport> probe_cecp(const EngineProfile& profile, bool automatic,
   engine.quit();
   if (!answer) return std::unexpected(started.error());
   if (notice) {
-    notice(
-        fmt::format("the engine answered \"uci\" late, with \"{}\": it speaks UCI and was "
-                    "slow to start; up to {} s for the rest of its UCI handshake",
-                    escape_control_characters(answer->line), kProbeTimeoutMs / 1000));
+    notice(fmt::format(
+        "the engine answered \"uci\" late, with \"{}\": it speaks UCI and was "
+        "slow to start; up to {} for the rest of its UCI handshake",
+        escape_control_characters(answer->line), seconds_text(profile.start_timeout_ms)));
   }
   UciEngine uci(profile, std::nullopt);
   if (auto taken = uci.take_over_start(std::move(answer->process), answer->line); !taken) {
@@ -80,24 +83,25 @@ Result<ProbeReport> probe_cecp(const EngineProfile& profile, bool automatic,
 
 Result<ProbeReport> probe_engine(std::string_view command,
                                  const std::optional<std::filesystem::path>& dir, Proto protocol,
-                                 const std::vector<std::string>& args, const ProbeNotice& notice) {
-  auto profile = probe_profile(command, dir, protocol, args);
+                                 const std::vector<std::string>& args, const ProbeNotice& notice,
+                                 std::uint64_t start_timeout_ms) {
+  auto profile = probe_profile(command, dir, protocol, args, start_timeout_ms);
   const bool automatic = protocol == Proto::Auto && notice;
   if (protocol != Proto::Cecp) {
     if (automatic) {
       notice(
-          fmt::format("trying UCI first: up to {} s for the engine to answer \"uci\" with "
+          fmt::format("trying UCI first: up to {} for the engine to answer \"uci\" with "
                       "\"uciok\", then CECP",
-                      kProbeTimeoutMs / 1000));
+                      seconds_text(start_timeout_ms)));
     }
     auto uci = probe_uci(profile);
     // A command that cannot be started fails CECP the same way.
     if (uci || protocol == Proto::Uci || is_spawn_failure(uci.error())) return uci;
     if (automatic) {
       notice(
-          fmt::format("no UCI handshake ({}); trying CECP: up to {} s for the engine's "
+          fmt::format("no UCI handshake ({}); trying CECP: up to {} for the engine's "
                       "features",
-                      uci.error().display(), kProbeTimeoutMs / 1000));
+                      uci.error().display(), seconds_text(start_timeout_ms)));
     }
   }
   return probe_cecp(profile, protocol == Proto::Auto, automatic ? notice : ProbeNotice{});

@@ -2,6 +2,7 @@
 // the engine's own name and the options it declared, then shuts the engine down.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,10 +26,12 @@ struct ProbeReport {
 // What the probe is about to wait for, told before each handshake of the automatic mode.
 using ProbeNotice = std::function<void(std::string_view)>;
 
+inline constexpr std::uint64_t kProbeStartTimeoutMs = 10000;
+
 // Starts `command` with `args` in `dir` (else the command's own directory when it has one) with
-// 10 s for the handshake. With Proto::Auto, UCI is tried first and CECP after a UCI failure, in
-// a second process, unless the command could not be started at all; `notice` (when set) hears
-// what each of the two waits for, and why CECP is tried. A UCI handshake ends early when the
+// `start_timeout_ms` for the handshake. With Proto::Auto, UCI is tried first and CECP after a UCI
+// failure, in a second process, unless the command could not be started at all; `notice` (when set)
+// hears what each of the two waits for, and why CECP is tried. A UCI handshake ends early when the
 // engine writes what only CECP engines write. A UCI engine too slow to start for the UCI attempt
 // answers the "uci" that the CECP start sends an engine silent about its features: it is then
 // reported as UCI, its handshake going on in that second process. Fails with the error of the
@@ -36,6 +39,7 @@ using ProbeNotice = std::function<void(std::string_view)>;
 Result<ProbeReport> probe_engine(std::string_view command,
                                  const std::optional<std::filesystem::path>& dir, Proto protocol,
                                  const std::vector<std::string>& args,
-                                 const ProbeNotice& notice = {});
+                                 const ProbeNotice& notice = {},
+                                 std::uint64_t start_timeout_ms = kProbeStartTimeoutMs);
 
 }  // namespace vantorelle

@@ -32,6 +32,12 @@ constexpr std::size_t kQuotedErrorBytes = 400;
 
 constexpr std::string_view kTellUserError = "tellusererror";
 
+// What either start writes to an engine first: a program whose first line is one of these
+// echoes its input.
+bool is_start_command(std::string_view line) {
+  return line == "uci" || line == "xboard" || line == "protover 2";
+}
+
 }  // namespace
 
 bool shows_protocol(std::string_view line, SpokenProtocol protocol) {
@@ -62,6 +68,8 @@ void StartChatter::note(std::string_view line) {
     told_ = std::string(trim_white_space(line.substr(kTellUserError.size())));
   }
   if (shows_protocol(line, protocol_)) spoke_ = true;
+  if (!heard_) echoed_ = is_start_command(line);
+  repeated_only_ = !heard_ || (repeated_only_ && line == first_);
   several_ = heard_;
   if (!heard_) first_ = line;
   heard_ = true;
@@ -80,18 +88,31 @@ std::string StartChatter::exit_text(std::string_view exited) const {
   return fmt::format("could not start: it said \"{}\"; {}", quoted_error(), exited);
 }
 
-std::string StartChatter::timeout_detail(std::uint64_t waited_ms) const {
-  std::string text = fmt::format(" after {} ms", waited_ms);
-  if (told_error()) return text + detail();
-  if (!heard_) {
-    text += ", having written nothing";
-  } else if (!spoke_ && several_) {
-    text += fmt::format(", having written only lines that are not {}, the first \"{}\"",
-                        words(protocol_).name, quoted_first());
-  } else if (!spoke_) {
-    text += fmt::format(", having written only \"{}\"", quoted_first());
+std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t waited_ms) const {
+  const std::string slow_start =
+      fmt::format("; an engine that is slow to start needs a larger {}", kSlowStartKey);
+  const std::string timeout = fmt::format("timeout waiting for {} after {} ms", awaited, waited_ms);
+  if (told_error()) return timeout + detail();
+  if (!heard_) return timeout + ", having written nothing" + slow_start;
+  if (spoke_) return timeout + slow_start;
+  const std::string_view name = words(protocol_).name;
+  // Waiting longer helps none of these programs: it writes back what it is sent, or one line
+  // over and over.
+  if (echoed_) {
+    return fmt::format(
+        "nothing it wrote is {}: it wrote back what it was sent, first \"{}\", and no {} came "
+        "within {} ms: it is no {} engine",
+        name, quoted_first(), awaited, waited_ms, name);
   }
-  return text + "; an engine that is slow to start needs a larger `start-timeout`";
+  if (several_ && repeated_only_) {
+    return fmt::format(
+        "nothing it wrote is {}: it only wrote \"{}\" over and over, and no {} came within {} "
+        "ms: it is no {} engine",
+        name, quoted_first(), awaited, waited_ms, name);
+  }
+  return fmt::format("nothing it wrote is {}: its {} line is \"{}\", and no {} came within {} ms{}",
+                     name, several_ ? "first" : "only", quoted_first(), awaited, waited_ms,
+                     slow_start);
 }
 
 std::string StartChatter::quoted_error() const {

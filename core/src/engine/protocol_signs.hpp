@@ -16,6 +16,10 @@ namespace vantorelle {
 
 enum class SpokenProtocol { Uci, Cecp };
 
+// The key that gives an engine longer to start, as the errors of a start name it; a command that
+// sets the time otherwise puts its own name in its place.
+inline constexpr std::string_view kSlowStartKey = "`start-timeout`";
+
 // Whether the trimmed output line `line` is a sign of `protocol`.
 bool shows_protocol(std::string_view line, SpokenProtocol protocol);
 
@@ -49,11 +53,13 @@ class StartChatter {
   // (exit status 1)"): once the engine reported an error, "could not start: it said \"...\"; "
   // and `exited`, with no guess at its protocol; else `exited` and detail().
   std::string exit_text(std::string_view exited) const;
-  // To append to "timeout waiting for uciok" when the start timeout of `waited_ms` ran out:
-  // " after {ms} ms", what the engine wrote ("having written only \"Stockfish 15.1 by ...\"",
-  // "having written nothing"), and, unless it reported an error, that an engine slow to start
-  // needs a larger `start-timeout`.
-  std::string timeout_detail(std::uint64_t waited_ms) const;
+  // The error of a start whose timeout of `waited_ms` ran out before the `awaited` answer
+  // ("uciok"). A program that wrote lines none of which is of the protocol is told so first:
+  // "nothing it wrote is UCI: ...", quoting its first line; the timeout is named only where more
+  // time could help, so not for a program that writes back what it is sent or one line over and
+  // over. Otherwise "timeout waiting for uciok after {ms} ms", with what the engine reported, or
+  // "having written nothing", and that an engine slow to start needs a larger `start-timeout`.
+  std::string timeout_text(std::string_view awaited, std::uint64_t waited_ms) const;
 
  private:
   std::string quoted_first() const;
@@ -62,7 +68,9 @@ class StartChatter {
   SpokenProtocol protocol_;
   bool spoke_ = false;
   bool heard_ = false;
-  bool several_ = false;  // more than one line heard
+  bool several_ = false;        // more than one line heard
+  bool echoed_ = false;         // the first line heard is the start's first command
+  bool repeated_only_ = false;  // every line heard is the first
   std::string first_;
   std::string told_;  // the error the engine reported, without "tellusererror"
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 
+#include "engine/engine_command.hpp"
 #include "gittest/git_runner.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/file_digest.hpp"
@@ -201,8 +202,14 @@ ChainedResult<BuildRun> run_build(const BuildSpec& spec, const fs::path& worktre
   options.stdin_mode = platform::Stdio::Null;
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {
-    return std::unexpected(ChainedError::context(
-        fmt::format("launching build command '{}'", spec.cmd), child.error()));
+    const std::string phrase = fmt::format("launching build command '{}'", spec.cmd);
+    // The build's `cmd` and `args` are read as an engine's are: the same slips have the same fix.
+    if (auto problem = diagnose_engine_command(spec.cmd, worktree)) {
+      return std::unexpected(
+          ChainedError::message(fmt::format("{}. {}", problem->what, problem->fix_sentence()))
+              .with_context(phrase));
+    }
+    return std::unexpected(ChainedError::context(phrase, child.error()));
   }
   auto timeout = std::chrono::seconds(
       std::max<uint64_t>(std::min<uint64_t>(spec.timeout_seconds, 100ull * 365 * 24 * 3600), 1));

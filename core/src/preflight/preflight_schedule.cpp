@@ -2,6 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+#include <string>
+
+#include "openings/suite.hpp"
 #include "platform/path_text.hpp"
 #include "scheduler/planned_games.hpp"
 
@@ -48,6 +54,69 @@ void warn_start_beyond_openings(PreflightReport& report, const OpeningsConfig& o
       fmt::format("Write `start` from 1 to {}.", count));
 }
 
+// The fullmove number of the position an opening leaves: its FEN's (the standard start's 1, White
+// to move) moved on by its moves. A FEN that does not read counts as the standard start; the
+// scheduler refuses it anyway.
+std::uint64_t fullmove_after(const Opening& opening) {
+  std::uint64_t fullmove = 1;
+  bool black_to_move = false;
+  if (opening.setup_fen) {
+    std::istringstream fields(*opening.setup_fen);
+    std::string placement, side, castling, en_passant, halfmove, number;
+    fields >> placement >> side >> castling >> en_passant >> halfmove >> number;
+    black_to_move = side == "b";
+    std::uint64_t read = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), read);
+    if (ec == std::errc{} && end == number.data() + number.size() && read > 0) fullmove = read;
+  }
+  return fullmove + (opening.moves.size() + (black_to_move ? 1 : 0)) / 2;
+}
+
+// The least `maxmoves` at which the engines of a game from `opening` move at all, as `count`
+// measures the game's length; nothing when an engine always moves first.
+std::optional<std::uint64_t> least_maxmoves_to_move(const Opening& opening, MaxMovesCount count) {
+  switch (count) {
+    case MaxMovesCount::FullmoveNumber:
+      return fullmove_after(opening);
+    case MaxMovesCount::GamePlies:
+      return opening.moves.size() / 2 + 1;
+    case MaxMovesCount::EnginePlies:
+    case MaxMovesCount::Cutechess:
+      break;
+  }
+  return std::nullopt;
+}
+
+// A game whose opening already reaches `maxmoves` is drawn by its length before either engine
+// moves.
+void warn_openings_past_maxmoves(PreflightReport& report, const TournamentConfig& config) {
+  if (!config.maxmoves || !config.openings || !config.openings->file) return;
+  auto list = load_opening_list(*config.openings, config.seed.value_or(0), config.variant);
+  if (!list) return;  // said by the scheduler's check
+  std::size_t reaching = 0;
+  std::uint64_t least = 0;
+  for (std::size_t i = 0; i < (*list)->size(); ++i) {
+    auto opening = (*list)->at(i);
+    if (!opening) return;
+    const auto needed = least_maxmoves_to_move(
+        **opening, config.maxmoves_count.value_or(MaxMovesCount::FullmoveNumber));
+    if (!needed) return;
+    if (*needed <= *config.maxmoves) continue;
+    ++reaching;
+    least = std::max(least, *needed);
+  }
+  if (reaching == 0) return;
+  push_preflight_warning(
+      report, "openings.past_maxmoves", "maxmoves",
+      fmt::format("{} of the {} openings of '{}' reach `maxmoves = {}`: their games are drawn by "
+                  "their length before either engine moves",
+                  reaching, (*list)->size(), path_display(*config.openings->file),
+                  *config.maxmoves),
+      fmt::format("Set `maxmoves` well above {}, the least that lets the engines of every game "
+                  "move, or shorten the openings with `plies` in `[openings]`.",
+                  least));
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> planned_games_by_formula(const TournamentConfig& config,
@@ -58,8 +127,8 @@ std::optional<std::uint64_t> planned_games_by_formula(const TournamentConfig& co
 }
 
 std::optional<std::uint64_t> planned_games_by_scheduler(const Scheduler& scheduler) {
-  return planned_game_count(scheduler.config(), scheduler.participant_count(),
-                            scheduler.rounds(), scheduler.games(), scheduler.seeds());
+  return planned_game_count(scheduler.config(), scheduler.participant_count(), scheduler.rounds(),
+                            scheduler.games(), scheduler.seeds());
 }
 
 void check_schedule(PreflightReport& report, const TournamentConfig& config,
@@ -86,6 +155,7 @@ void check_schedule(PreflightReport& report, const TournamentConfig& config,
     report.resource_checks.push_back(passed_check("openings", *config.openings->file,
                                                   fmt::format("loaded {} opening(s)", count)));
     warn_start_beyond_openings(report, *config.openings, count);
+    warn_openings_past_maxmoves(report, config);
   }
 }
 

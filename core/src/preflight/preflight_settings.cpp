@@ -130,6 +130,25 @@ void warn_st_without_margin(PreflightReport& report, const TournamentConfig& con
   }
 }
 
+// CECP's `st` counts whole seconds: a fixed move time between them is sent rounded up, and the
+// engine, taking the longer time, overruns its own.
+void warn_cecp_part_seconds(PreflightReport& report, const TournamentConfig& config,
+                            std::span<const EngineProfile> engines) {
+  constexpr uint64_t kSecondMs = 1000;
+  for (size_t i = 0; i < engines.size() && i < config.engine.size(); ++i) {
+    const std::optional<uint64_t> move_ms = engines[i].tc.move_time_ms();
+    if (engines[i].proto != Proto::Cecp || !move_ms || *move_ms % kSecondMs == 0) continue;
+    const bool from_each = takes_from_each(config.engine[i], config.each, "st");
+    push_preflight_warning(
+        report, "engine.cecp_st_whole_seconds",
+        (from_each ? KeyPath{"each"} : engine_entry_key(i)).key("st"),
+        fmt::format("engine '{}': CECP `st` takes whole seconds, so the {} ms per-move control is "
+                    "sent as {} s: expect time forfeits",
+                    engines[i].name, *move_ms, (*move_ms + kSecondMs - 1) / kSecondMs),
+        "Give this engine a `tc` instead, or an `st` of whole seconds.");
+  }
+}
+
 // With no limit the whole of each PGN game is played from the book, and the engines begin only
 // where it ends.
 void warn_whole_game_openings(PreflightReport& report, const TournamentConfig& config) {
@@ -158,6 +177,7 @@ void add_setting_warnings(PreflightReport& report, const TournamentConfig& confi
   warn_tablebase_pieces(report, config);
   warn_level_resign_score(report, config);
   warn_st_without_margin(report, config, engines);
+  warn_cecp_part_seconds(report, config, engines);
   warn_whole_game_openings(report, config);
 }
 

@@ -173,8 +173,13 @@ class GameWorker {
       return FailedGame{std::move(error).with_context(
           fmt::format("playing game {} ({} vs {})", job.game, white, black))};
     };
+    unstarted_.reset();
     auto position = prepare_game(job, lease);
-    if (!position) return failed(std::move(position.error()));
+    if (!position) {
+      FailedGame failure = failed(std::move(position.error()));
+      failure.unstarted_engine = std::move(unstarted_);
+      return failure;
+    }
     // Starting engines takes long enough for a stop to arrive meanwhile, and a stopped run
     // begins no game.
     if (!*position || !pass_gate()) return std::nullopt;
@@ -250,6 +255,7 @@ class GameWorker {
     if (!launched) launched = new_engine(profile, transcript, waits_);
     auto engine = start_engine(std::move(launched), profile, transcript, waits_);
     if (!engine) {
+      unstarted_ = profile.name;
       c_.bus->emit_event(EngineError{game, profile.name, restart_pending_[p] ? "restart" : "start",
                                      engine.error().display()});
       // An engine's own error names it already.
@@ -305,6 +311,7 @@ class GameWorker {
   std::vector<EnginePtr> engines_;
   std::vector<bool> restart_pending_;
   const std::vector<std::string> transcript_stems_;  // per participant
+  std::optional<std::string> unstarted_;  // the engine the game being prepared could not start
 };
 
 }  // namespace

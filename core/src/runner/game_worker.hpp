@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -43,6 +44,7 @@ struct FinishedGame {
 // The error that stopped a job, under a phrase naming the game and its engines.
 struct FailedGame {
   CoreError error;
+  std::optional<std::string> unstarted_engine{};  // the engine of the game that could not start
 };
 
 using WorkerOutcome = std::variant<FinishedGame, FailedGame>;

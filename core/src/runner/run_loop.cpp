@@ -77,6 +77,7 @@ class RunLoop {
   void award_byes();
   void warn_of_pairing(const Batch& batch);
   void stop_from_control();
+  TournamentOutcome stop_for_start_failure();
   Result<void> absorb_logged(Batch& batch);
   Result<BatchEnd> dispatch(std::vector<GameJob> jobs);
   Result<BatchEnd> receive_batch(std::future<std::uint64_t>& feeder);
@@ -103,6 +104,7 @@ class RunLoop {
   std::size_t unplayed_ = 0;    // games of the last batch sent out and not yet recorded
   bool schedule_done_ = false;  // the scheduler has no game left
   std::optional<CoreError> failure_;
+  std::optional<std::string> unstarted_engine_;  // the failure is this engine's start
   std::shared_ptr<InFlightJobs> in_flight_ = std::make_shared<InFlightJobs>();
 };
 
@@ -131,11 +133,22 @@ Result<TournamentOutcome> RunLoop::run() {
   state_.emplace(new_tournament_state(t_.config, names, t_.bus, run_pgn_context(t_.config)));
   if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
   shut_down();
+  if (failure_ && unstarted_engine_) return stop_for_start_failure();
   if (failure_) return std::unexpected(std::move(*failure_));
   if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause && !schedule_done_) {
     stop_from_control();
   }
   return finish_tournament(std::move(*state_));
+}
+
+// An engine that cannot start leaves its game unplayed and the run open: once the engine starts,
+// `resume` plays that game and the rest. The games played are reported as any stop's are.
+TournamentOutcome RunLoop::stop_for_start_failure() {
+  const std::optional<std::uint64_t> planned = planned_games_by_scheduler(scheduler_);
+  TournamentOutcome outcome = leave_tournament_open(std::move(*state_), "engine-failure");
+  outcome.start_failure = EngineStartFailure{std::move(*unstarted_engine_), std::move(*failure_)};
+  outcome.planned_games = planned;
+  return outcome;
 }
 
 void RunLoop::stop_from_control() {
@@ -290,7 +303,10 @@ Result<BatchEnd> RunLoop::receive_batch(std::future<std::uint64_t>& feeder) {
 // Whether a voided game was sent again.
 Result<bool> RunLoop::handle_outcome(WorkerOutcome outcome) {
   if (auto* failed = std::get_if<FailedGame>(&outcome)) {
-    if (!failure_) failure_ = std::move(failed->error);
+    if (!failure_) {
+      failure_ = std::move(failed->error);
+      unstarted_engine_ = std::move(failed->unstarted_engine);
+    }
     t_.control.halt();
     return false;
   }

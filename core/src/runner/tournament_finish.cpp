@@ -51,14 +51,20 @@ void publish_snapshot_if_due(const TournamentState& state) {
 
 TournamentOutcome finish_tournament(TournamentState&& state) {
   if (state.stop_cause == kCompletedStopCause && state.sprt) state.stop_cause = "max-games";
+  std::shared_ptr<EventBus> bus = state.bus;
+  std::string cause = std::move(state.stop_cause);
+  TournamentOutcome outcome = leave_tournament_open(std::move(state), std::move(cause));
+  bus->emit_event(TournamentFinished{outcome.standings, outcome.stop_cause, outcome.crosstable});
+  return outcome;
+}
+
+TournamentOutcome leave_tournament_open(TournamentState&& state, std::string stop_cause) {
   fill_ratings(state);
   TournamentOutcome outcome{.standings = ranked_standings(state),
-                            .stop_cause = std::move(state.stop_cause),
+                            .stop_cause = std::move(stop_cause),
                             .crosstable = final_crosstable(state),
                             .pentanomial = state.pentanomial,
                             .games = state.games_recorded};
-  state.bus->emit_event(
-      TournamentFinished{outcome.standings, outcome.stop_cause, outcome.crosstable});
   state = TournamentState{};
   return outcome;
 }

@@ -3,15 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "error.hpp"
 #include "runner/tournament_state.hpp"
 #include "scheduler/bye_record.hpp"
 #include "standings/ratings.hpp"
 #include "standings/standings.hpp"
 
 namespace vantorelle {
+
+// An engine that could not start for a game, and why.
+struct EngineStartFailure {
+  std::string engine;
+  CoreError error;
+
+  friend bool operator==(const EngineStartFailure&, const EngineStartFailure&) = default;
+};
 
 // What a finished run returns.
 struct TournamentOutcome {
@@ -20,6 +30,11 @@ struct TournamentOutcome {
   Crosstable crosstable;
   Pentanomial pentanomial;
   uint64_t games = 0;  // recorded, games taken over from the log included
+  // Set when the run stopped because an engine could not start: the start's error. Nothing final
+  // is logged then, so the tournament goes on with `resume` once the engine starts.
+  std::optional<EngineStartFailure> start_failure{};
+  // The games the schedule holds, when its counts fix them; kept with a start failure only.
+  std::optional<uint64_t> planned_games{};
 
   friend bool operator==(const TournamentOutcome&, const TournamentOutcome&) = default;
 };
@@ -40,5 +55,9 @@ void publish_snapshot_if_due(const TournamentState& state);
 // The final standings, crosstable and stop cause; publishes `tournament_finished`. A run with an
 // SPRT whose schedule ran out before a decision ends with "max-games".
 TournamentOutcome finish_tournament(TournamentState&& state);
+
+// The standings, crosstable and `stop_cause` of a run that stops short of its end and stays open
+// to `resume`: nothing is published.
+TournamentOutcome leave_tournament_open(TournamentState&& state, std::string stop_cause);
 
 }  // namespace vantorelle

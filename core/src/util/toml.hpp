@@ -85,6 +85,8 @@ struct ParseError {
   std::string message;
   std::optional<Span> span;
   std::vector<std::string> path;  // keys leading to the fault, when no span is known
+  // What the failure is, as its heading names it; empty: "TOML parse error".
+  std::string heading{};
 };
 
 // Parses a whole document; the root is a table whose value has no span.

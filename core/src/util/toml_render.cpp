@@ -47,9 +47,10 @@ std::string render_error(std::string_view text, const ParseError& error) {
   const size_t carets =
       std::max<size_t>(1, count_chars(slice(at, std::min(error.span->end, line_end))));
   const std::string gutter(fmt::formatted_size("{}", line) + 1, ' ');
-  return fmt::format("TOML parse error at line {}, column {}\n{}|\n{} | {}\n{}|{}{}\n{}\n", line,
-                     column, gutter, line, slice(content_start, line_end), gutter,
-                     std::string(column, ' '), std::string(carets, '^'), error.message);
+  return fmt::format("{} at line {}, column {}\n{}|\n{} | {}\n{}|{}{}\n{}\n",
+                     error.heading.empty() ? "TOML parse error" : error.heading, line, column,
+                     gutter, line, slice(content_start, line_end), gutter, std::string(column, ' '),
+                     std::string(carets, '^'), error.message);
 }
 
 }  // namespace vantorelle::toml

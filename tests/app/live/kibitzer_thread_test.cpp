@@ -189,7 +189,7 @@ TEST(KibitzerThread, AKibitzerThatStopsAnsweringIsDroppedWithOneWarning) {
     std::string warning;
   } cases[] = {
       {"no reply to its search", "--silent --ignore-stop --no-info",
-       "warning: kibitzer 'Kib' stopped answering and was dropped: Stall(\"Kib: no bestmove "},
+       "warning: kibitzer 'Kib' stopped answering and was dropped: Kib: no bestmove "},
       {"gone at its new game", "--exit-on ucinewgame",
        "warning: kibitzer 'Kib' stopped answering and was dropped: "},
   };
@@ -285,8 +285,8 @@ TEST(KibitzerThread, CancellingStopsASearchAndDropsAKibitzerThatIgnoresTheStop) 
   } cases[] = {
       {"answers stop", "--silent", "", true},
       {"ignores stop", "--silent --ignore-stop",
-       "warning: kibitzer 'Kib' stopped answering and was dropped: Stall(\"Kib: no bestmove "
-       "within 2000 ms of stop\")\n",
+       "warning: kibitzer 'Kib' stopped answering and was dropped: Kib: no bestmove within 2000 "
+       "ms of stop\n",
        false},
   };
   for (const auto& c : cases) {

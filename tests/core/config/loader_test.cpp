@@ -181,5 +181,35 @@ TEST_F(LoadTournamentConfig, UnknownTopLevelKeyIsRenderedAtTheKey) {
                 one_of(declared_names<TournamentConfig>()) + "\n");
 }
 
+// A key of the top level below a table header, and a resign bound written as the negative
+// evaluation it stands for: each answered with what to write, not with a list of keys or a
+// parse failure.
+TEST_F(LoadTournamentConfig, MisplacedKeysAndNegativeBoundsSayWhatToWrite) {
+  auto misplaced =
+      load_tournament_config(write("misplaced.toml", "[output]\ndir = \"out\"\nmaxmoves = 30\n"));
+  ASSERT_FALSE(misplaced.has_value());
+  EXPECT_EQ(message_of(misplaced.error().text()),
+            "unknown field `maxmoves` in this table: `maxmoves` belongs at the top of the "
+            "specification, and a key written below a `[table]` header is read as that table's; "
+            "move it above the first table");
+  for (const std::string score : {"-5", "-900"}) {
+    auto negative = load_tournament_config(
+        write("resign.toml", "[resign]\nmovecount = 3\nscore = " + score + "\n"));
+    ASSERT_FALSE(negative.has_value());
+    EXPECT_EQ(negative.error().text(),
+              "value out of range at line 3, column 9\n"
+              "  |\n"
+              "3 | score = " +
+                  score +
+                  "\n"
+                  "  |         " +
+                  std::string(score.size(), '^') +
+                  "\n"
+                  "`score` is the size of the evaluation, in centipawns, at which a side counts as "
+                  "lost: write the magnitude, `score = " +
+                  score.substr(1) + "`\n");
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle::config_test

@@ -161,8 +161,10 @@ TEST_F(ComparisonTest, AnAnchorMissingFromTheCurrentRunIsRefused) {
   auto current = write_run("current", kConfig, match(2, 1, {"B", "C"}));
   auto report = compare(baseline, current);
   ASSERT_FALSE(report);
-  EXPECT_EQ(report.error().display(),
-            "config error: anchor 'A' is not present in " + current.string());
+  EXPECT_EQ(report.error().display(), "config error: anchor 'A' is not present in " +
+                                          current.string() +
+                                          "; its participants are 'B', 'C': pass one of them "
+                                          "with `--anchor`");
 }
 
 TEST_F(ComparisonTest, WarningsSayHowFarTheRunsCompare) {

@@ -200,8 +200,8 @@ TEST(RunAnalysis, SpeedCountsTheAnchorsTimedMovesInItsOwnGames) {
 // games in which both timed moves: not a mean of ratios, which short games would sway.
 TEST(RunAnalysis, SpeedAgainstTheOpponentIsTheRatioOfSummedSearches) {
   auto draw = [](uint64_t game, std::string white, std::string black) {
-    return GameEnded{game, 1, game, white, black,
-                     {GameOutcome::Draw, Termination::Repetition, {}, {}}, 4, ""};
+    return GameEnded{
+        game, 1, game, white, black, {GameOutcome::Draw, Termination::Repetition, {}, {}}, 4, ""};
   };
   auto a = Log()
                .start({"A", "B"})
@@ -272,7 +272,9 @@ TEST(RunAnalysis, ALogThatNeverStartedTakesItsIdentityFromTheConfiguration) {
 TEST(RunAnalysis, AnAnchorOutsideTheParticipantsIsRefused) {
   auto a = Log().start({"A", "B"}).analyze("a");
   ASSERT_FALSE(a);
-  EXPECT_EQ(a.error().display(), "config error: anchor 'a' is not present in runs/a");
+  EXPECT_EQ(a.error().display(),
+            "config error: anchor 'a' is not present in runs/a; its participants are 'A', 'B': "
+            "pass one of them with `--anchor`");
 }
 
 }  // namespace

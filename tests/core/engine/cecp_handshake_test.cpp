@@ -214,16 +214,20 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
       {{"--cecp", "--start-delay", "30000"},
        kNoFeatures + " after {ms} ms, having written nothing" + kSlow},
       {{"--cecp", "--done", "0", "--no-pong"}, kNoFeatures + " after {start} ms" + kSlow},
+      // More time helps no program that writes one line over and over, or what it is sent back.
       {{},
-       kNoFeatures + " after {ms} ms, having written only lines that are not CECP, the first "
-                     "\"y\"" + kSlow,
+       "engine 'fake': nothing it wrote is CECP: it only wrote \"y\" over and over, and no "
+       "features came within {ms} ms: it is no CECP engine",
        "/usr/bin/yes"},
+      {{},
+       "engine 'fake': nothing it wrote is CECP: it wrote back what it was sent, first "
+       "\"xboard\", and no features came within {ms} ms: it is no CECP engine",
+       "/bin/cat"},
       {{"--cecp", "--hello", "Hi there", "--start-delay", "30000"},
-       kNoFeatures + " after {ms} ms, having written only \"Hi there\"" + kSlow},
-      {{"/dev/zero"},
-       kNoFeatures + " after {ms} ms, having written only ",
-       "/bin/cat",
-       false},
+       "engine 'fake': nothing it wrote is CECP: its only line is \"Hi there\", and no features "
+       "came within {ms} ms" +
+           kSlow},
+      {{"/dev/zero"}, "engine 'fake': nothing it wrote is CECP: ", "/bin/cat", false},
       // An adapter that gives up says why: its words, not a guess at its protocol.
       {{"--cecp", "--hello",
         "tellusererror POLYGLOT: main(): Can't open config file \"polyglot.ini\": No such file or "

@@ -65,8 +65,8 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
       {"uciok",
        [](std::uint64_t) { return start_outcome<UciEngine>(yes_profile()); },
        1000ms,
-       {"engine 'yes': timeout waiting for uciok after 1000 ms, having written only lines that "
-        "are not UCI, the first \"y\"" + slow,
+       {"engine 'yes': nothing it wrote is UCI: it only wrote \"y\" over and over, and no uciok "
+        "came within 1000 ms: it is no UCI engine",
         "engine 'yes': timeout waiting for uciok after 1000 ms, having written nothing" + slow,
         "engine 'yes': " + flood}},
       {"readyok",
@@ -85,8 +85,8 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
       {"features",
        [](std::uint64_t) { return start_outcome<CecpEngine>(yes_profile()); },
        2000ms,
-       {"engine 'yes': timeout waiting for features after 3000 ms, having written only lines "
-        "that are not CECP, the first \"y\"" + slow,
+       {"engine 'yes': nothing it wrote is CECP: it only wrote \"y\" over and over, and no "
+        "features came within 3000 ms: it is no CECP engine",
         "engine 'yes': timeout waiting for features after 3000 ms, having written nothing" + slow,
         "engine 'yes': " + flood}},
       {"pong",

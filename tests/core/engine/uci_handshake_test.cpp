@@ -137,7 +137,8 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
 }
 
 // An engine slow to start under load has written only its banner when the start timeout runs out:
-// the error says how long it waited, quotes what it wrote and names the key that gives it longer.
+// the error says first that nothing it wrote is UCI, quoting it, then how long it waited and the
+// key that gives it longer.
 TEST_F(UciHandshake, ATimeoutSaysHowLongItWaitedAndWhatTheEngineWrote) {
   const std::string banner = "Stockfish 15.1 by the Stockfish developers";
   struct Case {
@@ -145,7 +146,7 @@ TEST_F(UciHandshake, ATimeoutSaysHowLongItWaitedAndWhatTheEngineWrote) {
     std::string written;  // after "after {ms} ms"
   };
   const Case cases[] = {
-      {{"--hello", banner, "--start-delay", "60000"}, ", having written only \"" + banner + "\""},
+      {{"--hello", banner, "--start-delay", "60000"}, "banner"},
       {{"--start-delay", "60000"}, ", having written nothing"},
       {{"--no-uciok"}, ""},
   };
@@ -160,9 +161,12 @@ TEST_F(UciHandshake, ATimeoutSaysHowLongItWaitedAndWhatTheEngineWrote) {
       profile.start_timeout_ms = timeout;
       UciEngine engine(profile, std::nullopt);
       started = engine.start();
-      expected = "engine 'fake': timeout waiting for uciok after " + std::to_string(timeout) +
-                 " ms" + c.written +
-                 "; an engine that is slow to start needs a larger `start-timeout`";
+      const std::string slow = "; an engine that is slow to start needs a larger `start-timeout`";
+      expected = c.written == "banner"
+                     ? "engine 'fake': nothing it wrote is UCI: its only line is \"" + banner +
+                           "\", and no uciok came within " + std::to_string(timeout) + " ms" + slow
+                     : "engine 'fake': timeout waiting for uciok after " + std::to_string(timeout) +
+                           " ms" + c.written + slow;
       if (started || timeout >= 60'000 || started.error().display() == expected) break;
     }
     ASSERT_FALSE(started);

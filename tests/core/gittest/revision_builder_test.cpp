@@ -5,9 +5,9 @@
 #include <chrono>
 #include <ostream>
 
+#include "platform/file_digest.hpp"
 #include "platform/read_file.hpp"
 #include "scratch_repo.hpp"
-#include "platform/file_digest.hpp"
 
 namespace vantorelle {
 namespace {
@@ -217,6 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "build for main (SHORT) failed\nstdout tail:\nout\n\nstderr tail:\nerr\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A build command written with its arguments in `cmd` is answered as an engine's is: with the
+// `cmd` and `args` to write.
+TEST_F(RevisionBuilder, ArgumentsWrittenIntoCmdAreAnsweredWithTheFix) {
+  auto built = build_revision(request("main", repo_.second),
+                              spec_of("cmd = \"sh -c true\"\nartifact = \"e\"\n"));
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().one_line(),
+            "launching build command 'sh -c true': no file is named 'sh -c true', and 'sh' is a "
+            "program: `cmd` is the program alone. Write cmd = \"sh\" and the rest in `args`: "
+            "args = [\"-c\", \"true\"].");
+}
+
 TEST_F(RevisionBuilder, TimeoutEndsTheBuildsWholeProcessGroup) {
   BuildSpec spec = spec_of(
       "cmd = \"/bin/sh\"\nargs = [\"-c\", \"sleep 30 & echo started; sleep 30\"]\n"
@@ -248,8 +260,8 @@ TEST_F(RevisionBuilder, RefusesAWorktreeHoldingAnotherCommit) {
   auto built = build_revision(request("main", repo_.second), spec);
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().chain().front(), "cached worktree " + worktree.string() + " contains " +
-                                             repo_.first + ", expected " + repo_.second +
-                                             "; move it aside and retry");
+                                               repo_.first + ", expected " + repo_.second +
+                                               "; move it aside and retry");
 }
 
 }  // namespace

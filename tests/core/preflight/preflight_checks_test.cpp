@@ -125,9 +125,9 @@ TEST_F(PreflightTest, LinksWhereTranscriptsGoAreRefused) {
       {"the file of the second worker", transcripts / "beta-worker1.log", false},
       {"a kibitzer's file", transcripts / "Kib-kibitzer.log", false},
   };
-  const std::string kibitzing = output("debug = true\nlive-pgn = \"" +
-                                       (dir_ / "live.pgn").string() + "\"") +
-                                "[[kibitzer]]\nname = \"Kib\"\ncmd = \"kib\"\n";
+  const std::string kibitzing =
+      output("debug = true\nlive-pgn = \"" + (dir_ / "live.pgn").string() + "\"") +
+      "[[kibitzer]]\nname = \"Kib\"\ncmd = \"kib\"\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_ / "run");
@@ -702,6 +702,42 @@ st = 1
        "openings.start_beyond_suite", "openings.start",
        "`start = 1000` lies beyond the 2 opening(s) of '" + suite.string() +
            "': the games begin with the last of them, opening 2"},
+      // "1. e4 e5 2. Nf3 Nc6" leaves move 3 to play, "1. d4 d5" move 2.
+      {"openings_past_maxmoves",
+       "maxmoves = 2\n" + kEngines + "[openings]\nfile = \"" + book.string() + "\"\n",
+       "openings.past_maxmoves", "maxmoves",
+       "1 of the 2 openings of '" + book.string() +
+           "' reach `maxmoves = 2`: their games are drawn by their length before either engine "
+           "moves"},
+      {"openings_past_maxmoves_in_plies",
+       "maxmoves = 1\nmaxmoves-count = \"game-plies\"\n" + kEngines + "[openings]\nfile = \"" +
+           book.string() + "\"\n",
+       "openings.past_maxmoves", "maxmoves",
+       "2 of the 2 openings of '" + book.string() +
+           "' reach `maxmoves = 1`: their games are drawn by their length before either engine "
+           "moves"},
+      {"overhead_of_each_for_a_cecp_st_engine",
+       "[each]\noverhead = 50\ntimemargin = 50\n" +
+           two_with("proto = \"cecp\"\nst = 1", "tc = \"1+0.01\""),
+       "each.overhead.unused", "each.overhead",
+       "engine 'alpha': `overhead` of `[each]` has no effect over CECP with `st`: the engine is "
+       "sent its fixed move time as written"},
+      {"cecp_st_between_seconds",
+       two_with("proto = \"cecp\"\nst = 0.5\ntimemargin = 50", "tc = \"1+0.01\""),
+       "engine.cecp_st_whole_seconds", "engine[0].st",
+       "engine 'alpha': CECP `st` takes whole seconds, so the 500 ms per-move control is sent as "
+       "1 s: expect time forfeits"},
+      {"max_crashes_without_recover", "max-crashes = 3\nrecover = false\n" + kEngines,
+       "max_crashes.unused", "max-crashes",
+       "`max-crashes` has no effect with `recover = false`: the first engine fault stops the "
+       "tournament"},
+      {"pgn_pv_without_pgn", kEngines + "[output]\npgn-pv = true\n", "output.pgn_pv.unused",
+       "output.pgn-pv",
+       "`output.pgn-pv` has no effect without `output.pgn`: no PGN file of the games is written"},
+      {"round_games_without_pgn", "round-games = 2\n" + kEngines, "round_games.unused",
+       "round-games",
+       "`round-games` has no effect without `output.pgn` or `output.live-pgn`: it numbers the "
+       "`Round` tags of a PGN file, and none is written"},
   };
   for (const Case& c : cases) {
     // The rating interval case brings its own output table; the others take the test's.
@@ -724,9 +760,12 @@ st = 1
   EXPECT_TRUE(preflight(kEngines + output("")).warnings.empty());
   for (const std::string& keys :
        {"variant = \"chess960\"\nstartpos = 959\n" + kEngines, kEngines + tables + "pieces = 7\n",
-        "[each]\nst = 0.2\ntimemargin = 1\n" + two_with("proto = \"cecp\"\ndepth = 3", ""),
+        "[each]\nst = 2\ntimemargin = 1\n" + two_with("proto = \"cecp\"\ndepth = 3", ""),
         kEngines + "[openings]\nfile = \"" + suite.string() + "\"\nstart = 2\n",
         kEngines + "[openings]\nfile = \"" + book.string() + "\"\nplies = 1\n",
+        // An engine moves before the length is looked at.
+        "maxmoves = 1\nmaxmoves-count = \"cutechess\"\n" + kEngines + "[openings]\nfile = \"" +
+            book.string() + "\"\n",
         kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n" + output("live-pgn = \"live.pgn\"")}) {
     const bool own_output = keys.find("[output]") != std::string::npos;
     PreflightReport report = preflight(own_output ? keys : keys + output(""));
@@ -878,6 +917,16 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
        "trust-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"\ntrust = true", "", ""), false},
       {"trust-rule", "trust-rule",
        "trust-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "trust = false", ""), true},
+      {"max-crashes", "max-crashes", "max-crashes = 2\n" + kEngines, false},
+      {"max-crashes", "max-crashes", "max-crashes = 2\nrecover = false\n" + kEngines, true},
+      {"output.pgn-pv", "output.pgn-pv", kEngines + output("pgn = \"g.pgn\"\npgn-pv = true"),
+       false},
+      {"output.pgn-pv", "output.pgn-pv", kEngines + output("pgn-pv = true"), true},
+      {"round-games", "round-games", "round-games = 2\n" + kEngines + output("pgn = \"g.pgn\""),
+       false},
+      {"round-games", "round-games",
+       "round-games = 2\n" + kEngines + output("live-pgn = \"live.pgn\""), false},
+      {"round-games", "round-games", "round-games = 2\n" + kEngines, true},
       {"score-line", "score-line",
        "score-line = \"last-exact\"\n" + engines("tc = \"1+0.01\"", cecp, ""), false},
       {"score-line", "score-line",
@@ -932,14 +981,17 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
        engines("tc = \"1+0.01\"\nnodes = 100", "nodes = 5", "nodes = 6"), true},
       {"engine.overhead", "engine[0].overhead",
        engines("", "tc = \"10+0.1\"\noverhead = 5", "st = 1\ntimemargin = 9"), false},
+      {"engine.overhead", "each.overhead", engines("overhead = 5\ntc = \"1+0.01\"", cecp, ""),
+       false},
+      // Said for the engine that takes it and is told no time, whatever the others are told.
       {"engine.overhead", "each.overhead",
-       engines("overhead = 5\nst = 1\ntimemargin = 9", cecp, ""), false},
+       engines("overhead = 5\nst = 1\ntimemargin = 9", cecp, ""), true},
       {"engine.overhead", "engine[0].overhead", engines("", "depth = 3\noverhead = 5", "depth = 3"),
        true},
       {"engine.overhead", "engine[1].overhead",
        engines("st = 1\ntimemargin = 9", "", cecp + "\noverhead = 5"), true},
       {"engine.overhead", "each.overhead",
-       engines("overhead = 5\n" + cecp, "st = 1\ntimemargin = 9", "depth = 3"), true},
+       engines("overhead = 5\n" + cecp, "st = 1\ntimemargin = 9", "tc = \"1+0.01\""), true},
       {"engine.trust", "engine[1].trust",
        "trust-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "", "trust = true"), false},
       {"engine.trust", "engine[1].trust", engines("tc = \"1+0.01\"", "", "trust = true"), true},

@@ -32,8 +32,9 @@ namespace {
 // take on a loaded machine.
 std::string engine_toml(const std::string& name, const std::string& args,
                         std::string_view st = "0.05") {
-  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
-         "\"\nargs = [" + args + "]\nst = " + std::string(st) + "\n";
+  return "[[engine]]\nname = \"" + name +
+         "\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE "\"\nargs = [" + args +
+         "]\nst = " + std::string(st) + "\n";
 }
 
 class RunLoopTest : public ::testing::Test {
@@ -87,13 +88,20 @@ class RunLoopTest : public ::testing::Test {
 
   // The run failed at the start of `engine` for its first game against `other`, before any game
   // began; the log holds that one start error and no end of the tournament.
+  // The run stops with "engine-failure", its start's error kept, and publishes no end: the
+  // tournament stays open to a resume.
   void expect_refused_start(const Result<TournamentOutcome>& outcome, const std::string& engine,
                             const std::string& other) {
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().kind(), CoreError::Kind::Engine);
-    EXPECT_EQ(outcome.error().engine_name(), engine);
-    ASSERT_EQ(outcome.error().contexts().size(), 1u);
-    EXPECT_THAT(outcome.error().contexts()[0],
+    ASSERT_TRUE(outcome) << outcome.error().display();
+    EXPECT_EQ(outcome->stop_cause, "engine-failure");
+    EXPECT_EQ(outcome->games, 0u);
+    ASSERT_TRUE(outcome->start_failure);
+    EXPECT_EQ(outcome->start_failure->engine, engine);
+    const CoreError& error = outcome->start_failure->error;
+    EXPECT_EQ(error.kind(), CoreError::Kind::Engine);
+    EXPECT_EQ(error.engine_name(), engine);
+    ASSERT_EQ(error.contexts().size(), 1u);
+    EXPECT_THAT(error.contexts()[0],
                 ::testing::MatchesRegex("playing game [12] \\((" + engine + " vs " + other + "|" +
                                         other + " vs " + engine + ")\\)"));
     // Once the start failed, the worker starts nothing for the game it had queued.
@@ -251,9 +259,8 @@ TEST_F(RunLoopTest, WithdrawnEngineForfeitsWithoutBeingStarted) {
   toml += "[[engine]]\nname = \"Gone\"\ncmd = \"/nonexistent/engine\"\nst = 0.05\n";
   auto config = parse_tournament_config(toml);
   ASSERT_TRUE(config);
-  auto tournament =
-      prepare_tournament(std::move(*config),
-                         CarriedOver{.seed = 5, .withdrawals = {{"Gone", "left the event"}}});
+  auto tournament = prepare_tournament(
+      std::move(*config), CarriedOver{.seed = 5, .withdrawals = {{"Gone", "left the event"}}});
   ASSERT_TRUE(tournament) << tournament.error().display();
   auto outcome = run(std::move(*tournament));
   ASSERT_TRUE(outcome) << outcome.error().display();
@@ -265,13 +272,13 @@ TEST_F(RunLoopTest, WithdrawnEngineForfeitsWithoutBeingStarted) {
   }
 }
 
-TEST_F(RunLoopTest, EngineThatCannotStartFailsTheRunNamingTheGameAndTheEngine) {
+TEST_F(RunLoopTest, EngineThatCannotStartStopsTheRunNamingTheGameAndTheEngine) {
   std::string toml = "games = 2\n" + engine_toml("Present", "");
   toml += "[[engine]]\nname = \"Missing\"\ncmd = \"/nonexistent/engine\"\nst = 0.05\n";
   expect_refused_start(run(prepare(toml)), "Missing", "Present");
 }
 
-// An engine that cannot be started at all fails the run, and whichever side it has, the process
+// An engine that cannot be started at all stops the run, and whichever side it has, the process
 // of the other engine of its game, started or only launched ahead of its handshake, does not
 // outlive the run.
 TEST_F(RunLoopTest, EngineThatCannotStartBesideAnotherLeavesNoProcess) {
@@ -319,10 +326,10 @@ TEST_F(RunLoopTest, BothEnginesOfAGameStartSideBySide) {
 }
 
 // An engine that fails its handshake while the other engine of the game comes up beside it
-// refuses the run as before, naming it, before any game; and the other engine, started or only
+// stops the run, naming it, before any game; and the other engine, started or only
 // launched, is not left running. The failing one waits until the other runs, so that it fails
 // with the other's process in place whichever side it has.
-TEST_F(RunLoopTest, EngineFailingBesideAnotherFailsTheRunAndLeavesNoProcess) {
+TEST_F(RunLoopTest, EngineFailingBesideAnotherStopsTheRunAndLeavesNoProcess) {
   for (const bool broken_first : {true, false}) {
     SCOPED_TRACE(broken_first ? "the broken engine listed first" : "the broken engine second");
     std::filesystem::remove_all(dir_);
@@ -334,7 +341,9 @@ TEST_F(RunLoopTest, EngineFailingBesideAnotherFailsTheRunAndLeavesNoProcess) {
     auto outcome = run(prepare("games = 2\nconcurrency = 1\n" +
                                (broken_first ? broken + healthy : healthy + broken)));
     expect_refused_start(outcome, "Broken", "Healthy");
-    EXPECT_THAT(outcome.error().display(), ::testing::HasSubstr("engine exited during handshake"));
+    ASSERT_TRUE(outcome && outcome->start_failure);
+    EXPECT_THAT(outcome->start_failure->error.display(),
+                ::testing::HasSubstr("engine exited during handshake"));
     const pid_t pid = written_pid(healthy_pid);
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(testing::process_alive(pid)) << "the healthy engine " << pid << " still runs";
@@ -379,8 +388,8 @@ TEST_F(RunLoopTest, SwissByeIsScoredAndPublishedUnlessTheLogHasIt) {
   std::filesystem::remove_all(dir_);
   auto config = parse_tournament_config(toml);
   ASSERT_TRUE(config);
-  auto tournament = prepare_tournament(std::move(*config),
-                                       CarriedOver{.byes = {{1, byes[0].participant, 1.0}}});
+  auto tournament =
+      prepare_tournament(std::move(*config), CarriedOver{.byes = {{1, byes[0].participant, 1.0}}});
   ASSERT_TRUE(tournament);
   auto resumed = run(std::move(*tournament));
   ASSERT_TRUE(resumed) << resumed.error().display();
