@@ -481,6 +481,9 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
                           tool_name(dialect), fmt::join(ignored, ", ")));
   }
   if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
+  // The line's block of games numbers the rounds of its PGN alone; the checks above quote it as
+  // the line wrote it, and a run without a PGN is not told of a key it never wrote.
+  keep_if_effective<&TournamentConfig::round_games, key_effects::round_games>(*config);
   const bool unnamed =
       dialect == CompatDialect::Cutechess &&
       std::ranges::any_of(config->engine, [](const EngineConfig& e) { return !e.name; });
