@@ -594,9 +594,15 @@ TEST_F(ResumeFixtureTest, RecordsOfGamesTheLogLostAreRefused) {
       EXPECT_EQ(resumed.err, unknown_records_refusal(unknown(c.unknown)));
       EXPECT_EQ(resumed.out, "");
       EXPECT_EQ(slurp(out() / "events.jsonl"), c.log);
-      if (setup.pgn) EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
-      if (setup.epd) EXPECT_EQ(slurp(dir_ / "games.epd"), epd);
-      if (setup.jsonl) EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), mirror);
+      if (setup.pgn) {
+        EXPECT_EQ(slurp(dir_ / "games.pgn"), pgn);
+      }
+      if (setup.epd) {
+        EXPECT_EQ(slurp(dir_ / "games.epd"), epd);
+      }
+      if (setup.jsonl) {
+        EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), mirror);
+      }
     }
 
     set_log(log_after_games(6));
@@ -605,8 +611,12 @@ TEST_F(ResumeFixtureTest, RecordsOfGamesTheLogLostAreRefused) {
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
     EXPECT_EQ(count_log(slurp(out() / "events.jsonl")).finished_games, each_once(10));
-    if (setup.pgn) EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "games.pgn")), each_once(10));
-    if (setup.epd) EXPECT_EQ(lines_of(slurp(dir_ / "games.epd")).size(), 10u);
+    if (setup.pgn) {
+      EXPECT_EQ(pgn_game_numbers(slurp(dir_ / "games.pgn")), each_once(10));
+    }
+    if (setup.epd) {
+      EXPECT_EQ(lines_of(slurp(dir_ / "games.epd")).size(), 10u);
+    }
     if (setup.jsonl) {
       EXPECT_EQ(slurp(dir_ / "mirror.jsonl"), slurp(out() / "events.jsonl"));
     }

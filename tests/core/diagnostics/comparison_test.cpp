@@ -478,7 +478,11 @@ std::vector<Event> timed_match(uint64_t a_nodes_per_ms, uint64_t b_nodes_per_ms)
       // A search takes 95 to 105 ms, as the game and the move fall.
       const uint64_t time_ms = 95 + (n * 7 + ply * 3) % 11;
       const uint64_t nodes = (a_moves ? a_nodes_per_ms : b_nodes_per_ms) * time_ms;
-      EvalInfo eval{.score_cp = 0, .depth = 12, .nodes = nodes, .time_ms = time_ms};
+      EvalInfo eval;
+      eval.score_cp = 0;
+      eval.depth = 12;
+      eval.nodes = nodes;
+      eval.time_ms = time_ms;
       events.push_back(MovePlayed{n, ply, side, "e2e4", "e4", time_ms, 0, eval, false, ""});
     }
     events.push_back(GameEnded{n, 1, pair, white, black,
