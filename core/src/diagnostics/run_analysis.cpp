@@ -226,7 +226,7 @@ void RunAnalyzer::on(const OperatorAction& e) {
 bool ended_as_planned(const RunAnalysis& analysis) {
   if (!analysis.finished) return false;
   // A record that gives no cause says nothing of a failure.
-  const std::string_view cause = analysis.stop_cause.value_or("");
+  const std::string_view cause = analysis.stop_cause ? std::string_view(*analysis.stop_cause) : "";
   return cause.empty() || cause == kCompletedStopCause || cause == "max-games" ||
          cause.starts_with("sprt-");
 }
