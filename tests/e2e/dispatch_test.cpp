@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -136,6 +137,28 @@ TEST_F(DispatchCommand, FailedShardsAreReportedAndFailTheCommand) {
   EXPECT_TRUE(shards[1].find("response")->is_null());
   EXPECT_EQ(shards[2].find("response")->find("success")->as_bool(), false);
   EXPECT_TRUE(shards[2].find("transport_error")->is_null());
+}
+
+// An engine that crashes in the shard's first game and then cannot start again fails the job, and
+// the shard still counts the games its worker logged before that.
+TEST_F(DispatchCommand, AFailedShardCountsTheGamesItsWorkerLogged) {
+  write("match.toml",
+        "games = 6\nseed = 42\nrecover = true\n[[engine]]\nname = \"Alpha\"\n"
+        "cmd = \"" +
+            kDispatchEngine + "\"\nst = 0.05\ntimemargin = 1000\n" +
+            engine_starting_only_toml("Beta", 1, dir_ / "starts", "--crash-at 1"));
+  auto spec = worker_spec("local.toml", "local", local_worker("jobs"));
+  auto run = dispatch({"match.toml", "--worker-spec", spec, "--job", "late"});
+  EXPECT_EQ(run.status, 1);
+  std::ifstream log(dir_ / "jobs" / "late-001" / "events.jsonl");
+  size_t logged = 0;
+  for (std::string line; std::getline(log, line);) {
+    if (line.find("\"type\":\"game_ended\"") != std::string::npos) ++logged;
+  }
+  EXPECT_EQ(logged, 1u);
+  EXPECT_NE(run.out.find("\nlocal: failed \u00b7 1/6 games \u00b7 1 attempt(s) \u00b7 "),
+            std::string::npos)
+      << run.out;
 }
 
 // A standings row; points are the wins and half the draws.

@@ -49,6 +49,20 @@ inline size_t count_of(const std::string& text, const std::string& part) {
   return count;
 }
 
+// An [[engine]] table of the fake engine (`fake_args`, shell words, after its name) that starts
+// only `starts` times: every later start exits at once, before its handshake, as an engine that
+// cannot be started again once a crash has ended it. `count` keeps the starts made so far.
+inline std::string engine_starting_only_toml(const std::string& name, int starts,
+                                             const std::filesystem::path& count,
+                                             const std::string& fake_args) {
+  const std::string script =
+      "n=$(cat '" + count.string() + "' 2>/dev/null || echo 0); echo $((n+1)) > '" +
+      count.string() + "'; [ $n -lt " + std::to_string(starts) +
+      " ] || exit 1; exec '" VANTORELLE_TOOL_FAKE_ENGINE "' --name " + name + " " + fake_args;
+  return "[[engine]]\nname = \"" + name + "\"\ncmd = \"/bin/sh\"\nargs = [\"-c\", \"" + script +
+         "\"]\nst = 0.05\ntimemargin = 1000\n";
+}
+
 inline std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -286,7 +286,13 @@ WorkerResponse answer_worker_request(const WorkerRequest& request, const fs::pat
                      ? resume_tournament_in_locked_dir(std::move(*config), *lock)
                      : run_tournament_in_locked_dir(std::move(*config), UnfinishedLog::Refuse,
                                                     *lock, store_request);
-  if (!outcome) return fail(one_line(outcome.error()));
+  if (!outcome) {
+    // A run that fails once its games began (an engine that can no longer start) still played
+    // what its log holds, an earlier attempt's games included.
+    WorkerResponse failed = fail(one_line(outcome.error()));
+    if (auto logged = logged_job_games(job_dir)) failed.games = *logged;
+    return failed;
+  }
   return success(request, job_dir, outcome->games, std::move(outcome->stop_cause),
                  std::move(outcome->standings));
 }

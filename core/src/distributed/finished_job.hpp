@@ -1,5 +1,5 @@
-// What a job directory's event log says about a job that already ran to its end, so a repeated
-// request is answered without playing its games again.
+// What a job directory's event log says about a job: one that already ran to its end, so that a
+// repeated request is answered without playing its games again, and the games any job logged.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +26,9 @@ struct FinishedJob {
 // missing log included) when it cannot be read. Warnings of the reader go to standard error.
 // The log is read in one pass without keeping its events.
 Result<std::optional<FinishedJob>> read_finished_job(const std::filesystem::path& dir);
+
+// The games the log of `dir` holds, finished or not: its game_ended events that were not voided.
+// What a job that failed after its games began played. Fails as read_finished_job does.
+Result<uint64_t> logged_job_games(const std::filesystem::path& dir);
 
 }  // namespace vantorelle

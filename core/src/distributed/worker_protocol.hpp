@@ -44,7 +44,7 @@ struct WorkerResponse {
   std::string job_id;
   bool success = false;
   std::filesystem::path run_dir;
-  uint64_t games = 0;
+  uint64_t games = 0;  // for a failure, the games its log held when the job failed (often none)
   std::optional<std::string> stop_cause;
   std::vector<StandingRow> standings;
   std::optional<std::string> error;

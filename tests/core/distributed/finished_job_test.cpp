@@ -62,6 +62,8 @@ TEST(FinishedJob, NothingWithoutAFinishAndAnErrorWithoutALog) {
   auto unfinished = read_finished_job(dir.path());
   ASSERT_TRUE(unfinished);
   EXPECT_FALSE(*unfinished);
+  // What it played counts all the same, for a job that failed there.
+  EXPECT_EQ(logged_job_games(dir.path()).value_or(0), 1u);
 
   // Stopped by its operator: paused, so still to be continued.
   write_log(dir.path(), {game_ended(1, Termination::Checkmate), finished("operator", 1.0)});
@@ -70,6 +72,7 @@ TEST(FinishedJob, NothingWithoutAFinishAndAnErrorWithoutALog) {
   EXPECT_FALSE(*paused);
 
   std::filesystem::remove(dir.path() / "events.jsonl");
+  EXPECT_FALSE(logged_job_games(dir.path()));
   auto missing = read_finished_job(dir.path());
   ASSERT_FALSE(missing);
   ASSERT_NE(missing.error().io_error(), nullptr);
