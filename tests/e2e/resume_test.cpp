@@ -139,6 +139,13 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
     const size_t played =
         count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).finished_games.size();
     ASSERT_LT(played, 8u);
+    // Its end says how far it got and where its files are, as every other end does.
+    const std::string pgn = "; PGN in " + (dir_ / "records" / "games.pgn").string();
+    const std::string logged = "; log in " + (dir_ / "vantorelle-out" / "events.jsonl").string();
+    EXPECT_TRUE(paused.out.ends_with("Tournament paused: " + std::to_string(played) +
+                                     " of 8 games played" + (played > 0 ? pgn : "") + logged +
+                                     "\n"))
+        << paused.out;
 
     Outcome rerun = run({"run", "spec.toml"});
     EXPECT_EQ(rerun.status, 1);
@@ -159,6 +166,9 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
               std::string::npos)
         << resumed.out;
     EXPECT_NE(resumed.out.find("Ptnml(0-2): [0, 0, 0, 0, 4]\n"), std::string::npos) << resumed.out;
+    EXPECT_TRUE(
+        resumed.out.ends_with("Tournament completed: 8 of 8 games played" + pgn + logged + "\n"))
+        << resumed.out;
     LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
     EXPECT_EQ(log.finished_games, each_once(8));
     EXPECT_EQ(log.types["tournament_finished"], 2);
@@ -177,6 +187,39 @@ TEST_F(RunFrontTest, AGentleStopPausesTheTournamentAndResumeFinishesIt) {
               "  to play it again: vantorelle run <specification> --fresh (the old log is "
               "archived, not deleted)\n");
   }
+}
+
+// The closing lines of a resumed run count the whole tournament, the games its log held included:
+// here every game's opening reaches `maxmoves`, so all six ended before either engine moved, four
+// of them before the log was cut (as a kill after the fourth game leaves it).
+TEST_F(RunFrontTest, TheClosingLinesOfAResumedRunCountTheWholeTournament) {
+  write_file("book.pgn",
+             "[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n\n"
+             "[Event \"b\"]\n\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 *\n");
+  write_file("spec.toml", "games = 6\nseed = 3\nmaxmoves = 2\n[openings]\nfile = \"book.pgn\"\n" +
+                              fake_engine_toml("Alpha", "") + fake_engine_toml("Beta", ""));
+  Outcome whole = run({"run", "spec.toml"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::string closing =
+      "6 game(s) reached `maxmoves` within their opening and ended before either engine moved: "
+      "raise `maxmoves`, or shorten the openings with `plies` in `[openings]`\n"
+      "Tournament completed: 6 of 6 games played; log in " +
+      (dir_ / "vantorelle-out" / "events.jsonl").string() + "\n";
+  ASSERT_TRUE(whole.out.ends_with(closing)) << whole.out;
+
+  const fs::path log = dir_ / "vantorelle-out" / "events.jsonl";
+  std::string cut;
+  int ended = 0;
+  for (const std::string& line : lines_of(slurp(log))) {
+    cut += line + "\n";
+    if (line.find("\"type\":\"game_ended\"") != std::string::npos && ++ended == 4) break;
+  }
+  ASSERT_EQ(ended, 4);
+  write_file(log, cut);
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(count_of(resumed.out, "Started game"), 2u) << resumed.out;
+  EXPECT_TRUE(resumed.out.ends_with(closing)) << resumed.out;
 }
 
 // The openings of each game the log started, by game number (the last start of a game).

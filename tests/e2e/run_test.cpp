@@ -139,6 +139,43 @@ TEST_F(RunCommandTest, PreflightWarningsComeBeforeTheGamesAndTheEndSaysWhereTheF
   EXPECT_TRUE(resumed.out.ends_with(closing)) << resumed.out;
 }
 
+// The closing line names the PGN only once a game went into it: with `pgn-crashes = false` a run
+// whose every game a crash lost writes none, whether it completes or stops when the crashed engine
+// cannot start again.
+TEST_F(RunCommandTest, TheClosingLineNamesNoPgnThatNoGameWentInto) {
+  struct Case {
+    const char* name;
+    const char* pgn_crashes;  // the key as written, if at all
+    int starts;               // of the crashing engine
+    std::string closing;      // up to "; log in"
+    bool pgn_written;
+  };
+  const std::vector<Case> cases = {
+      {"kept crash losses", "", 10, "Tournament completed: 2 of 2 games played; PGN in ", true},
+      {"crash losses left out", "pgn-crashes = false\n", 10,
+       "Tournament completed: 2 of 2 games played", false},
+      {"no start after the crash", "pgn-crashes = false\n", 1,
+       "Tournament ended (engine-failure): 1 of 2 games played", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "vantorelle-out");
+    fs::remove(dir_ / "games.pgn");
+    fs::remove(dir_ / "starts");
+    write_spec(std::string("games = 2\nrecover = true\n") + c.pgn_crashes +
+               "[output]\npgn = \"games.pgn\"\n" + engine_toml("Mover", kFakeEngine, "") +
+               vantorelle::e2e::engine_starting_only_toml("Crasher", c.starts, dir_ / "starts",
+                                                          "--crash-at 1"));
+    Outcome run_outcome = run({"spec.toml"});
+    ASSERT_EQ(run_outcome.status, 0) << run_outcome.err;
+    const std::string log = "; log in " + (dir_ / "vantorelle-out" / "events.jsonl").string();
+    const std::string closing =
+        c.closing + (c.pgn_written ? (dir_ / "games.pgn").string() : "") + log + "\n";
+    EXPECT_NE(run_outcome.out.find(closing), std::string::npos) << run_outcome.out;
+    EXPECT_EQ(fs::exists(dir_ / "games.pgn"), c.pgn_written);
+  }
+}
+
 // Standings are published after every game here: each is shown once another game follows it, and
 // those of the last game give way to the final standings, ranked and rated, which stand once. So
 // the first engine has one standings row per game played, whether the format fixes its games

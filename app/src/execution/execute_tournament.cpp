@@ -42,6 +42,7 @@ ConsoleSettings console_settings(const TournamentConfig& config, const std::file
     settings.sprt = SprtBounds{config.sprt->elo0, config.sprt->elo1, config.sprt->model};
   settings.rating_interval = effective<&OutputConfig::rating_interval>(config.output);
   settings.quiet = config.output.quiet;
+  settings.crash_losses_recorded = effective_pgn_crashes(config);
   return settings;
 }
 
@@ -71,11 +72,16 @@ void install_ctrl_c_or_warn(const RunControl& control) {
   }
 }
 
-// The console starts from the runner's own totals of the games a resumed run takes from its log;
-// a log the runner cannot record fails the run itself, with the runner's words.
-ConsoleTally console_seed(const Tournament& tournament) {
+// The console starts from the runner's own totals of the games a resumed run takes from its log,
+// and counts them into its closing figures; a log the runner cannot record fails the run itself,
+// with the runner's words.
+ConsoleTally console_seed(const Tournament& tournament, const ConsoleSettings& settings) {
   ConsoleTally tally;
   if (tournament.finished_games.empty()) return tally;
+  for (const auto& [number, game] : tournament.finished_games) {
+    tally.count_closing(game.result, game.plies, game.opening_plies,
+                        settings.crash_losses_recorded);
+  }
   auto totals = carried_totals(tournament);
   if (!totals || totals->rows.size() != 2) return tally;
   tally.participants = participant_names(tournament);
@@ -140,8 +146,10 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
   EventBus& bus = *tournament->bus;
   // Bounded like the mirror and the live PGN, which lose nothing: the console never waits for the
   // reader of its lines while the games go on, so it keeps up.
-  auto console = start_thread(console_progress_thread, bus.subscribe_events(), settings,
-                              program_console_streams(), console_seed(*tournament));
+  auto console_tally = std::make_shared<ConsoleTally>();
+  auto console =
+      start_thread(console_progress_thread, bus.subscribe_events(), settings,
+                   program_console_streams(), console_seed(*tournament, settings), console_tally);
   if (!console) return std::unexpected(std::move(console.error()));
   consumers.console = std::move(*console);
   if (const auto& path = tournament->config.output.jsonl) {
@@ -187,7 +195,7 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
   if (outcome->start_failure) {
     // The console said why the engine did not start; the run says how far it got and how to go on.
     print_out(tournament_closing_line(settings, outcome->stop_cause, outcome->games,
-                                      outcome->planned_games));
+                                      outcome->planned_games, console_tally->pgn_games != 0));
     // A run that played nothing may also start over with a corrected specification: `run` takes
     // such a directory over.
     print_err(
@@ -199,7 +207,7 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     return std::move(*outcome);
   }
   if (outcome->stop_cause != kOperatorStopCause) remove_kept_engine_openings(dir);
-  // The closing line names every other cause.
+  // The closing line said that a paused run is paused; it is told how to continue.
   if (outcome->stop_cause == kOperatorStopCause) {
     print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
     print_err(fmt::format("the tournament is paused; continue it with: vantorelle resume {}\n",

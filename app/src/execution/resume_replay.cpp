@@ -210,11 +210,19 @@ void LogReplay::take(const LoggedEvent& record) {
         RecordStarts{start->pgn_start.value_or(0), start->epd_start.value_or(0), start->pgn_head,
                      start->epd_head};
     replayed_.terms = start->terms;
+  } else if (const auto* started = std::get_if<GameStarted>(&event)) {
+    started_plies_.insert_or_assign(started->game, opening_ply_count(started->opening));
   } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
+    std::optional<uint32_t> opening_plies;
+    if (auto start = started_plies_.find(ended->game); start != started_plies_.end()) {
+      opening_plies = start->second;
+      started_plies_.erase(start);
+    }
     if (ended->result.reason == Termination::Voided) return;
     replayed_.state.finished.insert_or_assign(
-        ended->game, LoggedGame{ended->white, ended->black, ended->result, ended->pair,
-                                ended->round, ended->plies, ended->armageddon, record.seq});
+        ended->game,
+        LoggedGame{ended->white, ended->black, ended->result, ended->pair, ended->round,
+                   ended->plies, ended->armageddon, record.seq, opening_plies});
   } else if (const auto* bye = std::get_if<ByeAwarded>(&event)) {
     byes_.insert_or_assign({bye->round, bye->participant}, bye->points);
   } else if (const auto* finish = std::get_if<TournamentFinished>(&event)) {

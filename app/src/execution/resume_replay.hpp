@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,7 @@ class LogReplay {
   std::uint64_t records_ = 0;
   std::map<std::pair<uint32_t, std::string>, double> byes_;
   std::map<std::string, std::string> withdrawals_;
+  std::unordered_map<std::uint64_t, std::uint32_t> started_plies_;  // opening plies, games in play
 };
 
 // The events.jsonl of `dir` replayed as it is read; no records when there is no log yet. A log

@@ -119,6 +119,15 @@ void ConsoleTally::count_pair(double points) {
   if (index >= 0.0 && index < 5.0) ++match.pentanomial[static_cast<size_t>(index)];
 }
 
+void ConsoleTally::count_closing(const GameResult& result, uint64_t plies,
+                                 std::optional<uint32_t> opening_plies,
+                                 bool crash_losses_recorded) {
+  if (opening_plies && ended_within_opening(result, plies, *opening_plies)) {
+    ++openings_past_maxmoves;
+  }
+  if (record_files_take_result(result, crash_losses_recorded)) ++pgn_games;
+}
+
 void ConsoleProgress::handle(const Event& event) {
   tally_.count(event);
   // Standings are shown once more games follow them; the last ones give way to the final ones.
@@ -142,7 +151,7 @@ void ConsoleProgress::handle(const Event& event) {
                                      e.armageddon ? ", armageddon" : ""));
           }
         } else if constexpr (std::is_same_v<Kind, GameEnded>) {
-          count_unplayed_game(e);
+          count_closing(e);
           if (e.result.reason == Termination::Voided) return;
           streams_.out(finished_game_line(e));
         } else if constexpr (std::is_same_v<Kind, EngineError>) {
@@ -203,47 +212,42 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
     out(crosstable_lines(e.crosstable));
   }
   out(time_loss_line(e.standings));
-  if (openings_past_maxmoves_ != 0) {
+  if (tally_.openings_past_maxmoves != 0) {
     out(
         fmt::format("{} game(s) reached `maxmoves` within their opening and ended before either "
                     "engine moved: raise `maxmoves`, or shorten the openings with `plies` in "
                     "`[openings]`\n",
-                    openings_past_maxmoves_));
+                    tally_.openings_past_maxmoves));
   }
   out(closing_line(e));
 }
 
-// The plies of the opening line a game starts with, its SAN moves written one after another.
-uint32_t ConsoleProgress::opening_ply_count(const std::optional<OpeningInfo>& opening) {
-  if (!opening || !opening->san_line) return 0;
-  const std::string_view line = trim_white_space(*opening->san_line);
-  if (line.empty()) return 0;
-  return static_cast<uint32_t>(std::ranges::count(line, ' ') + 1);
-}
-
-void ConsoleProgress::count_unplayed_game(const GameEnded& e) {
-  auto started = opening_plies_.find(e.game);
-  if (started == opening_plies_.end()) return;
-  if (e.result.reason == Termination::MaxMoves && e.plies <= started->second) {
-    ++openings_past_maxmoves_;
+void ConsoleProgress::count_closing(const GameEnded& e) {
+  std::optional<uint32_t> opening_plies;
+  if (auto started = opening_plies_.find(e.game); started != opening_plies_.end()) {
+    opening_plies = started->second;
+    opening_plies_.erase(started);
   }
-  opening_plies_.erase(started);
+  if (e.result.reason == Termination::Voided) return;
+  tally_.count_closing(e.result, e.plies, opening_plies, settings_.crash_losses_recorded);
 }
 
 std::string ConsoleProgress::closing_line(const TournamentFinished& e) const {
   return tournament_closing_line(settings_, e.stop_cause, games_counted(e.standings),
-                                 planned_games_);
+                                 planned_games_, tally_.pgn_games != 0);
 }
 
 std::string tournament_closing_line(const ConsoleSettings& settings, std::string_view stop_cause,
-                                    uint64_t played, std::optional<uint64_t> planned) {
-  if (!settings.log || stop_cause == kOperatorStopCause) return {};
-  std::string line = stop_cause == kCompletedStopCause
-                         ? std::string("Tournament completed")
+                                    uint64_t played, std::optional<uint64_t> planned,
+                                    bool pgn_written) {
+  if (!settings.log) return {};
+  std::string line = stop_cause == kCompletedStopCause ? std::string("Tournament completed")
+                     : stop_cause == kOperatorStopCause
+                         ? std::string("Tournament paused")
                          : fmt::format("Tournament ended ({})", stop_cause);
   line += planned ? fmt::format(": {} of {} games played", played, *planned)
                   : fmt::format(": {} games played", played);
-  if (settings.pgn) line += fmt::format("; PGN in {}", *settings.pgn);
+  if (settings.pgn && pgn_written) line += fmt::format("; PGN in {}", *settings.pgn);
   line += fmt::format("; log in {}\n", *settings.log);
   return line;
 }
@@ -253,11 +257,13 @@ std::string ConsoleProgress::score_block() const {
 }
 
 void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings settings,
-                             ConsoleStreams streams, ConsoleTally seed) {
+                             ConsoleStreams streams, ConsoleTally seed,
+                             std::shared_ptr<ConsoleTally> last) {
   ConsoleProgress console(settings, std::move(streams), std::move(seed));
   BurstReceiver bursts(std::move(events));
   while (auto event = bursts.next()) console.handle((*event)->event);
   console.end_of_events();
+  if (last) *last = console.tally();
 }
 
 }  // namespace vantorelle

@@ -7,17 +7,19 @@
 // end of the run follows at once give way to the final ones, whatever the format fixes of its
 // games), and the final standings at the end, once, with each place that a tie-break decided
 // between equal points and the crosstable. Every run then ends with the games each engine lost on
-// time, when there are any, and one line that says how the tournament ended, how many of its
-// planned games were played and where its PGN and event log are.
+// time, the games `maxmoves` ended within their opening, each when there are any, and one line
+// that says how the tournament ended (or that it is paused), how many of its planned games were
+// played and where its PGN (once it holds a game) and event log are.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
-// the figures cover the whole tournament; the run never waits for it, as it never waits for the
+// every figure covers the whole tournament; the run never waits for it, as it never waits for the
 // reader of its lines before the end (see ConsoleStreams). Every line is written
 // whole, so output of other threads never lands in the middle of one.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,7 @@ struct ConsoleSettings {
   // directory, there is no closing line.
   std::optional<std::string> pgn;
   std::optional<std::string> log;
+  bool crash_losses_recorded = true;  // `pgn-crashes`: the PGN takes games a crash lost
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.
@@ -53,23 +56,32 @@ struct ConsoleStreams {
 
 ConsoleStreams program_console_streams();
 
-// "Tournament completed" or "Tournament ended ({stop cause})", the games played (of those
-// planned, when known) and the run's files; empty without the log, and for the operator's stop,
-// which is told how to continue instead.
+// "Tournament completed", "Tournament ended ({stop cause})" or, for the operator's stop,
+// "Tournament paused", then the games played (of those planned, when known) and the run's files:
+// the PGN only when `pgn_written` (a run whose every game was left out of it never wrote it).
+// Empty without the log.
 std::string tournament_closing_line(const ConsoleSettings& settings, std::string_view stop_cause,
-                                    uint64_t played, std::optional<uint64_t> planned);
+                                    uint64_t played, std::optional<uint64_t> planned,
+                                    bool pgn_written);
 
 // What the score block of a two-engine match is made of, counted from the run's events: the
 // participants of the latest start, the first one's results (as the runner's standings give them
-// once it publishes them), the completed pairs and the latest SPRT figures.
+// once it publishes them), the completed pairs and the latest SPRT figures. Beside them, for any
+// number of participants, what the closing lines count of the games.
 struct ConsoleTally {
   std::vector<std::string> participants;
   MatchTally match;
+  uint64_t openings_past_maxmoves = 0;  // games `maxmoves` ended within their opening
+  uint64_t pgn_games = 0;               // games the PGN took
 
   // Counts one event; kinds that carry no result change nothing.
   void count(const Event& event);
   // Counts a completed game pair in which the first participant scored `points`.
   void count_pair(double points);
+  // Counts a finished game (not voided) into the closing lines' figures; `opening_plies` is
+  // absent when the game's opening is not known.
+  void count_closing(const GameResult& result, uint64_t plies,
+                     std::optional<uint32_t> opening_plies, bool crash_losses_recorded);
 
  private:
   // The runner's standings: the results of the games it has recorded, which are what the pairs
@@ -87,34 +99,34 @@ class ConsoleProgress {
   // The events ended without the end of the tournament (the run failed): what is still held back
   // is shown.
   void end_of_events();
+  const ConsoleTally& tally() const { return tally_; }
 
  private:
   void show_held_standings();
   void on_finished(const TournamentFinished& finished);
   // The score block, unless it is empty.
   std::string score_block() const;
-  // The line that says how the tournament ended; empty for a paused one, which is told how to
-  // continue instead once the run has ended.
+  // The line that says how the tournament ended.
   std::string closing_line(const TournamentFinished& finished) const;
-  static uint32_t opening_ply_count(const std::optional<OpeningInfo>& opening);
-  // Counts a game drawn by `maxmoves` before an engine moved, and forgets its opening.
-  void count_unplayed_game(const GameEnded& ended);
+  // Counts a finished game into the closing figures, and forgets its opening.
+  void count_closing(const GameEnded& ended);
 
   ConsoleSettings settings_;
   ConsoleStreams streams_;
   ConsoleTally tally_;
   std::optional<uint64_t> planned_games_;  // of the latest start, when the schedule fixes it
   std::unordered_map<uint64_t, uint32_t> opening_plies_;  // of each game in progress
-  uint64_t openings_past_maxmoves_ = 0;  // games that `maxmoves` ended within their opening
-  std::optional<MatchTally> printed_;    // the figures of the last score block shown
+  std::optional<MatchTally> printed_;  // the figures of the last score block shown
   // The standings of more than two participants last published, shown once another game starts
   // or ends or newer ones come; those the end of the run follows are not, as the final standings
   // take their place.
   std::optional<std::vector<StandingRow>> held_standings_;
 };
 
-// The thread body: handles every event until the subscription closes, starting from `seed`.
+// The thread body: handles every event until the subscription closes, starting from `seed`, and
+// leaves the tally it ends with in `last` (when given) for what is said after the run.
 void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings settings,
-                             ConsoleStreams streams, ConsoleTally seed);
+                             ConsoleStreams streams, ConsoleTally seed,
+                             std::shared_ptr<ConsoleTally> last);
 
 }  // namespace vantorelle

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "config/enums.hpp"
 #include "util/json_scan.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -146,6 +148,21 @@ std::optional<Color> termination_side(const GameResult& result) {
 
 bool decided_without_play(const GameResult& result, uint64_t plies) {
   return plies == 0 && result.reason == Termination::OperatorDecision;
+}
+
+uint32_t opening_ply_count(const std::optional<OpeningInfo>& opening) {
+  if (!opening || !opening->san_line) return 0;
+  const std::string_view line = trim_white_space(*opening->san_line);
+  if (line.empty()) return 0;
+  return static_cast<uint32_t>(std::ranges::count(line, ' ') + 1);
+}
+
+bool ended_within_opening(const GameResult& result, uint64_t plies, uint32_t opening_plies) {
+  return result.reason == Termination::MaxMoves && plies <= opening_plies;
+}
+
+bool record_files_take_result(const GameResult& result, bool crash_losses_kept) {
+  return crash_losses_kept || result.reason != Termination::EngineCrash;
 }
 
 std::string not_played_note(const GameResult& result, uint64_t plies) {

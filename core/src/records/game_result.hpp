@@ -94,6 +94,18 @@ std::optional<Color> termination_side(const GameResult& result);
 // cannot play the game's variant or set-up position (a forfeit). Its detail says why.
 bool decided_without_play(const GameResult& result, uint64_t plies);
 
+// The plies of the opening line a game starts with (its SAN moves, written one after another); 0
+// for an opening of a set-up position alone, and for no opening.
+uint32_t opening_ply_count(const std::optional<OpeningInfo>& opening);
+
+// A game that `maxmoves` ended within its opening of `opening_plies` plies: its engines never
+// moved.
+bool ended_within_opening(const GameResult& result, uint64_t plies, uint32_t opening_plies);
+
+// Whether the PGN and EPD files take a game that ended with `result`: all do, unless games an
+// engine crash lost are left out of them (`pgn-crashes` false) and one lost this one.
+bool record_files_take_result(const GameResult& result, bool crash_losses_kept);
+
 // For a game decided without play whose result says why: ", not played: " and the reason as the
 // result gives it (it may quote an engine; escape it for where it goes). Empty otherwise.
 std::string not_played_note(const GameResult& result, uint64_t plies);

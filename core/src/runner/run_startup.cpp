@@ -92,7 +92,7 @@ std::vector<std::string> participant_names(const Tournament& tournament) {
 }
 
 bool record_files_take_game(const TournamentConfig& config, const GameResult& result) {
-  return effective_pgn_crashes(config) || result.reason != Termination::EngineCrash;
+  return record_files_take_result(result, effective_pgn_crashes(config));
 }
 
 PgnContext run_pgn_context(const TournamentConfig& config) {

@@ -37,6 +37,9 @@ struct LoggedGame {
   // The log's sequence number of that game_ended: games end, and their records are appended, in
   // this order.
   std::uint64_t seq = 0;
+  // The plies of the opening its last game_started names; absent when the log holds no start of
+  // that game.
+  std::optional<std::uint32_t> opening_plies{};
 };
 
 // A bye the log shows as awarded.

@@ -484,39 +484,63 @@ TEST(ConsoleProgress, StandingsThatFollowOneAnotherAreEachShown) {
             "Finished game 3 (Beta vs Gamma): 1/2-1/2 {Stalemate}\n");
 }
 
-// The run ends with one line: how it ended, its games played of those planned (or played alone
-// when the schedule does not fix them) and where its PGN and log are. A paused run is told how to
-// continue instead, and a console of no run directory has no such line.
+// The run ends with one line: how it ended (or that it is paused), its games played of those
+// planned (or played alone when the schedule does not fix them) and where its PGN and log are.
+// A PGN no game went into (every game a crash lost, left out of it) is not named, whatever the
+// games of a seeded tally say; a console of no run directory has no such line.
 TEST(ConsoleProgress, TheRunEndsWithHowItEndedAndWhereItsFilesAre) {
   struct Case {
     std::string stop_cause;
     std::optional<uint64_t> planned;
     std::optional<std::string> pgn;
     std::optional<std::string> log;
+    Termination reason;          // of the three games
+    bool crash_losses_recorded;  // `pgn-crashes`
+    uint64_t logged_pgn_games;   // of the seed: what the PGN took before a resume
     std::string last;
   };
+  const std::string pgn = "/runs/games.pgn";
+  const std::string log = "out/events.jsonl";
+  const auto mate = Termination::Checkmate;
+  const auto crash = Termination::EngineCrash;
   const std::vector<Case> cases = {
-      {"completed", 3, "/runs/games.pgn", "out/events.jsonl",
+      {"completed", 3, pgn, log, mate, false, 0,
        "Tournament completed: 3 of 3 games played; PGN in /runs/games.pgn; log in "
        "out/events.jsonl\n"},
-      {"completed", std::nullopt, std::nullopt, "out/events.jsonl",
+      {"completed", std::nullopt, std::nullopt, log, mate, true, 0,
        "Tournament completed: 3 games played; log in out/events.jsonl\n"},
-      {"engine-failure", 30, std::nullopt, "out/events.jsonl",
+      {"engine-failure", 30, std::nullopt, log, mate, true, 0,
        "Tournament ended (engine-failure): 3 of 30 games played; log in out/events.jsonl\n"},
-      {"operator", 30, std::nullopt, "out/events.jsonl", ""},
-      {"completed", 3, "/runs/games.pgn", std::nullopt, ""},
+      {"operator", 30, pgn, log, mate, true, 0,
+       "Tournament paused: 3 of 30 games played; PGN in /runs/games.pgn; log in "
+       "out/events.jsonl\n"},
+      {"completed", 3, pgn, log, crash, true, 0,
+       "Tournament completed: 3 of 3 games played; PGN in /runs/games.pgn; log in "
+       "out/events.jsonl\n"},
+      {"completed", 3, pgn, log, crash, false, 0,
+       "Tournament completed: 3 of 3 games played; log in out/events.jsonl\n"},
+      {"completed", 3, pgn, log, crash, false, 1,
+       "Tournament completed: 3 of 3 games played; PGN in /runs/games.pgn; log in "
+       "out/events.jsonl\n"},
+      {"completed", 3, pgn, std::nullopt, mate, true, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stop_cause + " " + c.last);
     ConsoleSettings with_files = settings(10);
     with_files.pgn = c.pgn;
     with_files.log = c.log;
-    ConsoleFeed feed(with_files);
+    with_files.crash_losses_recorded = c.crash_losses_recorded;
+    ConsoleTally seed;
+    seed.pgn_games = c.logged_pgn_games;
+    ConsoleFeed feed(with_files, seed);
     TournamentFinished end = finished(c.stop_cause);
     end.standings = {row("Alpha", 2.0, 2, 0, 0, 300.0), row("Beta", 1.0, 1, 1, 0, 0.0),
                      row("Gamma", 0.0, 0, 2, 0, -300.0)};
-    feed << TournamentStarted{"Duel", {"Alpha", "Beta", "Gamma"}, 7, "round-robin", c.planned}
-         << end;
+    feed << TournamentStarted{"Duel", {"Alpha", "Beta", "Gamma"}, 7, "round-robin", c.planned};
+    for (uint64_t game : {1u, 2u, 3u}) {
+      feed << game_ended(game, "Alpha", "Gamma", GameOutcome::WhiteWins, c.reason);
+    }
+    feed << end;
     const std::string& out = feed.captured().out;
     const std::string expected =
         "Gamma                       0.0/2     (+0 -2 =0)  elo -300.0\n" + c.last;
