@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -58,15 +60,24 @@ TEST(SkippingWriter, AReaderThatIsReadingIsGivenItsMomentAndMissesNothing) {
   // The moment is generous here so that a busy machine cannot make the reader miss it.
   SkippingWriter console = pipe.console(60s);
   std::string shown;
+  std::atomic<bool> written = false;
   std::jthread reading([&] {
     std::this_thread::sleep_for(20ms);
-    while (shown.size() < pipe.filler.size() + std::string("Started\nEnded\n").size()) {
+    // Reads until it has all, or until the writes are done and it has what the pipe held then:
+    // a writer that skipped a text fails the test at once instead of leaving the reader waiting
+    // for it. The deadline, far beyond the moment, bounds the wait whatever the writer does.
+    const auto deadline = std::chrono::steady_clock::now() + 5min;
+    while (shown.size() < pipe.filler.size() + std::string("Started\nEnded\n").size() &&
+           std::chrono::steady_clock::now() < deadline) {
+      const bool done = written;
       shown += pipe.drain();
+      if (done) break;
       std::this_thread::sleep_for(1ms);
     }
   });
   EXPECT_EQ(console.write("Started\n", Patience::Moment), true);
   EXPECT_EQ(console.write("Ended\n", Patience::Moment), true);
+  written = true;
   reading.join();
   EXPECT_EQ(shown, pipe.filler + "Started\nEnded\n");
   EXPECT_EQ(console.take_owed(), "");

@@ -278,35 +278,69 @@ TEST_F(RunFrontTest, SignalsActWhileTheConsoleIsNotReadAndAKibitzerSearches) {
   }
 }
 
-// `vantorelle run spec.toml | head`: the reader takes the first lines and is gone. The run goes
-// on to its end, its results are in the files, and it is no failure that the rest was not read.
+// `vantorelle run spec.toml | head`, and `2>&1 | head` or `|&` into a pager that quits: the
+// reader takes the first line and is gone. The run goes on to its end, its results are in the
+// files, and it is no failure that the rest was not read. With both streams in the pipe, the
+// warnings said mid-run find the reader gone too: an undeclared option when the gated engine
+// starts, the CECP `st` rounded up when a game begins, a two-opening book wrapping in six games.
 TEST_F(RunFrontTest, AReaderThatStopsReadingLeavesACompletedRunASuccess) {
-  write_file("spec.toml", match_spec(100, "") + "[output]\nrating-interval = 1\n");
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  platform::UniqueFd reader(ends[0]);
-  platform::UniqueFd program_end(ends[1]);
-  ASSERT_EQ(::fcntl(reader.get(), F_SETFD, FD_CLOEXEC), 0);
-  // Smaller than what the run prints, so that the results at the end find the reader gone.
-  ASSERT_GT(::fcntl(reader.get(), F_SETPIPE_SZ, 4096), 0);
-  const std::string n = std::to_string(ends[1]);
-  auto child = start({"run", "spec.toml"}, ">&" + n + " 2>err.txt " + n + ">&-");
-  program_end.reset();
-  std::string first;
-  char buffer[256];
-  while (first.find('\n') == std::string::npos) {
-    const ssize_t got = ::read(reader.get(), buffer, sizeof buffer);
-    ASSERT_GT(got, 0);
-    first.append(buffer, static_cast<size_t>(got));
+  const std::string gate = (dir_ / "gate").string();
+  const struct {
+    const char* name;
+    std::string spec;
+    const char* error_stream;
+    const char* first_line;
+    size_t games;
+  } cases[] = {
+      {"standard output",
+       match_spec(100, "") + "[output]\nrating-interval = 1\npgn = \"games.pgn\"\n", "err.txt",
+       "Starting match tournament ", 100},
+      {"both streams, warnings after the reader is gone",
+       "games = 2\nrounds = 3\nconcurrency = 2\n[openings]\nfile = \"two.epd\"\n"
+       "format = \"epd\"\nexhaustion = \"wrap\"\n[output]\npgn = \"games.pgn\"\n" +
+           fake_engine_toml("Gated", ", \"--wait-for\", \"" + gate + "\"") +
+           "[engine.option]\nUndeclared = 3\n[[engine]]\nname = \"Whole\"\ncmd = \"" +
+           VANTORELLE_TOOL_FAKE_ENGINE + "\"\nargs = [\"--cecp\"]\nproto = \"cecp\"\n" +
+           "st = 0.5\ntimemargin = 1000\n",
+       "&1", "warning: ", 6},
+  };
+  write_file("two.epd",
+             "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n"
+             "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "vantorelle-out");
+    fs::remove(dir_ / "gate");
+    fs::remove(dir_ / "games.pgn");
+    write_file("spec.toml", c.spec);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    platform::UniqueFd reader(ends[0]);
+    platform::UniqueFd program_end(ends[1]);
+    ASSERT_EQ(::fcntl(reader.get(), F_SETFD, FD_CLOEXEC), 0);
+    // Smaller than what the run prints, so that the results at the end find the reader gone.
+    ASSERT_GT(::fcntl(reader.get(), F_SETPIPE_SZ, 4096), 0);
+    const std::string n = std::to_string(ends[1]);
+    auto child = start({"run", "spec.toml"}, ">&" + n + " 2>" + c.error_stream + " " + n + ">&-");
+    program_end.reset();
+    std::string first;
+    char buffer[256];
+    while (first.find('\n') == std::string::npos) {
+      const ssize_t got = ::read(reader.get(), buffer, sizeof buffer);
+      ASSERT_GT(got, 0);
+      first.append(buffer, static_cast<size_t>(got));
+    }
+    EXPECT_TRUE(first.starts_with(c.first_line)) << first;
+    reader.reset();
+    write_file("gate", "");
+    Outcome done = finish(child);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.err.find("Error:"), std::string::npos) << done.err;
+    LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+    EXPECT_EQ(log.finished_games.size(), c.games);
+    EXPECT_EQ(log.types["tournament_finished"], 1);
+    EXPECT_EQ(count_of(slurp(dir_ / "games.pgn"), "[Result "), c.games);
   }
-  EXPECT_TRUE(first.starts_with("Starting match tournament ")) << first;
-  reader.reset();
-  Outcome done = finish(child);
-  EXPECT_EQ(done.status, 0) << done.err;
-  EXPECT_EQ(done.err.find("Error:"), std::string::npos) << done.err;
-  LogCounts log = count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
-  EXPECT_EQ(log.finished_games.size(), 100u);
-  EXPECT_EQ(log.types["tournament_finished"], 1);
 }
 
 // The last game ends while a kibitzer searches with ten minutes to go. It is told to stop: one

@@ -1,12 +1,15 @@
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "program/cli.hpp"
+#include "console.hpp"
 #include "platform/allocator.hpp"
 #include "platform/child_guard.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/process.hpp"
+#include "platform/standard_error.hpp"
 #include "platform/standard_streams.hpp"
+#include "program/cli.hpp"
 
 int main(int argc, char** argv) {
   vantorelle::platform::share_allocator_arena();
@@ -21,6 +24,10 @@ int main(int argc, char** argv) {
   (void)vantorelle::platform::start_interrupt_listener();
   // A closed output pipe must end in a failed write, not in death by signal.
   vantorelle::platform::ignore_sigpipe();
+  // The warnings of the layers below go through the console too: like its own text, they never
+  // hold a run back for a reader who is not reading, and a reader gone does not end the run.
+  vantorelle::platform::set_standard_error_writer(
+      [](std::string_view text) { vantorelle::print_err_or_skip(text); });
   int status = vantorelle::exit_status_of([&] {
     std::vector<std::string> args(argv + 1, argv + argc);
     return vantorelle::cli_main(args);

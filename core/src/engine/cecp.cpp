@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/cecp_text.hpp"
 #include "engine/protocol_signs.hpp"
+#include "platform/standard_error.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -236,11 +236,10 @@ Result<void> CecpEngine::send_time_control(std::size_t period) {
   if (!command) return {};
   if (command->rounded_seconds && !st_warned_) {
     st_warned_ = true;
-    fmt::print(stderr,
-               "warning: {}: CECP `st` takes whole seconds, so the {} ms per-move control is sent "
-               "as {} s. Give this engine a `tc` instead, or expect time forfeits.\n",
-               profile().name, profile().tc.move_time_ms().value_or(0), *command->rounded_seconds);
-    std::fflush(stderr);
+    platform::write_standard_error(fmt::format(
+        "warning: {}: CECP `st` takes whole seconds, so the {} ms per-move control is sent "
+        "as {} s. Give this engine a `tc` instead, or expect time forfeits.\n",
+        profile().name, profile().tc.move_time_ms().value_or(0), *command->rounded_seconds));
   }
   if (auto sent = send(command->line); !sent) return std::unexpected(sent.error());
   return {};

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
+#include "platform/standard_error.hpp"
 #include "util/text.hpp"
 
 namespace vantorelle {
@@ -97,8 +98,9 @@ Result<void> warn_about_configured_options(std::string_view engine,
   auto checked = check_configured_options(engine, declared, configured);
   if (!checked) return std::unexpected(std::move(checked.error()));
   if (!warn || checked->empty()) return {};
-  for (const auto& warning : *checked) fmt::print(stderr, "{}", warning);
-  std::fflush(stderr);
+  std::string text;
+  for (const auto& warning : *checked) text += warning;
+  platform::write_standard_error(text);
   return {};
 }
 

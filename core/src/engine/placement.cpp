@@ -4,9 +4,9 @@
 #include <fmt/ranges.h>
 
 #include <atomic>
-#include <cstdio>
 
 #include "platform/placement.hpp"
+#include "platform/standard_error.hpp"
 
 namespace vantorelle {
 namespace {
@@ -32,10 +32,10 @@ void warn_priority_not_raised(const EngineProcess& process, ProcessPriority prio
                               const IoError& error) {
   static std::atomic<bool> warned = false;
   if (warned.exchange(true)) return;
-  fmt::print(stderr,
-             "warning: engine '{}': could not raise process priority to {}: {}; engines keep "
-             "their normal priority\n",
-             process.name(), debug_name(priority), error.display());
+  platform::write_standard_error(
+      fmt::format("warning: engine '{}': could not raise process priority to {}: {}; engines keep "
+                  "their normal priority\n",
+                  process.name(), debug_name(priority), error.display()));
 }
 
 }  // namespace

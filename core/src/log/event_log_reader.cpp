@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "log/event_sink.hpp"
 #include "platform/file_io.hpp"
 #include "platform/path_text.hpp"
+#include "platform/standard_error.hpp"
 #include "platform/text_file.hpp"
 #include "util/unicode.hpp"
 
@@ -230,8 +230,7 @@ bool log_line_is_readable(std::string_view line) {
 }
 
 void warn_on_stderr(std::string_view warning) {
-  fmt::print(stderr, "{}\n", warning);
-  std::fflush(stderr);
+  platform::write_standard_error(fmt::format("{}\n", warning));
 }
 
 Result<std::vector<LoggedEvent>> read_event_log(const std::filesystem::path& dir) {

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <system_error>
 #include <vector>
 
 #include "log/output_dir.hpp"
 #include "platform/path_text.hpp"
+#include "platform/standard_error.hpp"
 #include "platform/thread_name.hpp"
 
 namespace vantorelle {
@@ -83,9 +83,9 @@ void run_event_log_writer(WriterContext context) {
       continue;
     }
     context.health->record_failure(context.log_path, failure->text, failure->seq);
-    fmt::print(stderr, "error: event-store failure at {} sequence {}: {}; stopping safely\n",
-               context.log_path.string(), failure->seq, failure->text);
-    std::fflush(stderr);
+    platform::write_standard_error(
+        fmt::format("error: event-store failure at {} sequence {}: {}; stopping safely\n",
+                    context.log_path.string(), failure->seq, failure->text));
     context.control->request_stop(kPersistenceFailureCause);
     // Publishers learn of the failure only now, after the report, and what is still queued is
     // dropped.

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <numeric>
 #include <span>
@@ -15,6 +14,7 @@
 #include "openings/source_file.hpp"
 #include "openings/variant_openings.hpp"
 #include "platform/path_text.hpp"
+#include "platform/standard_error.hpp"
 
 namespace vantorelle {
 namespace {
@@ -167,7 +167,8 @@ OpeningSuite new_opening_suite(std::vector<Opening> openings, BookOrder order, s
 }
 
 void print_wrap_warning(std::size_t entries) {
-  fmt::print(stderr, "warning: opening suite exhausted after {} entries; wrapping\n", entries);
+  platform::write_standard_error(
+      fmt::format("warning: opening suite exhausted after {} entries; wrapping\n", entries));
 }
 
 Result<std::optional<SharedOpening>> next_opening(OpeningSuite& suite) {

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/standard_error.hpp"
 #include "preflight/preflight_schedule.hpp"
 #include "records/epd_writer.hpp"
 #include "records/pgn_writer.hpp"
@@ -222,7 +222,7 @@ void RunLoop::warn_of_pairing(const Batch& batch) {
       batch, [&](const GameJob& job) { return t_.finished_games.contains(job.game); });
   if (logged) return;
   for (std::string& warning : warnings) {
-    fmt::print(stderr, "warning: {}\n", warning);
+    platform::write_standard_error(fmt::format("warning: {}\n", warning));
     t_.bus->emit_event(OperatorAction{.action = "pairing-warning", .reason = std::move(warning)});
   }
 }
