@@ -43,8 +43,14 @@ std::string paired_games_text(const RunAnalysis& run) {
                      left_out, left_out == 1 ? "" : "s");
 }
 
-// An even score is an Elo of -0.0, which reads as a loss; it is shown as +0.0.
+// An even score is an Elo of -0.0, which reads as a loss; it is shown as +0.0. A run without a
+// game of the anchor has no score, and says so instead of an even one.
 std::string run_line(std::string_view label, const RunAnalysis& run) {
+  if (run.games == 0) {
+    return run.played_games == 0 ? fmt::format("{} no games\n", label)
+                                 : fmt::format("{} no games of {} ({} games of others)\n", label,
+                                               run.anchor, run.played_games);
+  }
   return fmt::format(
       "{} {} games (W-L-D {}-{}-{}) \u00b7 score {:.2f}%{} \u00b7 Elo {:+.1f} \u00b1{:.1f}\n",
       label, run.games, run.wdl.wins, run.wdl.losses, run.wdl.draws, run.score * 100.0,
@@ -78,28 +84,43 @@ std::string speed_lines(const ComparisonReport& report) {
     return text + fmt::format(
                       "  speed rests on the nodes and search times {} reported for its own "
                       "moves: it measures the machine's load during each run as much as the "
-                      "engine\n",
+                      "engine, so it is shown, not judged\n",
                       report.anchor);
   }
   text += fmt::format("  against the opponents in the same games: baseline {}, current {}{}\n",
                       relative_text(b), relative_text(c),
                       change_text(relative_speed(b), relative_speed(c)));
-  if (!report.opponent_changes.empty()) {
+  if (report.changes.opponent_changed()) {
     return text + fmt::format(
-                      "  the opponent's configuration changed ({}): the speed relative to it "
-                      "would judge the opponent, so {}'s own speed is judged\n",
-                      fmt::join(report.opponent_changes, ", "), report.anchor);
+                      "  {}: the speed relative to it would judge the opponent, and {}'s own "
+                      "speed the machine's load, so both are shown, not judged\n",
+                      report.changes.opponent_change_note(), report.anchor);
   }
   return text +
          "  the speed relative to the opponents cancels the machine's load, which slows both "
          "engines of a game alike\n";
 }
 
+// What each run recorded of each engine's binary, the anchor's first.
+std::string engine_lines(const EngineChanges& changes) {
+  if (!changes.anchor_binary) return "";
+  std::string text = "engines:\n";
+  text += fmt::format("  {}\n", changes.anchor_binary->text);
+  for (const EngineBinary& binary : changes.opponent_binaries) {
+    text += fmt::format("  {}\n", binary.text);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string render_comparison_text(const ComparisonReport& report) {
+  const std::string notes =
+      report.verdict_notes.empty()
+          ? ""
+          : fmt::format(" ({})", fmt::join(report.verdict_notes, "; "));
   std::string text =
-      fmt::format("{}{}{}\nanchor: {}\n", verdict_name(report.verdict),
+      fmt::format("{}{}{}{}\nanchor: {}\n", verdict_name(report.verdict), notes,
                   report.verdict_reason.empty() ? "" : ": ", report.verdict_reason, report.anchor);
   text += run_line("baseline:", report.baseline);
   text += run_line("current: ", report.current);
@@ -109,6 +130,7 @@ std::string render_comparison_text(const ComparisonReport& report) {
                    signal.detail);
     if (signal.metric == "nps") text += speed_lines(report);
   }
+  text += engine_lines(report.changes);
   const auto& differences = report.config_differences;
   fmt::format_to(out, "configuration: {} changed field(s), {} performance-relevant\n",
                  differences.size(),

@@ -38,7 +38,8 @@ TEST(ComparisonText, PrintsRunsSignalsDifferencesAndWarnings) {
             "[Inconclusive] nps            no samples\n"
             "  speeds: baseline no timed moves, current no timed moves\n"
             "  speed rests on the nodes and search times sf reported for its own moves: it "
-            "measures the machine's load during each run as much as the engine\n"
+            "measures the machine's load during each run as much as the engine, so it is shown, "
+            "not judged\n"
             "configuration: 3 changed field(s), 2 performance-relevant\n"
             "  /engine/0/option/Threads: 1 \u2192 4\n"
             "  /event: Cup \u2192 (absent) (metadata/output only)\n"
@@ -118,23 +119,57 @@ TEST(ComparisonText, RelativeSpeedsAndTheReasonOfAnInconclusiveVerdict) {
       << text;
 }
 
-// Against a changed opponent the relative speed is no control for the machine's load: the lines
-// under the speed signal say which field changed and what is judged instead.
+// Against a changed opponent neither speed is a measure of the anchor: the lines under the speed
+// signal say so.
 TEST(ComparisonText, AChangedOpponentIsNamedUnderTheSpeeds) {
   ComparisonReport report;
   report.anchor = "sf1";
   for (auto* speed : {&report.baseline.speed, &report.current.speed}) {
     add_relative_speed(*speed, {100'000, 100, 1}, {100'000, 100, 1});
   }
-  report.opponent_changes = {"/engine/1/option/Use NNUE"};
+  report.changes.opponent_fields = {"/engine/1/option/Use NNUE"};
   report.signals = {inconclusive_signal("nps", "own")};
   const std::string text = render_comparison_text(report);
-  EXPECT_NE(text.find("  the opponent's configuration changed (/engine/1/option/Use NNUE): the "
-                      "speed relative to it would judge the opponent, so sf1's own speed is "
-                      "judged\n"),
+  EXPECT_NE(text.find("  the opponent's configuration changed: the speed relative to it would "
+                      "judge the opponent, and sf1's own speed the machine's load, so both are "
+                      "shown, not judged\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("cancels the machine's load"), std::string::npos) << text;
+}
+
+// The verdict's line names the signals it left unjudged, after its first word; the engines'
+// binaries stand under the signals; a run without games says so, not an even score.
+TEST(ComparisonText, TheVerdictLineNamesWhatItLeftUnjudged) {
+  ComparisonReport report;
+  report.anchor = "sf";
+  report.verdict = ComparisonVerdict::Pass;
+  report.verdict_notes = {"speed not judged: the opponent's binary changed",
+                          "failure rate not judged: too few games"};
+  report.baseline.games = 30;
+  report.baseline.played_games = 30;
+  report.current.anchor = "sf";
+  report.current.played_games = 4;
+  report.changes.anchor_binary =
+      EngineBinary{"sf", BinaryChange::Same, "sf's binary is unchanged: SF (0123456789ab)"};
+  report.changes.opponent_binaries = {
+      {"op", BinaryChange::Changed, "op's binary changed: a \u2192 b"},
+      {"other", BinaryChange::Unknown, "other's binary is unknown: neither run's log records it"}};
+  const std::string text = render_comparison_text(report);
+  EXPECT_TRUE(text.starts_with("Pass (speed not judged: the opponent's binary changed; failure "
+                               "rate not judged: too few games)\nanchor: sf\n"))
+      << text;
+  EXPECT_NE(text.find("\ncurrent:  no games of sf (4 games of others)\n"), std::string::npos)
+      << text;
+  report.current.played_games = 0;
+  EXPECT_NE(render_comparison_text(report).find("\ncurrent:  no games\n"), std::string::npos);
+  EXPECT_NE(text.find("engines:\n"
+                      "  sf's binary is unchanged: SF (0123456789ab)\n"
+                      "  op's binary changed: a \u2192 b\n"
+                      "  other's binary is unknown: neither run's log records it\n"
+                      "configuration: "),
+            std::string::npos)
+      << text;
 }
 
 TEST(ComparisonText, NoDifferencesStillPrintTheConfigurationLine) {

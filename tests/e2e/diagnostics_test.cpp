@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_digest.hpp"
 #include "program.hpp"
 #include "util/json.hpp"
 
@@ -163,12 +164,48 @@ TEST_F(CompareCommand, RealRunsDifferOnlyInTheChangedOption) {
   EXPECT_EQ(report->find("same_hardware")->as_bool(), true);
 }
 
+// The usual way an engine is tested: its build replaced in place, the opponent untouched. Each
+// run records the engines' programs and names, and the comparison names the one that changed. A
+// few bytes appended to a copy of Stockfish make another binary of the same engine.
+TEST_F(CompareCommand, AnAnchorRebuiltInPlaceIsNamed) {
+  const fs::path engine = dir_ / "sf";
+  fs::copy_file("/usr/games/stockfish", engine);
+  std::string spec = depth_one_match(1);
+  spec.replace(spec.find("/usr/games/stockfish"), 20, engine.string());
+  auto before = play("before", spec);
+  std::ofstream(engine, std::ios::app) << "rebuilt";
+  auto after = play("after", spec);
+
+  auto digest = vantorelle::platform::sha256_file("/usr/games/stockfish");
+  ASSERT_TRUE(digest);
+  auto json = run_program({"compare", before.string(), after.string(), "--json"});
+  auto report = vantorelle::json::parse(json.out);
+  ASSERT_TRUE(report) << json.out << json.err;
+  const auto& engines = *report->find("baseline")->find("engines")->as_array();
+  ASSERT_EQ(engines.size(), 2u) << json.out;
+  std::string name;
+  for (const auto& recorded : engines) {
+    EXPECT_EQ(*recorded.find("sha256")->as_string(), *digest);
+    name = *recorded.find("id_name")->as_string();
+    EXPECT_TRUE(name.starts_with("Stockfish")) << name;
+  }
+  const std::string label = name + " (" + digest->substr(0, 12) + ")";
+  auto text = run_program({"compare", before.string(), after.string()});
+  EXPECT_NE(text.out.find("\nengines:\n  sf-a's binary changed: " + label + " \u2192 " + name +
+                          " ("),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\n  sf-b's binary is unchanged: " + label + "\n"), std::string::npos)
+      << text.out;
+}
+
 const std::string kFixtures = VANTORELLE_TEST_FIXTURES "/compare/";
 
 TEST(CompareFixtures, AClearLossIsARegressionWithEnvironmentValuesMasked) {
   auto text = run_program({"compare", kFixtures + "baseline", kFixtures + "current"});
   EXPECT_EQ(text.status, 1);
-  EXPECT_TRUE(text.out.starts_with("Regression\nanchor: A\n")) << text.out;
+  EXPECT_TRUE(text.out.starts_with("Regression (speed not judged: no timed moves)\nanchor: A\n"))
+      << text.out;
   EXPECT_NE(text.out.find("  /engine/0/env/LICENSE_TOKEN: <redacted> \u2192 <redacted>\n"),
             std::string::npos)
       << text.out;
@@ -186,7 +223,7 @@ TEST(CompareFixtures, AClearLossIsARegressionWithEnvironmentValuesMasked) {
 TEST(CompareFixtures, ARunComparedWithItselfPasses) {
   auto outcome = run_program({"compare", kFixtures + "current", kFixtures + "current"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_TRUE(outcome.out.starts_with("Pass\n")) << outcome.out;
+  EXPECT_TRUE(outcome.out.starts_with("Pass (speed not judged: no timed moves)\n")) << outcome.out;
   EXPECT_NE(outcome.out.find("\nwarning: baseline and current are the same run ("),
             std::string::npos)
       << outcome.out;

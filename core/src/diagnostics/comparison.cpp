@@ -191,29 +191,41 @@ std::string unfinished_reason(const RunAnalysis& b, const RunAnalysis& c) {
   return fmt::format("{} unfinished: a verdict needs the evidence of finished runs", which);
 }
 
+// How far a run got, as a reason ends.
+std::string games_played_text(const RunAnalysis& run) {
+  return run.planned_games
+             ? fmt::format("{} of {} planned games played", run.played_games, *run.planned_games)
+             : fmt::format("{} games played", run.played_games);
+}
+
 // What cut a run short, whose failure it was and how far the run got.
 std::string cut_short_text(std::string_view label, const RunAnalysis& run) {
+  if (stopped_by_start_failure(run)) {
+    const LoggedStartFailure& failure = *run.start_failure;
+    std::string text = fmt::format("the {} run stopped early: {} could not {}", label,
+                                   failure.engine, failure.restart ? "restart" : "start");
+    if (failure.game) text += fmt::format(" for game {}", *failure.game);
+    if (!failure.detail.empty()) text += fmt::format(" ({})", failure.detail);
+    return text + ": " + games_played_text(run);
+  }
   std::string text =
       fmt::format("the {} run stopped early ({})", label, run.stop_cause.value_or("no cause"));
   if (run.stopped_by) {
     text += fmt::format(" on a failure of {}", *run.stopped_by);
     if (run.stop_game) text += fmt::format(" in game {}", *run.stop_game);
   }
-  text += run.planned_games ? fmt::format(": {} of {} planned games played", run.played_games,
-                                          *run.planned_games)
-                            : fmt::format(": {} games played", run.played_games);
-  return text;
+  return text + ": " + games_played_text(run);
 }
 
 // A run cut short by a failure is never a pass: its pairs leave out the game that ended it, and
-// its plan was not played. The anchor's own failure in the current run is a regression (unless
-// it cut the baseline short as well); any other leaves nothing to judge from. Whether it decided
-// the verdict.
+// its plan was not played. The anchor's own failure in the current run (a crash, or a start that
+// failed) is a regression, unless it cut the baseline short as well; any other leaves nothing to
+// judge from. Whether it decided the verdict.
 bool decide_by_cut_short_runs(ComparisonReport& report) {
   const RunAnalysis& b = report.baseline;
   const RunAnalysis& c = report.current;
-  const bool baseline_cut = b.finished && !ended_as_planned(b);
-  const bool current_cut = c.finished && !ended_as_planned(c);
+  const bool baseline_cut = cut_short(b);
+  const bool current_cut = cut_short(c);
   if (!baseline_cut && !current_cut) return false;
   if (current_cut && stopped_by_anchor(c) && !(baseline_cut && stopped_by_anchor(b))) {
     report.verdict = ComparisonVerdict::Regression;
@@ -227,6 +239,19 @@ bool decide_by_cut_short_runs(ComparisonReport& report) {
   report.verdict_reason =
       fmt::format("{}; a verdict needs runs that ended as planned", fmt::join(cuts, "; "));
   return true;
+}
+
+// "speed not judged: the opponent's binary changed" for each signal left unjudged.
+std::vector<std::string> unjudged_notes(const std::vector<ComparisonSignal>& signals) {
+  std::vector<std::string> notes;
+  for (const ComparisonSignal& signal : signals) {
+    if (signal.status != SignalStatus::Inconclusive || signal.note.empty()) continue;
+    const std::string_view label = signal.metric == "nps"            ? "speed"
+                                   : signal.metric == "failure_rate" ? "failure rate"
+                                                                     : signal.metric;
+    notes.push_back(fmt::format("{} not judged: {}", label, signal.note));
+  }
+  return notes;
 }
 
 void write_verdict_json(json::Writer& w, ComparisonVerdict verdict) {
@@ -272,55 +297,34 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
   report.config_differences = std::move(*differences);
   report.anchor_entry =
       anchor_engine_entry(*b_config, report.baseline.participants, report.anchor);
-  report.opponent_changes = opponent_changes(report.config_differences, report.anchor_entry);
+  report.changes = engine_changes(report.config_differences, report.anchor_entry,
+                                  report.baseline, report.current);
   report.signals = compute_comparison_signals(report.baseline, report.current,
-                                              report.same_hardware, report.opponent_changes);
+                                              report.same_hardware, report.changes);
   decide_comparison_verdict(report);
   return report;
 }
 
 void decide_comparison_verdict(ComparisonReport& report) {
-  std::vector<ComparisonSignal> weighed = report.signals;
-  // A change of an opponent alone moves the anchor's speed as well (it loads the machine
-  // otherwise): the anchor is never called slower for its opponent.
-  const bool anchor_change = std::ranges::any_of(
-      report.config_differences,
-      [&](const ConfigDifference& d) { return bears_on_anchor(d, report.anchor_entry); });
-  for (ComparisonSignal& signal : weighed) {
-    const bool moved =
-        signal.status == SignalStatus::Regressed || signal.status == SignalStatus::Improved;
-    if (signal.metric != "nps" || !moved || anchor_change) continue;
-    const double base = std::abs(signal.baseline.value_or(0.0));
-    const std::string by =
-        base > 0.0 ? fmt::format(" by {:.1f}%", 100.0 * std::abs(signal.delta.value_or(0.0)) / base)
-                   : "";
-    const std::string_view direction = signal.status == SignalStatus::Regressed ? "fell" : "rose";
-    report.warnings.push_back(
-        report.opponent_changes.empty()
-            ? fmt::format("search speed {}{} with no performance-relevant field changed: a "
-                          "warning, not a regression, since the machine's load or the engine's "
-                          "binary may differ between the runs",
-                          direction, by)
-            : fmt::format("search speed {}{} with only the opponent's configuration changed ({}): "
-                          "a warning, not a regression, since the opponent's change or the "
-                          "machine's load may move it",
-                          direction, by, fmt::join(report.opponent_changes, ", ")));
-    signal.status = SignalStatus::Inconclusive;
-  }
   report.verdict_reason.clear();
+  report.verdict_notes.clear();
   if (decide_by_cut_short_runs(report)) return;
   if (!report.baseline.finished || !report.current.finished) {
     report.verdict = ComparisonVerdict::Inconclusive;
     report.verdict_reason = unfinished_reason(report.baseline, report.current);
     return;
   }
-  report.verdict = comparison_verdict(weighed);
-  if (report.verdict != ComparisonVerdict::Inconclusive) return;
+  const std::vector<ComparisonSignal>& signals = report.signals;
+  report.verdict = comparison_verdict(signals);
+  if (report.verdict != ComparisonVerdict::Inconclusive) {
+    report.verdict_notes = unjudged_notes(signals);
+    return;
+  }
   // The score says best why: it needs only finished games, and without it nothing passes.
-  auto score = std::ranges::find(weighed, "score", &ComparisonSignal::metric);
+  auto score = std::ranges::find(signals, "score", &ComparisonSignal::metric);
   const bool nothing_judged = std::ranges::all_of(
-      weighed, [](const ComparisonSignal& s) { return s.status == SignalStatus::Inconclusive; });
-  if (score == weighed.end()) {
+      signals, [](const ComparisonSignal& s) { return s.status == SignalStatus::Inconclusive; });
+  if (score == signals.end()) {
     report.verdict_reason = "no signal could be judged";
   } else if (nothing_judged) {
     report.verdict_reason = fmt::format("no signal could be judged; score: {}", score->detail);
@@ -370,6 +374,11 @@ Result<void> write_comparison_report_json(json::Writer& w, const ComparisonRepor
   w.end_array();
   w.key("verdict");
   write_verdict_json(w, report.verdict);
+  if (!report.verdict_notes.empty()) {
+    w.key("verdict_notes").begin_array();
+    for (const auto& note : report.verdict_notes) w.string(note);
+    w.end_array();
+  }
   if (!report.verdict_reason.empty()) w.key("verdict_reason").string(report.verdict_reason);
   w.end_object();
   return {};

@@ -6,8 +6,8 @@
 // streamed, never held whole in memory.
 //
 // JSON form: "schema_version", "anchor", "baseline", "current", "same_hardware" (left out when
-// unknown), "config_differences", "signals", "warnings", "verdict", "verdict_reason" (left out
-// when empty), in this order.
+// unknown), "config_differences", "signals", "warnings", "verdict", "verdict_notes" and
+// "verdict_reason" (each left out when empty), in this order.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +17,7 @@
 
 #include "diagnostics/comparison_signals.hpp"
 #include "diagnostics/config_diff.hpp"
+#include "diagnostics/engine_changes.hpp"
 #include "diagnostics/run_analysis.hpp"
 #include "error.hpp"
 #include "log/event_log_reader.hpp"
@@ -36,11 +37,14 @@ struct ComparisonReport {
   std::vector<ConfigDifference> config_differences{};
   std::vector<ComparisonSignal> signals{};  // score, nps, failure_rate
   std::vector<std::string> warnings{};      // how far the runs are comparable
-  // The anchor's `engine` entry, when known, and the performance-relevant fields that changed an
-  // opponent (see engine_changes.hpp); not part of the JSON form.
+  // The anchor's `engine` entry, when known, and what changed of the anchor and its opponents,
+  // fields and binaries (see engine_changes.hpp); not part of the JSON form.
   std::optional<size_t> anchor_entry{};
-  std::vector<std::string> opponent_changes{};
+  EngineChanges changes{};
   ComparisonVerdict verdict = ComparisonVerdict::Inconclusive;
+  // The signals a pass or a regression left unjudged, one text each: "speed not judged: the
+  // opponent's binary changed".
+  std::vector<std::string> verdict_notes{};
   // Why the verdict is inconclusive, or a regression that no signal shows (a run cut short by
   // the anchor's failure); empty otherwise.
   std::string verdict_reason;
@@ -59,13 +63,12 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
 // evidence of strength), else pass.
 ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signals);
 
-// The report's verdict and its reason, from its runs, signals and differences: a regression when
-// the current run was cut short by the anchor's failure, inconclusive when either run was cut
-// short otherwise (any end but its schedule's, its SPRT's or its operator's) or is unfinished,
-// whatever the signals say; a change of search speed alone, with no performance-relevant field
-// changed that bears on the anchor (only an opponent's, or none), is a warning (added to
-// `warnings`) and no regression, since the opponent's change or a machine's load moves it as
-// well; otherwise comparison_verdict.
+// The report's verdict, its reason and its notes, from its runs and signals: a regression when the
+// current run was cut short by the anchor's failure (its crash, or its failure to start),
+// inconclusive when either run was cut short otherwise (any end but its schedule's, its SPRT's or
+// its operator's) or is unfinished, whatever the signals say; otherwise comparison_verdict, with
+// a note for each signal a pass or a regression left unjudged. The signals' statuses are the ones
+// the verdict weighs: nothing here changes them.
 void decide_comparison_verdict(ComparisonReport& report);
 
 // Fails, writing nothing, when a run directory is not UTF-8.

@@ -80,17 +80,29 @@ std::string raised_spread_note(const RunAnalysis& b, const ScoreError& eb, const
                      pairs ? "pairs" : "games");
 }
 
-ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c) {
-  if (b.games == 0 || c.games == 0) return inconclusive_signal("score", kNoGames);
+ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c,
+                              const EngineChanges& changes) {
+  if (b.games == 0 || c.games == 0) return inconclusive_signal("score", kNoGames, "no games");
+  // The same anchor scores otherwise against another opponent: the score would judge the
+  // opponent.
+  if (changes.opponent_changed()) {
+    return inconclusive_signal(
+        "score",
+        fmt::format("a score against a changed opponent says nothing of the anchor: {}",
+                    changes.opponent_change_text()),
+        changes.opponent_change_note());
+  }
   const uint64_t units_b = score_units(b);
   const uint64_t units_c = score_units(c);
   // The spread comes from the units themselves: with few of them it is uncertain too.
   const double quantile = student_t95(units_b + units_c - 2);
   if (too_few_to_separate(units_b, units_c, quantile)) {
     return inconclusive_signal(
-        "score", fmt::format("too few games to separate anything: {} and {} games cannot tell "
-                             "all wins from all losses at 95%",
-                             b.games, c.games));
+        "score",
+        fmt::format("too few games to separate anything: {} and {} games cannot tell "
+                    "all wins from all losses at 95%",
+                    b.games, c.games),
+        "too few games");
   }
   const ScoreError eb = floored_score_error(b);
   const ScoreError ec = floored_score_error(c);
@@ -114,33 +126,52 @@ bool too_short_for_the_clock(std::initializer_list<double> shares) {
   return kSpeedZ * std::sqrt(squares) > kNpsPracticalFraction;
 }
 
-ComparisonSignal too_short_signal(const SpeedStats& b, const SpeedStats& c) {
+// The relative speeds a run's searches allow when every timed move's time was off by the most
+// the millisecond clock can be off, 1 ms either way; nothing when a side's moves could all have
+// taken no time at all.
+struct ClockRange {
+  double low = 0.0;
+  double high = 0.0;
+};
+
+std::optional<ClockRange> clock_range(const SpeedStats& speed) {
+  const auto& [nodes, time_ms, opponent_nodes, opponent_time_ms] = speed.relative_totals;
+  const auto moves = static_cast<double>(speed.relative_moves);
+  const auto opponent_moves = static_cast<double>(speed.relative_opponent_moves);
+  if (time_ms <= moves || opponent_time_ms <= opponent_moves) return std::nullopt;
+  const double slowest = nodes / (time_ms + moves);
+  const double fastest = nodes / (time_ms - moves);
+  const double opponent_slowest = opponent_nodes / (opponent_time_ms + opponent_moves);
+  const double opponent_fastest = opponent_nodes / (opponent_time_ms - opponent_moves);
+  return ClockRange{slowest / opponent_fastest, fastest / opponent_slowest};
+}
+
+// Whether the relative speed changed by more than 5% even at the clock's worst: a change the
+// clock cannot make is measured, however short the searches.
+bool beyond_the_clock(const std::optional<ClockRange>& b, const std::optional<ClockRange>& c) {
+  if (!b || !c) return false;
+  return c->high < (1.0 - kNpsPracticalFraction) * b->low ||
+         c->low > (1.0 + kNpsPracticalFraction) * b->high;
+}
+
+std::string clock_range_text(const std::optional<ClockRange>& range) {
+  if (!range) return "anything";
+  return fmt::format("{:.3f} to {:.3f}", range->low, range->high);
+}
+
+ComparisonSignal too_short_signal(const SpeedStats& b, const SpeedStats& c,
+                                  const std::optional<ClockRange>& rb,
+                                  const std::optional<ClockRange>& rc) {
   return inconclusive_signal(
-      "nps", fmt::format("searches too short for the millisecond clock to measure a 5% speed "
-                         "change, even summed over a run: the anchor searched {} ms in {} timed "
-                         "moves in the baseline and {} ms in {} in the current run",
-                         b.time_ms, b.samples, c.time_ms, c.samples));
-}
-
-// The variance of a ratio estimate (nodes per second, from node and time sums) over `count`
-// independent units from the spread of the units around that ratio.
-double ratio_variance(double count, double nodes, double time_ms, double nodes_squared,
-                      double time_squared, double nodes_by_time) {
-  const double mean_time = time_ms / count;
-  const double ratio = nodes / time_ms;
-  const double residuals =
-      std::max(nodes_squared - 2.0 * ratio * nodes_by_time + ratio * ratio * time_squared, 0.0);
-  return 1e6 * residuals / (count * (count - 1.0) * mean_time * mean_time);
-}
-
-// The variance of a run's speed with its games as the units: single moves of one game are not
-// independent (they share its positions and the machine's load while it was played), so a spread
-// taken from moves passes a change of load between runs for a change of the engine.
-double game_nps_variance(const SpeedStats& speed) {
-  return ratio_variance(static_cast<double>(speed.timed_games),
-                        static_cast<double>(speed.game_nodes),
-                        static_cast<double>(speed.game_time_ms), speed.game_nodes_squared,
-                        speed.game_time_squared, speed.game_nodes_by_time);
+      "nps",
+      fmt::format("searches too short for the millisecond clock to measure a 5% speed change, "
+                  "even summed over a run: the anchor searched {} ms in {} timed moves in the "
+                  "baseline and {} ms in {} in the current run, and with each move's time off "
+                  "by up to 1 ms its speed relative to the opponent's could be {} in the "
+                  "baseline and {} in the current run",
+                  b.time_ms, b.samples, c.time_ms, c.samples, clock_range_text(rb),
+                  clock_range_text(rc)),
+      "searches too short for the clock");
 }
 
 // The anchor's speed relative to its opponents' over a run (each side's nodes over its time,
@@ -172,88 +203,114 @@ std::optional<RelativeSpeed> measured_relative_speed(const SpeedStats& speed) {
   return RelativeSpeed{value, value * value * log_variance};
 }
 
-// What a speed figure is and what it rests on, as its signal's detail says.
-struct SpeedBasis {
-  std::string_view measure;  // "... with a 5% practical threshold" / "... beyond the 99% spread"
-  std::string_view varying;  // what varies too much when the spread hides a 5% change
-  std::string games;
-};
-
 // A change within the practical 5% is stable when the spread is below it; above it, a change
 // within the spread is not measured at all and one beyond it is judged against the spread.
-ComparisonSignal judged_speed(double b, double c, double spread, const SpeedBasis& basis) {
-  const double practical = kNpsPracticalFraction * std::abs(b);
+ComparisonSignal judged_relative_speed(const RunAnalysis& b, const RunAnalysis& c,
+                                       const RelativeSpeed& rb, const RelativeSpeed& rc) {
+  constexpr std::string_view kMeasure =
+      "speed relative to the opponent's in the same games, which cancels the machine's load,";
+  const double spread = kSpeedZ * std::sqrt(rb.variance + rc.variance);
+  const std::string games =
+      fmt::format("{} and {} games, whose relative speeds give a spread of {:.4f}",
+                  b.speed.relative_games, c.speed.relative_games, spread);
+  const double practical = kNpsPracticalFraction * std::abs(rb.value);
   if (spread <= practical) {
-    return judged("nps", b, c, practical, Better::Higher,
+    return judged("nps", rb.value, rc.value, practical, Better::Higher,
                   fmt::format("{} with a 5% practical threshold, above the 99% spread of {}",
-                              basis.measure, basis.games));
+                              kMeasure, games));
   }
-  if (std::abs(c - b) <= spread) {
+  if (std::abs(rc.value - rb.value) <= spread) {
     return inconclusive_signal(
-        "nps", fmt::format("{} vary too much from game to game to measure a 5% speed change: {}",
-                           basis.varying, basis.games));
+        "nps",
+        fmt::format("relative speeds vary too much from game to game to measure a 5% speed "
+                    "change: {}",
+                    games),
+        "relative speeds vary too much");
   }
-  return judged("nps", b, c, spread, Better::Higher,
-                fmt::format("{} beyond the 99% spread of {}", basis.measure, basis.games));
+  return judged("nps", rb.value, rc.value, spread, Better::Higher,
+                fmt::format("{} beyond the 99% spread of {}", kMeasure, games));
 }
 
-// The changed fields of the opponents, as a detail names them.
-std::string changed_fields_text(const std::vector<std::string>& fields) {
-  if (fields.size() == 1) return fields.front();
-  return fmt::format("{} and {} more", fields.front(), fields.size() - 1);
+// A moved relative speed charged to the anchor names what changed of it; with nothing of the
+// anchor changed (and the opponent the same), only the machine moved it, and it is not judged.
+ComparisonSignal attributed_speed(ComparisonSignal signal, const EngineChanges& changes) {
+  const bool moved =
+      signal.status == SignalStatus::Regressed || signal.status == SignalStatus::Improved;
+  if (!moved) return signal;
+  if (changes.anchor_changed()) {
+    signal.detail += fmt::format("; the anchor changed: {}", changes.anchor_change_text());
+    return signal;
+  }
+  const double base = std::abs(*signal.baseline);
+  const std::string moved_text =
+      fmt::format("speed relative to the opponent's {} by {:.1f}%",
+                  signal.status == SignalStatus::Regressed ? "fell" : "rose",
+                  base > 0.0 ? 100.0 * std::abs(*signal.delta) / base : 0.0);
+  if (changes.binaries_known_same()) {
+    return inconclusive_signal(
+        "nps",
+        fmt::format("{}, but neither engine changed in configuration or binary: the machine, not "
+                    "the anchor, moved it",
+                    moved_text),
+        "neither engine changed");
+  }
+  return inconclusive_signal(
+      "nps",
+      fmt::format("{} with no performance-relevant field of the anchor changed and its binary "
+                  "not known to differ ({}): nothing known of the anchor moved it",
+                  moved_text,
+                  changes.anchor_binary ? changes.anchor_binary->text
+                                        : std::string("its binary is unknown")),
+      "no change of the anchor is known");
 }
 
 ComparisonSignal nps_signal(const RunAnalysis& b, const RunAnalysis& c, SameHardware same_hardware,
-                            const std::vector<std::string>& opponent_changes) {
+                            const EngineChanges& changes) {
   if (same_hardware != true) {
-    return inconclusive_signal("nps", "captured hardware classes do not match");
+    return inconclusive_signal("nps", "captured hardware classes do not match",
+                               same_hardware ? "the hardware differs" : "the hardware is unknown");
   }
   if (!b.speed.nps || !c.speed.nps) {
-    return inconclusive_signal("nps", "one or both runs lack timed node samples");
+    return inconclusive_signal("nps", "one or both runs lack timed node samples",
+                               "no timed moves");
   }
   if (b.speed.timed_games < kMinSpeedGames || c.speed.timed_games < kMinSpeedGames) {
     return inconclusive_signal("nps",
-                               "at least 10 ended games with timed moves are required per run");
+                               "at least 10 ended games with timed moves are required per run",
+                               "too few timed games");
   }
-  // The machine's load between runs is cancelled only by a control inside each run: the
-  // opponent, whose moves meet the same load in the same games.
-  // The opponent is that control only while it is the same in both runs.
-  const auto rb = opponent_changes.empty() ? measured_relative_speed(b.speed) : std::nullopt;
-  const auto rc = opponent_changes.empty() ? measured_relative_speed(c.speed) : std::nullopt;
-  if (rb && rc) {
-    const SpeedStats& bs = b.speed;
-    const SpeedStats& cs = c.speed;
-    if (too_short_for_the_clock({clock_share(bs.relative_moves, bs.relative_totals[1]),
-                                 clock_share(bs.relative_opponent_moves, bs.relative_totals[3]),
-                                 clock_share(cs.relative_moves, cs.relative_totals[1]),
-                                 clock_share(cs.relative_opponent_moves, cs.relative_totals[3])})) {
-      return too_short_signal(bs, cs);
-    }
-    const double spread = kSpeedZ * std::sqrt(rb->variance + rc->variance);
-    return judged_speed(
-        rb->value, rc->value, spread,
-        {"speed relative to the opponent's in the same games, which cancels the machine's load,",
-         "relative speeds",
-         fmt::format("{} and {} games, whose relative speeds give a spread of {:.4f}",
-                     b.speed.relative_games, c.speed.relative_games, spread)});
+  // The machine's load between runs is cancelled only by a control inside each run, an engine of
+  // the same games that is the same in both runs: the opponent. The anchor's own speed moves
+  // with the load by more than an engine's change does, and no spread inside a run bounds it.
+  if (changes.opponent_changed()) {
+    return inconclusive_signal(
+        "nps",
+        fmt::format("{}: the speed relative to a changed opponent would judge the opponent, and "
+                    "with no engine of the games the same in both runs nothing cancels the "
+                    "machine's load, which moves the anchor's own speed as much as the engine",
+                    changes.opponent_change_text()),
+        changes.opponent_change_note());
   }
-  if (too_short_for_the_clock(
-          {clock_share(b.speed.samples, static_cast<double>(b.speed.time_ms)),
-           clock_share(c.speed.samples, static_cast<double>(c.speed.time_ms))})) {
-    return too_short_signal(b.speed, c.speed);
+  const auto rb = measured_relative_speed(b.speed);
+  const auto rc = measured_relative_speed(c.speed);
+  if (!rb || !rc) {
+    return inconclusive_signal(
+        "nps",
+        "the opponents report no search speed in at least 10 games of each run: the anchor's "
+        "own speed measures the machine's load as much as the engine",
+        "the opponents report no search speed");
   }
-  const double spread =
-      kSpeedZ * std::sqrt(game_nps_variance(b.speed) + game_nps_variance(c.speed));
-  const std::string measure =
-      opponent_changes.empty()
-          ? std::string("same-hardware throughput")
-          : fmt::format("the anchor's own same-hardware throughput, since the opponent's {} "
-                        "changed and the speed relative to it would judge the opponent,",
-                        changed_fields_text(opponent_changes));
-  return judged_speed(*b.speed.nps, *c.speed.nps, spread,
-                      {measure, "speeds",
-                       fmt::format("{} and {} games, whose speeds give a spread of {:.0f} nps",
-                                   b.speed.timed_games, c.speed.timed_games, spread)});
+  const SpeedStats& bs = b.speed;
+  const SpeedStats& cs = c.speed;
+  if (too_short_for_the_clock({clock_share(bs.relative_moves, bs.relative_totals[1]),
+                               clock_share(bs.relative_opponent_moves, bs.relative_totals[3]),
+                               clock_share(cs.relative_moves, cs.relative_totals[1]),
+                               clock_share(cs.relative_opponent_moves, cs.relative_totals[3])})) {
+    const auto range_b = clock_range(bs);
+    const auto range_c = clock_range(cs);
+    if (!beyond_the_clock(range_b, range_c)) return too_short_signal(bs, cs, range_b, range_c);
+  }
+  return attributed_speed(judged_relative_speed(b, c, *rb, *rc), changes);
 }
 
 // Time losses are left out: a busy machine makes them as surely as a faulty engine, and they are
@@ -264,12 +321,16 @@ double failure_rate(const RunAnalysis& a) {
 }
 
 ComparisonSignal failure_rate_signal(const RunAnalysis& b, const RunAnalysis& c) {
-  if (b.games == 0 || c.games == 0) return inconclusive_signal("failure_rate", kNoGames);
+  if (b.games == 0 || c.games == 0) {
+    return inconclusive_signal("failure_rate", kNoGames, "no games");
+  }
   if (too_few_to_separate(b.games, c.games, kZ95)) {
     return inconclusive_signal(
-        "failure_rate", fmt::format("too few games to separate anything: {} and {} games cannot "
-                                    "tell no failure from a failure in every game at 95%",
-                                    b.games, c.games));
+        "failure_rate",
+        fmt::format("too few games to separate anything: {} and {} games cannot "
+                    "tell no failure from a failure in every game at 95%",
+                    b.games, c.games),
+        "too few games");
   }
   double rb = failure_rate(b);
   double rc = failure_rate(c);
@@ -288,21 +349,27 @@ bool comparable(const RunAnalysis& b, const RunAnalysis& c) {
 
 }  // namespace
 
-std::vector<ComparisonSignal> compute_comparison_signals(
-    const RunAnalysis& baseline, const RunAnalysis& current, SameHardware same_hardware,
-    const std::vector<std::string>& opponent_changes) {
+std::vector<ComparisonSignal> compute_comparison_signals(const RunAnalysis& baseline,
+                                                         const RunAnalysis& current,
+                                                         SameHardware same_hardware,
+                                                         const EngineChanges& changes) {
   if (!comparable(baseline, current)) {
     constexpr std::string_view kDetail =
         "participant list or tournament format differs between runs";
-    return {inconclusive_signal("score", kDetail), inconclusive_signal("nps", kDetail),
-            inconclusive_signal("failure_rate", kDetail)};
+    constexpr std::string_view kNote = "the runs' participants or format differ";
+    return {inconclusive_signal("score", kDetail, kNote),
+            inconclusive_signal("nps", kDetail, kNote),
+            inconclusive_signal("failure_rate", kDetail, kNote)};
   }
-  return {score_signal(baseline, current), nps_signal(baseline, current, same_hardware, opponent_changes),
+  return {score_signal(baseline, current, changes),
+          nps_signal(baseline, current, same_hardware, changes),
           failure_rate_signal(baseline, current)};
 }
 
-ComparisonSignal inconclusive_signal(std::string_view metric, std::string_view detail) {
-  return {std::string(metric), SignalStatus::Inconclusive, {}, {}, {}, {}, std::string(detail)};
+ComparisonSignal inconclusive_signal(std::string_view metric, std::string_view detail,
+                                     std::string_view note) {
+  return {std::string(metric), SignalStatus::Inconclusive, {}, {}, {}, {}, std::string(detail),
+          std::string(note)};
 }
 
 void write_signal_status_json(json::Writer& w, SignalStatus status) {

@@ -1,5 +1,8 @@
 #include "diagnostics/engine_changes.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <charconv>
 
@@ -21,6 +24,30 @@ std::optional<size_t> entry_of(std::string_view path) {
 
 bool inside_each(std::string_view path) {
   return path == kEachPath || (path.starts_with(kEachPath) && path[kEachPath.size()] == '/');
+}
+
+// An engine as a run recorded it: the name it gave itself and the head of its digest.
+std::string binary_label(const RecordedEngine& engine) {
+  constexpr size_t kShownDigits = 12;
+  const std::string digest = engine.sha256->substr(0, kShownDigits);
+  return engine.id_name ? fmt::format("{} ({})", *engine.id_name, digest) : digest;
+}
+
+// "the baseline run's log does not record it", for the runs that lack the engine's digest.
+std::string unrecorded_text(const RecordedEngine* baseline, const RecordedEngine* current) {
+  const bool b = baseline == nullptr || !baseline->sha256;
+  const bool c = current == nullptr || !current->sha256;
+  if (b && c) return "neither run's log records it";
+  return fmt::format("the {} run's log does not record it", b ? "baseline" : "current");
+}
+
+// A field list as a detail names it: all of a few, else the first ones and how many more.
+std::string fields_text(const std::vector<std::string>& fields) {
+  constexpr size_t kShown = 3;
+  if (fields.size() <= kShown) return fmt::format("{}", fmt::join(fields, ", "));
+  return fmt::format("{} and {} more",
+                     fmt::join(fields.begin(), fields.begin() + kShown, ", "),
+                     fields.size() - kShown);
 }
 
 }  // namespace
@@ -53,6 +80,110 @@ bool bears_on_anchor(const ConfigDifference& difference, std::optional<size_t> a
   if (!difference.performance_relevant) return false;
   const auto entry = entry_of(difference.path);
   return !entry || !anchor_entry || entry == anchor_entry;
+}
+
+EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysis& current,
+                                   std::string_view name) {
+  const RecordedEngine* b = recorded_engine(baseline, name);
+  const RecordedEngine* c = recorded_engine(current, name);
+  EngineBinary binary{std::string(name), BinaryChange::Unknown, {}};
+  for (const auto& [label, engine] : {std::pair{"baseline", b}, std::pair{"current", c}}) {
+    if (engine == nullptr || !engine->sha256_varied) continue;
+    binary.change = BinaryChange::Changed;
+    binary.text = fmt::format("{}'s binary changed during the {} run, which was resumed with "
+                              "another one",
+                              name, label);
+    return binary;
+  }
+  if (b == nullptr || c == nullptr || !b->sha256 || !c->sha256) {
+    binary.text = fmt::format("{}'s binary is unknown: {}", name, unrecorded_text(b, c));
+    return binary;
+  }
+  if (*b->sha256 == *c->sha256) {
+    binary.change = BinaryChange::Same;
+    binary.text = fmt::format("{}'s binary is unchanged: {}", name, binary_label(*c));
+    return binary;
+  }
+  binary.change = BinaryChange::Changed;
+  binary.text = fmt::format("{}'s binary changed: {} \u2192 {}", name, binary_label(*b),
+                            binary_label(*c));
+  return binary;
+}
+
+bool EngineChanges::opponent_changed() const {
+  return !opponent_fields.empty() ||
+         std::ranges::any_of(opponent_binaries, [](const EngineBinary& binary) {
+           return binary.change == BinaryChange::Changed;
+         });
+}
+
+std::string EngineChanges::opponent_change_text() const {
+  std::vector<std::string> parts;
+  if (!opponent_fields.empty()) {
+    parts.push_back(
+        fmt::format("the opponent's configuration changed ({})", fields_text(opponent_fields)));
+  }
+  for (const EngineBinary& binary : opponent_binaries) {
+    if (binary.change == BinaryChange::Changed) parts.push_back(binary.text);
+  }
+  return fmt::format("{}", fmt::join(parts, "; "));
+}
+
+std::string EngineChanges::opponent_change_note() const {
+  const bool binary = std::ranges::any_of(opponent_binaries, [](const EngineBinary& b) {
+    return b.change == BinaryChange::Changed;
+  });
+  if (binary && !opponent_fields.empty()) {
+    return "the opponent's configuration and binary changed";
+  }
+  return binary ? "the opponent's binary changed" : "the opponent's configuration changed";
+}
+
+bool EngineChanges::anchor_changed() const {
+  return !anchor_fields.empty() ||
+         (anchor_binary && anchor_binary->change == BinaryChange::Changed);
+}
+
+std::string EngineChanges::anchor_change_text() const {
+  std::vector<std::string> parts;
+  if (anchor_binary && anchor_binary->change == BinaryChange::Changed) {
+    parts.push_back(anchor_binary->text);
+  }
+  if (!anchor_fields.empty()) {
+    parts.push_back(fmt::format("fields bearing on the anchor changed ({})",
+                                fields_text(anchor_fields)));
+  }
+  return fmt::format("{}", fmt::join(parts, "; "));
+}
+
+bool EngineChanges::binaries_known_same() const {
+  const auto same = [](const EngineBinary& b) { return b.change == BinaryChange::Same; };
+  return anchor_binary && same(*anchor_binary) && std::ranges::all_of(opponent_binaries, same);
+}
+
+EngineChanges engine_changes(const std::vector<ConfigDifference>& differences,
+                             std::optional<size_t> anchor_entry, const RunAnalysis& baseline,
+                             const RunAnalysis& current) {
+  EngineChanges changes;
+  for (const ConfigDifference& d : differences) {
+    if (bears_on_anchor(d, anchor_entry)) changes.anchor_fields.push_back(d.path);
+  }
+  changes.opponent_fields = opponent_changes(differences, anchor_entry);
+  changes.anchor_binary = compare_engine_binary(baseline, current, baseline.anchor);
+  // Without a start that names the participants, the engines the logs recorded stand for them.
+  std::vector<std::string> names = baseline.participants;
+  if (names.empty()) {
+    for (const RunAnalysis* run : {&baseline, &current}) {
+      for (const RecordedEngine& engine : run->engines) {
+        if (std::ranges::find(names, engine.name) == names.end()) names.push_back(engine.name);
+      }
+    }
+  }
+  for (const std::string& name : names) {
+    if (name == baseline.anchor) continue;
+    changes.opponent_binaries.push_back(compare_engine_binary(baseline, current, name));
+  }
+  return changes;
 }
 
 }  // namespace vantorelle

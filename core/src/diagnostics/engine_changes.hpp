@@ -1,9 +1,11 @@
-// Whose engine a changed field of a run's configuration bears on: the anchor's, an opponent's,
-// or every engine's.
+// What changed of the engines between two runs, and whose: a changed field of a run's
+// configuration bears on the anchor, on an opponent, or on every engine; a changed binary (the
+// digest of an engine's program file, as each run's log records it) is that engine's.
 //
 // The anchor's speed is measured against its opponents' in the same games, which cancels the
 // machine's load only while the opponents are the same in both runs; a change to an opponent's
-// entry (its command, options or limits) moves that measure without the anchor changing at all.
+// entry (its command, options or limits) or to its binary moves that measure, and its score
+// against the anchor, without the anchor changing at all.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 
 #include "config/tournament_config.hpp"
 #include "diagnostics/config_diff.hpp"
+#include "diagnostics/run_analysis.hpp"
 
 namespace vantorelle {
 
@@ -33,5 +36,52 @@ std::vector<std::string> opponent_changes(const std::vector<ConfigDifference>& d
 // Whether a performance-relevant difference bears on the anchor: anything but a change inside
 // the entry of an engine known to be another.
 bool bears_on_anchor(const ConfigDifference& difference, std::optional<size_t> anchor_entry);
+
+// How an engine's binary compares between the runs. Unknown when a run's log does not record it
+// (logs written before binaries were), Changed also when one run's passes recorded different ones.
+enum class BinaryChange { Same, Changed, Unknown };
+
+struct EngineBinary {
+  std::string name;
+  BinaryChange change = BinaryChange::Unknown;
+  // "A's binary changed: Stockfish 15.1 (af67e5f96d92) → Stockfish 16 (0123456789ab)",
+  // "B's binary is unchanged: Stockfish 15.1 (af67e5f96d92)", "B's binary is unknown: the
+  // baseline run's log does not record it".
+  std::string text;
+  friend bool operator==(const EngineBinary&, const EngineBinary&) = default;
+};
+
+// The binary of the participant `name` in the two runs.
+EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysis& current,
+                                   std::string_view name);
+
+// What changed between two runs, seen from the anchor.
+struct EngineChanges {
+  std::vector<std::string> anchor_fields;    // performance-relevant paths bearing on the anchor
+  std::vector<std::string> opponent_fields;  // those that change an opponent (opponent_changes)
+  std::optional<EngineBinary> anchor_binary{};
+  std::vector<EngineBinary> opponent_binaries{};  // in participant order
+
+  // An opponent differs in configuration or binary: the anchor's score and speed against it say
+  // nothing of the anchor.
+  bool opponent_changed() const;
+  // What changed of the opponents, said for a detail: their changed fields, then each changed
+  // binary.
+  std::string opponent_change_text() const;
+  // The few words for the verdict: "the opponent's binary changed", "the opponent's configuration
+  // changed" or "the opponent's configuration and binary changed".
+  std::string opponent_change_note() const;
+  // A field bearing on the anchor changed, or its binary did.
+  bool anchor_changed() const;
+  std::string anchor_change_text() const;
+  // Every engine's binary is known and the same in both runs.
+  bool binaries_known_same() const;
+};
+
+// The changes of two runs from the anchor's point of view: `differences` by anchor_entry (see
+// above), binaries by the participants, the anchor first.
+EngineChanges engine_changes(const std::vector<ConfigDifference>& differences,
+                             std::optional<size_t> anchor_entry, const RunAnalysis& baseline,
+                             const RunAnalysis& current);
 
 }  // namespace vantorelle

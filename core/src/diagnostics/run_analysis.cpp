@@ -46,16 +46,13 @@ void write_speed(json::Writer& w, const SpeedStats& speed) {
   w.end_object();
 }
 
-// Adds one unit (a move or a game) that searched `nodes` in `time_ms` to a set of ratio sums.
-void add_to_sums(uint64_t& nodes_sum, uint64_t& time_sum, double& nodes_squared,
-                 double& time_squared, double& nodes_by_time, uint64_t nodes, uint64_t time_ms) {
-  nodes_sum = saturating_add(nodes_sum, nodes);
-  time_sum = saturating_add(time_sum, time_ms);
-  const auto n = static_cast<double>(nodes);
-  const auto t = static_cast<double>(time_ms);
-  nodes_squared += n * n;
-  time_squared += t * t;
-  nodes_by_time += n * t;
+void write_recorded_engine(json::Writer& w, const RecordedEngine& engine) {
+  w.begin_object();
+  w.key("name").string(engine.name);
+  if (engine.sha256) w.key("sha256").string(*engine.sha256);
+  if (engine.id_name) w.key("id_name").string(*engine.id_name);
+  if (engine.sha256_varied) w.key("sha256_varied").boolean(true);
+  w.end_object();
 }
 
 }  // namespace
@@ -75,9 +72,7 @@ void RunAnalyzer::add(const LoggedEvent& event) {
   std::visit(
       [this](const auto& e) {
         using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, RunEnvironmentCaptured>) {
-          analysis_.hardware = e.hardware;
-        } else if constexpr (std::is_same_v<E, TournamentFinished>) {
+        if constexpr (std::is_same_v<E, TournamentFinished>) {
           analysis_.stop_cause = e.stop_cause;
           analysis_.finished = ends_tournament(e);
         } else if constexpr (requires { on(e); }) {
@@ -92,6 +87,7 @@ void RunAnalyzer::on(const TournamentStarted& e) {
   if (!started_seen_) analysis_.participants = e.participants;
   analysis_.stopped_by.reset();
   analysis_.stop_game.reset();
+  analysis_.start_failure.reset();
   started_seen_ = true;
   analysis_.event_name = e.name;
   analysis_.format = e.format;
@@ -109,8 +105,8 @@ void RunAnalyzer::on(const GameStarted& e) {
 
 void add_game_speed(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
   ++speed.timed_games;
-  add_to_sums(speed.game_nodes, speed.game_time_ms, speed.game_nodes_squared,
-              speed.game_time_squared, speed.game_nodes_by_time, nodes, time_ms);
+  speed.game_nodes = saturating_add(speed.game_nodes, nodes);
+  speed.game_time_ms = saturating_add(speed.game_time_ms, time_ms);
 }
 
 void add_relative_speed(SpeedStats& speed, const GameSearch& anchor, const GameSearch& opponent) {
@@ -137,8 +133,8 @@ std::optional<double> relative_speed(const SpeedStats& speed) {
 
 void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
   ++speed.samples;
-  add_to_sums(speed.nodes, speed.time_ms, speed.nodes_squared, speed.time_squared,
-              speed.nodes_by_time, nodes, time_ms);
+  speed.nodes = saturating_add(speed.nodes, nodes);
+  speed.time_ms = saturating_add(speed.time_ms, time_ms);
 }
 
 void RunAnalyzer::on(const MovePlayed& e) {
@@ -223,6 +219,33 @@ void RunAnalyzer::on(const OperatorAction& e) {
   analysis_.stop_game = e.game;
 }
 
+void RunAnalyzer::on(const RunEnvironmentCaptured& e) {
+  analysis_.hardware = e.hardware;
+  if (!e.engines) return;
+  // Each pass publishes its environment again as engines start: a digest seen again is the same
+  // engine, another one a rebuild between passes.
+  for (const EngineIdentity& identity : *e.engines) {
+    auto known = std::ranges::find(analysis_.engines, identity.name, &RecordedEngine::name);
+    if (known == analysis_.engines.end()) {
+      analysis_.engines.push_back({identity.name, identity.sha256, false, identity.id_name});
+      continue;
+    }
+    if (identity.id_name) known->id_name = identity.id_name;
+    if (!identity.sha256 || known->sha256_varied) continue;
+    if (!known->sha256) {
+      known->sha256 = identity.sha256;
+    } else if (*known->sha256 != *identity.sha256) {
+      known->sha256.reset();
+      known->sha256_varied = true;
+    }
+  }
+}
+
+void RunAnalyzer::on(const EngineError& e) {
+  if (e.kind != "start" && e.kind != "restart") return;
+  analysis_.start_failure = LoggedStartFailure{e.engine, e.game, e.detail, e.kind == "restart"};
+}
+
 bool ended_as_planned(const RunAnalysis& analysis) {
   if (!analysis.finished) return false;
   // A record that gives no cause says nothing of a failure.
@@ -231,11 +254,25 @@ bool ended_as_planned(const RunAnalysis& analysis) {
          cause.starts_with("sprt-");
 }
 
+bool stopped_by_start_failure(const RunAnalysis& analysis) {
+  return !analysis.finished && analysis.start_failure.has_value();
+}
+
+bool cut_short(const RunAnalysis& analysis) {
+  return (analysis.finished && !ended_as_planned(analysis)) || stopped_by_start_failure(analysis);
+}
+
 bool stopped_by_anchor(const RunAnalysis& analysis) {
+  if (stopped_by_start_failure(analysis)) return analysis.start_failure->engine == analysis.anchor;
   if (!analysis.finished || ended_as_planned(analysis)) return false;
   if (analysis.stopped_by) return *analysis.stopped_by == analysis.anchor;
   return analysis.stop_cause == "engine-failure" &&
          analysis.failures.crashes + analysis.failures.illegal > 0;
+}
+
+const RecordedEngine* recorded_engine(const RunAnalysis& analysis, std::string_view name) {
+  auto found = std::ranges::find(analysis.engines, name, &RecordedEngine::name);
+  return found == analysis.engines.end() ? nullptr : &*found;
 }
 
 Result<RunAnalysis> RunAnalyzer::finish() const {
@@ -319,6 +356,11 @@ Result<void> write_run_analysis_json(json::Writer& w, const RunAnalysis& a) {
   if (a.hardware) {
     w.key("hardware");
     write_json(w, *a.hardware);
+  }
+  if (!a.engines.empty()) {
+    w.key("engines").begin_array();
+    for (const RecordedEngine& engine : a.engines) write_recorded_engine(w, engine);
+    w.end_array();
   }
   w.key("finished").boolean(a.finished);
   if (a.stop_cause) w.key("stop_cause").string(*a.stop_cause);

@@ -8,7 +8,9 @@
 //
 // JSON form: the keys in the order of the fields below; "planned_games", "pentanomial",
 // "hardware", "stop_cause", "started_ms" and "updated_ms" are left out when absent, and so are
-// "nps" and "average_depth" inside "speed".
+// "nps" and "average_depth" inside "speed". "engines" (after "hardware") is left out when the log
+// recorded none; each is "name", then "sha256" and "id_name" when known, then "sha256_varied":
+// true when the run's passes recorded different digests.
 #pragma once
 
 #include <array>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -51,20 +54,12 @@ struct SpeedStats {
   std::optional<double> nps{};
   uint64_t samples = 0;
   std::optional<double> average_depth{};  // over the moves that reported a depth
-  // Sums over the samples that give the spread of their speeds; not part of the JSON form.
-  double nodes_squared = 0.0;
-  double time_squared = 0.0;
-  double nodes_by_time = 0.0;
-  // The same over whole games, each ended game's timed moves taken together. The moves of one
-  // game share its positions and the machine's load while it is played, so they are not
-  // independent; games are, and what varies between runs varies between games. Not part of the
-  // JSON form.
+  // The same over whole games, each ended game's timed moves taken together; not part of the
+  // JSON form. A speed comparison needs enough games, since the moves of one game share its
+  // positions and the machine's load while it is played.
   uint64_t timed_games = 0;
   uint64_t game_nodes = 0;
   uint64_t game_time_ms = 0;
-  double game_nodes_squared = 0.0;
-  double game_time_squared = 0.0;
-  double game_nodes_by_time = 0.0;
   // The anchor's speed against its opponent's over the games in which both timed moves: the
   // machine's load slows both engines of a game alike, so their ratio measures the engine where
   // the speed alone measures the machine as well. Not part of the JSON form.
@@ -100,6 +95,26 @@ void add_relative_speed(SpeedStats& speed, const GameSearch& anchor, const GameS
 // counted by add_relative_speed; nothing without such a game.
 std::optional<double> relative_speed(const SpeedStats& speed);
 
+// What a run's log recorded of one participant's engine, over all its passes.
+struct RecordedEngine {
+  std::string name;
+  // The digest of its program file, when a pass recorded one and no pass another.
+  std::optional<std::string> sha256{};
+  bool sha256_varied = false;  // passes recorded different digests: it was rebuilt meanwhile
+  std::optional<std::string> id_name{};  // the last name it gave itself
+  friend bool operator==(const RecordedEngine&, const RecordedEngine&) = default;
+};
+
+// An engine that could not start (or restart) for a game: the run stops there and stays open, to
+// be resumed once the engine starts.
+struct LoggedStartFailure {
+  std::string engine;
+  std::optional<uint64_t> game{};
+  std::string detail;
+  bool restart = false;
+  friend bool operator==(const LoggedStartFailure&, const LoggedStartFailure&) = default;
+};
+
 struct RunAnalysis {
   std::filesystem::path run_dir;
   std::string event_name;
@@ -120,12 +135,15 @@ struct RunAnalysis {
   FailureCounts failures{};
   SpeedStats speed{};
   std::optional<HardwareProfile> hardware{};
+  std::vector<RecordedEngine> engines{};  // in the order the log first names them
   bool finished = false;  // its last tournament_finished ends it: an operator's stop only pauses
   std::optional<std::string> stop_cause{};
   // The engine whose failure stopped the run and the game it failed in, as the run's last "stop"
   // action named them; not part of the JSON form.
   std::optional<std::string> stopped_by{};
   std::optional<uint64_t> stop_game{};
+  // The start failure that ended the run's last pass; not part of the JSON form.
+  std::optional<LoggedStartFailure> start_failure{};
   std::optional<int64_t> started_ms{};  // wall clock of the first and the last event
   std::optional<int64_t> updated_ms{};
 };
@@ -134,9 +152,20 @@ struct RunAnalysis {
 // SPRT decided. Any other end (an engine's failure, a store that failed) cut it short.
 bool ended_as_planned(const RunAnalysis& analysis);
 
-// Whether the anchor's failure cut the run short: the stop names it, or, in a log that names no
-// one, the run stopped on an engine failure and the anchor failed in one of its games.
+// Whether an engine's failure to start ended the run: it left the run unfinished, to be resumed.
+bool stopped_by_start_failure(const RunAnalysis& analysis);
+
+// Whether the run was cut short: it finished otherwise than as planned, or a start failure ended
+// it.
+bool cut_short(const RunAnalysis& analysis);
+
+// Whether the anchor's failure cut the run short: the anchor could not start, the stop names it,
+// or, in a log that names no one, the run stopped on an engine failure and the anchor failed in
+// one of its games.
 bool stopped_by_anchor(const RunAnalysis& analysis);
+
+// The engine of that participant as the run recorded it; nothing when it recorded none.
+const RecordedEngine* recorded_engine(const RunAnalysis& analysis, std::string_view name);
 
 class RunAnalyzer {
  public:
@@ -156,6 +185,8 @@ class RunAnalyzer {
   void on(const GameEnded& e);
   void on(const PairCompleted& e);
   void on(const OperatorAction& e);
+  void on(const EngineError& e);
+  void on(const RunEnvironmentCaptured& e);
 
   RunAnalysis analysis_;
   bool started_seen_ = false;

@@ -78,6 +78,7 @@ class CecpEngine final : public Engine {
   // and its "myname".
   const std::vector<UciOption>& options() const { return options_; }
   const std::optional<std::string>& myname() const { return myname_; }
+  std::optional<std::string> own_name() const override { return myname_; }
   // The running process, for the game worker's placement and kill; null before start and after
   // quit.
   EngineProcess* process() { return channel_.process(); }

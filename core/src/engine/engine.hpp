@@ -53,6 +53,9 @@ class Engine {
   // Whether a process is held and still runs.
   virtual bool is_alive() = 0;
   virtual Result<void> set_affinity(std::span<const std::uint32_t> cpus) = 0;
+  // The name the engine gave itself in its last handshake (UCI "id name", CECP "myname");
+  // nothing when it gave none, or has not started.
+  virtual std::optional<std::string> own_name() const { return std::nullopt; }
   // Why the started engine cannot play a game from `start` under the rules of `variant`, as its
   // handshake showed, in words that follow the engine's name ("does not play Chess960: ...");
   // nothing when it can, or when its handshake does not tell.

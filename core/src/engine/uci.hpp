@@ -66,6 +66,7 @@ class UciEngine final : public Engine {
   // What the engine declared in its last handshake.
   const std::vector<UciOption>& options() const { return options_; }
   const std::optional<std::string>& id_name() const { return id_name_; }
+  std::optional<std::string> own_name() const override { return id_name_; }
   // The running process, for the game worker's placement and kill; null before start and after
   // quit.
   EngineProcess* process() { return channel_.process(); }

@@ -1,5 +1,5 @@
-// The four events of a run as a whole: a pass of the run loop starts, the host and resource plan
-// it runs with, a Swiss bye, and an intervention in the run's course.
+// The four events of a run as a whole: a pass of the run loop starts, the host, resource plan and
+// engines it runs with, a Swiss bye, and an intervention in the run's course.
 //
 // Each kind's fields are its table below (see util/json_fields.hpp): written after the envelope in
 // that order, an absent optional field left out, never written as null. On reading, fields may come
@@ -39,9 +39,24 @@ struct TournamentStarted {
   friend bool operator==(const TournamentStarted&, const TournamentStarted&) = default;
 };
 
+// What a participant's engine was in one pass of a run: the SHA-256 of the program file its
+// command started (absent when the file could not be read) and the name the engine gave itself in
+// its handshake (UCI "id name", CECP "myname"; absent when it gave none).
+struct EngineIdentity {
+  std::string name{};  // the participant's display name
+  std::optional<std::string> sha256{};
+  std::optional<std::string> id_name{};
+  friend bool operator==(const EngineIdentity&, const EngineIdentity&) = default;
+};
+
+// A pass publishes its environment when it starts, without engines; each participant's engine
+// that starts for the first time in the pass adds its identity, and the environment is published
+// again, whole, so that the last one of a pass holds every engine that played in it. Logs written
+// before engines were recorded have no "engines".
 struct RunEnvironmentCaptured {
   HardwareProfile hardware{};
   ResourcePlan resources{};
+  std::optional<std::vector<EngineIdentity>> engines{};
   friend bool operator==(const RunEnvironmentCaptured&, const RunEnvironmentCaptured&) = default;
 };
 
@@ -62,9 +77,26 @@ struct OperatorAction {
   friend bool operator==(const OperatorAction&, const OperatorAction&) = default;
 };
 
+template <>
+struct JsonFields<EngineIdentity> : json_fields::Rows {
+  using E = EngineIdentity;
+  static constexpr auto kList = std::make_tuple(
+      field<&E::name>("name"), field<&E::sha256>("sha256"), field<&E::id_name>("id_name"));
+};
+
+inline void write_json(json::Writer& w, const EngineIdentity& identity) {
+  json_fields::write_object(w, identity);
+}
+
+inline json::Expected<EngineIdentity> read_engine_identity(const json::Value& v) {
+  return json_fields::read<EngineIdentity>(v, "struct EngineIdentity");
+}
+
 using TextListCodec = json_fields::ListCodec<json_fields::Codec<std::string>>;
 using HardwareCodec = json_fields::JsonCodec<HardwareProfile, read_hardware_profile>;
 using ResourcePlanCodec = json_fields::JsonCodec<ResourcePlan, read_resource_plan>;
+using EngineIdentitiesCodec =
+    json_fields::ListCodec<json_fields::JsonCodec<EngineIdentity, read_engine_identity>>;
 
 template <>
 struct JsonFields<TournamentStarted> : json_fields::Rows {
@@ -82,7 +114,8 @@ struct JsonFields<RunEnvironmentCaptured> : json_fields::Rows {
   using E = RunEnvironmentCaptured;
   static constexpr auto kList =
       std::make_tuple(field<&E::hardware, HardwareCodec>("hardware"),
-                      field<&E::resources, ResourcePlanCodec>("resources"));
+                      field<&E::resources, ResourcePlanCodec>("resources"),
+                      field<&E::engines, EngineIdentitiesCodec>("engines"));
 };
 
 template <>

@@ -266,6 +266,7 @@ class GameWorker {
                                  .with_context(fmt::format("starting engine '{}'", profile.name)));
     }
     engines_[p] = std::move(*engine);
+    if (c_.identities) c_.identities->started(p, profile, *engines_[p]);
     if (restart_pending_[p]) {
       c_.bus->emit_event(
           OperatorAction{"automatic-restart", game, profile.name,

@@ -26,6 +26,7 @@
 #include "openings/polyglot.hpp"
 #include "records/game_record.hpp"
 #include "run_control/control.hpp"
+#include "runner/engine_identities.hpp"
 #include "runner/resource_pool.hpp"
 #include "runner/unplayed_game.hpp"
 #include "scheduler/game_job.hpp"
@@ -62,6 +63,7 @@ struct WorkerContext {
   std::shared_ptr<ResourcePool> pool;
   std::shared_ptr<EventBus> bus;
   std::uint64_t index = 0;
+  std::shared_ptr<EngineIdentities> identities;  // records each engine's first start of the pass
   // Made with the context the workers are copied from, so that all of them share it: an engine's
   // unplayable games are told once a run.
   std::shared_ptr<UnplayableNotices> unplayable_notices = std::make_shared<UnplayableNotices>();

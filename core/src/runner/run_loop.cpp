@@ -56,7 +56,8 @@ class RunLoop {
                                      t_.control,
                                      std::move(setup.pool),
                                      t_.bus,
-                                     0};
+                                     0,
+                                     std::move(setup.identities)};
   }
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;

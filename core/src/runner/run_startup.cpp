@@ -112,7 +112,10 @@ Result<RunSetup> start_run(const Tournament& t) {
   if (!tablebase) return std::unexpected(std::move(tablebase.error()));
   auto books = load_books(t);
   if (!books) return std::unexpected(std::move(books.error()));
-  return RunSetup{std::move(*scheduler), std::move(pool), std::move(*books), std::move(*tablebase)};
+  auto identities = std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan},
+                                                       t.participants.size(), t.bus);
+  return RunSetup{std::move(*scheduler), std::move(pool), std::move(*books), std::move(*tablebase),
+                  std::move(identities)};
 }
 
 }  // namespace vantorelle

@@ -1,5 +1,5 @@
 // What a run builds before its first batch: the schedule, the admission pool, the start events,
-// the tablebase and the participants' opening books.
+// the record of its engines, the tablebase and the participants' opening books.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "error.hpp"
 #include "openings/polyglot.hpp"
 #include "records/pgn_writer.hpp"
+#include "runner/engine_identities.hpp"
 #include "runner/resource_pool.hpp"
 #include "runner/tournament.hpp"
 #include "scheduler/scheduler.hpp"
@@ -24,6 +25,7 @@ struct RunSetup {
   std::shared_ptr<ResourcePool> pool;
   std::vector<std::shared_ptr<const PolyglotBook>> books;  // per participant, may be empty
   std::shared_ptr<const TablebaseHandle> tablebase;        // empty without a `tb` table
+  std::shared_ptr<EngineIdentities> identities;            // adds to the published environment
 };
 
 // Builds the scheduler and the resource plan (a failure publishes nothing), publishes

@@ -34,9 +34,9 @@ Result<std::filesystem::path> next_trf_path() {
 }
 
 // Splits decoded output at LF, dropping a CR before it; a last line without LF counts.
-class OutputLines {
+class PairingFileLines {
  public:
-  explicit OutputLines(std::string_view text) : rest_(text) {}
+  explicit PairingFileLines(std::string_view text) : rest_(text) {}
 
   std::optional<std::string_view> next() {
     if (rest_.empty()) return std::nullopt;
@@ -127,7 +127,7 @@ Result<BbpAnswer> run_bbp(const std::string& executable, const std::filesystem::
 Result<DutchRoundOutput> read_bbp_pairing(std::string_view output,
                                           std::span<const DutchPlayer> players) {
   std::string text = utf8_lossy(output);
-  OutputLines lines(text);
+  PairingFileLines lines(text);
   auto count_line = lines.next();
   if (!count_line)
     return std::unexpected(CoreError::config("bbpPairings returned no pairing count"));

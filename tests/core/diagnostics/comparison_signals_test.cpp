@@ -33,22 +33,26 @@ void add_one_move_game(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
   add_game_speed(speed, nodes, time_ms);
 }
 
-// `samples` games of one 100 ms move each at a steady `nps`.
+// `samples` games of one 100 ms move a side, the anchor's at a steady `nps`, its opponent's at
+// 1000.
 RunAnalysis with_speed(RunAnalysis a, double nps, uint64_t samples) {
+  const auto nodes = static_cast<uint64_t>(std::llround(nps / 10));
   for (uint64_t i = 0; i < samples; ++i) {
-    add_one_move_game(a.speed, static_cast<uint64_t>(std::llround(nps / 10)), 100);
+    add_one_move_game(a.speed, nodes, 100);
+    add_relative_speed(a.speed, {nodes, 100, 1}, {100, 100, 1});
   }
   a.speed.nps = nps;
   return a;
 }
 
-// Games of one move taking turns through `pattern` (nodes, milliseconds) until there are
-// `samples`.
+// Games of one move a side, the anchor's taking turns through `pattern` (nodes, milliseconds)
+// until there are `samples`, its opponent's as long at 1000 nodes a millisecond.
 RunAnalysis with_samples(std::vector<std::pair<uint64_t, uint64_t>> pattern, uint64_t samples) {
   RunAnalysis a = run(5, 5, 0);
   for (uint64_t i = 0; i < samples; ++i) {
     const auto& [nodes, time_ms] = pattern[i % pattern.size()];
     add_one_move_game(a.speed, nodes, time_ms);
+    add_relative_speed(a.speed, {nodes, time_ms, 1}, {1000 * time_ms, time_ms, 1});
   }
   a.speed.nps = static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
   return a;
@@ -57,6 +61,13 @@ RunAnalysis with_samples(std::vector<std::pair<uint64_t, uint64_t>> pattern, uin
 RunAnalysis with_failures(RunAnalysis a, uint64_t crashes) {
   a.failures.crashes = crashes;
   return a;
+}
+
+// An option of the anchor's own changed: a speed it measured to move is the anchor's.
+EngineChanges anchor_option_changed() {
+  EngineChanges changes;
+  changes.anchor_fields = {"/engine/0/option/Threads"};
+  return changes;
 }
 
 const ComparisonSignal& signal(const std::vector<ComparisonSignal>& signals,
@@ -69,17 +80,18 @@ const ComparisonSignal& signal(const std::vector<ComparisonSignal>& signals,
   return kMissing;
 }
 
-// Every ordered pair of distinct runs compared on speed: how many pairs, and how many of them
-// the nps signal flags as improved or regressed. Each detail must begin with `basis`.
-std::pair<int, int> flagged_pairs(const std::vector<RunAnalysis>& runs,
-                                  std::string_view basis = "") {
+// Every ordered pair of distinct runs compared on speed, the anchor's option changed between
+// them: how many pairs, and how many of them the nps signal flags as improved or regressed. Each
+// detail must begin with `basis`.
+std::pair<int, int> flagged_pairs(const std::vector<RunAnalysis>& runs, std::string_view basis) {
   int pairs = 0;
   int flagged = 0;
   for (const RunAnalysis& baseline : runs) {
     for (const RunAnalysis& current : runs) {
       if (&baseline == &current) continue;
       ++pairs;
-      const auto signals = compute_comparison_signals(baseline, current, true);
+      const auto signals =
+          compute_comparison_signals(baseline, current, true, anchor_option_changed());
       const auto& nps = signal(signals, "nps");
       EXPECT_TRUE(nps.detail.starts_with(basis)) << nps.detail;
       if (nps.status == SignalStatus::Improved || nps.status == SignalStatus::Regressed) {
@@ -95,8 +107,10 @@ TEST(ComparisonSignals, AlwaysScoreNpsAndFailureRateInThisOrder) {
   ASSERT_EQ(signals.size(), 3u);
   EXPECT_EQ(signals[0], inconclusive_signal("score",
                                             "one or both runs contain no completed "
-                                            "anchor games"));
-  EXPECT_EQ(signals[1], inconclusive_signal("nps", "captured hardware classes do not match"));
+                                            "anchor games",
+                                            "no games"));
+  EXPECT_EQ(signals[1], inconclusive_signal("nps", "captured hardware classes do not match",
+                                            "the hardware is unknown"));
   EXPECT_EQ(signals[2].detail, "one or both runs contain no completed anchor games");
   EXPECT_FALSE(signals[2].threshold);
 }
@@ -115,21 +129,26 @@ class NpsSignal : public testing::TestWithParam<NpsCase> {};
 
 TEST_P(NpsSignal, IsJudgedOnTheSameHardwareOnly) {
   const auto& c = GetParam();
-  auto signals =
-      compute_comparison_signals(with_speed(run(5, 5, 0), c.baseline, 10),
-                                 with_speed(run(5, 5, 0), c.current, c.samples), c.same_hardware);
+  auto signals = compute_comparison_signals(with_speed(run(5, 5, 0), c.baseline, 10),
+                                            with_speed(run(5, 5, 0), c.current, c.samples),
+                                            c.same_hardware, anchor_option_changed());
   const auto& nps = signal(signals, "nps");
   EXPECT_EQ(nps.status, c.status);
   EXPECT_TRUE(nps.detail.starts_with(c.detail)) << nps.detail;
   if (c.status != SignalStatus::Inconclusive) {
-    EXPECT_EQ(nps.threshold, 50.0);
-    EXPECT_EQ(nps.delta, c.current - c.baseline);
+    EXPECT_NEAR(*nps.threshold, 0.05, 1e-12);
+    EXPECT_NEAR(*nps.delta, (c.current - c.baseline) / 1000, 1e-12);
+    EXPECT_EQ(nps.detail.ends_with("; the anchor changed: fields bearing on the anchor changed "
+                                   "(/engine/0/option/Threads)"),
+              c.status != SignalStatus::Stable)
+        << nps.detail;
   }
 }
 
 const std::string kNpsJudged =
-    "same-hardware throughput with a 5% practical threshold, above the 99% spread of 10 and 10 "
-    "games, whose speeds give a spread of 0 nps";
+    "speed relative to the opponent's in the same games, which cancels the machine's load, with "
+    "a 5% practical threshold, above the 99% spread of 10 and 10 games, whose relative speeds "
+    "give a spread of 0.0000";
 
 INSTANTIATE_TEST_SUITE_P(
     Speeds, NpsSignal,
@@ -161,19 +180,20 @@ TEST(ComparisonSignals, NpsOfSamplesTooCoarseOrTooFewIsNotMeasured) {
        "searches too short for the millisecond clock to measure a 5% speed change"},
       {"ten games of uneven speed", with_samples(Pattern{{5000, 100}, {15000, 100}}, 10),
        with_samples(Pattern{{4000, 100}, {14000, 100}}, 10), SignalStatus::Inconclusive,
-       "speeds vary too much from game to game to measure a 5% speed change: 10 and 10 games, "
-       "whose speeds give a spread of "},
+       "relative speeds vary too much from game to game to measure a 5% speed change: 10 and 10 "
+       "games, whose relative speeds give a spread of "},
       {"uneven but far slower", with_samples(Pattern{{5000, 100}, {15000, 100}}, 10),
        with_samples(Pattern{{500, 100}, {1500, 100}}, 10), SignalStatus::Regressed,
-       "same-hardware throughput beyond the 99% spread of 10 and 10 games, whose speeds give a "
-       "spread of "},
+       "speed relative to the opponent's in the same games, which cancels the machine's load, "
+       "beyond the 99% spread of 10 and 10 games, whose relative speeds give a spread of "},
       {"steady and slower", with_samples(Pattern{{100000, 1000}}, 20),
        with_samples(Pattern{{94000, 1000}}, 20), SignalStatus::Regressed,
-       "same-hardware throughput with a 5% practical threshold, above the 99% spread of 20 and "
-       "20 games"},
+       "speed relative to the opponent's in the same games, which cancels the machine's load, "
+       "with a 5% practical threshold, above the 99% spread of 20 and 20 games"},
   };
   for (const auto& c : cases) {
-    const auto signals = compute_comparison_signals(c.baseline, c.current, true);
+    const auto signals =
+        compute_comparison_signals(c.baseline, c.current, true, anchor_option_changed());
     const auto& nps = signal(signals, "nps");
     EXPECT_EQ(nps.status, c.status) << c.name;
     EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
@@ -181,17 +201,17 @@ TEST(ComparisonSignals, NpsOfSamplesTooCoarseOrTooFewIsNotMeasured) {
   }
 }
 
-// Eight runs of one engine on one machine whose load changes from game to game: within a game
-// its moves keep one speed, so taken as independent samples they would call a run slower
-// whenever its games met more load. Compared pairwise, hardly any pair may be flagged.
-TEST(ComparisonSignals, RunsOfOneConfigurationAreRarelyFlagged) {
+// Eight runs of one engine on one machine whose load changes from run to run and from game to
+// game, its opponents reporting no speed: no spread inside a run bounds the load between runs,
+// so the anchor's own speed is never judged, even with an option of its own changed.
+TEST(ComparisonSignals, TheAnchorsOwnSpeedIsNeverJudged) {
   Rng rng(20261213);
   std::vector<RunAnalysis> runs;
   for (int r = 0; r < 8; ++r) {
     RunAnalysis a = run(10, 10, 10);
+    const uint64_t run_speed = 250 + rng.below(751);
     for (int game = 0; game < 30; ++game) {
-      // The machine's load leaves the engine half to all of its speed for this game.
-      const uint64_t nodes_per_ms = 500 + rng.below(501);
+      const uint64_t nodes_per_ms = run_speed + rng.below(run_speed / 4 + 1);
       uint64_t game_nodes = 0;
       uint64_t game_time_ms = 0;
       for (int move = 0; move < 40; ++move) {
@@ -207,9 +227,10 @@ TEST(ComparisonSignals, RunsOfOneConfigurationAreRarelyFlagged) {
         static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
     runs.push_back(a);
   }
-  const auto [pairs, flagged] = flagged_pairs(runs);
+  const auto [pairs, flagged] = flagged_pairs(
+      runs, "the opponents report no search speed in at least 10 games of each run");
   EXPECT_EQ(pairs, 56);
-  EXPECT_LE(flagged * 20, pairs) << flagged << " of " << pairs << " pairs flagged";
+  EXPECT_EQ(flagged, 0);
 }
 
 // Six runs of one engine against itself on a machine whose load differs from run to run (and
@@ -241,7 +262,8 @@ TEST(ComparisonSignals, TheOpponentInTheSameGamesCancelsTheMachinesLoad) {
   EXPECT_EQ(pairs, 30);
   EXPECT_EQ(flagged, 0);
 
-  const auto slower = compute_comparison_signals(runs[1], play(1.0, 0.8), true);
+  const auto slower =
+      compute_comparison_signals(runs[1], play(1.0, 0.8), true, anchor_option_changed());
   const auto& nps = signal(slower, "nps");
   EXPECT_EQ(nps.status, SignalStatus::Regressed) << nps.detail;
   EXPECT_NEAR(*nps.current / *nps.baseline, 0.8, 0.02);
@@ -249,8 +271,9 @@ TEST(ComparisonSignals, TheOpponentInTheSameGamesCancelsTheMachinesLoad) {
 
 // A run of 12 games of 40 searches a side at a fixed node count, each search a few milliseconds
 // long and timed in whole milliseconds: the anchor takes `anchor_ms` per search on average, its
-// opponent 13.
-RunAnalysis short_searches(Rng& rng, uint64_t anchor_ms, uint64_t nodes = 8000) {
+// opponent `opponent_ms`.
+RunAnalysis short_searches(Rng& rng, uint64_t anchor_ms, uint64_t nodes = 8000,
+                           uint64_t opponent_ms = 13) {
   RunAnalysis a = run(4, 4, 4);
   for (int game = 0; game < 12; ++game) {
     GameSearch anchor;
@@ -258,7 +281,7 @@ RunAnalysis short_searches(Rng& rng, uint64_t anchor_ms, uint64_t nodes = 8000) 
     for (int move = 0; move < 40; ++move) {
       // Off by a millisecond either way, as the clock's steps fall.
       const uint64_t anchor_time = anchor_ms - 1 + rng.below(3);
-      const uint64_t opponent_time = 12 + rng.below(3);
+      const uint64_t opponent_time = opponent_ms - 1 + rng.below(3);
       add_speed_sample(a.speed, nodes, anchor_time);
       anchor = {anchor.nodes + nodes, anchor.time_ms + anchor_time, anchor.moves + 1};
       opponent = {opponent.nodes + nodes, opponent.time_ms + opponent_time, opponent.moves + 1};
@@ -276,7 +299,8 @@ RunAnalysis short_searches(Rng& rng, uint64_t anchor_ms, uint64_t nodes = 8000) 
 TEST(ComparisonSignals, ShortSearchesAreJudgedFromTheirSumsOverTheRun) {
   Rng rng(20261215);
   const RunAnalysis baseline = short_searches(rng, 13);
-  const auto halved = signal(compute_comparison_signals(baseline, short_searches(rng, 26), true),
+  const auto halved = signal(compute_comparison_signals(baseline, short_searches(rng, 26), true,
+                                                        anchor_option_changed()),
                              "nps");
   EXPECT_EQ(halved.status, SignalStatus::Regressed) << halved.detail;
   EXPECT_NEAR(*halved.current / *halved.baseline, 0.5, 0.02);
@@ -295,6 +319,33 @@ TEST(ComparisonSignals, ShortSearchesAreJudgedFromTheirSumsOverTheRun) {
       "searches too short for the millisecond clock to measure a 5% speed change, even summed "
       "over a run: the anchor searched "))
       << blurred.detail;
+}
+
+// Searches of two milliseconds, each timed up to 1 ms off either way: an anchor twice as slow
+// could be the clock's error, but six times as slow is beyond the worst the clock allows, and is
+// judged.
+TEST(ComparisonSignals, AChangeBeyondTheClocksWorstErrorIsJudged) {
+  Rng rng(20261216);
+  const RunAnalysis baseline = short_searches(rng, 2, 1000, 2);
+  const struct {
+    const char* name;
+    uint64_t anchor_ms;
+    SignalStatus status;
+    std::string detail;
+  } cases[] = {
+      {"twice as slow", 4, SignalStatus::Inconclusive,
+       "searches too short for the millisecond clock to measure a 5% speed change"},
+      {"six times as slow", 12, SignalStatus::Regressed,
+       "speed relative to the opponent's in the same games"},
+  };
+  for (const auto& c : cases) {
+    const auto nps = signal(compute_comparison_signals(baseline,
+                                                       short_searches(rng, c.anchor_ms, 1000, 2),
+                                                       true, anchor_option_changed()),
+                            "nps");
+    EXPECT_EQ(nps.status, c.status) << c.name << ": " << nps.detail;
+    EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
+  }
 }
 
 // With too few games even all wins against all losses cannot be told apart from chance; the

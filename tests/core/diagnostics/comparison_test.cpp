@@ -297,7 +297,18 @@ TEST_F(ComparisonTest, APassNeedsAJudgedScore) {
 // (the run then stops as `recover = false` makes it, naming that engine unless `named` is off)
 // or, without one, to the end.
 std::vector<Event> drawn_pairs(std::optional<std::string> failing = std::nullopt,
-                               bool named = true, std::string cause = "engine-failure") {
+                               bool named = true, std::string cause = "engine-failure");
+
+// The same match until `unstarted` could not start for game 6, which left the run open.
+std::vector<Event> unstarted_for_game_six(const std::string& unstarted) {
+  auto events = drawn_pairs();
+  events.resize(2 + 5 * 2 + 2);  // the start, five games and two pairs
+  events.push_back(EngineError{6, unstarted, "start", "exited during the handshake"});
+  return events;
+}
+
+std::vector<Event> drawn_pairs(std::optional<std::string> failing, bool named,
+                               std::string cause) {
   std::vector<Event> events{TournamentStarted{"M", {"A", "B"}, 3, "match", 16},
                             RunEnvironmentCaptured{kHost, {}}};
   const uint64_t last = failing ? 5 : 16;
@@ -331,10 +342,14 @@ TEST_F(ComparisonTest, ARunCutShortByAFailureNeverPasses) {
   auto opponent_crashed = write_run("opponent-crashed", kConfig, drawn_pairs("B"));
   auto unnamed = write_run("unnamed", kConfig, drawn_pairs("A", false));
   auto store_failed = write_run("store-failed", kConfig, drawn_pairs("B", false, "persistence-failure"));
+  auto anchor_unstarted = write_run("anchor-unstarted", kConfig, unstarted_for_game_six("A"));
+  auto opponent_unstarted = write_run("opponent-unstarted", kConfig, unstarted_for_game_six("B"));
   const std::string kAnchorStop =
       "the current run stopped early (engine-failure) on a failure of A in game 5: 5 of 16 "
       "planned games played";
   const std::string kAsPlanned = "; a verdict needs runs that ended as planned";
+  const std::string kUnstarted =
+      " could not start for game 6 (exited during the handshake): 5 of 16 planned games played";
   const struct {
     fs::path baseline;
     fs::path current;
@@ -358,6 +373,12 @@ TEST_F(ComparisonTest, ARunCutShortByAFailureNeverPasses) {
       {anchor_crashed, anchor_crashed, ComparisonVerdict::Inconclusive,
        "the baseline run stopped early (engine-failure) on a failure of A in game 5: 5 of 16 "
        "planned games played; " + kAnchorStop + kAsPlanned},
+      {whole, anchor_unstarted, ComparisonVerdict::Regression,
+       "the current run stopped early: A" + kUnstarted + "; the failure is the anchor's"},
+      {whole, opponent_unstarted, ComparisonVerdict::Inconclusive,
+       "the current run stopped early: B" + kUnstarted + kAsPlanned},
+      {anchor_unstarted, whole, ComparisonVerdict::Inconclusive,
+       "the baseline run stopped early: A" + kUnstarted + kAsPlanned},
   };
   for (const auto& c : cases) {
     auto report = compare(c.baseline, c.current);
@@ -415,57 +436,20 @@ TEST_F(ComparisonTest, TimeLossesAreReportedApart) {
                 "them too"});
 }
 
-// Where no performance-relevant field changed, the engine's speed is all a change of speed can
-// point at besides the machine: it is a warning, not a regression.
-TEST(ComparisonVerdict, ASpeedChangeAloneIsAWarning) {
-  using enum SignalStatus;
-  const struct {
-    const char* name;
-    SignalStatus nps;
-    SignalStatus score;
-    bool relevant_change;
-    ComparisonVerdict verdict;
-    bool warned;
-  } cases[] = {
-      {"slower, nothing changed", Regressed, Stable, false, ComparisonVerdict::Pass, true},
-      {"faster, nothing changed", Improved, Stable, false, ComparisonVerdict::Pass, true},
-      {"slower, nothing else judged", Regressed, Inconclusive, false,
-       ComparisonVerdict::Inconclusive, true},
-      {"slower with a changed option", Regressed, Stable, true, ComparisonVerdict::Regression,
-       false},
-      {"weaker, nothing changed", Stable, Regressed, false, ComparisonVerdict::Regression, false},
-  };
-  for (const auto& c : cases) {
-    ComparisonReport report;
-    report.baseline.finished = true;
-    report.current.finished = true;
-    report.signals = {inconclusive_signal("score", "s"),
-                      {"nps", c.nps, 1000.0, 900.0, -100.0, 50.0, "n"},
-                      inconclusive_signal("failure_rate", "f")};
-    report.signals[0].status = c.score;
-    if (c.relevant_change) {
-      report.config_differences.push_back({"/engine/0/option/Hash", "engine", true, {}, {}});
-    }
-    decide_comparison_verdict(report);
-    EXPECT_EQ(report.verdict, c.verdict) << c.name;
-    EXPECT_EQ(report.signals[1].status, c.nps) << c.name << ": the signal itself stands";
-    ASSERT_EQ(report.warnings.size(), c.warned ? 1u : 0u) << c.name;
-    if (c.warned) {
-      EXPECT_EQ(report.warnings[0],
-                std::string("search speed ") + (c.nps == Regressed ? "fell" : "rose") +
-                    " by 10.0% with no performance-relevant field changed: a warning, not a "
-                    "regression, since the machine's load or the engine's binary may differ "
-                    "between the runs")
-          << c.name;
-    }
-  }
+// The environment of a run whose engines' programs had these digests and gave these names.
+RunEnvironmentCaptured recorded_engines(const std::string& a_digest, const std::string& b_digest) {
+  return RunEnvironmentCaptured{
+      kHost, {}, {{{"A", a_digest, "Alpha"}, {"B", b_digest, "Beta"}}}};
 }
 
 // A finished match of ten drawn pairs in which every move of A searches `a_nodes_per_ms` and
-// every move of B `b_nodes_per_ms` nodes a millisecond, ten timed moves a side a game.
-std::vector<Event> timed_match(uint64_t a_nodes_per_ms, uint64_t b_nodes_per_ms) {
+// every move of B `b_nodes_per_ms` nodes a millisecond, ten timed moves a side a game; with
+// `engines`, the run recorded its engines so.
+std::vector<Event> timed_match(uint64_t a_nodes_per_ms, uint64_t b_nodes_per_ms,
+                               std::optional<RunEnvironmentCaptured> engines = std::nullopt) {
   std::vector<Event> events{TournamentStarted{"M", {"A", "B"}, 3, "match", 20},
                             RunEnvironmentCaptured{kHost, {}}};
+  if (engines) events.push_back(*engines);
   for (uint64_t n = 1; n <= 20; ++n) {
     const uint64_t pair = (n + 1) / 2;
     const bool a_white = n % 2 == 1;
@@ -494,59 +478,150 @@ std::vector<Event> timed_match(uint64_t a_nodes_per_ms, uint64_t b_nodes_per_ms)
   return events;
 }
 
-// The speed relative to the opponent cancels the machine's load only while the opponent is the
-// same in both runs. A change of the opponent alone never makes the anchor slower, whatever its
-// speed against the opponent or its own did; the same change made on both engines is judged on
-// the anchor's own speed, which finds its slowdown; an unchanged opponent still finds an anchor
-// twice as slow.
-TEST_F(ComparisonTest, TheSpeedSignalJudgesTheAnchorNeverItsOpponent) {
+// Speed is judged only against an opponent the same in both runs, in configuration and binary,
+// which cancels the machine's load; and a change of it only when something of the anchor changed.
+// So an anchor rebuilt in place is found, an opponent's change (options, limits, binary) is never
+// the anchor's regression, and two runs of the same engines are never told apart by speed.
+TEST_F(ComparisonTest, SpeedIsJudgedOnlyAgainstAnUnchangedOpponent) {
+  const std::string a1(64, 'a');
+  const std::string a2(64, 'c');
+  const std::string b1(64, 'b');
+  const std::string b2(64, 'd');
   const std::string kOpponentChanged = kConfig + "option.\"Use NNUE\" = false\n";
   std::string both_changed = kConfig;
   both_changed.replace(both_changed.find("[[engine]]"), 10,
                        "[each]\noption.\"Use NNUE\" = false\n[[engine]]");
   std::string anchor_changed = kConfig;
   anchor_changed.replace(anchor_changed.find("cmd = \"a\""), 9, "cmd = \"a\"\noption.Threads = 2");
-  auto baseline = write_run("baseline", kConfig, timed_match(1000, 1000));
+  auto baseline = write_run("baseline", kConfig, timed_match(1000, 1000, recorded_engines(a1, b1)));
+  auto old_baseline = write_run("old-baseline", kConfig, timed_match(1000, 1000));
+  using enum SignalStatus;
   const struct {
     const char* name;
+    bool old_logs;  // neither run records its engines
     std::string config;
+    std::string a_digest;
+    std::string b_digest;
     uint64_t a_speed;
     uint64_t b_speed;
     SignalStatus nps;
     std::string detail;
     ComparisonVerdict verdict;
-    size_t warnings;
+    std::string note;    // the verdict's one note
+    std::string reason;  // how its reason begins
   } cases[] = {
-      {"opponent three times faster", kOpponentChanged, 1000, 3000, SignalStatus::Stable,
-       "the anchor's own same-hardware throughput, since the opponent's /engine/1/option/Use "
-       "NNUE changed",
-       ComparisonVerdict::Pass, 0},
-      {"opponent faster, anchor too", kOpponentChanged, 3130, 9000, SignalStatus::Improved,
-       "the anchor's own", ComparisonVerdict::Pass, 1},
-      {"opponent faster, anchor slower", kOpponentChanged, 500, 3000, SignalStatus::Regressed,
-       "the anchor's own", ComparisonVerdict::Pass, 1},
-      {"both slower", both_changed, 400, 400, SignalStatus::Regressed,
-       "the anchor's own same-hardware throughput, since the opponent's /each changed",
-       ComparisonVerdict::Regression, 0},
-      {"anchor twice as slow", anchor_changed, 500, 1000, SignalStatus::Regressed,
-       "speed relative to the opponent's in the same games", ComparisonVerdict::Regression, 0},
+      {"anchor rebuilt twice as slow", false, kConfig, a2, b1, 500, 1000, Regressed,
+       "speed relative to the opponent's in the same games", ComparisonVerdict::Regression, "",
+       ""},
+      {"anchor rebuilt as fast", false, kConfig, a2, b1, 1000, 1000, Stable,
+       "speed relative to the opponent's in the same games", ComparisonVerdict::Pass, "", ""},
+      {"nothing changed, relative speed fell", false, kConfig, a1, b1, 500, 1000, Inconclusive,
+       "speed relative to the opponent's fell by 50.0%, but neither engine changed in "
+       "configuration or binary",
+       ComparisonVerdict::Pass, "speed not judged: neither engine changed", ""},
+      {"opponent rebuilt three times faster", false, kConfig, a1, b2, 1000, 3000, Inconclusive,
+       "B's binary changed: Beta (bbbbbbbbbbbb) \u2192 Beta (dddddddddddd): the speed relative "
+       "to a changed opponent would judge the opponent",
+       ComparisonVerdict::Inconclusive, "",
+       "the score could not be judged: a score against a changed opponent says nothing of the "
+       "anchor: B's binary changed"},
+      {"opponent rebuilt, anchor slower", false, kConfig, a1, b2, 500, 3000, Inconclusive,
+       "B's binary changed", ComparisonVerdict::Inconclusive, "", "the score could not be"},
+      {"opponent's option changed", false, kOpponentChanged, a1, b1, 1000, 3000, Inconclusive,
+       "the opponent's configuration changed (/engine/1/option/Use NNUE)",
+       ComparisonVerdict::Inconclusive, "",
+       "the score could not be judged: a score against a changed opponent says nothing of the "
+       "anchor: the opponent's configuration changed (/engine/1/option/Use NNUE)"},
+      {"both engines' option changed, both slower", false, both_changed, a1, b1, 400, 400,
+       Inconclusive, "the opponent's configuration changed (/each)",
+       ComparisonVerdict::Inconclusive, "", "the score could not be"},
+      {"old logs, anchor's option changed, twice as slow", true, anchor_changed, "", "", 500,
+       1000, Regressed, "speed relative to the opponent's in the same games",
+       ComparisonVerdict::Regression, "", ""},
+      {"old logs, nothing changed, slower", true, kConfig, "", "", 500, 1000, Inconclusive,
+       "speed relative to the opponent's fell by 50.0% with no performance-relevant field of "
+       "the anchor changed and its binary not known to differ (A's binary is unknown: neither "
+       "run's log records it)",
+       ComparisonVerdict::Pass, "speed not judged: no change of the anchor is known", ""},
   };
   for (const auto& c : cases) {
-    auto current = write_run(c.name, c.config, timed_match(c.a_speed, c.b_speed));
-    auto report = compare(baseline, current);
+    auto current = write_run(
+        c.name, c.config,
+        timed_match(c.a_speed, c.b_speed,
+                    c.old_logs ? std::nullopt
+                               : std::optional(recorded_engines(c.a_digest, c.b_digest))));
+    auto report = compare(c.old_logs ? old_baseline : baseline, current);
     ASSERT_TRUE(report) << report.error().display();
     const ComparisonSignal& nps = report->signals[1];
     EXPECT_EQ(nps.status, c.nps) << c.name << ": " << nps.detail;
     EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
     EXPECT_EQ(report->verdict, c.verdict) << c.name << ": " << report->verdict_reason;
-    ASSERT_EQ(report->warnings.size(), c.warnings) << c.name;
-    if (c.warnings > 0) {
-      EXPECT_TRUE(report->warnings[0].ends_with(
-          "with only the opponent's configuration changed (/engine/1/option/Use NNUE): a "
-          "warning, not a regression, since the opponent's change or the machine's load may "
-          "move it"))
-          << report->warnings[0];
+    if (c.nps == Regressed && !c.old_logs) {
+      EXPECT_TRUE(nps.detail.ends_with("; the anchor changed: A's binary changed: Alpha "
+                                       "(aaaaaaaaaaaa) \u2192 Alpha (cccccccccccc)"))
+          << nps.detail;
     }
+    EXPECT_TRUE(report->warnings.empty()) << c.name << ": " << report->warnings.front();
+    EXPECT_EQ(report->verdict_notes,
+              c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note})
+        << c.name;
+    EXPECT_TRUE(report->verdict_reason.starts_with(c.reason)) << c.name << ": "
+                                                              << report->verdict_reason;
+    // The JSON says what the verdict weighed.
+    std::string text;
+    json::Writer w(text);
+    ASSERT_TRUE(write_comparison_report_json(w, *report));
+    auto parsed = json::parse(text);
+    ASSERT_TRUE(parsed);
+    std::string status;
+    json::Writer status_writer(status);
+    write_signal_status_json(status_writer, nps.status);
+    const json::Value& json_nps = (*parsed->find("signals")->as_array())[1];
+    EXPECT_EQ("\"" + *json_nps.find("status")->as_string() + "\"", status) << c.name;
+    const json::Value* notes = parsed->find("verdict_notes");
+    EXPECT_EQ(notes != nullptr, !c.note.empty()) << c.name;
+    if (notes) {
+      EXPECT_EQ(*(*notes->as_array())[0].as_string(), c.note) << c.name;
+    }
+  }
+}
+
+// A score against an opponent that changed says nothing of the anchor, however far it moved: A
+// the same, B searching shallower, is neither a pass nor a regression, either way round. The
+// anchor's own failures are still its own.
+TEST_F(ComparisonTest, AScoreAgainstAChangedOpponentIsNotJudged) {
+  const std::string kShallower = kConfig + "depth = 3\n";  // B's entry is the last
+  auto crashing_events = match(40, 20);
+  for (auto& e : crashing_events) {
+    if (auto* ended = std::get_if<GameEnded>(&e); ended && ended->game > 34) {
+      ended->result = {GameOutcome::BlackWins, Termination::EngineCrash, Color::White, {}};
+    }
+  }
+  auto even = write_run("even", kConfig, match(40, 20));
+  auto stronger = write_run("stronger", kShallower, match(40, 36));
+  auto weaker = write_run("weaker", kShallower, match(40, 4));
+  auto crashing = write_run("crashing", kShallower, crashing_events);
+  const struct {
+    fs::path baseline;
+    fs::path current;
+    ComparisonVerdict verdict;
+    SignalStatus failure_rate;
+  } cases[] = {
+      {even, stronger, ComparisonVerdict::Inconclusive, SignalStatus::Stable},
+      {even, weaker, ComparisonVerdict::Inconclusive, SignalStatus::Stable},
+      {stronger, even, ComparisonVerdict::Inconclusive, SignalStatus::Stable},
+      {even, crashing, ComparisonVerdict::Regression, SignalStatus::Regressed},
+  };
+  for (const auto& c : cases) {
+    auto report = compare(c.baseline, c.current);
+    ASSERT_TRUE(report) << report.error().display();
+    const ComparisonSignal& score = report->signals[0];
+    EXPECT_EQ(score.status, SignalStatus::Inconclusive) << c.current;
+    EXPECT_EQ(score.detail,
+              "a score against a changed opponent says nothing of the anchor: the opponent's "
+              "configuration changed (/engine/1/depth)");
+    EXPECT_EQ(report->signals[2].status, c.failure_rate) << c.current;
+    EXPECT_EQ(report->verdict, c.verdict) << c.current << ": " << report->verdict_reason;
   }
 }
 
@@ -587,7 +662,8 @@ TEST_F(ComparisonTest, TheJsonReportHasItsMembersInOrder) {
   // Unknown hardware leaves "same_hardware" out.
   EXPECT_EQ(keys,
             (std::vector<std::string>{"schema_version", "anchor", "baseline", "current",
-                                      "config_differences", "signals", "warnings", "verdict"}));
+                                      "config_differences", "signals", "warnings", "verdict",
+                                      "verdict_notes"}));
   std::vector<std::string> run_keys;
   for (const auto& m : *parsed->find("baseline")->as_object()) run_keys.push_back(m.key);
   EXPECT_EQ(run_keys,
@@ -596,6 +672,9 @@ TEST_F(ComparisonTest, TheJsonReportHasItsMembersInOrder) {
                                       "elo_error", "los", "failures", "speed", "finished",
                                       "stop_cause", "started_ms", "updated_ms"}));
   EXPECT_EQ(*parsed->find("verdict")->as_string(), "pass");
+  // The pass left speed unjudged, and says so.
+  EXPECT_EQ(json::to_compact(*parsed->find("verdict_notes")),
+            R"(["speed not judged: the hardware is unknown"])");
 }
 
 }  // namespace

@@ -253,6 +253,70 @@ TEST(RunAnalysis, AResumedRunKeepsItsFirstParticipantsAndTakesTheRestFromTheLast
   EXPECT_EQ(a->updated_ms, 1005);
 }
 
+// Each pass records its engines as they start, the environment growing each time: a digest seen
+// again is the same engine, another one a rebuild between passes; the last name given stands.
+TEST(RunAnalysis, TheEnginesOfAllPassesAreMerged) {
+  const std::string one(64, '1');
+  const std::string two(64, '2');
+  auto environment = [](std::vector<EngineIdentity> engines) {
+    return RunEnvironmentCaptured{{}, {}, std::move(engines)};
+  };
+  auto a = Log()
+               .start({"A", "B", "C"})
+               .add(RunEnvironmentCaptured{})
+               .add(environment({{"B", one, "Beta 1"}}))
+               .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}}))
+               .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}, {"C", {}, "Gamma"}}))
+               .start({"A", "B", "C"})
+               .add(environment({{"A", two, "Alpha 2"}, {"B", one, "Beta 1.1"}}))
+               .analyze("A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->engines, (std::vector<RecordedEngine>{{"B", one, false, "Beta 1.1"},
+                                                     {"A", {}, true, "Alpha 2"},
+                                                     {"C", {}, false, "Gamma"}}));
+  EXPECT_EQ(recorded_engine(*a, "C")->id_name, "Gamma");
+  EXPECT_EQ(recorded_engine(*a, "D"), nullptr);
+  std::string text;
+  json::Writer w(text);
+  ASSERT_TRUE(write_run_analysis_json(w, *a));
+  EXPECT_NE(text.find(R"("engines":[{"name":"B","sha256":")" + one +
+                      R"(","id_name":"Beta 1.1"},)"
+                      R"({"name":"A","id_name":"Alpha 2","sha256_varied":true},)"
+                      R"({"name":"C","id_name":"Gamma"}])"),
+            std::string::npos)
+      << text;
+  // A log written before engines were recorded has none, and its JSON no key for them.
+  auto old = Log().start({"A", "B"}).add(RunEnvironmentCaptured{}).analyze("A");
+  EXPECT_TRUE(old->engines.empty());
+  text.clear();
+  json::Writer old_writer(text);
+  ASSERT_TRUE(write_run_analysis_json(old_writer, *old));
+  EXPECT_EQ(text.find("engines"), std::string::npos);
+}
+
+// An engine that could not start leaves its run open: the run stopped on that engine's failure,
+// unless a later pass started again.
+TEST(RunAnalysis, AFailedStartEndsThePassItFailedIn) {
+  auto failed = Log()
+                    .start({"A", "B"})
+                    .game(1, "A", "B", GameOutcome::Draw)
+                    .add(EngineError{2, "B", "start", "exited during the handshake"});
+  auto a = failed.analyze("A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->start_failure, (LoggedStartFailure{"B", 2, "exited during the handshake", false}));
+  EXPECT_TRUE(stopped_by_start_failure(*a));
+  EXPECT_TRUE(cut_short(*a));
+  EXPECT_FALSE(stopped_by_anchor(*a));
+  EXPECT_TRUE(stopped_by_anchor(*failed.analyze("B")));
+  // A crash is no start failure; a new pass starts afresh.
+  auto crashed =
+      Log().start({"A", "B"}).add(EngineError{2, "B", "crash", "signal 11"}).analyze("A");
+  EXPECT_FALSE(crashed->start_failure);
+  auto resumed = failed.start({"A", "B"}).analyze("A");
+  EXPECT_FALSE(resumed->start_failure);
+  EXPECT_FALSE(cut_short(*resumed));
+}
+
 TEST(RunAnalysis, ALogThatNeverStartedTakesItsIdentityFromTheConfiguration) {
   TournamentConfig config;
   config.format = FormatKind::RoundRobin;

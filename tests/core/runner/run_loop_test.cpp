@@ -23,6 +23,7 @@
 #include "config/loader.hpp"
 #include "log/event_log_reader.hpp"
 #include "log/event_store.hpp"
+#include "platform/file_digest.hpp"
 #include "platform/read_file.hpp"
 
 namespace vantorelle {
@@ -136,8 +137,30 @@ TEST_F(RunLoopTest, TheRunRecordsTheHostItIsGiven) {
   auto outcome = run(std::move(tournament));
   ASSERT_TRUE(outcome) << outcome.error().display();
   const auto captured = events_of<RunEnvironmentCaptured>();
-  ASSERT_EQ(captured.size(), 1u);
-  EXPECT_EQ(captured[0].hardware, given);
+  ASSERT_FALSE(captured.empty());
+  for (const RunEnvironmentCaptured& environment : captured) {
+    EXPECT_EQ(environment.hardware, given);
+  }
+}
+
+// Each engine is recorded once a pass, when it first starts, not once a game: its program's
+// digest and the name it gave. The environment starts without engines and grows with each.
+TEST_F(RunLoopTest, EachEngineIsRecordedOnceAPassWithItsProgramAndName) {
+  auto outcome = run(prepare("games = 4\n" + engine_toml("A", R"("--name", "Alpha 1.0")") +
+                             engine_toml("B", R"("--name", "Beta 2.0")")));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  const auto captured = events_of<RunEnvironmentCaptured>();
+  ASSERT_EQ(captured.size(), 3u);
+  EXPECT_EQ(captured[0].engines, std::nullopt);
+  ASSERT_TRUE(captured[1].engines);
+  EXPECT_EQ(captured[1].engines->size(), 1u);
+  EXPECT_EQ(captured[1].resources, captured[0].resources);
+  auto digest = platform::sha256_file(VANTORELLE_TOOL_FAKE_ENGINE);
+  ASSERT_TRUE(digest);
+  std::vector<EngineIdentity> last = *captured[2].engines;
+  std::ranges::sort(last, {}, &EngineIdentity::name);
+  EXPECT_EQ(last, (std::vector<EngineIdentity>{{"A", *digest, "Alpha 1.0"},
+                                               {"B", *digest, "Beta 2.0"}}));
 }
 
 TEST_F(RunLoopTest, MatchPlaysBothGamesAndLogsTheWholeRun) {

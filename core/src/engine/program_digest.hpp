@@ -1,0 +1,21 @@
+// The SHA-256 of the program file an engine's command starts: what a run records of the engine's
+// binary, so that two runs can tell an engine rebuilt in place from the same one.
+//
+// The file is the one the launch starts (engine_program, then the PATH search of the process
+// layer); for a script that is the script, not what it runs. Reading a large engine takes a good
+// part of a second, and a process that plays many runs (tuning, testing revisions) starts the same
+// files again and again, so digests are kept for the life of the process, each taken again when
+// its file's size or modification time has changed. Safe to call from any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "config/engine_profile.hpp"
+
+namespace vantorelle {
+
+// 64 lower-case hexadecimal digits; nothing when the program cannot be found or read.
+std::optional<std::string> engine_program_sha256(const EngineProfile& profile);
+
+}  // namespace vantorelle
