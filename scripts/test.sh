@@ -21,7 +21,8 @@ step_done() {
 }
 "$root/scripts/setup.sh"
 python3 "$root/scripts/check_layers.py"
-step_done "setup and the layering check"
+python3 "$root/scripts/check_unity_names.py"
+step_done "setup and the source checks"
 gcc_lean=()
 clang_lean=()
 if [ -n "${CI:-}" ]; then

@@ -11,7 +11,7 @@
 namespace vantorelle {
 namespace {
 
-std::string_view status_name(CheckStatus status) {
+std::string_view check_status_name(CheckStatus status) {
   static constexpr std::array<std::string_view, 3> kNames = {"Pass", "Warning", "Fail"};
   return kNames[static_cast<size_t>(status)];
 }
@@ -32,7 +32,7 @@ std::string render_compliance_text(const ComplianceReport& report) {
                  report.author ? " by " + escape_control_characters(*report.author) : "");
   fmt::format_to(out, "hardware: {}\n", escape_control_characters(report.hardware.fingerprint));
   for (const auto& check : report.checks) {
-    fmt::format_to(out, "[{}] {:<20} {}{}\n", status_name(check.status), check.id,
+    fmt::format_to(out, "[{}] {:<20} {}{}\n", check_status_name(check.status), check.id,
                    escape_control_characters(check.summary),
                    check.detail ? " \u2014 " + escape_control_characters(*check.detail) : "");
   }

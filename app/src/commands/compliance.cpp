@@ -15,7 +15,7 @@ namespace vantorelle {
 namespace {
 
 // A number of milliseconds beyond what a duration holds is taken as the longest one.
-std::chrono::milliseconds milliseconds(const cli::ArgMatches& matches, std::string_view id) {
+std::chrono::milliseconds option_ms(const cli::ArgMatches& matches, std::string_view id) {
   constexpr auto kLongest = static_cast<std::uint64_t>(std::chrono::milliseconds::max().count());
   return std::chrono::milliseconds(std::min(*matches.number(id), kLongest));
 }
@@ -34,9 +34,9 @@ ComplianceOptions compliance_options(const cli::ArgMatches& matches) {
   options.args = matches.values("args");
   if (auto dir = matches.value("dir")) options.dir = *dir;
   options.bench_args = benchmark_arguments(matches);
-  options.timeout = milliseconds(matches, "timeout_ms");
-  options.stop_after = milliseconds(matches, "stop_after_ms");
-  options.bench_timeout = milliseconds(matches, "bench_timeout_ms");
+  options.timeout = option_ms(matches, "timeout_ms");
+  options.stop_after = option_ms(matches, "stop_after_ms");
+  options.bench_timeout = option_ms(matches, "bench_timeout_ms");
   return options;
 }
 

@@ -17,14 +17,14 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Proto>, 3> kProtocols = {{
+constexpr std::array<std::pair<std::string_view, Proto>, 3> kProbeProtocols = {{
     {"uci", Proto::Uci},
     {"cecp", Proto::Cecp},
     {"auto", Proto::Auto},
 }};
 
 AppResult<Proto> read_protocol(std::string_view text) {
-  for (const auto& [name, proto] : kProtocols) {
+  for (const auto& [name, proto] : kProbeProtocols) {
     if (text == name) return proto;
   }
   return std::unexpected(

@@ -23,15 +23,6 @@
 namespace vantorelle {
 namespace {
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) {
-    if (!text.empty()) text += ", ";
-    text += name;
-  }
-  return text;
-}
-
 // The engines of the configuration, when their display names are the logged participants.
 AppResult<std::vector<EngineProfile>> check_engine_list(const TournamentConfig& config,
                                                         const std::vector<std::string>& logged,
@@ -50,7 +41,7 @@ AppResult<std::vector<EngineProfile>> check_engine_list(const TournamentConfig& 
       "{} was written by a different engine list:\n  log:    {}\n  config: {}\n"
       "Resume needs the configuration that produced the log — restore it, or start a new run in "
       "another output directory.",
-      path_display(dir), joined(logged), joined(names))));
+      path_display(dir), fmt::join(logged, ", "), fmt::join(names, ", "))));
 }
 
 // A log that recorded what its games measure is continued only under the same terms: a changed
@@ -108,7 +99,7 @@ AppResult<void> lost_log(const TournamentConfig& config, const std::filesystem::
   return std::unexpected(AppError(fmt::format(
       "{}, yet games already played stand in {}: {}, which appends the new games to the same "
       "record files and keeps the archived logs.",
-      missing, joined(holding), why)));
+      missing, fmt::join(holding, ", "), why)));
 }
 
 // Records of the tournament that its log does not know were written for games the log lost: a

@@ -19,15 +19,6 @@ constexpr bool is_two_engine(const std::vector<std::string>& participants) {
   return participants.size() == 2;
 }
 
-std::string joined(const std::vector<std::string>& names, std::string_view separator) {
-  std::string text;
-  for (const std::string& name : names) {
-    if (!text.empty()) text += separator;
-    text += name;
-  }
-  return text;
-}
-
 std::string finished_game_line(const GameEnded& e) {
   std::string line = fmt::format("Finished game {} ({} vs {}): {} {{{}}}", e.game, e.white, e.black,
                                  pgn_result(e.result.outcome),
@@ -143,7 +134,7 @@ void ConsoleProgress::handle(const Event& event) {
           // The event name is the user's free text and may hold terminal controls.
           streams_.out(fmt::format("Starting {} tournament \"{}\": {} (seed {})\n", e.format,
                                    escape_control_characters(e.name),
-                                   joined(e.participants, " vs "), e.seed));
+                                   fmt::join(e.participants, " vs "), e.seed));
         } else if constexpr (std::is_same_v<Kind, GameStarted>) {
           opening_plies_[e.game] = opening_ply_count(e.opening);
           if (!settings_.quiet) {

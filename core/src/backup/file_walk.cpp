@@ -16,7 +16,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::string_view kConfigFileName = "config.toml";
+constexpr std::string_view kRunConfigFileName = "config.toml";
 
 bool skipped_at_top(const RelativePath& prefix, std::string_view name) {
   return prefix.empty() && (name == kLockFileName || name == kBackupManifestName);
@@ -31,7 +31,7 @@ std::string full_path_text(const std::filesystem::path& root, const RelativePath
 }  // namespace
 
 BackupResult<void> check_tournament_dir(const std::filesystem::path& dir) {
-  for (std::string_view name : {kConfigFileName, kEventLogFileName}) {
+  for (std::string_view name : {kRunConfigFileName, kEventLogFileName}) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(dir / name, ec)) {
       return std::unexpected(BackupError{

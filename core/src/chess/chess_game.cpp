@@ -59,7 +59,8 @@ FenFields split_fields(std::string_view text) {
 
 // The files of the rooks on one rank of the placement field, a-file first, or nothing when the
 // rank is not there or a rook stands beyond the h-file.
-std::optional<std::vector<int>> rook_files(std::string_view placement, int rank, char rook) {
+std::optional<std::vector<int>> rook_files_on_rank(std::string_view placement, int rank,
+                                                   char rook) {
   std::vector<std::string_view> ranks;
   for (std::size_t start = 0;;) {
     const std::size_t slash = placement.find('/', start);
@@ -90,7 +91,7 @@ std::optional<std::string> chess960_castling_letters(std::string_view castling,
       out += c;
       continue;
     }
-    const auto files = rook_files(placement, white ? 0 : 7, white ? 'R' : 'r');
+    const auto files = rook_files_on_rank(placement, white ? 0 : 7, white ? 'R' : 'r');
     if (!files || files->empty()) return std::nullopt;
     const int file = (c == 'K' || c == 'k') ? files->back() : files->front();
     out += static_cast<char>((white ? 'A' : 'a') + file);

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "util/saturating.hpp"
+
 namespace vantorelle {
 namespace {
 
-constexpr uint64_t kMaxU64 = std::numeric_limits<uint64_t>::max();
-
 int64_t clamp_to_i64(uint64_t ms) {
   return static_cast<int64_t>(std::min<uint64_t>(ms, kUnlimitedRemainingMs));
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return b > kMaxU64 - a ? kMaxU64 : a + b;
 }
 
 // Both helpers work on the unsigned images of the values, where the distance to either end of

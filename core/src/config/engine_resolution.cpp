@@ -15,11 +15,11 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::string_view kRole = "engine";
+constexpr std::string_view kEngineRole = "engine";
 
 std::unexpected<ConfigFault> engine_error(KeyPath key, std::string_view name,
                                           std::string_view problem, std::string fix) {
-  return config_fault(std::move(key), fmt::format("{} '{}': {}", kRole, name, problem),
+  return config_fault(std::move(key), fmt::format("{} '{}': {}", kEngineRole, name, problem),
                       std::move(fix));
 }
 
@@ -172,7 +172,7 @@ Keyed<TimeControl> resolve_time_control(const EngineConfig& e, std::string_view 
     }
     tc = parse_tc_text(*e.tc);
   } else if (e.st) {
-    tc = fixed_move_time(kRole, name, *e.st);
+    tc = fixed_move_time(kEngineRole, name, *e.st);
   } else if (limits_each_search(e)) {
     tc = TimeControl::unlimited();
   } else {
@@ -277,10 +277,10 @@ Keyed<EngineProfile> resolve_engine_profile(const EngineConfig& entry, const Tou
       !filled) {
     return std::unexpected(std::move(filled).error());
   }
-  if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {
+  if (auto texts = check_engine_texts(kEngineRole, profile.name, profile); !texts) {
     return std::unexpected(std::move(texts).error());
   }
-  if (auto limits = refuse_entry_values(e, KeyHolder{kRole, profile.name}); !limits) {
+  if (auto limits = refuse_entry_values(e, KeyHolder{kEngineRole, profile.name}); !limits) {
     return std::unexpected(std::move(limits).error());
   }
   names_given.add(profile.name);

@@ -249,7 +249,7 @@ std::string default_text(const T& value) {
 }
 
 // Markdown table cells may not hold "|".
-std::string cell(std::string_view text) {
+std::string markdown_cell(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == '|') out += '\\';
@@ -352,8 +352,8 @@ class ReferenceWriter {
       absent = default_text(start);
     }
     sections_[index].rows +=
-        fmt::format("| `{}` | {} | {} | {} |\n", spec.name, cell(type_text<Value>()), cell(absent),
-                    cell(spec.doc.meaning));
+        fmt::format("| `{}` | {} | {} | {} |\n", spec.name, markdown_cell(type_text<Value>()),
+                    markdown_cell(absent), markdown_cell(spec.doc.meaning));
     if (!spec.doc.peers.empty()) peer_notes_.push_back(PeerNote{index, spec.name, spec.doc.peers});
     if constexpr (ModelRecord<Value>) {
       walk<Value>(fmt::format("[{}]", key_path), key_path);

@@ -8,7 +8,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr std::string_view kRole = "kibitzer";
+constexpr std::string_view kKibitzerRole = "kibitzer";
 constexpr double kDefaultSecondsPerMove = 1.0;
 
 Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position,
@@ -22,7 +22,7 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
   std::optional<double> st = entry.st;
   if (!st && !limits_each_search(entry)) st = kDefaultSecondsPerMove;
   if (st) {
-    auto fixed = fixed_move_time(kRole, profile.name, *st);
+    auto fixed = fixed_move_time(kKibitzerRole, profile.name, *st);
     if (!fixed) return std::unexpected(std::move(fixed).error());
     profile.tc = *fixed;
   }
@@ -31,10 +31,10 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
       !filled) {
     return std::unexpected(std::move(filled).error());
   }
-  if (auto texts = check_engine_texts(kRole, profile.name, profile); !texts) {
+  if (auto texts = check_engine_texts(kKibitzerRole, profile.name, profile); !texts) {
     return std::unexpected(std::move(texts).error());
   }
-  if (auto limits = refuse_entry_values(entry, KeyHolder{kRole, profile.name}); !limits) {
+  if (auto limits = refuse_entry_values(entry, KeyHolder{kKibitzerRole, profile.name}); !limits) {
     return std::unexpected(std::move(limits).error());
   }
   return profile;
@@ -45,7 +45,7 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
 std::string kibitzer_name(const EngineConfig& entry, size_t position) {
   if (entry.name) return *entry.name;
   std::optional<std::string> stem = entry.cmd ? command_file_stem(*entry.cmd) : std::nullopt;
-  return stem ? std::move(*stem) : fmt::format("{}{}", kRole, position);
+  return stem ? std::move(*stem) : fmt::format("{}{}", kKibitzerRole, position);
 }
 
 NoEffect kibitzer_ignores(std::string_view key) {

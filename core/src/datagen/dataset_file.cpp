@@ -9,7 +9,7 @@
 namespace vantorelle {
 namespace {
 
-constexpr size_t kBufferBytes = size_t{1} << 16;
+constexpr size_t kDatasetBufferBytes = size_t{1} << 16;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ platform::IoResult<void> for_each_line(
     const std::function<platform::IoResult<void>(std::string_view)>& line) {
   auto file = platform::open_own_file_for_reading(path);
   if (!file) return std::unexpected(file.error());
-  std::array<char, kBufferBytes> buffer;
+  std::array<char, kDatasetBufferBytes> buffer;
   std::string partial;
   auto read = platform::read_pieces(file->get(), buffer, [&](std::span<const char> piece) {
     std::string_view rest(piece.data(), piece.size());

@@ -8,17 +8,12 @@
 
 #include "config/enums.hpp"
 #include "platform/path_text.hpp"
+#include "util/saturating.hpp"
 
 namespace vantorelle {
 namespace {
 
 constexpr std::string_view kDefaultEventName = "Tournament";
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  uint64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return std::numeric_limits<uint64_t>::max();
-  return sum;
-}
 
 MeanScore wdl_mean_score(const WdlCounts& wdl) {
   return game_mean_score(wdl.wins, wdl.losses, wdl.draws);
@@ -152,7 +147,7 @@ void RunAnalyzer::on(const MovePlayed& e) {
   if (!anchors_move) return;
   if (timed) add_speed_sample(analysis_.speed, *e.eval->nodes, *e.eval->time_ms);
   if (e.eval->depth) {
-    depth_sum_ = saturating_add(depth_sum_, *e.eval->depth);
+    depth_sum_ = saturating_add<uint64_t>(depth_sum_, *e.eval->depth);
     ++depth_count_;
   }
 }

@@ -18,7 +18,7 @@
 namespace vantorelle {
 namespace {
 
-using Clock = platform::ChildProcess::Clock;
+using Clock = std::chrono::steady_clock;
 using Attempt = std::expected<WorkerResponse, ChainedError>;
 
 // Of each output of a worker only this much of its end is kept.
@@ -157,8 +157,8 @@ Clock::time_point attempt_deadline(const WorkerSpec& spec) {
   return now + limit;
 }
 
-Attempt judge(const WorkerSpec& spec, const WorkerRequest& request,
-              const ShardExpectation& expected, const platform::CapturedRun& run) {
+Attempt judge_attempt(const WorkerSpec& spec, const WorkerRequest& request,
+                      const ShardExpectation& expected, const platform::CapturedRun& run) {
   if (!run.status) {
     return std::unexpected(
         ChainedError::message(fmt::format("worker '{}' did not answer within {} s and was stopped",
@@ -219,7 +219,7 @@ Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
     return std::unexpected(ChainedError::context(
         fmt::format("sending job to worker '{}'", spec.name), *run->input_error));
   }
-  return judge(spec, request, expected, *run);
+  return judge_attempt(spec, request, expected, *run);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ std::uint64_t clamp_wait(std::uint64_t ms) {
   return std::min(ms, kMaxWaitMs);
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+std::uint64_t clamped_wait_sum(std::uint64_t a, std::uint64_t b) {
   return clamp_wait(clamp_wait(a) + clamp_wait(b));
 }
 
@@ -84,14 +84,14 @@ SearchDeadline search_deadline(const SearchBudget& budget, Clock::time_point sta
                                Clock::time_point last_line) {
   auto silence = after(last_line, budget.grace_ms);
   if (budget.budget_ms)
-    silence = std::max(silence, after(start, saturating_add(*budget.budget_ms, budget.grace_ms)));
-  auto cap = after(start, saturating_add(budget.budget_ms.value_or(0),
-                                         kSearchCapGraces * clamp_wait(budget.grace_ms)));
+    silence = std::max(silence, after(start, clamped_wait_sum(*budget.budget_ms, budget.grace_ms)));
+  auto cap = after(start, clamped_wait_sum(budget.budget_ms.value_or(0),
+                                           kSearchCapGraces * clamp_wait(budget.grace_ms)));
   SearchDeadline deadline =
       silence >= cap ? SearchDeadline{.at = cap, .capped = true} : SearchDeadline{.at = silence};
   if (budget.flag_ms) {
     // A move that took one millisecond more than the time to flag has flagged.
-    auto flag = after(start, saturating_add(*budget.flag_ms, 1));
+    auto flag = after(start, clamped_wait_sum(*budget.flag_ms, 1));
     if (flag <= deadline.at) return {.at = flag, .flag = true};
   }
   return deadline;

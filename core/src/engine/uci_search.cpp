@@ -20,7 +20,7 @@ constexpr std::uint64_t kMinPonderMissDrainMs = 1000;
 // an engine is given to exit after "quit".
 constexpr std::uint64_t kInterruptedSearchGraceMs = 2000;
 
-std::unexpected<SearchFailure> failure(EngineFailureKind kind, std::string detail) {
+std::unexpected<SearchFailure> uci_search_failure(EngineFailureKind kind, std::string detail) {
   return std::unexpected(SearchFailure{kind, std::move(detail)});
 }
 
@@ -77,8 +77,8 @@ class UciEngine::Search {
   // Nothing, or the failure of an engine whose input is gone.
   std::optional<SearchOutcome> send_stop() {
     if (engine_.send("stop")) return std::nullopt;
-    return failure(EngineFailureKind::Crash,
-                   fmt::format("{}: pipe closed sending stop", engine_.name()));
+    return uci_search_failure(EngineFailureKind::Crash,
+                              fmt::format("{}: pipe closed sending stop", engine_.name()));
   }
 
   // The owner wants the search over: the engine is asked to stop, if it was not yet, and has a
@@ -100,22 +100,22 @@ class UciEngine::Search {
   // reply, when it comes, is skipped as owed.
   SearchOutcome flag_fell() {
     if (engine_.send("stop")) ++engine_.owed_replies_;
-    return failure(EngineFailureKind::OutOfTime, "");
+    return uci_search_failure(EngineFailureKind::OutOfTime, "");
   }
 
   SearchOutcome stall() const {
     if (cut_short_) {
-      return failure(EngineFailureKind::Stall,
-                     fmt::format("{}: no bestmove within {} ms of stop", engine_.name(),
-                                 kInterruptedSearchGraceMs));
+      return uci_search_failure(EngineFailureKind::Stall,
+                                fmt::format("{}: no bestmove within {} ms of stop", engine_.name(),
+                                            kInterruptedSearchGraceMs));
     }
     if (cap_ms_) {
-      return failure(
+      return uci_search_failure(
           EngineFailureKind::Stall,
           fmt::format("{}: no bestmove within the hard cap of {} ms", engine_.name(), *cap_ms_));
     }
-    return failure(EngineFailureKind::Stall,
-                   fmt::format("{}: no bestmove within budget + grace", engine_.name()));
+    return uci_search_failure(EngineFailureKind::Stall,
+                              fmt::format("{}: no bestmove within budget + grace", engine_.name()));
   }
 
   std::optional<SearchOutcome> read_line(std::string_view line, Clock::time_point arrived) {
@@ -135,7 +135,8 @@ class UciEngine::Search {
 
   SearchOutcome reply(std::string_view words, Clock::time_point arrived) {
     auto best = take_word(words);
-    if (best.empty()) return failure(EngineFailureKind::Protocol, "bestmove without a move");
+    if (best.empty())
+      return uci_search_failure(EngineFailureKind::Protocol, "bestmove without a move");
     SearchReply result;
     result.best_move = std::string(best);
     if (take_word(words) == "ponder") {
@@ -165,7 +166,9 @@ class UciEngine::Search {
 
 std::expected<Clock::time_point, SearchFailure> UciEngine::begin_search(
     const SearchPosition& position, const SearchLimits& limits) {
-  auto crash = [](const CoreError& e) { return failure(EngineFailureKind::Crash, e.display()); };
+  auto crash = [](const CoreError& e) {
+    return uci_search_failure(EngineFailureKind::Crash, e.display());
+  };
   if (ponder_pending_) {
     bool hit = !position.moves.empty() && position.moves.size() == ponder_expected_moves_ &&
                position.moves.back() == *ponder_pending_;

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Of each output of a build only this much is kept, to be shown when it fails.
-constexpr size_t kTailBytes = 65536;
+constexpr size_t kBuildOutputTailBytes = 65536;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(
@@ -215,7 +215,8 @@ ChainedResult<BuildRun> run_build(const BuildSpec& spec, const fs::path& worktre
       std::max<uint64_t>(std::min<uint64_t>(spec.timeout_seconds, 100ull * 365 * 24 * 3600), 1));
   // At the deadline the whole group goes: compilers and make's children hold the pipes and write
   // into the worktree.
-  auto captured = platform::capture_child(*child, {}, Clock::now() + timeout, kTailBytes);
+  auto captured =
+      platform::capture_child(*child, {}, Clock::now() + timeout, kBuildOutputTailBytes);
   if (!captured) {
     return std::unexpected(ChainedError::context("waiting for build command", captured.error()));
   }

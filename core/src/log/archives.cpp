@@ -9,6 +9,7 @@
 #include "platform/durable_file.hpp"
 #include "platform/local_time.hpp"
 #include "platform/path_text.hpp"
+#include "util/ascii.hpp"
 #include "util/number_reading.hpp"
 
 namespace vantorelle {
@@ -28,13 +29,9 @@ void strip_every(std::string_view& text, std::string_view suffix) {
   while (text.ends_with(suffix)) text.remove_suffix(suffix.size());
 }
 
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Takes `count` digits off the front of `text`.
 bool take_digits(std::string_view& text, size_t count) {
-  if (text.size() < count || !all_digits(text.substr(0, count))) return false;
+  if (text.size() < count || !all_ascii_digits(text.substr(0, count))) return false;
   text.remove_prefix(count);
   return true;
 }
@@ -95,7 +92,8 @@ bool is_archive_name(std::string_view name) {
   if (name.empty()) return true;
   if (!name.starts_with('-')) return false;
   name.remove_prefix(1);
-  auto counter = all_digits(name) && name.front() != '0' ? parse_u32_text(name) : std::nullopt;
+  auto counter =
+      all_ascii_digits(name) && name.front() != '0' ? parse_u32_text(name) : std::nullopt;
   return counter && *counter >= 2;
 }
 

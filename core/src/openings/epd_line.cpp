@@ -5,14 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/ascii.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
-
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // The bytes of a line as plain_fen_fields sees them.
 enum class LineByte : std::uint8_t { Field, Blank, BeyondAscii };
@@ -105,7 +102,7 @@ bool FenComposer::compose(std::string_view line) {
   if (count < 4) return false;
   std::string_view halfmove = "0";
   std::string_view fullmove = "1";
-  if (count == 6 && all_digits(fields[4]) && all_digits(fields[5])) {
+  if (count == 6 && all_ascii_digits(fields[4]) && all_ascii_digits(fields[5])) {
     halfmove = fields[4];
     fullmove = fields[5];
   } else {
@@ -151,7 +148,7 @@ std::optional<std::array<std::string_view, 6>> plain_fen_fields(std::string_view
     if (at == start) break;
     fields[count] = line.substr(start, at - start);
   }
-  if (count == 6 && all_digits(fields[4]) && all_digits(fields[5])) return fields;
+  if (count == 6 && all_ascii_digits(fields[4]) && all_ascii_digits(fields[5])) return fields;
   if (count < 4) return std::nullopt;
   const std::size_t after_fourth =
       static_cast<std::size_t>(fields[3].data() + fields[3].size() - line.data());

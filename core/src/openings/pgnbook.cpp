@@ -36,8 +36,8 @@ Result<ChessGame> start_of(const PgnGame& game, const std::string& file, Variant
 }
 
 // The game's opening, or nothing when it has no moves and no start position of its own.
-Result<std::optional<Opening>> opening_of(const PgnGame& game, const std::string& file,
-                                          std::uint32_t plies, VariantKind variant) {
+Result<std::optional<Opening>> game_opening(const PgnGame& game, const std::string& file,
+                                            std::uint32_t plies, VariantKind variant) {
   Opening opening;
   auto board = start_of(game, file, variant, opening);
   if (!board) return std::unexpected(std::move(board).error());
@@ -96,7 +96,7 @@ class PgnList final : public OpeningList {
     auto read = for_each_game(
         source_, games_[position],
         [&](const PgnGame& game) {
-          if (auto made = opening_of(game, file_, plies_, variant_); made && *made) {
+          if (auto made = game_opening(game, file_, plies_, variant_); made && *made) {
             opening = std::move(**made);
           }
           return false;

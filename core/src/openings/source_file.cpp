@@ -25,7 +25,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kHeadBytes = 4096;
 constexpr std::uint64_t kPolyglotEntryBytes = 16;
 // How much of the deciding line a message quotes.
-constexpr std::size_t kQuotedLineBytes = 60;
+constexpr std::size_t kQuotedSourceLineBytes = 60;
 
 bool is_control(unsigned char c) {
   return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7f;
@@ -150,7 +150,7 @@ std::optional<BookFormat> format_of_look(FileLook look) {
 // "an EPD file: its first line \"…\" is a position".
 std::string describe_look(const OpeningFileLook& seen) {
   const std::string quoted =
-      escape_control_characters(cut_long_text(seen.first_line, kQuotedLineBytes));
+      escape_control_characters(cut_long_text(seen.first_line, kQuotedSourceLineBytes));
   switch (seen.look) {
     case FileLook::Gzip:
       return "a gzip-compressed file";

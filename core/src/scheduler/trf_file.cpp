@@ -13,10 +13,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr uint32_t kRatingBase = 4000;
 
-bool is_continuation(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
-}
-
 // A line break inside a name would split its record into two lines of the file.
 std::string on_one_line(std::string_view text) {
   std::string line(text);
@@ -140,7 +136,7 @@ std::string ascii_trf_text(std::string_view text) {
   for (char c : utf8_lossy(text)) {
     if (static_cast<unsigned char>(c) < 0x80) {
       ascii.push_back(c);
-    } else if (!is_continuation(c)) {
+    } else if (!is_utf8_continuation(c)) {
       ascii.push_back('?');
     }
   }

@@ -10,7 +10,7 @@ namespace {
 constexpr double kLn10 = 2.302585092994046;
 constexpr double kNormalizedEloScale = 347.43558552260146;  // 800 / ln 10
 constexpr double kEloAtUpperScore = 3599.9999856265263;
-constexpr double kZ95 = 1.96;
+constexpr double kRatingZ95 = 1.96;
 constexpr double kSqrt2 = 1.4142135623730951;
 
 constexpr int kMaxFitSweeps = 500;
@@ -124,7 +124,7 @@ EloEstimate score_elo(double score, double sigma) {
   double s = std::max(score, 1e-9);
   double elo = s > 0.999999999 ? kEloAtUpperScore : std::log10(1.0 / s - 1.0) * -400.0;
   double clamped = std::min(std::max(score, 1e-6), 0.999999);
-  double error = (400.0 / ((1.0 - clamped) * (clamped * kLn10))) * (kZ95 * sigma);
+  double error = (400.0 / ((1.0 - clamped) * (clamped * kLn10))) * (kRatingZ95 * sigma);
   return {elo, error};
 }
 

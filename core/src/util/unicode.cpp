@@ -103,10 +103,6 @@ std::pair<std::size_t, std::size_t> measure_at(std::string_view s, std::size_t p
   return {len, columns_of(code_point(s, pos, len))};
 }
 
-bool is_continuation(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
-}
-
 struct CaseMapCloser {
   void operator()(UCaseMap* map) const { ucasemap_close(map); }
 };
@@ -195,7 +191,7 @@ std::string_view trim_white_space(std::string_view text) {
   }
   while (!text.empty()) {
     std::size_t start = text.size() - 1;
-    while (start > 0 && is_continuation(text[start]) && text.size() - start < 4) --start;
+    while (start > 0 && is_utf8_continuation(text[start]) && text.size() - start < 4) --start;
     std::size_t len = length_at(text, start);
     if (len != text.size() - start || !is_white_space(code_point(text, start, len))) break;
     text.remove_suffix(len);

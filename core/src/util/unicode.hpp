@@ -15,6 +15,11 @@ std::string utf8_lossy(std::string_view bytes);
 // The same, appended to `out`.
 void append_utf8_lossy(std::string& out, std::string_view bytes);
 
+// A UTF-8 continuation byte (10xxxxxx): never the first byte of a character.
+constexpr bool is_utf8_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
+}
+
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
 // beyond U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);

@@ -47,7 +47,7 @@ class ConsoleFeed {
   ConsoleProgress console_;
 };
 
-TournamentStarted started(std::vector<std::string> names, std::string format = "match") {
+TournamentStarted tournament_started(std::vector<std::string> names, std::string format = "match") {
   return TournamentStarted{"Duel", std::move(names), 7, std::move(format), std::nullopt};
 }
 
@@ -89,7 +89,7 @@ ConsoleSettings settings(uint32_t interval, Verbosity verbosity = Verbosity::Nor
 // its standings after the pair (and after a second game that ended before it was recorded).
 TEST(ConsoleProgress, ScoreBlockSpeaksForTheFirstParticipantOnceWithTheLastPairIn) {
   ConsoleFeed feed(settings(2, Verbosity::Normal, SprtBounds{0.0, 5.0}));
-  feed << started({"Alpha", "Beta"}) << game_started(1, "Beta", "Alpha")
+  feed << tournament_started({"Alpha", "Beta"}) << game_started(1, "Beta", "Alpha")
        << game_ended(1, "Beta", "Alpha", GameOutcome::BlackWins, Termination::Checkmate)
        << game_started(2, "Alpha", "Beta")
        << game_ended(2, "Alpha", "Beta", GameOutcome::Draw, Termination::Repetition)
@@ -114,7 +114,7 @@ TEST(ConsoleProgress, ScoreBlockSpeaksForTheFirstParticipantOnceWithTheLastPairI
 TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
   ConsoleTally logged;
   for (const Event& e : std::vector<Event>{
-           started({"Alpha", "Beta"}),
+           tournament_started({"Alpha", "Beta"}),
            game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Checkmate),
            game_ended(2, "Beta", "Alpha", GameOutcome::Draw, Termination::Stalemate),
            PairCompleted{1, "Alpha", "Beta", 1.5}, SprtUpdate{0.5, -2.9, 2.9, 2},
@@ -124,7 +124,7 @@ TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
   }
   ConsoleFeed feed(settings(10, Verbosity::Quiet, SprtBounds{0.0, 5.0, EloModel::Normalized}),
                    logged);
-  feed << started({"Alpha", "Beta"})
+  feed << tournament_started({"Alpha", "Beta"})
        << game_ended(3, "Alpha", "Beta", GameOutcome::BlackWins, Termination::Resignation)
        << game_ended(4, "Beta", "Alpha", GameOutcome::BlackWins, Termination::Checkmate)
        << PairCompleted{2, "Alpha", "Beta", 1.0} << SprtUpdate{0.25, -2.9, 2.9, 4}
@@ -141,7 +141,7 @@ TEST(ConsoleProgress, ASeededTallyCoversTheWholeTournament) {
 // of the run shows the figures.
 TEST(ConsoleProgress, AScoreBlockThatWasSkippedIsShownAtTheEnd) {
   ConsoleFeed feed(settings(1, Verbosity::Quiet));
-  feed << started({"Alpha", "Beta"});
+  feed << tournament_started({"Alpha", "Beta"});
   feed.skip_output(true);
   feed << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Resignation)
        << StandingsSnapshot{};
@@ -155,7 +155,7 @@ TEST(ConsoleProgress, AScoreBlockThatWasSkippedIsShownAtTheEnd) {
 
 TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {
   ConsoleFeed feed(settings(1, Verbosity::Quiet));
-  feed << started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
+  feed << tournament_started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
        << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Resignation)
        << StandingsSnapshot{};
   EXPECT_EQ(feed.captured().out,
@@ -169,7 +169,7 @@ TEST(ConsoleProgress, QuietKeepsAllButTheStartedGameLines) {
 // toward the interval but not toward the score. An even score shows as minus zero.
 TEST(ConsoleProgress, VoidedUnterminatedAndEvenScores) {
   ConsoleFeed feed(settings(2));
-  feed << started({"Alpha", "Beta"})
+  feed << tournament_started({"Alpha", "Beta"})
        << game_ended(1, "Alpha", "Beta", GameOutcome::Unterminated, Termination::Unterminated)
        << game_ended(2, "Beta", "Alpha", GameOutcome::Unterminated, Termination::Voided)
        << game_ended(3, "Beta", "Alpha", GameOutcome::WhiteWins, Termination::TimeForfeit)
@@ -203,7 +203,7 @@ TEST(ConsoleProgress, GamesDecidedWithoutPlayShowTheirReasonAndAreCountedApart) 
   adjudicated.plies = 40;
   adjudicated.result.detail = "arbiter";
   ConsoleFeed feed(settings(0));
-  feed << started({"Alpha", "Beta"})
+  feed << tournament_started({"Alpha", "Beta"})
        << forfeit(1, "Alpha", "Beta", GameOutcome::WhiteWins, Color::Black,
                   "Beta does not support variant fischerandom\x1b[2J")
        << forfeit(2, "Beta", "Alpha", GameOutcome::BlackWins, Color::White,
@@ -237,8 +237,8 @@ TEST(ConsoleProgress, AnArmageddonGameIsNamedOnItsLines) {
   GameEnded won = game_ended(8, "Gamma", "Delta", GameOutcome::BlackWins, Termination::Checkmate);
   won.armageddon = true;
   ConsoleFeed feed(settings(0));
-  feed << started({"Alpha", "Beta", "Gamma", "Delta"}, "knockout") << start << drawn << won
-       << game_ended(9, "Beta", "Delta", GameOutcome::Draw, Termination::Stalemate);
+  feed << tournament_started({"Alpha", "Beta", "Gamma", "Delta"}, "knockout") << start << drawn
+       << won << game_ended(9, "Beta", "Delta", GameOutcome::Draw, Termination::Stalemate);
   EXPECT_EQ(feed.captured().out,
             "Starting knockout tournament \"Duel\": Alpha vs Beta vs Gamma vs Delta (seed 7)\n"
             "Started game 7 (Alpha vs Beta), armageddon\n"
@@ -257,7 +257,7 @@ TEST(ConsoleProgress, RatingIntervalZeroPrintsOnlyTheFinalBlockAndTheVerdict) {
                         Case{"sprt-h0", "SPRT: H0 accepted\n"}, Case{"operator", ""}}) {
     SCOPED_TRACE(c.stop_cause);
     ConsoleFeed feed(settings(0, Verbosity::Quiet));
-    feed << started({"Alpha", "Beta"})
+    feed << tournament_started({"Alpha", "Beta"})
          << game_ended(1, "Alpha", "Beta", GameOutcome::Draw, Termination::DrawAgreement)
          << SprtUpdate{0.1, -2.9, 2.9, 1} << finished(c.stop_cause);
     // No LLR line: an SPRT was reported but none is configured.
@@ -272,7 +272,8 @@ TEST(ConsoleProgress, RatingIntervalZeroPrintsOnlyTheFinalBlockAndTheVerdict) {
 
 TEST(ConsoleProgress, EngineWarningsGoToStandardError) {
   ConsoleFeed feed(settings(10));
-  feed << started({"Alpha", "Beta"}) << EngineError{3, "Beta", "crash", "exit status 11"};
+  feed << tournament_started({"Alpha", "Beta"})
+       << EngineError{3, "Beta", "crash", "exit status 11"};
   // The detail quotes the engine: its control characters must not reach the terminal raw.
   feed << EngineError{3, "Beta", "illegal-move",
                       "illegal move 'e2e4\x1b[2J\x07' \u2014 engine said: \u009b\x1b]0;t\x07"};
@@ -314,7 +315,7 @@ TEST(ConsoleProgress, StandingsAndCrosstableOfThreeAlignByDisplayedWidth) {
   end.crosstable.names = {long_name, "Émile", "李小龍"};
   end.crosstable.cells = {{0, 1, 1, 0, 1, 1.5}, {0, 2, 2, 0, 0, 2.0}, {1, 0, 0, 1, 1, 0.5},
                           {1, 2, 1, 0, 1, 1.5}, {2, 0, 0, 2, 0, 0.0}, {2, 1, 0, 1, 1, 0.5}};
-  feed << started({long_name, "Émile", "李小龍"}, "round-robin")
+  feed << tournament_started({long_name, "Émile", "李小龍"}, "round-robin")
        << StandingsSnapshot{{row("Émile", 0.5, 0, 0, 1, std::nullopt)}}
        << game_started(2, "Émile", "李小龍") << end;
   EXPECT_EQ(feed.captured().out,
@@ -344,7 +345,7 @@ TEST(ConsoleProgress, StandingsAndCrosstableCountForfeitsApart) {
   end.crosstable.cells = {
       {0, 1, 2, 0, 0, 2.0}, {0, 2, 2, 0, 0, 2.0, {2, 0, 0}}, {1, 0, 0, 2, 0, 0.0},
       {1, 2, 2, 0, 0, 2.0}, {2, 0, 0, 2, 0, 0.0, {0, 2, 0}}, {2, 1, 0, 2, 0, 0.0}};
-  feed << started({"Alpha", "Beta", "Gamma"}, "round-robin") << end;
+  feed << tournament_started({"Alpha", "Beta", "Gamma"}, "round-robin") << end;
   EXPECT_EQ(feed.captured().out,
             "Starting round-robin tournament \"Duel\": Alpha vs Beta vs Gamma (seed 7)\n"
             "Alpha                       4.0/4     (+4 -0 =0)  elo +401.6  forfeits +2 -0 =0\n"
@@ -366,12 +367,12 @@ TEST(ConsoleProgress, StandingsOnlyForOtherThanTwoParticipants) {
   end.crosstable.names = {"Solo"};
   end.crosstable.cells = {{0, 0, 0, 0, 0, 0.0}};
   ConsoleFeed one(settings(10));
-  one << started({"Solo"}) << StandingsSnapshot{end.standings} << end;
+  one << tournament_started({"Solo"}) << StandingsSnapshot{end.standings} << end;
   EXPECT_EQ(one.captured().out,
             "Starting match tournament \"Duel\": Solo (seed 7)\n"
             "Solo                        0.0/0     (+0 -0 =0)\n");
   ConsoleFeed two(settings(10));
-  two << started({"Alpha", "Beta"}) << StandingsSnapshot{end.standings} << end;
+  two << tournament_started({"Alpha", "Beta"}) << StandingsSnapshot{end.standings} << end;
   EXPECT_EQ(two.captured().out, "Starting match tournament \"Duel\": Alpha vs Beta (seed 7)\n");
 }
 
@@ -386,7 +387,7 @@ TEST(ConsoleProgress, EachScoreBlockShowsTheGamesRecordedWhenItsStandingsCame) {
   ConsoleFeed feed(settings(1, Verbosity::Quiet));
   TournamentFinished end = finished("completed");
   end.standings = standings(1, 0, 1);
-  feed << started({"Alpha", "Beta"})
+  feed << tournament_started({"Alpha", "Beta"})
        << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Checkmate)
        << game_ended(2, "Beta", "Alpha", GameOutcome::Draw, Termination::Stalemate)
        << StandingsSnapshot{standings(0, 0, 1)} << PairCompleted{1, "Alpha", "Beta", 1.5}
@@ -554,7 +555,7 @@ TEST(ConsoleProgress, GamesEndedByMaxmovesWithinTheirOpeningAreCountedAtTheEnd) 
   ConsoleSettings with_log = settings(10);
   with_log.log = "out/events.jsonl";
   ConsoleFeed feed(with_log);
-  feed << started({"Alpha", "Beta"});
+  feed << tournament_started({"Alpha", "Beta"});
   for (uint64_t game : {1u, 2u}) {
     GameStarted start = game_started(game, "Alpha", "Beta");
     start.opening = OpeningInfo{0, "book.pgn", std::nullopt, "e4 e5 Nf3 Nc6 Bb5 a6"};
@@ -591,7 +592,7 @@ TEST(ConsoleProgress, TimeLossesAndThePlacesATieBreakDecidedAreShown) {
   end.standings[1].time_losses = 2;
   end.standings[3].time_losses = 1;
   ConsoleFeed four(settings(10));
-  four << started({"Alpha", "Beta", "Gamma", "Delta"}, "round-robin") << end;
+  four << tournament_started({"Alpha", "Beta", "Gamma", "Delta"}, "round-robin") << end;
   EXPECT_EQ(four.captured().out,
             "Starting round-robin tournament \"Duel\": Alpha vs Beta vs Gamma vs Delta (seed 7)\n"
             "Alpha                       2.5/4     (+2 -1 =1)  elo +50.0\n"
@@ -606,7 +607,7 @@ TEST(ConsoleProgress, TimeLossesAndThePlacesATieBreakDecidedAreShown) {
                      row("Beta", 0.0, 0, 1, 0, std::nullopt)};
   match.standings[1].time_losses = 1;
   ConsoleFeed two(settings(0));
-  two << started({"Alpha", "Beta"})
+  two << tournament_started({"Alpha", "Beta"})
       << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::TimeForfeit) << match;
   EXPECT_TRUE(two.captured().out.ends_with("DrawRatio: 0.00 %\nGames lost on time: Beta 1\n"))
       << two.captured().out;
@@ -614,7 +615,7 @@ TEST(ConsoleProgress, TimeLossesAndThePlacesATieBreakDecidedAreShown) {
 
 TEST(ConsoleProgress, EveryLineIsOneWrite) {
   ConsoleFeed feed(settings(1));
-  feed << started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
+  feed << tournament_started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
        << game_ended(1, "Alpha", "Beta", GameOutcome::Draw, Termination::Stalemate)
        << StandingsSnapshot{};
   for (const std::string& write : feed.captured().writes) {

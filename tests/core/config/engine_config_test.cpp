@@ -16,7 +16,7 @@ std::string engine_keys() {
   return one_of(declared_names<EngineConfig>());
 }
 
-std::string unknown(const char* key) {
+std::string unknown_engine_key(const char* key) {
   return unknown_field(key, engine_keys());
 }
 
@@ -42,10 +42,10 @@ TEST(EngineConfig, ReadsEveryKeyAndRefusesWhatDoesNotFit) {
        EngineConfig{.env = {{"A", ""}, {"B", "2"}}, .init = {"x", "y"}}},
       {"[each]\ndepth = \"5\"\nzzz = 1\n",
        "invalid type: string \"5\", expected a whole number from 0 to 4294967295"},
-      {"[each]\ndepth = \"5\"\naaa = 1\n", unknown("aaa")},
-      {"[each]\nbook_depth = 1\n", unknown("book_depth")},
-      {"[each]\nName = \"x\"\n", unknown("Name")},
-      {"[each]\ninitstr = [\"x\"]\n", unknown("initstr")},
+      {"[each]\ndepth = \"5\"\naaa = 1\n", unknown_engine_key("aaa")},
+      {"[each]\nbook_depth = 1\n", unknown_engine_key("book_depth")},
+      {"[each]\nName = \"x\"\n", unknown_engine_key("Name")},
+      {"[each]\ninitstr = [\"x\"]\n", unknown_engine_key("initstr")},
       {"[each]\ndepth = 4294967296\n",
        "invalid value: integer `4294967296`, expected a whole number from 0 to 4294967295"},
       {"[each]\ndepth = -1\n",

@@ -16,7 +16,7 @@ std::string top_level_keys() {
   return one_of(declared_names<TournamentConfig>());
 }
 
-std::string unknown(const char* key) {
+std::string unknown_top_level(const char* key) {
   return unknown_field(key, top_level_keys());
 }
 
@@ -141,13 +141,13 @@ pairings-file = "pairings.txt"
 
 TEST(TournamentConfig, RefusesWhatDoesNotFit) {
   const ReadCase<int> cases[] = {
-      {"Rounds = 2\n", unknown("Rounds")},
-      {"concurency = 2\n", unknown("concurency")},
-      {"event = \"x\"\nrounds_ = 2\n", unknown("rounds_")},
+      {"Rounds = 2\n", unknown_top_level("Rounds")},
+      {"concurency = 2\n", unknown_top_level("concurency")},
+      {"event = \"x\"\nrounds_ = 2\n", unknown_top_level("rounds_")},
       // The first key in byte order fails first, wherever it stands in the document.
       {"zzz = 1\nrounds = -1\n",
        "invalid value: integer `-1`, expected a whole number from 0 to 4294967295"},
-      {"rounds = -1\nabc = 1\n", unknown("abc")},
+      {"rounds = -1\nabc = 1\n", unknown_top_level("abc")},
       {"rounds = 4294967296\n",
        "invalid value: integer `4294967296`, expected a whole number from 0 to 4294967295"},
       {"rounds = 2.0\n",

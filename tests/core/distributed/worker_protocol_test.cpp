@@ -8,7 +8,8 @@
 namespace vantorelle {
 namespace {
 
-StandingRow row(std::string name, double points, uint64_t wins, uint64_t losses, uint64_t draws) {
+StandingRow standing_row(std::string name, double points, uint64_t wins, uint64_t losses,
+                         uint64_t draws) {
   StandingRow r;
   r.rank = 1;
   r.name = std::move(name);
@@ -27,7 +28,7 @@ WorkerResponse success_response() {
   response.run_dir = "/srv/root/job-1_a";
   response.games = 4;
   response.stop_cause = "completed";
-  response.standings = {row("A", 2.5, 2, 1, 1), row("B", 1.5, 1, 2, 1)};
+  response.standings = {standing_row("A", 2.5, 2, 1, 1), standing_row("B", 1.5, 1, 2, 1)};
   response.standings[1].rank = 2;
   return response;
 }

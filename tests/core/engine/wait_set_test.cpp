@@ -27,7 +27,7 @@ using testing::TempDir;
 using testing::transcript_entries;
 namespace fs = std::filesystem;
 
-EngineCommand child_command(std::vector<std::string> args) {
+EngineCommand waiting_child(std::vector<std::string> args) {
   return EngineCommand{"child", VANTORELLE_TOOL_PROC_CHILD, std::move(args), {}, {}};
 }
 
@@ -45,8 +45,8 @@ std::size_t count_entries(const std::vector<std::string>& entries, std::string_v
 
 TEST(EngineWaitSet, LinesAreStampedWhenReadWhileAnotherEngineIsAwaited) {
   auto waits = EngineWaitSet::create();
-  auto talker = spawn_engine_process(child_command({"echo one", "echo two"}), std::nullopt, waits);
-  auto quiet = spawn_engine_process(child_command({}), std::nullopt, waits);
+  auto talker = spawn_engine_process(waiting_child({"echo one", "echo two"}), std::nullopt, waits);
+  auto quiet = spawn_engine_process(waiting_child({}), std::nullopt, waits);
   ASSERT_TRUE(talker && quiet);
   // Only the quiet engine is waited for; the talker's lines are read meanwhile.
   const std::size_t both_lines = 2 * (3 + 64);
@@ -70,8 +70,8 @@ TEST(EngineWaitSet, LinesAreStampedWhenReadWhileAnotherEngineIsAwaited) {
 
 TEST(EngineWaitSet, StandardErrorIsPipedOnlyForATranscript) {
   TempDir dir;
-  auto with = spawn_engine_process(child_command({}), dir.path() / "t.log");
-  auto without = spawn_engine_process(child_command({}), std::nullopt);
+  auto with = spawn_engine_process(waiting_child({}), dir.path() / "t.log");
+  auto without = spawn_engine_process(waiting_child({}), std::nullopt);
   ASSERT_TRUE(with && without);
   auto stderr_of = [](pid_t pid) {
     return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/2").string();
