@@ -61,9 +61,12 @@ std::string render_probe_report(const ProbeReport& report) {
 Result<ProbeReport> in_probe_terms(Result<ProbeReport> probed) {
   if (probed || probed.error().kind() != CoreError::Kind::Engine) return probed;
   std::string detail = probed.error().text();
-  const size_t key = detail.find(kSlowStartKey);
+  size_t key = detail.find(kSlowStartKey);
   if (key == std::string::npos) return probed;
-  detail.replace(key, kSlowStartKey.size(), "`--start-timeout`");
+  constexpr std::string_view kOption = "`--start-timeout`";
+  for (; key != std::string::npos; key = detail.find(kSlowStartKey, key + kOption.size())) {
+    detail.replace(key, kSlowStartKey.size(), kOption);
+  }
   return std::unexpected(new_engine_error(probed.error().engine_name(), detail));
 }
 
