@@ -91,6 +91,15 @@ std::string StartChatter::exit_text(std::string_view exited) const {
 std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t waited_ms,
                                        std::uint64_t start_timeout_ms) const {
   const std::string_view name = words(protocol_).name;
+  // A live engine that has not answered may only be slow: under load a real engine can take
+  // seconds to write more than its banner.
+  const std::string within =
+      waited_ms == start_timeout_ms
+          ? fmt::format("within {} ({} ms)", kSlowStartKey, waited_ms)
+          : fmt::format("within {} ms ({} {} ms)", waited_ms, kSlowStartKey, start_timeout_ms);
+  std::string text =
+      fmt::format("did not finish its {} handshake {}: no {} came", name, within, awaited);
+  if (told_error()) return text + detail();
   // Waiting longer helps none of these programs: it writes back what it is sent, or one line
   // over and over.
   if (echoed_) {
@@ -105,15 +114,6 @@ std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t w
         "ms: it is no {} engine",
         name, quoted_first(), awaited, waited_ms, name);
   }
-  // A live engine that has not answered may only be slow: under load a real engine can take
-  // seconds to write more than its banner.
-  const std::string within =
-      waited_ms == start_timeout_ms
-          ? fmt::format("within {} ({} ms)", kSlowStartKey, waited_ms)
-          : fmt::format("within {} ms ({} {} ms)", waited_ms, kSlowStartKey, start_timeout_ms);
-  std::string text =
-      fmt::format("did not finish its {} handshake {}: no {} came", name, within, awaited);
-  if (told_error()) return text + detail();
   if (!heard_) {
     text += ", and it wrote nothing";
   } else if (!spoke_) {
