@@ -117,6 +117,27 @@ TEST_F(GitTestCommand, FailsBeforeBuildingWithClearErrors) {
             "\"Baseline\"`, or name one of the entries with `--baseline-engine`\n");
 }
 
+// A build that cannot start stops the test with its tournament open, and the error says how to go
+// on: resume, or, as no game was played, the same git-test again, which then plays.
+TEST_F(GitTestCommand, AnEngineThatCannotStartSaysHowToGoOn) {
+  vantorelle::testing::write_text(repo_.root / "template.toml",
+                                  std::string(kTemplate) + "args = [\"--exit-on\", \"uci\"]\n");
+  Outcome stopped = git_test("v1", "main");
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(
+      stopped.err,
+      "Error: the git-test tournament in out stopped before its end; once the cause below is "
+      "mended, continue it with: vantorelle resume out (its provenance is written when it "
+      "finishes), or, as no game was played, run this git-test again\n\nCaused by:\n    0: playing "
+      "game 1 (Baseline vs Candidate)\n    1: engine 'Candidate': engine exited during "
+      "handshake (exit status 3); it wrote nothing\n");
+  vantorelle::testing::write_text(repo_.root / "template.toml", kTemplate);
+  Outcome again = git_test("v1", "main");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("test complete: 2 games \u00b7 completed\n"), std::string::npos)
+      << again.out;
+}
+
 // git-test killed during its tournament: a re-run into its directory names the command that
 // continues it, and the resumed tournament ends with the provenance of the commits it tests.
 class SlowGitTestResume : public vantorelle::testing::RunFrontTest {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -224,29 +226,39 @@ TEST_F(NotAnEngine, ProbeQuotesWhatTheProgramWroteAndHowItEnded) {
 
 // A program still running when the start timeout ends: one that only wrote back what it was sent
 // is no engine, and more time would not help; one that wrote something else might be an engine
-// slow to start, and is told the option of `probe` that gives it longer.
+// slow to start, and is told both ways on, with the option of `probe` that gives it longer.
 TEST_F(NotAnEngine, ProbeNamesTheTimeoutOnlyWhereMoreTimeCouldHelp) {
   struct Case {
     std::string cmd;
     std::string name;
-    std::string cause;
+    std::string cause;  // "{ms}" for the start timeout
   };
   const Case cases[] = {
       {"/bin/cat", "cat",
        "nothing it wrote is UCI: it wrote back what it was sent, first \"uci\", and no uciok "
-       "came within 3000 ms: it is no UCI engine"},
+       "came within {ms} ms: it is no UCI engine"},
       {path("lingers.sh").string(), "lingers",
-       "nothing it wrote is UCI: its only line is \"Hello, I am a script\", and no uciok came "
-       "within 3000 ms; an engine that is slow to start needs a larger `--start-timeout`"},
+       "did not finish its UCI handshake within `--start-timeout` ({ms} ms): no uciok came, and "
+       "its only line is \"Hello, I am a script\"; if it is slow to start, raise "
+       "`--start-timeout`; if it is no UCI engine, check its command"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cmd);
-    Outcome probed = vantorelle::e2e::run_program(
-        {"probe", "--proto", "uci", "--start-timeout", "3000", c.cmd}, dir_.path());
+    Outcome probed;
+    std::string expected;
+    // A busy machine may start the program too late to write anything by the timeout: the
+    // timeout doubles until it did.
+    for (std::uint64_t timeout = 1000;; timeout *= 2) {
+      probed = vantorelle::e2e::run_program(
+          {"probe", "--proto", "uci", "--start-timeout", std::to_string(timeout), c.cmd},
+          dir_.path());
+      expected = "Error: probing '" + c.cmd + "'\n\nCaused by:\n    engine '" + c.name + "': " +
+                 std::regex_replace(c.cause, std::regex("\\{ms\\}"), std::to_string(timeout)) +
+                 "\n";
+      if (probed.err == expected || timeout >= 60'000) break;
+    }
     EXPECT_EQ(probed.status, 1);
-    EXPECT_EQ(probed.err, "Error: probing '" + c.cmd + "'\n\nCaused by:\n    engine '" + c.name +
-                              "': " + c.cause + "\n")
-        << probed.err;
+    EXPECT_EQ(probed.err, expected);
   }
 }
 

@@ -126,6 +126,30 @@ TEST_F(RunFrontTest, AnEngineThatCannotStartStopsTheRunOpenToResume) {
   EXPECT_EQ(log.types["tournament_finished"], 0);
 }
 
+// An engine too slow to start, at two games at a time: both game slots fail to start it, and the
+// stop is said once, as a handshake not finished within `start-timeout`, with both ways on.
+TEST_F(RunFrontTest, AnEngineTooSlowToStartIsToldOfOnceWithBothWaysOn) {
+  const std::string slow_args = ", \"--hello\", \"Stockfish 15.1\", \"--start-delay\", \"60000\"";
+  write_file("spec.toml", "games = 4\nconcurrency = 2\n" + fake_engine_toml("A", "") +
+                              fake_engine_toml("Slow", slow_args) + "start-timeout = 300\n");
+  Outcome done = run({"run", "spec.toml"});
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(count_of(done.err,
+                     "warning: engine Slow start: engine 'Slow': did not finish its UCI "
+                     "handshake within `start-timeout` (300 ms): no uciok came"),
+            1u)
+      << done.err;
+  EXPECT_EQ(count_of(done.err,
+                     "; if it is slow to start, raise `start-timeout`; if it is no UCI "
+                     "engine, check its command\n"),
+            1u)
+      << done.err;
+  EXPECT_EQ(count_of(done.err, "once 'Slow' starts, continue the tournament with"), 1u) << done.err;
+  EXPECT_NE(done.out.find("Tournament ended (engine-failure): 0 of 4 games played"),
+            std::string::npos)
+      << done.out;
+}
+
 // The program's console, which the test leaves unread until read_to_end: a FIFO in the test's
 // directory that holds one page, or one end of a socket pair with a send buffer as small, so that
 // a program writing there finds it full after a few dozen lines, as it would find a pager nobody

@@ -166,6 +166,18 @@ AppResult<void> refuse_unfinished_output(const fs::path& output) {
       path_display(output), path_display(output))));
 }
 
+// A run that failed after claiming `output` and left its tournament open there (an engine that
+// could not start stops it so) is continued as a re-run into the directory would be told to.
+AppError with_way_on(AppError error, const fs::path& output) {
+  auto state = event_log_state(output);
+  if (!state || *state != LogState::Unfinished) return error;
+  return std::move(error).with_context(fmt::format(
+      "the git-test tournament in {} stopped before its end; once the cause below is mended, "
+      "continue it with: vantorelle resume {} (its provenance is written when it finishes){}",
+      path_display(output), path_display(output),
+      log_records_play(output) ? "" : ", or, as no game was played, run this git-test again"));
+}
+
 // The provenance a run before wrote into the directory is this command's own file, rewritten at
 // the end: it is no sign of a directory meant for something else.
 std::optional<std::string> without_own_provenance(const PreflightIssue& warning) {
@@ -403,12 +415,18 @@ AppResult<GitTestReport> run_git_test(const GitTestRequest& request) {
     // with its provenance.
     auto pending = render_report(report);
     if (!pending) return std::unexpected(std::move(pending.error()));
+    // Once claimed, the directory holds this run's log alone: an older one is archived.
+    bool claimed = false;
     auto outcome = run_tournament_in_dir(
         std::move(*config), UnfinishedLog::Refuse,
         [&](const fs::path& dir) {
+          claimed = true;
           return write_provenance_file(dir / kPendingProvenanceFileName, *pending);
         },
         without_own_provenance);
+    if (!outcome && claimed) {
+      return std::unexpected(with_way_on(std::move(outcome.error()), request.output));
+    }
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     report.run = RunSummary{outcome->games, outcome->stop_cause, std::move(outcome->standings)};
   }

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <iterator>
+#include <string>
 #include <utility>
 
+#include "config/engine_config.hpp"
 #include "console.hpp"
 #include "engine/probe.hpp"
 #include "engine/protocol_signs.hpp"
@@ -59,15 +61,20 @@ std::string render_probe_report(const ProbeReport& report) {
 Result<ProbeReport> in_probe_terms(Result<ProbeReport> probed) {
   if (probed || probed.error().kind() != CoreError::Kind::Engine) return probed;
   std::string detail = probed.error().text();
-  const size_t key = detail.find(kSlowStartKey);
+  size_t key = detail.find(kSlowStartKey);
   if (key == std::string::npos) return probed;
-  detail.replace(key, kSlowStartKey.size(), "`--start-timeout`");
+  constexpr std::string_view kOption = "`--start-timeout`";
+  for (; key != std::string::npos; key = detail.find(kSlowStartKey, key + kOption.size())) {
+    detail.replace(key, kSlowStartKey.size(), kOption);
+  }
   return std::unexpected(new_engine_error(probed.error().engine_name(), detail));
 }
 
 }  // namespace
 
 cli::CommandSpec probe_command_spec() {
+  // The default of an engine entry's `start-timeout`.
+  static const std::string default_start_timeout = std::to_string(EntryDefaults::kStartTimeoutMs);
   return {"probe",
           "Handshake an engine and print its id and advertised options",
           {engine_command_arg(),
@@ -87,7 +94,7 @@ cli::CommandSpec probe_command_spec() {
             .value_name = "MS",
             .help = "Milliseconds the engine has to start, for each protocol tried",
             .type = cli::ValueType::U64,
-            .default_value = "10000"}}};
+            .default_value = default_start_timeout}}};
 }
 
 AppResult<void> run_probe(const cli::ArgMatches& matches) {

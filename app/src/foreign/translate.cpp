@@ -351,6 +351,12 @@ AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& tran
   if (auto built = build_engines(dialect, translation); !built) {
     return std::unexpected(std::move(built.error()));
   }
+  // cutechess-cli gives an engine's protocol 35 s to start; fastchess gives it 10 s, an entry's
+  // default, unless its line sets the wait.
+  constexpr uint64_t kCutechessStartTimeoutMs = 35000;
+  if (dialect == CompatDialect::Cutechess) {
+    translation.engine_wait = translation.engine_wait.value_or(kCutechessStartTimeoutMs);
+  }
   if (translation.engine_wait) {
     for (EngineConfig& engine : config.engine) engine.start_timeout = translation.engine_wait;
   }
@@ -408,8 +414,8 @@ void notice_engine_names(const TournamentConfig& config) {
     std::string shown = names.first_free(base);
     names.add(shown);
     if (entry.name || !entry.cmd) continue;
-    auto probed =
-        probe_engine(*entry.cmd, entry.dir, entry.proto.value_or(Proto::Auto), entry.args);
+    auto probed = probe_engine(*entry.cmd, entry.dir, entry.proto.value_or(Proto::Auto), entry.args,
+                               {}, entry.start_timeout.value_or(EntryDefaults::kStartTimeoutMs));
     if (!probed || probed->name == shown || probed->name == base) continue;
     differing.push_back(fmt::format("{} is '{}' there and '{}' here", engine_option_name(i),
                                     probed->name, shown));

@@ -146,6 +146,8 @@ void ConsoleProgress::handle(const Event& event) {
           if (e.result.reason == Termination::Voided) return;
           streams_.out(finished_game_line(e));
         } else if constexpr (std::is_same_v<Kind, EngineError>) {
+          const bool start_failure = e.kind == "start" || e.kind == "restart";
+          if (start_failure && !unstarted_told_.insert(e.engine).second) return;
           // The detail quotes the engine (a move as sent, its last words).
           streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind,
                                    escape_control_characters(e.detail)));

@@ -6,7 +6,8 @@
 // the runner publishes, each once another game starts or ends or newer standings come (those the
 // end of the run follows at once give way to the final ones, whatever the format fixes of its
 // games), and the final standings at the end, once, with each place that a tie-break decided
-// between equal points and the crosstable. Every run then ends with the games each engine lost on
+// between equal points and the crosstable. An engine that fails to start is told of once, however
+// many game slots tried to start it. Every run then ends with the games each engine lost on
 // time, the games `maxmoves` ended within their opening, each when there are any, and one line
 // that says how the tournament ended (or that it is paused), how many of its planned games were
 // played and where its PGN (once it holds a game) and event log are.
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "config/output_config.hpp"
@@ -34,9 +36,9 @@
 namespace vantorelle {
 
 struct ConsoleSettings {
-  std::optional<SprtBounds> sprt;  // when the tournament has an `sprt` table
+  std::optional<SprtBounds> sprt;                     // when the tournament has an `sprt` table
   uint32_t rating_interval = kDefaultRatingInterval;  // 0: the score block only at the end
-  bool quiet = false;              // leaves out the "Started game" lines
+  bool quiet = false;                                 // leaves out the "Started game" lines
   // The files the closing line names, as shown to the user; without the log, a console of no run
   // directory, there is no closing line.
   std::optional<std::string> pgn;
@@ -121,6 +123,9 @@ class ConsoleProgress {
   // or ends or newer ones come; those the end of the run follows are not, as the final standings
   // take their place.
   std::optional<std::vector<StandingRow>> held_standings_;
+  // The engines whose failed start was told: every game slot that tries to start an engine that
+  // cannot start fails alike, and the run stops for it once.
+  std::unordered_set<std::string> unstarted_told_;
 };
 
 // The thread body: handles every event until the subscription closes, starting from `seed`, and

@@ -141,7 +141,11 @@ struct RecordKeys<EngineConfig> {
           .no_effect_when(key_effects::trust)
           .given_to_players<&EngineProfile::trust>(),
       key<&EngineConfig::start_timeout, read_u64>(
-          "start-timeout", {.meaning = "milliseconds allowed for the start-up handshake"})
+          "start-timeout",
+          {.meaning = "milliseconds allowed for the start-up handshake",
+           .peers = "a translated cutechess-cli line sets 35000, the wait cutechess-cli gives an "
+                    "engine's protocol to start; a fastchess line keeps the default unless "
+                    "`-startup-ms` or `-ucinewgame-ms` sets it"})
           .absent_means(EntryDefaults::kStartTimeoutMs)
           .run_only()
           .refuse_when(key_refusals::start_timeout)

@@ -91,7 +91,8 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       // its features nor shown it reads its input by then has not started.
       if (feature_state_ == FeatureState::Pending && !answered) {
         return std::unexpected(error(chatter_.timeout_text(
-            kAwaitedFeatures, std::max(profile().start_timeout_ms, kFeatureWaitMs))));
+            kAwaitedFeatures, std::max(profile().start_timeout_ms, kFeatureWaitMs),
+            profile().start_timeout_ms)));
       }
       return {};
     }
@@ -167,8 +168,9 @@ Result<void> CecpEngine::settle_features() {
         return {};
       }
       // The feature wait came first.
-      return std::unexpected(error(
-          chatter_.timeout_text(kAwaitedFeatures, kFeatureWaitMs + profile().start_timeout_ms)));
+      return std::unexpected(
+          error(chatter_.timeout_text(kAwaitedFeatures, kFeatureWaitMs + profile().start_timeout_ms,
+                                      profile().start_timeout_ms)));
     }
     auto text = trim_white_space((*line)->text);
     chatter_.note(text);

@@ -88,14 +88,18 @@ std::string StartChatter::exit_text(std::string_view exited) const {
   return fmt::format("could not start: it said \"{}\"; {}", quoted_error(), exited);
 }
 
-std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t waited_ms) const {
-  const std::string slow_start =
-      fmt::format("; an engine that is slow to start needs a larger {}", kSlowStartKey);
-  const std::string timeout = fmt::format("timeout waiting for {} after {} ms", awaited, waited_ms);
-  if (told_error()) return timeout + detail();
-  if (!heard_) return timeout + ", having written nothing" + slow_start;
-  if (spoke_) return timeout + slow_start;
+std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t waited_ms,
+                                       std::uint64_t start_timeout_ms) const {
   const std::string_view name = words(protocol_).name;
+  // A live engine that has not answered may only be slow: under load a real engine can take
+  // seconds to write more than its banner.
+  const std::string within =
+      waited_ms == start_timeout_ms
+          ? fmt::format("within {} ({} ms)", kSlowStartKey, waited_ms)
+          : fmt::format("within {} ms ({} {} ms)", waited_ms, kSlowStartKey, start_timeout_ms);
+  std::string text =
+      fmt::format("did not finish its {} handshake {}: no {} came", name, within, awaited);
+  if (told_error()) return text + detail();
   // Waiting longer helps none of these programs: it writes back what it is sent, or one line
   // over and over.
   if (echoed_) {
@@ -110,9 +114,14 @@ std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t w
         "ms: it is no {} engine",
         name, quoted_first(), awaited, waited_ms, name);
   }
-  return fmt::format("nothing it wrote is {}: its {} line is \"{}\", and no {} came within {} ms{}",
-                     name, several_ ? "first" : "only", quoted_first(), awaited, waited_ms,
-                     slow_start);
+  if (!heard_) {
+    text += ", and it wrote nothing";
+  } else if (!spoke_) {
+    text += fmt::format(", and its {} line is \"{}\"", several_ ? "first" : "only", quoted_first());
+  }
+  text += fmt::format("; if it is slow to start, raise {}", kSlowStartKey);
+  if (!spoke_) text += fmt::format("; if it is no {} engine, check its command", name);
+  return text;
 }
 
 std::string StartChatter::quoted_error() const {

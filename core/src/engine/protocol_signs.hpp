@@ -53,13 +53,16 @@ class StartChatter {
   // (exit status 1)"): once the engine reported an error, "could not start: it said \"...\"; "
   // and `exited`, with no guess at its protocol; else `exited` and detail().
   std::string exit_text(std::string_view exited) const;
-  // The error of a start whose timeout of `waited_ms` ran out before the `awaited` answer
-  // ("uciok"). A program that wrote lines none of which is of the protocol is told so first:
-  // "nothing it wrote is UCI: ...", quoting its first line; the timeout is named only where more
-  // time could help, so not for a program that writes back what it is sent or one line over and
-  // over. Otherwise "timeout waiting for uciok after {ms} ms", with what the engine reported, or
-  // "having written nothing", and that an engine slow to start needs a larger `start-timeout`.
-  std::string timeout_text(std::string_view awaited, std::uint64_t waited_ms) const;
+  // The error of a start that waited `waited_ms` (the engine's `start_timeout_ms`, or more where
+  // the protocol waits longer) for the `awaited` answer ("uciok") while the engine kept running.
+  // A program that plainly is no engine of the protocol, one that writes back what it is sent or
+  // one line over and over, is told so: "nothing it wrote is UCI: ...", quoting its first line.
+  // Any other is not judged: "did not finish its UCI handshake within `start-timeout` ({ms} ms)",
+  // what it wrote (nothing, its first line, or the error it reported), and the ways on: a larger
+  // `start-timeout` if it is slow to start, a look at its command if it is no UCI engine (the
+  // latter left out once it wrote a line of the protocol, and both once it reported an error).
+  std::string timeout_text(std::string_view awaited, std::uint64_t waited_ms,
+                           std::uint64_t start_timeout_ms) const;
 
  private:
   std::string quoted_first() const;

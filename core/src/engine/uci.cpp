@@ -86,8 +86,8 @@ Result<void> UciEngine::handshake(EngineProcess& process, std::optional<std::str
     if (!line) return std::unexpected(line.error());
     if (!*line) {
       (void)process.kill_process_tree();
-      return std::unexpected(
-          channel_.error(chatter.timeout_text("uciok", profile().start_timeout_ms)));
+      const std::uint64_t waited = profile().start_timeout_ms;
+      return std::unexpected(channel_.error(chatter.timeout_text("uciok", waited, waited)));
     }
     if (take(trim_white_space((*line)->text))) return ended;
   }

@@ -159,7 +159,8 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
                                               .args = {"-x", "-y"},
                                               .tc = "40/90",
                                               .depth = 6,
-                                              .option = {{"Hash", int64_t{16}}}}));
+                                              .option = {{"Hash", int64_t{16}}},
+                                              .start_timeout = 35000}));
          EXPECT_EQ(c.engine[1].depth, 6u);
          EXPECT_FALSE(c.each.has_value());
        }},
@@ -193,6 +194,12 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        }},
       {"no_engine_wait", kFast, two_engines({}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.engine[0].start_timeout.has_value()); }},
+      // cutechess-cli waits 35 s for every engine's protocol to start, -each's engines too.
+      {"cutechess_engine_wait", kCute, two_engines({"-each", "tc=10"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.engine[0].start_timeout, 35000u);
+         EXPECT_EQ(c.engine[1].start_timeout, 35000u);
+       }},
       {"fastchess_epdout_items", kFast, two_engines({"-epdout", "file=o.epd", "append=true"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.output.epd, "o.epd"); }},
       {"cutechess_epdout_file", kCute, two_engines({"-epdout", "o.epd"}),

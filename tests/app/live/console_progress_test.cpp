@@ -283,6 +283,23 @@ TEST(ConsoleProgress, EngineWarningsGoToStandardError) {
             "engine said: \\u{9b}\\u{1b}]0;t\\u{7}\n");
 }
 
+// Every game slot that tries to start an engine that cannot start reports it: the console tells
+// it once an engine (whatever the slots' words), and goes on telling each engine's faults in play.
+TEST(ConsoleProgress, AnEngineThatCannotStartIsToldOfOnce) {
+  ConsoleFeed feed(settings(10));
+  feed << started({"Alpha", "Beta", "Gamma"}) << EngineError{1, "Beta", "crash", "exit status 11"}
+       << EngineError{2, "Beta", "crash", "exit status 11"}
+       << EngineError{3, "Beta", "restart", "engine 'Beta': exited"}
+       << EngineError{4, "Beta", "restart", "engine 'Beta': exited"}
+       << EngineError{5, "Gamma", "start", "engine 'Gamma': no uciok came, and it wrote nothing"}
+       << EngineError{6, "Gamma", "start", "engine 'Gamma': no uciok came, and its only line is"};
+  EXPECT_EQ(feed.captured().err,
+            "warning: engine Beta crash: exit status 11\n"
+            "warning: engine Beta crash: exit status 11\n"
+            "warning: engine Beta restart: engine 'Beta': exited\n"
+            "warning: engine Gamma start: engine 'Gamma': no uciok came, and it wrote nothing\n");
+}
+
 // The event name is the user's free text: an ESC or BEL in it must not reach the terminal raw.
 TEST(ConsoleProgress, TheEventNameIsShownWithItsControlsEscaped) {
   ConsoleFeed feed(settings(10));

@@ -150,8 +150,8 @@ TEST_F(SlowCecpFeatureWait, DoneZeroIsGivenTheStartTimeoutOnce) {
   auto started = engine.start();
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().display(),
-            "engine 'fake': timeout waiting for features after 5000 ms; an engine that is slow to "
-            "start needs a larger `start-timeout`");
+            "engine 'fake': did not finish its CECP handshake within `start-timeout` (5000 ms): no "
+            "features came; if it is slow to start, raise `start-timeout`");
 }
 
 // Waits for late features up to 2.5 s.
@@ -197,10 +197,12 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
   };
   // Silence or chatter that is no CECP for the whole start is a failed start, not an engine
   // accepted without its features; what the program wrote is quoted, as far as it came in time,
-  // with how long it had ("{ms}": the feature wait of 2000 ms and the start timeout after it, or
-  // "{start}": the start timeout alone, which a "done=0" asks for) and the key that sets it.
-  const std::string kNoFeatures = "engine 'fake': timeout waiting for features";
-  const std::string kSlow = "; an engine that is slow to start needs a larger `start-timeout`";
+  // with how long it had ("{ms}": the feature wait of 2000 ms and the start timeout "{t}" after
+  // it, or "{start}": the start timeout alone, at least the feature wait, which a "done=0" asks
+  // for) and both ways on: the key that gives it longer, and its command, unless it spoke CECP.
+  const std::string kNoFeatures = "engine 'fake': did not finish its CECP handshake within ";
+  const std::string kSlow = "; if it is slow to start, raise `start-timeout`";
+  const std::string kNotCecp = "; if it is no CECP engine, check its command";
   const Case cases[] = {
       {{"--cecp", "--exit-on", "protover"},
        "engine 'fake': engine exited during handshake (exit status 3); it wrote nothing"},
@@ -212,8 +214,9 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
       {{"--cecp", "--no-pong"}, "engine 'fake': timeout waiting for pong"},
       {{"--cecp", "--exit-on", "ping"}, "engine 'fake': engine exited during ping (exit status 3)"},
       {{"--cecp", "--start-delay", "30000"},
-       kNoFeatures + " after {ms} ms, having written nothing" + kSlow},
-      {{"--cecp", "--done", "0", "--no-pong"}, kNoFeatures + " after {start} ms" + kSlow},
+       kNoFeatures + "{ms} ms (`start-timeout` {t} ms): no features came, and it wrote nothing" +
+           kSlow + kNotCecp},
+      {{"--cecp", "--done", "0", "--no-pong"}, kNoFeatures + "{start}: no features came" + kSlow},
       // More time helps no program that writes one line over and over, or what it is sent back.
       {{},
        "engine 'fake': nothing it wrote is CECP: it only wrote \"y\" over and over, and no "
@@ -223,11 +226,16 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
        "engine 'fake': nothing it wrote is CECP: it wrote back what it was sent, first "
        "\"xboard\", and no features came within {ms} ms: it is no CECP engine",
        "/bin/cat"},
+      // A program alive and writing what is no CECP may be an engine slow to start all the same.
       {{"--cecp", "--hello", "Hi there", "--start-delay", "30000"},
-       "engine 'fake': nothing it wrote is CECP: its only line is \"Hi there\", and no features "
-       "came within {ms} ms" +
-           kSlow},
-      {{"/dev/zero"}, "engine 'fake': nothing it wrote is CECP: ", "/bin/cat", false},
+       kNoFeatures +
+           "{ms} ms (`start-timeout` {t} ms): no features came, and its only line is \"Hi there\"" +
+           kSlow + kNotCecp},
+      {{"/dev/zero"},
+       kNoFeatures + "{ms} ms (`start-timeout` {t} ms): no features came, and its only line is "
+                     "\"\\0\\0",
+       "/bin/cat",
+       false},
       // An adapter that gives up says why: its words, not a guess at its protocol.
       {{"--cecp", "--hello",
         "tellusererror POLYGLOT: main(): Can't open config file \"polyglot.ini\": No such file or "
@@ -244,15 +252,18 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
     Result<void> started;
     // A busy machine may start the engine too late for a timeout meant for a later step, or too
     // late to write anything by the timeout: the timeout doubles until the engine got that far.
-    constexpr std::string_view kSilent = "having written nothing";
+    constexpr std::string_view kSilent = "it wrote nothing";
     std::string error;
     for (std::uint64_t timeout = 300;; timeout *= 2) {
       profile.start_timeout_ms = timeout;
       CecpEngine engine(profile, std::nullopt);
       started = engine.start();
       error = std::regex_replace(c.error, std::regex("\\{ms\\}"), std::to_string(2000 + timeout));
-      error = std::regex_replace(error, std::regex("\\{start\\}"),
-                                 std::to_string(std::max<std::uint64_t>(timeout, 2000)));
+      error = std::regex_replace(error, std::regex("\\{t\\}"), std::to_string(timeout));
+      error = std::regex_replace(
+          error, std::regex("\\{start\\}"),
+          timeout >= 2000 ? "`start-timeout` (" + std::to_string(timeout) + " ms)"
+                          : "2000 ms (`start-timeout` " + std::to_string(timeout) + " ms)");
       if (started || timeout >= 60'000) break;
       const std::string shown = started.error().display();
       const bool too_soon = !c.error.starts_with(kNoFeatures) && shown.starts_with(kNoFeatures);

@@ -60,14 +60,16 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
   };
   const std::string flood = std::string(engine_flood_detail());
   // The yes program gets the start timeout of 1000 ms (and CECP's feature wait of 2000 ms first).
-  const std::string slow = "; an engine that is slow to start needs a larger `start-timeout`";
+  const std::string ways_on = "; if it is slow to start, raise `start-timeout`; if it is no ";
   const std::vector<Case> cases = {
       {"uciok",
        [](std::uint64_t) { return start_outcome<UciEngine>(yes_profile()); },
        1000ms,
        {"engine 'yes': nothing it wrote is UCI: it only wrote \"y\" over and over, and no uciok "
         "came within 1000 ms: it is no UCI engine",
-        "engine 'yes': timeout waiting for uciok after 1000 ms, having written nothing" + slow,
+        "engine 'yes': did not finish its UCI handshake within `start-timeout` (1000 ms): no "
+        "uciok came, and it wrote nothing" +
+            ways_on + "UCI engine, check its command",
         "engine 'yes': " + flood}},
       {"readyok",
        [](std::uint64_t timeout) {
@@ -87,7 +89,9 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
        2000ms,
        {"engine 'yes': nothing it wrote is CECP: it only wrote \"y\" over and over, and no "
         "features came within 3000 ms: it is no CECP engine",
-        "engine 'yes': timeout waiting for features after 3000 ms, having written nothing" + slow,
+        "engine 'yes': did not finish its CECP handshake within 3000 ms (`start-timeout` 1000 "
+        "ms): no features came, and it wrote nothing" +
+            ways_on + "CECP engine, check its command",
         "engine 'yes': " + flood}},
       {"pong",
        [](std::uint64_t timeout) {
@@ -113,8 +117,7 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
     for (std::uint64_t timeout = 1000;; timeout *= 2) {
       begin = Clock::now();
       outcome = c.run(timeout);
-      const bool not_started = outcome.starts_with("engine 'fake': timeout waiting for uciok") ||
-                               outcome.starts_with("engine 'fake': timeout waiting for features");
+      const bool not_started = outcome.starts_with("engine 'fake': did not finish its");
       if (!not_started || timeout >= 60'000) break;
     }
     // Generous: only a wait that runs on while lines keep coming is a fault here.

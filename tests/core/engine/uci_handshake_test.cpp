@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -69,12 +70,12 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
        VANTORELLE_TOOL_FAKE_ENGINE,
        {"--no-uciok"},
        200,
-       "engine 'fake': timeout waiting for uciok"},
+       "engine 'fake': did not finish its UCI handshake"},
       {"slower than the start timeout",
        VANTORELLE_TOOL_FAKE_ENGINE,
        {"--start-delay", "1000"},
        100,
-       "engine 'fake': timeout waiting for uciok"},
+       "engine 'fake': did not finish its UCI handshake"},
       {"exits at uci",
        VANTORELLE_TOOL_FAKE_ENGINE,
        {"--exit-on", "uci"},
@@ -111,7 +112,7 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
        20000,
        "engine 'fake': spawn '/nonexistent/engine': "},
   };
-  const std::string no_uciok = "engine 'fake': timeout waiting for uciok";
+  const std::string no_uciok = "engine 'fake': did not finish its UCI handshake";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto profile = testing::fake_profile(c.args);
@@ -136,37 +137,58 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
   }
 }
 
-// An engine slow to start under load has written only its banner when the start timeout runs out:
-// the error says first that nothing it wrote is UCI, quoting it, then how long it waited and the
-// key that gives it longer.
-TEST_F(UciHandshake, ATimeoutSaysHowLongItWaitedAndWhatTheEngineWrote) {
+// An engine slow to start under load may have written only its banner when the start timeout
+// runs out. While it runs, the error does not judge it: it says how long it waited, what it wrote
+// and both ways on, a larger `start-timeout` and a look at the command (left out once it spoke
+// UCI). A program that plainly is no UCI engine, one that exited or writes back what it is sent,
+// is told so.
+TEST_F(UciHandshake, ATimeoutSaysHowLongItWaitedWhatTheEngineWroteAndTheWaysOn) {
   const std::string banner = "Stockfish 15.1 by the Stockfish developers";
+  const std::string slow = "; if it is slow to start, raise `start-timeout`";
+  const std::string not_uci = "; if it is no UCI engine, check its command";
   struct Case {
+    std::string cmd;
     std::vector<std::string> args;
-    std::string written;  // after "after {ms} ms"
+    std::string error;  // after "engine 'fake': ", "{ms}" for the start timeout
   };
   const Case cases[] = {
-      {{"--hello", banner, "--start-delay", "60000"}, "banner"},
-      {{"--start-delay", "60000"}, ", having written nothing"},
-      {{"--no-uciok"}, ""},
+      {VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--hello", banner, "--start-delay", "60000"},
+       "did not finish its UCI handshake within `start-timeout` ({ms} ms): no uciok came, and "
+       "its only line is \"" +
+           banner + "\"" + slow + not_uci},
+      {VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--start-delay", "60000"},
+       "did not finish its UCI handshake within `start-timeout` ({ms} ms): no uciok came, and it "
+       "wrote nothing" +
+           slow + not_uci},
+      {VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--no-uciok"},
+       "did not finish its UCI handshake within `start-timeout` ({ms} ms): no uciok came" + slow},
+      {VANTORELLE_TOOL_FAKE_ENGINE,
+       {"--hello", banner, "--exit-on", "uci"},
+       "engine exited during handshake (exit status 3); nothing it wrote is UCI: its first line "
+       "is \"" +
+           banner + "\""},
+      {"/bin/cat",
+       {},
+       "nothing it wrote is UCI: it wrote back what it was sent, first \"uci\", and no uciok "
+       "came within {ms} ms: it is no UCI engine"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.written);
+    SCOPED_TRACE(c.error);
     auto profile = testing::fake_profile(c.args);
+    profile.cmd = c.cmd;
     Result<void> started;
     std::string expected;
-    // A busy machine may start the engine too late to write its banner in time: the timeout
-    // doubles until it did.
+    // A busy machine may start the engine too late to write its banner, or anything, in time:
+    // the timeout doubles until it did.
     for (std::uint64_t timeout = 200;; timeout *= 2) {
       profile.start_timeout_ms = timeout;
       UciEngine engine(profile, std::nullopt);
       started = engine.start();
-      const std::string slow = "; an engine that is slow to start needs a larger `start-timeout`";
-      expected = c.written == "banner"
-                     ? "engine 'fake': nothing it wrote is UCI: its only line is \"" + banner +
-                           "\", and no uciok came within " + std::to_string(timeout) + " ms" + slow
-                     : "engine 'fake': timeout waiting for uciok after " + std::to_string(timeout) +
-                           " ms" + c.written + slow;
+      expected = "engine 'fake': " +
+                 std::regex_replace(c.error, std::regex("\\{ms\\}"), std::to_string(timeout));
       if (started || timeout >= 60'000 || started.error().display() == expected) break;
     }
     ASSERT_FALSE(started);
