@@ -38,6 +38,16 @@ struct ForfeitCounts {
   friend bool operator==(const ForfeitCounts&, const ForfeitCounts&) = default;
 };
 
+// The armageddon games drawn, from one participant's side. A draw there is Black's win, and it is
+// counted so in the wins and losses beside these; these tell how many of those were draws.
+struct ArmageddonDraws {
+  uint64_t won = 0;   // with Black
+  uint64_t lost = 0;  // with White
+
+  bool any() const { return won + lost != 0; }
+  friend bool operator==(const ArmageddonDraws&, const ArmageddonDraws&) = default;
+};
+
 struct StandingRow {
   uint32_t rank = 0;  // 1-based place; rows sharing a place have the same rank
   bool shared_rank = false;
@@ -53,6 +63,7 @@ struct StandingRow {
   std::optional<double> elo{};  // the multi-player fit; only with more than two participants
   std::vector<TieBreakValue> tie_breaks{};
   ForfeitCounts forfeits{};
+  ArmageddonDraws armageddon_draws{};
 
   friend bool operator==(const StandingRow&, const StandingRow&) = default;
 };
@@ -66,6 +77,7 @@ struct CrosstableCell {
   uint64_t draws = 0;
   double points = 0.0;
   ForfeitCounts forfeits{};
+  ArmageddonDraws armageddon_draws{};
 
   friend bool operator==(const CrosstableCell&, const CrosstableCell&) = default;
 };
