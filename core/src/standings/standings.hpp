@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/enums.hpp"
+#include "scheduler/decided_encounter.hpp"
 
 namespace vantorelle {
 
@@ -82,10 +83,12 @@ struct CrosstableCell {
   friend bool operator==(const CrosstableCell&, const CrosstableCell&) = default;
 };
 
-// Cells exist only for ordered pairs that have met, sorted by row, then column.
+// Cells exist only for ordered pairs that have met, sorted by row, then column. A knockout adds
+// the encounters decided, in the order they were decided, indexing `names` like the cells.
 struct Crosstable {
   std::vector<std::string> names;  // participant order; cells index this list
   std::vector<CrosstableCell> cells;
+  std::vector<DecidedEncounter> decided{};
 
   friend bool operator==(const Crosstable&, const Crosstable&) = default;
 };

@@ -15,7 +15,8 @@ constexpr std::array<std::string_view, 15> kStandingRowFields = {
     "illegal", "elo",         "tie_breaks", "forfeits",    "armageddon_draws"};
 constexpr std::array<std::string_view, 8> kCellFields = {
     "row", "col", "wins", "losses", "draws", "points", "forfeits", "armageddon_draws"};
-constexpr std::array<std::string_view, 2> kCrosstableFields = {"names", "cells"};
+constexpr std::array<std::string_view, 3> kCrosstableFields = {"names", "cells", "decided"};
+constexpr std::array<std::string_view, 3> kDecidedFields = {"round", "through", "out"};
 
 template <typename Record>
 void write_list(json::Writer& w, const std::vector<Record>& items) {
@@ -50,6 +51,24 @@ json::Expected<ArmageddonDraws> read_armageddon_draws(const json::Value& v) {
   auto lost = record->required(1, json::read_u64);
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
   return ArmageddonDraws{*won, *lost};
+}
+
+void write_decided(json::Writer& w, const DecidedEncounter& decided) {
+  w.begin_object();
+  w.key("round").unsigned_integer(decided.round);
+  w.key("through").unsigned_integer(decided.through);
+  w.key("out").unsigned_integer(decided.out);
+  w.end_object();
+}
+
+json::Expected<DecidedEncounter> read_decided(const json::Value& v) {
+  auto record = json::RecordReader::open(v, "struct DecidedEncounter", kDecidedFields);
+  if (!record) return std::unexpected(record.error());
+  auto round = record->required(0, json::read_u32);
+  auto through = record->required(1, json::read_u64);
+  auto out = record->required(2, json::read_u64);
+  if (auto done = record->finish(); !done) return std::unexpected(done.error());
+  return DecidedEncounter{*round, *through, *out};
 }
 
 json::Expected<ForfeitCounts> read_forfeits(const json::Value& v) {
@@ -113,6 +132,12 @@ void write_json(json::Writer& w, const Crosstable& crosstable) {
   w.end_array();
   w.key("cells");
   write_list(w, crosstable.cells);
+  // Only a knockout decides encounters; other crosstables read as before.
+  if (!crosstable.decided.empty()) {
+    w.key("decided").begin_array();
+    for (const DecidedEncounter& decided : crosstable.decided) write_decided(w, decided);
+    w.end_array();
+  }
   w.end_object();
 }
 
@@ -181,8 +206,11 @@ json::Expected<Crosstable> read_crosstable(const json::Value& v) {
       0, [](const json::Value& list) { return json::read_sequence(list, json::read_string); });
   auto cells = record->required(
       1, [](const json::Value& list) { return json::read_sequence(list, read_crosstable_cell); });
+  auto decided = record->defaulted(2, std::vector<DecidedEncounter>{}, [](const json::Value& list) {
+    return json::read_sequence(list, read_decided);
+  });
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
-  return Crosstable{std::move(*names), std::move(*cells)};
+  return Crosstable{std::move(*names), std::move(*cells), std::move(decided)};
 }
 
 }  // namespace vantorelle
