@@ -6,9 +6,10 @@
 // the runner publishes, each once another game starts or ends or newer standings come (those the
 // end of the run follows at once give way to the final ones, whatever the format fixes of its
 // games), and the final standings at the end, once, with each place that a tie-break decided
-// between equal points and the crosstable. Every run then ends with the games each engine lost on
-// time, when there are any, and one line that says how the tournament ended, how many of its
-// planned games were played and where its PGN and event log are.
+// between equal points and the crosstable; a knockout adds who went through each encounter
+// decided, after the score block or the crosstable. Every run then ends with the games each
+// engine lost on time, when there are any, and one line that says how the tournament ended, how
+// many of its planned games were played and where its PGN and event log are.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
 // the figures cover the whole tournament; the run never waits for it, as it never waits for the
