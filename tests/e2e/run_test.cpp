@@ -218,6 +218,9 @@ TEST_F(RunCommandTest, TheFinalStandingsStandOnceInEveryFormat) {
     EXPECT_EQ(rows, games) << done.out;
     EXPECT_EQ(rated, 1u) << done.out;
     EXPECT_NE(last_row.find(" elo "), std::string::npos) << done.out;
+    // A knockout of four says who went through each of its three encounters.
+    const bool knockout = std::string_view(f.format) == "knockout";
+    EXPECT_EQ(occurrences(done.out, " went through against "), knockout ? 3u : 0u) << done.out;
   }
 }
 
@@ -249,7 +252,8 @@ TEST_F(RunCommandTest, EachScoreBlockOfAMatchCountsOneMoreGame) {
 
 // Engines that only draw keep a knockout pair level through both tie-break matches; the armageddon
 // game decides it, its draw counting as Black's win. The console, the PGN and the log say which game
-// that was, and a resume that takes every game from the log scores them alike.
+// that was, the score block counts it as the points do and says who went through, and a resume
+// that takes every game from the log scores them and ends alike.
 TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
   write_spec("format = \"knockout\"\ngames = 2\nmaxmoves = 3\n[output]\npgn = \"games.pgn\"\n" +
              engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, ""));
@@ -260,6 +264,12 @@ TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
             std::string::npos)
       << done.out;
   EXPECT_EQ(occurrences(done.out, "armageddon"), 2u) << done.out;  // its start and its end
+  const std::string closing =
+      "Score of Alpha vs Beta: 0 - 1 - 6  [0.429] 7\n"
+      "Armageddon: 0 - 1 of these 7 games were draws, each counted as a win for Black\n";
+  const std::string through = "Round 1: Beta went through against Alpha, 4.0 - 3.0\n";
+  EXPECT_NE(done.out.find(closing), std::string::npos) << done.out;
+  EXPECT_NE(done.out.find(through), std::string::npos) << done.out;
   const std::string pgn = slurp(dir_ / "games.pgn");
   EXPECT_EQ(occurrences(pgn, "[Armageddon \"1\"]"), 1u) << pgn;
   EXPECT_GT(pgn.find("[Armageddon \"1\"]"), pgn.find("[GameNumber \"7\"]")) << pgn;
@@ -271,13 +281,20 @@ TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
     return at == std::string::npos ? std::string() : lines.substr(at, lines.find('\n', at) - at);
   };
   const std::string played = standings(text);
-  EXPECT_NE(played.find("\"name\":\"Beta\",\"points\":4"), std::string::npos) << played;
+  EXPECT_NE(played.find("\"name\":\"Beta\",\"points\":4.0,\"games\":7,\"wins\":1,\"losses\":0,"
+                        "\"draws\":6"),
+            std::string::npos)
+      << played;
+  EXPECT_NE(played.find("\"decided\":[{\"round\":1,\"through\":1,\"out\":0}]"), std::string::npos)
+      << played;
 
   text.pop_back();
   std::ofstream(log, std::ios::trunc) << text.substr(0, text.rfind('\n') + 1);
   Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s);
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_EQ(standings(slurp(log)), played);
+  EXPECT_NE(resumed.out.find(closing), std::string::npos) << resumed.out;
+  EXPECT_NE(resumed.out.find(through), std::string::npos) << resumed.out;
 }
 
 TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {

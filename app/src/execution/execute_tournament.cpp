@@ -90,6 +90,7 @@ ConsoleTally console_seed(const Tournament& tournament, const ConsoleSettings& s
   tally.match.losses = first.losses;
   tally.match.draws = first.draws;
   tally.match.forfeits = first.forfeits;
+  tally.match.armageddon_draws = first.armageddon_draws;
   tally.match.pentanomial = totals->pentanomial.counts;
   if (totals->sprt) {
     tally.match.sprt = SprtFigures{totals->sprt->llr, totals->sprt->lower, totals->sprt->upper};

@@ -77,9 +77,9 @@ void ConsoleTally::count(const Event& event) {
     if (ended->result.reason == Termination::Voided || !is_two_engine(participants)) return;
     // The first participant is White when the event's White is its name, byte for byte.
     const Color first = ended->white == participants[0] ? Color::White : Color::Black;
-    count_result(match, ended->result.outcome, first);
+    count_scored_result(match, ended->result.outcome, ended->armageddon, first);
     if (decided_without_play(ended->result, ended->plies)) {
-      count_result(match.forfeits, ended->result.outcome, first);
+      count_result(match.forfeits, scored_outcome(ended->result.outcome, ended->armageddon), first);
     }
   } else if (const auto* pair = std::get_if<PairCompleted>(&event)) {
     // The pair's points belong to the engine that had White in its first game; with reversed
@@ -103,6 +103,7 @@ void ConsoleTally::take_recorded(const std::vector<StandingRow>& rows) {
   match.losses = first->losses;
   match.draws = first->draws;
   match.forfeits = first->forfeits;
+  match.armageddon_draws = first->armageddon_draws;
 }
 
 void ConsoleTally::count_pair(double points) {
@@ -204,6 +205,7 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
     out(tie_break_lines(e.standings));
     out(crosstable_lines(e.crosstable));
   }
+  out(decided_encounter_lines(e.crosstable));
   out(time_loss_line(e.standings));
   if (tally_.openings_past_maxmoves != 0) {
     out(

@@ -6,11 +6,12 @@
 // the runner publishes, each once another game starts or ends or newer standings come (those the
 // end of the run follows at once give way to the final ones, whatever the format fixes of its
 // games), and the final standings at the end, once, with each place that a tie-break decided
-// between equal points and the crosstable. An engine that fails to start is told of once, however
-// many game slots tried to start it. Every run then ends with the games each engine lost on
-// time, the games `maxmoves` ended within their opening, each when there are any, and one line
-// that says how the tournament ended (or that it is paused), how many of its planned games were
-// played and where its PGN (once it holds a game) and event log are.
+// between equal points and the crosstable; a knockout adds who went through each encounter
+// decided, after the score block or the crosstable. An engine that fails to start is told of
+// once, however many game slots tried to start it. Every run then ends with the games each engine
+// lost on time, the games `maxmoves` ended within their opening, each when there are any, and one
+// line that says how the tournament ended (or that it is paused), how many of its planned games
+// were played and where its PGN (once it holds a game) and event log are.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
 // every figure covers the whole tournament; the run never waits for it, as it never waits for the

@@ -17,6 +17,7 @@ constexpr size_t kCrossNameColumns = 20;
 constexpr size_t kCellColumns = 11;
 constexpr std::string_view kEmptyCell = "\u00b7";
 constexpr std::string_view kForfeitMark = "*";
+constexpr std::string_view kArmageddonMark = "\u2020";  // a dagger
 
 std::string centred(std::string_view text, size_t columns) {
   size_t width = display_width(text);
@@ -28,28 +29,46 @@ std::string centred(std::string_view text, size_t columns) {
   return out;
 }
 
-std::string cell_text(const Crosstable& table, size_t row, size_t col) {
-  if (row == col) return std::string(kEmptyCell);
+// The cell of `row` against `col`, if they met.
+const CrosstableCell* find_cell(const Crosstable& table, uint64_t row, uint64_t col) {
   auto cell = std::ranges::find_if(
       table.cells, [&](const CrosstableCell& c) { return c.row == row && c.col == col; });
-  if (cell == table.cells.end()) return std::string(kEmptyCell);
-  // The mark sends the reader to the cell's line of forfeits under the table.
-  return fmt::format("+{} -{} ={}{}", cell->wins, cell->losses, cell->draws,
-                     cell->forfeits.any() ? kForfeitMark : "");
+  return cell == table.cells.end() ? nullptr : &*cell;
 }
 
-// One line per pair of participants whose games include forfeits, from the first one's side.
-std::string forfeit_lines(const Crosstable& table) {
-  std::string text;
+std::string cell_text(const Crosstable& table, size_t row, size_t col) {
+  const CrosstableCell* cell = row == col ? nullptr : find_cell(table, row, col);
+  if (cell == nullptr) return std::string(kEmptyCell);
+  // The marks send the reader to the cell's lines of forfeits and armageddon draws under the
+  // table.
+  return fmt::format("+{} -{} ={}{}{}", cell->wins, cell->losses, cell->draws,
+                     cell->forfeits.any() ? kForfeitMark : "",
+                     cell->armageddon_draws.any() ? kArmageddonMark : "");
+}
+
+// One line per pair of participants whose games include forfeits, then one per pair whose games
+// include armageddon draws, each from the first one's side.
+std::string footnote_lines(const Crosstable& table) {
+  std::string forfeits;
+  std::string armageddon;
   for (const CrosstableCell& cell : table.cells) {
-    if (cell.row >= cell.col || !cell.forfeits.any() || cell.col >= table.names.size()) continue;
-    const ForfeitCounts& f = cell.forfeits;
-    fmt::format_to(std::back_inserter(text),
-                   "{} {} vs {}: {} - {} - {} of these {} games were decided without play\n",
-                   kForfeitMark, table.names[cell.row], table.names[cell.col], f.wins, f.losses,
-                   f.draws, cell.wins + cell.losses + cell.draws);
+    if (cell.row >= cell.col || cell.col >= table.names.size()) continue;
+    const uint64_t games = cell.wins + cell.losses + cell.draws;
+    if (const ForfeitCounts& f = cell.forfeits; f.any()) {
+      fmt::format_to(std::back_inserter(forfeits),
+                     "{} {} vs {}: {} - {} - {} of these {} games were decided without play\n",
+                     kForfeitMark, table.names[cell.row], table.names[cell.col], f.wins, f.losses,
+                     f.draws, games);
+    }
+    if (const ArmageddonDraws& a = cell.armageddon_draws; a.any()) {
+      fmt::format_to(std::back_inserter(armageddon),
+                     "{} {} vs {}: {} - {} of these {} games were armageddon draws, each counted "
+                     "as a win for Black\n",
+                     kArmageddonMark, table.names[cell.row], table.names[cell.col], a.won, a.lost,
+                     games);
+    }
   }
-  return text;
+  return forfeits + armageddon;
 }
 
 // "{lead}: Alpha 2, Gamma 1" with each row's `count`, leaving out rows where it is 0; empty when
@@ -84,6 +103,12 @@ std::string match_score_lines(std::span<const std::string> participants, const M
     fmt::format_to(std::back_inserter(text),
                    "Forfeits: {} - {} - {} of these {} games were decided without play\n", f.wins,
                    f.losses, f.draws, n);
+  }
+  if (const ArmageddonDraws& a = tally.armageddon_draws; a.any()) {
+    fmt::format_to(std::back_inserter(text),
+                   "Armageddon: {} - {} of these {} games were draws, each counted as a win for "
+                   "Black\n",
+                   a.won, a.lost, n);
   }
   const bool paired = any_pair(tally.pentanomial);
   EloEstimate elo;
@@ -126,6 +151,10 @@ std::string standings_row_line(const StandingRow& row) {
   if (const ForfeitCounts& f = row.forfeits; f.any()) {
     fmt::format_to(std::back_inserter(elo), "  forfeits +{} -{} ={}", f.wins, f.losses, f.draws);
   }
+  // So are the armageddon draws, as the wins and losses they count as.
+  if (const ArmageddonDraws& a = row.armageddon_draws; a.any()) {
+    fmt::format_to(std::back_inserter(elo), "  armageddon draws +{} -{}", a.won, a.lost);
+  }
   return fmt::format("{} {:>6.1f}/{:<5} (+{} -{} ={}){}\n", pad_to_width(row.name, kNameColumns),
                      row.points, row.games, row.wins, row.losses, row.draws, elo);
 }
@@ -156,7 +185,24 @@ std::string crosstable_lines(const Crosstable& table) {
     for (size_t j = 0; j < n; ++j) text += centred(cell_text(table, i, j), kCellColumns);
     fmt::format_to(std::back_inserter(text), "  ({})\n", i + 1);
   }
-  text += forfeit_lines(table);
+  text += footnote_lines(table);
+  return text;
+}
+
+std::string decided_encounter_lines(const Crosstable& table) {
+  std::string text;
+  const size_t n = table.names.size();
+  for (const DecidedEncounter& d : table.decided) {
+    if (d.through >= n || d.out >= n) continue;
+    fmt::format_to(std::back_inserter(text), "Round {}: {} went through against {}", d.round,
+                   table.names[d.through], table.names[d.out]);
+    const CrosstableCell* through = find_cell(table, d.through, d.out);
+    const CrosstableCell* out = find_cell(table, d.out, d.through);
+    if (through != nullptr && out != nullptr) {
+      fmt::format_to(std::back_inserter(text), ", {:.1f} - {:.1f}", through->points, out->points);
+    }
+    text += '\n';
+  }
   return text;
 }
 

@@ -28,6 +28,7 @@ struct MatchTally {
   uint64_t losses = 0;
   uint64_t draws = 0;
   ForfeitCounts forfeits;                 // from the first participant's side
+  ArmageddonDraws armageddon_draws;       // likewise; counted in the wins and losses
   std::array<uint64_t, 5> pentanomial{};  // pairs that scored 0, 1/2, 1, 3/2, 2 points
   std::optional<SprtFigures> sprt;
   friend bool operator==(const MatchTally&, const MatchTally&) = default;
@@ -40,7 +41,8 @@ struct SprtBounds {
 };
 
 // "Score of A vs B: ...", the line of forfeits when a game was decided without play (they are in
-// the score; the line tells how much of it no game earned), the Elo line, the pentanomial line
+// the score; the line tells how much of it no game earned), the line of armageddon draws when
+// there are any (the score counts each as Black's win), the Elo line, the pentanomial line
 // once a pair completed, and the LLR line, which names the Elo model of the bounds, when an SPRT
 // is configured and reported. Empty
 // while no game counts. Elo, error and LOS come from the completed pairs when there are any, else
@@ -49,8 +51,9 @@ std::string match_score_lines(std::span<const std::string> participants, const M
                               std::optional<SprtBounds> sprt);
 
 // One standings row: the name left-aligned in 24 columns (a longer name pushes the rest right),
-// points, games, wins, losses, draws, the Elo when the row has one, and the results of the games
-// decided without play when there are any.
+// points, games, wins, losses, draws, the Elo when the row has one, the results of the games
+// decided without play when there are any, and the armageddon draws among the wins and losses
+// when there are any.
 std::string standings_row_line(const StandingRow& row);
 
 // "Games lost on time: Alpha 2, Gamma 1" for the engines at fault in games lost (or drawn) on
@@ -63,8 +66,13 @@ std::string engine_fault_lines(std::span<const StandingRow> rows);
 
 // A blank line, the header of column numbers and one line per participant; names cut and padded
 // to the width of the widest (at most 20 columns), as a terminal shows them; a cell that holds
-// games decided without play is marked, and a line under the table for each such pair counts
-// them. Empty for fewer than two names or no cell.
+// games decided without play, or armageddon draws, is marked, and a line under the table for each
+// such pair counts them. Empty for fewer than two names or no cell.
 std::string crosstable_lines(const Crosstable& crosstable);
+
+// One line per knockout encounter decided, in the order decided: "Round 1: A went through
+// against B, 4.0 - 3.0", with both sides' points when the crosstable has them. Empty when nothing
+// was decided.
+std::string decided_encounter_lines(const Crosstable& crosstable);
 
 }  // namespace vantorelle

@@ -134,6 +134,9 @@ Result<TournamentOutcome> RunLoop::run() {
   state_.emplace(new_tournament_state(t_.config, names, t_.bus, run_pgn_context(t_.config)));
   if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
   shut_down();
+  // The scheduler decided the encounters of the results replayed from a log too, so a resumed
+  // run ends with the same list.
+  state_->decided_encounters = scheduler_.decided_encounters();
   if (failure_ && unstarted_engine_) return stop_for_start_failure();
   if (failure_) return std::unexpected(std::move(*failure_));
   if (t_.control.stop_requested() && state_->stop_cause == kCompletedStopCause && !schedule_done_) {

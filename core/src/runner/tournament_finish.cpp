@@ -28,6 +28,7 @@ Crosstable final_crosstable(const TournamentState& state) {
   std::ranges::sort(crosstable.cells, [](const CrosstableCell& a, const CrosstableCell& b) {
     return std::pair(a.row, a.col) < std::pair(b.row, b.col);
   });
+  crosstable.decided = state.decided_encounters;
   return crosstable;
 }
 

@@ -69,8 +69,9 @@ void add_to_fit(TournamentState& state, uint64_t w, uint64_t b, GamePoints point
   ++state.games_between[b][w];
 }
 
+// Wins, losses and draws count the game as its points do: an armageddon draw is Black's win.
 void update_standings(TournamentState& state, const RecordedGameInput& game, uint64_t w, uint64_t b,
-                      GamePoints points) {
+                      GamePoints points, bool armageddon) {
   const GameOutcome outcome = game.result.outcome;
   state.rows[w].points += points.white;
   state.rows[b].points += points.black;
@@ -79,20 +80,21 @@ void update_standings(TournamentState& state, const RecordedGameInput& game, uin
   add_to_fit(state, w, b, points, outcome);
   CrosstableCell& white_cell = cell(state, w, b);
   white_cell.points += points.white;
-  count_result(white_cell, outcome, Color::White);
+  count_scored_result(white_cell, outcome, armageddon, Color::White);
   CrosstableCell& black_cell = cell(state, b, w);
   black_cell.points += points.black;
-  count_result(black_cell, outcome, Color::Black);
-  count_result(state.rows[w], outcome, Color::White);
-  count_result(state.rows[b], outcome, Color::Black);
+  count_scored_result(black_cell, outcome, armageddon, Color::Black);
+  count_scored_result(state.rows[w], outcome, armageddon, Color::White);
+  count_scored_result(state.rows[b], outcome, armageddon, Color::Black);
   if (const auto at_fault = game.result.loser_at_fault) {
     count_fault(state.rows[*at_fault == Color::White ? w : b], game.result.reason);
   }
   if (decided_without_play(game.result, game.plies)) {
-    count_result(white_cell.forfeits, outcome, Color::White);
-    count_result(black_cell.forfeits, outcome, Color::Black);
-    count_result(state.rows[w].forfeits, outcome, Color::White);
-    count_result(state.rows[b].forfeits, outcome, Color::Black);
+    const GameOutcome scored = scored_outcome(outcome, armageddon);
+    count_result(white_cell.forfeits, scored, Color::White);
+    count_result(black_cell.forfeits, scored, Color::Black);
+    count_result(state.rows[w].forfeits, scored, Color::White);
+    count_result(state.rows[b].forfeits, scored, Color::Black);
   }
 }
 
@@ -197,10 +199,11 @@ Result<RoundResult> record_game(TournamentState& state, const RecordedGameInput&
   const uint64_t b = *black;
   ++state.games_recorded;
   const GameResult& result = game.result;
-  const GamePoints points = game_points(result.outcome, state.armageddon || game.armageddon);
+  const bool armageddon = state.armageddon || game.armageddon;
+  const GamePoints points = game_points(result.outcome, armageddon);
   const bool forfeit = game.plies == 0 && result.loser_at_fault.has_value();
   state.game_tally.add(ScoredGame{w, b, points.white, points.black, game.round, forfeit});
-  update_standings(state, game, w, b, points);
+  update_standings(state, game, w, b, points, armageddon);
   if (state.track_pairs) update_pair(state, game, w, points, control);
 
   RoundResult round_result{.white = w, .black = b, .white_score = points.white};

@@ -107,6 +107,9 @@ struct TournamentState {
   bool track_pairs = false;  // a two-participant run of colour-swapped pairs
   uint64_t first_white = 0;  // the reference side of the pair statistics
   FormatKind format = FormatKind::Match;
+  // A knockout's encounters decided, as the scheduler reports them; set by the run loop before
+  // the finish, for the crosstable.
+  std::vector<DecidedEncounter> decided_encounters;
 };
 
 struct GamePoints {

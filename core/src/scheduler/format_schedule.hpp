@@ -23,6 +23,7 @@
 
 #include "config/tournament_config.hpp"
 #include "error.hpp"
+#include "scheduler/decided_encounter.hpp"
 #include "scheduler/dutch_records.hpp"
 #include "scheduler/game_job.hpp"
 
@@ -89,6 +90,11 @@ class FormatSchedule {
 
   // The FIDE Dutch records; empty unless the format pairs by FIDE Dutch.
   virtual const std::vector<DutchPlayer>& dutch_players() const;
+
+  // The knockout encounters decided so far, in the order they were decided (round by round);
+  // empty for a format that is not a knockout. An encounter is decided when the stage after its
+  // last game begins, or the schedule is found to be over.
+  virtual const std::vector<DecidedEncounter>& decided_encounters() const;
 
   // What gave way in pairing the stages begun since the last call, one line each, oldest first.
   virtual std::vector<std::string> take_warnings() { return {}; }

@@ -40,6 +40,10 @@ class KnockoutSchedule final : public StagedSchedule {
     return StageStart{.round = bracket_.round};
   }
 
+  const std::vector<DecidedEncounter>& decided_encounters() const override {
+    return bracket_.decided;
+  }
+
  private:
   std::uint32_t games_;
   KnockoutBracket bracket_{};

@@ -43,8 +43,10 @@ void settle_knockout_batch(KnockoutBracket& bracket, std::uint32_t games) {
     const double p = found == points.end() ? 0.0 : found->second;
     if (p > threshold || (p == threshold && armageddon)) {
       advancers.push_back(pair.first);
+      bracket.decided.push_back({bracket.round, pair.first, pair.second});
     } else if (p < threshold) {
       advancers.push_back(pair.second);
+      bracket.decided.push_back({bracket.round, pair.second, pair.first});
     } else {
       ties.push_back({pair, next_stage(bracket.stage)});
     }

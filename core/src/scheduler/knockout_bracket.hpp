@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "scheduler/decided_encounter.hpp"
 #include "scheduler/game_job.hpp"
 
 namespace vantorelle {
@@ -31,6 +32,7 @@ struct KnockoutBracket {
   std::vector<std::uint64_t> bye_advancers{};    // advance from the current regular round unplayed
   std::vector<KnockoutTie> pending_ties{};
   std::map<ParticipantPair, double> points{};  // of each pair's lower-indexed side in the stage
+  std::vector<DecidedEncounter> decided{};     // every pair decided so far, in order
 
   friend bool operator==(const KnockoutBracket&, const KnockoutBracket&) = default;
 };
@@ -41,7 +43,7 @@ void add_knockout_results(KnockoutBracket& bracket, std::span<const RoundResult>
 // Decides every pair of the stage in flight from the results counted: the lower-indexed side
 // advances above half the points of a `games`-game match (above 0.5 in armageddon), the other
 // below it; a level pair goes to the next tie-break stage, except in armageddon, where the lower
-// index wins.
+// index wins. Each pair decided is added to `decided`.
 void settle_knockout_batch(KnockoutBracket& bracket, std::uint32_t games);
 
 // The pending ties as the pairs of the next stage, all of one kind, which becomes the bracket's.

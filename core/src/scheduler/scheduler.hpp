@@ -71,6 +71,10 @@ class Scheduler {
   std::optional<std::size_t> opening_count() const;
   // The FIDE Dutch records; empty unless the tournament is paired by FIDE Dutch.
   const std::vector<DutchPlayer>& dutch_players() const { return format_->dutch_players(); }
+  // Who went through each knockout encounter decided so far; empty for other formats.
+  const std::vector<DecidedEncounter>& decided_encounters() const {
+    return format_->decided_encounters();
+  }
 
  private:
   friend Result<Scheduler> build_scheduler(const TournamentConfig& config,

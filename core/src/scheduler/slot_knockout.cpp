@@ -43,6 +43,8 @@ struct Duel {
   std::uint64_t lower_halves = 0;
   std::uint64_t played = 0;
   std::optional<std::uint64_t> winner{};
+
+  std::uint64_t loser() const { return winner == upper ? lower : upper; }
 };
 
 class SlotKnockoutSchedule final : public StagedSchedule {
@@ -76,7 +78,9 @@ class SlotKnockoutSchedule final : public StagedSchedule {
   }
 
   Result<std::optional<StageStart>> begin_stage(const Tally&) override {
-    for (Duel& duel : duels_) settle(duel);
+    for (Duel& duel : duels_) {
+      if (settle(duel)) decided_.push_back({round_, *duel.winner, duel.loser()});
+    }
     const bool round_over =
         std::ranges::all_of(duels_, [](const Duel& duel) { return duel.winner.has_value(); });
     if (round_over) {
@@ -100,6 +104,8 @@ class SlotKnockoutSchedule final : public StagedSchedule {
     set_stage(std::move(encounters));
     return StageStart{.round = round_};
   }
+
+  const std::vector<DecidedEncounter>& decided_encounters() const override { return decided_; }
 
  private:
   // The first round's slots, a bye as nothing.
@@ -141,9 +147,9 @@ class SlotKnockoutSchedule final : public StagedSchedule {
     return games_ % 2 == 1 || leader - trailer >= 3 || played % 2 == 0;
   }
 
-  // Decides a duel whose games handed out have all come back.
-  void settle(Duel& duel) const {
-    if (duel.winner || duel.played == 0) return;
+  // Decides a duel whose games handed out have all come back; true when this decided it.
+  bool settle(Duel& duel) const {
+    if (duel.winner || duel.played == 0) return false;
     const std::uint64_t leader = std::max(duel.upper_halves, duel.lower_halves);
     const std::uint64_t trailer = std::min(duel.upper_halves, duel.lower_halves);
     if (over(leader, trailer, duel.played)) {
@@ -151,6 +157,7 @@ class SlotKnockoutSchedule final : public StagedSchedule {
     } else if (duel.played >= games_ + kMaxExtraGames) {
       duel.winner = duel.upper;
     }
+    return duel.winner.has_value();
   }
 
   // The fewest games after which the duel can be over: its leader (either side when level)
@@ -170,6 +177,7 @@ class SlotKnockoutSchedule final : public StagedSchedule {
   bool in_turn_;
   std::vector<std::optional<std::uint64_t>> field_{};  // the slots of the round to come or in play
   std::vector<Duel> duels_{};                          // of the round in play, in slot order
+  std::vector<DecidedEncounter> decided_{};            // every duel played and decided, in order
   std::uint32_t round_ = 0;
 };
 

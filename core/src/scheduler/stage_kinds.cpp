@@ -13,6 +13,11 @@ const std::vector<DutchPlayer>& FormatSchedule::dutch_players() const {
   return none;
 }
 
+const std::vector<DecidedEncounter>& FormatSchedule::decided_encounters() const {
+  static const std::vector<DecidedEncounter> none;
+  return none;
+}
+
 Result<std::optional<StageStart>> FixedSchedule::begin_stage(const Tally&) {
   if (std::exchange(begun_, true)) return std::nullopt;
   if (auto refused = refusal()) return std::unexpected(std::move(*refused));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/enums.hpp"
+#include "scheduler/decided_encounter.hpp"
 
 namespace vantorelle {
 
@@ -38,6 +39,16 @@ struct ForfeitCounts {
   friend bool operator==(const ForfeitCounts&, const ForfeitCounts&) = default;
 };
 
+// The armageddon games drawn, from one participant's side. A draw there is Black's win, and it is
+// counted so in the wins and losses beside these; these tell how many of those were draws.
+struct ArmageddonDraws {
+  uint64_t won = 0;   // with Black
+  uint64_t lost = 0;  // with White
+
+  bool any() const { return won + lost != 0; }
+  friend bool operator==(const ArmageddonDraws&, const ArmageddonDraws&) = default;
+};
+
 struct StandingRow {
   uint32_t rank = 0;  // 1-based place; rows sharing a place have the same rank
   bool shared_rank = false;
@@ -53,6 +64,7 @@ struct StandingRow {
   std::optional<double> elo{};  // the multi-player fit; only with more than two participants
   std::vector<TieBreakValue> tie_breaks{};
   ForfeitCounts forfeits{};
+  ArmageddonDraws armageddon_draws{};
 
   friend bool operator==(const StandingRow&, const StandingRow&) = default;
 };
@@ -66,14 +78,17 @@ struct CrosstableCell {
   uint64_t draws = 0;
   double points = 0.0;
   ForfeitCounts forfeits{};
+  ArmageddonDraws armageddon_draws{};
 
   friend bool operator==(const CrosstableCell&, const CrosstableCell&) = default;
 };
 
-// Cells exist only for ordered pairs that have met, sorted by row, then column.
+// Cells exist only for ordered pairs that have met, sorted by row, then column. A knockout adds
+// the encounters decided, in the order they were decided, indexing `names` like the cells.
 struct Crosstable {
   std::vector<std::string> names;  // participant order; cells index this list
   std::vector<CrosstableCell> cells;
+  std::vector<DecidedEncounter> decided{};
 
   friend bool operator==(const Crosstable&, const Crosstable&) = default;
 };

@@ -8,12 +8,15 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kTieBreakValueFields = {"criterion", "value"};
 constexpr std::array<std::string_view, 3> kForfeitFields = {"wins", "losses", "draws"};
-constexpr std::array<std::string_view, 14> kStandingRowFields = {
-    "rank",  "shared_rank", "name",    "points",  "games", "wins",       "losses",
-    "draws", "time_losses", "crashes", "illegal", "elo",   "tie_breaks", "forfeits"};
-constexpr std::array<std::string_view, 7> kCellFields = {"row",   "col",    "wins",    "losses",
-                                                         "draws", "points", "forfeits"};
-constexpr std::array<std::string_view, 2> kCrosstableFields = {"names", "cells"};
+constexpr std::array<std::string_view, 2> kArmageddonDrawFields = {"won", "lost"};
+constexpr std::array<std::string_view, 15> kStandingRowFields = {
+    "rank",    "shared_rank", "name",       "points",      "games",
+    "wins",    "losses",      "draws",      "time_losses", "crashes",
+    "illegal", "elo",         "tie_breaks", "forfeits",    "armageddon_draws"};
+constexpr std::array<std::string_view, 8> kCellFields = {
+    "row", "col", "wins", "losses", "draws", "points", "forfeits", "armageddon_draws"};
+constexpr std::array<std::string_view, 3> kCrosstableFields = {"names", "cells", "decided"};
+constexpr std::array<std::string_view, 3> kDecidedFields = {"round", "through", "out"};
 
 template <typename Record>
 void write_list(json::Writer& w, const std::vector<Record>& items) {
@@ -30,6 +33,42 @@ void write_forfeits(json::Writer& w, const ForfeitCounts& forfeits) {
   w.key("losses").unsigned_integer(forfeits.losses);
   w.key("draws").unsigned_integer(forfeits.draws);
   w.end_object();
+}
+
+// Likewise only for a row or cell with armageddon draws.
+void write_armageddon_draws(json::Writer& w, const ArmageddonDraws& draws) {
+  if (!draws.any()) return;
+  w.key("armageddon_draws").begin_object();
+  w.key("won").unsigned_integer(draws.won);
+  w.key("lost").unsigned_integer(draws.lost);
+  w.end_object();
+}
+
+json::Expected<ArmageddonDraws> read_armageddon_draws(const json::Value& v) {
+  auto record = json::RecordReader::open(v, "struct ArmageddonDraws", kArmageddonDrawFields);
+  if (!record) return std::unexpected(record.error());
+  auto won = record->required(0, json::read_u64);
+  auto lost = record->required(1, json::read_u64);
+  if (auto done = record->finish(); !done) return std::unexpected(done.error());
+  return ArmageddonDraws{*won, *lost};
+}
+
+void write_decided(json::Writer& w, const DecidedEncounter& decided) {
+  w.begin_object();
+  w.key("round").unsigned_integer(decided.round);
+  w.key("through").unsigned_integer(decided.through);
+  w.key("out").unsigned_integer(decided.out);
+  w.end_object();
+}
+
+json::Expected<DecidedEncounter> read_decided(const json::Value& v) {
+  auto record = json::RecordReader::open(v, "struct DecidedEncounter", kDecidedFields);
+  if (!record) return std::unexpected(record.error());
+  auto round = record->required(0, json::read_u32);
+  auto through = record->required(1, json::read_u64);
+  auto out = record->required(2, json::read_u64);
+  if (auto done = record->finish(); !done) return std::unexpected(done.error());
+  return DecidedEncounter{*round, *through, *out};
 }
 
 json::Expected<ForfeitCounts> read_forfeits(const json::Value& v) {
@@ -69,6 +108,7 @@ void write_json(json::Writer& w, const StandingRow& row) {
     write_list(w, row.tie_breaks);
   }
   write_forfeits(w, row.forfeits);
+  write_armageddon_draws(w, row.armageddon_draws);
   w.end_object();
 }
 
@@ -81,6 +121,7 @@ void write_json(json::Writer& w, const CrosstableCell& cell) {
   w.key("draws").unsigned_integer(cell.draws);
   w.key("points").number(cell.points);
   write_forfeits(w, cell.forfeits);
+  write_armageddon_draws(w, cell.armageddon_draws);
   w.end_object();
 }
 
@@ -91,6 +132,12 @@ void write_json(json::Writer& w, const Crosstable& crosstable) {
   w.end_array();
   w.key("cells");
   write_list(w, crosstable.cells);
+  // Only a knockout decides encounters; other crosstables read as before.
+  if (!crosstable.decided.empty()) {
+    w.key("decided").begin_array();
+    for (const DecidedEncounter& decided : crosstable.decided) write_decided(w, decided);
+    w.end_array();
+  }
   w.end_object();
 }
 
@@ -125,6 +172,7 @@ json::Expected<StandingRow> read_standing_row(const json::Value& v) {
     return json::read_sequence(list, read_tie_break_value);
   });
   row.forfeits = record->defaulted(13, ForfeitCounts{}, read_forfeits);
+  row.armageddon_draws = record->defaulted(14, ArmageddonDraws{}, read_armageddon_draws);
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
   row.name = std::move(*name);
   row.points = *points;
@@ -145,9 +193,10 @@ json::Expected<CrosstableCell> read_crosstable_cell(const json::Value& v) {
   for (size_t i = 0; i < counts.size(); ++i) counts[i] = record->required(i, json::read_u64);
   auto points = record->required(5, json::read_f64);
   auto forfeits = record->defaulted(6, ForfeitCounts{}, read_forfeits);
+  auto armageddon_draws = record->defaulted(7, ArmageddonDraws{}, read_armageddon_draws);
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
   return CrosstableCell{*counts[0], *counts[1], *counts[2], *counts[3],
-                        *counts[4], *points,    forfeits};
+                        *counts[4], *points,    forfeits,   armageddon_draws};
 }
 
 json::Expected<Crosstable> read_crosstable(const json::Value& v) {
@@ -157,8 +206,11 @@ json::Expected<Crosstable> read_crosstable(const json::Value& v) {
       0, [](const json::Value& list) { return json::read_sequence(list, json::read_string); });
   auto cells = record->required(
       1, [](const json::Value& list) { return json::read_sequence(list, read_crosstable_cell); });
+  auto decided = record->defaulted(2, std::vector<DecidedEncounter>{}, [](const json::Value& list) {
+    return json::read_sequence(list, read_decided);
+  });
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
-  return Crosstable{std::move(*names), std::move(*cells)};
+  return Crosstable{std::move(*names), std::move(*cells), std::move(decided)};
 }
 
 }  // namespace vantorelle

@@ -2,8 +2,10 @@
 // reports.
 //
 // Written: an object whose keys follow the record's field order; a StandingRow leaves out `elo`
-// when it has no rating and `tie_breaks` when the list is empty, every other key is always
-// there. A rating that is not finite is written as null. Criteria are written as their names.
+// when it has no rating and `tie_breaks` when the list is empty, a row or cell leaves out
+// `forfeits` and `armageddon_draws` when they are all 0, a Crosstable leaves out `decided` when it
+// is empty; every other key is always there. A rating that is not finite is written as null.
+// Criteria are written as their names.
 //
 // Read: keys in any order, unknown keys skipped, a repeated key refused (by the JSON reader); a
 // StandingRow needs `name`, `points` and the six counts, its other keys have defaults (rank 0,

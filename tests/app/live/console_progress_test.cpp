@@ -376,6 +376,70 @@ TEST(ConsoleProgress, StandingsAndCrosstableCountForfeitsApart) {
             "* Alpha vs Gamma: 2 - 0 - 0 of these 2 games were decided without play\n");
 }
 
+// A knockout's armageddon draws are Black's wins in the rows and cells, counted apart at the end of
+// a row and under the crosstable; the encounters decided follow, with who went through each.
+TEST(ConsoleProgress, AKnockoutTableCountsArmageddonDrawsAsWinsAndSaysWhoWentThrough) {
+  ConsoleFeed feed(settings(10));
+  TournamentFinished end = finished("completed");
+  end.standings = {row("C", 2.5, 1, 1, 3, std::nullopt), row("B", 1.5, 0, 1, 3, std::nullopt),
+                   row("A", 1.0, 1, 0, 0, std::nullopt)};
+  end.standings[0].armageddon_draws = {.won = 1, .lost = 0};
+  end.standings[1].armageddon_draws = {.won = 0, .lost = 1};
+  end.crosstable.names = {"A", "B", "C"};
+  end.crosstable.cells = {{0, 2, 1, 0, 0, 1.0},
+                          {1, 2, 0, 1, 3, 1.5, {}, {.won = 0, .lost = 1}},
+                          {2, 0, 0, 1, 0, 0.0},
+                          {2, 1, 1, 0, 3, 2.5, {}, {.won = 1, .lost = 0}}};
+  end.crosstable.decided = {{1, 2, 1}, {2, 0, 2}};
+  feed << started({"A", "B", "C"}, "knockout") << end;
+  EXPECT_EQ(
+      feed.captured().out,
+      "Starting knockout tournament \"Duel\": A vs B vs C (seed 7)\n"
+      "C                           2.5/5     (+1 -1 =3)  armageddon draws +1 -0\n"
+      "B                           1.5/4     (+0 -1 =3)  armageddon draws +0 -1\n"
+      "A                           1.0/1     (+1 -0 =0)\n"
+      "\n"
+      "      (1)        (2)        (3)    \n"
+      "A      \u00b7          \u00b7      +1 -0 =0    (1)\n"
+      "B      \u00b7          \u00b7      +0 -1 =3\u2020   (2)\n"
+      "C  +0 -1 =0   +1 -0 =3\u2020      \u00b7       (3)\n"
+      "\u2020 B vs C: 0 - 1 of these 4 games were armageddon draws, each counted as a win for "
+      "Black\n"
+      "Round 1: C went through against B, 2.5 - 1.5\n"
+      "Round 2: A went through against C, 1.0 - 0.0\n");
+}
+
+// A two-engine knockout's score block counts its drawn armageddon game as Black's win, as the
+// points do, says so, and says who went through.
+TEST(ConsoleProgress, ATwoEngineKnockoutScoreBlockAgreesWithItsPoints) {
+  GameEnded drawn = game_ended(7, "Alpha", "Beta", GameOutcome::Draw, Termination::MaxMoves);
+  drawn.armageddon = true;
+  TournamentFinished end = finished("completed");
+  end.standings = {row("Beta", 4.0, 1, 0, 6, std::nullopt),
+                   row("Alpha", 3.0, 0, 1, 6, std::nullopt)};
+  end.standings[0].armageddon_draws = {.won = 1, .lost = 0};
+  end.standings[1].armageddon_draws = {.won = 0, .lost = 1};
+  end.crosstable.names = {"Alpha", "Beta"};
+  end.crosstable.cells = {{0, 1, 0, 1, 6, 3.0, {}, {.won = 0, .lost = 1}},
+                          {1, 0, 1, 0, 6, 4.0, {}, {.won = 1, .lost = 0}}};
+  end.crosstable.decided = {{1, 1, 0}};
+  // The tally of the games' ends, and the runner's standings that replace it, agree.
+  ConsoleTally counted;
+  counted.count(started({"Alpha", "Beta"}, "knockout"));
+  counted.count(drawn);
+  EXPECT_EQ(counted.match.losses, 1u);
+  EXPECT_EQ(counted.match.draws, 0u);
+  EXPECT_EQ(counted.match.armageddon_draws, (ArmageddonDraws{.won = 0, .lost = 1}));
+  ConsoleFeed feed(settings(0, Verbosity::Quiet));
+  feed << started({"Alpha", "Beta"}, "knockout") << end;
+  EXPECT_EQ(feed.captured().out,
+            "Starting knockout tournament \"Duel\": Alpha vs Beta (seed 7)\n"
+            "Score of Alpha vs Beta: 0 - 1 - 6  [0.429] 7\n"
+            "Armageddon: 0 - 1 of these 7 games were draws, each counted as a win for Black\n"
+            "Elo difference: -49.98 +/- 91.94, LOS: 14.00 %, DrawRatio: 85.71 %\n"
+            "Round 1: Beta went through against Alpha, 4.0 - 3.0\n");
+}
+
 // With two participants the rows and the crosstable the events carry are not printed; with one the
 // final rows are, but no crosstable.
 TEST(ConsoleProgress, StandingsOnlyForOtherThanTwoParticipants) {

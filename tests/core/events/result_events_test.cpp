@@ -143,7 +143,7 @@ TEST(ResultEvents, RefusedFieldsGiveTheReaderMessage) {
       {event_line(
            "tournament_finished",
            R"("standings":[],"stop_cause":"completed","crosstable":{"names":[],"cells":[[0]]})"),
-       "invalid length 1, expected struct CrosstableCell with 7 elements"},
+       "invalid length 1, expected struct CrosstableCell with 8 elements"},
       {event_line("standings_snapshot",
                   std::string(R"("rows":[{"tie_breaks":[{"criterion":"Koya","value":1}],)") +
                       (kBareRow + 1) + "]"),

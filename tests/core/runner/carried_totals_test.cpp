@@ -34,11 +34,12 @@ TEST(CarriedTotals, PairsCountWhetherOrNotTheLogHeldTheirCompletion) {
     const char* name;
     std::string extra;
     std::array<uint64_t, 5> pentanomial;  // from A's side
+    std::array<uint64_t, 3> results;      // A's wins, losses, draws
   };
   const Case cases[] = {
-      {"standard", "", {0, 0, 1, 1, 0}},
-      {"armageddon", "armageddon = true\n", {0, 0, 1, 0, 1}},
-      {"reversed colours", "reverse = true\n", {0, 0, 1, 1, 0}},
+      {"standard", "", {0, 0, 1, 1, 0}, {3, 1, 1}},
+      {"armageddon", "armageddon = true\n", {0, 0, 1, 0, 1}, {4, 1, 0}},
+      {"reversed colours", "reverse = true\n", {0, 0, 1, 1, 0}, {3, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,9 +59,8 @@ TEST(CarriedTotals, PairsCountWhetherOrNotTheLogHeldTheirCompletion) {
     ASSERT_EQ(totals->rows.size(), 2u);
     EXPECT_EQ(totals->rows[0].name, "A");
     EXPECT_EQ(totals->rows[0].games, 5u);
-    EXPECT_EQ(totals->rows[0].wins, 3u);
-    EXPECT_EQ(totals->rows[0].losses, 1u);
-    EXPECT_EQ(totals->rows[0].draws, 1u);
+    EXPECT_EQ((std::array{totals->rows[0].wins, totals->rows[0].losses, totals->rows[0].draws}),
+              c.results);
     EXPECT_FALSE(totals->sprt);
   }
 }
@@ -81,7 +81,9 @@ TEST(CarriedTotals, ALoggedArmageddonDrawIsBlacksWin) {
     ASSERT_EQ(totals->rows.size(), 2u);
     EXPECT_EQ(totals->rows[0].points, armageddon ? 0.0 : 0.5);
     EXPECT_EQ(totals->rows[1].points, armageddon ? 1.0 : 0.5);
-    EXPECT_EQ(totals->rows[0].draws, 1u);
+    EXPECT_EQ(totals->rows[0].draws, armageddon ? 0u : 1u);
+    EXPECT_EQ(totals->rows[1].wins, armageddon ? 1u : 0u);
+    EXPECT_EQ(totals->rows[1].armageddon_draws, (ArmageddonDraws{.won = armageddon ? 1u : 0u}));
   }
 }
 

@@ -1,5 +1,6 @@
 // One game's points, counters, crosstable cells, standings game and round result, by how it
-// ended; and the refusal of a game between engines that are not participants.
+// ended (an armageddon draw counts as Black's win in the counters too, and apart); and the refusal
+// of a game between engines that are not participants.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -34,6 +35,7 @@ struct ScoringCase {
   Counts black;
   bool unplayed = false;
   std::optional<uint64_t> forfeit_winner{};
+  bool armageddon_draw = false;  // counted as Black's win, and apart as a draw
 };
 
 const std::vector<ScoringCase>& cases() {
@@ -52,14 +54,23 @@ const std::vector<ScoringCase>& cases() {
        .result = result_of(GameOutcome::Draw, Repetition),
        .armageddon_game = true,
        .points = {0, 1},
-       .white = {0, 0, 1, 0, 0, 0},
-       .black = {0, 0, 1, 0, 0, 0}},
+       .white = {0, 1, 0, 0, 0, 0},
+       .black = {1, 0, 0, 0, 0, 0},
+       .armageddon_draw = true},
       {.name = "armageddon run draw",
        .result = result_of(GameOutcome::Draw, Repetition),
        .armageddon_run = true,
        .points = {0, 1},
-       .white = {0, 0, 1, 0, 0, 0},
-       .black = {0, 0, 1, 0, 0, 0}},
+       .white = {0, 1, 0, 0, 0, 0},
+       .black = {1, 0, 0, 0, 0, 0},
+       .armageddon_draw = true},
+      {.name = "armageddon draw on time",
+       .result = result_of(GameOutcome::Draw, TimeForfeitDraw, Color::White),
+       .armageddon_game = true,
+       .points = {0, 1},
+       .white = {0, 1, 0, 1, 0, 0},
+       .black = {1, 0, 0, 0, 0, 0},
+       .armageddon_draw = true},
       {.name = "armageddon win stays a win",
        .result = result_of(GameOutcome::WhiteWins),
        .armageddon_run = true,
@@ -145,6 +156,11 @@ TEST(GameScoring, OneGameByHowItEnded) {
               (std::array<uint64_t, 3>{1, 1, 0}));
     EXPECT_EQ(counts(rows[0]), c.white);
     EXPECT_EQ(counts(rows[1]), c.black);
+    const uint64_t drawn = c.armageddon_draw ? 1 : 0;
+    const ArmageddonDraws white_draws{.won = 0, .lost = drawn};
+    const ArmageddonDraws black_draws{.won = drawn, .lost = 0};
+    EXPECT_EQ(rows[0].armageddon_draws, white_draws);
+    EXPECT_EQ(rows[1].armageddon_draws, black_draws);
 
     const TournamentOutcome outcome = finish_tournament(std::move(run.state));
     // A game decided without play by the operator is counted apart as well.
@@ -159,10 +175,10 @@ TEST(GameScoring, OneGameByHowItEnded) {
       EXPECT_EQ(row.forfeits,
                 row.name == "W" ? white_forfeits : (row.name == "B" ? black_forfeits : none));
     }
-    const CrosstableCell white_cell{0,          1,           c.white[0],    c.white[1],
-                                    c.white[2], c.points[0], white_forfeits};
-    const CrosstableCell black_cell{1,          0,           c.black[0],    c.black[1],
-                                    c.black[2], c.points[1], black_forfeits};
+    const CrosstableCell white_cell{0,          1,           c.white[0],     c.white[1],
+                                    c.white[2], c.points[0], white_forfeits, white_draws};
+    const CrosstableCell black_cell{1,          0,           c.black[0],     c.black[1],
+                                    c.black[2], c.points[1], black_forfeits, black_draws};
     EXPECT_EQ(outcome.crosstable.cells, (std::vector{white_cell, black_cell}));
     EXPECT_EQ(outcome.games, 1u);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -396,6 +397,44 @@ TEST_F(RunLoopTest, ResumedRunRecordsLoggedGamesWithoutPlayingThem) {
   const auto ended = events_of<GameEnded>();
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].game, 2u);
+}
+
+// A knockout whose every game the log holds is decided again from them, the log of an earlier
+// version, which does not mark the armageddon game, included: its drawn armageddon game is Black's
+// win in the counts as in the points, and the crosstable says who went through.
+TEST_F(RunLoopTest, AKnockoutTakenFromItsLogEndsWithTheSameEncountersDecided) {
+  auto config =
+      parse_tournament_config("format = \"knockout\"\ngames = 1\n" + engine_toml("A", "") +
+                              engine_toml("B", "") + engine_toml("C", ""));
+  ASSERT_TRUE(config);
+  const GameResult draw{GameOutcome::Draw, Termination::Repetition, std::nullopt, std::nullopt};
+  const GameResult white_wins{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt,
+                              std::nullopt};
+  // A sits out round 1; B and C draw their game, both tie-break games and the armageddon game.
+  std::unordered_map<std::uint64_t, LoggedGame> finished;
+  for (std::uint64_t game = 1; game <= 4; ++game) {
+    finished.emplace(game, LoggedGame{"B", "C", draw, game, 1, 40});
+  }
+  finished.emplace(5, LoggedGame{"A", "C", white_wins, 5, 2, 40});
+  auto tournament = prepare_tournament(std::move(*config),
+                                       CarriedOver{.seed = 3, .finished = std::move(finished)});
+  ASSERT_TRUE(tournament);
+  auto outcome = run(std::move(*tournament));
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->games, 5u);
+  EXPECT_TRUE(events_of<GameStarted>().empty());
+  EXPECT_EQ(outcome->crosstable.decided, (std::vector<DecidedEncounter>{{1, 2, 1}, {2, 0, 2}}));
+  std::map<std::string, std::array<uint64_t, 5>> counts;  // wins, losses, draws, armageddon draws
+  for (const StandingRow& row : outcome->standings) {
+    counts[row.name] = {row.wins, row.losses, row.draws, row.armageddon_draws.won,
+                        row.armageddon_draws.lost};
+  }
+  EXPECT_EQ(counts, (std::map<std::string, std::array<uint64_t, 5>>{
+                        {"A", {1, 0, 0, 0, 0}}, {"B", {0, 1, 3, 0, 1}}, {"C", {1, 1, 3, 1, 0}}}));
+  EXPECT_EQ(points(*outcome), (std::map<std::string, double>{{"A", 1.0}, {"B", 1.5}, {"C", 2.5}}));
+  const auto logged = events_of<TournamentFinished>();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].crosstable, outcome->crosstable);
 }
 
 TEST_F(RunLoopTest, SwissByeIsScoredAndPublishedUnlessTheLogHasIt) {

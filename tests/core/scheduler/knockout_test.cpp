@@ -1,5 +1,5 @@
-// Knockout: the bracket's seeding and byes, progression from the results fed back, and the three
-// tie-break stages of a level pair.
+// Knockout: the bracket's seeding and byes, progression from the results fed back, the three
+// tie-break stages of a level pair, and the encounters decided as the schedule reports them.
 #include <gtest/gtest.h>
 
 #include "scheduler_support.hpp"
@@ -12,6 +12,7 @@ using testing::make_scheduler;
 using testing::next_batch_of;
 
 using Lines = std::vector<std::string>;
+using Decided = std::vector<DecidedEncounter>;
 
 // The batch's results with the named participants winning every game they play (the
 // lower-indexed side of any other pair draws).
@@ -64,6 +65,8 @@ TEST(Knockout, FavouritesWinAFieldOfFive) {
   EXPECT_EQ(job_lines(final_round), (Lines{"4/4 r3 0-1"}));
   expect_finished(scheduler, winners(final_round, {0}));
   expect_finished(scheduler, {});
+  // Byes decide nothing; the final is decided once the schedule is found over, and only once.
+  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, 3, 4}, {2, 0, 3}, {2, 1, 2}, {3, 0, 1}}));
 }
 
 TEST(Knockout, ByeHoldersMeetTheWinnersBySeed) {
@@ -114,6 +117,8 @@ TEST(Knockout, ArmageddonIsDecidedByWhiteScore) {
     const Batch final_round = next_batch_of(scheduler, result);
     EXPECT_EQ(job_lines(final_round), (Lines{fmt::format("5/5 r2 0-{}", c.champion)}))
         << c.white_score;
+    EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, c.champion, 3 - c.champion}}))
+        << c.white_score;
   }
 }
 
@@ -155,6 +160,25 @@ TEST(Knockout, TiesOfOneRoundShareTheirStagesWhileDecidedPairsWait) {
   EXPECT_EQ(job_lines(second_tie_break), (Lines{"13/7 r1 2-5 T2", "14/7 r1 5-2 T2"}));
   EXPECT_EQ(job_lines(next_batch_of(scheduler, winners(second_tie_break, {2}))),
             (Lines{"15/8 r2 0-6", "16/8 r2 6-0", "17/9 r2 2-4", "18/9 r2 4-2"}));
+  // In the order decided, the pairs the tie-breaks settled last.
+  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, 0, 7}, {1, 4, 3}, {1, 6, 1}, {1, 2, 5}}));
+}
+
+// The bracket of slots decides an encounter once its leader is out of reach; a bye decides
+// nothing.
+TEST(Knockout, SlotBracketReportsEachEncounterItDecides) {
+  Scheduler scheduler = make_scheduler(
+      {.format = FormatKind::Knockout, .games = 1, .pairing_rule = PairingRule::Cutechess}, 3);
+  const Batch first = next_batch_of(scheduler);
+  ASSERT_EQ(first.size(), 1u);
+  const uint64_t winner = first[0].black;
+  const uint64_t loser = first[0].white;
+  const Batch final_round = next_batch_of(scheduler, winners(first, {winner}));
+  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, winner, loser}}));
+  ASSERT_EQ(final_round.size(), 1u);
+  const uint64_t bye_holder = 3 - winner - loser;
+  expect_finished(scheduler, winners(final_round, {bye_holder}));
+  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, winner, loser}, {2, bye_holder, winner}}));
 }
 
 TEST(Knockout, TieBreakOpenings) {

@@ -185,9 +185,9 @@ TEST(StandingRowJson, ReadingFailures) {
        R"("crashes":0})",
        "missing field `illegal`"},
       {R"({"name":"A","name":"A","points":1})", "duplicate field `name`"},
-      {R"([0,false,"A"])", "invalid length 3, expected struct StandingRow with 14 elements"},
-      {R"([0,false,"A",1,0,0,0,0,0,0,0,null,[],null,7])",
-       "invalid length 15, expected 14 elements in sequence"},
+      {R"([0,false,"A"])", "invalid length 3, expected struct StandingRow with 15 elements"},
+      {R"([0,false,"A",1,0,0,0,0,0,0,0,null,[],null,null,7])",
+       "invalid length 16, expected 15 elements in sequence"},
       {R"("row")", "invalid type: string \"row\", expected struct StandingRow"},
       {"null", "invalid type: unit value, expected struct StandingRow"},
       {R"({"rank":4294967296,"name":"A","points":1,"games":0,"wins":0,"losses":0,"draws":0,)"
@@ -306,6 +306,34 @@ TEST(StandingsJson, ForfeitsOnlyWhereThereAreAny) {
             "missing field `draws`");
 }
 
+// Armageddon draws and a knockout's decided encounters are written only where there are any, so
+// the records of other games and formats read and write as before; with them they come back whole.
+TEST(StandingsJson, ArmageddonDrawsAndDecidedEncountersOnlyWhereThereAreAny) {
+  StandingRow row = alpha_row();
+  row.forfeits = {1, 0, 0};
+  row.armageddon_draws = {.won = 1, .lost = 0};
+  EXPECT_EQ(compact(row), std::string(kAlphaKeys) +
+                              R"(,"forfeits":{"wins":1,"losses":0,"draws":0},)"
+                              R"("armageddon_draws":{"won":1,"lost":0}})");
+  auto back = read_standing_row(parsed(compact(row)));
+  ASSERT_TRUE(back.has_value()) << back.error().to_string();
+  EXPECT_EQ(*back, row);
+
+  Crosstable table = three_way();
+  table.cells[3].armageddon_draws = {.won = 0, .lost = 1};
+  table.cells[5].armageddon_draws = {.won = 1, .lost = 0};
+  table.decided = {{1, 2, 1}, {2, 0, 2}};
+  const std::string text = compact(table);
+  EXPECT_NE(text.find(R"("points":1.0,"armageddon_draws":{"won":0,"lost":1}})"), std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(R"(,"decided":[{"round":1,"through":2,"out":1},)"
+                             R"({"round":2,"through":0,"out":2}]})"))
+      << text;
+  auto table_back = read_crosstable(parsed(text));
+  ASSERT_TRUE(table_back.has_value()) << table_back.error().to_string();
+  EXPECT_EQ(*table_back, table);
+}
+
 TEST(CrosstableJson, ReadingRulesAndFailures) {
   auto table = read_crosstable(parsed(R"({"cells":[[1,0,0,1,1,0.5]],"extra":null,"names":[]})"));
   ASSERT_TRUE(table.has_value()) << table.error().to_string();
@@ -319,15 +347,16 @@ TEST(CrosstableJson, ReadingRulesAndFailures) {
   const Case cases[] = {
       {R"({"names":[]})", "missing field `cells`"},
       {"null", "invalid type: unit value, expected struct Crosstable"},
-      {R"([["A"]])", "invalid length 1, expected struct Crosstable with 2 elements"},
+      {R"([["A"]])", "invalid length 1, expected struct Crosstable with 3 elements"},
       {R"({"names":[],"cells":[{"row":0,"col":1,"wins":0,"losses":0,"draws":1}]})",
        "missing field `points`"},
       {R"({"names":[],"cells":[[0,1,0,0]]})",
-       "invalid length 4, expected struct CrosstableCell with 7 elements"},
+       "invalid length 4, expected struct CrosstableCell with 8 elements"},
       {R"({"names":[],"cells":["x"]})",
        "invalid type: string \"x\", expected struct CrosstableCell"},
-      {R"({"names":[],"cells":[[0,1,0,0,1,0.5,[0,0,1],9]]})",
-       "invalid length 8, expected 7 elements in sequence"},
+      {R"({"names":[],"cells":[[0,1,0,0,1,0.5,[0,0,1],[1,0],9]]})",
+       "invalid length 9, expected 8 elements in sequence"},
+      {R"({"names":[],"cells":[],"decided":[{"round":1,"through":0}]})", "missing field `out`"},
       {R"({"names":[],"cells":[{"row":-2,"col":1,"wins":0,"losses":0,"draws":1,"points":0}]})",
        "invalid value: integer `-2`, expected u64"},
       {R"({"names":[1],"cells":[]})", "invalid type: integer `1`, expected a string"},
