@@ -272,9 +272,11 @@ struct RecordKeys<TournamentConfig> {
           .no_effect_when(key_effects::resign_rule),
       key<&C::trust_rule, read_enum<TrustRule>>(
           "trust-rule",
-          {.meaning = "what an engine's `trust = true` does: \"cutechess\" ends the game as soon "
-                      "as a trusted engine reports a mate score for a move it searched (a depth "
-                      "above 0): the side that mates wins by adjudication",
+          {.meaning = "what an engine's `trust = true` does: \"cutechess\" ends the game when "
+                      "a trusted engine reports, for a move it searched (a depth above 0), a mate "
+                      "it gives within 100 moves, once `[draw]` and `[resign]` have let the move "
+                      "pass: that engine wins by adjudication. A mate it reports against itself "
+                      "ends nothing",
            .when_absent = "nothing acts on `trust`",
            .peers = "a translated cutechess-cli line with a `trust` engine sets \"cutechess\", "
                     "as cutechess-cli adjudicates a trusted mate score"})

@@ -62,14 +62,6 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
   std::optional<std::int64_t> score = usable_score(reply.eval);
   int mate = mate_sign(reply.eval);
   if (whitepov && mover == Color::Black) mate = -mate;
-  if (searched && trusted_[side] && mate != 0) {
-    const Color loser = mate > 0 ? opposite(mover) : mover;
-    GameResult result = adjudged(
-        loser == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins,
-        Termination::ResignAdjudication, loser);
-    result.detail = "trusted mate score";
-    return result;
-  }
   if ((searched || draw_rule_ != DrawRule::Cutechess) && draw_adjudicated(side, score, place)) {
     return adjudged(GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt);
   }
@@ -79,6 +71,15 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
     const GameOutcome outcome =
         mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
     return adjudged(outcome, Termination::ResignAdjudication, mover);
+  }
+  // Only the trusted engine's own near mate counts; a mate it sees against itself plays on.
+  if (searched && trusted_[side] && mate > 0 && reply.eval->mate &&
+      std::abs(*reply.eval->mate) <= kTrustedMateMoves) {
+    const GameOutcome outcome =
+        mover == Color::White ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
+    GameResult result = adjudged(outcome, Termination::ResignAdjudication, opposite(mover));
+    result.detail = "trusted mate score";
+    return result;
   }
   return std::nullopt;
 }

@@ -48,9 +48,11 @@ class MoveAdjudicator {
   // A move from `mover`'s book, made without a search: under cutechess-cli's rules it counts as
   // an engine move at depth 0 does.
   void book_move(Color mover);
-  // `side`'s engine is trusted: a mate score it reports for a searched move ends the game, the
-  // side that mates winning (the rule of `trust-rule`), before the draw and resign rules look.
+  // `side`'s engine is trusted: a mate it reports giving within kTrustedMateMoves moves, for a
+  // searched move, wins it the game (the rule of `trust-rule`), once the draw and resign rules
+  // have let the move pass. A mate it reports against itself ends nothing.
   void trust(Color side) { trusted_[index(side)] = true; }
+  static constexpr std::int32_t kTrustedMateMoves = 100;
 
  private:
   static std::size_t index(Color c) { return c == Color::White ? 0 : 1; }

@@ -427,9 +427,9 @@ TEST(GameLoopEndings, ResignAdjudication) {
   }
 }
 
-// Under `trust-rule` a trusted engine's mate score for a searched move ends the game at once,
-// for the side that mates; an untrusted engine's, one without a depth and any without the rule
-// play on.
+// Under `trust-rule` a trusted engine's own mate within 100 moves, for a searched move, wins it
+// the game; a mate it sees against itself, a farther one, an untrusted engine's, one without a
+// depth and any without the rule play on.
 TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
   struct Case {
     const char* name;
@@ -450,10 +450,14 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
   const std::vector<Case> cases = {
       {"a trusted engine that mates wins", true, true, false,
        scores({cp(10), testing::mate_in(3)}), level, white_mates, 3},
-      {"a trusted engine that is mated loses", true, true, false,
-       scores({cp(10), cp(-50), testing::mate_in(-2)}), level, black_mates, 5},
+      {"a trusted engine that is mated plays on", true, true, false,
+       scores({cp(10), cp(-50), testing::mate_in(-2)}), level, std::nullopt, 0},
+      {"a mate beyond 100 moves plays on", true, true, false, scores({testing::mate_in(101)}),
+       level, std::nullopt, 0},
+      {"a mate in 100 moves wins", true, true, false, scores({testing::mate_in(100)}), level,
+       white_mates, 1},
       {"Black's white point of view is turned around", true, false, true, level,
-       scores({cp(0), testing::mate_in(4)}), white_mates, 4},
+       scores({cp(0), testing::mate_in(-4)}), black_mates, 4},
       {"an untrusted engine plays on", true, false, false, scores({testing::mate_in(3)}), level,
        std::nullopt, 0},
       {"no rule: trust does nothing", false, true, false, scores({testing::mate_in(3)}), level,
