@@ -462,6 +462,27 @@ TEST_F(ForeignAdjudication, CutechessEndsAGameOnATrustedMateScore) {
   for (const EndedGame& game : untrusted) EXPECT_EQ(game.reason, "max_moves") << game;
 }
 
+// cutechess-cli judges the results a CECP engine claims: A claims a draw right after its third
+// move, where no rule draws the game. Without trust A forfeits there, with trust the draw stands.
+TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
+  for (const bool trusted : {false, true}) {
+    std::vector<std::string> line = {"-engine", "cmd=" + kFake, "name=A", "proto=xboard",
+                                     "arg=--cecp", "arg=--claim", "arg=1/2-1/2 {Fake draw claim}",
+                                     "arg=--claim-at", "arg=3"};
+    if (trusted) line.push_back("trust");
+    line.insert(line.end(), {"-engine", "cmd=" + kFake, "name=B", "proto=uci", "-each", "tc=inf",
+                             "depth=1", "-maxmoves", "20"});
+    const auto games = games_of("cutechess", line);
+    const EndedGame forfeit{"A", "resign_adjudication", "black_wins", "5"};
+    const EndedGame drawn{"A", "draw_adjudication", "draw", "5"};
+    EXPECT_EQ(games, std::vector<EndedGame>{trusted ? drawn : forfeit});
+    const std::string detail =
+        trusted ? "trusted result claim: Fake draw claim" : "Invalid result claim";
+    EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"" + detail + "\""), std::string::npos);
+    EXPECT_NE(out_file("config.toml").find("claim-rule = \"cutechess\"\n"), std::string::npos);
+  }
+}
+
 // A cutechess-cli clock starts with one increment on its base: 10 s and 1 s give the first move
 // 11 s, and the clock after it holds what the move left of them and the next increment.
 TEST_F(ForeignAdjudication, ACutechessClockStartsWithOneIncrement) {

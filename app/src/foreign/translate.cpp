@@ -112,12 +112,17 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
 }
 
 // cutechess-cli starts each clock with one increment on its base, as fastchess does, judges a
-// position by the tables only after a move, and ends a game on a trusted engine's mate score.
+// position by the tables only after a move, ends a game on a trusted engine's mate score and
+// judges the results CECP engines claim.
 void cutechess_play(TournamentConfig& config) {
   config.clock_start = ClockStart::BasePlusIncrement;
   if (config.tb) config.tb_probe_start = false;
   if (std::ranges::any_of(config.engine, [](const EngineConfig& e) { return e.trust == true; })) {
     config.trust_rule = TrustRule::Cutechess;
+  }
+  if (std::ranges::any_of(config.engine,
+                          [](const EngineConfig& e) { return e.proto == Proto::Cecp; })) {
+    config.claim_rule = ClaimRule::Cutechess;
   }
 }
 

@@ -44,7 +44,40 @@ GameResult adjudged(GameOutcome outcome, Termination reason, std::optional<Color
   return result;
 }
 
+GameOutcome win_of(Color side) {
+  return side == Color::White ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
+}
+
 }  // namespace
+
+GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted) {
+  std::optional<std::string> comment;
+  if (!claim.comment.empty()) comment = claim.comment;
+  const Color other = opposite(claimant);
+  if (claim.resign || claim.outcome == win_of(other)) {
+    return GameResult{win_of(other), Termination::Resignation, claimant, std::move(comment)};
+  }
+  if (!trusted) return invalid_claim_result(claimant);
+  GameResult result;
+  result.outcome = claim.outcome;
+  result.detail = "trusted result claim";
+  if (comment) *result.detail += ": " + *comment;
+  if (claim.outcome == GameOutcome::Draw) {
+    result.reason = Termination::DrawAdjudication;
+  } else if (claim.outcome == GameOutcome::Unterminated) {
+    result.reason = Termination::Unterminated;
+  } else {
+    result.reason = Termination::ResignAdjudication;
+    result.loser_at_fault = other;
+  }
+  return result;
+}
+
+GameResult invalid_claim_result(Color claimant) {
+  GameResult result = adjudged(win_of(opposite(claimant)), Termination::ResignAdjudication, claimant);
+  result.detail = "Invalid result claim";
+  return result;
+}
 
 bool searched_move(const std::optional<EvalInfo>& eval) {
   return eval && eval->depth && *eval->depth > 0;

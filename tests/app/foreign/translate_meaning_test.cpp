@@ -82,6 +82,12 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        }},
       {"cutechess_without_trust", kCute, two_engines({"-each", "tc=10", "proto=uci"}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.trust_rule.has_value()); }},
+      // cutechess-cli judges the results its CECP engines claim; UCI engines claim none.
+      {"cutechess_cecp_claims_are_judged", kCute,
+       {"-engine", "cmd=a", "proto=xboard", "-engine", "cmd=b", "proto=uci", "-each", "tc=10"},
+       [](const TournamentConfig& c) { EXPECT_EQ(c.claim_rule, ClaimRule::Cutechess); }},
+      {"cutechess_uci_claims_nothing", kCute, two_engines({"-each", "tc=10", "proto=uci"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.claim_rule.has_value()); }},
       // Keys the translation sets are left out where they change nothing: no increment, one seed.
       {"clock_start_only_with_an_increment", kCute, two_engines({"-each", "tc=10", "proto=uci"}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.clock_start.has_value()); }},

@@ -479,6 +479,85 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
   }
 }
 
+// Under `claim-rule` White's claims: one after its move refers to the position it left, and one
+// the rules already ended is passed over; a draw an untrusted engine claims while it thinks refers
+// to the move it sends next. Without the rule no claim is read.
+TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
+  struct Case {
+    const char* name;
+    bool rule;
+    bool trusted;
+    std::string fen;
+    Step white;
+    std::optional<GameResult> result;  // absent: the game plays on to its move limit
+    std::size_t plies;
+  };
+  const auto claim = [](GameOutcome outcome, std::string comment = {}) {
+    return ResultClaim{.outcome = outcome, .resign = false, .comment = std::move(comment)};
+  };
+  const ResultClaim draw = claim(GameOutcome::Draw, "Fake draw claim");
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  // The king's capture leaves two bare kings.
+  const std::string capture = "k7/8/8/8/8/8/1r6/K7 w - - 0 1";
+  const std::string mate = "k7/8/1K6/8/8/8/7Q/8 w - - 0 1";
+  const GameResult invalid{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+                           "Invalid result claim"};
+  const GameResult resigned{GameOutcome::BlackWins, Termination::Resignation, Color::White,
+                            "White resigns"};
+  const std::vector<Case> cases = {
+      {"a draw claimed after the move forfeits", true, false, start,
+       Step{.claim_after = draw}, invalid, 1},
+      {"a trusted engine's draw claim is the result", true, true, start,
+       Step{.claim_after = draw},
+       GameResult{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
+                  "trusted result claim: Fake draw claim"},
+       1},
+      {"a trusted engine's win claim is the result", true, true, start,
+       Step{.claim_after = claim(GameOutcome::WhiteWins)},
+       GameResult{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
+                  "trusted result claim"},
+       1},
+      {"an untrusted win claim forfeits", true, false, start,
+       Step{.claim_after = claim(GameOutcome::WhiteWins)}, invalid, 1},
+      {"an unfinished game's claim forfeits", true, false, start,
+       Step{.claim_after = claim(GameOutcome::Unterminated)}, invalid, 1},
+      {"a claimed loss is a resignation", true, false, start,
+       Step{.claim_after = claim(GameOutcome::BlackWins, "White resigns")}, resigned, 1},
+      {"resign after the move", true, true, start,
+       Step{.claim_after = ResultClaim{.resign = true, .comment = {}}},
+       GameResult{GameOutcome::BlackWins, Termination::Resignation, Color::White, std::nullopt},
+       1},
+      {"a claim after a mate is passed over", true, false, mate,
+       Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)},
+       GameResult{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt, std::nullopt}, 1},
+      {"a draw claimed for a move the rules draw", true, false, capture,
+       Step{.move = "a1b2", .claim = draw},
+       GameResult{GameOutcome::Draw, Termination::InsufficientMaterial, std::nullopt,
+                  std::nullopt},
+       1},
+      {"a draw claimed for a move they do not draw", true, false, start, Step{.claim = draw},
+       invalid, 1},
+      {"a win claimed while thinking forfeits at once", true, false, start,
+       Step{.move = "", .claim = claim(GameOutcome::WhiteWins)}, invalid, 0},
+      {"without the rule no claim is read", false, true, start, Step{.claim_after = draw},
+       std::nullopt, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    if (c.rule) table.setup.claim_rule = ClaimRule::Cutechess;
+    table.white_profile.trust = c.trusted;
+    table.setup.maxmoves = 2;
+    table.white.steps = {c.white};
+    const GameRecord record = table.record(testing::position(c.fen));
+    EXPECT_EQ(record.result.reason, c.result ? c.result->reason : Termination::MaxMoves);
+    if (c.result) {
+      EXPECT_EQ(record.result, *c.result);
+    }
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
 TEST(GameLoopEndings, ResignThresholdBeyondTheScoreRangeNeverAdjudicates) {
   GameTable table;
   table.setup.resign = ResignAdjudication{.movecount = 1, .score = 4'000'000'000u};
