@@ -448,13 +448,11 @@ TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
 // Without trust the games are played on to the move limit.
 TEST_F(ForeignAdjudication, CutechessEndsAGameOnATrustedMateScore) {
   const std::vector<std::string> a_args = {"--scores", "0,m3"};
-  const auto trusted = games_of(
-      "cutechess", line_of("cutechess", a_args, {}, {"-maxmoves", "5"}, {"tc=inf", "depth=1",
-                                                                          "trust"}));
+  const auto trusted = games_of("cutechess", line_of("cutechess", a_args, {}, {"-maxmoves", "5"},
+                                                     {"tc=inf", "depth=1", "trust"}));
   EXPECT_EQ(trusted, (std::vector<EndedGame>{{"A", "resign_adjudication", "white_wins", "3"},
                                              {"B", "resign_adjudication", "black_wins", "4"}}));
-  EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"trusted mate score\""),
-            std::string::npos);
+  EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"trusted mate score\""), std::string::npos);
   EXPECT_NE(out_file("config.toml").find("trust-rule = \"cutechess\"\n"), std::string::npos);
   const auto untrusted =
       games_of("cutechess", line_of("cutechess", a_args, {}, {"-maxmoves", "5"}));
@@ -466,9 +464,15 @@ TEST_F(ForeignAdjudication, CutechessEndsAGameOnATrustedMateScore) {
 // move, where no rule draws the game. Without trust A forfeits there, with trust the draw stands.
 TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
   for (const bool trusted : {false, true}) {
-    std::vector<std::string> line = {"-engine", "cmd=" + kFake, "name=A", "proto=xboard",
-                                     "arg=--cecp", "arg=--claim", "arg=1/2-1/2 {Fake draw claim}",
-                                     "arg=--claim-at", "arg=3"};
+    std::vector<std::string> line = {"-engine",
+                                     "cmd=" + kFake,
+                                     "name=A",
+                                     "proto=xboard",
+                                     "arg=--cecp",
+                                     "arg=--claim",
+                                     "arg=1/2-1/2 {Fake draw claim}",
+                                     "arg=--claim-at",
+                                     "arg=3"};
     if (trusted) line.push_back("trust");
     line.insert(line.end(), {"-engine", "cmd=" + kFake, "name=B", "proto=uci", "-each", "tc=inf",
                              "depth=1", "-maxmoves", "20"});

@@ -99,9 +99,9 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>

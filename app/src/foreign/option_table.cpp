@@ -168,8 +168,7 @@ std::string item_set_to(const CompatOption& option, std::string_view key, std::s
 // ratio of single games; so does its cutechess-style output, which has no report on game pairs.
 // Whether that changes the run is settled once -sprt may have come.
 AppResult<void> set_report(const CompatOption& option, State& state) {
-  state.report_trinomial =
-      item_set_to(option, "penta", "false", std::move(state.report_trinomial));
+  state.report_trinomial = item_set_to(option, "penta", "false", std::move(state.report_trinomial));
   return ignore_output_option(option, state);
 }
 
@@ -241,8 +240,7 @@ bool folder_missing(const std::filesystem::path& folder) {
 // Both programs open a record file in a folder that must be there, and play on writing nothing
 // when it is not; a run here would make the folder, one named "file=sub" too. Either way the
 // line's records would not be where its author looks, so it is refused before a game.
-AppResult<void> check_record_folder(const CompatOption& option,
-                                    const std::filesystem::path& file) {
+AppResult<void> check_record_folder(const CompatOption& option, const std::filesystem::path& file) {
   const std::filesystem::path folder = file.parent_path();
   if (!folder_missing(folder)) return {};
   const bool cutechess = option.dialect == CompatDialect::Cutechess;

@@ -29,8 +29,8 @@
 #include "openings/epd_suite.hpp"
 #include "openings/pgnbook.hpp"
 #include "openings/pgnbook_check.hpp"
-#include "openings/suite.hpp"
 #include "openings/source_file.hpp"
+#include "openings/suite.hpp"
 #include "platform/host_info.hpp"
 #include "records/pgn_reader.hpp"
 #include "util/decimal.hpp"
@@ -446,8 +446,8 @@ void notice_engine_names(const TournamentConfig& config) {
     auto probed =
         probe_engine(*entry.cmd, entry.dir, entry.proto.value_or(Proto::Auto), entry.args);
     if (!probed || probed->name == shown || probed->name == base) continue;
-    differing.push_back(fmt::format("{} is '{}' there and '{}' here", engine_option_name(i),
-                                    probed->name, shown));
+    differing.push_back(
+        fmt::format("{} is '{}' there and '{}' here", engine_option_name(i), probed->name, shown));
   }
   if (differing.empty()) return;
   print_err(fmt::format(

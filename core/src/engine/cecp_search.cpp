@@ -85,8 +85,7 @@ class CecpEngine::Search {
   // An untrusted engine's draw claim refers to the move it sends next, and waits for it; any
   // other claim ends the search.
   std::optional<SearchOutcome> claimed(ResultClaim claim, Clock::time_point arrived) {
-    const bool for_the_move =
-        claim.outcome == GameOutcome::Draw && !engine_.profile().trust;
+    const bool for_the_move = claim.outcome == GameOutcome::Draw && !engine_.profile().trust;
     claim_ = std::move(claim);
     if (for_the_move) return std::nullopt;
     (void)engine_.send("force");

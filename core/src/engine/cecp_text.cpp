@@ -140,7 +140,8 @@ std::optional<ResultClaim> parse_result_claim(std::string_view line) {
       {"*", GameOutcome::Unterminated},
   }};
   const std::string_view word = take_word(line);
-  const auto result = std::ranges::find(kResults, word, &std::pair<std::string_view, GameOutcome>::first);
+  const auto result =
+      std::ranges::find(kResults, word, &std::pair<std::string_view, GameOutcome>::first);
   if (result == kResults.end()) return std::nullopt;
   std::string_view comment = trim_white_space(line);
   if (comment.starts_with('{') && comment.ends_with('}')) {

@@ -74,7 +74,8 @@ GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted
 }
 
 GameResult invalid_claim_result(Color claimant) {
-  GameResult result = adjudged(win_of(opposite(claimant)), Termination::ResignAdjudication, claimant);
+  GameResult result =
+      adjudged(win_of(opposite(claimant)), Termination::ResignAdjudication, claimant);
   result.detail = "Invalid result claim";
   return result;
 }

@@ -365,10 +365,9 @@ GameRecord GameLoop::finish() {
                     player(Color::Black).profile.tc};
   // A voided game is played again under its number; its end is not announced.
   if (record.result.reason == Termination::Voided) return record;
-  record.logged = bus_.emit_confirmed_event(
-      GameEnded{setup_.game, setup_.round, setup_.pair, record.white, record.black, record.result,
-                static_cast<std::uint32_t>(record.moves.size()), record.final_fen,
-                setup_.armageddon});
+  record.logged = bus_.emit_confirmed_event(GameEnded{
+      setup_.game, setup_.round, setup_.pair, record.white, record.black, record.result,
+      static_cast<std::uint32_t>(record.moves.size()), record.final_fen, setup_.armageddon});
   return record;
 }
 

@@ -209,8 +209,8 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        {"-engine", "cmd=a", "-pgnout", "file=" VANTORELLE_TEST_FIXTURES "/g.pgn"},
        "cutechess-cli: -pgnout file=" VANTORELLE_TEST_FIXTURES
        "/g.pgn: cutechess-cli takes the whole value as the file name, and cannot open it in the "
-       "folder 'file=" VANTORELLE_TEST_FIXTURES "', which does not exist; write -pgnout "
-       VANTORELLE_TEST_FIXTURES "/g.pgn"},
+       "folder 'file=" VANTORELLE_TEST_FIXTURES
+       "', which does not exist; write -pgnout " VANTORELLE_TEST_FIXTURES "/g.pgn"},
       {"pgnout_cutechess_missing_folder",
        kCute,
        {"-engine", "cmd=a", "-pgnout", "sub/g.pgn"},

@@ -471,26 +471,29 @@ TEST(ForeignTranslation, AStandardBookInChess960IsNoticed) {
 // standard chess whatever format= says.
 TEST(ForeignTranslation, APolyglotBookAsOpeningsIsAnsweredInTheLinesTerms) {
   const std::string book =
-      (std::filesystem::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin")
-          .string();
+      (std::filesystem::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin").string();
   const std::string chess960 =
       ": -openings file=" + book +
       ": is a Polyglot book, which holds standard chess and opens no Chess960 game: use EPD or "
       "PGN openings, or leave -openings out to play the variant's start positions";
   const std::string standard = ": -openings file=" + book +
                                ": is a Polyglot book, and -openings reads PGN or EPD; give the "
-                               "book to an engine as book=" + book + " under -each or -engine";
+                               "book to an engine as book=" +
+                               book + " under -each or -engine";
   struct Case {
     CompatDialect dialect;
     std::vector<std::string> options;
     std::string error;
   };
   const std::vector<Case> cases = {
-      {kCute, {"-variant", "fischerandom", "-openings", "file=" + book},
+      {kCute,
+       {"-variant", "fischerandom", "-openings", "file=" + book},
        "cutechess-cli" + chess960},
-      {kCute, {"-variant", "fischerandom", "-openings", "file=" + book, "format=pgn"},
+      {kCute,
+       {"-variant", "fischerandom", "-openings", "file=" + book, "format=pgn"},
        "cutechess-cli" + chess960},
-      {kFast, {"-variant", "fischerandom", "-openings", "file=" + book, "format=epd"},
+      {kFast,
+       {"-variant", "fischerandom", "-openings", "file=" + book, "format=epd"},
        "fastchess" + chess960},
       {kCute, {"-openings", "file=" + book}, "cutechess-cli" + standard},
       {kFast, {"-openings", "file=" + book, "format=pgn"}, "fastchess" + standard},

@@ -448,8 +448,8 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
   const auto level = scores({cp(0), cp(0), cp(0), cp(0)});
   EvalInfo unsearched = testing::mate_in(2);
   const std::vector<Case> cases = {
-      {"a trusted engine that mates wins", true, true, false,
-       scores({cp(10), testing::mate_in(3)}), level, white_mates, 3},
+      {"a trusted engine that mates wins", true, true, false, scores({cp(10), testing::mate_in(3)}),
+       level, white_mates, 3},
       {"a trusted engine that is mated plays on", true, true, false,
        scores({cp(10), cp(-50), testing::mate_in(-2)}), level, std::nullopt, 0},
       {"a mate beyond 100 moves plays on", true, true, false, scores({testing::mate_in(101)}),
@@ -462,8 +462,14 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
        std::nullopt, 0},
       {"no rule: trust does nothing", false, true, false, scores({testing::mate_in(3)}), level,
        std::nullopt, 0},
-      {"a mate score without a depth is no search", true, true, false,
-       {Step{.eval = unsearched}}, level, std::nullopt, 0},
+      {"a mate score without a depth is no search",
+       true,
+       true,
+       false,
+       {Step{.eval = unsearched}},
+       level,
+       std::nullopt,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,10 +511,9 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   const GameResult resigned{GameOutcome::BlackWins, Termination::Resignation, Color::White,
                             "White resigns"};
   const std::vector<Case> cases = {
-      {"a draw claimed after the move forfeits", true, false, start,
-       Step{.claim_after = draw}, invalid, 1},
-      {"a trusted engine's draw claim is the result", true, true, start,
-       Step{.claim_after = draw},
+      {"a draw claimed after the move forfeits", true, false, start, Step{.claim_after = draw},
+       invalid, 1},
+      {"a trusted engine's draw claim is the result", true, true, start, Step{.claim_after = draw},
        GameResult{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
                   "trusted result claim: Fake draw claim"},
        1},
@@ -525,15 +530,13 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
        Step{.claim_after = claim(GameOutcome::BlackWins, "White resigns")}, resigned, 1},
       {"resign after the move", true, true, start,
        Step{.claim_after = ResultClaim{.resign = true, .comment = {}}},
-       GameResult{GameOutcome::BlackWins, Termination::Resignation, Color::White, std::nullopt},
-       1},
+       GameResult{GameOutcome::BlackWins, Termination::Resignation, Color::White, std::nullopt}, 1},
       {"a claim after a mate is passed over", true, false, mate,
        Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)},
        GameResult{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt, std::nullopt}, 1},
       {"a draw claimed for a move the rules draw", true, false, capture,
        Step{.move = "a1b2", .claim = draw},
-       GameResult{GameOutcome::Draw, Termination::InsufficientMaterial, std::nullopt,
-                  std::nullopt},
+       GameResult{GameOutcome::Draw, Termination::InsufficientMaterial, std::nullopt, std::nullopt},
        1},
       {"a draw claimed for a move they do not draw", true, false, start, Step{.claim = draw},
        invalid, 1},

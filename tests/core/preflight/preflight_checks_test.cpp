@@ -920,8 +920,7 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
       // An engine whose protocol is found out when it starts may speak CECP.
       {"claim-rule", "claim-rule", "claim-rule = \"cutechess\"\n" + kEngines, false},
       {"claim-rule", "claim-rule",
-       "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"\nproto = \"uci\"", "", ""),
-       true},
+       "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"\nproto = \"uci\"", "", ""), true},
       {"max-crashes", "max-crashes", "max-crashes = 2\n" + kEngines, false},
       {"max-crashes", "max-crashes", "max-crashes = 2\nrecover = false\n" + kEngines, true},
       {"output.pgn-pv", "output.pgn-pv", kEngines + output("pgn = \"g.pgn\"\npgn-pv = true"),
