@@ -448,18 +448,43 @@ TEST_F(ForeignAdjudication, AControlOfAnIncrementAlonePlaysUnderFastchessOnly) {
 // Without trust the games are played on to the move limit.
 TEST_F(ForeignAdjudication, CutechessEndsAGameOnATrustedMateScore) {
   const std::vector<std::string> a_args = {"--scores", "0,m3"};
-  const auto trusted = games_of(
-      "cutechess", line_of("cutechess", a_args, {}, {"-maxmoves", "5"}, {"tc=inf", "depth=1",
-                                                                          "trust"}));
+  const auto trusted = games_of("cutechess", line_of("cutechess", a_args, {}, {"-maxmoves", "5"},
+                                                     {"tc=inf", "depth=1", "trust"}));
   EXPECT_EQ(trusted, (std::vector<EndedGame>{{"A", "resign_adjudication", "white_wins", "3"},
                                              {"B", "resign_adjudication", "black_wins", "4"}}));
-  EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"trusted mate score\""),
-            std::string::npos);
+  EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"trusted mate score\""), std::string::npos);
   EXPECT_NE(out_file("config.toml").find("trust-rule = \"cutechess\"\n"), std::string::npos);
   const auto untrusted =
       games_of("cutechess", line_of("cutechess", a_args, {}, {"-maxmoves", "5"}));
   ASSERT_EQ(untrusted.size(), 2u);
   for (const EndedGame& game : untrusted) EXPECT_EQ(game.reason, "max_moves") << game;
+}
+
+// cutechess-cli judges the results a CECP engine claims: A claims a draw right after its third
+// move, where no rule draws the game. Without trust A forfeits there, with trust the draw stands.
+TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
+  for (const bool trusted : {false, true}) {
+    std::vector<std::string> line = {"-engine",
+                                     "cmd=" + kFake,
+                                     "name=A",
+                                     "proto=xboard",
+                                     "arg=--cecp",
+                                     "arg=--claim",
+                                     "arg=1/2-1/2 {Fake draw claim}",
+                                     "arg=--claim-at",
+                                     "arg=3"};
+    if (trusted) line.push_back("trust");
+    line.insert(line.end(), {"-engine", "cmd=" + kFake, "name=B", "proto=uci", "-each", "tc=inf",
+                             "depth=1", "-maxmoves", "20"});
+    const auto games = games_of("cutechess", line);
+    const EndedGame forfeit{"A", "resign_adjudication", "black_wins", "5"};
+    const EndedGame drawn{"A", "draw_adjudication", "draw", "5"};
+    EXPECT_EQ(games, std::vector<EndedGame>{trusted ? drawn : forfeit});
+    const std::string detail =
+        trusted ? "trusted result claim: Fake draw claim" : "Invalid result claim";
+    EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"" + detail + "\""), std::string::npos);
+    EXPECT_NE(out_file("config.toml").find("claim-rule = \"cutechess\"\n"), std::string::npos);
+  }
 }
 
 // A cutechess-cli clock starts with one increment on its base: 10 s and 1 s give the first move

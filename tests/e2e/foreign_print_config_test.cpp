@@ -284,8 +284,8 @@ TEST(ForeignPrintConfig, ALineValidationRefusesNamesTheToolTheOptionAndTheItem) 
        "Error: fastchess: -games 1: sprt requires paired games: `repeat = true` and even "
        "`games`\n"},
       // A cutechess-cli match plays its -rounds × -games in one round: named as the line wrote it.
-      {line("cutechess", {"-games", "1", "-rounds", "15", "-sprt", "elo0=0", "elo1=5",
-                          "alpha=0.05", "beta=0.05"}),
+      {line("cutechess", {"-games", "1", "-rounds", "15", "-sprt", "elo0=0", "elo1=5", "alpha=0.05",
+                          "beta=0.05"}),
        "Error: cutechess-cli: -games 1 -rounds 15: sprt requires paired games: `repeat = true` "
        "and even `games`\n"},
       {line("fastchess", {"-engine", "cmd=c", "-sprt", "elo0=0", "elo1=5"}),
@@ -415,6 +415,12 @@ TEST(ForeignPrintConfig, OutputOnlyOptionsGiveOneNoticeLine) {
   EXPECT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(printed.err,
             "fastchess: ignoring -log, -report: they change only what fastchess prints or saves\n");
+  Outcome one = run_with_setup({"fastchess", "--print-config", "-engine", "cmd=a", "-engine",
+                                "cmd=b", "-each", "tc=10", "-config", "stats=false"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err,
+            "fastchess: ignoring -config stats=false: it changes only what fastchess prints or "
+            "saves\n");
 }
 
 // A printed line is the README's way to start its run over: `validate` of the printed file says
@@ -422,9 +428,11 @@ TEST(ForeignPrintConfig, OutputOnlyOptionsGiveOneNoticeLine) {
 // rule a gauntlet of one seed ignores, the counts an SPRT match reads only as its budget).
 TEST(ForeignPrintConfig, APrintedLineValidatesWithoutAWordAboutItsOwnKeys) {
   const std::vector<std::vector<std::string>> lines = {
-      {"cutechess", "--print-config", "-engine", "cmd=a", "name=A", "-engine", "cmd=b", "name=B",
-       "-each", "tc=10", "proto=uci", "trust", "-games", "2", "-rounds", "15", "-repeat", "-sprt",
-       "elo0=0", "elo1=5", "alpha=0.05", "beta=0.05"},
+      {"cutechess",  "--print-config", "-engine", "cmd=a",  "name=A",
+       "-engine",    "cmd=b",          "name=B",  "-each",  "tc=10",
+       "proto=uci",  "trust",          "-games",  "2",      "-rounds",
+       "15",         "-repeat",        "-sprt",   "elo0=0", "elo1=5",
+       "alpha=0.05", "beta=0.05"},
       {"fastchess", "--print-config", "-engine", "cmd=a", "name=A", "-engine", "cmd=b", "name=B",
        "-engine", "cmd=c", "name=C", "-tournament", "gauntlet", "-each", "tc=10"},
       {"fastchess", "--print-config", "-engine", "cmd=a", "name=Dev", "-engine", "cmd=b",
@@ -448,18 +456,17 @@ TEST(ForeignPrintConfig, APrintedLineValidatesWithoutAWordAboutItsOwnKeys) {
 // fastchess names a second engine asking for a name "{name}_2"; cutechess-cli names an engine
 // without name= by the name it reports itself, which is said where it differs from the file's.
 TEST(ForeignPrintConfig, EngineNamesAreTheForeignProgramsOrSaidToDiffer) {
-  Outcome fastchess =
-      run_with_setup({"fastchess", "--print-config", "-engine", "cmd=a", "name=Dev", "-engine",
-                      "cmd=b", "name=Dev", "-each", "tc=10"});
+  Outcome fastchess = run_with_setup({"fastchess", "--print-config", "-engine", "cmd=a", "name=Dev",
+                                      "-engine", "cmd=b", "name=Dev", "-each", "tc=10"});
   EXPECT_EQ(fastchess.status, 0) << fastchess.err;
   EXPECT_NE(fastchess.out.find("name = \"Dev_2\"\n"), std::string::npos) << fastchess.out;
 
   const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
   // The second reports the file's name: named alike, though here it is "fake_engine#2".
-  Outcome cutechess = run_with_setup({"cutechess", "--print-config", "-engine", "cmd=" + fake,
-                                      "-engine", "cmd=" + fake, "arg=--name", "arg=fake_engine",
-                                      "-engine", "cmd=" + fake, "name=Mine", "-each", "tc=10",
-                                      "proto=uci"});
+  Outcome cutechess =
+      run_with_setup({"cutechess", "--print-config", "-engine", "cmd=" + fake, "-engine",
+                      "cmd=" + fake, "arg=--name", "arg=fake_engine", "-engine", "cmd=" + fake,
+                      "name=Mine", "-each", "tc=10", "proto=uci"});
   EXPECT_EQ(cutechess.status, 0) << cutechess.err;
   EXPECT_EQ(cutechess.err,
             "cutechess-cli: an engine without name= is named by the name it reports itself, here "

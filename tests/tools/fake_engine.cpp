@@ -68,6 +68,9 @@
 //   --usermove         offer usermove=1 and take moves only as "usermove MOVE"
 //   --san              write its moves in SAN
 //   --resign           answer "go" with "resign";  --offer-draw: write "offer draw" before moves
+//   --claim TEXT       write the line TEXT (a result claim such as "1/2-1/2 {Draw}") right after
+//                      the move of its --claim-at Nth search (default 1), in the same write;
+//                      with --claim-first, right before that move instead
 // In CECP the "?" command acts as UCI's "stop" (--silent, --stop-delay, --ignore-stop), thinking
 // lines are "DEPTH 13 CENTISECONDS NODES PV", and the engine plays its own move on its board.
 //
@@ -96,9 +99,9 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -165,6 +168,9 @@ struct Options {
   bool san = false;
   bool resign = false;
   bool offer_draw = false;
+  std::optional<std::string> claim;
+  int claim_at = 1;
+  bool claim_first = false;
   std::optional<int> genfens_count;
   int genfens_bad_at = 0;  // 0: none
   std::optional<std::string> genfens_expect;
@@ -302,6 +308,9 @@ constexpr Flag kFlags[] = {
     {"--san", [](Options& o, FlagValues&) { o.san = true; }},
     {"--resign", [](Options& o, FlagValues&) { o.resign = true; }},
     {"--offer-draw", [](Options& o, FlagValues&) { o.offer_draw = true; }},
+    {"--claim", [](Options& o, FlagValues& v) { o.claim = v.take(); }},
+    {"--claim-at", [](Options& o, FlagValues& v) { o.claim_at = v.number(); }},
+    {"--claim-first", [](Options& o, FlagValues&) { o.claim_first = true; }},
     {"--genfens-count", [](Options& o, FlagValues& v) { o.genfens_count = v.number(); }},
     {"--genfens-bad-at", [](Options& o, FlagValues& v) { o.genfens_bad_at = v.number(); }},
     {"--genfens-expect", [](Options& o, FlagValues& v) { o.genfens_expect = v.take(); }},
@@ -852,6 +861,9 @@ void run_cecp(const Options& options, Output& out) {
       if (options.offer_draw) out.line("offer draw");
       auto move = board.reply_move(options.reply, options.san);
       auto reply = options.resign ? std::string("resign") : "move " + move;
+      if (options.claim && searches == options.claim_at) {
+        reply = options.claim_first ? *options.claim + "\n" + reply : reply + "\n" + *options.claim;
+      }
       searcher.go({searches, reply, board.best_move(), false});
       if (!options.resign) board.play(move);
     } else if (text == "?") {

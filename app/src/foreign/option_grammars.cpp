@@ -40,7 +40,8 @@ constexpr auto kFastchessFormats = std::to_array<WordOf<FormatKind>>({
     {"roundrobin", FormatKind::RoundRobin},
     {"gauntlet", FormatKind::Gauntlet},
 });
-// fastchess knows Chess960 only as "fischerandom".
+// fastchess knows Chess960 only as "fischerandom"; cutechess-cli 1.5.1 too, but its lines are also
+// taken with "chess960", the name a specification gives it.
 constexpr auto kCutechessVariants = std::to_array<WordOf<VariantKind>>({
     {"standard", VariantKind::Standard},
     {"chess960", VariantKind::Chess960},

@@ -153,13 +153,28 @@ AppResult<void> ignore_output_option(const CompatOption& option, State& state) {
   return {};
 }
 
-// fastchess's report prints the SPRT's counts and, with penta=false, also stops the test on the
-// ratio of single games; whether that changes the run is settled once -sprt may have come.
-AppResult<void> set_report(const CompatOption& option, State& state) {
+// The last `key=` item of the option as written when its value is `word`; empty when the last
+// one says otherwise, `kept` when none says anything.
+std::string item_set_to(const CompatOption& option, std::string_view key, std::string_view word,
+                        std::string kept) {
   for (const std::string& value : option.values) {
     auto item = split_key_value(value);
-    if (item && item->first == "penta") state.trinomial_sprt = item->second == "false";
+    if (item && item->first == key) kept = item->second == word ? value : std::string();
   }
+  return kept;
+}
+
+// fastchess's report prints the SPRT's counts and, with penta=false, also stops the test on the
+// ratio of single games; so does its cutechess-style output, which has no report on game pairs.
+// Whether that changes the run is settled once -sprt may have come.
+AppResult<void> set_report(const CompatOption& option, State& state) {
+  state.report_trinomial = item_set_to(option, "penta", "false", std::move(state.report_trinomial));
+  return ignore_output_option(option, state);
+}
+
+AppResult<void> set_output(const CompatOption& option, State& state) {
+  state.output_trinomial =
+      item_set_to(option, "format", "cutechess", std::move(state.output_trinomial));
   return ignore_output_option(option, state);
 }
 
@@ -174,13 +189,15 @@ constexpr std::string_view kResumeFile =
     "it resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
     "translated run is continued with `vantorelle resume DIR`";
 
-// outname= only names the file fastchess saves its own state to; any other item (file= above all,
-// which resumes) is refused.
+// outname= only names the file fastchess saves its own state to, and stats=false and
+// discard=true only keep it from saving or reading that file; file= resumes, and is refused with
+// any other item.
 AppResult<void> set_config(const CompatOption& option, State& state) {
   const bool names_only =
       !option.values.empty() && std::ranges::all_of(option.values, [](const std::string& value) {
         auto item = split_key_value(value);
-        return item && item->first == "outname";
+        return item && (item->first == "outname" || *item == KeyValue{"stats", "false"} ||
+                        *item == KeyValue{"discard", "true"});
       });
   if (!names_only) return std::unexpected(refusal(option, kResumeFile));
   state.ignored.push_back(fmt::format("-config {}", fmt::join(option.values, " ")));
@@ -198,6 +215,11 @@ AppResult<void> set_affinity(const CompatOption& option, State& state) {
   return {};
 }
 
+// The records a -pgnout or -epdout file holds, as messages name them.
+std::string_view record_kind(const CompatOption& option) {
+  return option.name == "-pgnout" ? "games" : "positions";
+}
+
 // cutechess-cli takes the value of -pgnout and -epdout as the file name whole, a leading "file="
 // included; the records go where they go under cutechess-cli, and the line's author is told.
 void notice_record_file_name(const CompatOption& option, const std::filesystem::path& file,
@@ -207,13 +229,44 @@ void notice_record_file_name(const CompatOption& option, const std::filesystem::
   state.notices.push_back(
       fmt::format("{0}: {1} {2}: {0} takes the whole value as the file name, so the {3} go to a "
                   "file called '{2}'; write {1} {4} for '{4}'",
-                  option.tool(), option.name, name,
-                  option.name == "-pgnout" ? "games" : "positions", name.substr(5)));
+                  option.tool(), option.name, name, record_kind(option), name.substr(5)));
+}
+
+bool folder_missing(const std::filesystem::path& folder) {
+  std::error_code error;
+  return !folder.empty() && !std::filesystem::is_directory(folder, error);
+}
+
+// Both programs open a record file in a folder that must be there, and play on writing nothing
+// when it is not; a run here would make the folder, one named "file=sub" too. Either way the
+// line's records would not be where its author looks, so it is refused before a game.
+AppResult<void> check_record_folder(const CompatOption& option, const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
+  if (!folder_missing(folder)) return {};
+  const bool cutechess = option.dialect == CompatDialect::Cutechess;
+  const std::string name = file.string();
+  const std::string item = cutechess ? name : "file=" + name;
+  if (cutechess && name.starts_with("file=")) {
+    const std::filesystem::path meant = std::filesystem::path(name.substr(5)).parent_path();
+    return std::unexpected(option.item_error(
+        item, fmt::format("cutechess-cli takes the whole value as the file name, and cannot "
+                          "open it in the folder '{}', which does not exist; write {} {}{}",
+                          folder.string(), option.name, name.substr(5),
+                          folder_missing(meant)
+                              ? fmt::format(" once the folder '{}' exists", meant.string())
+                              : std::string())));
+  }
+  return std::unexpected(option.item_error(
+      item, fmt::format("the folder '{}' does not exist, so {} could not open the file and would "
+                        "play on writing none of the {}; make the folder first (mkdir -p '{}'), "
+                        "or name a file in a folder that exists",
+                        folder.string(), option.tool(), record_kind(option), folder.string())));
 }
 
 AppResult<void> set_pgnout(const CompatOption& option, State& state) {
   auto file = parse_pgnout(option);
   if (!file) return std::unexpected(std::move(file.error()));
+  if (auto opened = check_record_folder(option, *file); !opened) return opened;
   notice_record_file_name(option, *file, state);
   state.config.output.pgn = std::move(*file);
   return {};
@@ -227,28 +280,10 @@ AppResult<void> set_openings(const CompatOption& option, State& state) {
   return {};
 }
 
-// cutechess-cli opens the -epdout file in a folder that must be there: with "file=" before a
-// folder, the folder it names ("file=sub") is one nobody made, and cutechess-cli cannot open the
-// file. The line is refused as cutechess-cli would fail, rather than the folder made.
-AppResult<void> check_cutechess_epd_folder(const CompatOption& option,
-                                           const std::filesystem::path& file) {
-  const std::string name = file.string();
-  const std::filesystem::path folder = file.parent_path();
-  std::error_code error;
-  if (option.dialect != CompatDialect::Cutechess || !name.starts_with("file=") ||
-      folder.empty() || std::filesystem::is_directory(folder, error)) {
-    return {};
-  }
-  return std::unexpected(option.item_error(
-      name, fmt::format("cutechess-cli takes the whole value as the file name, and cannot open it "
-                        "in the folder '{}', which does not exist; write -epdout {}",
-                        folder.string(), name.substr(5))));
-}
-
 AppResult<void> set_epdout(const CompatOption& option, State& state) {
   auto file = parse_epdout(option);
   if (!file) return std::unexpected(std::move(file.error()));
-  if (auto opened = check_cutechess_epd_folder(option, *file); !opened) return opened;
+  if (auto opened = check_record_folder(option, *file); !opened) return opened;
   notice_record_file_name(option, *file, state);
   state.config.output.epd = std::move(*file);
   return {};
@@ -317,7 +352,7 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     {"-force-concurrency", F, Arity::Switch, set_force_concurrency},
     {"-resultformat", C, Arity::Any, ignore_output_option},
     {"-log", F, Arity::Any, ignore_output_option},
-    {"-output", F, Arity::Any, ignore_output_option},
+    {"-output", F, Arity::Any, set_output},
     {"-report", F, Arity::Any, set_report},
     {"-config", F, Arity::Any, set_config},
     {"-autosaveinterval", F, Arity::Any, ignore_output_option},

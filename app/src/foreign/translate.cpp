@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "clock/time_control.hpp"
 #include "config/engine_resolution.hpp"
 #include "config/key_effects.hpp"
 #include "config/loader.hpp"
@@ -28,8 +29,8 @@
 #include "openings/epd_suite.hpp"
 #include "openings/pgnbook.hpp"
 #include "openings/pgnbook_check.hpp"
-#include "openings/suite.hpp"
 #include "openings/source_file.hpp"
+#include "openings/suite.hpp"
 #include "platform/host_info.hpp"
 #include "records/pgn_reader.hpp"
 #include "util/decimal.hpp"
@@ -97,6 +98,23 @@ void number_fastchess_names(std::vector<EngineConfig>& engines) {
   }
 }
 
+// cutechess-cli sends an engine under tc=inf only its depth or node limit, never a time per
+// move: its st= is left out, and the line's author told.
+void drop_st_beside_infinite_tc(std::string_view option, std::span<const std::string> items,
+                                EngineConfig& entry, TranslationState& translation) {
+  if (!entry.st || !entry.tc) return;
+  auto tc = parse_time_control(*entry.tc);
+  if (!tc || !tc->is_unlimited()) return;
+  entry.st.reset();
+  const auto st = std::ranges::find_if(items.rbegin(), items.rend(), [](const std::string& item) {
+    return item.starts_with("st=");
+  });
+  translation.notices.push_back(
+      fmt::format("cutechess-cli: {} {}: beside tc={} cutechess-cli sends no time per move, only "
+                  "the engine's depth or node limit; st is left out",
+                  option, st != items.rend() ? *st : "st", *entry.tc));
+}
+
 // -each is applied after every -engine, as if its items followed the engine's own.
 AppResult<void> build_engines(CompatDialect dialect, TranslationState& translation) {
   for (std::span<const std::string> items : translation.engines) {
@@ -105,6 +123,9 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
     const std::string name = engine_option_name(translation.config.engine.size());
     auto entry = parse_compat_engine_params({dialect, name, merged});
     if (!entry) return std::unexpected(std::move(entry.error()));
+    if (dialect == CompatDialect::Cutechess) {
+      drop_st_beside_infinite_tc(name, merged, *entry, translation);
+    }
     translation.config.engine.push_back(std::move(*entry));
   }
   if (dialect == CompatDialect::Fastchess) number_fastchess_names(translation.config.engine);
@@ -112,12 +133,17 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
 }
 
 // cutechess-cli starts each clock with one increment on its base, as fastchess does, judges a
-// position by the tables only after a move, and ends a game on a trusted engine's mate score.
+// position by the tables only after a move, ends a game on a trusted engine's mate score and
+// judges the results CECP engines claim.
 void cutechess_play(TournamentConfig& config) {
   config.clock_start = ClockStart::BasePlusIncrement;
   if (config.tb) config.tb_probe_start = false;
   if (std::ranges::any_of(config.engine, [](const EngineConfig& e) { return e.trust == true; })) {
     config.trust_rule = TrustRule::Cutechess;
+  }
+  if (std::ranges::any_of(config.engine,
+                          [](const EngineConfig& e) { return e.proto == Proto::Cecp; })) {
+    config.claim_rule = ClaimRule::Cutechess;
   }
 }
 
@@ -325,8 +351,9 @@ void drop_keys_without_effect(TournamentConfig& config) {
 
 // The line's -games and -rounds cap an SPRT match through `max-games`; a match under `[sprt]` reads
 // no other count, so both are left at what a specification without them holds. Odd games are
-// kept for the check that refuses them. fastchess's -report penta=false changes when its test
-// stops; the test here stays on game pairs, and the line's author is told.
+// kept for the check that refuses them. fastchess's -report penta=false and -output
+// format=cutechess change when its test stops; the test here stays on game pairs, and the line's
+// author is told.
 void finish_sprt(CompatDialect dialect, TranslationState& translation) {
   TournamentConfig& config = translation.config;
   if (!config.sprt) return;
@@ -335,12 +362,20 @@ void finish_sprt(CompatDialect dialect, TranslationState& translation) {
     config.games = plain.games;
     config.rounds = plain.rounds;
   }
-  if (dialect != CompatDialect::Fastchess || !translation.trinomial_sprt) return;
-  std::erase(translation.ignored, "-report");
-  translation.notices.emplace_back(
-      "fastchess: -report penta=false: fastchess's SPRT then weighs single games (wins, draws "
-      "and losses) and stops at another game than a test on game pairs does; here the SPRT stays "
-      "pentanomial, on game pairs");
+  if (dialect != CompatDialect::Fastchess) return;
+  std::vector<std::string> items;
+  for (const auto& [option, item] : {std::pair{"-report", &translation.report_trinomial},
+                                     std::pair{"-output", &translation.output_trinomial}}) {
+    if (item->empty()) continue;
+    std::erase(translation.ignored, option);
+    items.push_back(fmt::format("{} {}", option, *item));
+  }
+  if (items.empty()) return;
+  translation.notices.push_back(fmt::format(
+      "fastchess: {}: fastchess's SPRT then weighs single games (wins, draws and losses) and "
+      "stops at another game than a test on game pairs does; here the SPRT stays pentanomial, on "
+      "game pairs",
+      fmt::join(items, ", ")));
 }
 
 AppResult<TournamentConfig> finish(CompatDialect dialect, TranslationState& translation) {
@@ -417,8 +452,8 @@ void notice_engine_names(const TournamentConfig& config) {
     auto probed = probe_engine(*entry.cmd, entry.dir, entry.proto.value_or(Proto::Auto), entry.args,
                                {}, entry.start_timeout.value_or(EntryDefaults::kStartTimeoutMs));
     if (!probed || probed->name == shown || probed->name == base) continue;
-    differing.push_back(fmt::format("{} is '{}' there and '{}' here", engine_option_name(i),
-                                    probed->name, shown));
+    differing.push_back(
+        fmt::format("{} is '{}' there and '{}' here", engine_option_name(i), probed->name, shown));
   }
   if (differing.empty()) return;
   print_err(fmt::format(
@@ -483,8 +518,9 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
   if (!config) return std::unexpected(std::move(config.error()));
   for (const std::string& notice : notices) print_err(notice + "\n");
   if (!ignored.empty()) {
-    print_err(fmt::format("{0}: ignoring {1}: they change only what {0} prints or saves\n",
-                          tool_name(dialect), fmt::join(ignored, ", ")));
+    print_err(fmt::format("{0}: ignoring {1}: {2} only what {0} prints or saves\n",
+                          tool_name(dialect), fmt::join(ignored, ", "),
+                          ignored.size() == 1 ? "it changes" : "they change"));
   }
   if (auto checked = check_translated_config(dialect, *config); !checked) return checked;
   // The line's block of games numbers the rounds of its PGN alone; the checks above quote it as

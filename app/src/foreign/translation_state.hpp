@@ -30,8 +30,10 @@ struct TranslationState {
   // Options (or items of one) that change only what the foreign program prints or saves, in the
   // order given.
   std::vector<std::string> ignored{};
-  // fastchess's -report penta=false: its SPRT then weighs single games, not game pairs.
-  bool trinomial_sprt = false;
+  // fastchess's -report penta=false and -output format=cutechess: its SPRT then weighs single
+  // games, not game pairs. Each is the item as written, or empty.
+  std::string report_trinomial{};
+  std::string output_trinomial{};
   // Whether -openings named its format; cutechess-cli reads PGN otherwise.
   bool openings_format_given = false;
   // Lines to print on standard error where the line means what its author may not expect.

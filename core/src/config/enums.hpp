@@ -65,6 +65,9 @@ enum class ResignRule { Cutechess, Fastchess };
 // What an engine's `trust` does as a foreign tournament program reads it: cutechess-cli ends a game
 // on a trusted engine's mate score.
 enum class TrustRule { Cutechess };
+// How the results CECP engines claim on lines of their own are judged, as a foreign tournament
+// program judges them.
+enum class ClaimRule { Cutechess };
 // Which "info" line of a search gives its evaluation: the last one, or the last whose score is
 // exact (not a bound), as fastchess reads it.
 enum class ScoreLine { Last, LastExact };
@@ -214,6 +217,10 @@ struct EnumSpellings<ResignRule> {
 };
 template <>
 struct EnumSpellings<TrustRule> {
+  static constexpr std::array<std::string_view, 1> kNames = {"cutechess"};
+};
+template <>
+struct EnumSpellings<ClaimRule> {
   static constexpr std::array<std::string_view, 1> kNames = {"cutechess"};
 };
 template <>

@@ -369,6 +369,18 @@ KeyEffect trust_rule(const KeyPlace& place) {
                    "`trust-rule` out.");
 }
 
+// Only CECP engines claim results; an engine whose protocol is found out when it starts may speak
+// CECP.
+KeyEffect claim_rule(const KeyPlace& place) {
+  const std::vector<EngineConfig> engines = played_engines(place.config);
+  if (std::ranges::any_of(engines, [](const EngineConfig& e) { return e.proto != Proto::Uci; })) {
+    return std::nullopt;
+  }
+  return no_effect("without a CECP engine: only CECP engines claim results",
+                   "Leave `claim-rule` out, or set `proto = \"cecp\"` for the engines that "
+                   "speak it.");
+}
+
 // The rule picks among a UCI search's `info` lines; an engine whose protocol is found out when it
 // starts may speak UCI.
 KeyEffect score_line(const KeyPlace& place) {
@@ -555,7 +567,7 @@ KeyEffect overhead(const KeyPlace& place) {
 }
 
 KeyEffect trust(const KeyPlace& place) {
-  if (place.config.trust_rule) return std::nullopt;
+  if (place.config.trust_rule || place.config.claim_rule) return std::nullopt;
   return no_effect("in this run: no mate score is trusted, so nothing acts on it",
                    "Set `trust-rule = \"cutechess\"` to end a game on a trusted engine's mate "
                    "score, or leave `trust` out.");

@@ -34,6 +34,7 @@ KeyEffect draw_rule(const KeyPlace& place);           // with `[draw]`
 KeyEffect draw(const KeyPlace& place);                // off under "cutechess" with `movenumber = 0`
 KeyEffect resign_rule(const KeyPlace& place);         // with `[resign]`
 KeyEffect trust_rule(const KeyPlace& place);          // with an engine that has `trust`
+KeyEffect claim_rule(const KeyPlace& place);          // some engine may speak CECP
 KeyEffect score_line(const KeyPlace& place);          // some engine may speak UCI
 KeyEffect clock_start(const KeyPlace& place);         // a `tc` with a first increment
 KeyEffect tb_probe_start(const KeyPlace& place);      // with `[tb]`
@@ -54,7 +55,7 @@ KeyEffect nodes(const KeyPlace& place);
 // An engine told a time it can be taken off. Written in `[each]`, answered for every engine that
 // takes it and is told none.
 KeyEffect overhead(const KeyPlace& place);
-KeyEffect trust(const KeyPlace& place);  // under `trust-rule`
+KeyEffect trust(const KeyPlace& place);  // under `trust-rule` or `claim-rule`
 
 }  // namespace key_effects
 

@@ -37,6 +37,7 @@ struct GameRules {
   std::optional<ResignAdjudication> resign{};
   std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
   std::optional<TrustRule> trust_rule{};    // absent: nothing acts on an engine's `trust`
+  std::optional<ClaimRule> claim_rule{};    // absent: result claims are not read
   ClockStart clock_start = ClockStart::Base;
   bool tb_probe_start = true;  // false: the tables judge only positions reached by a move
 
@@ -80,6 +81,7 @@ struct TournamentConfig {
   std::optional<DrawRule> draw_rule{};
   std::optional<ResignRule> resign_rule{};  // absent: centipawn scores only, per side
   std::optional<TrustRule> trust_rule{};
+  std::optional<ClaimRule> claim_rule{};
   std::optional<ScoreLine> score_line{};
   std::optional<ClockStart> clock_start{};
   std::optional<bool> tb_probe_start{};

@@ -272,14 +272,31 @@ struct RecordKeys<TournamentConfig> {
           .no_effect_when(key_effects::resign_rule),
       key<&C::trust_rule, read_enum<TrustRule>>(
           "trust-rule",
-          {.meaning = "what an engine's `trust = true` does: \"cutechess\" ends the game as soon "
-                      "as a trusted engine reports a mate score for a move it searched (a depth "
-                      "above 0): the side that mates wins by adjudication",
+          {.meaning = "what an engine's `trust = true` does: \"cutechess\" ends the game when "
+                      "a trusted engine reports, for a move it searched (a depth above 0), a mate "
+                      "it gives within 100 moves, once `[draw]` and `[resign]` have let the move "
+                      "pass: that engine wins by adjudication. A mate it reports against itself "
+                      "ends nothing",
            .when_absent = "nothing acts on `trust`",
            .peers = "a translated cutechess-cli line with a `trust` engine sets \"cutechess\", "
                     "as cutechess-cli adjudicates a trusted mate score"})
           .given_to_games<&GameRules::trust_rule>()
           .no_effect_when(key_effects::trust_rule),
+      key<&C::claim_rule, read_enum<ClaimRule>>(
+          "claim-rule",
+          {.meaning =
+               "what a CECP engine's result claims (\"1-0\", \"0-1\", \"1/2-1/2\" or \"*\" "
+               "and a comment, or \"resign\") do: \"cutechess\" judges them as cutechess-cli "
+               "does. A claim once the game has ended is passed over; \"resign\" or a result "
+               "that loses for the engine itself is its resignation; any other claim loses it "
+               "the game by adjudication (\"Invalid result claim\") unless it has `trust = "
+               "true`, and then the claim is the result. A \"1/2-1/2\" an engine without "
+               "`trust` writes while it thinks refers to the move it sends next: a move that "
+               "draws by the rules ends the game by them, any other loses it the game",
+           .when_absent = "result claims are not read: the rules end the game",
+           .peers = "a translated cutechess-cli line with a CECP engine sets \"cutechess\""})
+          .given_to_games<&GameRules::claim_rule>()
+          .no_effect_when(key_effects::claim_rule),
       key<&C::score_line, read_enum<ScoreLine>>(
           "score-line",
           {.meaning =

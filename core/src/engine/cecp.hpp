@@ -52,6 +52,8 @@ class CecpEngine final : public Engine {
   Result<void> new_game(VariantKind variant) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
+  void watch_claims(bool on) override { claims_ = on; }
+  std::optional<ResultClaim> take_claim() override;
   void stop() override;
   void quit() override { channel_.quit(); }
   void send_quit() override { channel_.send_quit(); }
@@ -148,6 +150,8 @@ class CecpEngine final : public Engine {
   // What the engine wrote during its start, quoted when the start fails.
   StartChatter chatter_{SpokenProtocol::Cecp};
   bool st_warned_ = false;
+  // Result claims are read (watch_claims).
+  bool claims_ = false;
   // The line of a UCI engine that answered the "uci" sent during this start.
   std::optional<std::string> uci_answer_;
 };

@@ -76,18 +76,35 @@ class CecpEngine::Search {
       draw_offered_ = true;
     } else if (auto eval = parse_thinking_line(line, eval_ ? eval_->pv : std::nullopt)) {
       eval_ = std::move(eval);
+    } else if (engine_.claims_) {
+      if (auto claim = parse_result_claim(line)) return claimed(std::move(*claim), arrived);
     }
     return std::nullopt;
+  }
+
+  // An untrusted engine's draw claim refers to the move it sends next, and waits for it; any
+  // other claim ends the search.
+  std::optional<SearchOutcome> claimed(ResultClaim claim, Clock::time_point arrived) {
+    const bool for_the_move = claim.outcome == GameOutcome::Draw && !engine_.profile().trust;
+    claim_ = std::move(claim);
+    if (for_the_move) return std::nullopt;
+    (void)engine_.send("force");
+    return reply_of(std::string(), arrived);
   }
 
   SearchOutcome reply(std::string_view move, Clock::time_point arrived) {
     (void)engine_.send("force");
     ++engine_.moves_sent_;
+    return reply_of(std::string(trim_white_space(move)), arrived);
+  }
+
+  SearchReply reply_of(std::string move, Clock::time_point arrived) {
     SearchReply result;
-    result.best_move = std::string(trim_white_space(move));
+    result.best_move = std::move(move);
     result.eval = std::move(eval_);
     result.draw_offered = draw_offered_;
     result.elapsed_ms = elapsed_ms(start_, arrived);
+    result.claim = std::move(claim_);
     return result;
   }
 
@@ -97,6 +114,7 @@ class CecpEngine::Search {
   Clock::time_point last_line_;
   std::optional<EvalInfo> eval_;
   bool draw_offered_ = false;
+  std::optional<ResultClaim> claim_;
 };
 
 Result<void> CecpEngine::send_position(const SearchPosition& position) {
@@ -173,6 +191,18 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   auto sent = send("go");
   if (!sent) return crash(sent.error());
   return *sent;
+}
+
+std::optional<ResultClaim> CecpEngine::take_claim() {
+  EngineProcess* process = channel_.process();
+  if (!claims_ || !process) return std::nullopt;
+  // Lines that are no claim were written after the move and mean nothing now; the next search
+  // would drop them anyway.
+  for (;;) {
+    auto line = process->next_line(Clock::now());
+    if (!line) return std::nullopt;
+    if (auto claim = parse_result_claim(trim_white_space(line->text))) return claim;
+  }
 }
 
 SearchOutcome CecpEngine::search(const SearchPosition& position, const SearchLimits& limits,

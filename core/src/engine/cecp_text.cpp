@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "util/unicode.hpp"
 
@@ -127,6 +129,25 @@ std::optional<CecpTimeCommand> cecp_time_command(const TimeControl& tc, std::siz
       fmt::format("level {} {} {}", current.moves.value_or(0), level_base(current.base_ms),
                   static_cast<double>(current.increment_ms) / 1000.0),
       std::nullopt};
+}
+
+std::optional<ResultClaim> parse_result_claim(std::string_view line) {
+  if (line == "resign") return ResultClaim{.resign = true, .comment = {}};
+  static constexpr std::array<std::pair<std::string_view, GameOutcome>, 4> kResults = {{
+      {"1-0", GameOutcome::WhiteWins},
+      {"0-1", GameOutcome::BlackWins},
+      {"1/2-1/2", GameOutcome::Draw},
+      {"*", GameOutcome::Unterminated},
+  }};
+  const std::string_view word = take_word(line);
+  const auto result =
+      std::ranges::find(kResults, word, &std::pair<std::string_view, GameOutcome>::first);
+  if (result == kResults.end()) return std::nullopt;
+  std::string_view comment = trim_white_space(line);
+  if (comment.starts_with('{') && comment.ends_with('}')) {
+    comment = trim_white_space(comment.substr(1, comment.size() - 2));
+  }
+  return ResultClaim{.outcome = result->second, .comment = std::string(comment)};
 }
 
 std::optional<EvalInfo> parse_thinking_line(std::string_view line,

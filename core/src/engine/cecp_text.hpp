@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clock/time_control.hpp"
+#include "engine/search.hpp"
 #include "engine/uci_option.hpp"
 #include "records/game_result.hpp"
 
@@ -46,5 +47,9 @@ std::optional<CecpTimeCommand> cecp_time_command(const TimeControl& tc, std::siz
 // beyond in size are mate scores.
 std::optional<EvalInfo> parse_thinking_line(std::string_view line,
                                             const std::optional<std::string>& previous_pv);
+
+// Reads a result claim: "1-0", "0-1", "1/2-1/2" or "*", then an optional "{comment}"; or
+// "resign". Nothing for any other line.
+std::optional<ResultClaim> parse_result_claim(std::string_view line);
 
 }  // namespace vantorelle

@@ -43,6 +43,13 @@ class Engine {
   // Returns once the reply arrives or a deadline fails the search; never a CoreError.
   virtual SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                                const SearchBudget& budget) = 0;
+  // Whether the engine's result claims are read; off until told. While on, a search that reads a
+  // claim ends with it, without a move, unless the engine must still send the move the claim
+  // refers to (a draw claimed by an engine without `trust`), and then the claim comes with it.
+  virtual void watch_claims(bool on) { (void)on; }
+  // A claim the engine wrote since its last search, from what has arrived, without waiting;
+  // nothing while claims are not watched, and from engines that make none.
+  virtual std::optional<ResultClaim> take_claim() { return std::nullopt; }
   // Brings the engine to rest between games; reports nothing.
   virtual void stop() = 0;
   // Sends the protocol's quit, waits up to 2 s for the exit, then kills the process tree.

@@ -43,6 +43,15 @@ enum class EngineFailureKind { Crash, Stall, Protocol, Resigned, OutOfTime };
 // which are no engine errors.
 std::string_view engine_failure_kind_text(EngineFailureKind kind);
 
+// A result an engine claims on a line of its own, as CECP engines write it: "1-0 {White mates}",
+// "1/2-1/2 {Draw by repetition}", "* {...}", or "resign".
+struct ResultClaim {
+  GameOutcome outcome = GameOutcome::Unterminated;  // "*" claims no result
+  bool resign = false;
+  std::string comment;  // between the braces, without them
+  friend bool operator==(const ResultClaim&, const ResultClaim&) = default;
+};
+
 struct SearchReply {
   std::string best_move;  // as the engine wrote it, not yet checked against the position
   std::optional<std::string> ponder_move;
@@ -50,6 +59,9 @@ struct SearchReply {
   std::optional<std::string> info_string;
   bool draw_offered = false;
   std::uint64_t elapsed_ms = 0;
+  // Read only while claims are watched (Engine::watch_claims): a claim written during the search.
+  // A claim that ended the search comes with no move.
+  std::optional<ResultClaim> claim{};
 };
 
 struct SearchFailure {

@@ -44,7 +44,41 @@ GameResult adjudged(GameOutcome outcome, Termination reason, std::optional<Color
   return result;
 }
 
+GameOutcome win_of(Color side) {
+  return side == Color::White ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
+}
+
 }  // namespace
+
+GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted) {
+  std::optional<std::string> comment;
+  if (!claim.comment.empty()) comment = claim.comment;
+  const Color other = opposite(claimant);
+  if (claim.resign || claim.outcome == win_of(other)) {
+    return GameResult{win_of(other), Termination::Resignation, claimant, std::move(comment)};
+  }
+  if (!trusted) return invalid_claim_result(claimant);
+  GameResult result;
+  result.outcome = claim.outcome;
+  result.detail = "trusted result claim";
+  if (comment) *result.detail += ": " + *comment;
+  if (claim.outcome == GameOutcome::Draw) {
+    result.reason = Termination::DrawAdjudication;
+  } else if (claim.outcome == GameOutcome::Unterminated) {
+    result.reason = Termination::Unterminated;
+  } else {
+    result.reason = Termination::ResignAdjudication;
+    result.loser_at_fault = other;
+  }
+  return result;
+}
+
+GameResult invalid_claim_result(Color claimant) {
+  GameResult result =
+      adjudged(win_of(opposite(claimant)), Termination::ResignAdjudication, claimant);
+  result.detail = "Invalid result claim";
+  return result;
+}
 
 bool searched_move(const std::optional<EvalInfo>& eval) {
   return eval && eval->depth && *eval->depth > 0;
@@ -62,14 +96,6 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
   std::optional<std::int64_t> score = usable_score(reply.eval);
   int mate = mate_sign(reply.eval);
   if (whitepov && mover == Color::Black) mate = -mate;
-  if (searched && trusted_[side] && mate != 0) {
-    const Color loser = mate > 0 ? opposite(mover) : mover;
-    GameResult result = adjudged(
-        loser == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins,
-        Termination::ResignAdjudication, loser);
-    result.detail = "trusted mate score";
-    return result;
-  }
   if ((searched || draw_rule_ != DrawRule::Cutechess) && draw_adjudicated(side, score, place)) {
     return adjudged(GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt);
   }
@@ -79,6 +105,15 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
     const GameOutcome outcome =
         mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
     return adjudged(outcome, Termination::ResignAdjudication, mover);
+  }
+  // Only the trusted engine's own near mate counts; a mate it sees against itself plays on.
+  if (searched && trusted_[side] && mate > 0 && reply.eval->mate &&
+      std::abs(*reply.eval->mate) <= kTrustedMateMoves) {
+    const GameOutcome outcome =
+        mover == Color::White ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
+    GameResult result = adjudged(outcome, Termination::ResignAdjudication, opposite(mover));
+    result.detail = "trusted mate score";
+    return result;
   }
   return std::nullopt;
 }

@@ -21,6 +21,14 @@ namespace vantorelle {
 GameResult fault_result(Color at_fault, Termination reason, const ChessGame& game,
                         std::optional<std::string> detail);
 
+// What a result `claimant`'s engine claims while the game goes on ends it with, under
+// cutechess-cli's rule: "resign", or a result it loses, is its resignation; any other claim is the
+// result when the engine is `trusted`, and otherwise loses it the game by adjudication ("Invalid
+// result claim").
+GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted);
+// The loss of `claimant` for a claim the rules do not bear out.
+GameResult invalid_claim_result(Color claimant);
+
 // Whether the engine searched its move: it reported a depth above 0. cutechess-cli takes a move
 // whose engine reported no depth for one at depth 0, a move it did not search.
 bool searched_move(const std::optional<EvalInfo>& eval);
@@ -48,9 +56,11 @@ class MoveAdjudicator {
   // A move from `mover`'s book, made without a search: under cutechess-cli's rules it counts as
   // an engine move at depth 0 does.
   void book_move(Color mover);
-  // `side`'s engine is trusted: a mate score it reports for a searched move ends the game, the
-  // side that mates winning (the rule of `trust-rule`), before the draw and resign rules look.
+  // `side`'s engine is trusted: a mate it reports giving within kTrustedMateMoves moves, for a
+  // searched move, wins it the game (the rule of `trust-rule`), once the draw and resign rules
+  // have let the move pass. A mate it reports against itself ends nothing.
   void trust(Color side) { trusted_[index(side)] = true; }
+  static constexpr std::int32_t kTrustedMateMoves = 100;
 
  private:
   static std::size_t index(Color c) { return c == Color::White ? 0 : 1; }

@@ -92,11 +92,11 @@ class GameLoop {
         clock_(new_game_clock(white.profile.tc, black.profile.tc, setup.clock_start)),
         book_rng_(setup.game ^ kBookSeedSalt),
         adjudicator_(setup.draw, setup.resign, setup.draw_rule, setup.resign_rule),
-        opening_plies_(game_.moves().size()) {
-    if (setup.trust_rule) {
-      for (Color side : {Color::White, Color::Black}) {
-        if (player(side).profile.trust) adjudicator_.trust(side);
-      }
+        opening_plies_(game_.moves().size()),
+        claims_(setup.claim_rule.has_value()) {
+    for (Color side : {Color::White, Color::Black}) {
+      if (setup.trust_rule && player(side).profile.trust) adjudicator_.trust(side);
+      player(side).engine.watch_claims(claims_);
     }
     position_.start_fen = game_.start_fen();
     position_.variant = game_.variant();
@@ -124,6 +124,8 @@ class GameLoop {
   bool move_limit_reached() const;
   bool play_book_move(Color mover);
   void play_engine_move(Color mover);
+  std::optional<GameResult> claim_since_move(Color side);
+  bool drawn_by_the_rules() const;
   void lost_on_time(Color mover);
   void engine_failed(Color mover, const SearchFailure& failure);
   void engine_error(Color mover, std::string_view kind, const std::string& detail);
@@ -145,6 +147,7 @@ class GameLoop {
   std::uint64_t engine_plies_ = 0;  // moves the engines chose, neither opening nor book moves
   bool searched_last_ = false;      // the last move was an engine's, searched to a depth above 0
   std::size_t opening_plies_;       // the opening's moves, on the game before the first ply
+  bool claims_;                     // the engines' result claims are judged
 };
 
 bool GameLoop::announce() {
@@ -188,8 +191,22 @@ void GameLoop::play_ply() {
   if ((result_ = operator_result())) return;
   if ((result_ = position_result())) return;
   const Color mover = game_.board().side_to_move();
+  if (claims_ && (result_ = claim_since_move(opposite(mover)))) return;
   if (play_book_move(mover)) return;
   play_engine_move(mover);
+}
+
+// A claim an engine wrote after its move, while the game goes on, refers to the position that move
+// left: the opponent's move is not known to it yet.
+std::optional<GameResult> GameLoop::claim_since_move(Color side) {
+  std::optional<ResultClaim> claim = player(side).engine.take_claim();
+  if (!claim) return std::nullopt;
+  return claimed_result(side, *claim, player(side).profile.trust);
+}
+
+bool GameLoop::drawn_by_the_rules() const {
+  const GameStatus status = game_status(game_);
+  return status != GameStatus::Ongoing && status != GameStatus::Checkmate;
 }
 
 // A void request stays pending: the run loop drops it when the voided game comes back, so the
@@ -268,6 +285,13 @@ void GameLoop::play_engine_move(Color mover) {
       charge_move(clock_.side(mover), reply.elapsed_ms, p.profile.timemargin_ms);
   if (charge.flagged) return lost_on_time(mover);
   credit_hourglass(clock_, mover, charge.charged_ms);
+  if (claims_) {
+    if ((result_ = claim_since_move(opposite(mover)))) return;
+    if (reply.claim && reply.best_move.empty()) {
+      result_ = claimed_result(mover, *reply.claim, p.profile.trust);
+      return;
+    }
+  }
   Result<std::string> san = apply_move_text(game_, reply.best_move);
   if (!san) {
     std::string detail = illegal_move_detail(reply, san.error());
@@ -278,10 +302,17 @@ void GameLoop::play_engine_move(Color mover) {
   position_.moves.push_back(game_.moves().back());
   ++engine_plies_;
   searched_last_ = searched_move(reply.eval);
-  // Judged before the record takes the evaluation over; the rules publish nothing themselves.
-  std::optional<GameResult> adjudged = adjudicator_.judge(
-      mover, reply, p.profile.whitepov,
-      MovePlace{game_.fullmove_number(), game_.moves().size(), game_.halfmove_clock() == 0});
+  // Judged before the record takes the evaluation over; the rules publish nothing themselves. A
+  // draw claimed for this move stands only when the rules draw the game after it, and then they
+  // end it.
+  std::optional<GameResult> adjudged;
+  if (claims_ && reply.claim) {
+    if (!drawn_by_the_rules()) adjudged = invalid_claim_result(mover);
+  } else {
+    adjudged = adjudicator_.judge(
+        mover, reply, p.profile.whitepov,
+        MovePlace{game_.fullmove_number(), game_.moves().size(), game_.halfmove_clock() == 0});
+  }
   record_move(MoveRecord{std::move(reply.eval), game_.moves().back(), std::move(*san),
                          charge.charged_ms, move_clock_ms(clock_.side(mover)),
                          static_cast<std::uint32_t>(game_.moves().size()), mover, false},
@@ -334,10 +365,9 @@ GameRecord GameLoop::finish() {
                     player(Color::Black).profile.tc};
   // A voided game is played again under its number; its end is not announced.
   if (record.result.reason == Termination::Voided) return record;
-  record.logged = bus_.emit_confirmed_event(
-      GameEnded{setup_.game, setup_.round, setup_.pair, record.white, record.black, record.result,
-                static_cast<std::uint32_t>(record.moves.size()), record.final_fen,
-                setup_.armageddon});
+  record.logged = bus_.emit_confirmed_event(GameEnded{
+      setup_.game, setup_.round, setup_.pair, record.white, record.black, record.result,
+      static_cast<std::uint32_t>(record.moves.size()), record.final_fen, setup_.armageddon});
   return record;
 }
 

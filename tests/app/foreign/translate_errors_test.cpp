@@ -196,13 +196,33 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        kFast,
        {"-engine", "cmd=a", "-pgnout", "out.pgn"},
        "fastchess: '-pgnout' takes key=value items, got 'out.pgn'"},
-      // cutechess-cli opens "file=sub/final.epd" in a folder "file=sub" that is not there.
+      // Records in a folder that is not there: cutechess-cli opens "file=sub/final.epd" in a
+      // folder "file=sub", and neither program makes a folder.
       {"epdout_cutechess_file_prefix_before_a_folder",
        kCute,
        {"-engine", "cmd=a", "-epdout", "file=sub/final.epd"},
        "cutechess-cli: -epdout file=sub/final.epd: cutechess-cli takes the whole value as the file "
        "name, and cannot open it in the folder 'file=sub', which does not exist; write -epdout "
-       "sub/final.epd"},
+       "sub/final.epd once the folder 'sub' exists"},
+      {"pgnout_cutechess_file_prefix_before_an_existing_folder",
+       kCute,
+       {"-engine", "cmd=a", "-pgnout", "file=" VANTORELLE_TEST_FIXTURES "/g.pgn"},
+       "cutechess-cli: -pgnout file=" VANTORELLE_TEST_FIXTURES
+       "/g.pgn: cutechess-cli takes the whole value as the file name, and cannot open it in the "
+       "folder 'file=" VANTORELLE_TEST_FIXTURES
+       "', which does not exist; write -pgnout " VANTORELLE_TEST_FIXTURES "/g.pgn"},
+      {"pgnout_cutechess_missing_folder",
+       kCute,
+       {"-engine", "cmd=a", "-pgnout", "sub/g.pgn"},
+       "cutechess-cli: -pgnout sub/g.pgn: the folder 'sub' does not exist, so cutechess-cli could "
+       "not open the file and would play on writing none of the games; make the folder first "
+       "(mkdir -p 'sub'), or name a file in a folder that exists"},
+      {"epdout_fastchess_missing_folder",
+       kFast,
+       {"-engine", "cmd=a", "-epdout", "file=sub/final.epd"},
+       "fastchess: -epdout file=sub/final.epd: the folder 'sub' does not exist, so fastchess could "
+       "not open the file and would play on writing none of the positions; make the folder first "
+       "(mkdir -p 'sub'), or name a file in a folder that exists"},
       // outname= only names fastchess's state file; file= resumes from one.
       {"config_file_resumes",
        kFast,

@@ -82,6 +82,22 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        }},
       {"cutechess_without_trust", kCute, two_engines({"-each", "tc=10", "proto=uci"}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.trust_rule.has_value()); }},
+      // Under tc=inf cutechess-cli sends no time per move.
+      {"cutechess_st_beside_infinite_tc", kCute,
+       two_engines({"-each", "proto=uci", "tc=inf", "st=1", "depth=2"}),
+       [](const TournamentConfig& c) {
+         for (const EngineConfig& engine : c.engine) {
+           EXPECT_FALSE(engine.st.has_value());
+           EXPECT_EQ(engine.tc, "inf");
+           EXPECT_EQ(engine.depth, 2u);
+         }
+       }},
+      // cutechess-cli judges the results its CECP engines claim; UCI engines claim none.
+      {"cutechess_cecp_claims_are_judged", kCute,
+       {"-engine", "cmd=a", "proto=xboard", "-engine", "cmd=b", "proto=uci", "-each", "tc=10"},
+       [](const TournamentConfig& c) { EXPECT_EQ(c.claim_rule, ClaimRule::Cutechess); }},
+      {"cutechess_uci_claims_nothing", kCute, two_engines({"-each", "tc=10", "proto=uci"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.claim_rule.has_value()); }},
       // Keys the translation sets are left out where they change nothing: no increment, one seed.
       {"clock_start_only_with_an_increment", kCute, two_engines({"-each", "tc=10", "proto=uci"}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.clock_start.has_value()); }},
@@ -301,11 +317,12 @@ TEST(ForeignTranslation, OutputOnlyOptionsAreNamedAndLeftOut) {
       kFast,
       two_engines({"-log", "file=x.log", "level=info", "-report", "penta=false", "-output",
                    "format=cutechess", "-autosaveinterval", "20", "-show-latency", "-config",
-                   "outname=state.json"}),
+                   "outname=state.json", "-config", "stats=false", "-config", "discard=true"}),
       &ignored);
   ASSERT_TRUE(config) << config.error().chain().front();
   EXPECT_EQ(ignored, (std::vector<std::string>{"-log", "-report", "-output", "-autosaveinterval",
-                                               "-show-latency", "-config outname=state.json"}));
+                                               "-show-latency", "-config outname=state.json",
+                                               "-config stats=false", "-config discard=true"}));
   // With -sprt, penta=false changes when fastchess's test stops: said as a notice instead.
   auto trinomial = translate_compat_args(
       kFast, two_engines({"-report", "penta=false", "-sprt", "elo0=0", "elo1=5"}), &ignored);
@@ -377,6 +394,17 @@ TEST(ForeignTranslation, SurprisingMeaningsAreNoticed) {
         "and losses) and stops at another game than a test on game pairs does; here the SPRT "
         "stays pentanomial, on game pairs"}},
       {kFast, two_engines({"-report", "penta=false"}), {}},
+      // fastchess's cutechess-style output has no report on game pairs: its SPRT weighs games.
+      {kFast,
+       two_engines({"-output", "format=cutechess", "-sprt", "elo0=0", "elo1=5"}),
+       {"fastchess: -output format=cutechess: fastchess's SPRT then weighs single games (wins, "
+        "draws and losses) and stops at another game than a test on game pairs does; here the "
+        "SPRT stays pentanomial, on game pairs"}},
+      {kFast, two_engines({"-output", "format=fastchess", "-sprt", "elo0=0", "elo1=5"}), {}},
+      {kCute,
+       two_engines({"-each", "proto=uci", "tc=inf", "depth=2", "-engine", "cmd=c", "st=0.5"}),
+       {"cutechess-cli: -engine #3 st=0.5: beside tc=inf cutechess-cli sends no time per move, "
+        "only the engine's depth or node limit; st is left out"}},
       {kFast,
        two_engines({"-concurrency", "0"}),
        {"fastchess: Adjusted concurrency to " + std::to_string(platform::online_cpu_count()) +
@@ -450,26 +478,29 @@ TEST(ForeignTranslation, AStandardBookInChess960IsNoticed) {
 // standard chess whatever format= says.
 TEST(ForeignTranslation, APolyglotBookAsOpeningsIsAnsweredInTheLinesTerms) {
   const std::string book =
-      (std::filesystem::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin")
-          .string();
+      (std::filesystem::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin").string();
   const std::string chess960 =
       ": -openings file=" + book +
       ": is a Polyglot book, which holds standard chess and opens no Chess960 game: use EPD or "
       "PGN openings, or leave -openings out to play the variant's start positions";
   const std::string standard = ": -openings file=" + book +
                                ": is a Polyglot book, and -openings reads PGN or EPD; give the "
-                               "book to an engine as book=" + book + " under -each or -engine";
+                               "book to an engine as book=" +
+                               book + " under -each or -engine";
   struct Case {
     CompatDialect dialect;
     std::vector<std::string> options;
     std::string error;
   };
   const std::vector<Case> cases = {
-      {kCute, {"-variant", "fischerandom", "-openings", "file=" + book},
+      {kCute,
+       {"-variant", "fischerandom", "-openings", "file=" + book},
        "cutechess-cli" + chess960},
-      {kCute, {"-variant", "fischerandom", "-openings", "file=" + book, "format=pgn"},
+      {kCute,
+       {"-variant", "fischerandom", "-openings", "file=" + book, "format=pgn"},
        "cutechess-cli" + chess960},
-      {kFast, {"-variant", "fischerandom", "-openings", "file=" + book, "format=epd"},
+      {kFast,
+       {"-variant", "fischerandom", "-openings", "file=" + book, "format=epd"},
        "fastchess" + chess960},
       {kCute, {"-openings", "file=" + book}, "cutechess-cli" + standard},
       {kFast, {"-openings", "file=" + book, "format=pgn"}, "fastchess" + standard},

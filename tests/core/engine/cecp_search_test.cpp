@@ -143,6 +143,50 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
   }
 }
 
+// A claim is read only while claims are watched: one written while thinking comes with the reply,
+// which has no move unless the claim is an untrusted engine's draw, and one written after the move
+// is taken afterwards.
+TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
+  const ResultClaim draw{.outcome = GameOutcome::Draw, .resign = false, .comment = "Fake"};
+  struct Case {
+    std::vector<std::string> args;
+    bool watched;
+    bool trusted;
+    bool moves;
+    std::optional<ResultClaim> in_reply;
+    std::optional<ResultClaim> after;
+  };
+  const std::vector<Case> cases = {
+      {{"--claim-first"}, false, false, true, std::nullopt, std::nullopt},
+      {{"--claim-first"}, true, false, true, draw, std::nullopt},
+      {{"--claim-first"}, true, true, false, draw, std::nullopt},
+      {{}, false, false, true, std::nullopt, std::nullopt},
+      {{}, true, false, true, std::nullopt, draw},
+  };
+  for (const Case& c : cases) {
+    const std::string label = ::testing::PrintToString(c.args) + (c.watched ? " watched" : "") +
+                              (c.trusted ? " trusted" : "");
+    std::vector<std::string> args = {"--claim", "1/2-1/2 {Fake}"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto& engine = start_cecp(args, [&](EngineProfile& p) { p.trust = c.trusted; });
+    engine.watch_claims(c.watched);
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+    auto reply = engine.search({}, clocks(10000, 10000), budget_of(5000, 1000));
+    ASSERT_TRUE(reply) << label << failure_debug_form(reply.error());
+    EXPECT_EQ(reply->best_move, c.moves ? fake_choice({}) : "") << label;
+    EXPECT_EQ(reply->claim, c.in_reply) << label;
+    EXPECT_EQ(engine.take_claim(), c.after) << label;
+  }
+  // Any other claim while thinking ends the search at once.
+  auto& losing = start_cecp({"--claim", "0-1 {White resigns}", "--claim-first"});
+  losing.watch_claims(true);
+  ASSERT_TRUE(losing.new_game(VariantKind::Standard));
+  auto reply = losing.search({}, clocks(10000, 10000), budget_of(5000, 1000));
+  ASSERT_TRUE(reply) << failure_debug_form(reply.error());
+  EXPECT_EQ(reply->best_move, "");
+  EXPECT_EQ(reply->claim, (ResultClaim{GameOutcome::BlackWins, false, "White resigns"}));
+}
+
 TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {
   auto& offering = start_cecp({"--offer-draw"});
   ASSERT_TRUE(offering.new_game(VariantKind::Standard));

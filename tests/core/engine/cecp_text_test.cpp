@@ -110,5 +110,27 @@ TEST(CecpThinkingLine, ReadsDepthScoreTimeNodesAndPv) {
   }
 }
 
+TEST(CecpResultClaim, ReadsTheResultAndItsComment) {
+  struct Case {
+    std::string line;
+    std::optional<ResultClaim> claim;
+  };
+  const auto claim = [](GameOutcome outcome, std::string comment) {
+    return ResultClaim{.outcome = outcome, .resign = false, .comment = std::move(comment)};
+  };
+  const Case cases[] = {
+      {"1-0 {White mates}", claim(GameOutcome::WhiteWins, "White mates")},
+      {"0-1", claim(GameOutcome::BlackWins, "")},
+      {"1/2-1/2 { Fake draw claim }", claim(GameOutcome::Draw, "Fake draw claim")},
+      {"* {Unfinished", claim(GameOutcome::Unterminated, "{Unfinished")},
+      {"resign", ResultClaim{.resign = true, .comment = {}}},
+      {"1-0x {White mates}", std::nullopt},
+      {"resigns", std::nullopt},
+      {"12 35 150 10", std::nullopt},
+      {"move e2e4", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_result_claim(c.line), c.claim) << c.line;
+}
+
 }  // namespace
 }  // namespace vantorelle

@@ -427,9 +427,9 @@ TEST(GameLoopEndings, ResignAdjudication) {
   }
 }
 
-// Under `trust-rule` a trusted engine's mate score for a searched move ends the game at once,
-// for the side that mates; an untrusted engine's, one without a depth and any without the rule
-// play on.
+// Under `trust-rule` a trusted engine's own mate within 100 moves, for a searched move, wins it
+// the game; a mate it sees against itself, a farther one, an untrusted engine's, one without a
+// depth and any without the rule play on.
 TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
   struct Case {
     const char* name;
@@ -448,18 +448,28 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
   const auto level = scores({cp(0), cp(0), cp(0), cp(0)});
   EvalInfo unsearched = testing::mate_in(2);
   const std::vector<Case> cases = {
-      {"a trusted engine that mates wins", true, true, false,
-       scores({cp(10), testing::mate_in(3)}), level, white_mates, 3},
-      {"a trusted engine that is mated loses", true, true, false,
-       scores({cp(10), cp(-50), testing::mate_in(-2)}), level, black_mates, 5},
+      {"a trusted engine that mates wins", true, true, false, scores({cp(10), testing::mate_in(3)}),
+       level, white_mates, 3},
+      {"a trusted engine that is mated plays on", true, true, false,
+       scores({cp(10), cp(-50), testing::mate_in(-2)}), level, std::nullopt, 0},
+      {"a mate beyond 100 moves plays on", true, true, false, scores({testing::mate_in(101)}),
+       level, std::nullopt, 0},
+      {"a mate in 100 moves wins", true, true, false, scores({testing::mate_in(100)}), level,
+       white_mates, 1},
       {"Black's white point of view is turned around", true, false, true, level,
-       scores({cp(0), testing::mate_in(4)}), white_mates, 4},
+       scores({cp(0), testing::mate_in(-4)}), black_mates, 4},
       {"an untrusted engine plays on", true, false, false, scores({testing::mate_in(3)}), level,
        std::nullopt, 0},
       {"no rule: trust does nothing", false, true, false, scores({testing::mate_in(3)}), level,
        std::nullopt, 0},
-      {"a mate score without a depth is no search", true, true, false,
-       {Step{.eval = unsearched}}, level, std::nullopt, 0},
+      {"a mate score without a depth is no search",
+       true,
+       true,
+       false,
+       {Step{.eval = unsearched}},
+       level,
+       std::nullopt,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -472,6 +482,82 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
     table.white.steps = c.white;
     table.black.steps = c.black;
     expect_adjudged(table.record(game_from_startpos()), c.result, c.plies);
+  }
+}
+
+// Under `claim-rule` White's claims: one after its move refers to the position it left, and one
+// the rules already ended is passed over; a draw an untrusted engine claims while it thinks refers
+// to the move it sends next. Without the rule no claim is read.
+TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
+  struct Case {
+    const char* name;
+    bool rule;
+    bool trusted;
+    std::string fen;
+    Step white;
+    std::optional<GameResult> result;  // absent: the game plays on to its move limit
+    std::size_t plies;
+  };
+  const auto claim = [](GameOutcome outcome, std::string comment = {}) {
+    return ResultClaim{.outcome = outcome, .resign = false, .comment = std::move(comment)};
+  };
+  const ResultClaim draw = claim(GameOutcome::Draw, "Fake draw claim");
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  // The king's capture leaves two bare kings.
+  const std::string capture = "k7/8/8/8/8/8/1r6/K7 w - - 0 1";
+  const std::string mate = "k7/8/1K6/8/8/8/7Q/8 w - - 0 1";
+  const GameResult invalid{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+                           "Invalid result claim"};
+  const GameResult resigned{GameOutcome::BlackWins, Termination::Resignation, Color::White,
+                            "White resigns"};
+  const std::vector<Case> cases = {
+      {"a draw claimed after the move forfeits", true, false, start, Step{.claim_after = draw},
+       invalid, 1},
+      {"a trusted engine's draw claim is the result", true, true, start, Step{.claim_after = draw},
+       GameResult{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
+                  "trusted result claim: Fake draw claim"},
+       1},
+      {"a trusted engine's win claim is the result", true, true, start,
+       Step{.claim_after = claim(GameOutcome::WhiteWins)},
+       GameResult{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
+                  "trusted result claim"},
+       1},
+      {"an untrusted win claim forfeits", true, false, start,
+       Step{.claim_after = claim(GameOutcome::WhiteWins)}, invalid, 1},
+      {"an unfinished game's claim forfeits", true, false, start,
+       Step{.claim_after = claim(GameOutcome::Unterminated)}, invalid, 1},
+      {"a claimed loss is a resignation", true, false, start,
+       Step{.claim_after = claim(GameOutcome::BlackWins, "White resigns")}, resigned, 1},
+      {"resign after the move", true, true, start,
+       Step{.claim_after = ResultClaim{.resign = true, .comment = {}}},
+       GameResult{GameOutcome::BlackWins, Termination::Resignation, Color::White, std::nullopt}, 1},
+      {"a claim after a mate is passed over", true, false, mate,
+       Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)},
+       GameResult{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt, std::nullopt}, 1},
+      {"a draw claimed for a move the rules draw", true, false, capture,
+       Step{.move = "a1b2", .claim = draw},
+       GameResult{GameOutcome::Draw, Termination::InsufficientMaterial, std::nullopt, std::nullopt},
+       1},
+      {"a draw claimed for a move they do not draw", true, false, start, Step{.claim = draw},
+       invalid, 1},
+      {"a win claimed while thinking forfeits at once", true, false, start,
+       Step{.move = "", .claim = claim(GameOutcome::WhiteWins)}, invalid, 0},
+      {"without the rule no claim is read", false, true, start, Step{.claim_after = draw},
+       std::nullopt, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    if (c.rule) table.setup.claim_rule = ClaimRule::Cutechess;
+    table.white_profile.trust = c.trusted;
+    table.setup.maxmoves = 2;
+    table.white.steps = {c.white};
+    const GameRecord record = table.record(testing::position(c.fen));
+    EXPECT_EQ(record.result.reason, c.result ? c.result->reason : Termination::MaxMoves);
+    if (c.result) {
+      EXPECT_EQ(record.result, *c.result);
+    }
+    EXPECT_EQ(record.moves.size(), c.plies);
   }
 }
 

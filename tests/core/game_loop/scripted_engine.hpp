@@ -25,6 +25,8 @@ struct Step {
   std::uint64_t elapsed_ms = 0;
   std::optional<SearchFailure> failure{};
   std::optional<std::string> info{};
+  std::optional<ResultClaim> claim{};        // written during the search ("" as the move: no move)
+  std::optional<ResultClaim> claim_after{};  // written after the move, before the next search
 };
 
 inline EvalInfo cp(std::int32_t score) {
@@ -63,13 +65,16 @@ class ScriptedEngine final : public Engine {
     limits_seen.push_back(limits);
     budgets_seen.push_back(budget);
     if (step.failure) return std::unexpected(*step.failure);
+    claim_after_ = step.claim_after;
     return SearchReply{step.move ? *step.move : first_legal_move(position),
                        std::nullopt,
                        step.eval,
                        step.info,
                        step.draw,
-                       step.elapsed_ms};
+                       step.elapsed_ms,
+                       step.claim};
   }
+  std::optional<ResultClaim> take_claim() override { return std::exchange(claim_after_, {}); }
   void stop() override { ++stops; }
   void quit() override {}
   bool is_alive() override { return true; }
@@ -88,6 +93,7 @@ class ScriptedEngine final : public Engine {
   }
 
   std::string name_;
+  std::optional<ResultClaim> claim_after_;
 };
 
 inline EngineProfile scripted_profile(std::string name) {
