@@ -287,7 +287,7 @@ TEST(ConsoleProgress, EngineWarningsGoToStandardError) {
 // it once an engine (whatever the slots' words), and goes on telling each engine's faults in play.
 TEST(ConsoleProgress, AnEngineThatCannotStartIsToldOfOnce) {
   ConsoleFeed feed(settings(10));
-  feed << started({"Alpha", "Beta", "Gamma"}) << EngineError{1, "Beta", "crash", "exit status 11"}
+  feed << tournament_started({"Alpha", "Beta", "Gamma"}) << EngineError{1, "Beta", "crash", "exit status 11"}
        << EngineError{2, "Beta", "crash", "exit status 11"}
        << EngineError{3, "Beta", "restart", "engine 'Beta': exited"}
        << EngineError{4, "Beta", "restart", "engine 'Beta': exited"}
@@ -391,7 +391,7 @@ TEST(ConsoleProgress, AKnockoutTableCountsArmageddonDrawsAsWinsAndSaysWhoWentThr
                           {2, 0, 0, 1, 0, 0.0},
                           {2, 1, 1, 0, 3, 2.5, {}, {.won = 1, .lost = 0}}};
   end.crosstable.decided = {{1, 2, 1}, {2, 0, 2}};
-  feed << started({"A", "B", "C"}, "knockout") << end;
+  feed << tournament_started({"A", "B", "C"}, "knockout") << end;
   EXPECT_EQ(
       feed.captured().out,
       "Starting knockout tournament \"Duel\": A vs B vs C (seed 7)\n"
@@ -425,13 +425,13 @@ TEST(ConsoleProgress, ATwoEngineKnockoutScoreBlockAgreesWithItsPoints) {
   end.crosstable.decided = {{1, 1, 0}};
   // The tally of the games' ends, and the runner's standings that replace it, agree.
   ConsoleTally counted;
-  counted.count(started({"Alpha", "Beta"}, "knockout"));
+  counted.count(tournament_started({"Alpha", "Beta"}, "knockout"));
   counted.count(drawn);
   EXPECT_EQ(counted.match.losses, 1u);
   EXPECT_EQ(counted.match.draws, 0u);
   EXPECT_EQ(counted.match.armageddon_draws, (ArmageddonDraws{.won = 0, .lost = 1}));
   ConsoleFeed feed(settings(0, Verbosity::Quiet));
-  feed << started({"Alpha", "Beta"}, "knockout") << end;
+  feed << tournament_started({"Alpha", "Beta"}, "knockout") << end;
   EXPECT_EQ(feed.captured().out,
             "Starting knockout tournament \"Duel\": Alpha vs Beta (seed 7)\n"
             "Score of Alpha vs Beta: 0 - 1 - 6  [0.429] 7\n"
