@@ -146,7 +146,6 @@ class CecpEngine final : public Engine {
   Features features_;
   // What the engine wrote during its start, quoted when the start fails.
   StartChatter chatter_{SpokenProtocol::Cecp};
-  bool st_warned_ = false;
   // The line of a UCI engine that answered the "uci" sent during this start.
   std::optional<std::string> uci_answer_;
 };
