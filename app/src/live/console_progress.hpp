@@ -39,6 +39,9 @@ struct ConsoleSettings {
   // directory, there is no closing line.
   std::optional<std::string> pgn;
   std::optional<std::string> log;
+  // The openings are positions without moves (openings_are_positions), which `plies` cannot
+  // shorten.
+  bool opening_positions = false;
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.

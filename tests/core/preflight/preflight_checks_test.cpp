@@ -775,6 +775,35 @@ st = 1
   }
 }
 
+// Openings that reach `maxmoves` are told what would let their engines move: a book's lines can be
+// shortened with `plies`; an EPD file's positions have no moves to cut, and are counted from where
+// they stand instead.
+TEST_F(PreflightTest, OpeningsPastMaxmovesAreToldWhatLetsTheEnginesMove) {
+  const fs::path book = dir_ / "book.pgn";
+  std::ofstream(book) << "[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n";
+  const fs::path suite = dir_ / "late.epd";
+  std::ofstream(suite) << "8/8/4k3/8/8/4K3/4P3/8 w - - 0 60\n";
+  const struct {
+    std::string file;
+    std::string remedy;
+  } cases[] = {
+      {book.string(),
+       "Set `maxmoves` well above 3, the least that lets the engines of every game move, or "
+       "shorten the openings with `plies` in `[openings]`."},
+      {suite.string(),
+       "Set `maxmoves` well above 60, the least that lets the engines of every game move, or count "
+       "each game's length from its opening position with `maxmoves-count = \"game-plies\"`."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const PreflightReport report = preflight("maxmoves = 2\n" + kEngines + "[openings]\nfile = \"" +
+                                             c.file + "\"\n" + output(""));
+    ASSERT_EQ(codes(report.warnings), (std::vector<std::string>{"openings.past_maxmoves"}))
+        << render_preflight_result(report);
+    EXPECT_EQ(report.warnings[0].remediation, c.remedy);
+  }
+}
+
 // The declared keys that have a condition for taking effect, by their path from the root: those of
 // an engine entry, which `[each]` shares, as "engine.book-depth".
 template <ModelRecord Record>
