@@ -470,10 +470,13 @@ TEST_F(ResumeFixtureTest, LoggedGamesMissingFromThePgnAndEpdAreRestoredOnce) {
 
 // A directory run again appends the new run's records to the files of the old one, which hold
 // games with the same numbers and players. A rerun cut short before it wrote some of its logged
-// games gets exactly those back: the catch-up reads only what the rerun wrote.
+// games gets exactly those back: the catch-up reads only what the rerun wrote. (The earlier run
+// starts from another position, so that its EPD lines are not the rerun's: lines alike are told
+// apart by nothing.)
 TEST_F(ResumeFixtureTest, ARerunsRecordsAreCaughtUpApartFromTheEarlierRunsGames) {
   const std::string outputs = "[output]\npgn = \"games.pgn\"\nepd = \"games.epd\"\n";
-  play_whole_run("Alpha", outputs);
+  write_file("open.epd", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -\n");
+  play_whole_run("Alpha", "[openings]\nfile = \"open.epd\"\n" + outputs);
   const std::string first_pgn = slurp(dir_ / "games.pgn");
   const std::string first_epd = slurp(dir_ / "games.epd");
   play_whole_run("Alpha", outputs);  // the finished log is archived; the records are appended to
@@ -778,6 +781,39 @@ TEST_F(ResumeFixtureTest, AHeadTrimmedToTheSameBytesWritesNoGameTwice) {
   const std::string epd_after = slurp(dir_ / "games.epd");
   ASSERT_TRUE(epd_after.starts_with(first_lines(epd, 3)));
   EXPECT_EQ(lines_of(epd_after).size(), 10u);
+}
+
+// Engines that play alike leave EPD lines alike. A rerun into the same file after an earlier run
+// of two games, killed after logging its fourth game with all four lines written, the earlier two
+// lines then cut from the head: the text before the logged offset is the rerun's own first two
+// lines, which read as the earlier run's did. Nothing tells which lines are whose, so only what the
+// log has beyond what the file holds is written: nothing, and the file ends with a line per game.
+TEST_F(ResumeFixtureTest, AlikeEpdLinesTrimmedFromTheHeadAreNotWrittenAgain) {
+  const std::string outputs = "[output]\nepd = \"games.epd\"\n";
+  write_file("spec.toml", serial_match(6, outputs));
+  ASSERT_EQ(run({"run", "spec.toml"}).status, 0);
+  const std::vector<std::string> epd = lines_of(slurp(dir_ / "games.epd"));
+  ASSERT_EQ(epd.size(), 6u);
+  ASSERT_EQ(std::ranges::count(epd, epd[0]), 6);
+  const uint64_t epd_start = first_lines(epd, 2).size();
+  write_file("games.epd", first_lines(epd, 2));
+  auto epd_head = record_head_digest(dir_ / "games.epd", epd_start);
+  ASSERT_TRUE(epd_head && *epd_head);
+  lines_ = lines_of(slurp(out() / "events.jsonl"));
+  std::string& started = lines_[0];
+  const std::string starts = "\"epd_start\":0";
+  ASSERT_NE(started.find(starts), std::string::npos) << started;
+  started.replace(started.find(starts), starts.size(),
+                  "\"epd_start\":" + std::to_string(epd_start));
+  started.insert(started.size() - 1, ",\"epd_head\":" + std::to_string(**epd_head));
+  set_log(log_after_games(4));
+  write_file("games.epd", first_lines(epd, 4));
+
+  Outcome resumed = run({"resume", "vantorelle-out"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.out.find("Restored "), std::string::npos) << resumed.out;
+  EXPECT_EQ(count_log(slurp(out() / "events.jsonl")).finished_games, each_once(6));
+  EXPECT_EQ(slurp(dir_ / "games.epd"), first_lines(epd, 6));
 }
 
 // config.toml may be edited while a tournament is paused: a change of how it runs is taken, a

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "config/kibitzer.hpp"
+#include "config/openings_config.hpp"
 #include "config/output_keys.hpp"
 #include "console.hpp"
 #include "live/console_progress.hpp"
@@ -43,6 +44,7 @@ ConsoleSettings console_settings(const TournamentConfig& config, const std::file
   settings.rating_interval = effective<&OutputConfig::rating_interval>(config.output);
   settings.quiet = config.output.quiet;
   settings.crash_losses_recorded = effective_pgn_crashes(config);
+  settings.opening_positions = config.openings && openings_are_positions(*config.openings);
   return settings;
 }
 

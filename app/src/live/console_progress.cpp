@@ -6,6 +6,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "config/openings_config.hpp"
 #include "console.hpp"
 #include "live/burst_receiver.hpp"
 #include "standings/result_count.hpp"
@@ -210,9 +211,9 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
   if (tally_.openings_past_maxmoves != 0) {
     out(
         fmt::format("{} game(s) reached `maxmoves` within their opening and ended before either "
-                    "engine moved: raise `maxmoves`, or shorten the openings with `plies` in "
-                    "`[openings]`\n",
-                    tally_.openings_past_maxmoves));
+                    "engine moved: raise `maxmoves`, or {}\n",
+                    tally_.openings_past_maxmoves,
+                    openings_past_maxmoves_remedy(settings_.opening_positions)));
   }
   out(closing_line(e));
 }

@@ -45,6 +45,9 @@ struct ConsoleSettings {
   std::optional<std::string> pgn;
   std::optional<std::string> log;
   bool crash_losses_recorded = true;  // `pgn-crashes`: the PGN takes games a crash lost
+  // The openings are positions without moves (openings_are_positions), which `plies` cannot
+  // shorten.
+  bool opening_positions = false;
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.

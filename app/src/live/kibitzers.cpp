@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 
+#include "engine/engine_start.hpp"
 #include "engine/uci.hpp"
 #include "live/burst_receiver.hpp"
 #include "util/text.hpp"
@@ -79,9 +80,13 @@ class Kibitzers {
   struct Slot {
     EngineProfile profile;
     std::optional<std::filesystem::path> transcript;
-    std::unique_ptr<UciEngine> engine;
+    EnginePtr engine;
     // It stopped answering: starting it again would only hold up every later round as long.
     bool dropped = false;
+    // A CECP engine plays the move it found on its own board, which the game may not: each search
+    // then begins a game of its own, set up from the position.
+    bool fresh_game_each_search = false;
+    bool just_started = false;  // its new game is the one it was started with
   };
 
   void analyse_round(uint64_t number, const KibitzerGame& game) {
@@ -95,6 +100,13 @@ class Kibitzers {
   std::optional<KibitzerComment> analyse(Slot& slot, const KibitzerGame& game) {
     if (slot.dropped || cancel_->cancelled()) return std::nullopt;
     if (!slot.engine && !start(slot, game.position.variant)) return std::nullopt;
+    if (slot.fresh_game_each_search && !slot.just_started) {
+      if (auto ready = slot.engine->new_game(game.position.variant); !ready) {
+        if (!cancel_->cancelled()) drop(slot, ready.error().display());
+        return std::nullopt;
+      }
+    }
+    slot.just_started = false;
     const EngineProfile& profile = slot.profile;
     SearchLimits limits = profile.search_limits;
     limits.movetime = profile.tc.move_time_ms();
@@ -115,7 +127,7 @@ class Kibitzers {
       return std::nullopt;
     }
     if (!outcome->eval) return std::nullopt;
-    auto score = kibitzer_score_text(*outcome->eval, game.black_to_move);
+    auto score = kibitzer_score_text(*outcome->eval, game.black_to_move, profile.whitepov);
     if (!score) return std::nullopt;
     return KibitzerComment{profile.name, std::move(*score), outcome->eval->pv.value_or(""),
                            outcome->eval->depth};
@@ -123,14 +135,17 @@ class Kibitzers {
 
   bool start(Slot& slot, VariantKind variant) {
     if (cancel_->cancelled()) return false;
-    auto engine = std::make_unique<UciEngine>(slot.profile, slot.transcript, cancel_->waits());
-    if (auto started = engine->start(); !started) {
+    auto engine = start_engine(new_engine(slot.profile, slot.transcript, cancel_->waits()),
+                               slot.profile, slot.transcript, cancel_->waits());
+    if (!engine) {
       if (cancel_->cancelled()) return false;
       warn_(fmt::format("warning: kibitzer '{}' failed to start: {}\n", slot.profile.name,
-                        started.error().display()));
+                        engine.error().display()));
       return false;
     }
-    slot.engine = std::move(engine);
+    slot.engine = std::move(*engine);
+    slot.fresh_game_each_search = dynamic_cast<UciEngine*>(slot.engine.get()) == nullptr;
+    slot.just_started = true;
     if (auto ready = slot.engine->new_game(variant); !ready) {
       if (!cancel_->cancelled()) drop(slot, ready.error().display());
       return false;
@@ -171,8 +186,9 @@ void KibitzerCancel::cancel() {
   waits_->interrupt();
 }
 
-std::optional<std::string> kibitzer_score_text(const EvalInfo& eval, bool black_to_move) {
-  const int sign = black_to_move ? -1 : 1;
+std::optional<std::string> kibitzer_score_text(const EvalInfo& eval, bool black_to_move,
+                                               bool whitepov) {
+  const int sign = black_to_move && !whitepov ? -1 : 1;
   if (eval.mate) return fmt::format("#{}", sign * *eval.mate);
   if (eval.score_cp) return fmt::format("{:+.2f}", sign * *eval.score_cp / 100.0);
   return std::nullopt;

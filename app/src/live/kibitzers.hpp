@@ -1,9 +1,11 @@
-// Kibitzers: extra UCI engines that watch a run without playing in it. After a move, when no other
-// event is waiting, the kibitzers analyse the latest position of the lowest-numbered game in
-// progress, one after another, and leave their score, depth and principal variation on the
-// KibitzerBoard for the live PGN. An engine is started at its first analysis and again after it
-// failed; one that stopped answering (a search without a reply, a new game without "readyok") is
-// dropped for the rest of the run, with one warning. No kibitzer failure touches the run:
+// Kibitzers: extra engines that watch a run without playing in it, each spoken to over the
+// protocol of its entry. After a move, when no other event is waiting, the kibitzers analyse the
+// latest position of the lowest-numbered game in progress, one after another, and leave their
+// score, depth and principal variation on the KibitzerBoard for the live PGN. An engine is
+// started at its first analysis and again after it failed; one that stopped answering (a search
+// without a reply, a new game without its answer) is dropped for the rest of the run, with one
+// warning. A CECP engine, which plays on its own board the move it found, is given a new game
+// before each search but its first. No kibitzer failure touches the run:
 // failures are warnings on standard error.
 //
 // A search without a fixed time is bounded by the engine adapter's hard cap. When the run is over
@@ -48,8 +50,10 @@ class KibitzerCancel {
 };
 
 // "#{}" with the mate distance, else the centipawns in pawns with sign and two decimals; both
-// turned to White's side when Black is to move. Nothing without either.
-std::optional<std::string> kibitzer_score_text(const EvalInfo& eval, bool black_to_move);
+// turned to White's side when Black is to move, unless the engine reports them from White's point
+// of view already (`whitepov`). Nothing without either.
+std::optional<std::string> kibitzer_score_text(const EvalInfo& eval, bool black_to_move,
+                                               bool whitepov);
 
 // Where each kibitzer, in the order of the profiles, writes its dialogue; nothing for none (the
 // list may be shorter than the profiles).

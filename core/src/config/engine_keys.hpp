@@ -84,7 +84,6 @@ struct RecordKeys<EngineConfig> {
           .refuse_when(key_refusals::depth)
           .given_to_searches<&SearchLimits::depth>(),
       key<&EngineConfig::nodes, read_u64>("nodes", {.meaning = "node limit of each search"})
-          .no_effect_when(key_effects::nodes)
           .refuse_when(key_refusals::nodes)
           .given_to_searches<&SearchLimits::nodes>(),
       key<&EngineConfig::ponder, read_bool>("ponder",

@@ -147,9 +147,9 @@ Keyed<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e, st
                         "Write `tc` as a session control such as \"60+1\", or leave `delay`, "
                         "`bronstein` and `hourglass` out.");
   }
-  if (tc.is_unlimited() && !limits_each_search(e) && !spec.maxmoves) {
+  if (tc.is_unlimited() && !bounds_each_search(e) && !spec.maxmoves) {
     std::string limits;
-    for (std::string_view key : search_limit_keys()) {
+    for (std::string_view key : bounding_limit_keys()) {
       if (!limits.empty()) limits += '/';
       limits += key;
     }
@@ -157,7 +157,7 @@ Keyed<TimeControl> finish_time_control(TimeControl tc, const EngineConfig& e, st
         "tc", name, fmt::format("infinite tc requires {} limits or maxmoves", limits),
         fmt::format("Write a {} limit, a `maxmoves` for the tournament, or a `tc` with time, "
                     "such as \"60+1\".",
-                    quoted_key_list(search_limit_keys(), " or ")));
+                    quoted_key_list(bounding_limit_keys(), " or ")));
   }
   return tc;
 }
@@ -173,12 +173,12 @@ Keyed<TimeControl> resolve_time_control(const EngineConfig& e, std::string_view 
     tc = parse_tc_text(*e.tc);
   } else if (e.st) {
     tc = fixed_move_time(kEngineRole, name, *e.st);
-  } else if (limits_each_search(e)) {
+  } else if (bounds_each_search(e)) {
     tc = TimeControl::unlimited();
   } else {
     return engine_error(
         "tc", name,
-        fmt::format("needs {}", quoted_key_list({"tc", "st"}, search_limit_keys(), ", or ")),
+        fmt::format("needs {}", quoted_key_list({"tc", "st"}, bounding_limit_keys(), ", or ")),
         "Write a time control such as `tc = \"60+1\"` in the entry, or in "
         "`[each]` for every engine.");
   }

@@ -43,7 +43,7 @@ struct NoEffect {
   std::string reason;
   std::string remedy;  // a sentence: what to write instead
   // The warning's code; empty: the key's path in lower case with "_" for "-", then ".unused".
-  std::string_view code{};
+  std::string code{};
   // `reason` is the whole problem, naming the key in words of its own.
   bool whole_line = false;
 };

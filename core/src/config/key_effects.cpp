@@ -7,6 +7,7 @@
 
 #include "clock/time_control.hpp"
 #include "config/engine_resolution.hpp"
+#include "config/kibitzer.hpp"
 #include "config/search_limit_keys.hpp"
 #include "config/sprt_keys.hpp"
 #include "config/tournament_config.hpp"
@@ -15,13 +16,13 @@ namespace vantorelle {
 namespace key_effects {
 namespace {
 
-NoEffect no_effect(std::string reason, std::string remedy, std::string_view code = {}) {
-  return NoEffect{std::move(reason), std::move(remedy), code};
+NoEffect no_effect(std::string reason, std::string remedy, std::string code = {}) {
+  return NoEffect{std::move(reason), std::move(remedy), std::move(code)};
 }
 
 // A finding that names its key in words of its own, as said before there were conditions.
-NoEffect said_whole(std::string problem, std::string remedy, std::string_view code = {}) {
-  NoEffect none = no_effect(std::move(problem), std::move(remedy), code);
+NoEffect said_whole(std::string problem, std::string remedy, std::string code = {}) {
+  NoEffect none = no_effect(std::move(problem), std::move(remedy), std::move(code));
   none.whole_line = true;
   return none;
 }
@@ -88,36 +89,67 @@ bool unlimited_time(const EngineConfig& engine) {
   return tc && tc->is_unlimited();
 }
 
-// Where an engine's `nodes` is written: in its entry or in `[each]`.
-enum class NodesSource : uint8_t { Entry, Each };
+// A limit of each search that CECP has no command for, as given to one engine or kibitzer.
+struct UnsentLimit {
+  std::string_view key;    // "nodes"
+  std::string_view value;  // as written: "1000"
+  bool from_each = false;  // written in `[each]`
+};
 
-// An engine spoken to over CECP is sent no node limit; said as strongly as its search is then
+// "engine.cecp_nodes", "kibitzer.cecp_nodes".
+std::string unsent_limit_code(std::string_view role, std::string_view key) {
+  std::string code = fmt::format("{}.cecp_{}", role, key);
+  std::ranges::replace(code, '-', '_');
+  return code;
+}
+
+// "time control and `depth`": the time control, then the limits CECP carries that end a search.
+std::string cecp_bounds(std::string_view time, std::string_view conjunction) {
+  const std::span<const std::string_view> carried = cecp_bounding_limit_keys();
+  if (carried.empty()) return std::string(time);
+  return fmt::format("{}{}{}", time, carried.size() == 1 ? conjunction : ", ",
+                     quoted_key_list(carried, conjunction));
+}
+
+// An engine spoken to over CECP is sent no such limit; said as strongly as its search is then
 // unbounded.
-NoEffect cecp_nodes(const TournamentConfig& spec, size_t index, const EngineConfig& engine,
-                    NodesSource source) {
-  const bool unbounded = unlimited_time(engine) && !limits_each_cecp_search(engine);
-  const std::span<const std::string_view> carried = cecp_search_limit_keys();
-  // "time control and `depth`": the time control, then the limits CECP carries.
-  const auto bounds = [&](std::string_view conjunction) {
-    if (carried.empty()) return std::string("time control");
-    return fmt::format("time control{}{}", carried.size() == 1 ? conjunction : ", ",
-                       quoted_key_list(carried, conjunction));
-  };
-  const std::string bound_by = fmt::format("Bound this engine's search with {}, ",
-                                           quoted_key_list({"tc", "st"}, carried, " or "));
+NoEffect cecp_unsent_to_engine(const TournamentConfig& spec, size_t index,
+                               const EngineConfig& engine, const UnsentLimit& limit) {
+  const bool unbounded = unlimited_time(engine) && !bounds_each_cecp_search(engine);
+  const std::string bound_by =
+      fmt::format("Bound this engine's search with {}, ",
+                  quoted_key_list({"tc", "st"}, cecp_bounding_limit_keys(), " or "));
   return said_whole(
-      fmt::format("engine '{}': CECP carries no node limit, so `nodes = {}`{} is not sent{}",
-                  shown_name(spec, index), engine.nodes.value_or(0),
-                  source == NodesSource::Each ? " of `[each]`" : "",
-                  unbounded
-                      ? fmt::format(", and with no {} its search has no limit", bounds(" or "))
-                      : fmt::format(": the engine searches as its {} let it", bounds(" and "))),
-      source == NodesSource::Each
-          ? bound_by +
-                "or write `nodes` in the entries of the engines that speak UCI instead of "
-                "in `[each]`."
-          : bound_by + "or leave `nodes` out.",
-      "engine.cecp_nodes");
+      fmt::format("engine '{}': CECP has no command for `{}`, so `{} = {}`{} is not sent{}",
+                  shown_name(spec, index), limit.key, limit.key, limit.value,
+                  limit.from_each ? " of `[each]`" : "",
+                  unbounded ? fmt::format(", and with no {} its search has no limit",
+                                          cecp_bounds("time control", " or "))
+                            : fmt::format(": the engine searches as its {} let it",
+                                          cecp_bounds("time control", " and "))),
+      limit.from_each ? fmt::format("{}or write `{}` in the entries of the engines that speak UCI "
+                                    "instead of in `[each]`.",
+                                    bound_by, limit.key)
+                      : fmt::format("{}or leave `{}` out.", bound_by, limit.key),
+      unsent_limit_code("engine", limit.key));
+}
+
+// A kibitzer spoken to over CECP is sent no such limit either; what it is told instead bounds its
+// searches, or its default second per move does (config/kibitzer.hpp).
+NoEffect cecp_unsent_to_kibitzer(size_t index, const EngineConfig& entry,
+                                 const UnsentLimit& limit) {
+  const bool bounded = entry.st || bounds_each_cecp_search(entry);
+  return said_whole(
+      fmt::format("kibitzer '{}': CECP has no command for `{}`, so `{} = {}` is not sent{}",
+                  kibitzer_name(entry, index), limit.key, limit.key, limit.value,
+                  bounded ? fmt::format(": the kibitzer searches each position as its {} let it",
+                                        cecp_bounds("`st`", " and "))
+                          : fmt::format(": the kibitzer searches each position for 1 second, as "
+                                        "with no {}",
+                                        cecp_bounds("`st`", " or "))),
+      fmt::format("Bound the kibitzer's searches with {}, or leave `{}` out.",
+                  cecp_bounds("`st`", " or "), limit.key),
+      unsent_limit_code("kibitzer", limit.key));
 }
 
 KeyEffect sprt_budget(const TournamentConfig& spec) {
@@ -509,25 +541,31 @@ KeyEffect book_depth(const KeyPlace& place) {
                    "Set `book` to a Polyglot book, or leave `book-depth` out.");
 }
 
-// CECP has no command for a node limit: the engine is told its time control and the limits
-// CECP carries (cecp_search_limit_keys) only.
-KeyEffect nodes(const KeyPlace& place) {
-  // A kibitzer always speaks UCI, which carries the limit.
-  if (place.entry == nullptr || place.kibitzer) return std::nullopt;
+// A limit CECP has no command for is not told to a CECP engine or kibitzer: it is told its time
+// and the limits CECP carries (cecp_bounding_limit_keys) only.
+KeyEffect search_limit(const KeyPlace& place, std::string_view key, std::string_view value) {
+  if (place.entry == nullptr || !cecp_lacks_limit_key(key)) return std::nullopt;
   const TournamentConfig& spec = place.config;
+  const UnsentLimit limit{.key = key, .value = value};
+  if (place.kibitzer) {
+    if (place.entry->proto != Proto::Cecp) return std::nullopt;
+    return cecp_unsent_to_kibitzer(*place.kibitzer, *place.entry, limit);
+  }
   if (place.engine) {
     if (place.entry->proto != Proto::Cecp) return std::nullopt;
-    return cecp_nodes(spec, *place.engine, *place.entry, NodesSource::Entry);
+    return cecp_unsent_to_engine(spec, *place.engine, *place.entry, limit);
   }
   KeyEffect effect;
   bool taken = false;
   for (size_t i = 0; i < spec.engine.size(); ++i) {
-    if (spec.engine[i].nodes) continue;
+    if (!takes_from_each(spec.engine[i], spec.each, key)) continue;
     taken = true;
     const EngineConfig engine = overlay_each(spec.engine[i], spec.each);
-    if (engine.proto == Proto::Cecp) effect.add(cecp_nodes(spec, i, engine, NodesSource::Each));
+    if (engine.proto == Proto::Cecp) {
+      effect.add(cecp_unsent_to_engine(spec, i, engine, UnsentLimit{key, value, true}));
+    }
   }
-  if (!taken) return every_engine_sets("nodes");
+  if (!taken) return every_engine_sets(key);
   return effect;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "config/key_declaration.hpp"
 
@@ -50,12 +51,15 @@ KeyEffect round_games(const KeyPlace& place);         // with a PGN of the games
 
 // Keys of an engine entry or of `[each]`.
 KeyEffect book_depth(const KeyPlace& place);  // with `book`
-// Not over CECP. Written in `[each]`, answered for every CECP engine that takes it.
-KeyEffect nodes(const KeyPlace& place);
 // An engine told a time it can be taken off. Written in `[each]`, answered for every engine that
 // takes it and is told none.
 KeyEffect overhead(const KeyPlace& place);
 KeyEffect trust(const KeyPlace& place);  // under `trust-rule` or `claim-rule`
+
+// Every key given to each search (given_to_searches), set to `value`: a limit CECP has no command
+// for (clock/search_limits.hpp) does nothing for an engine or kibitzer spoken to over CECP.
+// Written in `[each]`, answered for every CECP engine that takes it.
+KeyEffect search_limit(const KeyPlace& place, std::string_view key, std::string_view value);
 
 }  // namespace key_effects
 

@@ -20,7 +20,10 @@ Keyed<EngineProfile> resolve_kibitzer(const EngineConfig& entry, size_t position
   EngineProfile profile;
   profile.name = kibitzer_name(entry, position);
   std::optional<double> st = entry.st;
-  if (!st && !limits_each_search(entry)) st = kDefaultSecondsPerMove;
+  // A limit the kibitzer's protocol does not tell it bounds nothing.
+  if (!st && !bounds_each_search_over(entry, entry.proto.value_or(EntryDefaults::kProto))) {
+    st = kDefaultSecondsPerMove;
+  }
   if (st) {
     auto fixed = fixed_move_time(kKibitzerRole, profile.name, *st);
     if (!fixed) return std::unexpected(std::move(fixed).error());
@@ -52,9 +55,9 @@ NoEffect kibitzer_ignores(std::string_view key) {
   return NoEffect{
       .reason = fmt::format("in a `[[kibitzer]]` table: a kibitzer plays no moves and searches "
                             "each position for `st` seconds or to its {} limit",
-                            quoted_key_list(search_limit_keys(), " or ")),
+                            quoted_key_list(bounding_limit_keys(), " or ")),
       .remedy = fmt::format("Leave `{}` out of the kibitzer's entry; bound its searches with {}.",
-                            key, quoted_key_list({"st"}, search_limit_keys(), " or "))};
+                            key, quoted_key_list({"st"}, bounding_limit_keys(), " or "))};
 }
 
 Keyed<std::vector<EngineProfile>> check_kibitzer_entries(const TournamentConfig& spec) {

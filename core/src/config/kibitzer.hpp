@@ -16,8 +16,8 @@ namespace vantorelle {
 // One profile per `kibitzer` entry, in order. Simpler than engine resolution: no `each`, no
 // unique names, no time-control text. The name is `name`, else the command's file stem, else
 // "kibitzer{}" with the entry's position (kibitzer_name); the time is `st` seconds per move,
-// 1 second when neither `st` nor a limit of each search (config/search_limit_keys.hpp) is given,
-// else unlimited. Books, pondering, trust, margin and overhead are always off. The first failing
+// 1 second when neither `st` nor a limit that ends each search by itself and that the kibitzer's
+// protocol carries (config/search_limit_keys.hpp) is given, else unlimited. Books, pondering, trust, margin and overhead are always off. The first failing
 // entry ends the resolution.
 Result<std::vector<EngineProfile>> resolve_kibitzers(const TournamentConfig& spec);
 

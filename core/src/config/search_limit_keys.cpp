@@ -1,7 +1,9 @@
 #include "config/search_limit_keys.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -53,68 +55,98 @@ static_assert(keys_match_entry_limits(),
               "limits of kEntryLimits (clock/search_limits.hpp) must match one for one: list a new "
               "limit in both");
 
-// Whether a CECP engine is told the limit `Declared` gives.
+// What kEntryLimits says of the limit `Declared` gives.
+struct LimitFacts {
+  bool cecp_carries = false;
+  bool bounds_search = false;
+};
+
 template <typename Declared>
-constexpr bool cecp_carries() {
-  bool carried = false;
+constexpr LimitFacts facts_of() {
+  LimitFacts facts;
   for_each_entry_limit([&](const auto& limit) {
     using Member = std::decay_t<decltype(limit.kMember)>;
     if constexpr (std::is_same_v<Member, std::decay_t<decltype(Declared::kGiven)>>) {
-      if (limit.kMember == Declared::kGiven) carried = !limit.cecp.empty();
+      if (limit.kMember == Declared::kGiven) {
+        facts = LimitFacts{.cecp_carries = !limit.cecp.empty(),
+                           .bounds_search = limit.bounds_search};
+      }
     }
   });
-  return carried;
+  return facts;
 }
 
-template <bool kCecpOnly>
+// Which limit keys a question counts.
+enum class LimitKind : uint8_t { Bounding, CecpBounding, CecpLacking };
+
+template <typename Declared>
+constexpr bool is_kind(LimitKind kind) {
+  constexpr LimitFacts kFacts = facts_of<Declared>();
+  switch (kind) {
+    case LimitKind::Bounding:
+      return kFacts.bounds_search;
+    case LimitKind::CecpBounding:
+      return kFacts.bounds_search && kFacts.cecp_carries;
+    case LimitKind::CecpLacking:
+      return !kFacts.cecp_carries;
+  }
+  return false;
+}
+
+template <LimitKind kKind>
 constexpr auto limit_key_names() {
   constexpr size_t kCount = [] {
     size_t count = 0;
     for_each_limit_key([&](const auto& declared) {
-      using Declared = std::decay_t<decltype(declared)>;
-      if (!kCecpOnly || cecp_carries<Declared>()) ++count;
+      if (is_kind<std::decay_t<decltype(declared)>>(kKind)) ++count;
     });
     return count;
   }();
   std::array<std::string_view, kCount> names{};
   size_t at = 0;
   for_each_limit_key([&](const auto& declared) {
-    using Declared = std::decay_t<decltype(declared)>;
-    if (!kCecpOnly || cecp_carries<Declared>()) names[at++] = declared.name;
+    if (is_kind<std::decay_t<decltype(declared)>>(kKind)) names[at++] = declared.name;
   });
   return names;
 }
 
-constexpr auto kLimitKeys = limit_key_names<false>();
-constexpr auto kCecpLimitKeys = limit_key_names<true>();
+constexpr auto kBoundingKeys = limit_key_names<LimitKind::Bounding>();
+constexpr auto kCecpBoundingKeys = limit_key_names<LimitKind::CecpBounding>();
+constexpr auto kCecpLackingKeys = limit_key_names<LimitKind::CecpLacking>();
 
-template <bool kCecpOnly>
-bool sets_limit(const EngineConfig& entry) {
+bool sets_limit_of(const EngineConfig& entry, LimitKind kind) {
   bool set = false;
   for_each_limit_key([&](const auto& declared) {
     using Declared = std::decay_t<decltype(declared)>;
-    if (kCecpOnly && !cecp_carries<Declared>()) return;
-    set = set || (entry.*Declared::kMember).has_value();
+    set = set || (is_kind<Declared>(kind) && (entry.*Declared::kMember).has_value());
   });
   return set;
 }
 
 }  // namespace
 
-bool limits_each_search(const EngineConfig& entry) {
-  return sets_limit<false>(entry);
+bool bounds_each_search(const EngineConfig& entry) {
+  return sets_limit_of(entry, LimitKind::Bounding);
 }
 
-bool limits_each_cecp_search(const EngineConfig& entry) {
-  return sets_limit<true>(entry);
+bool bounds_each_cecp_search(const EngineConfig& entry) {
+  return sets_limit_of(entry, LimitKind::CecpBounding);
 }
 
-std::span<const std::string_view> search_limit_keys() {
-  return kLimitKeys;
+bool bounds_each_search_over(const EngineConfig& entry, Proto proto) {
+  return proto == Proto::Cecp ? bounds_each_cecp_search(entry) : bounds_each_search(entry);
 }
 
-std::span<const std::string_view> cecp_search_limit_keys() {
-  return kCecpLimitKeys;
+std::span<const std::string_view> bounding_limit_keys() {
+  return kBoundingKeys;
+}
+
+std::span<const std::string_view> cecp_bounding_limit_keys() {
+  return kCecpBoundingKeys;
+}
+
+bool cecp_lacks_limit_key(std::string_view key) {
+  return std::ranges::find(kCecpLackingKeys, key) != kCecpLackingKeys.end();
 }
 
 std::string quoted_key_list(std::span<const std::string_view> names, std::string_view last) {

@@ -1,7 +1,9 @@
 // The keys of an engine entry that limit each of its searches: those whose declaration gives their
 // value to SearchLimits (given_to_searches, config/engine_keys.hpp), one for each entry limit of
-// kEntryLimits (clock/search_limits.hpp). Whatever asks whether an entry bounds its searches, or
-// names the keys that would, asks here, so that a limit declared there counts everywhere.
+// kEntryLimits (clock/search_limits.hpp). Whatever asks whether an entry bounds its searches, names
+// the keys that would, or asks whether a protocol tells an engine a key's limit, asks here, and the
+// answers follow from what kEntryLimits says of each limit, so that a limit declared there counts
+// everywhere as it says.
 #pragma once
 
 #include <initializer_list>
@@ -13,19 +15,27 @@
 
 namespace vantorelle {
 
-// Whether `entry` sets any of these keys.
-bool limits_each_search(const EngineConfig& entry);
-// Whether `entry` sets one that a CECP engine is told.
-bool limits_each_cecp_search(const EngineConfig& entry);
+// Whether `entry` sets a key whose limit ends a search by itself (EntryLimit::bounds_search).
+bool bounds_each_search(const EngineConfig& entry);
+// Whether it sets one that also reaches a CECP engine (EntryLimit::cecp not empty).
+bool bounds_each_cecp_search(const EngineConfig& entry);
+// The same for an engine spoken to over `proto`: over CECP only the limits CECP carries count; an
+// engine whose protocol is found when it starts is taken at its word as for UCI.
+bool bounds_each_search_over(const EngineConfig& entry, Proto proto);
 
-// Their names, in declaration order: all of them ("depth", "nodes"), or those CECP carries.
-std::span<const std::string_view> search_limit_keys();
-std::span<const std::string_view> cecp_search_limit_keys();
+// The names, in declaration order, of the keys whose limit ends a search by itself ("depth",
+// "nodes"), and of those among them that CECP carries ("depth").
+std::span<const std::string_view> bounding_limit_keys();
+std::span<const std::string_view> cecp_bounding_limit_keys();
+
+// Whether `key` names a key given to each search whose limit CECP has no command for.
+bool cecp_lacks_limit_key(std::string_view key);
 
 // `names` in backquotes, ", " between them and `last` (" or ", ", or ") before the last one:
 // "`depth`, `nodes` or `mate`". Empty for no names.
 std::string quoted_key_list(std::span<const std::string_view> names, std::string_view last);
-// The same for `lead` followed by `names`: quoted_key_list({"tc", "st"}, search_limit_keys(), ...).
+// The same for `lead` followed by `names`: quoted_key_list({"tc", "st"}, bounding_limit_keys(),
+// ...).
 std::string quoted_key_list(std::initializer_list<std::string_view> lead,
                             std::span<const std::string_view> names, std::string_view last);
 

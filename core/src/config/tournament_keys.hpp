@@ -230,9 +230,11 @@ struct RecordKeys<TournamentConfig> {
           .refuse_when(key_refusals::maxmoves),
       key<&C::maxmoves_count, read_enum<MaxMovesCount>>(
           "maxmoves-count",
-          {.meaning = "what `maxmoves` counts: the full-move number, every ply since the set-up "
-                      "position (opening and book plies included), or the engines' plies only; "
-                      "\"cutechess\" counts as \"game-plies\" does but looks at the count only "
+          {.meaning = "what `maxmoves` counts: the full-move number; or every ply since the "
+                      "set-up position (opening and book plies included), or the engines' plies "
+                      "only, a game being drawn once 2 × `maxmoves` plies are counted "
+                      "(`maxmoves = 40`: at the 80th); \"cutechess\" counts as \"game-plies\" "
+                      "does but looks at the count only "
                       "after an engine move searched to a depth above 0, as cutechess-cli does, "
                       "so a game whose opening is already long enough ends after its first such "
                       "move",

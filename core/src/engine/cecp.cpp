@@ -236,13 +236,7 @@ Result<void> CecpEngine::send_time_control(std::size_t period) {
   if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
   auto command = cecp_time_command(profile().tc, period);
   if (!command) return {};
-  if (command->rounded_seconds && !st_warned_) {
-    st_warned_ = true;
-    platform::write_standard_error(fmt::format(
-        "warning: {}: CECP `st` takes whole seconds, so the {} ms per-move control is sent "
-        "as {} s. Give this engine a `tc` instead, or expect time forfeits.\n",
-        profile().name, profile().tc.move_time_ms().value_or(0), *command->rounded_seconds));
-  }
+  // A move time of part seconds goes out rounded up; the preflight says so before the run.
   if (auto sent = send(command->line); !sent) return std::unexpected(sent.error());
   return {};
 }

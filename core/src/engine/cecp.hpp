@@ -149,7 +149,6 @@ class CecpEngine final : public Engine {
   Features features_;
   // What the engine wrote during its start, quoted when the start fails.
   StartChatter chatter_{SpokenProtocol::Cecp};
-  bool st_warned_ = false;
   // Result claims are read (watch_claims).
   bool claims_ = false;
   // The line of a UCI engine that answered the "uci" sent during this start.

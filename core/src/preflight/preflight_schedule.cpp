@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "config/openings_config.hpp"
 #include "openings/suite.hpp"
 #include "platform/path_text.hpp"
 #include "scheduler/planned_games.hpp"
@@ -113,8 +114,8 @@ void warn_openings_past_maxmoves(PreflightReport& report, const TournamentConfig
                   reaching, (*list)->size(), path_display(*config.openings->file),
                   *config.maxmoves),
       fmt::format("Set `maxmoves` well above {}, the least that lets the engines of every game "
-                  "move, or shorten the openings with `plies` in `[openings]`.",
-                  least));
+                  "move, or {}.",
+                  least, openings_past_maxmoves_remedy(openings_are_positions(*config.openings))));
 }
 
 }  // namespace

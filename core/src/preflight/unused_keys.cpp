@@ -5,7 +5,9 @@
 #include <string>
 #include <type_traits>
 
+#include "clock/search_limits.hpp"
 #include "config/engine_resolution.hpp"
+#include "config/key_effects.hpp"
 #include "config/kibitzer.hpp"
 #include "config/record_fields.hpp"
 
@@ -63,6 +65,13 @@ class UnusedKeyWalk {
     if (declared.no_effect != nullptr && is_set(value, kStart.*kMember)) {
       const KeyEffect effect = declared.no_effect(place);
       for (const NoEffect& why : effect.findings()) warn(prefix, declared.name, why, place);
+    }
+    if constexpr (std::is_same_v<typename Declared::GivenTo, SearchLimits>) {
+      if (value) {
+        const KeyEffect effect =
+            key_effects::search_limit(place, declared.name, fmt::format("{}", *value));
+        for (const NoEffect& why : effect.findings()) warn(prefix, declared.name, why, place);
+      }
     }
     using T = std::decay_t<decltype(value)>;
     using MemberPointer = std::remove_cv_t<decltype(kMember)>;  // kMember itself is const

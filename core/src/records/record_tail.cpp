@@ -199,6 +199,38 @@ Result<std::optional<std::uint64_t>> record_head_digest(const std::filesystem::p
   return *digest;
 }
 
+Result<std::vector<std::string>> epd_lines_before(const std::filesystem::path& path,
+                                                  std::uint64_t end, std::size_t count) {
+  const auto context = [&] { return fmt::format("reading {}", path_display(path)); };
+  auto file = open_existing(path);
+  if (!file) return std::unexpected(std::move(file.error()).with_context(context()));
+  std::vector<std::string> lines;
+  if (!*file || count == 0) return lines;
+  const int fd = (*file)->fd.get();
+  std::uint64_t from = std::min(end, (*file)->size);
+  // Read back a block at a time until the text holds `count` whole lines, or the file's start.
+  constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+  std::string text;
+  while (from > 0 && static_cast<std::size_t>(std::ranges::count(text, '\n')) <= count) {
+    auto block = bytes_before(fd, from, kBlockBytes);
+    if (!block) return std::unexpected(CoreError(block.error()).with_context(context()));
+    from -= block->size();
+    text.insert(0, *block);
+  }
+  std::string_view rest = text;
+  if (rest.ends_with('\n')) rest.remove_suffix(1);
+  while (lines.size() < count && !rest.empty()) {
+    const std::size_t cut = rest.rfind('\n');
+    // The first line read is whole only at the start of the file.
+    if (cut == std::string_view::npos && from > 0) break;
+    const std::size_t begin = cut == std::string_view::npos ? 0 : cut + 1;
+    lines.emplace_back(rest.substr(begin));
+    rest = rest.substr(0, cut == std::string_view::npos ? 0 : cut);
+  }
+  std::ranges::reverse(lines);
+  return lines;
+}
+
 Result<TailRepair> repair_pgn_file(const std::filesystem::path& path, std::uint64_t from,
                                    const std::function<void(const PgnFileGame&)>& seen,
                                    std::optional<std::uint64_t> head) {

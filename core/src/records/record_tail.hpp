@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.hpp"
 
@@ -65,5 +66,11 @@ Result<TailRepair> repair_pgn_file(const std::filesystem::path& path, std::uint6
 Result<TailRepair> repair_epd_file(const std::filesystem::path& path, std::uint64_t from,
                                    const std::function<void(std::string_view)>& seen,
                                    std::optional<std::uint64_t> head = std::nullopt);
+
+// The last `count` lines of the EPD file at `path` that end at or before `end`, a record start
+// (fewer when the file holds fewer there), in file order and without their line ends. Nothing for
+// a missing file.
+Result<std::vector<std::string>> epd_lines_before(const std::filesystem::path& path,
+                                                  std::uint64_t end, std::size_t count);
 
 }  // namespace vantorelle

@@ -7,9 +7,8 @@
 
 #include "chess/chess_game.hpp"
 #include "clock/time_control.hpp"
-#include "engine/cecp.hpp"
+#include "engine/engine_start.hpp"
 #include "engine/transcript_name.hpp"
-#include "engine/uci.hpp"
 #include "game_loop/game_loop.hpp"
 #include "openings/suite.hpp"
 #include "platform/thread_name.hpp"
@@ -19,41 +18,6 @@
 
 namespace vantorelle {
 namespace {
-
-using EnginePtr = std::unique_ptr<Engine>;
-
-// An engine object whose process still runs when it is released kills its process tree.
-// An engine whose protocol is to be found is tried as UCI first.
-EnginePtr new_engine(const EngineProfile& profile,
-                     const std::optional<std::filesystem::path>& transcript,
-                     const std::shared_ptr<EngineWaitSet>& waits) {
-  if (profile.proto == Proto::Cecp) return std::make_unique<CecpEngine>(profile, transcript, waits);
-  return std::make_unique<UciEngine>(profile, transcript, waits);
-}
-
-// `engine` is new_engine's, launched or not; an engine that fails UCI's handshake while its
-// protocol is to be found is started again as CECP. One that was only slow to start answers the
-// "uci" the CECP start sends it, and goes on as the UCI engine it is.
-Result<EnginePtr> start_engine(EnginePtr engine, const EngineProfile& profile,
-                               const std::optional<std::filesystem::path>& transcript,
-                               const std::shared_ptr<EngineWaitSet>& waits) {
-  if (profile.proto != Proto::Auto) {
-    if (auto started = engine->start(); !started) return std::unexpected(started.error());
-    return engine;
-  }
-  if (engine->start()) return engine;
-  if (engine->is_alive()) engine->quit();
-  auto cecp = std::make_unique<CecpEngine>(profile, transcript, waits);
-  auto started = cecp->start();
-  if (started) return cecp;
-  auto answer = cecp->take_uci_answer();
-  if (!answer) return std::unexpected(started.error());
-  auto uci = std::make_unique<UciEngine>(profile, transcript, waits);
-  if (auto taken = uci->take_over_start(std::move(answer->process), answer->line); !taken) {
-    return std::unexpected(taken.error());
-  }
-  return uci;
-}
 
 double time_factor(JobKind kind, Color side) {
   switch (kind) {

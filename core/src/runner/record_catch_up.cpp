@@ -287,6 +287,23 @@ Result<PgnRead> read_pgn_records(const TournamentConfig& config,
   return read;
 }
 
+// EPD lines alike cannot be told apart: those standing just before where the tournament's lines
+// begin may be its own first ones, moved there when lines before them were cut from the file's
+// head (the text before the offset then reads as it did when the tournament began). The file is to
+// end with one line per logged game: of the lines `missing` holds, those that the lines just before
+// the offset, as many as are missing, already read are held, and are not written again.
+Result<void> drop_alike_lines_held(const std::filesystem::path& epd, std::uint64_t start,
+                                   std::map<std::uint64_t, std::string>& missing) {
+  auto before = epd_lines_before(epd, start, missing.size());
+  if (!before) return std::unexpected(std::move(before.error()));
+  for (const std::string& line : *before) {
+    auto held = std::ranges::find_if(
+        missing, [&](const auto& entry) { return without_line_end(entry.second) == line; });
+    if (held != missing.end()) missing.erase(held);
+  }
+  return {};
+}
+
 // Appends the records in one write, so that a failure leaves none of them behind; how many.
 Result<std::uint64_t> append_records(const std::optional<std::filesystem::path>& path,
                                      const std::map<std::uint64_t, std::string>& records) {
@@ -380,6 +397,11 @@ Result<RecordCatchUp> catch_up_game_records(
   // Records the log lost are the user's to settle: nothing is added to files that hold them.
   if (done.pgn_unknown > 0 || done.epd_unknown > 0 || done.jsonl_unknown > 0) return done;
 
+  if (epd_trusted && from.epd > 0 && !epd_missing->empty()) {
+    if (auto dropped = drop_alike_lines_held(*output.epd, from.epd, *epd_missing); !dropped) {
+      return std::unexpected(std::move(dropped.error()));
+    }
+  }
   auto pgn_added = append_records(output.pgn, rebuild.pgn_texts());
   if (!pgn_added) return std::unexpected(std::move(pgn_added.error()));
   done.pgn_games = *pgn_added;

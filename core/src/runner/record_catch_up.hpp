@@ -38,7 +38,9 @@ struct RecordCatchUp {
 // its offset in `starts`, so games of earlier runs appended to the same file are never taken for
 // this tournament's. A PGN game is present when a game of the file has its number
 // (GameNumber tag) and its White and Black; an EPD line when the file holds one more line equal to
-// the game's line than games before it took.
+// the game's line than games before it took. EPD lines alike cannot be told apart, so a line that
+// the lines just before the offset already read (as many as are missing) is held too: the file
+// then ends with one line per logged game, also when lines were cut from its head.
 //
 // The run appends its records in the order the log ends the games, so a file that holds a logged
 // game's record after its offset while a game the log ended before it has none was edited before

@@ -631,26 +631,35 @@ TEST(ConsoleProgress, TheRunEndsWithHowItEndedAndWhereItsFilesAre) {
 }
 
 // A game that `maxmoves` ended within its opening was never played by its engines: the end of the
-// run counts such games, and a game an engine moved in is not one of them.
+// run counts such games, and a game an engine moved in is not one of them. Openings that are
+// positions have no moves `plies` could cut, and are told to count from where they stand.
 TEST(ConsoleProgress, GamesEndedByMaxmovesWithinTheirOpeningAreCountedAtTheEnd) {
-  ConsoleSettings with_log = settings(10);
-  with_log.log = "out/events.jsonl";
-  ConsoleFeed feed(with_log);
-  feed << tournament_started({"Alpha", "Beta"});
-  for (uint64_t game : {1u, 2u}) {
-    GameStarted start = game_started(game, "Alpha", "Beta");
-    start.opening = OpeningInfo{0, "book.pgn", std::nullopt, "e4 e5 Nf3 Nc6 Bb5 a6"};
-    GameEnded end = game_ended(game, "Alpha", "Beta", GameOutcome::Draw, Termination::MaxMoves);
-    end.plies = game == 1 ? 6 : 7;  // in game 2 White's engine moved once
-    feed << start << end;
+  for (const bool positions : {false, true}) {
+    SCOPED_TRACE(positions);
+    ConsoleSettings with_log = settings(10);
+    with_log.log = "out/events.jsonl";
+    with_log.opening_positions = positions;
+    ConsoleFeed feed(with_log);
+    feed << tournament_started({"Alpha", "Beta"});
+    for (uint64_t game : {1u, 2u}) {
+      GameStarted start = game_started(game, "Alpha", "Beta");
+      start.opening = OpeningInfo{0, "book.pgn", std::nullopt, "e4 e5 Nf3 Nc6 Bb5 a6"};
+      GameEnded end = game_ended(game, "Alpha", "Beta", GameOutcome::Draw, Termination::MaxMoves);
+      end.plies = game == 1 ? 6 : 7;  // in game 2 White's engine moved once
+      feed << start << end;
+    }
+    feed << finished("completed");
+    const std::string remedy =
+        positions ? "count each game's length from its opening position with `maxmoves-count = "
+                    "\"game-plies\"`"
+                  : "shorten the openings with `plies` in `[openings]`";
+    EXPECT_NE(feed.captured().out.find(
+                  "1 game(s) reached `maxmoves` within their opening and ended before either "
+                  "engine moved: raise `maxmoves`, or " +
+                  remedy + "\nTournament completed: "),
+              std::string::npos)
+        << feed.captured().out;
   }
-  feed << finished("completed");
-  EXPECT_NE(feed.captured().out.find(
-                "1 game(s) reached `maxmoves` within their opening and ended before either engine "
-                "moved: raise `maxmoves`, or shorten the openings with `plies` in `[openings]`\n"
-                "Tournament completed: "),
-            std::string::npos)
-      << feed.captured().out;
 }
 
 // Games lost on time are counted per engine at the end, in a match as in a tournament; where a

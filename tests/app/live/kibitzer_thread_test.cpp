@@ -15,6 +15,7 @@
 
 #include "../../core/platform/process_table.hpp"
 #include "../../core/platform/temp_dir.hpp"
+#include "chess/chess_game.hpp"
 #include "config/kibitzer.hpp"
 #include "config/loader.hpp"
 #include "live/kibitzers.hpp"
@@ -22,9 +23,10 @@
 namespace vantorelle {
 namespace {
 
-std::vector<EngineProfile> kibitzer_profiles(const std::string& cmd) {
-  auto config =
-      parse_tournament_config("[[kibitzer]]\nname = \"Kib\"\ncmd = \"" + cmd + "\"\nst = 0.2\n");
+// Kibitzer "Kib" of `cmd` with 0.2 s a move and the `keys`.
+std::vector<EngineProfile> kibitzer_profiles(const std::string& cmd, const std::string& keys = "") {
+  auto config = parse_tournament_config("[[kibitzer]]\nname = \"Kib\"\ncmd = \"" + cmd +
+                                        "\"\nst = 0.2\n" + keys);
   EXPECT_TRUE(config.has_value());
   auto profiles = resolve_kibitzers(*config);
   EXPECT_TRUE(profiles.has_value());
@@ -46,9 +48,10 @@ std::vector<EngineProfile> marking_kibitzer(const std::string& keys,
   return *profiles;
 }
 
-GameStarted started(uint64_t game) {
+GameStarted started(uint64_t game, std::optional<std::string> fen = std::nullopt) {
   GameStarted e;
   e.game = game;
+  e.start_fen = std::move(fen);
   e.white = "W";
   e.black = "B";
   return e;
@@ -68,7 +71,7 @@ struct Watched {
 };
 
 // Queues every event, ends the stream and runs the thread body to its end.
-Watched watch(const std::string& cmd, std::vector<Event> events,
+Watched watch(std::vector<EngineProfile> profiles, std::vector<Event> events,
               KibitzerTranscripts transcripts = {}) {
   auto [sender, receiver] = make_unbounded_channel<SharedEvent>();
   uint64_t seq = 0;
@@ -78,7 +81,7 @@ Watched watch(const std::string& cmd, std::vector<Event> events,
   { auto ended = std::move(sender); }
   auto board = std::make_shared<KibitzerBoard>();
   Watched watched;
-  kibitzer_thread(std::move(receiver), kibitzer_profiles(cmd), std::move(transcripts), board,
+  kibitzer_thread(std::move(receiver), std::move(profiles), std::move(transcripts), board,
                   std::make_shared<KibitzerCancel>(),
                   [&](std::string_view text) { watched.warnings += text; });
   watched.board = board->snapshot();
@@ -135,7 +138,7 @@ std::vector<std::string> file_lines(const std::filesystem::path& path) {
 }
 
 TEST(KibitzerThread, AnalysesTheLatestMoveOfTheLowestGameWhenNothingWaits) {
-  Watched analysed = watch(kFake, {started(1), started(2), move(2, Color::White, "e2e4"),
+  Watched analysed = watch(kibitzer_profiles(kFake), {started(1), started(2), move(2, Color::White, "e2e4"),
                                    move(1, Color::White, "d2d4")});
   EXPECT_EQ(analysed.warnings, "");
   ASSERT_EQ(analysed.board.size(), 1u);
@@ -144,6 +147,63 @@ TEST(KibitzerThread, AnalysesTheLatestMoveOfTheLowestGameWhenNothingWaits) {
   EXPECT_EQ(comment.kibitzer, "Kib");
   EXPECT_FALSE(comment.score.empty());
   EXPECT_TRUE(comment.score[0] == '+' || comment.score[0] == '-' || comment.score[0] == '#');
+}
+
+// The fake engine scores 13 centipawns for the side to move, here Black: shown from White's side,
+// and a kibitzer that reports from White's point of view is taken at its word, over either protocol.
+TEST(KibitzerThread, ShowsScoresFromWhitesSideAsTheKibitzerReportsThem) {
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string score;
+  } cases[] = {
+      {"uci", "", "-0.13"},
+      {"uci, white's view", "whitepov = true\n", "+0.13"},
+      {"cecp", "proto = \"cecp\"\nargs = [\"--cecp\"]\n", "-0.13"},
+      {"cecp, white's view", "proto = \"cecp\"\nargs = [\"--cecp\"]\nwhitepov = true\n", "+0.13"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watched watched =
+        watch(kibitzer_profiles(kFake, c.keys), {started(1), move(1, Color::White, "e2e4")});
+    EXPECT_EQ(watched.warnings, "");
+    ASSERT_EQ(watched.board.size(), 1u);
+    ASSERT_EQ(watched.board.at(1).size(), 1u);
+    EXPECT_EQ(watched.board.at(1)[0].score, c.score);
+  }
+}
+
+// A CECP engine plays the move it found on its own board; the game goes on with another, checking
+// White's king. The next analysis is of the game's position, whose first legal move (the fake
+// engine's choice) is not the one after the engine's own move.
+TEST(KibitzerThread, ACecpKibitzerAnalysesTheGamesPositionNotItsOwnMove) {
+  const std::string fen = "k7/8/8/8/8/8/7r/K7 w - - 0 1";
+  const auto first_legal = [&](const std::vector<std::string>& moves) {
+    ChessGame game = *game_from_fen(fen, VariantKind::Standard);
+    for (const std::string& text : moves) play_move(game, *parse_uci_move(game, text));
+    return move_to_uci(game, legal_moves(game)[0]);
+  };
+  const std::string own = first_legal({"a1b1"});
+  const std::string played = own == "h2h1" ? "h2b2" : "h2h1";
+  const std::string expected = first_legal({"a1b1", played});
+  ASSERT_NE(expected, first_legal({"a1b1", own}));
+
+  RunningKibitzer kibitzer(
+      kibitzer_profiles(kFake, "proto = \"cecp\"\nargs = [\"--cecp\"]\n"));
+  const auto pv_is = [&](const std::string& pv) {
+    return testing::eventually(
+        [&] {
+          const KibitzerComments board = kibitzer.board().snapshot();
+          return board.contains(1) && board.at(1).at(0).pv == pv;
+        },
+        std::chrono::seconds(60));
+  };
+  kibitzer.send(started(1, fen));
+  kibitzer.send(move(1, Color::White, "a1b1"));
+  ASSERT_TRUE(pv_is(own));
+  kibitzer.send(move(1, Color::Black, played));
+  EXPECT_TRUE(pv_is(expected));
+  EXPECT_TRUE(kibitzer.finish().empty());
 }
 
 TEST(KibitzerThread, LeavesAloneWhatIsNotTheLatestLowestPosition) {
@@ -159,7 +219,7 @@ TEST(KibitzerThread, LeavesAloneWhatIsNotTheLatestLowestPosition) {
   cases.push_back({"a game that only started", {started(1)}});
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Watched watched = watch(kFake, std::move(c.events));
+    Watched watched = watch(kibitzer_profiles(kFake), std::move(c.events));
     EXPECT_TRUE(watched.board.empty());
   }
 }
@@ -219,7 +279,7 @@ TEST(KibitzerThread, AKibitzerThatStopsAnsweringIsDroppedWithOneWarning) {
 TEST(KibitzerThread, WritesItsDialogueIntoItsOwnTranscript) {
   testing::TempDir dir;
   const auto transcript = dir.path() / "transcripts" / "Kib-kibitzer.log";
-  Watched watched = watch(kFake, {started(1), move(1, Color::White, "e2e4")}, {transcript});
+  Watched watched = watch(kibitzer_profiles(kFake), {started(1), move(1, Color::White, "e2e4")}, {transcript});
   EXPECT_EQ(watched.warnings, "");
   const std::vector<std::string> lines = file_lines(transcript);
   auto has = [&](std::string_view part) {
@@ -231,7 +291,7 @@ TEST(KibitzerThread, WritesItsDialogueIntoItsOwnTranscript) {
   const auto elsewhere = dir.path() / "elsewhere.log";
   std::filesystem::remove(transcript);
   std::filesystem::create_symlink(elsewhere, transcript);
-  watched = watch(kFake, {started(1), move(1, Color::White, "e2e4")}, {transcript});
+  watched = watch(kibitzer_profiles(kFake), {started(1), move(1, Color::White, "e2e4")}, {transcript});
   EXPECT_TRUE(watched.warnings.starts_with("warning: kibitzer 'Kib' failed to start: "))
       << watched.warnings;
   EXPECT_NE(watched.warnings.find("is a symbolic link"), std::string::npos) << watched.warnings;

@@ -328,12 +328,12 @@ cmd = ""
   EXPECT_EQ((*kibitzers)[3].name, "kibitzer3");
 }
 
-// Each limit of a search that an entry can set bounds the search on its own, wherever that is
-// asked: an engine without `tc` or with `tc = "inf"` is accepted, a kibitzer searches without a
-// time of its own, and the limit is told to the engine in place of "infinite".
-TEST(Profiles, EverySearchLimitBoundsASearchOnItsOwn) {
-  ASSERT_FALSE(search_limit_keys().empty());
-  for (std::string_view key : search_limit_keys()) {
+// Each limit of a search that ends it on its own does so wherever that is asked: an engine without
+// `tc` or with `tc = "inf"` is accepted, a kibitzer searches without a time of its own, and the
+// limit is told to the engine in place of "infinite".
+TEST(Profiles, EveryBoundingLimitBoundsASearchOnItsOwn) {
+  ASSERT_FALSE(bounding_limit_keys().empty());
+  for (std::string_view key : bounding_limit_keys()) {
     SCOPED_TRACE(key);
     const std::string limit = std::string(key) + " = 3\n";
     for (const std::string tc : {"", "tc = \"inf\"\n"}) {
@@ -351,6 +351,29 @@ TEST(Profiles, EverySearchLimitBoundsASearchOnItsOwn) {
       format_go_line(go, played->search_limits, GoKind::Move);
       EXPECT_TRUE(go.ends_with(" 3")) << go;
     }
+  }
+}
+
+// A kibitzer's own time per move gives way only to a limit that its protocol tells it: a CECP
+// kibitzer is sent no `nodes`, so that limit alone leaves it the default second.
+TEST(Profiles, AKibitzerKeepsItsDefaultTimeUnlessItsProtocolCarriesALimit) {
+  const struct {
+    const char* keys;
+    bool unlimited;
+  } cases[] = {
+      {"nodes = 1000\n", true},
+      {"proto = \"auto\"\nnodes = 1000\n", true},
+      {"proto = \"cecp\"\nnodes = 1000\n", false},
+      {"proto = \"cecp\"\ndepth = 5\n", true},
+      {"proto = \"cecp\"\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const auto kibitzers =
+        resolve_kibitzers(parse_ok(std::string("[[kibitzer]]\ncmd = \"sf\"\n") + c.keys));
+    ASSERT_TRUE(kibitzers.has_value()) << kibitzers.error().display();
+    EXPECT_EQ(kibitzers->at(0).tc,
+              c.unlimited ? TimeControl::unlimited() : TimeControl::per_move(1000));
   }
 }
 

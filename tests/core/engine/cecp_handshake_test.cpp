@@ -48,14 +48,14 @@ TEST_F(CecpHandshake, AcceptsEveryFeatureAndSetsUpTheEngine) {
   EXPECT_FALSE(engine.new_game(VariantKind::Standard));
 }
 
-TEST_F(CecpHandshake, WarnsOnceWhenTheMoveTimeIsNotWholeSeconds) {
+// CECP's `st` counts whole seconds: a move time between them goes out rounded up, and the engine
+// says nothing of it, as the preflight has said it once before the run.
+TEST_F(CecpHandshake, SendsAMoveTimeOfPartSecondsRoundedUpWithoutAWord) {
   auto& engine = start_cecp({}, [](EngineProfile& p) { p.tc = TimeControl::per_move(2500); });
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(engine.new_game(VariantKind::Standard));
   ASSERT_TRUE(engine.new_game(VariantKind::Standard));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "warning: fake: CECP `st` takes whole seconds, so the 2500 ms per-move control is "
-            "sent as 3 s. Give this engine a `tc` instead, or expect time forfeits.\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(testing::sent_from(transcript(), "new"),
             (Lines{"new", "force", "post", "easy", "st 3", "ping 2", "new", "force", "post", "easy",
                    "st 3", "ping 3"}));

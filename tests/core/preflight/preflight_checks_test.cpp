@@ -12,9 +12,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "clock/search_limits.hpp"
 #include "config/key_declaration.hpp"
 #include "config/key_effects.hpp"
 #include "config/loader.hpp"
+#include "config/search_limit_keys.hpp"
 #include "config/tournament_keys.hpp"
 #include "platform/process.hpp"
 #include "preflight/preflight.hpp"
@@ -678,11 +680,11 @@ st = 1
       {"nodes_of_a_cecp_engine",
        two_with("proto = \"cecp\"\ntc = \"1+0.01\"\nnodes = 1000", "tc = \"1+0.01\"\nnodes = 1000"),
        "engine.cecp_nodes", "engine[0].nodes",
-       "engine 'alpha': CECP carries no node limit, so `nodes = 1000` is not sent: the engine "
+       "engine 'alpha': CECP has no command for `nodes`, so `nodes = 1000` is not sent: the engine "
        "searches as its time control and `depth` let it"},
       {"nodes_alone_of_a_cecp_engine", two_with("tc = \"1+0.01\"", "proto = \"cecp\"\nnodes = 500"),
        "engine.cecp_nodes", "engine[1].nodes",
-       "engine 'beta': CECP carries no node limit, so `nodes = 500` is not sent, and with no time "
+       "engine 'beta': CECP has no command for `nodes`, so `nodes = 500` is not sent, and with no time "
        "control or `depth` its search has no limit"},
       {"st_of_each_without_timemargin", "[each]\nst = 0.2\n" + two_with("", ""),
        "engine.st_without_timemargin", "each.timemargin",
@@ -773,6 +775,35 @@ st = 1
   }
 }
 
+// Openings that reach `maxmoves` are told what would let their engines move: a book's lines can be
+// shortened with `plies`; an EPD file's positions have no moves to cut, and are counted from where
+// they stand instead.
+TEST_F(PreflightTest, OpeningsPastMaxmovesAreToldWhatLetsTheEnginesMove) {
+  const fs::path book = dir_ / "book.pgn";
+  std::ofstream(book) << "[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n";
+  const fs::path suite = dir_ / "late.epd";
+  std::ofstream(suite) << "8/8/4k3/8/8/4K3/4P3/8 w - - 0 60\n";
+  const struct {
+    std::string file;
+    std::string remedy;
+  } cases[] = {
+      {book.string(),
+       "Set `maxmoves` well above 3, the least that lets the engines of every game move, or "
+       "shorten the openings with `plies` in `[openings]`."},
+      {suite.string(),
+       "Set `maxmoves` well above 60, the least that lets the engines of every game move, or count "
+       "each game's length from its opening position with `maxmoves-count = \"game-plies\"`."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const PreflightReport report = preflight("maxmoves = 2\n" + kEngines + "[openings]\nfile = \"" +
+                                             c.file + "\"\n" + output(""));
+    ASSERT_EQ(codes(report.warnings), (std::vector<std::string>{"openings.past_maxmoves"}))
+        << render_preflight_result(report);
+    EXPECT_EQ(report.warnings[0].remediation, c.remedy);
+  }
+}
+
 // The declared keys that have a condition for taking effect, by their path from the root: those of
 // an engine entry, which `[each]` shares, as "engine.book-depth".
 template <ModelRecord Record>
@@ -780,7 +811,13 @@ void add_conditioned_keys(std::vector<std::string>& keys, const std::string& pre
   for_each_key<Record>([&](const auto& declared) {
     using Value = typename std::decay_t<decltype(declared)>::Value;
     const std::string path = prefix + std::string(declared.name);
-    if (declared.no_effect != nullptr) keys.push_back(path);
+    // A limit of each search that CECP lacks is conditioned on the engine's protocol.
+    bool unsent_over_cecp = false;
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(declared)>::GivenTo,
+                                 SearchLimits>) {
+      unsent_over_cecp = cecp_lacks_limit_key(declared.name);
+    }
+    if (declared.no_effect != nullptr || unsent_over_cecp) keys.push_back(path);
     if constexpr (ModelRecord<Value> && !std::is_same_v<Value, EngineConfig>) {
       add_conditioned_keys<Value>(keys, path + ".");
     }
@@ -1118,20 +1155,19 @@ TEST_F(PreflightTest, NodesOfEachIsWarnedForEveryCecpEngineThatTakesIt) {
   }
   EXPECT_EQ(said, (std::vector<std::pair<std::string, std::string>>{
                       {"engine[3].nodes",
-                       "engine 'own': CECP carries no node limit, so `nodes = 7` is not sent: the "
+                       "engine 'own': CECP has no command for `nodes`, so `nodes = 7` is not sent: the "
                        "engine searches as its time control and `depth` let it"},
                       {"each.nodes",
-                       "engine 'timed': CECP carries no node limit, so `nodes = 5000` of `[each]` "
+                       "engine 'timed': CECP has no command for `nodes`, so `nodes = 5000` of `[each]` "
                        "is not sent: the engine searches as its time control and `depth` let it"},
                       {"each.nodes",
-                       "engine 'free': CECP carries no node limit, so `nodes = 5000` of `[each]` "
+                       "engine 'free': CECP has no command for `nodes`, so `nodes = 5000` of `[each]` "
                        "is not sent, and with no time control or `depth` its search has no "
                        "limit"}}));
 }
 
 // A kibitzer's keys are asked as a player's are: each key that only engines playing games read is
-// warned where a kibitzer sets it, once; the keys a kibitzer takes are not, over CECP neither, as a
-// kibitzer always speaks UCI.
+// warned where a kibitzer sets it, once; the keys a kibitzer takes are not.
 TEST_F(PreflightTest, KibitzerKeysThatOnlyPlayersReadWarn) {
   const std::string book =
       (fs::path(VANTORELLE_SHARED_FIXTURES) / "polyglot" / "lasker-trap.bin").string();
@@ -1169,8 +1205,45 @@ TEST_F(PreflightTest, KibitzerKeysThatOnlyPlayersReadWarn) {
             "Leave `tc` out of the kibitzer's entry; bound its searches with `st`, `depth` or "
             "`nodes`.");
   const PreflightReport taken =
-      preflight(kEngines + kibitzer + "proto = \"cecp\"\nst = 1\ndepth = 3\nnodes = 100\n" + live);
+      preflight(kEngines + kibitzer + "proto = \"cecp\"\nst = 1\ndepth = 3\n" + live);
   EXPECT_TRUE(taken.warnings.empty()) << render_preflight_result(taken);
+}
+
+// A limit of each search that CECP has no command for is said for a CECP kibitzer as for a CECP
+// player, with what then bounds its searches; a UCI kibitzer is told it.
+TEST_F(PreflightTest, KibitzerSearchLimitsAreCheckedAsAPlayersAre) {
+  const std::string live = output("live-pgn = \"live.pgn\"");
+  const std::string kibitzer = "[[kibitzer]]\nname = \"k\"\ncmd = \"/bin/sh\"\n";
+  const struct {
+    const char* keys;
+    const char* problem;  // empty: no warning
+  } cases[] = {
+      {"nodes = 1000\n", ""},
+      {"proto = \"cecp\"\nnodes = 1000\n",
+       "kibitzer 'k': CECP has no command for `nodes`, so `nodes = 1000` is not sent: the kibitzer "
+       "searches each position for 1 second, as with no `st` or `depth`"},
+      {"proto = \"cecp\"\nst = 2\nnodes = 1000\n",
+       "kibitzer 'k': CECP has no command for `nodes`, so `nodes = 1000` is not sent: the kibitzer "
+       "searches each position as its `st` and `depth` let it"},
+      {"proto = \"cecp\"\ndepth = 4\nnodes = 1000\n",
+       "kibitzer 'k': CECP has no command for `nodes`, so `nodes = 1000` is not sent: the kibitzer "
+       "searches each position as its `st` and `depth` let it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const PreflightReport report = preflight(kEngines + kibitzer + c.keys + live);
+    EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+    if (std::string_view(c.problem).empty()) {
+      EXPECT_TRUE(report.warnings.empty()) << render_preflight_result(report);
+      continue;
+    }
+    ASSERT_EQ(report.warnings.size(), 1u) << render_preflight_result(report);
+    EXPECT_EQ(report.warnings[0].code, "kibitzer.cecp_nodes");
+    EXPECT_EQ(report.warnings[0].field.text(), "kibitzer[0].nodes");
+    EXPECT_EQ(report.warnings[0].problem, c.problem);
+    EXPECT_EQ(report.warnings[0].remediation,
+              "Bound the kibitzer's searches with `st` or `depth`, or leave `nodes` out.");
+  }
 }
 
 // A resign bound of 0 counts a level evaluation as losing, under every resign rule.

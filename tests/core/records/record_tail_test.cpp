@@ -105,6 +105,39 @@ TEST(RecordTail, AnEpdFileKeepsItsCompleteLines) {
   }
 }
 
+// The lines just before an offset, read back from it: as many as asked, fewer at the file's start,
+// the last line whole even when a line is longer than what one read takes.
+TEST(RecordTail, EpdLinesBeforeAnOffsetAreReadBackFromIt) {
+  const std::string long_line(100000, 'x');
+  const std::string text = "a;\nb;\n" + long_line + ";\nc;\n";
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* name;
+    uint64_t end;
+    size_t count;
+    Lines lines;
+  } cases[] = {
+      {"the last two", text.size(), 2, {long_line + ";", "c;"}},
+      {"all of them and no more", text.size(), 9, {"a;", "b;", long_line + ";", "c;"}},
+      {"before a record start", 6, 1, {"b;"}},
+      {"none asked", text.size(), 0, {}},
+      {"at the start", 0, 2, {}},
+      {"past the end", text.size() + 50, 1, {"c;"}},
+  };
+  testing::TempDir tmp;
+  const auto path = tmp.path() / "games.epd";
+  write_text(path, text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lines = epd_lines_before(path, c.end, c.count);
+    ASSERT_TRUE(lines.has_value()) << lines.error().display();
+    EXPECT_EQ(*lines, c.lines);
+  }
+  auto missing = epd_lines_before(tmp.path() / "none.epd", 10, 1);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_TRUE(missing->empty());
+}
+
 // A file that several runs appended to is read from where one run's records begin: the games of
 // an earlier run with the same numbers are not taken for this run's, and a torn end before that
 // offset is not this run's to cut. An offset past the end (the file was replaced) reads it all.
