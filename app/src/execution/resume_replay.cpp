@@ -205,9 +205,9 @@ void LogReplay::take(const LoggedEvent& record) {
     started_plies_.insert_or_assign(started->game, opening_ply_count(started->opening));
   } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
     std::optional<uint32_t> opening_plies;
-    if (auto start = started_plies_.find(ended->game); start != started_plies_.end()) {
-      opening_plies = start->second;
-      started_plies_.erase(start);
+    if (auto plies = started_plies_.find(ended->game); plies != started_plies_.end()) {
+      opening_plies = plies->second;
+      started_plies_.erase(plies);
     }
     if (ended->result.reason == Termination::Voided) return;
     replayed_.state.finished.insert_or_assign(

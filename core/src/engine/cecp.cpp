@@ -6,7 +6,6 @@
 
 #include "engine/cecp_text.hpp"
 #include "engine/protocol_signs.hpp"
-#include "platform/standard_error.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
