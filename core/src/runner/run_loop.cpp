@@ -166,6 +166,7 @@ Result<void> RunLoop::batch_loop() {
     auto batch = scheduler_.next_batch(results_);
     if (!batch) return std::unexpected(std::move(batch.error()));
     if (!*batch) {
+      warn_of_pairing({});
       schedule_done_ = true;
       return {};
     }
@@ -197,6 +198,7 @@ void RunLoop::complete_if_nothing_left() {
   if (state_->stop_cause != kOperatorStopCause || failure_ || unplayed_ > 0) return;
   auto next = scheduler_.next_batch(results_);
   if (!next || *next) return;
+  warn_of_pairing({});
   schedule_done_ = true;
   state_->stop_cause = std::string(kCompletedStopCause);
 }
