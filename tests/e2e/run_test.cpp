@@ -799,10 +799,13 @@ std::vector<std::string> game_pairings(const std::string& log) {
 }
 
 // A FIDE Dutch Swiss whose pairing program finds no pairing for any round: the built-in pairer
-// pairs each, and each warning is printed and logged once. A resumed run of a log cut after its
-// third game pairs the same rounds and warns only of the rounds the log holds no game of.
+// pairs each, and each warning is printed and logged once. The program names its input file,
+// whose name holds the process id; the warning reads the same in every run. A resumed run pairs
+// the same rounds and warns only of what its log holds no warning of: cut after the third game,
+// round 2 holds one and round 3 was not yet paired; cut after round 3's warning, before its first
+// game, all three were said.
 TEST_F(RunCommandTest, DutchRoundsBbpPairingsRefusesArePairedBuiltInAndWarnedOnce) {
-  std::ofstream(dir_ / "refuse") << "err No valid pairing exists\\n\nexit 1\n";
+  std::ofstream(dir_ / "refuse") << "err No valid pairing exists for \\P\\n\nexit 1\n";
   std::string spec =
       "format = \"swiss\"\npairing-system = \"fide-dutch-2026\"\n"
       "pairing-engine = \"" VANTORELLE_TOOL_FAKE_BBP
@@ -818,8 +821,8 @@ TEST_F(RunCommandTest, DutchRoundsBbpPairingsRefusesArePairedBuiltInAndWarnedOnc
   ASSERT_EQ(done.status, 0) << done.err;
   auto warning = [](int round) {
     return fmt::format(
-        "bbpPairings rejected round {0} (exit 1): No valid pairing exists; the "
-        "built-in FIDE Dutch pairer pairs round {0} instead",
+        "bbpPairings rejected round {0} (exit 1): No valid pairing exists for the TRF file of "
+        "round {0}; the built-in FIDE Dutch pairer pairs round {0} instead",
         round);
   };
   const fs::path log_path = dir_ / "vantorelle-out" / "events.jsonl";
@@ -834,22 +837,32 @@ TEST_F(RunCommandTest, DutchRoundsBbpPairingsRefusesArePairedBuiltInAndWarnedOnc
   const std::vector<std::string> undisturbed = game_pairings(log);
   ASSERT_EQ(undisturbed.size(), 6u) << log;
 
-  // The log cut after its third game: round 2 holds one.
-  std::string cut;
-  std::istringstream lines(log);
-  int ended = 0;
-  for (std::string line; ended < 3 && std::getline(lines, line);) {
-    cut += line + "\n";
-    if (line.find("\"type\":\"game_ended\"") != std::string::npos) ++ended;
-  }
-  std::ofstream(log_path, std::ios::trunc) << cut;
-  Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s, setup);
-  ASSERT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_EQ(resumed.err, "warning: " + warning(3) + "\n");
-  const std::string after = slurp(log_path);
-  EXPECT_EQ(game_pairings(after), undisturbed);
-  for (int round = 1; round <= 3; ++round) {
-    EXPECT_EQ(vantorelle::e2e::count_of(after, warning(round)), 1u) << round;
+  const struct {
+    std::string mark;  // the cut log ends with the line that holds it for the `times`th time
+    int times;
+    std::string resumed_err;
+  } cuts[] = {
+      {"\"type\":\"game_ended\"", 3, "warning: " + warning(3) + "\n"},
+      {warning(3), 1, ""},
+  };
+  for (const auto& c : cuts) {
+    std::string cut;
+    std::istringstream lines(log);
+    int seen = 0;
+    for (std::string line; seen < c.times && std::getline(lines, line);) {
+      cut += line + "\n";
+      if (line.find(c.mark) != std::string::npos) ++seen;
+    }
+    ASSERT_EQ(seen, c.times) << c.mark;
+    std::ofstream(log_path, std::ios::trunc) << cut;
+    Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s, setup);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, c.resumed_err) << c.mark;
+    const std::string after = slurp(log_path);
+    EXPECT_EQ(game_pairings(after), undisturbed);
+    for (int round = 1; round <= 3; ++round) {
+      EXPECT_EQ(vantorelle::e2e::count_of(after, warning(round)), 1u) << round;
+    }
   }
 }
 

@@ -16,7 +16,8 @@
 //                 (no repeat, colours within the limits); none: "No valid pairing exists" on
 //                 standard error and exit 1, as bbpPairings answers then
 //   out TEXT      TEXT on standard output      err TEXT   TEXT on standard error
-//                 (\n, \r and \\ in TEXT stand for LF, CR and a backslash; no line end added)
+//                 (\n, \r and \\ in TEXT stand for LF, CR and a backslash, \p and \P for the
+//                 TRF file's path and name; no line end added)
 //   sleep MS      pause                        exit CODE  end with CODE
 //   signal N      end by signal N
 #include <algorithm>
@@ -47,7 +48,7 @@ std::string read_text(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::string unescape(const std::string& text) {
+std::string unescape(const std::string& text, const std::filesystem::path& trf) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\' || i + 1 == text.size()) {
@@ -55,6 +56,10 @@ std::string unescape(const std::string& text) {
       continue;
     }
     char c = text[++i];
+    if (c == 'p' || c == 'P') {
+      out += c == 'p' ? trf.string() : trf.filename().string();
+      continue;
+    }
     out.push_back(c == 'n' ? '\n' : c == 'r' ? '\r' : c);
   }
   return out;
@@ -255,9 +260,9 @@ int run(const std::string& line, const std::vector<std::string>& args) {
   } else if (cmd == "greedy") {
     if (int code = greedy(trf); code != 0) return code;
   } else if (cmd == "out") {
-    std::cout << unescape(arg) << std::flush;
+    std::cout << unescape(arg, trf) << std::flush;
   } else if (cmd == "err") {
-    std::cerr << unescape(arg) << std::flush;
+    std::cerr << unescape(arg, trf) << std::flush;
   } else if (cmd == "sleep") {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(arg)));
   } else if (cmd == "exit") {

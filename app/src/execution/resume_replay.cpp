@@ -219,6 +219,9 @@ void LogReplay::take(const LoggedEvent& record) {
   } else if (const auto* finish = std::get_if<TournamentFinished>(&event)) {
     // An operator's stop only paused the tournament; the records of its continuation follow.
     finished_ = ends_tournament(*finish);
+  } else if (const auto* action = std::get_if<OperatorAction>(&event);
+             action != nullptr && action->action == "pairing-warning") {
+    replayed_.state.pairing_warnings.insert(action->reason);
   } else if (auto withdrawal = operator_withdrawal(event)) {
     withdrawals_.insert_or_assign(std::move(withdrawal->engine), std::move(withdrawal->reason));
   }

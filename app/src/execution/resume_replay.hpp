@@ -32,11 +32,11 @@ struct ReplayedLog {
 
 // Reads the records in log order: the seed, participants, record starts and terms of the last
 // tournament_started, the last game_ended of each game number that was not voided, the last bye of
-// each round and participant, the last withdrawal reason of each engine, and the number of
-// records. A log that does not say where the records begin had them from the start of the files.
-// Fails with "this tournament already finished; nothing to resume" at a tournament_finished record
-// that ends the tournament (one the operator asked for only pauses it), and with "event log has no
-// TournamentStarted record" when none was seen.
+// each round and participant, the last withdrawal reason of each engine, the texts of the pairing
+// warnings, and the number of records. A log that does not say where the records begin had them
+// from the start of the files. Fails with "this tournament already finished; nothing to resume" at
+// a tournament_finished record that ends the tournament (one the operator asked for only pauses
+// it), and with "event log has no TournamentStarted record" when none was seen.
 AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records);
 
 // The same, one record at a time as the log is read, so that a log of any length is replayed in

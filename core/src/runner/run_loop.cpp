@@ -170,6 +170,7 @@ Result<void> RunLoop::batch_loop() {
     auto batch = scheduler_.next_batch(results_);
     if (!batch) return std::unexpected(std::move(batch.error()));
     if (!*batch) {
+      warn_of_pairing({});
       schedule_done_ = true;
       return {};
     }
@@ -201,6 +202,7 @@ void RunLoop::complete_if_nothing_left() {
   if (state_->stop_cause != kOperatorStopCause || failure_ || unplayed_ > 0) return;
   auto next = scheduler_.next_batch(results_);
   if (!next || *next) return;
+  warn_of_pairing({});
   schedule_done_ = true;
   state_->stop_cause = std::string(kCompletedStopCause);
 }
@@ -216,15 +218,19 @@ void RunLoop::award_byes() {
   }
 }
 
-// What gave way in pairing the round the batch begins goes to standard error and into the log,
-// once: a resumed run pairs the rounds of its log again, and a round with a game in the log was
-// warned of when it was first paired.
+// What gave way in pairing the round the batch begins (or, with no batch, in the rounds the
+// schedule ended with) goes to standard error and into the log, once: a resumed run pairs the
+// rounds of its log again, and a warning the log holds, or one of a round with a game in the log,
+// was said when the round was first paired.
 void RunLoop::warn_of_pairing(const Batch& batch) {
   std::vector<std::string> warnings = scheduler_.take_pairing_warnings();
   if (warnings.empty()) return;
   const bool logged = std::ranges::any_of(
       batch, [&](const GameJob& job) { return t_.finished_games.contains(job.game); });
   if (logged) return;
+  std::erase_if(warnings, [&](const std::string& warning) {
+    return !t_.logged_pairing_warnings.insert(warning).second;
+  });
   for (std::string& warning : warnings) {
     platform::write_standard_error(fmt::format("warning: {}\n", warning));
     t_.bus->emit_event(OperatorAction{.action = "pairing-warning", .reason = std::move(warning)});

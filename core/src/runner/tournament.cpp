@@ -58,7 +58,8 @@ Result<Tournament> prepare_tournament(TournamentConfig config, CarriedOver carri
                     std::move(awarded_byes),
                     std::move(control),
                     carried.record_starts,
-                    std::nullopt};
+                    std::nullopt,
+                    std::move(carried.pairing_warnings)};
 }
 
 Result<Tournament> prepare_new_tournament(TournamentConfig config) {

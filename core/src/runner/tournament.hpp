@@ -1,5 +1,5 @@
 // Tournament: a validated configuration made ready to run, with what an interrupted run left in
-// its event log carried over (seed, finished games, byes, withdrawn engines).
+// its event log carried over (seed, finished games, byes, withdrawn engines, pairing warnings).
 //
 // Nothing is published or started while preparing; the caller attaches the event store (and any
 // live consumers) to the bus before handing the tournament to run_tournament, so the run's first
@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -75,6 +76,9 @@ struct CarriedOver {
   std::unordered_map<std::uint64_t, LoggedGame> finished{};  // by game number, none voided
   std::vector<LoggedBye> byes{};
   std::vector<LoggedWithdrawal> withdrawals{};
+  // The texts of the log's "pairing-warning" operator actions: said before, they are not said
+  // again.
+  std::set<std::string> pairing_warnings{};
   std::uint64_t first_seq = 0;  // the number of records already in the log
   // Absent for a new run, whose files are measured when it starts.
   std::optional<RecordStarts> record_starts{};
@@ -92,6 +96,7 @@ struct Tournament {
   // The host as the preflight just found it, so that the run does not probe it again; absent:
   // probed when the run starts.
   std::optional<HardwareProfile> hardware;
+  std::set<std::string> logged_pairing_warnings{};  // as CarriedOver::pairing_warnings
 };
 
 // Validates the configuration and carries over what a resumed run's log holds. The seed is the

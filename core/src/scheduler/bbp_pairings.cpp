@@ -91,6 +91,19 @@ int exit_code_of(const platform::ExitStatus& status) {
   return status.code() ? *status.code() : 128 + status.signal().value_or(0);
 }
 
+// What the program wrote, trimmed, the TRF file named as the round's: its path holds the process
+// id, and a message that quotes it would read otherwise in a resumed run than in the run before.
+std::string without_trf_name(std::string text, const std::filesystem::path& trf, uint32_t round) {
+  const std::string stable = fmt::format("the TRF file of round {}", round);
+  for (const std::string& name : {trf.string(), trf.filename().string()}) {
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+      text.replace(at, name.size(), stable);
+      at += stable.size();
+    }
+  }
+  return std::string(trim_white_space(text));
+}
+
 Result<BbpAnswer> run_bbp(const std::string& executable, const std::filesystem::path& trf,
                           uint32_t round, std::span<const DutchPlayer> players,
                           std::chrono::milliseconds time_limit) {
@@ -113,7 +126,7 @@ Result<BbpAnswer> run_bbp(const std::string& executable, const std::filesystem::
   if (!run->status->success()) {
     const int code = exit_code_of(*run->status);
     std::string refusal = fmt::format("bbpPairings rejected round {} (exit {}): {}", round, code,
-                                      trim_white_space(utf8_lossy(run->err)));
+                                      without_trf_name(utf8_lossy(run->err), trf, round));
     if (code == kBbpNoValidPairingExit) return BbpAnswer{.refusal = std::move(refusal)};
     return std::unexpected(CoreError::config(std::move(refusal)));
   }

@@ -34,8 +34,10 @@ inline constexpr std::chrono::milliseconds kBbpTimeLimit = std::chrono::minutes(
 // rules label "FIDE Dutch 2026 via bbpPairings" and boards in the order of the program's rows.
 // Reads `event`, `pairing-engine`, `initial-color`, `rounds` and the `player` list of `config`.
 // Fails with the Io error of writing the TRF file, or a Config error when the program cannot be
-// started, fails, runs past `time_limit` (it is killed then) or prints an unreadable pairing.
-// The TRF file is gone when the call returns.
+// started, fails, runs past `time_limit` (it is killed then) or prints an unreadable pairing; a
+// failure quotes the program's standard error with the TRF file's path (or name) given as "the
+// TRF file of round N", so that the same failure reads the same in every process. The TRF file is
+// gone when the call returns.
 Result<DutchRoundOutput> pair_round_with_bbp(const TournamentConfig& config, uint32_t round,
                                              std::span<const DutchPlayer> players,
                                              std::chrono::milliseconds time_limit = kBbpTimeLimit);

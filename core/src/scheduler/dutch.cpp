@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "scheduler/dutch_rules.hpp"
@@ -356,6 +357,11 @@ DutchRoundOutput built_in_output(const DutchRoundInput& input, const DutchRoundR
     output.boards.push_back({.white = first_white ? first.id : opponent.id,
                              .black = first_white ? opponent.id : first.id,
                              .board = static_cast<uint32_t>(output.boards.size() + 1)});
+    const bool beyond =
+        std::ranges::any_of(planned.beyond_colour_limits, [&](const SwissPlannedPair& broken) {
+          return std::minmax(broken.first, broken.second) == std::minmax(pair.first, pair.opponent);
+        });
+    if (beyond) output.beyond_colour_limits.push_back(output.boards.back());
   }
   if (planned.forfeit_winner_bye) {
     const DutchPlayer& bye = input.players[*planned.round.bye];
@@ -364,14 +370,22 @@ DutchRoundOutput built_in_output(const DutchRoundInput& input, const DutchRoundR
         "nobody else can take it and let the tournament finish",
         input.round, bye.name.empty() ? bye.id : bye.name));
   }
-  if (planned.colour_limits_broken) {
-    output.warnings.push_back(fmt::format(
-        "FIDE Dutch round {} gives colours beyond their limits (a difference above 2 or a third "
-        "in a row): no pairing within them lets the tournament finish without a repeat or a "
-        "second bye",
-        input.round));
-  }
   return output;
+}
+
+// The same bye, and the same pairs with the same colours, in whatever order.
+bool same_seating(const SwissRoundPlan& a, const SwissRoundPlan& b) {
+  auto seating = [](const SwissRoundPlan& round) {
+    std::vector<std::pair<size_t, size_t>> white_black;
+    for (const SwissPlannedPair& pair : round.pairs) {
+      const bool first_white = pair.first_colour == Color::White;
+      white_black.emplace_back(first_white ? pair.first : pair.second,
+                               first_white ? pair.second : pair.first);
+    }
+    std::ranges::sort(white_black);
+    return white_black;
+  };
+  return a.bye == b.bye && seating(a) == seating(b);
 }
 
 Result<DutchRoundOutput> pair_checked_round(const DutchRoundInput& input,
@@ -397,22 +411,20 @@ Result<DutchRoundOutput> pair_checked_round(const DutchRoundInput& input,
   DutchRoundSystem system(input, rules, search, ranked, proposed ? &*proposed : nullptr);
   auto planned = plan_swiss_round(system, input.round, input.total_rounds, input.later_rounds);
   if (!planned) return std::unexpected(std::move(planned).error());
-  if (proposed && planned->own) {
+  // The backend's round is played as it answered it also where the look ahead, unable to prove
+  // it, came back to the very same round.
+  if (proposed && (planned->own || same_seating(*proposed, planned->round))) {
     DutchRoundOutput output = *proposal->round;
     output.later_rounds = std::move(planned->later);
     return output;
   }
   DutchRoundOutput output = built_in_output(input, rules, *planned);
-  if (proposal) {
-    const std::string why =
-        proposed ? fmt::format(
-                       "{}' pairing of round {} may leave a later round without a legal "
-                       "pairing (the look ahead finds none, or cannot show one)",
-                       proposal->backend, input.round)
-                 : proposal->refusal;
-    output.warnings.insert(
-        output.warnings.begin(),
-        fmt::format("{}; the built-in FIDE Dutch pairer pairs round {} instead", why, input.round));
+  if (proposed) {
+    output.set_aside_by_lookahead = proposal->backend;
+  } else if (proposal) {
+    output.warnings.insert(output.warnings.begin(),
+                           fmt::format("{}; the built-in FIDE Dutch pairer pairs round {} instead",
+                                       proposal->refusal, input.round));
   }
   return output;
 }

@@ -13,7 +13,8 @@
 // to the next of them (the first round is shown by a round robin). A player marked ineligible
 // for the bye without having had one takes it only when nobody else can and the rest still pair.
 // Where no round keeps the colour limits and leaves the later rounds a pairing, they give way
-// (scheduler/swiss_round_policy.hpp); the output's warnings say which rule a round bends.
+// (scheduler/swiss_round_policy.hpp); the output's warnings say which rule a round bends, its
+// boards beyond the colour limits name where the colours do.
 #pragma once
 
 #include <optional>
@@ -37,9 +38,11 @@ struct DutchProposal {
   std::string refusal{};
 };
 
-// The proposed round, with the later rounds found, when it leaves them a pairing; else the round
-// the built-in pairer plans in its place, with a warning naming the round. A proposal that seats
-// a participant twice, names an unknown one or leaves one out fails.
+// The proposed round, with the later rounds found, when it leaves them a pairing or the built-in
+// pairer plans that very round (bye, pairs and colours) in its place; else the round the built-in
+// pairer plans, with a warning naming the round where the backend had none, and the backend named
+// in `set_aside_by_lookahead` where the look ahead set its round aside. A proposal that seats a
+// participant twice, names an unknown one or leaves one out fails.
 Result<DutchRoundOutput> pair_dutch_round(const DutchRoundInput& input,
                                           const DutchProposal& proposal);
 

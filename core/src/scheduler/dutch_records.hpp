@@ -93,6 +93,14 @@ struct DutchRoundOutput {
   // What gave way in pairing the round, one line each (without a "warning: " prefix): a rule the
   // round bends, or the backend whose round was not taken.
   std::vector<std::string> warnings{};
+  // The boards whose colours pass a limit (a difference above 2 or a third in a row) where the
+  // rules would not give them, as no round within the limits lets the tournament finish. A game
+  // lost by forfeit gives nobody a colour, so these are warned of once one of them is played.
+  std::vector<DutchBoard> beyond_colour_limits{};
+  // The outside backend whose round the look ahead set aside, finding that it leaves a later round
+  // without a pairing or unable to show that it leaves them one; empty when none was. A run warns
+  // of the first such round and names the others once.
+  std::string set_aside_by_lookahead{};
 
   friend bool operator==(const DutchRoundOutput&, const DutchRoundOutput&) = default;
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "scheduler/bbp_pairings.hpp"
@@ -71,12 +73,21 @@ class DutchSwissSchedule final : public SwissRounds {
   Result<std::optional<std::uint64_t>> pair_round(std::uint32_t round, const Tally&) override;
   Result<Seating> seat_round(const DutchRoundOutput& output) const;
   void record_bye(std::size_t index, std::uint32_t round);
+  void warn_of_set_aside(std::uint32_t round, const std::string& backend);
+  void name_later_set_aside();
+  std::optional<std::uint64_t> index_of(const std::string& id) const;
 
   TournamentConfig config_;
   DutchRoundPairer pair_dutch_round_;
   std::vector<DutchPlayer> players_{};
   std::optional<SwissCompletionPlan> later_rounds_{};
   std::vector<std::string> warnings_{};
+  // The pairs of the round in progress given colours beyond their limits, lower index first,
+  // until the first of them is played over the board.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> beyond_colour_limits_{};
+  // The backend whose round the look ahead set aside first, and the rounds it set aside since.
+  std::string set_aside_backend_{};
+  std::vector<std::uint32_t> set_aside_since_{};
 };
 
 Result<void> DutchSwissSchedule::take_results(std::span<const RoundResult> results) {
@@ -98,6 +109,14 @@ Result<void> DutchSwissSchedule::take_results(std::span<const RoundResult> resul
     white.score = add_half_points(white.score, white_points);
     black.score = add_half_points(black.score, black_points);
     if (result.forfeit_winner) players_[*result.forfeit_winner].bye_ineligible = true;
+    if (played && beyond_colour_limits_.erase(std::minmax(result.white, result.black)) > 0) {
+      beyond_colour_limits_.clear();
+      warnings_.push_back(fmt::format(
+          "FIDE Dutch round {} gives colours beyond their limits (a difference above 2 or a third "
+          "in a row): no pairing within them lets the tournament finish without a repeat or a "
+          "second bye",
+          round()));
+    }
   }
   return {};
 }
@@ -126,6 +145,53 @@ void DutchSwissSchedule::record_bye(std::size_t index, std::uint32_t round) {
   });
 }
 
+std::optional<std::uint64_t> DutchSwissSchedule::index_of(const std::string& id) const {
+  auto found = std::ranges::find(players_, id, &DutchPlayer::id);
+  if (found == players_.end()) return std::nullopt;
+  return static_cast<std::uint64_t>(found - players_.begin());
+}
+
+// Rounds as "3, 5-9, 12", in the order given (ascending).
+std::string round_list_text(const std::vector<std::uint32_t>& rounds) {
+  std::string text;
+  for (std::size_t i = 0; i < rounds.size();) {
+    std::size_t last = i;
+    while (last + 1 < rounds.size() && rounds[last + 1] == rounds[last] + 1) ++last;
+    if (!text.empty()) text += ", ";
+    text +=
+        last == i ? fmt::format("{}", rounds[i]) : fmt::format("{}-{}", rounds[i], rounds[last]);
+    i = last + 1;
+  }
+  return text;
+}
+
+// Near round-robin length the look ahead may set a backend's rounds aside round after round: the
+// first is warned of, the others named together once the last round is paired.
+void DutchSwissSchedule::warn_of_set_aside(std::uint32_t round, const std::string& backend) {
+  if (backend.empty()) return;
+  if (!set_aside_backend_.empty()) {
+    set_aside_since_.push_back(round);
+    return;
+  }
+  set_aside_backend_ = backend;
+  std::string warning = fmt::format(
+      "{}' pairing of round {} may leave a later round without a legal pairing (the look ahead "
+      "finds none, or cannot show one); the built-in FIDE Dutch pairer pairs round {} instead",
+      backend, round, round);
+  if (round < shape_.rounds) {
+    warning += "; the later rounds it sets aside alike are named together with the last round";
+  }
+  warnings_.push_back(std::move(warning));
+}
+
+void DutchSwissSchedule::name_later_set_aside() {
+  if (set_aside_since_.empty()) return;
+  warnings_.push_back(fmt::format(
+      "the look ahead also set aside {}' pairing of {} later round(s) ({}), which the built-in "
+      "FIDE Dutch pairer paired instead",
+      set_aside_backend_, set_aside_since_.size(), round_list_text(set_aside_since_)));
+}
+
 Result<std::optional<std::uint64_t>> DutchSwissSchedule::pair_round(std::uint32_t round,
                                                                     const Tally&) {
   if (!pair_dutch_round_) {
@@ -143,9 +209,17 @@ Result<std::optional<std::uint64_t>> DutchSwissSchedule::pair_round(std::uint32_
   auto output = pair_dutch_round_(config_, input);
   if (!output) return std::unexpected(std::move(output).error());
   later_rounds_ = std::move(output->later_rounds);
+  warn_of_set_aside(round, output->set_aside_by_lookahead);
   std::ranges::move(output->warnings, std::back_inserter(warnings_));
+  if (round == shape_.rounds) name_later_set_aside();
   auto seating = seat_round(*output);
   if (!seating) return std::unexpected(std::move(seating).error());
+  beyond_colour_limits_.clear();
+  for (const DutchBoard& board : output->beyond_colour_limits) {
+    const auto white = index_of(board.white);
+    const auto black = index_of(board.black);
+    if (white && black) beyond_colour_limits_.insert(std::minmax(*white, *black));
+  }
   if (seating->bye) record_bye(*seating->bye, round);
   std::vector<Encounter> encounters;
   for (const auto& [white, black] : seating->boards) {

@@ -136,7 +136,7 @@ void mark_what_gave_way(const SwissRoundSystem& system, const std::optional<Swis
       continue;
     }
     if (rules && rules(pair.first, pair.second) == colour) continue;
-    choice.colour_limits_broken = true;
+    choice.beyond_colour_limits.push_back(pair);
   }
 }
 

@@ -59,9 +59,9 @@ struct SwissRoundChoice {
   bool own = false;
   // A participant who won a game by forfeit sits out.
   bool forfeit_winner_bye = false;
-  // Some pair takes colours beyond the limits the field tracks, where the system's rules would not
-  // give them.
-  bool colour_limits_broken = false;
+  // The pairs of the round that take colours beyond the limits the field tracks, where the
+  // system's rules would not give them.
+  std::vector<SwissPlannedPair> beyond_colour_limits{};
 };
 
 // The round `round` of `rounds`, given the rounds found to follow the round before, as the

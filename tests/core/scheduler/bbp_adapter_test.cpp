@@ -152,6 +152,10 @@ TEST_F(BbpAdapter, FailuresOfTheProgram) {
        "bbpPairings rejected round 2 (exit 3): no players in line 5"},
       {"out 1\\n1 2\\n\nexit 1", "bbpPairings rejected round 2 (exit 1): "},
       {"signal 9", "bbpPairings rejected round 2 (exit 137): "},
+      // The file's name holds the process id: the same failure reads the same in every run.
+      {"err cannot read \\p: no players\\nin \\P\nexit 1",
+       "bbpPairings rejected round 2 (exit 1): cannot read the TRF file of round 2: no players\nin "
+       "the TRF file of round 2"},
   };
   for (const auto& c : cases) {
     auto env = script(c.script);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -51,8 +52,9 @@ struct Mishaps {
 // Plays a whole Swiss with results drawn from `seed`, checking each round: everyone plays once or
 // sits out, nobody meets an opponent twice (FIDE Dutch may pair again those whose game was
 // forfeited) or sits out twice, and under FIDE Dutch colours stay within their limits but in the
-// last round (where topscorers may pass them) and in a round a warning names. The rounds played,
-// and the first error; the batches handed out go to `batches`, the warnings to `warnings`.
+// last round (where topscorers may pass them) and in a round a warning names, and a round a
+// warning names gives some colour beyond them. The rounds played, and the first error; the
+// batches handed out go to `batches`, the warnings to `warnings`.
 inline std::string play_out(const TournamentConfig& config, std::uint32_t n, std::uint64_t seed,
                             std::vector<Batch>& batches, const Mishaps& mishaps = {},
                             std::vector<std::string>* warnings = nullptr,
@@ -64,16 +66,34 @@ inline std::string play_out(const TournamentConfig& config, std::uint32_t n, std
   std::set<ParticipantPair> met;
   std::set<std::uint64_t> sat_out;
   std::vector<RoundResult> fed_back;
+  std::set<std::uint32_t> colours_warned;                             // rounds a warning names
+  std::vector<std::pair<std::uint32_t, std::string>> colours_broken;  // round, first to break
   for (std::uint32_t round = 1;; ++round) {
     auto batch = scheduler.next_batch(fed_back);
     if (!batch) return fmt::format("round {}: {}", round, batch.error().display());
-    if (!*batch) {
-      return round == config.rounds + 1 ? "" : fmt::format("stopped after {} rounds", round - 1);
-    }
-    bool colours_warned = false;
     for (std::string& warning : scheduler.take_pairing_warnings()) {
-      colours_warned |= warning.find("colours beyond their limits") != std::string::npos;
+      unsigned warned_round = 0;
+      if (warning.find("gives colours beyond their limits") != std::string::npos &&
+          std::sscanf(warning.c_str(), "FIDE Dutch round %u", &warned_round) == 1) {
+        colours_warned.insert(warned_round);
+      }
       if (warnings) warnings->push_back(std::move(warning));
+    }
+    if (!*batch) {
+      if (round != config.rounds + 1) return fmt::format("stopped after {} rounds", round - 1);
+      for (const auto& [broken_round, who] : colours_broken) {
+        if (!colours_warned.contains(broken_round) && broken_round < config.rounds) {
+          return fmt::format("round {}: {} unwarned", broken_round, who);
+        }
+      }
+      for (const std::uint32_t warned : colours_warned) {
+        if (std::ranges::find(colours_broken, warned, [](const auto& b) { return b.first; }) ==
+            colours_broken.end()) {
+          return fmt::format("round {}: warned of colours beyond their limits it gave nobody",
+                             warned);
+        }
+      }
+      return "";
     }
     std::set<std::uint64_t> seated;
     const std::vector<ByeRecord> byes = scheduler.take_pending_byes();
@@ -125,9 +145,9 @@ inline std::string play_out(const TournamentConfig& config, std::uint32_t n, std
         return fmt::format("round {}: {} and {} meet again", round, pair.first, pair.second);
       }
     }
-    if (dutch && round < config.rounds && !colours_warned && !broken.empty()) {
-      return fmt::format("round {}: {} has the colours {} unwarned", round, broken[0],
-                         colours[broken[0]]);
+    if (dutch && !broken.empty()) {
+      colours_broken.emplace_back(
+          round, fmt::format("{} has the colours {}", broken[0], colours[broken[0]]));
     }
     batches.push_back(std::move(**batch));
   }

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../platform/temp_dir.hpp"
 #include "dutch_builders.hpp"
+#include "scheduler/bbp_pairings.hpp"
 #include "scheduler/dutch.hpp"
 #include "swiss_play_out.hpp"
 
@@ -165,6 +168,93 @@ TEST(SwissRoundPolicy, WithdrawalsAtRoundRobinLengthFinish) {
     EXPECT_EQ(play_out(dutch_swiss(15), 16, seed, played, withdrawal), "") << "seed " << seed;
     EXPECT_EQ(play_out(dutch_swiss(15), 16, seed, replayed, withdrawal), "") << "seed " << seed;
     EXPECT_EQ(played, replayed) << "seed " << seed;
+  }
+}
+
+// Where a withdrawn engine's games are all forfeits, the colour limits of the later rounds can give
+// way. A pair whose colours would pass a limit only where its game is forfeited gives nobody a
+// colour: play_out fails on a warning that names a round whose games passed no limit, and on a
+// limit passed unwarned.
+TEST(SwissRoundPolicy, ColoursBeyondTheirLimitsAreWarnedOfOnlyWherePlayed) {
+  FakeBbpScript fake("greedy\n");
+  const struct {
+    bool bbp;
+    std::uint32_t n;
+    std::uint64_t seed;
+    Mishaps mishaps;
+  } cases[] = {
+      {false, 10, 6, {.forfeit_odds = 25, .withdrawn = 1, .withdrawal_round = 4}},
+      {true, 12, 2, {.withdrawn = 1, .withdrawal_round = 7}},
+  };
+  for (const auto& c : cases) {
+    const std::uint32_t rounds = most_rounds(c.n);
+    std::vector<Batch> played;
+    EXPECT_EQ(play_out(c.bbp ? bbp_swiss(rounds) : dutch_swiss(rounds), c.n, c.seed, played,
+                       c.mishaps, nullptr,
+                       c.bbp ? bbp_services()
+                             : SchedulerServices{.openings = testing::list_suite_services()}),
+              "")
+        << (c.bbp ? "bbpPairings, " : "built-in, ") << c.n << " engines";
+  }
+}
+
+// The rounds a warning names as paired by the built-in pairer in place of bbpPairings': "pairs
+// round N instead", and the rounds listed in "(3, 5-9)" of the one line that names the later ones.
+std::set<std::uint32_t> rounds_said_built_in(const std::vector<std::string>& warnings,
+                                             std::size_t& set_aside_lines) {
+  std::set<std::uint32_t> rounds;
+  const std::regex instead("pairs round ([0-9]+) instead");
+  const std::regex listed(R"(([0-9]+)(?:-([0-9]+))?)");
+  for (const std::string& warning : warnings) {
+    std::smatch m;
+    if (std::regex_search(warning, m, instead)) rounds.insert(std::stoul(m[1]));
+    if (!warning.starts_with("the look ahead also set aside")) continue;
+    ++set_aside_lines;
+    const std::string list = warning.substr(warning.rfind('(') + 1);
+    for (auto it = std::sregex_iterator(list.begin(), list.begin() + list.find(')'), listed);
+         it != std::sregex_iterator(); ++it) {
+      const std::uint32_t first = std::stoul((*it)[1]);
+      const std::uint32_t last = (*it)[2].matched ? std::stoul((*it)[2]) : first;
+      for (std::uint32_t round = first; round <= last; ++round) rounds.insert(round);
+    }
+  }
+  return rounds;
+}
+
+// At round-robin length, an engine withdrawn early, the look ahead sets bbpPairings' rounds aside
+// round after round: the first such round is warned of, the others named in one line with the
+// last round. A round the built-in pairer plans board for board as bbpPairings answered it (each
+// seed has one) is bbpPairings' round, and the warnings name exactly the rounds the built-in pairer
+// paired.
+TEST(SwissRoundPolicy, WarningsNameOnceTheRoundsTheBuiltInPairerPairedForBbpPairings) {
+  FakeBbpScript fake("greedy\n");
+  const Mishaps withdrawal{.withdrawn = 1, .withdrawal_round = 3};
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    std::set<std::uint32_t> built_in;
+    SchedulerServices services = bbp_services();
+    services.pair_dutch_round = [&](const TournamentConfig& config, const DutchRoundInput& input) {
+      auto answer = ask_bbp(config, input.round, input.players);
+      auto paired = configured_dutch_pairer()(config, input);
+      if (!answer || !paired) return paired;
+      const bool by_bbp = paired->rules == "FIDE Dutch 2026 via bbpPairings";
+      if (!by_bbp) built_in.insert(input.round);
+      if (!answer->pairing) return paired;
+      auto seating = [](const DutchRoundOutput& round) {
+        std::set<std::pair<std::string, std::string>> boards;
+        for (const DutchBoard& board : round.boards) boards.emplace(board.white, board.black);
+        return std::pair(round.bye, boards);
+      };
+      const bool alike = seating(*paired) == seating(*answer->pairing);
+      EXPECT_EQ(alike, by_bbp) << "seed " << seed << ", round " << input.round;
+      return paired;
+    };
+    std::vector<Batch> played;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(play_out(bbp_swiss(9), 9, seed, played, withdrawal, &warnings, services), "");
+    std::size_t set_aside_lines = 0;
+    EXPECT_EQ(rounds_said_built_in(warnings, set_aside_lines), built_in) << "seed " << seed;
+    EXPECT_LE(count_containing(warnings, "may leave a later round"), 1u) << "seed " << seed;
+    EXPECT_LE(set_aside_lines, 1u) << "seed " << seed;
   }
 }
 
