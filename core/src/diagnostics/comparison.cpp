@@ -241,14 +241,20 @@ bool decide_by_cut_short_runs(ComparisonReport& report) {
   return true;
 }
 
+// The word a verdict's note uses for a signal's metric: a view of the metric itself or of a
+// literal, never of a temporary.
+std::string_view unjudged_metric_label(const std::string& metric) {
+  if (metric == "nps") return "speed";
+  if (metric == "failure_rate") return "failure rate";
+  return metric;
+}
+
 // "speed not judged: the opponent's binary changed" for each signal left unjudged.
 std::vector<std::string> unjudged_notes(const std::vector<ComparisonSignal>& signals) {
   std::vector<std::string> notes;
   for (const ComparisonSignal& signal : signals) {
     if (signal.status != SignalStatus::Inconclusive || signal.note.empty()) continue;
-    const std::string_view label = signal.metric == "nps"            ? "speed"
-                                   : signal.metric == "failure_rate" ? "failure rate"
-                                                                     : signal.metric;
+    const std::string_view label = unjudged_metric_label(signal.metric);
     notes.push_back(fmt::format("{} not judged: {}", label, signal.note));
   }
   return notes;
