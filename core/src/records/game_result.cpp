@@ -108,7 +108,7 @@ struct JsonFields<EvalInfo> : json_fields::Rows {
   static constexpr auto kList = std::make_tuple(
       field<&E::score_cp>("score_cp"), field<&E::mate>("mate"), field<&E::depth>("depth"),
       field<&E::seldepth>("seldepth"), field<&E::nodes>("nodes"), field<&E::time_ms>("time_ms"),
-      field<&E::pv>("pv"));
+      field<&E::pv>("pv"), field<&E::cpu_us>("cpu_us"));
 };
 
 template <>

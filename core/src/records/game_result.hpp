@@ -63,6 +63,9 @@ struct EvalInfo {
   std::optional<uint64_t> nodes;
   std::optional<uint64_t> time_ms;
   std::optional<std::string> pv;
+  // CPU time the engine's processes used over the search, in microseconds: every thread of the
+  // engine and of each process it started. Absent where it could not be read, and in older logs.
+  std::optional<uint64_t> cpu_us;
   friend bool operator==(const EvalInfo&, const EvalInfo&) = default;
 };
 

@@ -35,7 +35,7 @@ TEST_F(CecpSearch, SendsNewMovesAndClocksAndReadsTheMoveWithItsThinking) {
   auto first = engine.search(position, clocks(95000, 87000), budget_of(10000, 2000));
   ASSERT_TRUE(first) << failure_debug_form(first.error());
   EXPECT_EQ(first->best_move, fake_choice({}));
-  EXPECT_EQ(first->eval, (EvalInfo{13, {}, 1, {}, 100, 100, fake_choice({})}));
+  EXPECT_EQ(first->eval, (EvalInfo{13, {}, 1, {}, 100, 100, fake_choice({}), {}}));
   EXPECT_FALSE(first->draw_offered);
   EXPECT_FALSE(first->ponder_move);
 

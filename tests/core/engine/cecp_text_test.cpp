@@ -84,7 +84,7 @@ TEST(CecpTimeCommand, AnnouncesEachFormOfTimeControl) {
 TEST(CecpThinkingLine, ReadsDepthScoreTimeNodesAndPv) {
   auto eval = parse_thinking_line("12 +35 150 123456 e2e4 e7e5", std::nullopt);
   ASSERT_TRUE(eval);
-  EXPECT_EQ(*eval, (EvalInfo{35, {}, 12, {}, 123456, 1500, "e2e4 e7e5"}));
+  EXPECT_EQ(*eval, (EvalInfo{35, {}, 12, {}, 123456, 1500, "e2e4 e7e5", {}}));
   struct Case {
     std::string line;
     std::optional<std::int32_t> score_cp;

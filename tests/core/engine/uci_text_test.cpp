@@ -186,7 +186,8 @@ TEST(RunningEval, TheLastExactLineIsTakenWhole) {
                               .seldepth = 12,
                               .nodes = 9000,
                               .time_ms = 8,
-                              .pv = "e2e4 e7e5"}));
+                              .pv = "e2e4 e7e5",
+                              .cpu_us = std::nullopt}));
 
   auto last = eval_of(lines, ScoreLine::Last);
   ASSERT_TRUE(last);

@@ -35,7 +35,7 @@ void expect_same_as_tree(std::string_view line) {
 }
 
 EvalInfo full_eval() {
-  return EvalInfo{-35, 3, 20, 31, 1234567, 950, "g1f3 b8c6 f1b5"};
+  return EvalInfo{-35, 3, 20, 31, 1234567, 950, "g1f3 b8c6 f1b5", 7321};
 }
 
 // One event of each kind the scanner reads, with every optional member set, and as bare.

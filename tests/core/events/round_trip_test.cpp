@@ -43,7 +43,7 @@ std::vector<RoundTrip> round_trip_cases() {
   const GameResult forfeit{GameOutcome::BlackWins, Termination::TimeForfeit, Color::White, "flag"};
   const GameResult bare_result{GameOutcome::Draw, Termination::Repetition, {}, {}};
   const OpeningInfo opening{12, "book.epd", "8/8/8/8/8/8/8/K6k w - -", "1. e4 e5"};
-  const EvalInfo eval{-35, 3, 20, 31, 1234567, 950, "g1f3 b8c6"};
+  const EvalInfo eval{-35, 3, 20, 31, 1234567, 950, "g1f3 b8c6", 7321};
   const Crosstable crosstable{{"alpha", "beta"}, {{0, 1, 1, 0, 0, 1.0}}};
   return {
       {"start, every value",

@@ -112,7 +112,7 @@ TEST(GameResultJson, Golden) {
             R"("detail":"illegal move 'e2e5'\n\"x\""})");
   EXPECT_EQ(compact(EvalInfo{}), "{}");
   EXPECT_EQ(compact(depth_only(12)), R"({"depth":12})");
-  EXPECT_EQ(compact(EvalInfo{-35, -3, 20, 31, 18446744073709551615ULL, 1500, "e2e4 e7e5"}),
+  EXPECT_EQ(compact(EvalInfo{-35, -3, 20, 31, 18446744073709551615ULL, 1500, "e2e4 e7e5", {}}),
             R"({"score_cp":-35,"mate":-3,"depth":20,"seldepth":31,)"
             R"("nodes":18446744073709551615,"time_ms":1500,"pv":"e2e4 e7e5"})");
   EXPECT_EQ(compact(OpeningInfo{7, "book.epd", {}, {}}), R"({"index":7,"source":"book.epd"})");
@@ -134,7 +134,7 @@ TEST(GameResultJson, ReadsBackWhatIsWritten) {
       {GameOutcome::Unterminated, Termination::Unterminated, {}, ""},
   };
   for (const auto& r : results) EXPECT_EQ(read_game_result(parsed(compact(r))), r);
-  const EvalInfo evals[] = {{}, mate_only(2), {-35, -3, 20, 31, 99, 1500, "e2e4"}};
+  const EvalInfo evals[] = {{}, mate_only(2), {-35, -3, 20, 31, 99, 1500, "e2e4", 4200}};
   for (const auto& e : evals) EXPECT_EQ(read_eval_info(parsed(compact(e))), e);
   const OpeningInfo openings[] = {{7, "book.epd", {}, {}}, {1, "x", "fen", "1. d4"}};
   for (const auto& o : openings) EXPECT_EQ(read_opening_info(parsed(compact(o))), o);
