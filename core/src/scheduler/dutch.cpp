@@ -147,20 +147,23 @@ class DutchSearch {
   }
 
   // Adding pairs never shrinks the sorted score differences nor the topscorer colour excess.
-  bool cannot_beat_best(const DutchPairingQuality& partial) const {
+  // Only the two leading fields are compared, so only the score differences are sorted, in a
+  // buffer kept across the search's nodes.
+  bool cannot_beat_best(const DutchPairingQuality& partial) {
     if (!best_) return false;
-    DutchPairingQuality sorted = partial;
-    sort_quality_lists(sorted);
-    if (sorted.score_differences != best_->quality.score_differences) {
-      return sorted.score_differences > best_->quality.score_differences;
+    sorted_differences_.assign(partial.score_differences.begin(), partial.score_differences.end());
+    std::ranges::sort(sorted_differences_, std::greater<>());
+    if (sorted_differences_ != best_->quality.score_differences) {
+      return sorted_differences_ > best_->quality.score_differences;
     }
-    return sorted.topscorer_colour_excess > best_->quality.topscorer_colour_excess;
+    return partial.topscorer_colour_excess > best_->quality.topscorer_colour_excess;
   }
 
   const DutchRoundRules& rules_;
   uint32_t budget_ = 0;
   DutchPairingFilter accept_;
   std::optional<DutchPairing> best_;
+  std::vector<uint32_t> sorted_differences_;
 };
 
 Result<void> check_input(const DutchRoundInput& input) {

@@ -251,9 +251,17 @@ Completion SwissLookahead::rounds_after(SwissField& field, std::uint32_t rounds)
         colour_code(run.before_last));
   }
   if (stuck_.contains(key)) return Completion::Impossible;
-  path_.emplace_back();
+  if (spare_rounds_.empty()) {
+    path_.emplace_back();
+  } else {
+    path_.push_back(std::move(spare_rounds_.back()));
+    spare_rounds_.pop_back();
+    path_.back().bye.reset();
+    path_.back().pairs.clear();
+  }
   const Completion result = seat_round(field, rounds);
   if (result == Completion::Impossible) {
+    spare_rounds_.push_back(std::move(path_.back()));
     path_.pop_back();
     if (stuck_.size() < kStuckFieldsKept) stuck_.insert(key);
   }
@@ -264,10 +272,17 @@ Completion SwissLookahead::rounds_after(SwissField& field, std::uint32_t rounds)
 // opponents left tried first.
 Completion SwissLookahead::seat_round(SwissField& field, std::uint32_t rounds) {
   const std::size_t n = field.size_;
-  std::vector<std::uint64_t> unmatched(field.words_, 0);
+  // One set of buffers a round of the path, kept from question to question: a search visits
+  // many fields, and most of its cost would otherwise be their allocation.
+  const std::size_t depth = path_.size() - 1;
+  if (scratch_.size() <= depth) scratch_.resize(depth + 1);
+  RoundScratch& scratch = scratch_[depth];
+  std::vector<std::uint64_t>& unmatched = scratch.unmatched;
+  unmatched.assign(field.words_, 0);
   for (std::size_t p = 0; p < n; ++p) unmatched[p / 64] |= bit_of(p);
   if (n % 2 == 0) return match_rest(field, unmatched, rounds);
-  std::vector<std::pair<std::size_t, std::size_t>> candidates;  // (opponents met, participant)
+  auto& candidates = scratch.bye_candidates;
+  candidates.clear();
   for (std::size_t p = 0; p < n; ++p) {
     if (!field.may_sit_out(p)) continue;
     std::size_t met = 0;

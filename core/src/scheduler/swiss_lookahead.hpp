@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
@@ -133,6 +134,15 @@ class SwissLookahead {
   std::optional<SwissCompletionPlan> proof_{};
   // [round][participant]: the partner preferred (itself for the bye), and the colour it takes.
   std::vector<std::vector<std::pair<std::size_t, Color>>> preferred_{};
+  // Buffers of the search, reused rather than allocated per field: per round of the path, who is
+  // still unpaired and the bye candidates as (opponents met, participant); and rounds taken off
+  // the path, whose pairs keep their capacity.
+  struct RoundScratch {
+    std::vector<std::uint64_t> unmatched{};
+    std::vector<std::pair<std::size_t, std::size_t>> bye_candidates{};
+  };
+  std::deque<RoundScratch> scratch_{};  // a deque, so growing it moves no buffer in use
+  std::vector<SwissRoundPlan> spare_rounds_{};
 };
 
 // Whether `plan` holds from `field` for `rounds` rounds: every round seats everyone once (one

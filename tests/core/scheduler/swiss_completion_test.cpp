@@ -313,14 +313,21 @@ TEST(SwissCompletion, LargeFieldsFinishAndReplayAlike) {
   expect_large_fields_finish(fields);
 }
 
-TEST(SlowSwissCompletion, RoundRobinLengthFieldsFinishOverManySeeds) {
-  const LargeField fields[] = {
-      {dutch_swiss, 40, 20, 0},  {dutch_swiss, 41, 10, 0},  {dutch_swiss, 40, 2, 10},
-      {legacy_swiss, 40, 10, 0}, {legacy_swiss, 41, 10, 0}, {legacy_swiss, 41, 10, 5},
-      {dutch_swiss, 21, 20, 5},
-  };
-  expect_large_fields_finish(fields);
+// One field a case, so that the fields are played side by side.
+const LargeField kRoundRobinLengthFields[] = {
+    {dutch_swiss, 40, 20, 0},  {dutch_swiss, 41, 10, 0},  {dutch_swiss, 40, 2, 10},
+    {legacy_swiss, 40, 10, 0}, {legacy_swiss, 41, 10, 0}, {legacy_swiss, 41, 10, 5},
+    {dutch_swiss, 21, 20, 5},
+};
+
+class SlowSwissCompletion : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SlowSwissCompletion, RoundRobinLengthFieldsFinishOverManySeeds) {
+  expect_large_fields_finish(std::span(kRoundRobinLengthFields).subspan(GetParam(), 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, SlowSwissCompletion,
+                         ::testing::Range(std::size_t{0}, std::size(kRoundRobinLengthFields)));
 
 }  // namespace
 }  // namespace vantorelle

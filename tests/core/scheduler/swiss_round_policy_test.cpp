@@ -260,14 +260,23 @@ TEST(SwissRoundPolicy, WarningsNameOnceTheRoundsTheBuiltInPairerPairedForBbpPair
 
 // Random results with forfeits and withdrawals, every accepted round count of small fields and
 // round-robin length in large ones, with the built-in pairer and with a stand-in for bbpPairings
-// that pairs down the ranking.
-TEST(SlowSwissRoundPolicy, EverySwissFinishesWithEitherPairer) {
+// that pairs down the ranking. One case per pairer and size of field, played side by side.
+struct SwissSweep {
+  bool bbp = false;
+  bool large = false;
+};
+
+class SlowSwissRoundPolicy : public ::testing::TestWithParam<SwissSweep> {};
+
+TEST_P(SlowSwissRoundPolicy, EverySwissFinishesWithEitherPairer) {
   FakeBbpScript fake("greedy\n");
-  for (const bool bbp : {false, true}) {
-    const auto config = bbp ? bbp_swiss : dutch_swiss;
-    auto services = [&] {
-      return bbp ? bbp_services() : SchedulerServices{.openings = testing::list_suite_services()};
-    };
+  const bool bbp = GetParam().bbp;
+  const auto config = bbp ? bbp_swiss : dutch_swiss;
+  auto services = [&] {
+    return bbp ? bbp_services() : SchedulerServices{.openings = testing::list_suite_services()};
+  };
+  const char* pairer = bbp ? "bbpPairings" : "built-in";
+  if (!GetParam().large) {
     for (std::uint32_t n = 3; n <= 12; ++n) {
       for (std::uint32_t rounds = 1; rounds <= most_rounds(n); ++rounds) {
         for (std::uint64_t seed = 1; seed <= 4; ++seed) {
@@ -276,26 +285,34 @@ TEST(SlowSwissRoundPolicy, EverySwissFinishesWithEitherPairer) {
                                 .withdrawal_round = 1 + static_cast<std::uint32_t>(seed % rounds)};
           std::vector<Batch> played;
           EXPECT_EQ(play_out(config(rounds), n, seed, played, mishaps, nullptr, services()), "")
-              << (bbp ? "bbpPairings" : "built-in") << ", " << n << " engines, " << rounds
-              << " rounds, seed " << seed;
+              << pairer << ", " << n << " engines, " << rounds << " rounds, seed " << seed;
         }
       }
     }
-    const std::uint32_t large[] = {16, 17, 20, 24, 30, 40, 41};
-    for (const std::uint32_t n : large) {
-      if (bbp && n > 24) continue;  // a run of the stand-in per round: kept to the smaller fields
-      for (std::uint64_t seed = 1; seed <= 2; ++seed) {
-        const std::uint32_t rounds = most_rounds(n);
-        const Mishaps mishaps{.forfeit_odds = seed == 1 ? 25u : 0u,
-                              .withdrawn = seed == 1 ? 0u : 2u,
-                              .withdrawal_round = 2 + static_cast<std::uint32_t>(n % (rounds - 2))};
-        std::vector<Batch> played;
-        EXPECT_EQ(play_out(config(rounds), n, seed, played, mishaps, nullptr, services()), "")
-            << (bbp ? "bbpPairings" : "built-in") << ", " << n << " engines, seed " << seed;
-      }
+    return;
+  }
+  const std::uint32_t large[] = {16, 17, 20, 24, 30, 40, 41};
+  for (const std::uint32_t n : large) {
+    if (bbp && n > 24) continue;  // a run of the stand-in per round: kept to the smaller fields
+    for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+      const std::uint32_t rounds = most_rounds(n);
+      const Mishaps mishaps{.forfeit_odds = seed == 1 ? 25u : 0u,
+                            .withdrawn = seed == 1 ? 0u : 2u,
+                            .withdrawal_round = 2 + static_cast<std::uint32_t>(n % (rounds - 2))};
+      std::vector<Batch> played;
+      EXPECT_EQ(play_out(config(rounds), n, seed, played, mishaps, nullptr, services()), "")
+          << pairer << ", " << n << " engines, seed " << seed;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, SlowSwissRoundPolicy,
+                         ::testing::Values(SwissSweep{false, false}, SwissSweep{false, true},
+                                           SwissSweep{true, false}, SwissSweep{true, true}),
+                         [](const ::testing::TestParamInfo<SwissSweep>& sweep) {
+                           return std::string(sweep.param.bbp ? "Bbp" : "BuiltIn") +
+                                  (sweep.param.large ? "LargeFields" : "SmallFields");
+                         });
 
 }  // namespace
 }  // namespace vantorelle
