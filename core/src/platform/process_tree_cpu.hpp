@@ -6,7 +6,8 @@
 // those that ended included, to the nanosecond, one system call a process. The processes are
 // found by following the kernel's children lists down from the root (/proc/PID/task/TID/
 // children); that walk is made again at a start once the last one is `rescan_every` old, so a
-// measurement of a tree that does not change costs a clock reading per process at each end.
+// measurement costs at each end a clock reading per process, and a read of /proc/PID/stat per
+// process that has children (see below): one system call for an engine that starts none.
 //
 // Between two walks the processes measured stay the same, which keeps a measurement honest when
 // the tree changes in it:
