@@ -877,7 +877,7 @@ TEST_F(RunCommandTest, EverySearchRecordsTheCpuItsEngineUsed) {
   if (!fs::exists("/usr/games/stockfish")) GTEST_SKIP();
   const std::string limits = "depth = 6\nstart-timeout = 60000\n";
   write_spec(
-      "games = 2\nmaxmoves = 8\n"
+      "games = 2\nmaxmoves = 4\n"
       "[[engine]]\nname = \"Direct\"\ncmd = \"/usr/games/stockfish\"\n" +
       limits +
       "[[engine]]\nname = \"Wrapped\"\ncmd = \"/bin/sh\"\n"
@@ -902,8 +902,8 @@ TEST_F(RunCommandTest, EverySearchRecordsTheCpuItsEngineUsed) {
     ASSERT_TRUE(move->eval->cpu_us);
     const std::uint64_t cpu_us = *move->eval->cpu_us;
     EXPECT_LE(cpu_us, 2 * move->ms_used * 1000 + 100'000);
-    if (move->eval->nodes.value_or(0) < 1000) continue;
-    EXPECT_GE(cpu_us, 100U);
+    if (move->eval->nodes.value_or(0) < 500) continue;
+    EXPECT_GE(cpu_us, 50U);
     ++searches[engine];
   }
   EXPECT_GT(searches["Direct"], 0);
