@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "../core/records/strict_pgn.hpp"
@@ -864,6 +867,47 @@ TEST_F(RunCommandTest, DutchRoundsBbpPairingsRefusesArePairedBuiltInAndWarnedOnc
       EXPECT_EQ(vantorelle::e2e::count_of(after, warning(round)), 1u) << round;
     }
   }
+}
+
+// Every search of a real engine records the CPU its engine used, beside its nodes: the engine's
+// own process, and the engine a wrapper runs as its child alike (the wrapper itself only waits).
+// A search of real work used some, and no more than its wall time allows an engine that searches
+// in one thread.
+TEST_F(RunCommandTest, EverySearchRecordsTheCpuItsEngineUsed) {
+  if (!fs::exists("/usr/games/stockfish")) GTEST_SKIP();
+  const std::string limits = "depth = 6\nstart-timeout = 60000\n";
+  write_spec(
+      "games = 2\nmaxmoves = 4\n"
+      "[[engine]]\nname = \"Direct\"\ncmd = \"/usr/games/stockfish\"\n" +
+      limits +
+      "[[engine]]\nname = \"Wrapped\"\ncmd = \"/bin/sh\"\n"
+      "args = [\"-c\", \"/usr/games/stockfish; exit\"]\n" +
+      limits);
+  Outcome done = run({"spec.toml"});
+  ASSERT_EQ(done.status, 0) << done.err;
+
+  std::map<std::uint64_t, std::array<std::string, 2>> players;
+  std::map<std::string, int> searches;
+  std::istringstream lines(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  for (std::string line; std::getline(lines, line);) {
+    auto logged = vantorelle::decode_logged_event(line);
+    ASSERT_TRUE(logged) << line;
+    if (const auto* start = std::get_if<vantorelle::GameStarted>(&logged->event)) {
+      players[start->game] = {start->white, start->black};
+    }
+    const auto* move = std::get_if<vantorelle::MovePlayed>(&logged->event);
+    if (!move || !move->eval) continue;
+    SCOPED_TRACE(line);
+    const std::string& engine = players[move->game][static_cast<std::size_t>(move->side)];
+    ASSERT_TRUE(move->eval->cpu_us);
+    const std::uint64_t cpu_us = *move->eval->cpu_us;
+    EXPECT_LE(cpu_us, 2 * move->ms_used * 1000 + 100'000);
+    if (move->eval->nodes.value_or(0) < 500) continue;
+    EXPECT_GE(cpu_us, 50U);
+    ++searches[engine];
+  }
+  EXPECT_GT(searches["Direct"], 0);
+  EXPECT_GT(searches["Wrapped"], 0);
 }
 
 }  // namespace

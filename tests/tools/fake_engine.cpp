@@ -18,6 +18,7 @@
 //   --no-readyok       never answer "isready"
 //   --crlf             end every line with "\r\n"
 //   --delay MS         answer each search MS after it starts (default 0)
+//   --burn MS          use MS of CPU in each search, right before its reply
 //   --silent           answer a search only when told to stop
 //   --stop-delay MS    answer "stop" only after MS
 //   --ignore-stop      never answer "stop"
@@ -109,6 +110,7 @@
 #include <utility>
 #include <vector>
 
+#include "burn_cpu.hpp"
 #include "chess/chess_game.hpp"
 
 namespace {
@@ -134,6 +136,7 @@ struct Options {
   bool readyok = true;
   bool crlf = false;
   int delay_ms = 0;
+  int burn_ms = 0;
   bool silent = false;
   int stop_delay_ms = 0;
   bool ignore_stop = false;
@@ -274,6 +277,7 @@ constexpr Flag kFlags[] = {
     {"--no-readyok", [](Options& o, FlagValues&) { o.readyok = false; }},
     {"--crlf", [](Options& o, FlagValues&) { o.crlf = true; }},
     {"--delay", [](Options& o, FlagValues& v) { o.delay_ms = v.number(); }},
+    {"--burn", [](Options& o, FlagValues& v) { o.burn_ms = v.number(); }},
     {"--silent", [](Options& o, FlagValues&) { o.silent = true; }},
     {"--stop-delay", [](Options& o, FlagValues& v) { o.stop_delay_ms = v.number(); }},
     {"--ignore-stop", [](Options& o, FlagValues&) { o.ignore_stop = true; }},
@@ -598,6 +602,7 @@ class Searcher {
 
   // Answers the running search with `lines` in front of the reply, then begins the next one.
   void answer(std::vector<std::string> lines = {}) {
+    if (options_.burn_ms > 0) vantorelle::testing::burn_cpu(ms(options_.burn_ms));
     if (options_.await_path) lines.push_back(await_file(*options_.await_path));
     if (options_.garbage) {
       lines.emplace_back("}}} this is no UCI ### \x01\x02");

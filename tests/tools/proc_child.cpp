@@ -13,6 +13,9 @@
 //   launch            start a copy of this program through ChildProcess that serves, then
 //                     "launched PID"
 //   ask TEXT          have the launched copy echo TEXT, then "answered TEXT" (what it echoed)
+//   tell CMD          have the launched copy run CMD, then "told ANSWER" (its first line)
+//   reap              kill the launched copy and wait for it, then "reaped"
+//   burn MS           use MS of CPU in a thread of its own, then "burnt MS"
 //   serve             run the commands of standard input, and at its end pause until a signal
 //
 // With "--print-args" as its first argument it prints every further argument as "arg:TEXT".
@@ -28,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "burn_cpu.hpp"
 #include "platform/process.hpp"
 
 namespace {
@@ -71,17 +75,28 @@ void launch() {
   launched.push_back(Launched{std::move(*child), std::move(in), std::move(from)});
 }
 
-// An answer shows that the copy ran after whatever was done to it before the question.
-void ask(const std::string& text) {
+// Has the launched copy run `command` and writes `done` with the copy's first line of answer.
+void relay(const std::string& command, const std::string& done, const std::string& failed) {
   if (launched.empty()) return out("nothing launched");
-  const std::string line = "echo " + text + "\n";
+  const std::string line = command + "\n";
   const Launched& copy = launched.back();
   if (::write(copy.in.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-    return out("ask failed");
+    return out(failed);
   }
   std::string answer;
   for (char c; ::read(copy.out.get(), &c, 1) == 1 && c != '\n';) answer.push_back(c);
-  out("answered " + answer);
+  out(done + " " + answer);
+}
+
+void reap() {
+  if (launched.empty()) return out("nothing launched");
+  (void)launched.back().child.kill_tree();
+  launched.pop_back();
+  out("reaped");
+}
+
+void burn(std::chrono::milliseconds amount) {
+  std::thread([amount] { vantorelle::testing::burn_cpu(amount); }).join();
 }
 
 void hold(bool escape) {
@@ -133,7 +148,15 @@ void run(const std::string& line) {
   } else if (cmd == "launch") {
     launch();
   } else if (cmd == "ask") {
-    ask(arg);
+    // An answer shows that the copy ran after whatever was done to it before the question.
+    relay("echo " + arg, "answered", "ask failed");
+  } else if (cmd == "tell") {
+    relay(arg, "told", "tell failed");
+  } else if (cmd == "reap") {
+    reap();
+  } else if (cmd == "burn") {
+    burn(std::chrono::milliseconds(std::stol(arg)));
+    out("burnt " + arg);
   } else if (cmd == "serve") {
     for (std::string next; std::getline(std::cin, next);) run(next);
     ::pause();

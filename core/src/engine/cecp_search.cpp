@@ -93,15 +93,18 @@ class CecpEngine::Search {
   }
 
   SearchOutcome reply(std::string_view move, Clock::time_point arrived) {
+    // Taken first, so that the engine's CPU is read before anything more is asked of it.
+    SearchReply result = reply_of(std::string(trim_white_space(move)), arrived);
     (void)engine_.send("force");
     ++engine_.moves_sent_;
-    return reply_of(std::string(trim_white_space(move)), arrived);
+    return result;
   }
 
   SearchReply reply_of(std::string move, Clock::time_point arrived) {
     SearchReply result;
     result.best_move = std::move(move);
     result.eval = std::move(eval_);
+    engine_.channel_.add_search_cpu(result.eval);
     result.draw_offered = draw_offered_;
     result.elapsed_ms = elapsed_ms(start_, arrived);
     result.claim = std::move(claim_);
@@ -188,6 +191,7 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   // Output from before this search, such as the move of a search we gave up on, must not be
   // taken for this search's move.
   channel_.process()->discard_unread_lines();
+  channel_.start_search_cpu();
   auto sent = send("go");
   if (!sent) return crash(sent.error());
   return *sent;

@@ -102,6 +102,10 @@ bool EngineChannel::take_interrupt() {
   return waits_ && waits_->take_interrupt();
 }
 
+void EngineChannel::add_search_cpu(std::optional<EvalInfo>& eval) {
+  if (eval && process_) eval->cpu_us = process_->cpu().elapsed_us();
+}
+
 void EngineChannel::send_quit() {
   if (!process_ || quit_sent_) return;
   (void)process_->send_line("quit");

@@ -82,6 +82,15 @@ class EngineChannel {
   // Whether the engine's wait set was interrupted; its waits go on as before from now on.
   bool take_interrupt();
 
+  // Begins measuring the CPU the held process uses, as a search is about to set it thinking.
+  void start_search_cpu() {
+    if (process_) process_->cpu().start();
+  }
+  // Gives a search's evaluation the CPU time, in microseconds, the engine used since
+  // start_search_cpu. A search that reported no evaluation is given none: what reads a move's
+  // evaluation takes its presence as the engine's word that it searched.
+  void add_search_cpu(std::optional<EvalInfo>& eval);
+
   // Sends "quit" (unless send_quit did), waits up to 2 s for the exit and kills the process tree
   // when it did not come; the process is no longer held.
   void quit();

@@ -77,6 +77,7 @@ EngineProcess::EngineProcess(std::string name, platform::ChildProcess child,
     : name_(std::move(name)),
       child_(std::move(child)),
       stdin_(child_.take_stdin()),
+      cpu_(child_.pid()),
       transcript_(std::move(transcript)),
       waits_(std::move(waits)) {
   auto out = child_.take_stdout();

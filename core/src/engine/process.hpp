@@ -31,6 +31,7 @@
 #include "error.hpp"
 #include "platform/fd.hpp"
 #include "platform/process.hpp"
+#include "platform/process_tree_cpu.hpp"
 
 namespace vantorelle {
 
@@ -115,6 +116,9 @@ class EngineProcess {
   std::string exit_detail(std::string_view what, bool with_exit_code = false);
   // Kills the child and every process of its group, and reaps the child.
   Result<platform::ExitStatus> kill_process_tree() { return child_.kill_tree(); }
+  // The CPU the engine and every process it started use: a search starts a measurement as it
+  // sets the engine thinking and reads it at the reply.
+  platform::ProcessTreeCpu& cpu() { return cpu_; }
 
  private:
   friend Result<EngineProcess> spawn_engine_process(const EngineCommand&,
@@ -130,6 +134,7 @@ class EngineProcess {
   std::uint64_t write_timeout_ms_ = 10'000;
   platform::ChildProcess child_;
   platform::UniqueFd stdin_;
+  platform::ProcessTreeCpu cpu_;
   std::shared_ptr<Transcript> transcript_;
   std::shared_ptr<EngineWaitSet> waits_;
   // On the heap so that the wait set's pointers to them survive a move of this object.

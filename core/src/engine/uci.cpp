@@ -27,6 +27,8 @@ Result<UciEngine::Clock::time_point> UciEngine::send_position_and_go() {
   EngineProcess* process = channel_.process();
   if (!process) return std::unexpected(channel_.error(kProcessNotStarted));
   const std::array<std::string_view, 2> lines = {line_buffer_, go_buffer_};
+  // A ponder search's measurement runs on through its ponderhit, as the engine's node count does.
+  channel_.start_search_cpu();
   return process->send_lines(lines);
 }
 

@@ -143,6 +143,7 @@ class UciEngine::Search {
       if (auto ponder = take_word(words); !ponder.empty()) result.ponder_move = std::string(ponder);
     }
     result.eval = std::move(eval_).result();
+    engine_.channel_.add_search_cpu(result.eval);
     result.info_string = std::move(info_string_);
     result.elapsed_ms = elapsed_ms(start_, arrived);
     return result;

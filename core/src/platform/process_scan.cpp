@@ -77,24 +77,31 @@ std::vector<ProcessEntry> list_processes() {
   return processes;
 }
 
-std::vector<ProcessEntry> list_own_children() {
-  // A kernel built without the lists (CONFIG_PROC_CHILDREN) has none for the calling thread.
-  if (::access("/proc/thread-self/children", R_OK) != 0) return list_processes();
-  std::vector<ProcessEntry> children;
-  DIR* tasks = ::opendir("/proc/self/task");
-  if (!tasks) return list_processes();
+std::vector<pid_t> child_pids(pid_t pid) {
+  std::vector<pid_t> children;
+  const std::string tasks_path = "/proc/" + std::to_string(pid) + "/task";
+  DIR* tasks = ::opendir(tasks_path.c_str());
+  if (!tasks) return children;
   while (dirent* entry = ::readdir(tasks)) {
     const pid_t task = pid_named(entry->d_name);
     if (task == 0) continue;
     // A thread that ended meanwhile has no list, and no children either: they went to another.
     const std::string listed =
-        read_proc_file("/proc/self/task/" + std::to_string(task) + "/children");
+        read_proc_file(tasks_path + "/" + std::to_string(task) + "/children");
     std::string_view rest = listed;
-    while (const pid_t pid = read_pid(rest)) {
-      if (auto process = process_entry(pid)) children.push_back(*process);
-    }
+    while (const pid_t child = read_pid(rest)) children.push_back(child);
   }
   ::closedir(tasks);
+  return children;
+}
+
+std::vector<ProcessEntry> list_own_children() {
+  // A kernel built without the lists (CONFIG_PROC_CHILDREN) has none for the calling thread.
+  if (::access("/proc/thread-self/children", R_OK) != 0) return list_processes();
+  std::vector<ProcessEntry> children;
+  for (const pid_t pid : child_pids(::getpid())) {
+    if (auto process = process_entry(pid)) children.push_back(*process);
+  }
   return children;
 }
 

@@ -25,6 +25,11 @@ std::vector<ProcessEntry> list_processes();
 // process, as list_processes gives them, where the kernel keeps no such list.
 std::vector<ProcessEntry> list_own_children();
 
+// The children of process `pid` (of any of its threads) as the kernel lists them
+// (/proc/PID/task/*/children); none for a process that has ended, and where the kernel keeps no
+// such lists.
+std::vector<pid_t> child_pids(pid_t pid);
+
 // The value of `name` in the environment `pid` was started with; nothing when it has none, and
 // for a process we may not look into.
 std::optional<std::string> environment_value(pid_t pid, std::string_view name);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uci_test_support.hpp"
@@ -35,6 +36,9 @@ TEST_F(CecpSearch, SendsNewMovesAndClocksAndReadsTheMoveWithItsThinking) {
   auto first = engine.search(position, clocks(95000, 87000), budget_of(10000, 2000));
   ASSERT_TRUE(first) << failure_debug_form(first.error());
   EXPECT_EQ(first->best_move, fake_choice({}));
+  ASSERT_TRUE(first->eval);
+  // Measured, not reported: the CPU its engine used is there, whatever it came to.
+  EXPECT_TRUE(std::exchange(first->eval->cpu_us, std::nullopt));
   EXPECT_EQ(first->eval, (EvalInfo{13, {}, 1, {}, 100, 100, fake_choice({}), {}}));
   EXPECT_FALSE(first->draw_offered);
   EXPECT_FALSE(first->ponder_move);
@@ -56,6 +60,17 @@ TEST_F(CecpSearch, SendsNewMovesAndClocksAndReadsTheMoveWithItsThinking) {
   EXPECT_EQ(sent_from(transcript(), "new").size(), 17u + 10u);
   EXPECT_EQ(sent_from(transcript(), "new").back(), "force");
   EXPECT_EQ(sent_from(transcript(), "new")[17 + 4], "level 40 90 30");
+}
+
+// The CPU the engine used from "go" to its move, not less than it spent thinking.
+TEST_F(CecpSearch, TheThinkingCarriesTheCpuTheSearchUsed) {
+  auto& engine = start_cecp({"--burn", "50"});
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+  auto outcome = engine.search({}, clocks(10000, 10000), budget_of(20000, 20000));
+  ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+  ASSERT_TRUE(outcome->eval);
+  ASSERT_TRUE(outcome->eval->cpu_us);
+  EXPECT_GE(*outcome->eval->cpu_us, 50'000u);
 }
 
 TEST_F(CecpSearch, UsermoveSanAndStartPositions) {

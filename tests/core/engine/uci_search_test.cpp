@@ -119,6 +119,23 @@ TEST_F(UciSearch, ReplyCarriesTheEngineReport) {
   EXPECT_EQ(sent.back(), "go wtime 10000 btime 10000");
 }
 
+// The evaluation carries the CPU the engine used from "go" to "bestmove", not less than it spent
+// searching. A search that reported no evaluation is given none for it: it still reads as one
+// that did not search.
+TEST_F(UciSearch, TheEvaluationCarriesTheCpuTheSearchUsed) {
+  auto& busy = start({"--burn", "50"});
+  auto outcome = timed_search(busy, {}, budget_of(20000, 20000));
+  ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+  ASSERT_TRUE(outcome->eval);
+  ASSERT_TRUE(outcome->eval->cpu_us);
+  EXPECT_GE(*outcome->eval->cpu_us, 50'000u);
+
+  auto& quiet = start({"--no-info", "--burn", "5"});
+  auto bare = timed_search(quiet, {}, budget_of(20000, 20000));
+  ASSERT_TRUE(bare) << failure_debug_form(bare.error());
+  EXPECT_EQ(bare->eval, std::nullopt);
+}
+
 TEST_F(UciSearch, MovesAreReturnedAsWrittenAndABareBestmoveIsAProtocolFault) {
   struct Case {
     std::string mode;

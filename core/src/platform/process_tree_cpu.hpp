@@ -1,0 +1,72 @@
+// The CPU time a process and every process descended from it use over a span of time: the
+// measure of an engine's work in one search, which the machine's load, unlike the wall time,
+// does not move.
+//
+// Each process of the tree is read through its CPU clock (clock_getcpuclockid): all its threads,
+// those that ended included, to the nanosecond, one system call a process. The processes are
+// found by following the kernel's children lists down from the root (/proc/PID/task/TID/
+// children); that walk is made again at a start once the last one is `rescan_every` old, so a
+// measurement costs at each end a clock reading per process, and a read of /proc/PID/stat per
+// process that has children (see below): one system call for an engine that starts none.
+//
+// Between two walks the processes measured stay the same, which keeps a measurement honest when
+// the tree changes in it:
+// - A process that exits in a measurement takes its time so far out of its clock and, once its
+//   parent has waited for it, into that parent's time of waited-for children, which is read
+//   (/proc/PID/stat, to the clock tick: 10 ms) for every process that had children at the last
+//   walk. Its work therefore counts to within a tick or two; a process that starts and waits for
+//   children only between two walks is measured without them.
+// - A process started in a measurement counts from the first start that finds it on: its work
+//   before that is never counted. A wrapper that starts its engine as it starts is thus measured
+//   whole from the first measurement on, at least one walk being made then.
+// - A process whose parent exits is adopted outside the tree and is no longer found.
+// A measurement never reads less than nothing: a tick's rounding that would make it so reads 0.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "platform/fd.hpp"
+
+namespace vantorelle::platform {
+
+class ProcessTreeCpu {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration kRescanEvery = std::chrono::seconds(1);
+
+  explicit ProcessTreeCpu(pid_t root, Clock::duration rescan_every = kRescanEvery);
+
+  // Begins a measurement, walking the tree first when the last walk is `rescan_every` old.
+  void start();
+  // The CPU time, in microseconds, the tree used since the last start(); nothing before a
+  // start, and when the root's clock could not be read then or now (it has exited, or no such
+  // process exists).
+  std::optional<std::uint64_t> elapsed_us();
+
+ private:
+  struct Member {
+    pid_t pid = 0;
+    clockid_t clock = 0;
+    // /proc/PID/stat, held only for a process that had children at the last walk.
+    UniqueFd stat;
+  };
+
+  void walk();
+  // The tree's CPU time so far in nanoseconds; nothing when the root cannot be read. Processes
+  // found ended are forgotten.
+  std::optional<std::uint64_t> read_ns();
+
+  pid_t root_;
+  Clock::duration rescan_every_;
+  std::optional<Clock::time_point> walked_;
+  std::vector<Member> members_;  // the root first
+  std::optional<std::uint64_t> start_ns_;
+};
+
+}  // namespace vantorelle::platform
