@@ -16,11 +16,11 @@ constexpr double kNpsPracticalFraction = 0.05;
 
 // What two runs of the same engines differ by in nodes per CPU-second beyond what their games
 // show, measured with two Stockfish processes alternating fixed-node searches (40 a side a
-// sitting, each process's CPU read from /proc): at loads of 20 to 40 on 8 cores the sittings
-// differed relative to each other by under 1 %; at loads near 80 by up to 1.6 times the standard
-// error their own searches gave (so the games' variance counts three times), and an engine's own
-// speed, which the machine's frequency and the caches it shares with the load move as well, by
-// about 5 % beyond that. Standard deviations of the logarithm of the figure, per run.
+// sitting, each process's CPU read from /proc; bench/cpu_speed_spread.py): at loads of 20 to 40 on
+// 8 cores the sittings differed relative to each other by under 1 %; at loads near 80 by up to 1.6
+// times the standard error their own searches gave (so the games' variance counts three times), and
+// an engine's own speed, which the machine's frequency and the caches it shares with the load move
+// as well, by about 5 % beyond that. Standard deviations of the logarithm of the figure, per run.
 constexpr double kGameVarianceBetweenRuns = 3.0;
 constexpr double kRelativeCpuRunFloor = 0.01;
 constexpr double kOwnCpuRunFloor = 0.05;
