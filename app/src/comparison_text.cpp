@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 
+#include "diagnostics/speed_signal.hpp"
 #include "util/fmt_instances.hpp"
 
 namespace vantorelle {
@@ -57,15 +58,22 @@ std::string run_line(std::string_view label, const RunAnalysis& run) {
       paired_games_text(run), run.elo + 0.0, run.elo_error);
 }
 
-std::string speed_text(const SpeedStats& speed) {
-  if (!speed.nps) return "no timed moves";
-  return fmt::format("{:.0f} nps over {} games", *speed.nps, speed.timed_games);
+// A speed over a run's games.
+struct FigureOf {
+  std::optional<double> figure;
+  uint64_t games = 0;
+};
+
+// The figure, where its games are as many as a signal needs: fewer say nothing (two games of a
+// run cut short can show any speed).
+std::optional<double> shown_figure(const FigureOf& f) {
+  return f.games >= kMinSpeedGames ? f.figure : std::nullopt;
 }
 
-std::string relative_text(const SpeedStats& speed) {
-  auto relative = relative_speed(speed);
-  if (!relative) return "no game with both sides timed";
-  return fmt::format("{:.3f}\u00d7 over {} games", *relative, speed.relative_games);
+std::string figure_text(const FigureOf& f, std::string_view format, std::string_view none) {
+  if (!f.figure || f.games == 0) return std::string(none);
+  if (!shown_figure(f)) return fmt::format("{} games, too few for a figure", f.games);
+  return fmt::format(fmt::runtime(format), *f.figure, f.games);
 }
 
 std::string change_text(std::optional<double> b, std::optional<double> c) {
@@ -73,23 +81,66 @@ std::string change_text(std::optional<double> b, std::optional<double> c) {
   return fmt::format(" ({:+.1f}%)", 100.0 * (*c / *b - 1.0));
 }
 
+// "baseline X, current Y (+z%)" for one figure of both runs.
+std::string both_runs(const FigureOf& b, const FigureOf& c, std::string_view format,
+                      std::string_view none) {
+  return fmt::format("baseline {}, current {}{}", figure_text(b, format, none),
+                     figure_text(c, format, none), change_text(shown_figure(b), shown_figure(c)));
+}
+
+constexpr std::string_view kNpsFormat = "{:.0f} nps over {} games";
+constexpr std::string_view kRatioFormat = "{:.3f}\u00d7 over {} games";
+
+FigureOf wall_figure(const SpeedStats& speed) {
+  return {speed.nps, speed.timed_games};
+}
+FigureOf wall_relative_figure(const SpeedStats& speed) {
+  return {speed_of(speed.relative), speed.relative.games};
+}
+FigureOf cpu_figure(const SpeedStats& speed) {
+  const auto per_us = speed_of(speed.cpu);
+  return {per_us ? std::optional(*per_us * 1e6) : std::nullopt, speed.cpu.games};
+}
+FigureOf cpu_relative_figure(const SpeedStats& speed) {
+  return {speed_of(speed.cpu_relative), speed.cpu_relative.games};
+}
+
+// Speed over CPU time, as the signal weighs it, and over the wall clock, shown only.
+std::string cpu_speed_lines(const ComparisonReport& report) {
+  const SpeedStats& b = report.baseline.speed;
+  const SpeedStats& c = report.current.speed;
+  std::string text =
+      fmt::format("  nodes per CPU-second: {}\n",
+                  both_runs(cpu_figure(b), cpu_figure(c), kNpsFormat, "no CPU time recorded"));
+  if (b.cpu_relative.games > 0 || c.cpu_relative.games > 0) {
+    text += fmt::format("  per CPU-second against the opponents in the same games: {}\n",
+                        both_runs(cpu_relative_figure(b), cpu_relative_figure(c), kRatioFormat,
+                                  "no game with both sides' CPU time"));
+  }
+  return text + fmt::format(
+                    "  over the wall clock, which the machine's load moves (shown, not "
+                    "judged): {}\n",
+                    both_runs(wall_figure(b), wall_figure(c), kNpsFormat, "no timed moves"));
+}
+
 // The two speeds the nps signal weighs, and what they are made of: a reader who sees a speed
 // verdict must be able to tell an engine that changed from a machine that was busier.
 std::string speed_lines(const ComparisonReport& report) {
   const SpeedStats& b = report.baseline.speed;
   const SpeedStats& c = report.current.speed;
-  std::string text = fmt::format("  speeds: baseline {}, current {}{}\n", speed_text(b),
-                                 speed_text(c), change_text(b.nps, c.nps));
-  if (b.relative_games == 0 && c.relative_games == 0) {
+  if (b.cpu.games > 0 || c.cpu.games > 0) return cpu_speed_lines(report);
+  std::string text = fmt::format(
+      "  speeds: {}\n", both_runs(wall_figure(b), wall_figure(c), kNpsFormat, "no timed moves"));
+  if (b.relative.games == 0 && c.relative.games == 0) {
     return text + fmt::format(
                       "  speed rests on the nodes and search times {} reported for its own "
                       "moves: it measures the machine's load during each run as much as the "
                       "engine, so it is shown, not judged\n",
                       report.anchor);
   }
-  text += fmt::format("  against the opponents in the same games: baseline {}, current {}{}\n",
-                      relative_text(b), relative_text(c),
-                      change_text(relative_speed(b), relative_speed(c)));
+  text += fmt::format("  against the opponents in the same games: {}\n",
+                      both_runs(wall_relative_figure(b), wall_relative_figure(c), kRatioFormat,
+                                "no game with both sides timed"));
   if (report.changes.opponent_changed()) {
     return text + fmt::format(
                       "  {}: the speed relative to it would judge the opponent, and {}'s own "

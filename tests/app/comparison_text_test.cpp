@@ -69,16 +69,24 @@ TEST(ComparisonText, AScoreOfFewerGamesThanTheTallySaysWhichItLeavesOut) {
       << text;
 }
 
-// The two speeds the signal weighs stand under it, whatever it decided.
-TEST(ComparisonText, TheSpeedsOfBothRunsStandUnderTheSpeedSignal) {
+// The text of a report on runs that timed the anchor's moves alone, over the wall clock, at these
+// speeds over these games, under a speed signal of this detail.
+std::string own_speeds_text(double baseline_nps, uint64_t baseline_games, double current_nps,
+                            uint64_t current_games, std::string_view detail) {
   ComparisonReport report;
   report.anchor = "sf";
-  report.baseline.speed.nps = 1'200'000.0;
-  report.baseline.speed.timed_games = 40;
-  report.current.speed.nps = 1'140'000.0;
-  report.current.speed.timed_games = 38;
-  report.signals = {inconclusive_signal("nps", "speeds vary too much")};
-  const std::string text = render_comparison_text(report);
+  report.baseline.speed.nps = baseline_nps;
+  report.baseline.speed.timed_games = baseline_games;
+  report.current.speed.nps = current_nps;
+  report.current.speed.timed_games = current_games;
+  report.signals = {inconclusive_signal("nps", detail)};
+  return render_comparison_text(report);
+}
+
+// The two speeds the signal weighs stand under it, whatever it decided.
+TEST(ComparisonText, TheSpeedsOfBothRunsStandUnderTheSpeedSignal) {
+  const std::string text =
+      own_speeds_text(1'200'000.0, 40, 1'140'000.0, 38, "speeds vary too much");
   EXPECT_NE(text.find("[Inconclusive] nps            speeds vary too much\n"
                       "  speeds: baseline 1200000 nps over 40 games, current 1140000 nps over 38 "
                       "games (-5.0%)\n"
@@ -115,6 +123,45 @@ TEST(ComparisonText, RelativeSpeedsAndTheReasonOfAnInconclusiveVerdict) {
                       "games, current 0.900\u00d7 over 20 games (-10.0%)\n"
                       "  the speed relative to the opponents cancels the machine's load, which "
                       "slows both engines of a game alike\n"),
+            std::string::npos)
+      << text;
+}
+
+// A run cut short after two games has no speed to show: a figure of fewer games than a signal
+// needs is left out, and so is its change.
+TEST(ComparisonText, NoSpeedFigureFromTooFewGames) {
+  const std::string text = own_speeds_text(22'000.0, 40, 17'900'000.0, 2, "too few");
+  EXPECT_NE(text.find("  speeds: baseline 22000 nps over 40 games, current 2 games, too few for a "
+                      "figure\n"),
+            std::string::npos)
+      << text;
+}
+
+// With CPU time recorded, the speeds the signal weighs are per CPU-second; the wall clock's
+// stands under them, shown only.
+TEST(ComparisonText, CpuSpeedsStandAboveTheWallClocks) {
+  ComparisonReport report;
+  report.anchor = "sf";
+  for (auto [speed, factor] :
+       {std::pair{&report.baseline.speed, 1.0}, std::pair{&report.current.speed, 0.8}}) {
+    speed->nps = 500'000.0;
+    speed->timed_games = 12;
+    const auto nodes = static_cast<uint64_t>(100'000 * factor);
+    for (int game = 0; game < 12; ++game) {
+      add_cpu_speed(*speed, {nodes, 200, 1, nodes, 100'000, 1},
+                    {100'000, 200, 1, 100'000, 100'000, 1});
+    }
+  }
+  report.signals = {inconclusive_signal("nps", "judged")};
+  const std::string text = render_comparison_text(report);
+  EXPECT_NE(text.find("[Inconclusive] nps            judged\n"
+                      "  nodes per CPU-second: baseline 1000000 nps over 12 games, current 800000 "
+                      "nps over 12 games (-20.0%)\n"
+                      "  per CPU-second against the opponents in the same games: baseline "
+                      "1.000\u00d7 over 12 games, current 0.800\u00d7 over 12 games (-20.0%)\n"
+                      "  over the wall clock, which the machine's load moves (shown, not judged): "
+                      "baseline 500000 nps over 12 games, current 500000 nps over 12 games "
+                      "(+0.0%)\n"),
             std::string::npos)
       << text;
 }

@@ -11,6 +11,7 @@
 
 #include "config/loader.hpp"
 #include "diagnostics/engine_changes.hpp"
+#include "engine/protocol_signs.hpp"
 #include "log/event_sink.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/file_io.hpp"
@@ -217,17 +218,26 @@ std::string cut_short_text(std::string_view label, const RunAnalysis& run) {
   return text + ": " + games_played_text(run);
 }
 
+// Whether the anchor's start ended the run by running out of time while the engine still ran: a
+// busy machine makes an engine slow to answer as surely as a fault does.
+bool start_timed_out_by_anchor(const RunAnalysis& run) {
+  return stopped_by_start_failure(run) && run.start_failure->engine == run.anchor &&
+         start_timed_out(run.start_failure->detail);
+}
+
 // A run cut short by a failure is never a pass: its pairs leave out the game that ended it, and
 // its plan was not played. The anchor's own failure in the current run (a crash, or a start that
-// failed) is a regression, unless it cut the baseline short as well; any other leaves nothing to
-// judge from. Whether it decided the verdict.
+// failed) is a regression, unless it cut the baseline short as well or was a start that only
+// timed out; any other leaves nothing to judge from. Whether it decided the verdict.
 bool decide_by_cut_short_runs(ComparisonReport& report) {
   const RunAnalysis& b = report.baseline;
   const RunAnalysis& c = report.current;
   const bool baseline_cut = cut_short(b);
   const bool current_cut = cut_short(c);
   if (!baseline_cut && !current_cut) return false;
-  if (current_cut && stopped_by_anchor(c) && !(baseline_cut && stopped_by_anchor(b))) {
+  const bool timed_out = start_timed_out_by_anchor(c);
+  if (current_cut && stopped_by_anchor(c) && !(baseline_cut && stopped_by_anchor(b)) &&
+      !timed_out) {
     report.verdict = ComparisonVerdict::Regression;
     report.verdict_reason = cut_short_text("current", c) + "; the failure is the anchor's";
     return true;
@@ -236,17 +246,15 @@ bool decide_by_cut_short_runs(ComparisonReport& report) {
   std::vector<std::string> cuts;
   if (baseline_cut) cuts.push_back(cut_short_text("baseline", b));
   if (current_cut) cuts.push_back(cut_short_text("current", c));
+  if (timed_out) {
+    cuts.push_back(
+        fmt::format("{}'s start timed out while it kept running, which a busy machine "
+                    "causes as well as a fault",
+                    c.anchor));
+  }
   report.verdict_reason =
       fmt::format("{}; a verdict needs runs that ended as planned", fmt::join(cuts, "; "));
   return true;
-}
-
-// The word a verdict's note uses for a signal's metric: a view of the metric itself or of a
-// literal, never of a temporary.
-std::string_view unjudged_metric_label(const std::string& metric) {
-  if (metric == "nps") return "speed";
-  if (metric == "failure_rate") return "failure rate";
-  return metric;
 }
 
 // "speed not judged: the opponent's binary changed" for each signal left unjudged.
@@ -254,8 +262,7 @@ std::vector<std::string> unjudged_notes(const std::vector<ComparisonSignal>& sig
   std::vector<std::string> notes;
   for (const ComparisonSignal& signal : signals) {
     if (signal.status != SignalStatus::Inconclusive || signal.note.empty()) continue;
-    const std::string_view label = unjudged_metric_label(signal.metric);
-    notes.push_back(fmt::format("{} not judged: {}", label, signal.note));
+    notes.push_back(fmt::format("{} not judged: {}", metric_label(signal.metric), signal.note));
   }
   return notes;
 }
@@ -380,11 +387,9 @@ Result<void> write_comparison_report_json(json::Writer& w, const ComparisonRepor
   w.end_array();
   w.key("verdict");
   write_verdict_json(w, report.verdict);
-  if (!report.verdict_notes.empty()) {
-    w.key("verdict_notes").begin_array();
-    for (const auto& note : report.verdict_notes) w.string(note);
-    w.end_array();
-  }
+  w.key("verdict_notes").begin_array();
+  for (const auto& note : report.verdict_notes) w.string(note);
+  w.end_array();
   if (!report.verdict_reason.empty()) w.key("verdict_reason").string(report.verdict_reason);
   w.end_object();
   return {};

@@ -6,8 +6,8 @@
 // streamed, never held whole in memory.
 //
 // JSON form: "schema_version", "anchor", "baseline", "current", "same_hardware" (left out when
-// unknown), "config_differences", "signals", "warnings", "verdict", "verdict_notes" and
-// "verdict_reason" (each left out when empty), in this order.
+// unknown), "config_differences", "signals", "warnings", "verdict", "verdict_notes" (an empty
+// array when there are none) and "verdict_reason" (left out when empty), in this order.
 #pragma once
 
 #include <filesystem>

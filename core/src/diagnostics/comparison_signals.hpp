@@ -38,15 +38,10 @@ struct ComparisonSignal {
 };
 
 // Score, nps and failure_rate, in this order, each judged only on what its evidence shows:
-// - score and speed are not judged against an opponent that changed (in configuration or binary):
-//   they would judge the opponent;
-// - speed is measured against the opponents' in the same games, which cancels the machine's load;
-//   the anchor's own speed never is judged, since no spread inside a run bounds the load between
-//   runs;
-// - a change of that relative speed counts only when something of the anchor changed (a field
-//   bearing on it, or its binary): with both engines the same, only the machine moved it;
-// - searches whose whole milliseconds blur a 5% change are judged only on a change larger than
-//   the worst the clock allows, 1 ms a move either way;
+// - the score is not judged against an opponent that changed (in configuration, binary or name):
+//   it would judge the opponent; and a change of score counts only when it holds on the games no
+//   one lost on time, which a busy machine causes;
+// - speed as speed_signal.hpp says;
 // - the failure rate, the anchor's own faults, is judged whatever changed.
 std::vector<ComparisonSignal> compute_comparison_signals(const RunAnalysis& baseline,
                                                          const RunAnalysis& current,
@@ -55,6 +50,19 @@ std::vector<ComparisonSignal> compute_comparison_signals(const RunAnalysis& base
 
 ComparisonSignal inconclusive_signal(std::string_view metric, std::string_view detail,
                                      std::string_view note = "");
+
+enum class Better { Higher, Lower };
+
+// Stable within the threshold, else improved or regressed by the direction of the change.
+ComparisonSignal judged_signal(std::string_view metric, double baseline, double current,
+                               double threshold, Better better, std::string detail);
+
+// "improved", "stable", "regressed", "inconclusive".
+std::string_view status_word(SignalStatus status);
+
+// The word a text uses for a metric: "speed" for nps, "failure rate" for failure_rate. A copy,
+// so that nothing holds a view of a metric's text that may be gone.
+std::string metric_label(std::string_view metric);
 
 void write_signal_status_json(json::Writer& w, SignalStatus status);
 void write_comparison_signal_json(json::Writer& w, const ComparisonSignal& signal);

@@ -52,6 +52,10 @@ std::string fields_text(const std::vector<std::string>& fields) {
 
 }  // namespace
 
+bool engine_differs(const EngineBinary& binary) {
+  return binary.change == BinaryChange::Changed || binary.change == BinaryChange::Renamed;
+}
+
 std::optional<size_t> anchor_engine_entry(const TournamentConfig& config,
                                           const std::vector<std::string>& participants,
                                           std::string_view anchor) {
@@ -95,7 +99,23 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
                               name, label);
     return binary;
   }
-  if (b == nullptr || c == nullptr || !b->sha256 || !c->sha256) {
+  const bool known = b != nullptr && c != nullptr && b->sha256 && c->sha256;
+  // The name an engine gives itself is part of what it is: a file that answers to another name
+  // is another engine, whatever its bytes (a wrapper's target, a file it reads).
+  if (b != nullptr && c != nullptr && b->id_name && c->id_name && *b->id_name != *c->id_name &&
+      (!known || *b->sha256 == *c->sha256)) {
+    binary.change = BinaryChange::Renamed;
+    binary.text = known ? fmt::format(
+                              "{}'s engine changed its name: {} \u2192 {}, from the same binary "
+                              "({})",
+                              name, *b->id_name, *c->id_name, c->sha256->substr(0, 12))
+                        : fmt::format(
+                              "{}'s engine changed its name: {} \u2192 {}; its binary is unknown: "
+                              "{}",
+                              name, *b->id_name, *c->id_name, unrecorded_text(b, c));
+    return binary;
+  }
+  if (!known) {
     binary.text = fmt::format("{}'s binary is unknown: {}", name, unrecorded_text(b, c));
     return binary;
   }
@@ -111,10 +131,7 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
 }
 
 bool EngineChanges::opponent_changed() const {
-  return !opponent_fields.empty() ||
-         std::ranges::any_of(opponent_binaries, [](const EngineBinary& binary) {
-           return binary.change == BinaryChange::Changed;
-         });
+  return !opponent_fields.empty() || std::ranges::any_of(opponent_binaries, engine_differs);
 }
 
 std::string EngineChanges::opponent_change_text() const {
@@ -124,29 +141,34 @@ std::string EngineChanges::opponent_change_text() const {
         fmt::format("the opponent's configuration changed ({})", fields_text(opponent_fields)));
   }
   for (const EngineBinary& binary : opponent_binaries) {
-    if (binary.change == BinaryChange::Changed) parts.push_back(binary.text);
+    if (engine_differs(binary)) parts.push_back(binary.text);
   }
   return fmt::format("{}", fmt::join(parts, "; "));
 }
 
 std::string EngineChanges::opponent_change_note() const {
-  const bool binary = std::ranges::any_of(opponent_binaries, [](const EngineBinary& b) {
-    return b.change == BinaryChange::Changed;
-  });
-  if (binary && !opponent_fields.empty()) {
-    return "the opponent's configuration and binary changed";
-  }
-  return binary ? "the opponent's binary changed" : "the opponent's configuration changed";
+  const auto changed = [this](BinaryChange change) {
+    return std::ranges::any_of(opponent_binaries,
+                               [change](const EngineBinary& b) { return b.change == change; });
+  };
+  std::vector<std::string_view> what;
+  if (!opponent_fields.empty()) what.emplace_back("configuration");
+  if (changed(BinaryChange::Changed)) what.emplace_back("binary");
+  if (changed(BinaryChange::Renamed)) what.emplace_back("name");
+  if (what.empty()) return "";
+  const std::string last(what.back());
+  what.pop_back();
+  if (what.empty()) return fmt::format("the opponent's {} changed", last);
+  return fmt::format("the opponent's {} and {} changed", fmt::join(what, ", "), last);
 }
 
 bool EngineChanges::anchor_changed() const {
-  return !anchor_fields.empty() ||
-         (anchor_binary && anchor_binary->change == BinaryChange::Changed);
+  return !anchor_fields.empty() || (anchor_binary && engine_differs(*anchor_binary));
 }
 
 std::string EngineChanges::anchor_change_text() const {
   std::vector<std::string> parts;
-  if (anchor_binary && anchor_binary->change == BinaryChange::Changed) {
+  if (anchor_binary && engine_differs(*anchor_binary)) {
     parts.push_back(anchor_binary->text);
   }
   if (!anchor_fields.empty()) {

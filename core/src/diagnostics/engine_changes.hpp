@@ -38,18 +38,24 @@ std::vector<std::string> opponent_changes(const std::vector<ConfigDifference>& d
 bool bears_on_anchor(const ConfigDifference& difference, std::optional<size_t> anchor_entry);
 
 // How an engine's binary compares between the runs. Unknown when a run's log does not record it
-// (logs written before binaries were), Changed also when one run's passes recorded different ones.
-enum class BinaryChange { Same, Changed, Unknown };
+// (logs written before binaries were), Changed also when one run's passes recorded different ones,
+// Renamed when the engine gave itself another name (UCI "id name", CECP "myname") from the same
+// binary or one not recorded.
+enum class BinaryChange { Same, Changed, Unknown, Renamed };
 
 struct EngineBinary {
   std::string name;
   BinaryChange change = BinaryChange::Unknown;
   // "A's binary changed: Stockfish 15.1 (af67e5f96d92) → Stockfish 16 (0123456789ab)",
   // "B's binary is unchanged: Stockfish 15.1 (af67e5f96d92)", "B's binary is unknown: the
-  // baseline run's log does not record it".
+  // baseline run's log does not record it", "A's engine changed its name: Stockfish 15.1 →
+  // Stockfish 16 dev, from the same binary (af67e5f96d92)".
   std::string text;
   friend bool operator==(const EngineBinary&, const EngineBinary&) = default;
 };
+
+// Whether the engine is another one: its binary or its name changed.
+bool engine_differs(const EngineBinary& binary);
 
 // The binary of the participant `name` in the two runs.
 EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysis& current,
@@ -62,16 +68,16 @@ struct EngineChanges {
   std::optional<EngineBinary> anchor_binary{};
   std::vector<EngineBinary> opponent_binaries{};  // in participant order
 
-  // An opponent differs in configuration or binary: the anchor's score and speed against it say
-  // nothing of the anchor.
+  // An opponent differs in configuration, binary or name: the anchor's score and speed against it
+  // say nothing of the anchor.
   bool opponent_changed() const;
   // What changed of the opponents, said for a detail: their changed fields, then each changed
   // binary.
   std::string opponent_change_text() const;
   // The few words for the verdict: "the opponent's binary changed", "the opponent's configuration
-  // changed" or "the opponent's configuration and binary changed".
+  // changed", "the opponent's configuration and binary changed", "the opponent's name changed"...
   std::string opponent_change_note() const;
-  // A field bearing on the anchor changed, or its binary did.
+  // A field bearing on the anchor changed, or its binary or name did.
   bool anchor_changed() const;
   std::string anchor_change_text() const;
   // Every engine's binary is known and the same in both runs.

@@ -27,6 +27,27 @@ size_t pair_slot(double points) {
   return static_cast<size_t>(std::clamp(twice, 0.0, 4.0));
 }
 
+void count_result(WdlCounts& wdl, GameOutcome outcome, Color anchor) {
+  if (outcome == GameOutcome::Draw) {
+    ++wdl.draws;
+  } else if (outcome != GameOutcome::Unterminated) {
+    const Color winner = outcome == GameOutcome::WhiteWins ? Color::White : Color::Black;
+    ++(winner == anchor ? wdl.wins : wdl.losses);
+  }
+}
+
+// The score of these games, over their pairs when the anchor completed any.
+ScoreSample sample_of(const WdlCounts& wdl, const Pentanomial& pairs) {
+  ScoreSample sample{wdl.wins + wdl.losses + wdl.draws, wdl, {}, 0.5};
+  if (pairs.pairs() > 0) {
+    sample.pentanomial = pairs;
+    sample.score = pentanomial_mean_score(pairs).score;
+  } else {
+    sample.score = wdl_mean_score(wdl).score;
+  }
+  return sample;
+}
+
 bool is_fault(Termination reason, std::initializer_list<Termination> reasons) {
   return std::ranges::find(reasons, reason) != reasons.end();
 }
@@ -105,25 +126,26 @@ void add_game_speed(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
 }
 
 void add_relative_speed(SpeedStats& speed, const GameSearch& anchor, const GameSearch& opponent) {
-  const std::array<double, 4> totals = {
-      static_cast<double>(anchor.nodes), static_cast<double>(anchor.time_ms),
-      static_cast<double>(opponent.nodes), static_cast<double>(opponent.time_ms)};
-  ++speed.relative_games;
-  speed.relative_moves = saturating_add(speed.relative_moves, anchor.moves);
-  speed.relative_opponent_moves = saturating_add(speed.relative_opponent_moves, opponent.moves);
-  size_t product = 0;
-  for (size_t i = 0; i < totals.size(); ++i) {
-    speed.relative_totals[i] += totals[i];
-    for (size_t j = i; j < totals.size(); ++j) {
-      speed.relative_products[product++] += totals[i] * totals[j];
-    }
-  }
+  add_game(speed.relative,
+           {static_cast<double>(anchor.nodes), static_cast<double>(anchor.time_ms),
+            static_cast<double>(opponent.nodes), static_cast<double>(opponent.time_ms)},
+           {anchor.moves, opponent.moves});
+}
+
+void add_cpu_speed(SpeedStats& speed, const GameSearch& anchor, const GameSearch& opponent) {
+  if (anchor.cpu_nodes == 0) return;
+  const auto nodes = static_cast<double>(anchor.cpu_nodes);
+  const auto cpu_us = static_cast<double>(anchor.cpu_us);
+  add_game(speed.cpu, {nodes, cpu_us}, {anchor.cpu_moves});
+  if (opponent.cpu_nodes == 0) return;
+  add_game(speed.cpu_relative,
+           {nodes, cpu_us, static_cast<double>(opponent.cpu_nodes),
+            static_cast<double>(opponent.cpu_us)},
+           {anchor.cpu_moves, opponent.cpu_moves});
 }
 
 std::optional<double> relative_speed(const SpeedStats& speed) {
-  if (speed.relative_games == 0) return std::nullopt;
-  const auto& [nodes, time_ms, opponent_nodes, opponent_time_ms] = speed.relative_totals;
-  return (nodes / time_ms) / (opponent_nodes / opponent_time_ms);
+  return speed_of(speed.relative);
 }
 
 void add_speed_sample(SpeedStats& speed, uint64_t nodes, uint64_t time_ms) {
@@ -137,12 +159,18 @@ void RunAnalyzer::on(const MovePlayed& e) {
   auto game = anchor_games_.find(e.game);
   if (game == anchor_games_.end()) return;
   const bool timed = e.eval->nodes && e.eval->time_ms.value_or(0) > 0;
+  const bool cpu_timed = e.eval->nodes && e.eval->cpu_us.value_or(0) > 0;
   const bool anchors_move = game->second.side == e.side;
+  GameSearch& search = anchors_move ? game->second.anchor : game->second.opponent;
   if (timed) {
-    GameSearch& search = anchors_move ? game->second.anchor : game->second.opponent;
     search.nodes = saturating_add(search.nodes, *e.eval->nodes);
     search.time_ms = saturating_add(search.time_ms, *e.eval->time_ms);
     ++search.moves;
+  }
+  if (cpu_timed) {
+    search.cpu_nodes = saturating_add(search.cpu_nodes, *e.eval->nodes);
+    search.cpu_us = saturating_add(search.cpu_us, *e.eval->cpu_us);
+    ++search.cpu_moves;
   }
   if (!anchors_move) return;
   if (timed) add_speed_sample(analysis_.speed, *e.eval->nodes, *e.eval->time_ms);
@@ -164,6 +192,7 @@ void RunAnalyzer::on(const GameEnded& e) {
     if (played.anchor.nodes > 0 && played.opponent.nodes > 0) {
       add_relative_speed(analysis_.speed, played.anchor, played.opponent);
     }
+    add_cpu_speed(analysis_.speed, played.anchor, played.opponent);
     anchor_games_.erase(game);
   }
   const GameResult& result = e.result;
@@ -177,12 +206,15 @@ void RunAnalyzer::on(const GameEnded& e) {
   } else {
     return;
   }
-  WdlCounts& wdl = analysis_.wdl;
-  if (result.outcome == GameOutcome::Draw) {
-    ++wdl.draws;
-  } else if (result.outcome != GameOutcome::Unterminated) {
-    Color winner = result.outcome == GameOutcome::WhiteWins ? Color::White : Color::Black;
-    ++(winner == anchor ? wdl.wins : wdl.losses);
+  const bool lost_on_time = result.reason == Termination::TimeForfeit;
+  count_result(analysis_.wdl, result.outcome, anchor);
+  if (lost_on_time) {
+    pairs_with_time_losses_.insert(e.pair);
+    if (result.loser_at_fault && result.loser_at_fault != anchor) {
+      ++analysis_.opponent_time_losses;
+    }
+  } else {
+    count_result(wdl_without_time_losses_, result.outcome, anchor);
   }
   if (result.loser_at_fault == anchor) {
     FailureCounts& failures = analysis_.failures;
@@ -206,6 +238,9 @@ void RunAnalyzer::on(const PairCompleted& e) {
     return;
   }
   ++pairs_.counts[pair_slot(points)];
+  if (pairs_with_time_losses_.erase(e.pair) == 0) {
+    ++pairs_without_time_losses_.counts[pair_slot(points)];
+  }
 }
 
 void RunAnalyzer::on(const OperatorAction& e) {
@@ -299,6 +334,7 @@ Result<RunAnalysis> RunAnalyzer::finish() const {
   }
   a.elo = estimate.elo;
   a.elo_error = estimate.error;
+  a.without_time_losses = sample_of(wdl_without_time_losses_, pairs_without_time_losses_);
   if (a.speed.time_ms > 0) {
     a.speed.nps =
         static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
@@ -310,8 +346,16 @@ Result<RunAnalysis> RunAnalyzer::finish() const {
 }
 
 double anchor_score_error(const RunAnalysis& analysis) {
-  if (analysis.pentanomial) return pentanomial_mean_score(*analysis.pentanomial).sigma;
-  return wdl_mean_score(analysis.wdl).sigma;
+  return score_error(score_sample(analysis));
+}
+
+double score_error(const ScoreSample& sample) {
+  if (sample.pentanomial) return pentanomial_mean_score(*sample.pentanomial).sigma;
+  return wdl_mean_score(sample.wdl).sigma;
+}
+
+ScoreSample score_sample(const RunAnalysis& analysis) {
+  return {analysis.games, analysis.wdl, analysis.pentanomial, analysis.score};
 }
 
 Result<void> write_run_analysis_json(json::Writer& w, const RunAnalysis& a) {

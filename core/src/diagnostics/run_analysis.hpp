@@ -20,10 +20,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "color.hpp"
 #include "config/tournament_config.hpp"
+#include "diagnostics/speed_sums.hpp"
 #include "error.hpp"
 #include "events/events.hpp"
 #include "host/hardware_profile.hpp"
@@ -63,15 +65,14 @@ struct SpeedStats {
   // The anchor's speed against its opponent's over the games in which both timed moves: the
   // machine's load slows both engines of a game alike, so their ratio measures the engine where
   // the speed alone measures the machine as well. Not part of the JSON form.
-  uint64_t relative_games = 0;
-  // Over those games: the anchor's nodes and milliseconds, then its opponent's, and how many
-  // timed moves each side made.
-  std::array<double, 4> relative_totals{};
-  uint64_t relative_moves = 0;
-  uint64_t relative_opponent_moves = 0;
-  // The sums of the products of each game's four totals, pair by pair (in the order (0,0),
-  // (0,1), .. (0,3), (1,1), .. (3,3)), which give the spread of the ratio over games.
-  std::array<double, 10> relative_products{};
+  PairedSpeedSums relative{};
+  // The same over CPU time, which the engines' processes used over their searches: the anchor's
+  // own nodes per CPU-microsecond over the games in which it recorded CPU time, and its speed so
+  // against its opponent's over the games in which both did. Time the machine gives to other
+  // programs is not in it, so it moves far less with the load than a speed over the wall clock.
+  // Not part of the JSON form.
+  OwnSpeedSums cpu{};
+  PairedSpeedSums cpu_relative{};
   friend bool operator==(const SpeedStats&, const SpeedStats&) = default;
 };
 
@@ -80,6 +81,10 @@ struct GameSearch {
   uint64_t nodes = 0;
   uint64_t time_ms = 0;
   uint64_t moves = 0;
+  // Over the moves that recorded the CPU time of the search.
+  uint64_t cpu_nodes = 0;
+  uint64_t cpu_us = 0;
+  uint64_t cpu_moves = 0;
 };
 
 // Counts one move that searched `nodes` in `time_ms` (above 0).
@@ -90,6 +95,10 @@ void add_game_speed(SpeedStats& speed, uint64_t nodes, uint64_t time_ms);
 
 // Counts one ended game in which both the anchor and its opponent searched nodes in some time.
 void add_relative_speed(SpeedStats& speed, const GameSearch& anchor, const GameSearch& opponent);
+
+// Counts one ended game's CPU-timed moves: the anchor's when it has some, and both sides' when its
+// opponent has some as well.
+void add_cpu_speed(SpeedStats& speed, const GameSearch& anchor, const GameSearch& opponent);
 
 // The anchor's speed over its opponent's, each side's nodes over its time summed over the games
 // counted by add_relative_speed; nothing without such a game.
@@ -115,6 +124,16 @@ struct LoggedStartFailure {
   friend bool operator==(const LoggedStartFailure&, const LoggedStartFailure&) = default;
 };
 
+// The games a score rests on: their tally, the pairs the anchor completed among them (when it
+// completed any) and its mean score per game, over those pairs or else over the games.
+struct ScoreSample {
+  uint64_t games = 0;  // wins + losses + draws
+  WdlCounts wdl{};
+  std::optional<Pentanomial> pentanomial{};
+  double score = 0.5;
+  friend bool operator==(const ScoreSample&, const ScoreSample&) = default;
+};
+
 struct RunAnalysis {
   std::filesystem::path run_dir;
   std::string event_name;
@@ -133,6 +152,12 @@ struct RunAnalysis {
   double los = 0.5;
   std::optional<Pentanomial> pentanomial{};  // when the anchor completed a pair
   FailureCounts failures{};
+  // Games the anchor's opponents lost on time; not part of the JSON form.
+  uint64_t opponent_time_losses = 0;
+  // The anchor's score over the games that no one lost on time (of paired games, over the pairs
+  // without such a game): a busy machine makes time losses, so a change of score that only they
+  // carry is no change of strength. Not part of the JSON form.
+  ScoreSample without_time_losses{};
   SpeedStats speed{};
   std::optional<HardwareProfile> hardware{};
   std::vector<RecordedEngine> engines{};  // in the order the log first names them
@@ -197,6 +222,10 @@ class RunAnalyzer {
   };
   std::unordered_map<uint64_t, AnchorGame> anchor_games_;  // by game number
   Pentanomial pairs_{};
+  // The same without the games lost on time: the pairs in which one was, until they complete.
+  Pentanomial pairs_without_time_losses_{};
+  WdlCounts wdl_without_time_losses_{};
+  std::unordered_set<uint64_t> pairs_with_time_losses_;
   uint64_t depth_sum_ = 0;
   uint64_t depth_count_ = 0;
 };
@@ -204,6 +233,10 @@ class RunAnalyzer {
 // The standard error of the anchor's mean score per game: from the pair scores when the anchor
 // completed pairs, else from its game results.
 double anchor_score_error(const RunAnalysis& analysis);
+double score_error(const ScoreSample& sample);
+
+// The score of all the anchor's games.
+ScoreSample score_sample(const RunAnalysis& analysis);
 
 // Fails, writing nothing, when the run directory is not UTF-8.
 Result<void> write_run_analysis_json(json::Writer& w, const RunAnalysis& analysis);

@@ -252,7 +252,7 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
   for (;;) {
     auto line = read_answer(channel_, *channel_.process(), deadline, "engine exited during ping");
     if (!line) return std::unexpected(line.error());
-    if (!*line) return std::unexpected(error("timeout waiting for pong"));
+    if (!*line) return std::unexpected(error(kPongTimeout));
     if (trim_white_space((*line)->text) == expected) return {};
   }
 }

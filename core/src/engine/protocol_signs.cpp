@@ -25,6 +25,12 @@ ProtocolWords words(SpokenProtocol protocol) {
                                          : ProtocolWords{"CECP", "cecp"};
 }
 
+// How the error of a start that waited in vain for the handshake's answer begins, before the
+// protocol's name.
+constexpr std::string_view kUnfinishedHandshake = "did not finish its ";
+// What follows a failed start's error when the engine reported why it gave up.
+constexpr std::string_view kToldError = "; it said \"";
+
 // How much of a line of chatter an error quotes.
 constexpr std::size_t kQuotedLineBytes = 120;
 // How much of the error an engine reported is quoted: it is the whole answer to what went wrong.
@@ -76,7 +82,7 @@ void StartChatter::note(std::string_view line) {
 }
 
 std::string StartChatter::detail() const {
-  if (told_error()) return fmt::format("; it said \"{}\"", quoted_error());
+  if (told_error()) return fmt::format("{}{}\"", kToldError, quoted_error());
   if (spoke_) return {};
   if (!heard_) return "; it wrote nothing";
   return fmt::format("; nothing it wrote is {}: its first line is \"{}\"", words(protocol_).name,
@@ -98,7 +104,7 @@ std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t w
           ? fmt::format("within {} ({} ms)", kSlowStartKey, waited_ms)
           : fmt::format("within {} ms ({} {} ms)", waited_ms, kSlowStartKey, start_timeout_ms);
   std::string text =
-      fmt::format("did not finish its {} handshake {}: no {} came", name, within, awaited);
+      fmt::format("{}{} handshake {}: no {} came", kUnfinishedHandshake, name, within, awaited);
   if (told_error()) return text + detail();
   // Waiting longer helps none of these programs: it writes back what it is sent, or one line
   // over and over.
@@ -130,6 +136,17 @@ std::string StartChatter::quoted_error() const {
 
 std::string StartChatter::quoted_first() const {
   return escape_control_characters(cut_long_text(first_, kQuotedLineBytes));
+}
+
+bool start_timed_out(std::string_view detail) {
+  if (detail.find(kToldError) != std::string_view::npos) return false;
+  for (const ProtocolWords& protocol : {words(SpokenProtocol::Uci), words(SpokenProtocol::Cecp)}) {
+    const std::string lead =
+        fmt::format("{}{} handshake within ", kUnfinishedHandshake, protocol.name);
+    if (detail.find(lead) != std::string_view::npos) return true;
+  }
+  return detail.find(kReadyokTimeout) != std::string_view::npos ||
+         detail.find(kPongTimeout) != std::string_view::npos;
 }
 
 }  // namespace vantorelle

@@ -20,6 +20,16 @@ enum class SpokenProtocol { Uci, Cecp };
 // sets the time otherwise puts its own name in its place.
 inline constexpr std::string_view kSlowStartKey = "`start-timeout`";
 
+// The errors of a start whose engine, still running, did not answer a check in time.
+inline constexpr std::string_view kReadyokTimeout = "timeout waiting for readyok";
+inline constexpr std::string_view kPongTimeout = "timeout waiting for pong";
+
+// Whether the error detail of a failed start, as a run's log records it, is one that waited the
+// whole time for an engine that kept running without finishing its start: it may only be slow,
+// as a busy machine makes an engine. Not so for an engine that ended, one that reported an error
+// of its own, or a program that showed it is no engine of its protocol.
+bool start_timed_out(std::string_view detail);
+
 // Whether the trimmed output line `line` is a sign of `protocol`.
 bool shows_protocol(std::string_view line, SpokenProtocol protocol);
 

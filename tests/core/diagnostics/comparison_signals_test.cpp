@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@ namespace {
 
 RunAnalysis run(uint64_t wins, uint64_t losses, uint64_t draws) {
   RunAnalysis a;
+  a.anchor = "A";
   a.participants = {"A", "B"};
   a.format = "match";
   a.wdl = {wins, losses, draws};
@@ -138,9 +140,13 @@ TEST_P(NpsSignal, IsJudgedOnTheSameHardwareOnly) {
   if (c.status != SignalStatus::Inconclusive) {
     EXPECT_NEAR(*nps.threshold, 0.05, 1e-12);
     EXPECT_NEAR(*nps.delta, (c.current - c.baseline) / 1000, 1e-12);
-    EXPECT_EQ(nps.detail.ends_with("; the anchor changed: fields bearing on the anchor changed "
-                                   "(/engine/0/option/Threads)"),
+    EXPECT_EQ(nps.detail.find("; the anchor changed: fields bearing on the anchor changed "
+                              "(/engine/0/option/Threads)") != std::string::npos,
               c.status != SignalStatus::Stable)
+        << nps.detail;
+    EXPECT_TRUE(
+        nps.detail.ends_with("; speed is taken over the wall clock, since neither run "
+                             "records CPU time of A's searches"))
         << nps.detail;
   }
 }
@@ -203,8 +209,9 @@ TEST(ComparisonSignals, NpsOfSamplesTooCoarseOrTooFewIsNotMeasured) {
 
 // Eight runs of one engine on one machine whose load changes from run to run and from game to
 // game, its opponents reporting no speed: no spread inside a run bounds the load between runs,
-// so the anchor's own speed is never judged, even with an option of its own changed.
-TEST(ComparisonSignals, TheAnchorsOwnSpeedIsNeverJudged) {
+// so the anchor's own speed over the wall clock is never judged, even with an option of its own
+// changed.
+TEST(ComparisonSignals, TheAnchorsOwnWallSpeedIsNeverJudged) {
   Rng rng(20261213);
   std::vector<RunAnalysis> runs;
   for (int r = 0; r < 8; ++r) {
@@ -227,8 +234,7 @@ TEST(ComparisonSignals, TheAnchorsOwnSpeedIsNeverJudged) {
         static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
     runs.push_back(a);
   }
-  const auto [pairs, flagged] = flagged_pairs(
-      runs, "the opponents report no search speed in at least 10 games of each run");
+  const auto [pairs, flagged] = flagged_pairs(runs, "the opponents report no search speed");
   EXPECT_EQ(pairs, 56);
   EXPECT_EQ(flagged, 0);
 }
@@ -345,6 +351,214 @@ TEST(ComparisonSignals, AChangeBeyondTheClocksWorstErrorIsJudged) {
                             "nps");
     EXPECT_EQ(nps.status, c.status) << c.name << ": " << nps.detail;
     EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
+  }
+}
+
+// A run of games of fixed-node searches, each timed on the wall clock in whole milliseconds and
+// in CPU microseconds. The machine's load (the share of the wall time the engines get, for the run
+// and again for each game) stretches both engines' wall times alike and leaves their CPU time be;
+// each search's CPU time varies by up to a fifth of its own, and each run shifts the engines'
+// CPU speed relative to each other by up to 1% and their own by up to 6%, as loads and
+// frequencies differ between runs. The anchor needs `anchor_cost` times the CPU its opponent
+// needs for the same nodes, the opponent `opponent_cost` times what it needed before.
+struct CpuPlay {
+  double load = 1.0;
+  double anchor_cost = 1.0;
+  double opponent_cost = 1.0;
+  uint64_t search_us = 3000;  // the opponent's CPU per search: 1000 nodes in about 3 ms
+  bool opponent_cpu = true;   // else the opponent's process could not be read
+};
+
+RunAnalysis cpu_timed_run(Rng& rng, const CpuPlay& p) {
+  constexpr uint64_t kNodes = 1000;
+  const auto draw = [&rng](double spread) {
+    return 1.0 + spread * (static_cast<double>(rng.below(2001)) / 1000.0 - 1.0);
+  };
+  const double own_shift = draw(0.06);
+  const double relative_shift = draw(0.01);
+  RunAnalysis a = run(8, 8, 0);
+  for (int game = 0; game < 16; ++game) {
+    const double share = p.load * draw(0.2) / 1.2;
+    GameSearch anchor;
+    GameSearch opponent;
+    for (int move = 0; move < 30; ++move) {
+      for (bool anchors : {true, false}) {
+        const double cost =
+            (anchors ? p.anchor_cost * relative_shift : p.opponent_cost) * own_shift * draw(0.2);
+        const auto cpu_us = static_cast<uint64_t>(static_cast<double>(p.search_us) * cost);
+        const auto time_ms = std::max<uint64_t>(
+            1, static_cast<uint64_t>(std::llround(static_cast<double>(cpu_us) / 1000.0 / share)));
+        GameSearch& side = anchors ? anchor : opponent;
+        side = {side.nodes + kNodes, side.time_ms + time_ms, side.moves + 1, side.cpu_nodes,
+                side.cpu_us,         side.cpu_moves};
+        if (anchors || p.opponent_cpu) {
+          side.cpu_nodes += kNodes;
+          side.cpu_us += cpu_us;
+          ++side.cpu_moves;
+        }
+        if (anchors) add_speed_sample(a.speed, kNodes, time_ms);
+      }
+    }
+    add_game_speed(a.speed, anchor.nodes, anchor.time_ms);
+    add_relative_speed(a.speed, anchor, opponent);
+    add_cpu_speed(a.speed, anchor, opponent);
+  }
+  a.speed.nps = static_cast<double>(a.speed.nodes) * 1000.0 / static_cast<double>(a.speed.time_ms);
+  return a;
+}
+
+// The opponent was rebuilt: its speed says nothing of the anchor's.
+EngineChanges opponent_rebuilt() {
+  EngineChanges changes;
+  changes.opponent_binaries = {{"B", BinaryChange::Changed, "B's binary changed: x \u2192 y"}};
+  return changes;
+}
+
+// Searches of about 3 ms (1000 nodes) on a machine whose load differs from run to run by half,
+// with nothing recorded of either engine changed: two runs of the same engines are never told
+// apart, and an anchor 1.2 times as slow per node is found, also behind a command whose file did
+// not change (a wrapper), where the wall clock could not even measure it.
+TEST(ComparisonSignals, SpeedOverCpuTimeIsJudgedWhateverChanged) {
+  Rng rng(20261215);
+  std::vector<RunAnalysis> same;
+  for (double load : {1.0, 0.5, 0.9, 0.6, 0.75, 0.55}) same.push_back(cpu_timed_run(rng, {load}));
+  for (const RunAnalysis& baseline : same) {
+    for (const RunAnalysis& current : same) {
+      if (&baseline == &current) continue;
+      const auto nps = signal(compute_comparison_signals(baseline, current, true), "nps");
+      EXPECT_NE(nps.status, SignalStatus::Regressed) << nps.detail;
+      EXPECT_NE(nps.status, SignalStatus::Improved) << nps.detail;
+      EXPECT_TRUE(nps.detail.starts_with("nodes per CPU-second relative to the opponent's "))
+          << nps.detail;
+    }
+  }
+  const struct {
+    const char* name;
+    double cost;
+    int at_least;  // of ten pairs
+  } cases[] = {{"1.2 times as slow", 1.2, 9}, {"1.3 times as slow", 1.3, 10}};
+  for (const auto& c : cases) {
+    int found = 0;
+    for (int pair = 0; pair < 10; ++pair) {
+      const auto nps =
+          signal(compute_comparison_signals(same[static_cast<size_t>(pair) % same.size()],
+                                            cpu_timed_run(rng, {0.7, c.cost}), true),
+                 "nps");
+      EXPECT_NE(nps.status, SignalStatus::Stable) << c.name << ": " << nps.detail;
+      EXPECT_NE(nps.status, SignalStatus::Improved) << c.name << ": " << nps.detail;
+      if (nps.status != SignalStatus::Regressed) continue;
+      ++found;
+      EXPECT_NE(nps.detail.find("; nothing recorded of the anchor changed"), std::string::npos)
+          << nps.detail;
+    }
+    EXPECT_GE(found, c.at_least) << c.name;
+  }
+  // Without CPU time the same searches are too short for the millisecond clock.
+  RunAnalysis wall_only = cpu_timed_run(rng, {1.0, 1.3});
+  RunAnalysis wall_baseline = same[0];
+  for (RunAnalysis* a : {&wall_only, &wall_baseline}) a->speed.cpu = {};
+  const auto wall = signal(compute_comparison_signals(wall_baseline, wall_only, true), "nps");
+  EXPECT_EQ(wall.status, SignalStatus::Inconclusive);
+  EXPECT_TRUE(wall.detail.starts_with("searches too short for the millisecond clock"))
+      << wall.detail;
+  EXPECT_TRUE(
+      wall.detail.ends_with("; speed is taken over the wall clock, since neither run "
+                            "records CPU time of A's searches"))
+      << wall.detail;
+  EXPECT_EQ(wall.note, "searches too short for the clock, and no CPU time was recorded");
+}
+
+// Against an opponent that changed, or one whose CPU time is not recorded, only the anchor's own
+// CPU speed is left, which moves between runs by more than the relative one: a change within
+// that is inconclusive, never stable, and a larger one is found.
+TEST(ComparisonSignals, TheAnchorsOwnCpuSpeedIsJudgedAgainstItsWiderSpread) {
+  Rng rng(20261216);
+  const struct {
+    const char* name;
+    CpuPlay baseline;
+    CpuPlay current;
+    EngineChanges changes;
+    std::string measure;
+  } cases[] = {
+      {"opponent rebuilt faster",
+       {},
+       {.opponent_cost = 0.6},
+       opponent_rebuilt(),
+       "the anchor's own nodes per CPU-second (not relative to the opponent: B's binary "
+       "changed"},
+      {"opponent's CPU unread",
+       {.opponent_cpu = false},
+       {.opponent_cpu = false},
+       {},
+       "the anchor's own nodes per CPU-second (not relative to the opponent, whose CPU time is "
+       "recorded in 0 and 0 of the games)"},
+  };
+  for (const auto& c : cases) {
+    // The statuses each cost may have: never a pass for a slower anchor, never a regression for
+    // one as fast.
+    using enum SignalStatus;
+    const std::vector<std::pair<double, std::vector<SignalStatus>>> costs = {
+        {1.0, {Stable, Inconclusive}}, {1.2, {Regressed, Inconclusive}}, {2.0, {Regressed}}};
+    for (const auto& [cost, allowed] : costs) {
+      CpuPlay current = c.current;
+      current.anchor_cost = cost;
+      const auto nps =
+          signal(compute_comparison_signals(cpu_timed_run(rng, c.baseline),
+                                            cpu_timed_run(rng, current), true, c.changes),
+                 "nps");
+      EXPECT_TRUE(nps.detail.starts_with(c.measure)) << c.name << ": " << nps.detail;
+      EXPECT_NE(std::ranges::find(allowed, nps.status), allowed.end())
+          << c.name << " " << cost << ": " << nps.detail;
+    }
+  }
+}
+
+// What a speed needs, said as it is: no timed opponent at all, or too few games of either kind.
+TEST(ComparisonSignals, TooFewTimedGamesAreNotAnOpponentWithoutSpeed) {
+  Rng rng(20261217);
+  RunAnalysis full = with_samples({{10000, 10}}, 10);
+  RunAnalysis nine = full;
+  nine.speed.relative.games = 9;
+  RunAnalysis none = full;
+  none.speed.relative = {};
+  RunAnalysis cpu = cpu_timed_run(rng, {});
+  RunAnalysis cpu_nine = cpu;
+  cpu_nine.speed.cpu.games = 9;
+  RunAnalysis cpu_missing = cpu;
+  cpu_missing.speed.cpu = {};
+  const struct {
+    const char* name;
+    const RunAnalysis& current;
+    const RunAnalysis& baseline;
+    std::string detail;
+    std::string note;
+  } cases[] = {
+      {"nine games with both sides timed", nine, full,
+       "too few timed games: both sides timed their moves in 10 and 9 games, and at least 10 are "
+       "required per run",
+       "too few timed games, and no CPU time was recorded"},
+      {"no opponent timed", none, full,
+       "the opponents report no search speed: the anchor's own speed measures the machine's load "
+       "as much as the engine",
+       "the opponents report no search speed, and no CPU time was recorded"},
+      {"nine games with CPU time", cpu_nine, cpu,
+       "too few timed games: the anchor's CPU time is recorded in 16 and 9 games, and at least "
+       "10 are required per run",
+       "too few timed games"},
+      {"no CPU time in the current run", cpu_missing, cpu, "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto nps = signal(compute_comparison_signals(c.baseline, c.current, true), "nps");
+    if (c.detail.empty()) {
+      EXPECT_TRUE(
+          nps.detail.ends_with("; speed is taken over the wall clock, since the current "
+                               "run records no CPU time of A's searches"))
+          << nps.detail;
+      continue;
+    }
+    EXPECT_EQ(nps.status, SignalStatus::Inconclusive) << c.name;
+    EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
+    EXPECT_EQ(nps.note, c.note) << c.name;
   }
 }
 

@@ -98,6 +98,20 @@ TEST_F(ComparisonTest, ARunComparedWithItselfIsNeverARegression) {
   EXPECT_EQ(report->signals[0].status, SignalStatus::Stable);
 }
 
+// A verdict without notes still has them in the JSON: an empty list.
+TEST_F(ComparisonTest, TheJsonVerdictNotesAreAnEmptyListWhenThereAreNone) {
+  auto baseline = write_run("baseline", kConfig, match(2, 2));
+  auto current = write_run("current", kConfig, match(1, 0));
+  auto report = compare(baseline, current);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->verdict, ComparisonVerdict::Inconclusive);
+  EXPECT_TRUE(report->verdict_notes.empty());
+  std::string text;
+  json::Writer w(text);
+  ASSERT_TRUE(write_comparison_report_json(w, *report));
+  EXPECT_EQ(json::to_compact(*json::parse(text)->find("verdict_notes")), "[]");
+}
+
 TEST_F(ComparisonTest, AClearLossIsARegression) {
   auto baseline = write_run("baseline", kConfig, match(40, 30));
   auto current = write_run("current", kConfig, match(40, 8));
@@ -300,10 +314,11 @@ std::vector<Event> drawn_pairs(std::optional<std::string> failing = std::nullopt
                                bool named = true, std::string cause = "engine-failure");
 
 // The same match until `unstarted` could not start for game 6, which left the run open.
-std::vector<Event> unstarted_for_game_six(const std::string& unstarted) {
+std::vector<Event> unstarted_for_game_six(const std::string& unstarted,
+                                          std::string detail = "exited during the handshake") {
   auto events = drawn_pairs();
   events.resize(2 + 5 * 2 + 2);  // the start, five games and two pairs
-  events.push_back(EngineError{6, unstarted, "start", "exited during the handshake"});
+  events.push_back(EngineError{6, unstarted, "start", std::move(detail)});
   return events;
 }
 
@@ -344,6 +359,19 @@ TEST_F(ComparisonTest, ARunCutShortByAFailureNeverPasses) {
   auto store_failed = write_run("store-failed", kConfig, drawn_pairs("B", false, "persistence-failure"));
   auto anchor_unstarted = write_run("anchor-unstarted", kConfig, unstarted_for_game_six("A"));
   auto opponent_unstarted = write_run("opponent-unstarted", kConfig, unstarted_for_game_six("B"));
+  const std::string kSlow =
+      "engine 'A': did not finish its UCI handshake within `start-timeout` (10000 ms): no uciok "
+      "came, and it wrote nothing";
+  auto anchor_slow = write_run("anchor-slow", kConfig, unstarted_for_game_six("A", kSlow));
+  auto anchor_unready =
+      write_run("anchor-unready", kConfig,
+                unstarted_for_game_six("A", "engine 'A': timeout waiting for readyok"));
+  auto anchor_gave_up = write_run(
+      "anchor-gave-up", kConfig,
+      unstarted_for_game_six("A",
+                             "engine 'A': did not finish its CECP handshake within "
+                             "`start-timeout` (10000 ms): no feature done=1 came; it said "
+                             "\"no book\""));
   const std::string kAnchorStop =
       "the current run stopped early (engine-failure) on a failure of A in game 5: 5 of 16 "
       "planned games played";
@@ -363,28 +391,44 @@ TEST_F(ComparisonTest, ARunCutShortByAFailureNeverPasses) {
        "failure is the anchor's"},
       {whole, opponent_crashed, ComparisonVerdict::Inconclusive,
        "the current run stopped early (engine-failure) on a failure of B in game 5: 5 of 16 "
-       "planned games played" + kAsPlanned},
+       "planned games played" +
+           kAsPlanned},
       {whole, store_failed, ComparisonVerdict::Inconclusive,
        "the current run stopped early (persistence-failure): 5 of 16 planned games played" +
            kAsPlanned},
       {anchor_crashed, whole, ComparisonVerdict::Inconclusive,
        "the baseline run stopped early (engine-failure) on a failure of A in game 5: 5 of 16 "
-       "planned games played" + kAsPlanned},
+       "planned games played" +
+           kAsPlanned},
       {anchor_crashed, anchor_crashed, ComparisonVerdict::Inconclusive,
        "the baseline run stopped early (engine-failure) on a failure of A in game 5: 5 of 16 "
-       "planned games played; " + kAnchorStop + kAsPlanned},
+       "planned games played; " +
+           kAnchorStop + kAsPlanned},
       {whole, anchor_unstarted, ComparisonVerdict::Regression,
        "the current run stopped early: A" + kUnstarted + "; the failure is the anchor's"},
       {whole, opponent_unstarted, ComparisonVerdict::Inconclusive,
        "the current run stopped early: B" + kUnstarted + kAsPlanned},
       {anchor_unstarted, whole, ComparisonVerdict::Inconclusive,
        "the baseline run stopped early: A" + kUnstarted + kAsPlanned},
+      {whole, anchor_slow, ComparisonVerdict::Inconclusive,
+       "the current run stopped early: A could not start for game 6 (" + kSlow +
+           "): 5 of 16 planned games played; A's start timed out while it kept running, which a "
+           "busy machine causes as well as a fault" +
+           kAsPlanned},
+      {whole, anchor_unready, ComparisonVerdict::Inconclusive,
+       "the current run stopped early: A could not start for game 6 (engine 'A': timeout waiting "
+       "for readyok): 5 of 16 planned games played; A's start timed out while it kept running, "
+       "which a busy machine causes as well as a fault" +
+           kAsPlanned},
+      {whole, anchor_gave_up, ComparisonVerdict::Regression, ""},
   };
   for (const auto& c : cases) {
     auto report = compare(c.baseline, c.current);
     ASSERT_TRUE(report) << report.error().display();
-    EXPECT_EQ(report->verdict, c.verdict) << c.reason;
-    EXPECT_EQ(report->verdict_reason, c.reason);
+    EXPECT_EQ(report->verdict, c.verdict) << c.reason << report->verdict_reason;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(report->verdict_reason, c.reason);
+    }
   }
   // The score rests on the two completed pairs, the lost fifth game left out; the tally counts
   // all five.
@@ -436,17 +480,90 @@ TEST_F(ComparisonTest, TimeLossesAreReportedApart) {
                 "them too"});
 }
 
-// The environment of a run whose engines' programs had these digests and gave these names.
-RunEnvironmentCaptured recorded_engines(const std::string& a_digest, const std::string& b_digest) {
-  return RunEnvironmentCaptured{
-      kHost, {}, {{{"A", a_digest, "Alpha"}, {"B", b_digest, "Beta"}}}};
+// These games of a match() ended on time instead: lost by `loser` (A plays White throughout).
+std::vector<Event> lost_on_time(std::vector<Event> events, uint64_t from, uint64_t to,
+                                Color loser) {
+  for (auto& e : events) {
+    auto* ended = std::get_if<GameEnded>(&e);
+    if (ended == nullptr || ended->game < from || ended->game > to) continue;
+    const auto outcome = loser == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
+    ended->result = {outcome, Termination::TimeForfeit, loser, {}};
+  }
+  return events;
 }
+
+// A busy machine makes time losses, on either side: a score that moved only through them is not
+// the anchor's regression, and the verdict names them; one that holds on the other games is.
+TEST_F(ComparisonTest, AScoreCarriedByTimeLossesIsNotJudged) {
+  auto even = write_run("even", kConfig, match(100, 50));
+  // A wins 30 and loses 70, 40 of them on time: the other 60 games are even.
+  auto flagging =
+      write_run("flagging", kConfig, lost_on_time(match(100, 30), 31, 70, Color::White));
+  // A wins 20 and loses 80, 5 of them on time: the rest still fall far short.
+  auto weaker = write_run("weaker", kConfig, lost_on_time(match(100, 20), 21, 25, Color::White));
+  // B lost 30 of its games on time in the baseline: without them A scored less there too.
+  auto opponent_flagged =
+      write_run("opponent-flagged", kConfig, lost_on_time(match(100, 50), 1, 30, Color::Black));
+  auto thirty = write_run("thirty", kConfig, match(100, 30));
+  const struct {
+    const char* name;
+    fs::path baseline;
+    fs::path current;
+    SignalStatus score;
+    ComparisonVerdict verdict;
+    std::string detail;
+  } cases[] = {
+      {"the anchor's time losses", even, flagging, SignalStatus::Inconclusive,
+       ComparisonVerdict::Inconclusive,
+       "but the games lost on time could account for it: the anchor lost 0 and its opponents 0 of "
+       "100 baseline games on time; the anchor lost 40 and its opponents 0 of 100 current games on "
+       "time; on the 100 "
+       "and 60 games not lost on time it is stable"},
+      {"the opponent's time losses", opponent_flagged, thirty, SignalStatus::Inconclusive,
+       ComparisonVerdict::Inconclusive,
+       "but the games lost on time could account for it: the anchor lost 0 and its opponents 30 "
+       "of 100 baseline games on time"},
+      {"a loss beyond the time losses", even, weaker, SignalStatus::Regressed,
+       ComparisonVerdict::Regression,
+       ", and the change holds on the games not lost on time (the anchor lost 0 and its "
+       "opponents 0 of 100 baseline games on time; the anchor lost 5 and its opponents 0 of 100 "
+       "current games on time, which leave 100 and 95 games)"},
+  };
+  for (const auto& c : cases) {
+    auto report = compare(c.baseline, c.current);
+    ASSERT_TRUE(report) << report.error().display();
+    const ComparisonSignal& score = report->signals[0];
+    EXPECT_EQ(score.status, c.score) << c.name << ": " << score.detail;
+    EXPECT_NE(score.detail.find(c.detail), std::string::npos) << c.name << ": " << score.detail;
+    EXPECT_EQ(report->verdict, c.verdict) << c.name;
+    if (c.score == SignalStatus::Inconclusive) {
+      EXPECT_TRUE(score.detail.starts_with("the score fell by 0.2000 beyond the threshold of "))
+          << score.detail;
+      EXPECT_EQ(report->verdict_reason, "the score could not be judged: " + score.detail);
+    }
+  }
+}
+
+// The environment of a run whose engines' programs had these digests and gave these names.
+RunEnvironmentCaptured recorded_engines(const std::string& a_digest, const std::string& b_digest,
+                                        const std::string& a_name = "Alpha",
+                                        const std::string& b_name = "Beta") {
+  return RunEnvironmentCaptured{kHost, {}, {{{"A", a_digest, a_name}, {"B", b_digest, b_name}}}};
+}
+
+// Nodes each engine searches per millisecond of its processes' CPU time; 0 where the run could not
+// read it.
+struct CpuRates {
+  uint64_t a = 0;
+  uint64_t b = 0;
+};
 
 // A finished match of ten drawn pairs in which every move of A searches `a_nodes_per_ms` and
 // every move of B `b_nodes_per_ms` nodes a millisecond, ten timed moves a side a game; with
-// `engines`, the run recorded its engines so.
+// `engines`, the run recorded its engines so, and with `cpu`, the CPU time of their searches.
 std::vector<Event> timed_match(uint64_t a_nodes_per_ms, uint64_t b_nodes_per_ms,
-                               std::optional<RunEnvironmentCaptured> engines = std::nullopt) {
+                               std::optional<RunEnvironmentCaptured> engines = std::nullopt,
+                               CpuRates cpu = {}) {
   std::vector<Event> events{TournamentStarted{"M", {"A", "B"}, 3, "match", 20},
                             RunEnvironmentCaptured{kHost, {}}};
   if (engines) events.push_back(*engines);
@@ -467,6 +584,10 @@ std::vector<Event> timed_match(uint64_t a_nodes_per_ms, uint64_t b_nodes_per_ms,
       eval.depth = 12;
       eval.nodes = nodes;
       eval.time_ms = time_ms;
+      // Its CPU time varies a little with the move, apart from the wall time.
+      if (const uint64_t rate = a_moves ? cpu.a : cpu.b; rate > 0) {
+        eval.cpu_us = nodes * 1000 / rate * (100 + (n * 3 + ply * 5) % 5) / 100;
+      }
       events.push_back(MovePlayed{n, ply, side, "e2e4", "e4", time_ms, 0, eval, false, ""});
     }
     events.push_back(GameEnded{n, 1, pair, white, black,
@@ -511,14 +632,16 @@ TEST_F(ComparisonTest, SpeedIsJudgedOnlyAgainstAnUnchangedOpponent) {
     std::string reason;  // how its reason begins
   } cases[] = {
       {"anchor rebuilt twice as slow", false, kConfig, a2, b1, 500, 1000, Regressed,
-       "speed relative to the opponent's in the same games", ComparisonVerdict::Regression, "",
-       ""},
+       "speed relative to the opponent's in the same games", ComparisonVerdict::Regression, "", ""},
       {"anchor rebuilt as fast", false, kConfig, a2, b1, 1000, 1000, Stable,
        "speed relative to the opponent's in the same games", ComparisonVerdict::Pass, "", ""},
       {"nothing changed, relative speed fell", false, kConfig, a1, b1, 500, 1000, Inconclusive,
        "speed relative to the opponent's fell by 50.0%, but neither engine changed in "
-       "configuration or binary",
-       ComparisonVerdict::Pass, "speed not judged: neither engine changed", ""},
+       "configuration, binary or name, and over the wall clock the machine's load cannot be told "
+       "from the engine's speed",
+       ComparisonVerdict::Pass,
+       "speed not judged: no change of either engine is recorded, and no CPU time was recorded",
+       ""},
       {"opponent rebuilt three times faster", false, kConfig, a1, b2, 1000, 3000, Inconclusive,
        "B's binary changed: Beta (bbbbbbbbbbbb) \u2192 Beta (dddddddddddd): the speed relative "
        "to a changed opponent would judge the opponent",
@@ -535,14 +658,15 @@ TEST_F(ComparisonTest, SpeedIsJudgedOnlyAgainstAnUnchangedOpponent) {
       {"both engines' option changed, both slower", false, both_changed, a1, b1, 400, 400,
        Inconclusive, "the opponent's configuration changed (/each)",
        ComparisonVerdict::Inconclusive, "", "the score could not be"},
-      {"old logs, anchor's option changed, twice as slow", true, anchor_changed, "", "", 500,
-       1000, Regressed, "speed relative to the opponent's in the same games",
+      {"old logs, anchor's option changed, twice as slow", true, anchor_changed, "", "", 500, 1000,
+       Regressed, "speed relative to the opponent's in the same games",
        ComparisonVerdict::Regression, "", ""},
       {"old logs, nothing changed, slower", true, kConfig, "", "", 500, 1000, Inconclusive,
        "speed relative to the opponent's fell by 50.0% with no performance-relevant field of "
        "the anchor changed and its binary not known to differ (A's binary is unknown: neither "
        "run's log records it)",
-       ComparisonVerdict::Pass, "speed not judged: no change of the anchor is known", ""},
+       ComparisonVerdict::Pass,
+       "speed not judged: no change of the anchor is known, and no CPU time was recorded", ""},
   };
   for (const auto& c : cases) {
     auto current = write_run(
@@ -557,8 +681,11 @@ TEST_F(ComparisonTest, SpeedIsJudgedOnlyAgainstAnUnchangedOpponent) {
     EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
     EXPECT_EQ(report->verdict, c.verdict) << c.name << ": " << report->verdict_reason;
     if (c.nps == Regressed && !c.old_logs) {
-      EXPECT_TRUE(nps.detail.ends_with("; the anchor changed: A's binary changed: Alpha "
-                                       "(aaaaaaaaaaaa) \u2192 Alpha (cccccccccccc)"))
+      EXPECT_NE(nps.detail.find("; the anchor changed: A's binary changed: Alpha "
+                                "(aaaaaaaaaaaa) \u2192 Alpha (cccccccccccc); speed is taken over "
+                                "the wall clock, since neither run records CPU time of A's "
+                                "searches"),
+                std::string::npos)
           << nps.detail;
     }
     EXPECT_TRUE(report->warnings.empty()) << c.name << ": " << report->warnings.front();
@@ -579,11 +706,109 @@ TEST_F(ComparisonTest, SpeedIsJudgedOnlyAgainstAnUnchangedOpponent) {
     const json::Value& json_nps = (*parsed->find("signals")->as_array())[1];
     EXPECT_EQ("\"" + *json_nps.find("status")->as_string() + "\"", status) << c.name;
     const json::Value* notes = parsed->find("verdict_notes");
-    EXPECT_EQ(notes != nullptr, !c.note.empty()) << c.name;
-    if (notes) {
+    ASSERT_NE(notes, nullptr) << c.name;
+    EXPECT_EQ(notes->as_array()->size(), c.note.empty() ? 0u : 1u) << c.name;
+    if (!c.note.empty()) {
       EXPECT_EQ(*(*notes->as_array())[0].as_string(), c.note) << c.name;
     }
   }
+}
+
+// With the CPU time of the searches recorded, speed is nodes per CPU-second, which the machine's
+// load does not move: it is judged whatever changed of the engines' files, so a rebuild as fast
+// as before passes however busy the machine was, and an engine slower behind an unchanged command
+// (a wrapper script, an interpreter) is found. A changed name is a changed engine, named with
+// both names.
+TEST_F(ComparisonTest, SpeedOverCpuTimeIsJudgedWhateverChangedOfTheFiles) {
+  const std::string a1(64, 'a');
+  const std::string a2(64, 'c');
+  const std::string b1(64, 'b');
+  const std::string kProxy = R"(
+format = "match"
+seed = 3
+[[engine]]
+name = "A"
+cmd = "python3"
+args = ["engine.py"]
+[[engine]]
+name = "B"
+cmd = "b"
+)";
+  auto baseline = write_run("baseline", kConfig,
+                            timed_match(1000, 1000, recorded_engines(a1, b1), {1000, 1000}));
+  auto proxy =
+      write_run("proxy", kProxy, timed_match(1000, 1000, recorded_engines(a1, b1), {1000, 1000}));
+  using enum SignalStatus;
+  const struct {
+    const char* name;
+    fs::path baseline;
+    std::string config;
+    std::vector<Event> current;
+    SignalStatus nps;
+    ComparisonVerdict verdict;
+    std::string detail;  // what the speed's detail holds
+    std::string anchor_engine;
+  } cases[] = {
+      {"rebuilt in place as fast, on a machine twice as busy", baseline, kConfig,
+       timed_match(500, 500, recorded_engines(a2, b1), {1000, 1000}), Stable,
+       ComparisonVerdict::Pass,
+       "nodes per CPU-second relative to the opponent's in the same games, with a 5% practical "
+       "threshold",
+       "A's binary changed: Alpha (aaaaaaaaaaaa) \u2192 Alpha (cccccccccccc)"},
+      {"unchanged wrapper, its target 1.25 times as slow", baseline, kConfig,
+       timed_match(800, 1000, recorded_engines(a1, b1), {800, 1000}), Regressed,
+       ComparisonVerdict::Regression, "; nothing recorded of the anchor changed",
+       "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
+      {"python3 proxy, its script 1.25 times as slow", proxy, kProxy,
+       timed_match(1000, 1000, recorded_engines(a1, b1), {800, 1000}), Regressed,
+       ComparisonVerdict::Regression, "nodes per CPU-second relative to the opponent's",
+       "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
+      {"renamed, same file, as fast", baseline, kConfig,
+       timed_match(1000, 1000, recorded_engines(a1, b1, "Alpha 2"), {1000, 1000}), Stable,
+       ComparisonVerdict::Pass, "nodes per CPU-second",
+       "A's engine changed its name: Alpha \u2192 Alpha 2, from the same binary (aaaaaaaaaaaa)"},
+      {"renamed, same file, slower", baseline, kConfig,
+       timed_match(1000, 1000, recorded_engines(a1, b1, "Alpha 2"), {700, 1000}), Regressed,
+       ComparisonVerdict::Regression,
+       "; the anchor changed: A's engine changed its name: Alpha \u2192 Alpha 2",
+       "A's engine changed its name: Alpha \u2192 Alpha 2, from the same binary (aaaaaaaaaaaa)"},
+      {"the current run's CPU time unread", baseline, kConfig,
+       timed_match(1000, 1000, recorded_engines(a1, b1)), Stable, ComparisonVerdict::Pass,
+       "; speed is taken over the wall clock, since the current run records no CPU time of A's "
+       "searches",
+       "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
+  };
+  for (const auto& c : cases) {
+    auto current = write_run(c.name, c.config, c.current);
+    auto report = compare(c.baseline, current);
+    ASSERT_TRUE(report) << report.error().display();
+    const ComparisonSignal& nps = report->signals[1];
+    EXPECT_EQ(nps.status, c.nps) << c.name << ": " << nps.detail;
+    EXPECT_NE(nps.detail.find(c.detail), std::string::npos) << c.name << ": " << nps.detail;
+    EXPECT_EQ(report->verdict, c.verdict) << c.name << ": " << report->verdict_reason;
+    ASSERT_TRUE(report->changes.anchor_binary);
+    EXPECT_EQ(report->changes.anchor_binary->text, c.anchor_engine) << c.name;
+  }
+}
+
+// An opponent that gave itself another name from the same file is another opponent: the score
+// against it is not judged, and the verdict says so.
+TEST_F(ComparisonTest, AnOpponentThatChangedItsNameIsAChangedOpponent) {
+  const std::string a1(64, 'a');
+  const std::string b1(64, 'b');
+  auto baseline = write_run("baseline", kConfig,
+                            timed_match(1000, 1000, recorded_engines(a1, b1), {1000, 1000}));
+  auto current =
+      write_run("current", kConfig,
+                timed_match(1000, 1000, recorded_engines(a1, b1, "Alpha", "Beta 2"), {1000, 1000}));
+  auto report = compare(baseline, current);
+  ASSERT_TRUE(report) << report.error().display();
+  EXPECT_EQ(report->signals[0].status, SignalStatus::Inconclusive);
+  EXPECT_EQ(report->signals[0].detail,
+            "a score against a changed opponent says nothing of the anchor: B's engine changed "
+            "its name: Beta \u2192 Beta 2, from the same binary (bbbbbbbbbbbb)");
+  EXPECT_EQ(report->signals[0].note, "the opponent's name changed");
+  EXPECT_EQ(report->verdict, ComparisonVerdict::Inconclusive);
 }
 
 // A score against an opponent that changed says nothing of the anchor, however far it moved: A

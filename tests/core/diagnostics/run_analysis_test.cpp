@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -196,13 +197,15 @@ TEST(RunAnalysis, SpeedCountsTheAnchorsTimedMovesInItsOwnGames) {
   EXPECT_FALSE(silent->speed.average_depth);
 }
 
+// The end of a drawn game, numbered as its pair.
+GameEnded drawn_game_end(uint64_t game, std::string white, std::string black) {
+  return GameEnded{
+      game, 1, game, white, black, {GameOutcome::Draw, Termination::Repetition, {}, {}}, 4, ""};
+}
+
 // Against its opponent the anchor's speed is each side's nodes over its time, summed over the
 // games in which both timed moves: not a mean of ratios, which short games would sway.
 TEST(RunAnalysis, SpeedAgainstTheOpponentIsTheRatioOfSummedSearches) {
-  auto draw = [](uint64_t game, std::string white, std::string black) {
-    return GameEnded{
-        game, 1, game, white, black, {GameOutcome::Draw, Termination::Repetition, {}, {}}, 4, ""};
-  };
   auto a = Log()
                .start({"A", "B"})
                .add(GameStarted{1, 1, 1, "A", "B", {}, {}, VariantKind::Standard})
@@ -210,24 +213,98 @@ TEST(RunAnalysis, SpeedAgainstTheOpponentIsTheRatioOfSummedSearches) {
                .move(1, Color::Black, timed(1000, 10))
                .move(1, Color::White, timed(1000, 30))
                .move(1, Color::Black, timed(1000, 10))
-               .add(draw(1, "A", "B"))
+               .add(drawn_game_end(1, "A", "B"))
                .add(GameStarted{2, 1, 2, "B", "A", {}, {}, VariantKind::Standard})
                .move(2, Color::White, std::nullopt)  // an opponent that never timed a move
                .move(2, Color::Black, timed(500, 10))
-               .add(draw(2, "B", "A"))
+               .add(drawn_game_end(2, "B", "A"))
                .add(GameStarted{3, 1, 3, "B", "A", {}, {}, VariantKind::Standard})
                .move(3, Color::White, timed(1000, 10))
                .move(3, Color::Black, timed(3000, 10))
-               .add(draw(3, "B", "A"))
+               .add(drawn_game_end(3, "B", "A"))
                .analyze("A");
   ASSERT_TRUE(a);
   EXPECT_EQ(a->speed.timed_games, 3u);
-  EXPECT_EQ(a->speed.relative_games, 2u);
-  EXPECT_EQ(a->speed.relative_moves, 3u);
-  EXPECT_EQ(a->speed.relative_opponent_moves, 3u);
+  EXPECT_EQ(a->speed.relative.games, 2u);
+  EXPECT_EQ(a->speed.relative.moves, (std::array<uint64_t, 2>{3, 3}));
   // 7000 nodes in 50 ms against 3000 in 30 ms; the games' own ratios, 1 and 3, would give 1.73.
   ASSERT_TRUE(relative_speed(a->speed));
   EXPECT_DOUBLE_EQ(*relative_speed(a->speed), 1.4);
+}
+
+EvalInfo cpu_timed(uint64_t nodes, uint64_t time_ms, std::optional<uint64_t> cpu_us) {
+  EvalInfo eval = timed(nodes, time_ms);
+  eval.cpu_us = cpu_us;
+  return eval;
+}
+
+// CPU time is summed over the moves that recorded it, apart from the wall time: the anchor's in
+// each game where it has some, both sides' where both have.
+TEST(RunAnalysis, CpuSpeedSumsTheMovesThatRecordedCpuTime) {
+  auto a = Log()
+               .start({"A", "B"})
+               .add(GameStarted{1, 1, 1, "A", "B", {}, {}, VariantKind::Standard})
+               .move(1, Color::White, cpu_timed(1000, 10, 2000))
+               .move(1, Color::Black, cpu_timed(1000, 10, 1000))
+               .move(1, Color::White, cpu_timed(1000, 10, std::nullopt))  // unread
+               .move(1, Color::White, cpu_timed(1000, 0, 500))  // no wall time, yet CPU time
+               .add(drawn_game_end(1, "A", "B"))
+               .add(GameStarted{2, 1, 2, "B", "A", {}, {}, VariantKind::Standard})
+               .move(2, Color::White, cpu_timed(1000, 10, std::nullopt))
+               .move(2, Color::Black, cpu_timed(3000, 10, 3000))
+               .move(2, Color::Black, cpu_timed(3000, 10, 0))  // nothing measured
+               .add(drawn_game_end(2, "B", "A"))
+               .analyze("A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->speed.cpu.games, 2u);
+  EXPECT_EQ(a->speed.cpu.totals, (std::array<double, 2>{5000, 5500}));
+  EXPECT_EQ(a->speed.cpu.moves, (std::array<uint64_t, 1>{3}));
+  EXPECT_EQ(a->speed.cpu_relative.games, 1u);
+  EXPECT_EQ(a->speed.cpu_relative.totals, (std::array<double, 4>{2000, 2500, 1000, 1000}));
+  ASSERT_TRUE(speed_of(a->speed.cpu_relative));
+  EXPECT_DOUBLE_EQ(*speed_of(a->speed.cpu_relative), 0.8);
+  // The wall clock's figures are as they were.
+  EXPECT_EQ(a->speed.samples, 4u);
+  EXPECT_EQ(a->speed.relative.games, 2u);
+}
+
+// Games lost on time are counted on both sides, and the score without them leaves out their
+// games and the pairs they belong to.
+TEST(RunAnalysis, TheScoreWithoutTimeLossesLeavesOutTheirGamesAndPairs) {
+  Log log;
+  log.start({"A", "B"});
+  const auto game = [&log](uint64_t number, uint64_t pair, bool a_white, GameResult result) {
+    const std::string white = a_white ? "A" : "B";
+    const std::string black = a_white ? "B" : "A";
+    log.add(GameStarted{number, 1, pair, white, black, {}, {}, VariantKind::Standard});
+    log.add(GameEnded{number, 1, pair, white, black, result, 40, ""});
+  };
+  const GameResult a_wins_as_white{GameOutcome::WhiteWins, Termination::Checkmate, {}, {}};
+  const GameResult a_wins_as_black{GameOutcome::BlackWins, Termination::Checkmate, {}, {}};
+  const GameResult drawn{GameOutcome::Draw, Termination::Repetition, {}, {}};
+  game(1, 1, true, a_wins_as_white);
+  game(2, 1, false, a_wins_as_black);
+  log.add(PairCompleted{1, "A", "B", 2.0});
+  // A flags as White; then a draw.
+  game(3, 2, true, {GameOutcome::BlackWins, Termination::TimeForfeit, Color::White, {}});
+  game(4, 2, false, drawn);
+  log.add(PairCompleted{2, "A", "B", 0.5});
+  // B flags as White; then a draw.
+  game(5, 3, false, {GameOutcome::BlackWins, Termination::TimeForfeit, Color::White, {}});
+  game(6, 3, true, drawn);
+  log.add(PairCompleted{3, "B", "A", 0.5});
+  auto a = log.analyze("A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->failures.time_losses, 1u);
+  EXPECT_EQ(a->opponent_time_losses, 1u);
+  EXPECT_EQ(a->games, 6u);
+  const ScoreSample& rest = a->without_time_losses;
+  EXPECT_EQ(rest.games, 4u);
+  EXPECT_EQ(rest.wdl, (WdlCounts{2, 0, 2}));
+  ASSERT_TRUE(rest.pentanomial);
+  EXPECT_EQ(rest.pentanomial->counts, (std::array<uint64_t, 5>{0, 0, 0, 0, 1}));
+  EXPECT_EQ(rest.score, 1.0);
+  EXPECT_EQ(a->pentanomial->pairs(), 3u);
 }
 
 TEST(RunAnalysis, AResumedRunKeepsItsFirstParticipantsAndTakesTheRestFromTheLast) {

@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/protocol_signs.hpp"
 #include "uci_test_support.hpp"
 
 namespace vantorelle {
@@ -65,6 +67,9 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
     bool keeps_process = false;      // failed after "uciok"
     bool alive = false;
   };
+  // The failures a run's log tells as starts that timed out with the engine still running.
+  const std::set<std::string> timed_out = {"no uciok", "slower than the start timeout",
+                                           "no readyok"};
   std::vector<Case> cases = {
       {"no uciok",
        VANTORELLE_TOOL_FAKE_ENGINE,
@@ -132,6 +137,7 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
     }
     ASSERT_FALSE(started);
     EXPECT_TRUE(started.error().display().starts_with(c.error)) << started.error().display();
+    EXPECT_EQ(start_timed_out(started.error().display()), timed_out.contains(c.what));
     EXPECT_EQ(engine->process() != nullptr, c.keeps_process);
     EXPECT_TRUE(testing::eventually([&] { return engine->is_alive() == c.alive; }));
   }
@@ -193,6 +199,8 @@ TEST_F(UciHandshake, ATimeoutSaysHowLongItWaitedWhatTheEngineWroteAndTheWaysOn) 
     }
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().display(), expected);
+    // Only an engine that may be slow timed out; a program that is no engine did not.
+    EXPECT_EQ(start_timed_out(expected), expected.find("did not finish") != std::string::npos);
   }
 }
 
