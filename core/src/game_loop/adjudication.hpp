@@ -23,11 +23,9 @@ GameResult fault_result(Color at_fault, Termination reason, const ChessGame& gam
 
 // What a result `claimant`'s engine claims while the game goes on ends it with, under
 // cutechess-cli's rule: "resign", or a result it loses, is its resignation; any other claim is the
-// result when the engine is `trusted`, and otherwise loses it the game by adjudication ("Invalid
-// result claim").
+// result when the engine is `trusted`, and otherwise loses it the game by adjudication, its
+// detail naming the claim ("White's draw claim was invalid").
 GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted);
-// The loss of `claimant` for a claim the rules do not bear out.
-GameResult invalid_claim_result(Color claimant);
 
 // Whether the engine searched its move: it reported a depth above 0. cutechess-cli takes a move
 // whose engine reported no depth for one at depth 0, a move it did not search.
