@@ -51,12 +51,25 @@ GameOutcome win_of(Color side) {
 
 }  // namespace
 
-GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted) {
+GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_king_draws,
+                              const std::string& comment) {
+  const Color other = opposite(resigner);
+  const Position& pos = game.board();
+  GameResult result{win_of(other), Termination::Resignation, resigner, std::nullopt};
+  if (bare_king_draws && pos.pieces(other) == pos.pieces(other, PieceKind::King)) {
+    result.outcome = GameOutcome::Draw;
+    result.detail = bare_king_detail(other, comment);
+  } else if (!comment.empty()) {
+    result.detail = comment;
+  }
+  return result;
+}
+
+GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
+                          const ChessGame& game) {
   const Color other = opposite(claimant);
   if (claim.resign || claim.outcome == win_of(other)) {
-    std::optional<std::string> comment;
-    if (!claim.comment.empty()) comment = claim.comment;
-    return GameResult{win_of(other), Termination::Resignation, claimant, std::move(comment)};
+    return resignation_result(claimant, game, true, claim.comment);
   }
   if (!trusted) {
     GameResult result = adjudged(win_of(other), Termination::ResignAdjudication, claimant);

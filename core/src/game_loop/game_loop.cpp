@@ -200,7 +200,7 @@ void GameLoop::play_ply() {
 std::optional<GameResult> GameLoop::claim_since_move(Color side) {
   std::optional<ResultClaim> claim = player(side).engine.take_claim();
   if (!claim) return std::nullopt;
-  return claimed_result(side, *claim, player(side).profile.trust);
+  return claimed_result(side, *claim, player(side).profile.trust, game_);
 }
 
 // A void request stays pending: the run loop drops it when the voided game comes back, so the
@@ -284,7 +284,7 @@ void GameLoop::play_engine_move(Color mover) {
     // A claim written while thinking is about the position the engine was given: judged there,
     // before any move that follows it, so no move is played behind a decided result.
     if (reply.claim) {
-      result_ = claimed_result(mover, *reply.claim, p.profile.trust);
+      result_ = claimed_result(mover, *reply.claim, p.profile.trust, game_);
       return;
     }
   }
@@ -319,9 +319,7 @@ void GameLoop::lost_on_time(Color mover) {
 void GameLoop::engine_failed(Color mover, const SearchFailure& failure) {
   if (failure.kind == EngineFailureKind::OutOfTime) return lost_on_time(mover);
   if (failure.kind == EngineFailureKind::Resigned) {
-    const GameOutcome outcome =
-        mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
-    result_ = GameResult{outcome, Termination::Resignation, mover, std::nullopt};
+    result_ = resignation_result(mover, game_, setup_.claim_rule == ClaimRule::Cutechess, {});
     return;
   }
   engine_error(mover, engine_failure_kind_text(failure.kind), failure.detail);

@@ -44,12 +44,23 @@ bool is_invalid_claim(const GameResult& result) {
 
 std::string ending_text(const GameResult& result) {
   if (is_invalid_claim(result)) return *result.detail;
+  if (result.reason == Termination::Resignation && result.outcome == GameOutcome::Draw &&
+      result.loser_at_fault) {
+    return fmt::format("Draw: {} resigns, opponent has a bare king",
+                       side_title(*result.loser_at_fault));
+  }
   return termination_text(result.reason, termination_side(result));
 }
 
 std::string invalid_claim_detail(Color claimant, GameOutcome claimed) {
   return fmt::format("{}'s {} claim was invalid", side_title(claimant),
                      claim_word(claimant, claimed));
+}
+
+std::string bare_king_detail(Color bare, const std::string& comment) {
+  std::string detail = fmt::format("{} has a bare king", side_title(bare));
+  if (!comment.empty()) detail += "; " + comment;
+  return detail;
 }
 
 }  // namespace vantorelle

@@ -575,6 +575,49 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   }
 }
 
+// cutechess-cli draws a game an engine gives up against an opponent with nothing but its king:
+// a "resign" in place of a move, or a claim of its own loss after one. Without `claim-rule` a
+// resignation loses whatever the opponent holds, and a claim is not read.
+TEST(GameLoopEndings, UnderTheClaimRuleAResignationAgainstABareKingDraws) {
+  struct Case {
+    const char* name;
+    bool rule;
+    std::string fen;
+    Step white;
+    GameResult result;
+    std::size_t plies;
+  };
+  const Step resign{.failure = SearchFailure{EngineFailureKind::Resigned, ""}};
+  const Step claims_loss{
+      .move = "b1b2", .claim_after = ResultClaim{GameOutcome::BlackWins, false, "White resigns"}};
+  // Black has nothing but its king; in the second position it also has a knight, which cannot
+  // mate either.
+  const std::string bare = "k7/8/8/8/8/8/8/KR6 w - - 0 1";
+  const std::string knight = "kn6/8/8/8/8/8/8/KR6 w - - 0 1";
+  const GameResult lost{GameOutcome::BlackWins, Termination::Resignation, Color::White,
+                        std::nullopt};
+  const GameResult drawn{GameOutcome::Draw, Termination::Resignation, Color::White,
+                         "Black has a bare king"};
+  const std::vector<Case> cases = {
+      {"a resignation draws", true, bare, resign, drawn, 0},
+      {"a claimed loss draws", true, bare, claims_loss,
+       GameResult{GameOutcome::Draw, Termination::Resignation, Color::White,
+                  "Black has a bare king; White resigns"},
+       1},
+      {"a knight is more than a bare king", true, knight, resign, lost, 0},
+      {"without the rule a resignation loses", false, bare, resign, lost, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    if (c.rule) table.setup.claim_rule = ClaimRule::Cutechess;
+    table.white.steps = {c.white};
+    const GameRecord record = table.record(testing::position(c.fen));
+    EXPECT_EQ(record.result, c.result);
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
 TEST(GameLoopEndings, ResignThresholdBeyondTheScoreRangeNeverAdjudicates) {
   GameTable table;
   table.setup.resign = ResignAdjudication{.movecount = 1, .score = 4'000'000'000u};

@@ -1,5 +1,6 @@
 // How a game's ending reads in the records and on the console: a claim the rules did not bear out
-// says what was claimed; every other ending reads as its reason's text.
+// and a resignation against a bare king say what happened; every other ending reads as its
+// reason's text.
 #include "records/ending_text.hpp"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 namespace vantorelle {
 namespace {
 
-TEST(EndingText, AnInvalidClaimSaysWhatWasClaimed) {
+TEST(EndingText, ClaimsAndBareKingResignationsSayWhatHappened) {
   const auto claim_loss = [](Color claimant, GameOutcome claimed) {
     return GameResult{claimant == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins,
                       Termination::ResignAdjudication, claimant,
@@ -31,11 +32,17 @@ TEST(EndingText, AnInvalidClaimSaysWhatWasClaimed) {
       {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
         "trusted mate score"},
        "Black resigns by adjudication"},
+      {{GameOutcome::Draw, Termination::Resignation, Color::White,
+        bare_king_detail(Color::Black, "")},
+       "Draw: White resigns, opponent has a bare king"},
       {{GameOutcome::WhiteWins, Termination::Resignation, Color::Black, "Black resigns"},
        "Black resigns"},
       {{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt, std::nullopt}, "White mates"},
   };
   for (const Case& c : cases) EXPECT_EQ(ending_text(c.result), c.text) << c.text;
+  EXPECT_EQ(bare_king_detail(Color::Black, ""), "Black has a bare king");
+  EXPECT_EQ(bare_king_detail(Color::White, "Black resigns"),
+            "White has a bare king; Black resigns");
 }
 
 }  // namespace
