@@ -128,11 +128,18 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
       EXPECT_EQ(b.run_dir.filename(), a.run_dir.filename()) << name;
     }
     EXPECT_EQ(resumed->parameters[0].uci_value, whole->parameters[0].uci_value) << name;
-    // A finished match is reused; an unfinished one is moved aside whole and played again, so
-    // the directory never holds two matches. Only the newest copy set aside is kept.
-    EXPECT_EQ(fs::exists(out / "iteration-0003.aside-3"), c.stop == Stop::Unfinished) << name;
-    EXPECT_FALSE(fs::exists(out / "iteration-0003.aside-1")) << name;
-    EXPECT_FALSE(fs::exists(out / "iteration-0003.aside-2")) << name;
+    // A finished match is reused; an unfinished one is moved aside whole, under the next free
+    // number, and played again, so the directory never holds two matches. What earlier
+    // interruptions set aside stays as it was.
+    EXPECT_EQ(fs::exists(out / "iteration-0003.aside-3" / "events.jsonl"),
+              c.stop == Stop::Unfinished)
+        << name;
+    if (c.stop == Stop::Unfinished) {
+      for (const char* older : {"iteration-0003.aside-1", "iteration-0003.aside-2"}) {
+        EXPECT_EQ(platform::read_file(out / older / "events.jsonl").value_or(""), "{}\n")
+            << name << ": " << older;
+      }
+    }
     auto pgn = platform::read_file(third / "games.pgn");
     ASSERT_TRUE(pgn) << name;
     size_t games = 0;

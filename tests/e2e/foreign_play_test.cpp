@@ -461,7 +461,8 @@ TEST_F(ForeignAdjudication, CutechessEndsAGameOnATrustedMateScore) {
 }
 
 // cutechess-cli judges the results a CECP engine claims: A claims a draw right after its third
-// move, where no rule draws the game. Without trust A forfeits there, with trust the draw stands.
+// move, where no rule draws the game. Without trust A forfeits there, and the result names the
+// claim; with trust the draw stands.
 TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
   for (const bool trusted : {false, true}) {
     std::vector<std::string> line = {"-engine",
@@ -476,13 +477,18 @@ TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
     if (trusted) line.push_back("trust");
     line.insert(line.end(), {"-engine", "cmd=" + kFake, "name=B", "proto=uci", "-each", "tc=inf",
                              "depth=1", "-maxmoves", "20"});
-    const auto games = games_of("cutechess", line);
+    const Outcome ran = run("cutechess", line);
+    EXPECT_EQ(ran.status, 0) << ran.err;
     const EndedGame forfeit{"A", "resign_adjudication", "black_wins", "5"};
     const EndedGame drawn{"A", "draw_adjudication", "draw", "5"};
-    EXPECT_EQ(games, std::vector<EndedGame>{trusted ? drawn : forfeit});
+    EXPECT_EQ(ended_games(out_file("events.jsonl")),
+              std::vector<EndedGame>{trusted ? drawn : forfeit});
     const std::string detail =
-        trusted ? "trusted result claim: Fake draw claim" : "Invalid result claim";
+        trusted ? "trusted result claim: Fake draw claim" : "White's draw claim was invalid";
     EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"" + detail + "\""), std::string::npos);
+    const std::string ending =
+        trusted ? "1/2-1/2 {Draw by adjudication}" : "0-1 {White's draw claim was invalid}";
+    EXPECT_NE(ran.out.find("(A vs B): " + ending + "\n"), std::string::npos) << ran.out;
     EXPECT_NE(out_file("config.toml").find("claim-rule = \"cutechess\"\n"), std::string::npos);
   }
 }

@@ -99,27 +99,18 @@ std::vector<uint64_t> aside_numbers(const std::filesystem::path& dir) {
 }
 
 // Moves `dir` to "{dir}.aside-{k}", k one past the highest in use, under its lock so a match
-// still playing there is never pulled away. Only that newest copy of a cut-short match is kept:
-// the older ones would pile up with every interruption and are removed (a failure to remove one
-// is left for the next time).
+// still playing there is never pulled away. Every copy of a cut-short match set aside before is
+// kept: each holds games that were played and logged.
 AppResult<void> move_aside(const std::filesystem::path& dir) {
   auto lock = lock_output_dir(dir);
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
   const std::vector<uint64_t> older = aside_numbers(dir);
-  const uint64_t k = older.empty() ? 1 : std::ranges::max(older) + 1;
-  auto aside_path = [&](uint64_t n) {
-    std::filesystem::path aside = dir;
-    aside += fmt::format(".aside-{}", n);
-    return aside;
-  };
-  if (auto moved = platform::rename_durably(dir, aside_path(k)); !moved) {
+  std::filesystem::path aside = dir;
+  aside += fmt::format(".aside-{}", older.empty() ? 1 : std::ranges::max(older) + 1);
+  if (auto moved = platform::rename_durably(dir, aside); !moved) {
     return std::unexpected(AppError::io(moved.error())
                                .with_context(fmt::format("moving {} aside to {}", path_display(dir),
-                                                         path_display(aside_path(k)))));
-  }
-  for (uint64_t n : older) {
-    std::error_code ec;
-    std::filesystem::remove_all(aside_path(n), ec);
+                                                         path_display(aside))));
   }
   return {};
 }

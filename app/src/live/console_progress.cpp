@@ -9,6 +9,7 @@
 #include "config/openings_config.hpp"
 #include "console.hpp"
 #include "live/burst_receiver.hpp"
+#include "records/ending_text.hpp"
 #include "standings/result_count.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
@@ -22,8 +23,7 @@ constexpr bool is_two_engine(const std::vector<std::string>& participants) {
 
 std::string finished_game_line(const GameEnded& e) {
   std::string line = fmt::format("Finished game {} ({} vs {}): {} {{{}}}", e.game, e.white, e.black,
-                                 pgn_result(e.result.outcome),
-                                 termination_text(e.result.reason, termination_side(e.result)));
+                                 pgn_result(e.result.outcome), ending_text(e.result));
   // The detail quotes what an engine said of itself and the operator's words.
   line += escape_control_characters(not_played_note(e.result, e.plies));
   line += armageddon_note(e.result.outcome, e.armageddon);

@@ -290,11 +290,13 @@ struct RecordKeys<TournamentConfig> {
                "what a CECP engine's result claims (\"1-0\", \"0-1\", \"1/2-1/2\" or \"*\" "
                "and a comment, or \"resign\") do: \"cutechess\" judges them as cutechess-cli "
                "does. A claim once the game has ended is passed over; \"resign\" or a result "
-               "that loses for the engine itself is its resignation; any other claim loses it "
-               "the game by adjudication (\"Invalid result claim\") unless it has `trust = "
-               "true`, and then the claim is the result. A \"1/2-1/2\" an engine without "
-               "`trust` writes while it thinks refers to the move it sends next: a move that "
-               "draws by the rules ends the game by them, any other loses it the game",
+               "that loses for the engine itself is its resignation, which draws when the "
+               "opponent has nothing but its king (so does a \"resign\" an engine writes in "
+               "place of a move); any other claim loses it the game by adjudication, the "
+               "result naming the claim (\"White's draw claim was invalid\"), unless it has "
+               "`trust = true`, and then the claim is the result. A claim an engine writes "
+               "while it thinks is judged on the position it was given to think about: a move "
+               "it sends after the claim is not played",
            .when_absent = "result claims are not read: the rules end the game",
            .peers = "a translated cutechess-cli line with a CECP engine sets \"cutechess\""})
           .given_to_games<&GameRules::claim_rule>()

@@ -82,12 +82,10 @@ class CecpEngine::Search {
     return std::nullopt;
   }
 
-  // An untrusted engine's draw claim refers to the move it sends next, and waits for it; any
-  // other claim ends the search.
-  std::optional<SearchOutcome> claimed(ResultClaim claim, Clock::time_point arrived) {
-    const bool for_the_move = claim.outcome == GameOutcome::Draw && !engine_.profile().trust;
+  // A claim is judged on the position the engine was given, before any move it writes after
+  // the claim: that move must never be played behind a result that was already decided.
+  SearchOutcome claimed(ResultClaim claim, Clock::time_point arrived) {
     claim_ = std::move(claim);
-    if (for_the_move) return std::nullopt;
     (void)engine_.send("force");
     return reply_of(std::string(), arrived);
   }

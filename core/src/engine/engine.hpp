@@ -44,8 +44,8 @@ class Engine {
   virtual SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                                const SearchBudget& budget) = 0;
   // Whether the engine's result claims are read; off until told. While on, a search that reads a
-  // claim ends with it, without a move, unless the engine must still send the move the claim
-  // refers to (a draw claimed by an engine without `trust`), and then the claim comes with it.
+  // claim ends with it, without a move: the claim is about the position the search was given,
+  // and a move written after it is never taken.
   virtual void watch_claims(bool on) { (void)on; }
   // A claim the engine wrote since its last search, from what has arrived, without waiting;
   // nothing while claims are not watched, and from engines that make none.

@@ -59,8 +59,8 @@ struct SearchReply {
   std::optional<std::string> info_string;
   bool draw_offered = false;
   std::uint64_t elapsed_ms = 0;
-  // Read only while claims are watched (Engine::watch_claims): a claim written during the search.
-  // A claim that ended the search comes with no move.
+  // Read only while claims are watched (Engine::watch_claims): a claim written during the search,
+  // which ended it, so the reply has no move.
   std::optional<ResultClaim> claim{};
 };
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "chess/material.hpp"
+#include "records/ending_text.hpp"
 
 namespace vantorelle {
 
@@ -50,18 +51,35 @@ GameOutcome win_of(Color side) {
 
 }  // namespace
 
-GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted) {
-  std::optional<std::string> comment;
-  if (!claim.comment.empty()) comment = claim.comment;
+GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_king_draws,
+                              const std::string& comment) {
+  const Color other = opposite(resigner);
+  const Position& pos = game.board();
+  GameResult result{win_of(other), Termination::Resignation, resigner, std::nullopt};
+  if (bare_king_draws && pos.pieces(other) == pos.pieces(other, PieceKind::King)) {
+    result.outcome = GameOutcome::Draw;
+    result.detail = bare_king_detail(other, comment);
+  } else if (!comment.empty()) {
+    result.detail = comment;
+  }
+  return result;
+}
+
+GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
+                          const ChessGame& game) {
   const Color other = opposite(claimant);
   if (claim.resign || claim.outcome == win_of(other)) {
-    return GameResult{win_of(other), Termination::Resignation, claimant, std::move(comment)};
+    return resignation_result(claimant, game, true, claim.comment);
   }
-  if (!trusted) return invalid_claim_result(claimant);
+  if (!trusted) {
+    GameResult result = adjudged(win_of(other), Termination::ResignAdjudication, claimant);
+    result.detail = invalid_claim_detail(claimant, claim.outcome);
+    return result;
+  }
   GameResult result;
   result.outcome = claim.outcome;
   result.detail = "trusted result claim";
-  if (comment) *result.detail += ": " + *comment;
+  if (!claim.comment.empty()) *result.detail += ": " + claim.comment;
   if (claim.outcome == GameOutcome::Draw) {
     result.reason = Termination::DrawAdjudication;
   } else if (claim.outcome == GameOutcome::Unterminated) {
@@ -70,13 +88,6 @@ GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted
     result.reason = Termination::ResignAdjudication;
     result.loser_at_fault = other;
   }
-  return result;
-}
-
-GameResult invalid_claim_result(Color claimant) {
-  GameResult result =
-      adjudged(win_of(opposite(claimant)), Termination::ResignAdjudication, claimant);
-  result.detail = "Invalid result claim";
   return result;
 }
 

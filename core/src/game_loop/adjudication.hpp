@@ -21,13 +21,18 @@ namespace vantorelle {
 GameResult fault_result(Color at_fault, Termination reason, const ChessGame& game,
                         std::optional<std::string> detail);
 
-// What a result `claimant`'s engine claims while the game goes on ends it with, under
-// cutechess-cli's rule: "resign", or a result it loses, is its resignation; any other claim is the
-// result when the engine is `trusted`, and otherwise loses it the game by adjudication ("Invalid
-// result claim").
-GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted);
-// The loss of `claimant` for a claim the rules do not bear out.
-GameResult invalid_claim_result(Color claimant);
+// `resigner` gives the game up: the opponent wins. Under cutechess-cli's rule for claims
+// (`bare_king_draws`) an opponent with nothing but its king could never have won, and the game
+// is drawn. `comment`: what the engine said with its resignation, if anything.
+GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_king_draws,
+                              const std::string& comment);
+
+// What a result `claimant`'s engine claims while the game on `game` goes on ends it with, under
+// cutechess-cli's rule: "resign", or a result it loses, is its resignation (resignation_result);
+// any other claim is the result when the engine is `trusted`, and otherwise loses it the game by
+// adjudication, its detail naming the claim ("White's draw claim was invalid").
+GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
+                          const ChessGame& game);
 
 // Whether the engine searched its move: it reported a depth above 0. cutechess-cli takes a move
 // whose engine reported no depth for one at depth 0, a move it did not search.

@@ -125,7 +125,6 @@ class GameLoop {
   bool play_book_move(Color mover);
   void play_engine_move(Color mover);
   std::optional<GameResult> claim_since_move(Color side);
-  bool drawn_by_the_rules() const;
   void lost_on_time(Color mover);
   void engine_failed(Color mover, const SearchFailure& failure);
   void engine_error(Color mover, std::string_view kind, const std::string& detail);
@@ -201,12 +200,7 @@ void GameLoop::play_ply() {
 std::optional<GameResult> GameLoop::claim_since_move(Color side) {
   std::optional<ResultClaim> claim = player(side).engine.take_claim();
   if (!claim) return std::nullopt;
-  return claimed_result(side, *claim, player(side).profile.trust);
-}
-
-bool GameLoop::drawn_by_the_rules() const {
-  const GameStatus status = game_status(game_);
-  return status != GameStatus::Ongoing && status != GameStatus::Checkmate;
+  return claimed_result(side, *claim, player(side).profile.trust, game_);
 }
 
 // A void request stays pending: the run loop drops it when the voided game comes back, so the
@@ -287,8 +281,10 @@ void GameLoop::play_engine_move(Color mover) {
   credit_hourglass(clock_, mover, charge.charged_ms);
   if (claims_) {
     if ((result_ = claim_since_move(opposite(mover)))) return;
-    if (reply.claim && reply.best_move.empty()) {
-      result_ = claimed_result(mover, *reply.claim, p.profile.trust);
+    // A claim written while thinking is about the position the engine was given: judged there,
+    // before any move that follows it, so no move is played behind a decided result.
+    if (reply.claim) {
+      result_ = claimed_result(mover, *reply.claim, p.profile.trust, game_);
       return;
     }
   }
@@ -302,17 +298,10 @@ void GameLoop::play_engine_move(Color mover) {
   position_.moves.push_back(game_.moves().back());
   ++engine_plies_;
   searched_last_ = searched_move(reply.eval);
-  // Judged before the record takes the evaluation over; the rules publish nothing themselves. A
-  // draw claimed for this move stands only when the rules draw the game after it, and then they
-  // end it.
-  std::optional<GameResult> adjudged;
-  if (claims_ && reply.claim) {
-    if (!drawn_by_the_rules()) adjudged = invalid_claim_result(mover);
-  } else {
-    adjudged = adjudicator_.judge(
-        mover, reply, p.profile.whitepov,
-        MovePlace{game_.fullmove_number(), game_.moves().size(), game_.halfmove_clock() == 0});
-  }
+  // Judged before the record takes the evaluation over; the rules publish nothing themselves.
+  std::optional<GameResult> adjudged = adjudicator_.judge(
+      mover, reply, p.profile.whitepov,
+      MovePlace{game_.fullmove_number(), game_.moves().size(), game_.halfmove_clock() == 0});
   record_move(MoveRecord{std::move(reply.eval), game_.moves().back(), std::move(*san),
                          charge.charged_ms, move_clock_ms(clock_.side(mover)),
                          static_cast<std::uint32_t>(game_.moves().size()), mover, false},
@@ -330,9 +319,7 @@ void GameLoop::lost_on_time(Color mover) {
 void GameLoop::engine_failed(Color mover, const SearchFailure& failure) {
   if (failure.kind == EngineFailureKind::OutOfTime) return lost_on_time(mover);
   if (failure.kind == EngineFailureKind::Resigned) {
-    const GameOutcome outcome =
-        mover == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
-    result_ = GameResult{outcome, Termination::Resignation, mover, std::nullopt};
+    result_ = resignation_result(mover, game_, setup_.claim_rule == ClaimRule::Cutechess, {});
     return;
   }
   engine_error(mover, engine_failure_kind_text(failure.kind), failure.detail);

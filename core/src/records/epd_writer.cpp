@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "records/ending_text.hpp"
 #include "records/record_file.hpp"
 #include "util/fmt_instances.hpp"
 #include "util/unicode.hpp"
@@ -21,7 +22,7 @@ std::string epd_line(const GameRecord& record) {
   }
   const GameResult& result = record.result;
   fmt::format_to(std::back_inserter(line), " c0 \"{} {}\";\n", pgn_result(result.outcome),
-                 termination_text(result.reason, termination_side(result)));
+                 ending_text(result));
   return line;
 }
 

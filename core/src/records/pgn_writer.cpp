@@ -8,6 +8,7 @@
 
 #include "chess/chess_game.hpp"
 #include "platform/local_time.hpp"
+#include "records/ending_text.hpp"
 #include "records/record_file.hpp"
 #include "util/fmt_instances.hpp"
 #include "util/number_reading.hpp"
@@ -141,8 +142,7 @@ void add_movetext(std::string& out, const PgnContext& context, const GameRecord&
   }
   const GameResult& result = record.result;
   // A forfeit's comment says why the game was not played; the reason may quote an engine.
-  const std::string ending = termination_text(result.reason, termination_side(result)) +
-                             not_played_note(result, record.moves.size()) +
+  const std::string ending = ending_text(result) + not_played_note(result, record.moves.size()) +
                              armageddon_note(result.outcome, record.setup.armageddon);
   wrap_movetext(out, line,
                 fmt::format("{{{}}} {}", pgn_comment_text(ending), pgn_result(result.outcome)));

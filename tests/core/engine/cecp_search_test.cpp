@@ -158,8 +158,8 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
   }
 }
 
-// A claim is read only while claims are watched: one written while thinking comes with the reply,
-// which has no move unless the claim is an untrusted engine's draw, and one written after the move
+// A claim is read only while claims are watched: one written while thinking ends the search with
+// it, and the move written after it is not taken, whoever claims what; one written after the move
 // is taken afterwards.
 TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
   const ResultClaim draw{.outcome = GameOutcome::Draw, .resign = false, .comment = "Fake"};
@@ -173,7 +173,7 @@ TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
   };
   const std::vector<Case> cases = {
       {{"--claim-first"}, false, false, true, std::nullopt, std::nullopt},
-      {{"--claim-first"}, true, false, true, draw, std::nullopt},
+      {{"--claim-first"}, true, false, false, draw, std::nullopt},
       {{"--claim-first"}, true, true, false, draw, std::nullopt},
       {{}, false, false, true, std::nullopt, std::nullopt},
       {{}, true, false, true, std::nullopt, draw},
@@ -192,7 +192,7 @@ TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
     EXPECT_EQ(reply->claim, c.in_reply) << label;
     EXPECT_EQ(engine.take_claim(), c.after) << label;
   }
-  // Any other claim while thinking ends the search at once.
+  // So does any other claim.
   auto& losing = start_cecp({"--claim", "0-1 {White resigns}", "--claim-first"});
   losing.watch_claims(true);
   ASSERT_TRUE(losing.new_game(VariantKind::Standard));

@@ -486,8 +486,9 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
 }
 
 // Under `claim-rule` White's claims: one after its move refers to the position it left, and one
-// the rules already ended is passed over; a draw an untrusted engine claims while it thinks refers
-// to the move it sends next. Without the rule no claim is read.
+// the rules already ended is passed over; one written while it thinks is judged on the position
+// it was given, before the move it sends after it, which is not played. Without the rule no claim
+// is read.
 TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   struct Case {
     const char* name;
@@ -505,14 +506,20 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   // The king's capture leaves two bare kings.
   const std::string capture = "k7/8/8/8/8/8/1r6/K7 w - - 0 1";
+  // Qh8 mates.
   const std::string mate = "k7/8/1K6/8/8/8/7Q/8 w - - 0 1";
-  const GameResult invalid{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
-                           "Invalid result claim"};
+  const auto invalid = [](const char* detail) {
+    return GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+                      detail};
+  };
+  const GameResult invalid_draw = invalid("White's draw claim was invalid");
   const GameResult resigned{GameOutcome::BlackWins, Termination::Resignation, Color::White,
                             "White resigns"};
+  const GameResult mated{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt,
+                         std::nullopt};
   const std::vector<Case> cases = {
       {"a draw claimed after the move forfeits", true, false, start, Step{.claim_after = draw},
-       invalid, 1},
+       invalid_draw, 1},
       {"a trusted engine's draw claim is the result", true, true, start, Step{.claim_after = draw},
        GameResult{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
                   "trusted result claim: Fake draw claim"},
@@ -523,27 +530,34 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
                   "trusted result claim"},
        1},
       {"an untrusted win claim forfeits", true, false, start,
-       Step{.claim_after = claim(GameOutcome::WhiteWins)}, invalid, 1},
+       Step{.claim_after = claim(GameOutcome::WhiteWins)}, invalid("White's win claim was invalid"),
+       1},
       {"an unfinished game's claim forfeits", true, false, start,
-       Step{.claim_after = claim(GameOutcome::Unterminated)}, invalid, 1},
+       Step{.claim_after = claim(GameOutcome::Unterminated)},
+       invalid("White's no-result claim was invalid"), 1},
       {"a claimed loss is a resignation", true, false, start,
        Step{.claim_after = claim(GameOutcome::BlackWins, "White resigns")}, resigned, 1},
       {"resign after the move", true, true, start,
        Step{.claim_after = ResultClaim{.resign = true, .comment = {}}},
        GameResult{GameOutcome::BlackWins, Termination::Resignation, Color::White, std::nullopt}, 1},
       {"a claim after a mate is passed over", true, false, mate,
-       Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)},
-       GameResult{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt, std::nullopt}, 1},
-      {"a draw claimed for a move the rules draw", true, false, capture,
-       Step{.move = "a1b2", .claim = draw},
-       GameResult{GameOutcome::Draw, Termination::InsufficientMaterial, std::nullopt, std::nullopt},
-       1},
-      {"a draw claimed for a move they do not draw", true, false, start, Step{.claim = draw},
-       invalid, 1},
+       Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)}, mated, 1},
+      {"a draw claimed before a mating move forfeits, the move unplayed", true, false, mate,
+       Step{.move = "h2h8", .claim = draw}, invalid_draw, 0},
+      {"a draw claimed before a move the rules would draw forfeits", true, false, capture,
+       Step{.move = "a1b2", .claim = draw}, invalid_draw, 0},
+      {"a trusted draw claimed before a mating move is the result", true, true, mate,
+       Step{.move = "h2h8", .claim = draw},
+       GameResult{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
+                  "trusted result claim: Fake draw claim"},
+       0},
       {"a win claimed while thinking forfeits at once", true, false, start,
-       Step{.move = "", .claim = claim(GameOutcome::WhiteWins)}, invalid, 0},
+       Step{.move = "", .claim = claim(GameOutcome::WhiteWins)},
+       invalid("White's win claim was invalid"), 0},
       {"without the rule no claim is read", false, true, start, Step{.claim_after = draw},
        std::nullopt, 4},
+      {"without the rule a mating move after a draw claim mates", false, false, mate,
+       Step{.move = "h2h8", .claim = draw}, mated, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -557,6 +571,49 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
     if (c.result) {
       EXPECT_EQ(record.result, *c.result);
     }
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
+// cutechess-cli draws a game an engine gives up against an opponent with nothing but its king:
+// a "resign" in place of a move, or a claim of its own loss after one. Without `claim-rule` a
+// resignation loses whatever the opponent holds, and a claim is not read.
+TEST(GameLoopEndings, UnderTheClaimRuleAResignationAgainstABareKingDraws) {
+  struct Case {
+    const char* name;
+    bool rule;
+    std::string fen;
+    Step white;
+    GameResult result;
+    std::size_t plies;
+  };
+  const Step resign{.failure = SearchFailure{EngineFailureKind::Resigned, ""}};
+  const Step claims_loss{
+      .move = "b1b2", .claim_after = ResultClaim{GameOutcome::BlackWins, false, "White resigns"}};
+  // Black has nothing but its king; in the second position it also has a knight, which cannot
+  // mate either.
+  const std::string bare = "k7/8/8/8/8/8/8/KR6 w - - 0 1";
+  const std::string knight = "kn6/8/8/8/8/8/8/KR6 w - - 0 1";
+  const GameResult lost{GameOutcome::BlackWins, Termination::Resignation, Color::White,
+                        std::nullopt};
+  const GameResult drawn{GameOutcome::Draw, Termination::Resignation, Color::White,
+                         "Black has a bare king"};
+  const std::vector<Case> cases = {
+      {"a resignation draws", true, bare, resign, drawn, 0},
+      {"a claimed loss draws", true, bare, claims_loss,
+       GameResult{GameOutcome::Draw, Termination::Resignation, Color::White,
+                  "Black has a bare king; White resigns"},
+       1},
+      {"a knight is more than a bare king", true, knight, resign, lost, 0},
+      {"without the rule a resignation loses", false, bare, resign, lost, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    if (c.rule) table.setup.claim_rule = ClaimRule::Cutechess;
+    table.white.steps = {c.white};
+    const GameRecord record = table.record(testing::position(c.fen));
+    EXPECT_EQ(record.result, c.result);
     EXPECT_EQ(record.moves.size(), c.plies);
   }
 }
