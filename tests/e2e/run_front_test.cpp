@@ -117,8 +117,8 @@ TEST_F(RunFrontTest, AnEngineThatCannotStartStopsTheRunOpenToResume) {
     EXPECT_EQ(done.err.find("Error:"), std::string::npos) << done.err;
     EXPECT_NE(done.out.find("Tournament ended (engine-failure): "), std::string::npos) << done.out;
     EXPECT_NE(done.out.find(" of 12 games played; log in "), std::string::npos) << done.out;
-    EXPECT_NE(done.err.find("once 'Sjeng' starts, continue the tournament with: vantorelle resume "
-                            "vantorelle-out"),
+    EXPECT_NE(done.err.find("\nstop cause: engine-failure\nonce 'Sjeng' starts, continue the "
+                            "tournament with: vantorelle resume vantorelle-out"),
               std::string::npos)
         << done.err;
   }
