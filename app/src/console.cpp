@@ -28,36 +28,50 @@ void flush(std::FILE* stream) {
   if (std::fflush(stream) != 0) note_loss(stream, IoError::from_errno(errno));
 }
 
-// The unwaiting writer of a stream, opened at its first unwaiting write; none for a stream whose
-// writes never wait for a reader (a regular file).
+// The unwaiting writers of the two streams, opened at the first unwaiting write to either; none
+// for a stream whose writes never wait for a reader (a regular file). Two streams that lead to one
+// place (`2>&1`) share one writer: its reader sees one order, so a note of lines skipped on either
+// comes before the next text taken from either.
 struct Unwaiting {
   std::once_flag once;
   std::atomic<bool> opened = false;
-  std::optional<SkippingWriter> writer;
+  std::optional<SkippingWriter> out;
+  std::optional<SkippingWriter> err;
+  SkippingWriter* out_writer = nullptr;
+  SkippingWriter* err_writer = nullptr;
 };
 
-Unwaiting& unwaiting_of(std::FILE* stream) {
-  static Unwaiting out;
-  static Unwaiting err;
-  return stream == stdout ? out : err;
+Unwaiting& unwaiting() {
+  static Unwaiting writers;
+  return writers;
+}
+
+SkippingWriter* open_one(std::optional<SkippingWriter>& slot, std::FILE* stream) {
+  if (auto opened = platform::open_unwaiting_stream(::fileno(stream))) {
+    slot.emplace(std::move(*opened));
+    return &*slot;
+  }
+  return nullptr;
 }
 
 SkippingWriter* open_writer(std::FILE* stream) {
-  Unwaiting& unwaiting = unwaiting_of(stream);
-  std::call_once(unwaiting.once, [&] {
-    if (auto opened = platform::open_unwaiting_stream(::fileno(stream))) {
-      unwaiting.writer.emplace(std::move(*opened));
-    }
-    unwaiting.opened = true;
+  Unwaiting& writers = unwaiting();
+  std::call_once(writers.once, [&] {
+    writers.out_writer = open_one(writers.out, stdout);
+    writers.err_writer =
+        writers.out_writer && platform::same_stream(::fileno(stdout), ::fileno(stderr))
+            ? writers.out_writer
+            : open_one(writers.err, stderr);
+    writers.opened = true;
   });
-  return unwaiting.writer ? &*unwaiting.writer : nullptr;
+  return stream == stdout ? writers.out_writer : writers.err_writer;
 }
 
-// What the stream owes its reader, taken off it; nothing before its first unwaiting write.
+// What the stream owes its reader, taken off it; nothing before the first unwaiting write.
 std::string take_owed(std::FILE* stream) {
-  Unwaiting& unwaiting = unwaiting_of(stream);
-  if (!unwaiting.opened || !unwaiting.writer) return {};
-  return unwaiting.writer->take_owed();
+  if (!unwaiting().opened) return {};
+  SkippingWriter* writer = open_writer(stream);
+  return writer ? writer->take_owed() : std::string();
 }
 
 // Flushed at once: the two streams interleave in the order the program wrote them, and a
@@ -85,7 +99,7 @@ void write_all(std::FILE* stream, std::string_view text) {
 
 // An empty `text` only writes what the stream owes, if it takes that now.
 bool write_or_skip(std::FILE* stream, std::string_view text, Patience patience) {
-  if (text.empty() && !unwaiting_of(stream).opened) return true;
+  if (text.empty() && !unwaiting().opened) return true;
   SkippingWriter* writer = open_writer(stream);
   if (!writer) {
     write_waiting(stream, text);

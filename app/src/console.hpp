@@ -7,7 +7,8 @@
 // (a pager left alone, a pipe or socket nobody empties): it goes through the `_or_skip` forms,
 // which give the reader a moment at most and skip what it does not take by then (see
 // SkippingWriter). The plain forms wait for the reader, after writing what both streams owe it,
-// so that a note of skipped lines comes before the results.
+// so that a note of skipped lines comes before the results; two streams that lead to one place
+// (`2>&1`) keep one order of notes and text for their reader.
 #pragma once
 
 #include <optional>

@@ -44,6 +44,10 @@ class UnwaitingStream {
   bool socket_ = false;
 };
 
+// Whether descriptors `a` and `b` lead to one pipe, FIFO, socket or terminal (`2>&1`, `|&`): its
+// reader sees the text of both, in the order it is written.
+bool same_stream(int a, int b);
+
 // The unwaiting way to the stream behind `fd` (standard output or error). For a pipe, FIFO or
 // terminal a new opening of the same stream, made non-blocking there, so that the flag never
 // reaches the descriptor the program shares with others (a shell's terminal); a socket, which
