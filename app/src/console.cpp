@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "operator_terminal.hpp"
 #include "platform/standard_streams.hpp"
 #include "skipping_writer.hpp"
 
@@ -41,9 +42,11 @@ struct Unwaiting {
   SkippingWriter* err_writer = nullptr;
 };
 
+// Never destroyed: a watch of the operator's notice may still wait on a stream while the program
+// ends.
 Unwaiting& unwaiting() {
-  static Unwaiting writers;
-  return writers;
+  static auto* writers = new Unwaiting();
+  return *writers;
 }
 
 SkippingWriter* open_one(std::optional<SkippingWriter>& slot, std::FILE* stream) {
@@ -75,26 +78,30 @@ std::string take_owed(std::FILE* stream) {
 }
 
 // Flushed at once: the two streams interleave in the order the program wrote them, and a
-// failure is seen at the write that caused it.
-void write_waiting(std::FILE* stream, std::string_view text) {
-  if (text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
-    note_loss(stream, IoError::from_errno(errno));
-    return;
+// failure is seen at the write that caused it. False when the stream's reader is gone.
+bool write_waiting(std::FILE* stream, std::string_view text) {
+  if (text.empty()) return true;
+  int failure = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
+    failure = errno;
   }
-  flush(stream);
+  if (failure == 0) return true;
+  note_loss(stream, IoError::from_errno(failure));
+  return failure != EPIPE;
 }
 
 // What both streams owe goes first, the other stream's before this one's: the two often lead to
 // one terminal, and a note of skipped lines belongs before the results that follow.
 void write_all(std::FILE* stream, std::string_view text) {
+  const bool interrupted = closing_after_interrupt();
   write_waiting(stream == stdout ? stderr : stdout, take_owed(stream == stdout ? stderr : stdout));
   std::string owed = take_owed(stream);
+  std::string_view whole = text;
   if (!owed.empty()) {
     owed += text;
-    text = owed;
+    whole = owed;
   }
-  write_waiting(stream, text);
+  if (!write_waiting(stream, whole) && interrupted) closing_on_terminal(text);
 }
 
 // An empty `text` only writes what the stream owes, if it takes that now.
@@ -131,8 +138,22 @@ bool print_err_or_skip(std::string_view text) {
   return write_or_skip(stderr, text, Patience::Moment);
 }
 
-bool print_err_at_once(std::string_view text) {
-  return write_or_skip(stderr, text, Patience::None);
+bool print_interrupt_notice(std::string_view text) {
+  SkippingWriter* writer = open_writer(stderr);
+  if (!writer) {
+    if (write_waiting(stderr, text)) return true;
+    notice_on_terminal(text);
+    return false;
+  }
+  auto taken = writer->write(text, Patience::None);
+  if (!taken) {
+    const bool reader_gone = taken.error().kind() == IoError::Kind::BrokenPipe;
+    note_loss(stderr, std::move(taken.error()));
+    if (reader_gone) notice_on_terminal(text);
+    return false;
+  }
+  if (*taken) watch_notice(text, *writer);
+  return *taken;
 }
 
 void flush_console() {

@@ -62,6 +62,16 @@ bool same_stream(int a, int b) {
   return is_stream(first) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool UnwaitingStream::wait_until_reader_gone() const {
+  // Asking for no event: a stream reports its reader gone as an error or a hang-up whatever is
+  // asked, and is not woken by room to write.
+  pollfd gone{fd_.get(), 0, 0};
+  for (;;) {
+    if (::poll(&gone, 1, -1) > 0) return (gone.revents & (POLLERR | POLLHUP)) != 0;
+    if (errno != EINTR) return false;
+  }
+}
+
 std::optional<UnwaitingStream> open_unwaiting_stream(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;
