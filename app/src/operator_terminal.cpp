@@ -55,7 +55,7 @@ void watch_notice(std::string_view notice, const SkippingWriter& stream) {
   try {
     std::thread([&state, &stream] {
       if (!stream.wait_until_reader_gone()) return;
-      std::lock_guard lock(state.mutex);
+      std::lock_guard watched(state.mutex);
       if (!state.closing) say(state, state.notice);
     }).detach();
     state.watching = true;
