@@ -177,7 +177,8 @@ TEST_F(RunCommandTest, TheClosingLineNamesNoPgnThatNoGameWentInto) {
 }
 
 // Every stop but a schedule played out is named twice: by the closing line, for the reader, and by
-// "stop cause: {}" on standard error under it, for the scripts that look for it.
+// "stop cause: {}" on standard error under it, for the scripts that look for it. (An engine that
+// cannot start, the engine-failure stop, is shown with the run front end's tests.)
 TEST_F(RunCommandTest, EveryStopButCompletionPrintsItsStopCauseUnderTheClosingLine) {
   const std::string quitter = engine_toml("Quitter", kFakeEngine, "\"--reply\", \"illegal\"");
   const struct {
@@ -187,10 +188,6 @@ TEST_F(RunCommandTest, EveryStopButCompletionPrintsItsStopCauseUnderTheClosingLi
   } cases[] = {
       {"completed", "games = 2\n" + engine_toml("Mover", kFakeEngine, "") + quitter,
        "Tournament completed: "},
-      {"engine-failure",
-       "games = 2\n" + engine_toml("Mover", kFakeEngine, "") +
-           engine_toml("Crasher", kFakeEngine, "\"--crash-at\", \"1\""),
-       "Tournament ended (engine-failure): "},
       {"max-games",
        "games = 2\n[sprt]\nelo0 = 0\nelo1 = 5\nmax-games = 2\n" +
            engine_toml("Mover", kFakeEngine, "") + quitter,
