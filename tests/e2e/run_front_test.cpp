@@ -340,19 +340,24 @@ TEST_F(RunFrontTest, ACtrlCThatEndsTheConsolesReaderIsAnsweredOnTheTerminal) {
         start({"run", "spec.toml"}, "<" + terminal.device() + " >&" + n + " 2>&1 " + n + ">&-",
               {"/usr/bin/setsid", "--ctty", "--wait"});
     program_end.reset();
-    ASSERT_TRUE(log_reaches("vantorelle-out", "game_started", 1));
-    if (!pipe_took_notice) reader.reset();
-    terminal.type("\x03");
-    if (pipe_took_notice) {
-      std::string piped;
-      ASSERT_TRUE(eventually(
+    std::string piped;
+    const auto pipe_shows = [&](std::string_view text) {
+      return eventually(
           [&] {
             char buffer[4096];
             const ssize_t got = ::read(reader.get(), buffer, sizeof buffer);
             if (got > 0) piped.append(buffer, static_cast<size_t>(got));
-            return piped.find("press Ctrl-C again") != std::string::npos;
+            return piped.find(text) != std::string::npos;
           },
-          60s));
+          60s);
+    };
+    // The console has nothing more to say until the game ends, so the notice finds its stream
+    // free.
+    ASSERT_TRUE(pipe_shows("Started game 1 (")) << piped;
+    if (!pipe_took_notice) reader.reset();
+    terminal.type("\x03");
+    if (pipe_took_notice) {
+      ASSERT_TRUE(pipe_shows("press Ctrl-C again")) << piped;
       reader.reset();
     }
     EXPECT_TRUE(terminal.shows(
