@@ -152,7 +152,8 @@ bool print_interrupt_notice(std::string_view text) {
     if (reader_gone) notice_on_terminal(text);
     return false;
   }
-  if (*taken) watch_notice(text, *writer);
+  // Taken or skipped (another writer held the stream), the notice may never reach the reader.
+  watch_notice(text, *writer);
   return *taken;
 }
 

@@ -6,9 +6,9 @@
 // So, once an interrupt's notice has been said, a text of the console whose stream's reader is
 // gone (its writes fail with a broken pipe) is said on the controlling terminal instead, while the
 // program is in its foreground (platform/controlling_terminal.hpp). A notice a pipe took just
-// before its reader went (the reader and the program get the same Ctrl-C) is said there again once
-// the reader goes, unless the run's closing texts have begun by then. Nothing is ever written to
-// the terminal before an interrupt, nor while the stream's reader is there.
+// before its reader went (the reader and the program get the same Ctrl-C), or skipped, is said
+// there once the reader goes, unless the run's closing texts have begun by then. Nothing is ever
+// written to the terminal before an interrupt, nor while the stream's reader is there.
 #pragma once
 
 #include <string_view>
@@ -20,9 +20,9 @@ namespace vantorelle {
 // An interrupt's notice was written to a stream whose reader is gone.
 void notice_on_terminal(std::string_view notice);
 
-// An interrupt's notice was taken by `stream`, whose reader may go before it is shown: it is said
-// on the terminal if the reader goes before the run's closing texts begin. `stream` lives until
-// the program ends.
+// An interrupt's notice was taken by `stream`, or skipped there, and its reader may go before it
+// is shown: it is said on the terminal if the reader goes (or is gone) before the run's closing
+// texts begin. `stream` lives until the program ends.
 void watch_notice(std::string_view notice, const SkippingWriter& stream);
 
 // The run's closing texts begin (the program now waits for the console's reader): the notice is no
