@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "operator_terminal.hpp"
 #include "platform/standard_streams.hpp"
 #include "skipping_writer.hpp"
 
@@ -28,64 +29,84 @@ void flush(std::FILE* stream) {
   if (std::fflush(stream) != 0) note_loss(stream, IoError::from_errno(errno));
 }
 
-// The unwaiting writer of a stream, opened at its first unwaiting write; none for a stream whose
-// writes never wait for a reader (a regular file).
+// The unwaiting writers of the two streams, opened at the first unwaiting write to either; none
+// for a stream whose writes never wait for a reader (a regular file). Two streams that lead to one
+// place (`2>&1`) share one writer: its reader sees one order, so a note of lines skipped on either
+// comes before the next text taken from either.
 struct Unwaiting {
   std::once_flag once;
   std::atomic<bool> opened = false;
-  std::optional<SkippingWriter> writer;
+  std::optional<SkippingWriter> out;
+  std::optional<SkippingWriter> err;
+  SkippingWriter* out_writer = nullptr;
+  SkippingWriter* err_writer = nullptr;
 };
 
-Unwaiting& unwaiting_of(std::FILE* stream) {
-  static Unwaiting out;
-  static Unwaiting err;
-  return stream == stdout ? out : err;
+// Never destroyed: a watch of the operator's notice may still wait on a stream while the program
+// ends.
+Unwaiting& unwaiting() {
+  static auto* writers = new Unwaiting();
+  return *writers;
+}
+
+SkippingWriter* open_one(std::optional<SkippingWriter>& slot, std::FILE* stream) {
+  if (auto opened = platform::open_unwaiting_stream(::fileno(stream))) {
+    slot.emplace(std::move(*opened));
+    return &*slot;
+  }
+  return nullptr;
 }
 
 SkippingWriter* open_writer(std::FILE* stream) {
-  Unwaiting& unwaiting = unwaiting_of(stream);
-  std::call_once(unwaiting.once, [&] {
-    if (auto opened = platform::open_unwaiting_stream(::fileno(stream))) {
-      unwaiting.writer.emplace(std::move(*opened));
-    }
-    unwaiting.opened = true;
+  Unwaiting& writers = unwaiting();
+  std::call_once(writers.once, [&] {
+    writers.out_writer = open_one(writers.out, stdout);
+    writers.err_writer =
+        writers.out_writer && platform::same_stream(::fileno(stdout), ::fileno(stderr))
+            ? writers.out_writer
+            : open_one(writers.err, stderr);
+    writers.opened = true;
   });
-  return unwaiting.writer ? &*unwaiting.writer : nullptr;
+  return stream == stdout ? writers.out_writer : writers.err_writer;
 }
 
-// What the stream owes its reader, taken off it; nothing before its first unwaiting write.
+// What the stream owes its reader, taken off it; nothing before the first unwaiting write.
 std::string take_owed(std::FILE* stream) {
-  Unwaiting& unwaiting = unwaiting_of(stream);
-  if (!unwaiting.opened || !unwaiting.writer) return {};
-  return unwaiting.writer->take_owed();
+  if (!unwaiting().opened) return {};
+  SkippingWriter* writer = open_writer(stream);
+  return writer ? writer->take_owed() : std::string();
 }
 
 // Flushed at once: the two streams interleave in the order the program wrote them, and a
-// failure is seen at the write that caused it.
-void write_waiting(std::FILE* stream, std::string_view text) {
-  if (text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
-    note_loss(stream, IoError::from_errno(errno));
-    return;
+// failure is seen at the write that caused it. False when the stream's reader is gone.
+bool write_waiting(std::FILE* stream, std::string_view text) {
+  if (text.empty()) return true;
+  int failure = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
+    failure = errno;
   }
-  flush(stream);
+  if (failure == 0) return true;
+  note_loss(stream, IoError::from_errno(failure));
+  return failure != EPIPE;
 }
 
 // What both streams owe goes first, the other stream's before this one's: the two often lead to
 // one terminal, and a note of skipped lines belongs before the results that follow.
 void write_all(std::FILE* stream, std::string_view text) {
+  const bool interrupted = closing_after_interrupt();
   write_waiting(stream == stdout ? stderr : stdout, take_owed(stream == stdout ? stderr : stdout));
   std::string owed = take_owed(stream);
+  std::string_view whole = text;
   if (!owed.empty()) {
     owed += text;
-    text = owed;
+    whole = owed;
   }
-  write_waiting(stream, text);
+  if (!write_waiting(stream, whole) && interrupted) closing_on_terminal(text);
 }
 
 // An empty `text` only writes what the stream owes, if it takes that now.
 bool write_or_skip(std::FILE* stream, std::string_view text, Patience patience) {
-  if (text.empty() && !unwaiting_of(stream).opened) return true;
+  if (text.empty() && !unwaiting().opened) return true;
   SkippingWriter* writer = open_writer(stream);
   if (!writer) {
     write_waiting(stream, text);
@@ -117,8 +138,23 @@ bool print_err_or_skip(std::string_view text) {
   return write_or_skip(stderr, text, Patience::Moment);
 }
 
-bool print_err_at_once(std::string_view text) {
-  return write_or_skip(stderr, text, Patience::None);
+bool print_interrupt_notice(std::string_view text) {
+  SkippingWriter* writer = open_writer(stderr);
+  if (!writer) {
+    if (write_waiting(stderr, text)) return true;
+    notice_on_terminal(text);
+    return false;
+  }
+  auto taken = writer->write(text, Patience::None);
+  if (!taken) {
+    const bool reader_gone = taken.error().kind() == IoError::Kind::BrokenPipe;
+    note_loss(stderr, std::move(taken.error()));
+    if (reader_gone) notice_on_terminal(text);
+    return false;
+  }
+  // Taken or skipped (another writer held the stream), the notice may never reach the reader.
+  watch_notice(text, *writer);
+  return *taken;
 }
 
 void flush_console() {

@@ -7,7 +7,8 @@
 // (a pager left alone, a pipe or socket nobody empties): it goes through the `_or_skip` forms,
 // which give the reader a moment at most and skip what it does not take by then (see
 // SkippingWriter). The plain forms wait for the reader, after writing what both streams owe it,
-// so that a note of skipped lines comes before the results.
+// so that a note of skipped lines comes before the results; two streams that lead to one place
+// (`2>&1`) keep one order of notes and text for their reader.
 #pragma once
 
 #include <optional>
@@ -25,9 +26,11 @@ void print_err(std::string_view text);
 bool print_out_or_skip(std::string_view text);
 bool print_err_or_skip(std::string_view text);
 
-// The same without waiting at all, for the reader or for another writer of the stream: for the
-// notices of the operator's interrupts, which must never wait behind the console.
-bool print_err_at_once(std::string_view text);
+// The notices of the operator's interrupts, on standard error: without waiting at all, for the
+// reader or for another writer of the stream, as they must never wait behind the console. When
+// the stream's reader is gone, they and the closing texts after them go to the operator's terminal
+// (see operator_terminal.hpp).
+bool print_interrupt_notice(std::string_view text);
 
 // Writes out whatever the streams still hold, without waiting for a reader who is not reading; a
 // failure counts as lost output.

@@ -48,6 +48,9 @@ class SkippingWriter {
   // own text.
   std::string take_owed();
 
+  // Blocks until the stream's reader is gone; false when that cannot be waited for.
+  bool wait_until_reader_gone() const { return stream_.wait_until_reader_gone(); }
+
  private:
   // Under the lock: writes `data`, waiting within the moment and the share of time the writer
   // has; returns the bytes written.

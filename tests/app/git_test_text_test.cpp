@@ -43,7 +43,7 @@ TEST(GitTestText, TheSummaryCountsEachEnginesGamesLostByItsFaults) {
       {"no faults", {faults("Candidate", 0, 0, 0), faults("Baseline", 0, 0, 0)}, ""},
       {"time losses on both sides",
        {faults("Candidate", 3, 0, 0), faults("Baseline", 4, 0, 0)},
-       "Games lost on time: Candidate 3, Baseline 4\n"},
+       "Games lost on time: Baseline 4, Candidate 3\n"},
       {"every kind of fault",
        {faults("Candidate", 0, 2, 1), faults("Baseline", 1, 0, 0)},
        "Games lost on time: Baseline 1\n"

@@ -73,10 +73,12 @@ TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
     const std::string log = out_file("events.jsonl");
     EXPECT_GE(games_ended(log), 1u) << log;
     EXPECT_LT(games_ended(log), 8u) << log;
-    EXPECT_EQ(count_of(stopped.out + stopped.err, "engine-failure"), 1u)
+    // Named by the closing line and by the stop-cause line under it, and nowhere else.
+    EXPECT_EQ(count_of(stopped.out + stopped.err, "engine-failure"), 2u)
         << stopped.out << stopped.err;
     EXPECT_NE(stopped.out.find("Tournament ended (engine-failure): "), std::string::npos)
         << stopped.out;
+    EXPECT_NE(stopped.err.find("stop cause: engine-failure\n"), std::string::npos) << stopped.err;
     if (command == "fastchess") {
       EXPECT_EQ(stopped.status, 1);
       EXPECT_TRUE(stopped.err.ends_with(

@@ -98,9 +98,9 @@ TEST_P(SlowForeignRun, SprtMatchWithOpeningsAdjudicationAndPgn) {
                           "alpha=0.05",
                           "beta=0.05"}));
   ASSERT_EQ(ran.status, 0) << ran.err;
-  // The closing line names the cause, once.
+  // The closing line names the cause, and so does the stop-cause line under it.
   EXPECT_NE(ran.out.find("Tournament ended (sprt-h1): "), std::string::npos) << ran.out;
-  EXPECT_EQ(ran.err.find("stop cause:"), std::string::npos) << ran.err;
+  EXPECT_TRUE(ran.err.ends_with("stop cause: sprt-h1\n")) << ran.err;
   EXPECT_NE(ran.out.find("SF-A"), std::string::npos) << ran.out;
   const std::string log = events();
   const size_t played = count_of(log, "\"type\":\"game_ended\"");

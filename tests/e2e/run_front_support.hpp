@@ -105,11 +105,15 @@ class RunFrontTest : public ::testing::Test {
   // Starts the program in the background, leading a process group of its own, with its standard
   // output and error in out.txt and err.txt of the test's directory (or where `redirect`, shell
   // redirections run in that directory, puts them).
+  // `launcher`, when given, is the program and arguments the program is started through.
   platform::ChildProcess start(std::vector<std::string> args,
-                               const std::string& redirect = ">out.txt 2>err.txt") {
+                               const std::string& redirect = ">out.txt 2>err.txt",
+                               std::vector<std::string> launcher = {}) {
     platform::SpawnOptions options;
     options.program = "/bin/sh";
-    options.args = {"-c", "exec \"$0\" \"$@\" " + redirect, VANTORELLE_BINARY};
+    options.args = {"-c", "exec \"$0\" \"$@\" " + redirect};
+    launcher.push_back(VANTORELLE_BINARY);
+    options.args.insert(options.args.end(), launcher.begin(), launcher.end());
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.dir = dir_;
     options.stdin_mode = platform::Stdio::Null;

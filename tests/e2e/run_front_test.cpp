@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <cstring>
 
@@ -113,12 +115,11 @@ TEST_F(RunFrontTest, AnEngineThatCannotStartStopsTheRunOpenToResume) {
                                                  : run({"resume", "vantorelle-out"});
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(count_of(done.err, "exited during handshake"), 1u) << done.err;
-    EXPECT_EQ(done.err.find("stop cause:"), std::string::npos) << done.err;
     EXPECT_EQ(done.err.find("Error:"), std::string::npos) << done.err;
     EXPECT_NE(done.out.find("Tournament ended (engine-failure): "), std::string::npos) << done.out;
     EXPECT_NE(done.out.find(" of 12 games played; log in "), std::string::npos) << done.out;
-    EXPECT_NE(done.err.find("once 'Sjeng' starts, continue the tournament with: vantorelle resume "
-                            "vantorelle-out"),
+    EXPECT_NE(done.err.find("\nstop cause: engine-failure\nonce 'Sjeng' starts, continue the "
+                            "tournament with: vantorelle resume vantorelle-out"),
               std::string::npos)
         << done.err;
   }
@@ -258,6 +259,124 @@ TEST_F(RunFrontTest, AConsoleNobodyReadsHoldsBackNoGameAndLosesNoRecord) {
                                               (dir_ / (out + ".pgn")).string() + "; log in " +
                                               (dir_ / out / "events.jsonl").string() + "\n"))
         << shown.substr(score);
+  }
+}
+
+// The terminal side of a pseudo-terminal, read as the program writes it.
+class TerminalScreen {
+ public:
+  TerminalScreen() {
+    master_.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    EXPECT_TRUE(master_.valid());
+    EXPECT_EQ(::grantpt(master_.get()), 0);
+    EXPECT_EQ(::unlockpt(master_.get()), 0);
+    // Lines as the program writes them, and no echo of what is typed; Ctrl-C still interrupts.
+    termios modes{};
+    EXPECT_EQ(::tcgetattr(master_.get(), &modes), 0);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    modes.c_lflag |= ISIG;
+    EXPECT_EQ(::tcsetattr(master_.get(), TCSANOW, &modes), 0);
+  }
+  std::string device() const { return ::ptsname(master_.get()); }
+
+  // The keys typed at the terminal.
+  void type(std::string_view keys) {
+    EXPECT_EQ(::write(master_.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Reads what the terminal shows until it holds `text`; false when it never does (the limit is
+  // only there to end a test of a program that never writes it).
+  bool shows(std::string_view text) {
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (shown_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= give_up) return false;
+      pollfd ready{master_.get(), POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char buffer[1024];
+      const ssize_t n = ::read(master_.get(), buffer, sizeof buffer);
+      if (n > 0) shown_.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  const std::string& shown() const { return shown_; }
+
+ private:
+  platform::UniqueFd master_;
+  std::string shown_;
+};
+
+// `vantorelle run spec.toml 2>&1 | tee console.log` at a terminal, and Ctrl-C: the terminal ends
+// `tee` too, whether before the program writes its notice or just after the pipe took it. The run
+// pauses all the same (the game in flight finishes), and the operator sees on the terminal that it
+// is stopping and that a second Ctrl-C aborts, then its closing line, its stop cause and how to
+// resume it.
+TEST_F(RunFrontTest, ACtrlCThatEndsTheConsolesReaderIsAnsweredOnTheTerminal) {
+  const fs::path gate = dir_ / "gate";
+  for (bool pipe_took_notice : {false, true}) {
+    SCOPED_TRACE(pipe_took_notice ? "the pipe took the notice" : "the reader went first");
+    fs::remove_all(dir_ / "vantorelle-out");
+    fs::remove(gate);
+    // Both wait for the gate to move, with no clock to lose on, so the first game is in flight
+    // until the test opens it.
+    std::string spec = "games = 2\nseed = 5\n";
+    for (const char* name : {"Mover", "Quitter"}) {
+      spec += std::string("[[engine]]\nname = \"") + name + "\"\ncmd = \"" +
+              VANTORELLE_TOOL_FAKE_ENGINE + "\"\nargs = [\"--await\", \"" + gate.string() + "\"" +
+              (std::string_view(name) == "Quitter" ? ", \"--reply\", \"illegal\"" : "") +
+              "]\ndepth = 1\n";
+    }
+    write_file("spec.toml", spec);
+    TerminalScreen terminal;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    platform::UniqueFd reader(ends[0]);
+    platform::UniqueFd program_end(ends[1]);
+    ASSERT_EQ(::fcntl(reader.get(), F_SETFD, FD_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(reader.get(), F_SETFL, O_NONBLOCK), 0);
+    const std::string n = std::to_string(program_end.get());
+    // A session of its own with the terminal as its controlling one, in its foreground.
+    auto child =
+        start({"run", "spec.toml"}, "<" + terminal.device() + " >&" + n + " 2>&1 " + n + ">&-",
+              {"/usr/bin/setsid", "--ctty", "--wait"});
+    program_end.reset();
+    std::string piped;
+    const auto pipe_shows = [&](std::string_view text) {
+      return eventually(
+          [&] {
+            char buffer[4096];
+            const ssize_t got = ::read(reader.get(), buffer, sizeof buffer);
+            if (got > 0) piped.append(buffer, static_cast<size_t>(got));
+            return piped.find(text) != std::string::npos;
+          },
+          60s);
+    };
+    // The console has nothing more to say until the game ends, so the notice finds its stream
+    // free.
+    ASSERT_TRUE(pipe_shows("Started game 1 (")) << piped;
+    if (!pipe_took_notice) reader.reset();
+    terminal.type("\x03");
+    if (pipe_took_notice) {
+      ASSERT_TRUE(pipe_shows("press Ctrl-C again")) << piped;
+      reader.reset();
+    }
+    EXPECT_TRUE(terminal.shows(
+        "\nstopping after in-flight games finish; press Ctrl-C again to abort now\n"))
+        << terminal.shown();
+    write_file(gate, "");
+    EXPECT_TRUE(
+        terminal.shows("the tournament is paused; continue it with: vantorelle resume "
+                       "vantorelle-out\n"))
+        << terminal.shown();
+    Outcome done = finish(child);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_NE(terminal.shown().find("Tournament paused: 1 of 2 games played; log in "),
+              std::string::npos)
+        << terminal.shown();
+    EXPECT_NE(terminal.shown().find("\nstop cause: operator\nthe tournament is paused"),
+              std::string::npos)
+        << terminal.shown();
+    EXPECT_EQ(count_of(terminal.shown(), "stopping after"), 1u) << terminal.shown();
   }
 }
 

@@ -179,6 +179,42 @@ TEST_F(RunCommandTest, TheClosingLineNamesNoPgnThatNoGameWentInto) {
   }
 }
 
+// Every stop but a schedule played out is named twice: by the closing line, for the reader, and by
+// "stop cause: {}" on standard error under it, for the scripts that look for it. (An engine that
+// cannot start, the engine-failure stop, is shown with the run front end's tests.)
+TEST_F(RunCommandTest, EveryStopButCompletionPrintsItsStopCauseUnderTheClosingLine) {
+  const std::string quitter = engine_toml("Quitter", kFakeEngine, "\"--reply\", \"illegal\"");
+  const struct {
+    const char* cause;
+    std::string spec;
+    const char* closing;
+  } cases[] = {
+      {"completed", "games = 2\n" + engine_toml("Mover", kFakeEngine, "") + quitter,
+       "Tournament completed: "},
+      {"max-games",
+       "games = 2\n[sprt]\nelo0 = 0\nelo1 = 5\nmax-games = 2\n" +
+           engine_toml("Mover", kFakeEngine, "") + quitter,
+       "Tournament ended (max-games): "},
+      {"sprt-h1",
+       "games = 2\n[sprt]\nelo0 = 0\nelo1 = 400\nalpha = 0.25\nbeta = 0.25\n" +
+           engine_toml("Mover", kFakeEngine, "") + quitter,
+       "Tournament ended (sprt-h1): "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    fs::remove_all(dir_ / "vantorelle-out");
+    write_spec(c.spec);
+    Outcome ran = run({"spec.toml"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.out.find(c.closing), std::string::npos) << ran.out;
+    if (std::string_view(c.cause) == "completed") {
+      EXPECT_EQ(ran.err.find("stop cause:"), std::string::npos) << ran.err;
+    } else {
+      EXPECT_TRUE(ran.err.ends_with(std::string("\nstop cause: ") + c.cause + "\n")) << ran.err;
+    }
+  }
+}
+
 // Standings are published after every game here: each is shown once another game follows it, and
 // those of the last game give way to the final standings, ranked and rated, which stand once. So
 // the first engine has one standings row per game played, whether the format fixes its games

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "config/openings_config.hpp"
 #include "config/output_keys.hpp"
 #include "console.hpp"
+#include "events/result_events.hpp"
 #include "live/console_progress.hpp"
 #include "live/ctrl_c.hpp"
 #include "live/jsonl_mirror.hpp"
@@ -98,6 +100,12 @@ ConsoleTally console_seed(const Tournament& tournament, const ConsoleSettings& s
     tally.match.sprt = SprtFigures{totals->sprt->llr, totals->sprt->lower, totals->sprt->upper};
   }
   return tally;
+}
+
+// Under the closing block, for the scripts that look for it: why the run stopped, unless it
+// played its schedule out.
+void print_stop_cause(std::string_view cause) {
+  if (cause != kCompletedStopCause) print_err(fmt::format("stop cause: {}\n", cause));
 }
 
 AppResult<std::jthread> start_thread(auto&& body, auto&&... args) {
@@ -199,6 +207,7 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     // The console said why the engine did not start; the run says how far it got and how to go on.
     print_out(tournament_closing_line(settings, outcome->stop_cause, outcome->games,
                                       outcome->planned_games, console_tally->pgn_games != 0));
+    print_stop_cause(outcome->stop_cause);
     // A run that played nothing may also start over with a corrected specification: `run` takes
     // such a directory over.
     print_err(
@@ -210,9 +219,9 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     return std::move(*outcome);
   }
   if (outcome->stop_cause != kOperatorStopCause) remove_kept_engine_openings(dir);
+  print_stop_cause(outcome->stop_cause);
   // The closing line said that a paused run is paused; it is told how to continue.
   if (outcome->stop_cause == kOperatorStopCause) {
-    print_err(fmt::format("stop cause: {}\n", outcome->stop_cause));
     print_err(fmt::format("the tournament is paused; continue it with: vantorelle resume {}\n",
                           path_display(dir)));
   }

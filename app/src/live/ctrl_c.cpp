@@ -25,8 +25,9 @@ bool CtrlCHandler::press() {
 
 platform::IoResult<void> install_ctrl_c_handler(const RunControl& control) {
   // The notices never wait, for a reader of standard error or for another writer of it, so that
-  // nothing a stream or a consumer of the run is doing can hold back the next press.
-  auto handler = std::make_shared<CtrlCHandler>(control, print_err_at_once);
+  // nothing a stream or a consumer of the run is doing can hold back the next press; a stream
+  // whose reader is gone passes them to the operator's terminal.
+  auto handler = std::make_shared<CtrlCHandler>(control, print_interrupt_notice);
   return platform::set_interrupt_handler([handler] {
     if (handler->press()) platform::exit_immediately(kAbortStatus);
   });

@@ -32,7 +32,7 @@ class CtrlCHandler {
 };
 
 // Installs a handler for `control` that prints on standard error, skipping a notice the stream
-// cannot take at once.
+// cannot take at once, or on the operator's terminal when the stream's reader is gone.
 platform::IoResult<void> install_ctrl_c_handler(const RunControl& control);
 
 }  // namespace vantorelle

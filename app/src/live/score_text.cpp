@@ -71,17 +71,28 @@ std::string footnote_lines(const Crosstable& table) {
   return forfeits + armageddon;
 }
 
-// "{lead}: Alpha 2, Gamma 1" with each row's `count`, leaving out rows where it is 0; empty when
-// all are.
+// "{lead}: Gamma 2, Alpha 1" with each row's `count`, leaving out rows where it is 0; empty when
+// all are. The most first, equal counts by name: the rows' order (by points, or as the engines
+// were listed) says nothing of who lost the most.
 std::string per_engine_line(std::string_view lead, std::span<const StandingRow> rows,
                             uint64_t StandingRow::*count) {
-  std::string counts;
+  std::vector<const StandingRow*> counted;
   for (const StandingRow& row : rows) {
-    if (row.*count == 0) continue;
-    if (!counts.empty()) counts += ", ";
-    fmt::format_to(std::back_inserter(counts), "{} {}", row.name, row.*count);
+    if (row.*count != 0) counted.push_back(&row);
   }
-  return counts.empty() ? counts : fmt::format("{}: {}\n", lead, counts);
+  if (counted.empty()) return {};
+  std::ranges::sort(counted, [count](const StandingRow* a, const StandingRow* b) {
+    if (a->*count != b->*count) return a->*count > b->*count;
+    return a->name < b->name;
+  });
+  std::string text(lead);
+  text += ": ";
+  for (const StandingRow* row : counted) {
+    if (row != counted.front()) text += ", ";
+    fmt::format_to(std::back_inserter(text), "{} {}", row->name, row->*count);
+  }
+  text += '\n';
+  return text;
 }
 
 bool any_pair(const std::array<uint64_t, 5>& counts) {

@@ -56,12 +56,13 @@ std::string match_score_lines(std::span<const std::string> participants, const M
 // when there are any.
 std::string standings_row_line(const StandingRow& row);
 
-// "Games lost on time: Alpha 2, Gamma 1" for the engines at fault in games lost (or drawn) on
-// time, in the rows' order; empty when there are none.
+// "Games lost on time: Gamma 2, Alpha 1, Beta 1" for the engines at fault in games lost (or drawn)
+// on time, the most first and equal counts by name; empty when there are none.
 std::string time_loss_line(std::span<const StandingRow> rows);
 
 // The games each engine lost by its own fault: the line of time_loss_line, then one of crashes
-// and stalls and one of illegal moves and protocol violations, each only when there are any.
+// and stalls and one of illegal moves and protocol violations, each only when there are any and
+// ordered as time_loss_line orders its own.
 std::string engine_fault_lines(std::span<const StandingRow> rows);
 
 // A blank line, the header of column numbers and one line per participant; names cut and padded

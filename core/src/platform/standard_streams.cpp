@@ -52,6 +52,26 @@ bool UnwaitingStream::wait_writable(std::chrono::milliseconds limit) const {
   }
 }
 
+bool same_stream(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
+  const auto is_stream = [](const struct stat& info) {
+    return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode);
+  };
+  return is_stream(first) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool UnwaitingStream::wait_until_reader_gone() const {
+  // Asking for no event: a stream reports its reader gone as an error or a hang-up whatever is
+  // asked, and is not woken by room to write.
+  pollfd gone{fd_.get(), 0, 0};
+  for (;;) {
+    if (::poll(&gone, 1, -1) > 0) return (gone.revents & (POLLERR | POLLHUP)) != 0;
+    if (errno != EINTR) return false;
+  }
+}
+
 std::optional<UnwaitingStream> open_unwaiting_stream(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;

@@ -35,6 +35,9 @@ class UnwaitingStream {
   // Waits at most `limit` for the stream to take more; false when it still cannot. A stream
   // whose reader is gone counts as ready: the next write says so at once.
   bool wait_writable(std::chrono::milliseconds limit) const;
+  // Blocks, without a time limit, until the stream's reader is gone (the last reader of a pipe or
+  // the peer of a socket closed it, a terminal hung up); false when the wait itself failed.
+  bool wait_until_reader_gone() const;
 
  private:
   friend std::optional<UnwaitingStream> open_unwaiting_stream(int fd);
@@ -43,6 +46,10 @@ class UnwaitingStream {
   UniqueFd fd_;
   bool socket_ = false;
 };
+
+// Whether descriptors `a` and `b` lead to one pipe, FIFO, socket or terminal (`2>&1`, `|&`): its
+// reader sees the text of both, in the order it is written.
+bool same_stream(int a, int b);
 
 // The unwaiting way to the stream behind `fd` (standard output or error). For a pipe, FIFO or
 // terminal a new opening of the same stream, made non-blocking there, so that the flag never

@@ -1,6 +1,6 @@
 // The unwaiting way to a standard stream: a full pipe or socket takes nothing instead of holding
 // the writer, the descriptor the program shares with others keeps its blocking writes, and a
-// regular file gets none.
+// regular file gets none; which descriptors lead to one stream, and its reader going.
 #include "platform/standard_streams.hpp"
 
 #include <fcntl.h>
@@ -84,6 +84,29 @@ TEST(StandardStreams, AnUnwaitingWayToAFullPipeOrSocketTakesNothingAndLeavesTheS
   ASSERT_TRUE(file.valid());
   EXPECT_FALSE(open_unwaiting_stream(file.get()).has_value())
       << "a file has its own offset: a second opening would write over what it holds";
+}
+
+// `2>&1`: two descriptors of one pipe or socket are one stream, whose reader sees one order; two
+// pipes are not, nor is a file written through two descriptors. A wait for the reader to go ends
+// once it has gone.
+TEST(StandardStreams, TwoDescriptorsOfOneStreamAreOneAndItsReaderGoneEndsTheWait) {
+  ignore_sigpipe();
+  for (bool socket : {false, true}) {
+    SCOPED_TRACE(socket ? "socket" : "pipe");
+    StreamEnds ends = socket ? small_socket_pair() : small_pipe();
+    StreamEnds other = socket ? small_socket_pair() : small_pipe();
+    UniqueFd twin(::fcntl(ends.writer.get(), F_DUPFD_CLOEXEC, 3));
+    EXPECT_TRUE(same_stream(ends.writer.get(), twin.get()));
+    EXPECT_FALSE(same_stream(ends.writer.get(), other.writer.get()));
+    auto unwaiting = open_unwaiting_stream(ends.writer.get());
+    ASSERT_TRUE(unwaiting.has_value());
+    ends.reader.reset();
+    EXPECT_TRUE(unwaiting->wait_until_reader_gone());
+  }
+  testing::TempDir dir;
+  UniqueFd file(::open((dir.path() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  UniqueFd twin(::fcntl(file.get(), F_DUPFD_CLOEXEC, 3));
+  EXPECT_FALSE(same_stream(file.get(), twin.get()));
 }
 
 }  // namespace
