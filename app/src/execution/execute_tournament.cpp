@@ -45,6 +45,7 @@ ConsoleSettings console_settings(const TournamentConfig& config, const std::file
   settings.quiet = config.output.quiet;
   settings.crash_losses_recorded = effective_pgn_crashes(config);
   settings.opening_positions = config.openings && openings_are_positions(*config.openings);
+  settings.knockout = config.format == FormatKind::Knockout;
   return settings;
 }
 

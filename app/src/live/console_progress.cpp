@@ -207,6 +207,9 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
     out(crosstable_lines(e.crosstable));
   }
   out(decided_encounter_lines(e.crosstable));
+  if (settings_.knockout && e.stop_cause == kCompletedStopCause) {
+    out(knockout_winner_line(e.crosstable));
+  }
   out(time_loss_line(e.standings));
   if (tally_.openings_past_maxmoves != 0) {
     out(
@@ -249,7 +252,7 @@ std::string tournament_closing_line(const ConsoleSettings& settings, std::string
 }
 
 std::string ConsoleProgress::score_block() const {
-  return match_score_lines(tally_.participants, tally_.match, settings_.sprt);
+  return match_score_lines(tally_.participants, tally_.match, settings_.sprt, settings_.knockout);
 }
 
 void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings settings,
