@@ -20,6 +20,7 @@
 #include "config/toml_writer.hpp"
 #include "console.hpp"
 #include "engine/probe.hpp"
+#include "engine/protocol_signs.hpp"
 #include "execution/start_run.hpp"
 #include "foreign/compat_values.hpp"
 #include "foreign/engine_params.hpp"
@@ -462,12 +463,44 @@ void notice_engine_names(const TournamentConfig& config) {
       fmt::join(differing, ", ")));
 }
 
+// fastchess's option that gives its engines longer to start; a cutechess-cli line has none, and
+// its engines get the 35 s cutechess-cli gives them.
+constexpr std::string_view kStartupOption = "-startup-ms";
+
+// fastchess ends with a failure when an engine did not start, and when an engine fault stopped a
+// run without -recover. An engine that was only slow to start is told which option gives it
+// longer; the console said what else kept it from starting.
+std::optional<AppError> fastchess_failure(const TournamentConfig& config,
+                                          const TournamentOutcome& outcome) {
+  if (const std::optional<EngineStartFailure>& failure = outcome.start_failure) {
+    if (failure->error.text().find(kSlowStartKey) == std::string::npos) {
+      return AppError(fmt::format(
+          "fastchess: engine '{}' could not start; the tournament was stopped", failure->engine));
+    }
+    const uint64_t waited =
+        config.engine.empty()
+            ? EntryDefaults::kStartTimeoutMs
+            : config.engine.front().start_timeout.value_or(EntryDefaults::kStartTimeoutMs);
+    return AppError(fmt::format(
+        "fastchess: engine '{}' did not start in time: it did not finish its start-up handshake "
+        "within {} ms, and the tournament was stopped; if it is slow to start, give it longer "
+        "with {} (for example {} {})",
+        failure->engine, waited, kStartupOption, kStartupOption, 2 * waited));
+  }
+  if (outcome.stop_cause == "engine-failure") {
+    return AppError(
+        "fastchess: an engine failed and no -recover option is set; the tournament was stopped");
+  }
+  return std::nullopt;
+}
+
 // Runs the checked specification as `run` would; the preflight refuses and warns in the terms of
 // the line.
 AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
-  const std::string_view command = dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
+  const bool fastchess = dialect == CompatDialect::Fastchess;
+  const std::string_view command = fastchess ? "fastchess" : "cutechess";
   const TournamentConfig translated = config;
-  auto stop = run_command_to_stop(
+  auto outcome = run_command_to_outcome(
       std::move(config),
       fmt::format("print the line as a specification (vantorelle {} --print-config followed by "
                   "the same line) into a file, then run it with `vantorelle run FILE --fresh`",
@@ -477,12 +510,12 @@ AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
       },
       [dialect, &translated](const PreflightIssue& warning) {
         return translated_preflight_warning(dialect, translated, warning);
-      });
-  if (!stop) return std::unexpected(std::move(stop.error()));
-  // fastchess ends with a failure when an engine fault stopped a run without -recover.
-  if (dialect == CompatDialect::Fastchess && *stop == "engine-failure") {
-    return std::unexpected(AppError(
-        "fastchess: an engine failed and no -recover option is set; the tournament was stopped"));
+      },
+      fastchess ? fmt::format("`{}`", kStartupOption) : std::string(kSlowStartKey));
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  if (!fastchess) return {};
+  if (auto failure = fastchess_failure(translated, *outcome)) {
+    return std::unexpected(std::move(*failure));
   }
   return {};
 }

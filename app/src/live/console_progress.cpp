@@ -151,8 +151,11 @@ void ConsoleProgress::handle(const Event& event) {
           const bool start_failure = e.kind == "start" || e.kind == "restart";
           if (start_failure && !unstarted_told_.insert(e.engine).second) return;
           // The detail quotes the engine (a move as sent, its last words).
-          streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind,
-                                   escape_control_characters(e.detail)));
+          std::string detail = escape_control_characters(e.detail);
+          if (start_failure) {
+            detail = with_slow_start_option(std::move(detail), settings_.slow_start_option);
+          }
+          streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind, detail));
         } else if constexpr (std::is_same_v<Kind, StandingsSnapshot>) {
           // The runner publishes the standings every `rating interval` recorded games, after the
           // pair and SPRT figures of the last of them: the block shows the results, pairs and

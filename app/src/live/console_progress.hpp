@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "config/output_config.hpp"
+#include "engine/protocol_signs.hpp"
 #include "events/events.hpp"
 #include "live/score_text.hpp"
 #include "util/channel.hpp"
@@ -52,6 +53,9 @@ struct ConsoleSettings {
   // A knockout: its score block leaves out the Elo figures, and its closing block names the
   // winner.
   bool knockout = false;
+  // What gives an engine longer to start, where an engine's start failure names `start-timeout`:
+  // a translated line names its own option.
+  std::string slow_start_option{kSlowStartKey};
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.

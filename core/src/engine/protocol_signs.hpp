@@ -20,6 +20,9 @@ enum class SpokenProtocol { Uci, Cecp };
 // sets the time otherwise puts its own name in its place.
 inline constexpr std::string_view kSlowStartKey = "`start-timeout`";
 
+// `detail`, an error of a start, with every kSlowStartKey in it replaced by `option`.
+std::string with_slow_start_option(std::string detail, std::string_view option);
+
 // Whether the trimmed output line `line` is a sign of `protocol`.
 bool shows_protocol(std::string_view line, SpokenProtocol protocol);
 

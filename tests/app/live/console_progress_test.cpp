@@ -300,6 +300,22 @@ TEST(ConsoleProgress, AnEngineThatCannotStartIsToldOfOnce) {
             "warning: engine Gamma start: engine 'Gamma': no uciok came, and it wrote nothing\n");
 }
 
+// A translated line names its own option where an engine slow to start would be told of a key.
+TEST(ConsoleProgress, AStartFailureNamesTheOptionThatGivesMoreTime) {
+  const std::string detail =
+      "did not finish its UCI handshake within `start-timeout` (10000 ms): no uciok came; if it "
+      "is slow to start, raise `start-timeout`";
+  ConsoleSettings line = settings(10);
+  line.slow_start_option = "`-startup-ms`";
+  ConsoleFeed feed(line);
+  feed << tournament_started({"Alpha", "Beta"}) << EngineError{1, "Beta", "start", detail}
+       << EngineError{2, "Alpha", "crash", "raise `start-timeout`"};
+  EXPECT_EQ(feed.captured().err,
+            "warning: engine Beta start: did not finish its UCI handshake within `-startup-ms` "
+            "(10000 ms): no uciok came; if it is slow to start, raise `-startup-ms`\n"
+            "warning: engine Alpha crash: raise `start-timeout`\n");
+}
+
 // The event name is the user's free text: an ESC or BEL in it must not reach the terminal raw.
 TEST(ConsoleProgress, TheEventNameIsShownWithItsControlsEscaped) {
   ConsoleFeed feed(settings(10));
