@@ -264,7 +264,7 @@ AppResult<void> check_record_folder(const CompatOption& option, const std::files
 }
 
 AppResult<void> set_pgnout(const CompatOption& option, State& state) {
-  auto file = parse_pgnout(option);
+  auto file = parse_pgnout(option, state.notices);
   if (!file) return std::unexpected(std::move(file.error()));
   if (auto opened = check_record_folder(option, *file); !opened) return opened;
   notice_record_file_name(option, *file, state);

@@ -263,11 +263,12 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        kFast,
        {"-engine", "cmd=a", "-pgnout", "file=o.pgn", "notation=lan"},
        "fastchess: -pgnout notation=lan: Vantorelle writes SAN moves only"},
-      {"pgnout_comment_field",
+      // The other comment fields are left out with a notice; a principal variation is refused.
+      {"pgnout_pv",
        kFast,
-       {"-engine", "cmd=a", "-pgnout", "file=o.pgn", "nodes=false", "seldepth=true"},
-       "fastchess: -pgnout seldepth=true: Vantorelle's move comments carry the score, the depth "
-       "and the time only"},
+       {"-engine", "cmd=a", "-pgnout", "file=o.pgn", "nodes=false", "pv=true"},
+       "fastchess: -pgnout pv=true: Vantorelle's move comments carry the score, the depth and the "
+       "time only"},
       {"pgnout_min",
        kFast,
        {"-engine", "cmd=a", "-pgnout", "file=o.pgn", "min=true"},

@@ -405,6 +405,13 @@ TEST(ForeignTranslation, SurprisingMeaningsAreNoticed) {
        two_engines({"-each", "proto=uci", "tc=inf", "depth=2", "-engine", "cmd=c", "st=0.5"}),
        {"cutechess-cli: -engine #3 st=0.5: beside tc=inf cutechess-cli sends no time per move, "
         "only the engine's depth or node limit; st is left out"}},
+      // fastchess's manual writes nodes=true: the node counts are left out of the comments.
+      {kFast,
+       two_engines({"-pgnout", "notation=san", "nodes=true", "file=games.pgn", "tbhits=true"}),
+       {"fastchess: -pgnout nodes=true: Vantorelle's move comments carry the score, the depth and "
+        "the time only, so the node counts are left out of them",
+        "fastchess: -pgnout tbhits=true: Vantorelle's move comments carry the score, the depth and "
+        "the time only, so the tablebase hits are left out of them"}},
       {kFast,
        two_engines({"-concurrency", "0"}),
        {"fastchess: Adjusted concurrency to " + std::to_string(platform::online_cpu_count()) +
