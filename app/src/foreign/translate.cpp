@@ -78,6 +78,32 @@ AppResult<std::vector<CompatOptionGroup>> group_args(CompatDialect dialect,
   return groups;
 }
 
+// An option as the line wrote it: "-games 4".
+std::string option_text(const CompatOptionGroup& group) {
+  if (group.values.empty()) return std::string(group.row->name);
+  return fmt::format("{} {}", group.row->name, fmt::join(group.values, " "));
+}
+
+// fastchess's -config discard=true drops the options written before it; a line whose engines it
+// dropped, leaving fewer than two, is refused as fastchess refuses it. Any other line is told
+// what was dropped.
+AppResult<void> check_discarded(std::span<const std::string> dropped, size_t dropped_engines,
+                                TranslationState& translation) {
+  if (dropped.empty()) return {};
+  if (dropped_engines != 0 && translation.engines.size() < 2) {
+    return std::unexpected(AppError(fmt::format(
+        "fastchess: -config discard=true: fastchess drops every option written before it, the "
+        "-engine options too ({} of them), and then refuses the line (\"Need at least two "
+        "engines\"); write -config discard=true before the engines, or leave it out",
+        dropped_engines)));
+  }
+  translation.notices.push_back(
+      fmt::format("fastchess: -config discard=true: fastchess drops every option written before "
+                  "it, and so does its translation: {}",
+                  fmt::join(dropped, ", ")));
+  return {};
+}
+
 // The line's own defaults: cutechess-cli plays one game per encounter and round, fastchess two
 // rounds of two games that share an opening; neither plays on after an engine fails.
 TournamentConfig dialect_defaults(CompatDialect dialect, TournamentConfig config) {
@@ -530,12 +556,23 @@ AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
   if (!groups) return std::unexpected(std::move(groups.error()));
   auto defaults = parse_tournament_config("");
   if (!defaults) return std::unexpected(AppError::from_core(defaults.error()));
-  TranslationState translation{.config = dialect_defaults(dialect, std::move(*defaults))};
-  for (const CompatOptionGroup& group : *groups) {
+  TranslationState translation{.config = dialect_defaults(dialect, *defaults)};
+  std::vector<std::string> dropped;
+  size_t dropped_engines = 0;
+  for (size_t i = 0, kept = 0; i < groups->size(); ++i) {
+    const CompatOptionGroup& group = (*groups)[i];
     CompatOption option{dialect, group.row->name, group.values};
+    if (discards_earlier_options(option)) {
+      for (; kept < i; ++kept) dropped.push_back(option_text((*groups)[kept]));
+      dropped_engines += translation.engines.size();
+      translation = TranslationState{.config = dialect_defaults(dialect, *defaults)};
+    }
     if (auto applied = apply_foreign_option(*group.row, option, translation); !applied) {
       return std::unexpected(std::move(applied.error()));
     }
+  }
+  if (auto checked = check_discarded(dropped, dropped_engines, translation); !checked) {
+    return std::unexpected(std::move(checked.error()));
   }
   auto config = finish(dialect, translation);
   if (config && ignored) ignored->assign(translation.ignored.begin(), translation.ignored.end());
