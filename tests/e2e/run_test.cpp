@@ -264,7 +264,7 @@ TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
                           "length}, armageddon: the draw counts as a win for Black\n"),
             std::string::npos)
       << done.out;
-  EXPECT_EQ(occurrences(done.out, "armageddon"), 2u) << done.out;  // its start and its end
+  EXPECT_EQ(occurrences(done.out, ", armageddon"), 2u) << done.out;  // its start and its end
   const std::string closing =
       "Score of Alpha vs Beta: 0 - 1 - 6  [0.429] 7\n"
       "Armageddon: 1 of these 7 games was an armageddon draw, won by Beta as Black\n"
