@@ -97,10 +97,10 @@ TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
 // An engine slower to start than -startup-ms allows stops the run, -recover or not: the line ends
 // naming the cause and the option that gives it longer, and so does the engine's warning.
 TEST_F(ForeignPlay, AnEngineSlowToStartIsToldOfStartupMs) {
-  Outcome stopped = run("fastchess", {"-engine", "cmd=" + kFake, "name=A", "-engine",
-                                      "cmd=" + kFake, "name=B", "-each", "proto=uci",
-                                      "arg=--start-delay", "arg=5000", "tc=inf", "depth=1",
-                                      "-startup-ms", "200", "-recover"});
+  Outcome stopped =
+      run("fastchess", {"-engine", "cmd=" + kFake, "name=A", "-engine", "cmd=" + kFake, "name=B",
+                        "-each", "proto=uci", "arg=--start-delay", "arg=5000", "tc=inf", "depth=1",
+                        "-startup-ms", "200", "-recover"});
   EXPECT_EQ(stopped.status, 1) << stopped.err;
   EXPECT_NE(stopped.err.find("within `-startup-ms` (200 ms)"), std::string::npos) << stopped.err;
   EXPECT_EQ(stopped.err.find("start-timeout"), std::string::npos) << stopped.err;

@@ -251,10 +251,10 @@ TEST_F(RunCommandTest, EachScoreBlockOfAMatchCountsOneMoreGame) {
 }
 
 // Engines that only draw keep a knockout pair level through both tie-break matches; the armageddon
-// game decides it, its draw counting as Black's win. The console, the PGN and the log say which game
-// that was, the score block counts it as the points do (with no Elo figure, which such games cannot
-// give) and says who went through in which game and who won, and a resume that takes every game
-// from the log scores them and ends alike.
+// game decides it, its draw counting as Black's win. The console, the PGN and the log say which
+// game that was, the score block counts it as the points do (with no Elo figure, which such games
+// cannot give) and says who went through in which game and who won, and a resume that takes every
+// game from the log scores them and ends alike.
 TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
   write_spec("format = \"knockout\"\ngames = 2\nmaxmoves = 3\n[output]\npgn = \"games.pgn\"\n" +
              engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, ""));
