@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +94,23 @@ TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
     EXPECT_EQ(recovered.status, 0) << recovered.err;
     EXPECT_EQ(games_ended(out_file("events.jsonl")), 8u);
   }
+}
+
+// An engine slower to start than -startup-ms allows stops the run, -recover or not: the line ends
+// naming the cause and the option that gives it longer, and so does the engine's warning.
+TEST_F(ForeignPlay, AnEngineSlowToStartIsToldOfStartupMs) {
+  Outcome stopped =
+      run("fastchess", {"-engine", "cmd=" + kFake, "name=A", "-engine", "cmd=" + kFake, "name=B",
+                        "-each", "proto=uci", "arg=--start-delay", "arg=5000", "tc=inf", "depth=1",
+                        "-startup-ms", "200", "-recover"});
+  EXPECT_EQ(stopped.status, 1) << stopped.err;
+  EXPECT_NE(stopped.err.find("within `-startup-ms` (200 ms)"), std::string::npos) << stopped.err;
+  EXPECT_EQ(stopped.err.find("start-timeout"), std::string::npos) << stopped.err;
+  const std::regex error(
+      "Error: fastchess: engine '[AB]' did not start in time: it did not finish its start-up "
+      "handshake within 200 ms, and the tournament was stopped; if it is slow to start, give it "
+      "longer with -startup-ms \\(for example -startup-ms 400\\)\n$");
+  EXPECT_TRUE(std::regex_search(stopped.err, error)) << stopped.err;
 }
 
 // Equal engines draw every game by the move limit, so the test never decides: it ends where the

@@ -227,8 +227,8 @@ TEST(ForeignPrintConfig, FailuresAreReportedOnStandardError) {
        "Error: fastchess: unknown option '--print-config'. Vantorelle implements a documented "
        "subset; run `vantorelle --help` for the native interface.\n"},
       {{"fastchess", "-config", "file=x"},
-       "Error: fastchess: '-config' is not supported — it resumes a fastchess run from the file "
-       "fastchess saved, which Vantorelle cannot read; a translated run is continued with "
+       "Error: fastchess: '-config' is not supported — file= resumes a fastchess run from the "
+       "file fastchess saved, which Vantorelle cannot read; a translated run is continued with "
        "`vantorelle resume DIR`. Refusing rather than ignoring it, because a silently dropped "
        "option changes what the run measures.\n"},
       {{"cutechess"}, "Error: cutechess-cli: no -engine given\n"},

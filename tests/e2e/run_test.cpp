@@ -290,9 +290,10 @@ TEST_F(RunCommandTest, EachScoreBlockOfAMatchCountsOneMoreGame) {
 }
 
 // Engines that only draw keep a knockout pair level through both tie-break matches; the armageddon
-// game decides it, its draw counting as Black's win. The console, the PGN and the log say which game
-// that was, the score block counts it as the points do and says who went through, and a resume
-// that takes every game from the log scores them and ends alike.
+// game decides it, its draw counting as Black's win. The console, the PGN and the log say which
+// game that was, the score block counts it as the points do (with no Elo figure, which such games
+// cannot give) and says who went through in which game and who won, and a resume that takes every
+// game from the log scores them and ends alike.
 TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
   write_spec("format = \"knockout\"\ngames = 2\nmaxmoves = 3\n[output]\npgn = \"games.pgn\"\n" +
              engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, ""));
@@ -302,13 +303,17 @@ TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
                           "length}, armageddon: the draw counts as a win for Black\n"),
             std::string::npos)
       << done.out;
-  EXPECT_EQ(occurrences(done.out, "armageddon"), 2u) << done.out;  // its start and its end
+  EXPECT_EQ(occurrences(done.out, ", armageddon"), 2u) << done.out;  // its start and its end
   const std::string closing =
       "Score of Alpha vs Beta: 0 - 1 - 6  [0.429] 7\n"
-      "Armageddon: 0 - 1 of these 7 games were draws, each counted as a win for Black\n";
-  const std::string through = "Round 1: Beta went through against Alpha, 4.0 - 3.0\n";
+      "Armageddon: 1 of these 7 games was an armageddon draw, won by Beta as Black\n"
+      "DrawRatio: 85.71 %\n";
+  const std::string through =
+      "Round 1: Beta went through against Alpha in the armageddon game, 4.0 - 3.0\n"
+      "Winner: Beta\n";
   EXPECT_NE(done.out.find(closing), std::string::npos) << done.out;
   EXPECT_NE(done.out.find(through), std::string::npos) << done.out;
+  EXPECT_EQ(done.out.find("Elo difference"), std::string::npos) << done.out;
   const std::string pgn = slurp(dir_ / "games.pgn");
   EXPECT_EQ(occurrences(pgn, "[Armageddon \"1\"]"), 1u) << pgn;
   EXPECT_GT(pgn.find("[Armageddon \"1\"]"), pgn.find("[GameNumber \"7\"]")) << pgn;
@@ -324,7 +329,9 @@ TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
                         "\"draws\":6"),
             std::string::npos)
       << played;
-  EXPECT_NE(played.find("\"decided\":[{\"round\":1,\"through\":1,\"out\":0}]"), std::string::npos)
+  EXPECT_NE(played.find("\"decided\":[{\"round\":1,\"through\":1,\"out\":0,\"by\":"
+                        "\"armageddon\"}]"),
+            std::string::npos)
       << played;
 
   text.pop_back();

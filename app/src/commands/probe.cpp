@@ -60,14 +60,10 @@ std::string render_probe_report(const ProbeReport& report) {
 // option.
 Result<ProbeReport> in_probe_terms(Result<ProbeReport> probed) {
   if (probed || probed.error().kind() != CoreError::Kind::Engine) return probed;
-  std::string detail = probed.error().text();
-  size_t key = detail.find(kSlowStartKey);
-  if (key == std::string::npos) return probed;
-  constexpr std::string_view kOption = "`--start-timeout`";
-  for (; key != std::string::npos; key = detail.find(kSlowStartKey, key + kOption.size())) {
-    detail.replace(key, kSlowStartKey.size(), kOption);
-  }
-  return std::unexpected(new_engine_error(probed.error().engine_name(), detail));
+  const std::string& detail = probed.error().text();
+  if (detail.find(kSlowStartKey) == std::string::npos) return probed;
+  return std::unexpected(new_engine_error(probed.error().engine_name(),
+                                          with_slow_start_option(detail, "`--start-timeout`")));
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ ConsoleSettings console_settings(const TournamentConfig& config, const std::file
   settings.quiet = config.output.quiet;
   settings.crash_losses_recorded = effective_pgn_crashes(config);
   settings.opening_positions = config.openings && openings_are_positions(*config.openings);
+  settings.knockout = config.format == FormatKind::Knockout;
   return settings;
 }
 
@@ -127,8 +128,9 @@ RunControl listen_for_operator() {
 AppResult<TournamentOutcome> execute_tournament_to_outcome(
     TournamentConfig config, CarriedOver carried, const std::filesystem::path& dir,
     [[maybe_unused]] const OutputLock& lock, std::optional<RunControl> listened,
-    std::optional<HardwareProfile> hardware) {
-  const ConsoleSettings settings = console_settings(config, dir);
+    std::optional<HardwareProfile> hardware, std::string_view slow_start_option) {
+  ConsoleSettings settings = console_settings(config, dir);
+  settings.slow_start_option = slow_start_option;
   // A new tournament asks the engine for openings of its own; a continued one plays those made
   // for it before.
   if (!carried.record_starts) remove_kept_engine_openings(dir);
@@ -226,16 +228,6 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
                           path_display(dir)));
   }
   return std::move(*outcome);
-}
-
-AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, CarriedOver carried,
-                                                  const std::filesystem::path& dir, OutputLock lock,
-                                                  std::optional<RunControl> listened,
-                                                  std::optional<HardwareProfile> hardware) {
-  auto outcome = execute_tournament_to_outcome(std::move(config), std::move(carried), dir, lock,
-                                               std::move(listened), std::move(hardware));
-  if (!outcome) return std::unexpected(std::move(outcome.error()));
-  return std::move(outcome->stop_cause);
 }
 
 }  // namespace vantorelle

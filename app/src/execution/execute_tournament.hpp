@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/tournament_config.hpp"
+#include "engine/protocol_signs.hpp"
 #include "error_chain.hpp"
 #include "host/hardware_profile.hpp"
 #include "log/output_lock.hpp"
@@ -26,22 +28,17 @@ namespace vantorelle {
 // operator before the tournament is prepared; a failure to install is a warning on standard error.
 RunControl listen_for_operator();
 
-// Plays the tournament into `dir`'s events.jsonl; `lock` is held until it returns. The run is
-// controlled through `listened` when the caller made it with listen_for_operator, else through a
-// control of its own with the handler installed once the tournament is prepared. The console's
-// totals start from the runner's totals of the carried games. The run records `hardware` as its
-// host, the profile the caller's preflight found, or probes the host when it is absent. Gives the
-// run's stop cause.
-AppResult<std::string> execute_tournament_to_stop(TournamentConfig config, CarriedOver carried,
-                                                  const std::filesystem::path& dir, OutputLock lock,
-                                                  std::optional<RunControl> listened = {},
-                                                  std::optional<HardwareProfile> hardware = {});
-
-// The same with the whole outcome, for a caller that holds `lock` beyond the tournament to act
-// on its result in the directory.
+// Plays the tournament into `dir`'s events.jsonl; `lock` is held by the caller until it returns.
+// The run is controlled through `listened` when the caller made it with listen_for_operator, else
+// through a control of its own with the handler installed once the tournament is prepared. The
+// console's totals start from the runner's totals of the carried games, and its warnings about an
+// engine slow to start name `slow_start_option` as what gives it longer. The run records
+// `hardware` as its host, the profile the caller's preflight found, or probes the host when it is
+// absent. Gives the run's outcome.
 AppResult<TournamentOutcome> execute_tournament_to_outcome(
     TournamentConfig config, CarriedOver carried, const std::filesystem::path& dir,
     const OutputLock& lock, std::optional<RunControl> listened = {},
-    std::optional<HardwareProfile> hardware = {});
+    std::optional<HardwareProfile> hardware = {},
+    std::string_view slow_start_option = kSlowStartKey);
 
 }  // namespace vantorelle

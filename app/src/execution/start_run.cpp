@@ -67,10 +67,11 @@ void anchor_output_paths(OutputConfig& output) {
   }
 }
 
-AppResult<std::string> run_prepared(TournamentConfig config, UnfinishedLog unfinished,
-                                    std::string_view start_over,
-                                    const PreflightRefusal& refuse = {},
-                                    const PreflightWarningWording& word = {}) {
+AppResult<TournamentOutcome> run_prepared(TournamentConfig config, UnfinishedLog unfinished,
+                                          std::string_view start_over,
+                                          const PreflightRefusal& refuse = {},
+                                          const PreflightWarningWording& word = {},
+                                          std::string_view slow_start_option = kSlowStartKey) {
   auto gate = preflight_or_fail(config, refuse);
   if (!gate) return std::unexpected(std::move(gate.error()));
   print_preflight_warnings(gate->warnings, word);
@@ -85,8 +86,8 @@ AppResult<std::string> run_prepared(TournamentConfig config, UnfinishedLog unfin
     return {};
   });
   if (!recorded) return std::unexpected(std::move(recorded.error()));
-  return execute_tournament_to_stop(std::move(config), CarriedOver{}, dir, std::move(*lock), {},
-                                    std::move(gate->hardware));
+  return execute_tournament_to_outcome(std::move(config), CarriedOver{}, dir, *lock, {},
+                                       std::move(gate->hardware), slow_start_option);
 }
 
 }  // namespace
@@ -98,10 +99,13 @@ AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished) {
   return {};
 }
 
-AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over,
-                                           const PreflightRefusal& refuse,
-                                           const PreflightWarningWording& word) {
-  return run_prepared(std::move(config), UnfinishedLog::Refuse, start_over, refuse, word);
+AppResult<TournamentOutcome> run_command_to_outcome(TournamentConfig config,
+                                                    std::string_view start_over,
+                                                    const PreflightRefusal& refuse,
+                                                    const PreflightWarningWording& word,
+                                                    std::string_view slow_start_option) {
+  return run_prepared(std::move(config), UnfinishedLog::Refuse, start_over, refuse, word,
+                      slow_start_option);
 }
 
 }  // namespace vantorelle

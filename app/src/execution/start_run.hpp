@@ -9,10 +9,12 @@
 #include <string_view>
 
 #include "config/tournament_config.hpp"
+#include "engine/protocol_signs.hpp"
 #include "error_chain.hpp"
 #include "execution/run_directory.hpp"
 #include "log/output_dir.hpp"
 #include "preflight_text.hpp"
+#include "runner/tournament_finish.hpp"
 
 namespace vantorelle {
 
@@ -22,10 +24,14 @@ namespace vantorelle {
 AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished);
 
 // The same without --fresh, for a line that cannot take it: `start_over` tells how to start over
-// when an unfinished log that records play is in the way, and `refuse` and `word` tell the
-// preflight's blocking findings and its warnings in the line's terms. Gives the run's stop cause.
-AppResult<std::string> run_command_to_stop(TournamentConfig config, std::string_view start_over,
-                                           const PreflightRefusal& refuse,
-                                           const PreflightWarningWording& word);
+// when an unfinished log that records play is in the way, `refuse` and `word` tell the
+// preflight's blocking findings and its warnings in the line's terms, and `slow_start_option`
+// names what gives an engine longer to start where the console would name `start-timeout`.
+// Gives the run's outcome.
+AppResult<TournamentOutcome> run_command_to_outcome(TournamentConfig config,
+                                                    std::string_view start_over,
+                                                    const PreflightRefusal& refuse,
+                                                    const PreflightWarningWording& word,
+                                                    std::string_view slow_start_option);
 
 }  // namespace vantorelle

@@ -12,11 +12,26 @@ namespace vantorelle {
 namespace {
 
 constexpr std::string_view kFullPgn = "Vantorelle always writes full PGN";
+constexpr std::string_view kCommentsHold =
+    "Vantorelle's move comments carry the score, the depth and the time only";
 
-// The fastchess -pgnout keys that add a field to each move's comment: ours carries the score, the
-// depth and the time only, so each is taken when false and refused when true.
-constexpr std::array<std::string_view, 8> kCommentFields = {
-    "nodes", "seldepth", "nps", "hashfull", "tbhits", "timeleft", "latency", "pv"};
+// The fastchess -pgnout keys that add a field to each move's comment, with what the field holds.
+// Ours carries the score, the depth and the time only: the fields are left out, each said so,
+// except the principal variation, which is refused.
+struct CommentField {
+  std::string_view key;
+  std::string_view holds;
+};
+constexpr auto kCommentFields = std::to_array<CommentField>({
+    {"nodes", "node counts"},
+    {"seldepth", "selective depths"},
+    {"nps", "search speeds"},
+    {"hashfull", "hash fills"},
+    {"tbhits", "tablebase hits"},
+    {"timeleft", "clock times left"},
+    {"latency", "latencies"},
+    {"pv", ""},
+});
 // The keys of fastchess's -pgnout beside the comment fields; -epdout takes the first two.
 constexpr std::array<std::string_view, 4> kRecordKeys = {"file", "append", "notation", "min"};
 
@@ -74,11 +89,13 @@ enum class RecordFile { Pgn, Epd };
 
 // One item of fastchess's -pgnout or -epdout; a PGN file admits the items only PGN files have.
 AppResult<void> fastchess_record_item(const CompatOption& option, const KeyValue& item,
-                                      RecordFile kind, std::optional<std::filesystem::path>& file) {
+                                      RecordFile kind, std::optional<std::filesystem::path>& file,
+                                      std::vector<std::string>& notices) {
   const auto [key, value] = item;
   const bool pgn = kind == RecordFile::Pgn;
   const bool on = value == "true";
-  const bool comment_field = std::ranges::find(kCommentFields, key) != kCommentFields.end();
+  const auto field = std::ranges::find(kCommentFields, key, &CommentField::key);
+  const bool comment_field = field != kCommentFields.end();
   const bool switch_key = key == "append" || (pgn && (key == "min" || comment_field));
   if (switch_key && !on && value != "false") {
     return std::unexpected(option.item_error(key, value, "expected true or false"));
@@ -96,9 +113,12 @@ AppResult<void> fastchess_record_item(const CompatOption& option, const KeyValue
       return std::unexpected(option.item_error(key, value, "Vantorelle writes SAN moves only"));
     }
   } else if (pgn && comment_field) {
+    if (on && field->holds.empty()) {
+      return std::unexpected(option.item_error(key, value, kCommentsHold));
+    }
     if (on) {
-      return std::unexpected(option.item_error(
-          key, value, "Vantorelle's move comments carry the score, the depth and the time only"));
+      notices.push_back(fmt::format("{}: {} {}: {}, so the {} are left out of them", option.tool(),
+                                    option.name, item_text(item), kCommentsHold, field->holds));
     }
   } else if (pgn && key == "min") {
     if (on) return std::unexpected(option.item_error(key, value, kFullPgn));
@@ -106,7 +126,7 @@ AppResult<void> fastchess_record_item(const CompatOption& option, const KeyValue
     std::vector<std::string_view> keys(kRecordKeys.begin(), kRecordKeys.begin() + 2);
     if (pgn) {
       keys.assign(kRecordKeys.begin(), kRecordKeys.end());
-      keys.insert(keys.end(), kCommentFields.begin(), kCommentFields.end());
+      for (const CommentField& comment : kCommentFields) keys.push_back(comment.key);
     }
     return std::unexpected(unknown_key(option, item, keys));
   }
@@ -114,13 +134,13 @@ AppResult<void> fastchess_record_item(const CompatOption& option, const KeyValue
 }
 
 // fastchess names its record file with file=; a bare file name is refused.
-AppResult<std::filesystem::path> fastchess_record_file(const CompatOption& option,
-                                                       RecordFile kind) {
+AppResult<std::filesystem::path> fastchess_record_file(const CompatOption& option, RecordFile kind,
+                                                       std::vector<std::string>& notices) {
   auto items = option_items(option);
   if (!items) return std::unexpected(std::move(items.error()));
   std::optional<std::filesystem::path> file;
   for (const KeyValue& item : *items) {
-    if (auto taken = fastchess_record_item(option, item, kind, file); !taken) {
+    if (auto taken = fastchess_record_item(option, item, kind, file, notices); !taken) {
       return std::unexpected(std::move(taken.error()));
     }
   }
@@ -141,9 +161,11 @@ AppResult<void> require_keys(const CompatOption& option, const std::vector<KeyVa
 
 }  // namespace
 
-AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option) {
-  if (option.dialect == CompatDialect::Fastchess)
-    return fastchess_record_file(option, RecordFile::Pgn);
+AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option,
+                                              std::vector<std::string>& notices) {
+  if (option.dialect == CompatDialect::Fastchess) {
+    return fastchess_record_file(option, RecordFile::Pgn, notices);
+  }
   if (option.values.empty()) return std::unexpected(needs_file(option));
   if (option.values.size() > 1) {
     return std::unexpected(
@@ -154,8 +176,10 @@ AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option) {
 }
 
 AppResult<std::filesystem::path> parse_epdout(const CompatOption& option) {
-  if (option.dialect == CompatDialect::Fastchess)
-    return fastchess_record_file(option, RecordFile::Epd);
+  if (option.dialect == CompatDialect::Fastchess) {
+    std::vector<std::string> none;  // an EPD file has no comment fields
+    return fastchess_record_file(option, RecordFile::Epd, none);
+  }
   return std::filesystem::path(option.values.front());
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "config/adjudication.hpp"
 #include "config/enums.hpp"
@@ -15,8 +17,11 @@ namespace vantorelle {
 
 // -pgnout: cutechess-cli's FILE as written ("file=x.pgn" names a file of that name), whose
 // modifiers (min, fi) are refused; fastchess's file=FILE with the items we can honour
-// (notation=san, the comment fields when false, append=true).
-AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option);
+// (notation=san, append=true, the comment fields when false). A comment field asked for (nodes=true
+// and the like) is left out of the move comments with a line in `notices` saying so; pv=true is
+// refused.
+AppResult<std::filesystem::path> parse_pgnout(const CompatOption& option,
+                                              std::vector<std::string>& notices);
 // -epdout: cutechess-cli's FILE as written, as for -pgnout; fastchess's file=FILE with
 // append=true.
 AppResult<std::filesystem::path> parse_epdout(const CompatOption& option);

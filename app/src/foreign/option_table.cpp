@@ -186,21 +186,37 @@ AppError refusal(const CompatOption& option, std::string_view reason) {
 }
 
 constexpr std::string_view kResumeFile =
-    "it resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
+    "file= resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
     "translated run is continued with `vantorelle resume DIR`";
+constexpr std::string_view kSavedResults =
+    "stats=true has fastchess save the run's results into its state file, for a later fastchess "
+    "run to take them up from there, and Vantorelle writes no such file: a translated run keeps "
+    "its results in its event log and is continued with `vantorelle resume DIR`";
+constexpr std::array<std::string_view, 4> kConfigKeys = {"file", "outname", "stats", "discard"};
 
-// outname= only names the file fastchess saves its own state to, and stats=false and
-// discard=true only keep it from saving or reading that file; file= resumes, and is refused with
-// any other item.
+// outname= only names the file fastchess saves its own state to, and stats=false keeps the
+// results out of it; discard=true has dropped the options before it already (see
+// discards_earlier_options), and discard= with any other value does nothing.
 AppResult<void> set_config(const CompatOption& option, State& state) {
-  const bool names_only =
-      !option.values.empty() && std::ranges::all_of(option.values, [](const std::string& value) {
-        auto item = split_key_value(value);
-        return item && (item->first == "outname" || *item == KeyValue{"stats", "false"} ||
-                        *item == KeyValue{"discard", "true"});
-      });
-  if (!names_only) return std::unexpected(refusal(option, kResumeFile));
-  state.ignored.push_back(fmt::format("-config {}", fmt::join(option.values, " ")));
+  auto items = option_items(option);
+  if (!items) return std::unexpected(std::move(items.error()));
+  std::vector<std::string> left_out;
+  for (const KeyValue& item : *items) {
+    const auto [key, value] = item;
+    if (key == "file") return std::unexpected(refusal(option, kResumeFile));
+    if (key == "stats" && value == "true") return std::unexpected(refusal(option, kSavedResults));
+    if (key == "stats" && value != "false") {
+      return std::unexpected(option.item_error(key, value, "expected true or false"));
+    }
+    if (key == "outname" || key == "stats") {
+      left_out.push_back(item_text(item));
+    } else if (key != "discard") {
+      return std::unexpected(unknown_key(option, item, kConfigKeys));
+    }
+  }
+  if (!left_out.empty()) {
+    state.ignored.push_back(fmt::format("-config {}", fmt::join(left_out, " ")));
+  }
   return {};
 }
 
@@ -264,7 +280,7 @@ AppResult<void> check_record_folder(const CompatOption& option, const std::files
 }
 
 AppResult<void> set_pgnout(const CompatOption& option, State& state) {
-  auto file = parse_pgnout(option);
+  auto file = parse_pgnout(option, state.notices);
   if (!file) return std::unexpected(std::move(file.error()));
   if (auto opened = check_record_folder(option, *file); !opened) return opened;
   notice_record_file_name(option, *file, state);
@@ -354,7 +370,7 @@ constexpr auto kOptions = std::to_array<ForeignOption>({
     {"-log", F, Arity::Any, ignore_output_option},
     {"-output", F, Arity::Any, set_output},
     {"-report", F, Arity::Any, set_report},
-    {"-config", F, Arity::Any, set_config},
+    {"-config", F, Arity::Items, set_config},
     {"-autosaveinterval", F, Arity::Any, ignore_output_option},
     {"-show-latency", F, Arity::Any, ignore_output_option},
     {"-tb", B, Arity::Any, set_tb},
@@ -401,6 +417,13 @@ const ForeignOption* find_foreign_option(CompatDialect dialect, std::string_view
     return option.name == name && in_dialect(option.dialects, dialect);
   });
   return row == kOptions.end() ? nullptr : &*row;
+}
+
+bool discards_earlier_options(const CompatOption& option) {
+  return option.dialect == CompatDialect::Fastchess && option.name == "-config" &&
+         std::ranges::any_of(option.values, [](const std::string& value) {
+           return split_key_value(value) == KeyValue{"discard", "true"};
+         });
 }
 
 AppResult<void> apply_foreign_option(const ForeignOption& row, const CompatOption& option,

@@ -37,6 +37,10 @@ struct ForeignOption {
 // The row of `name` in `dialect`, or nothing when the dialect has no such option.
 const ForeignOption* find_foreign_option(CompatDialect dialect, std::string_view name);
 
+// Whether the option is fastchess's -config with discard=true, which drops every option written
+// before it: a line that names its engines before it has none left.
+bool discards_earlier_options(const CompatOption& option);
+
 // Applies one option of the line: a refusal ends the translation with its reason whatever
 // values follow; otherwise the values are counted against the arity and handed to the handler.
 AppResult<void> apply_foreign_option(const ForeignOption& row, const CompatOption& option,

@@ -20,6 +20,7 @@
 #include "config/toml_writer.hpp"
 #include "console.hpp"
 #include "engine/probe.hpp"
+#include "engine/protocol_signs.hpp"
 #include "execution/start_run.hpp"
 #include "foreign/compat_values.hpp"
 #include "foreign/engine_params.hpp"
@@ -75,6 +76,32 @@ AppResult<std::vector<CompatOptionGroup>> group_args(CompatDialect dialect,
     groups.back().values.push_back(arg);
   }
   return groups;
+}
+
+// An option as the line wrote it: "-games 4".
+std::string option_text(const CompatOptionGroup& group) {
+  if (group.values.empty()) return std::string(group.row->name);
+  return fmt::format("{} {}", group.row->name, fmt::join(group.values, " "));
+}
+
+// fastchess's -config discard=true drops the options written before it; a line whose engines it
+// dropped, leaving fewer than two, is refused as fastchess refuses it. Any other line is told
+// what was dropped.
+AppResult<void> check_discarded(std::span<const std::string> dropped, size_t dropped_engines,
+                                TranslationState& translation) {
+  if (dropped.empty()) return {};
+  if (dropped_engines != 0 && translation.engines.size() < 2) {
+    return std::unexpected(AppError(fmt::format(
+        "fastchess: -config discard=true: fastchess drops every option written before it, the "
+        "-engine options too ({} of them), and then refuses the line (\"Need at least two "
+        "engines\"); write -config discard=true before the engines, or leave it out",
+        dropped_engines)));
+  }
+  translation.notices.push_back(
+      fmt::format("fastchess: -config discard=true: fastchess drops every option written before "
+                  "it, and so does its translation: {}",
+                  fmt::join(dropped, ", ")));
+  return {};
 }
 
 // The line's own defaults: cutechess-cli plays one game per encounter and round, fastchess two
@@ -462,12 +489,44 @@ void notice_engine_names(const TournamentConfig& config) {
       fmt::join(differing, ", ")));
 }
 
+// fastchess's option that gives its engines longer to start; a cutechess-cli line has none, and
+// its engines get the 35 s cutechess-cli gives them.
+constexpr std::string_view kStartupOption = "-startup-ms";
+
+// fastchess ends with a failure when an engine did not start, and when an engine fault stopped a
+// run without -recover. An engine that was only slow to start is told which option gives it
+// longer; the console said what else kept it from starting.
+std::optional<AppError> fastchess_failure(const TournamentConfig& config,
+                                          const TournamentOutcome& outcome) {
+  if (const std::optional<EngineStartFailure>& failure = outcome.start_failure) {
+    if (failure->error.text().find(kSlowStartKey) == std::string::npos) {
+      return AppError(fmt::format(
+          "fastchess: engine '{}' could not start; the tournament was stopped", failure->engine));
+    }
+    const uint64_t waited =
+        config.engine.empty()
+            ? EntryDefaults::kStartTimeoutMs
+            : config.engine.front().start_timeout.value_or(EntryDefaults::kStartTimeoutMs);
+    return AppError(fmt::format(
+        "fastchess: engine '{}' did not start in time: it did not finish its start-up handshake "
+        "within {} ms, and the tournament was stopped; if it is slow to start, give it longer "
+        "with {} (for example {} {})",
+        failure->engine, waited, kStartupOption, kStartupOption, 2 * waited));
+  }
+  if (outcome.stop_cause == "engine-failure") {
+    return AppError(
+        "fastchess: an engine failed and no -recover option is set; the tournament was stopped");
+  }
+  return std::nullopt;
+}
+
 // Runs the checked specification as `run` would; the preflight refuses and warns in the terms of
 // the line.
 AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
-  const std::string_view command = dialect == CompatDialect::Cutechess ? "cutechess" : "fastchess";
+  const bool fastchess = dialect == CompatDialect::Fastchess;
+  const std::string_view command = fastchess ? "fastchess" : "cutechess";
   const TournamentConfig translated = config;
-  auto stop = run_command_to_stop(
+  auto outcome = run_command_to_outcome(
       std::move(config),
       fmt::format("print the line as a specification (vantorelle {} --print-config followed by "
                   "the same line) into a file, then run it with `vantorelle run FILE --fresh`",
@@ -477,12 +536,12 @@ AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
       },
       [dialect, &translated](const PreflightIssue& warning) {
         return translated_preflight_warning(dialect, translated, warning);
-      });
-  if (!stop) return std::unexpected(std::move(stop.error()));
-  // fastchess ends with a failure when an engine fault stopped a run without -recover.
-  if (dialect == CompatDialect::Fastchess && *stop == "engine-failure") {
-    return std::unexpected(AppError(
-        "fastchess: an engine failed and no -recover option is set; the tournament was stopped"));
+      },
+      fastchess ? fmt::format("`{}`", kStartupOption) : std::string(kSlowStartKey));
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  if (!fastchess) return {};
+  if (auto failure = fastchess_failure(translated, *outcome)) {
+    return std::unexpected(std::move(*failure));
   }
   return {};
 }
@@ -497,12 +556,23 @@ AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
   if (!groups) return std::unexpected(std::move(groups.error()));
   auto defaults = parse_tournament_config("");
   if (!defaults) return std::unexpected(AppError::from_core(defaults.error()));
-  TranslationState translation{.config = dialect_defaults(dialect, std::move(*defaults))};
-  for (const CompatOptionGroup& group : *groups) {
+  TranslationState translation{.config = dialect_defaults(dialect, *defaults)};
+  std::vector<std::string> dropped;
+  size_t dropped_engines = 0;
+  for (size_t i = 0, kept = 0; i < groups->size(); ++i) {
+    const CompatOptionGroup& group = (*groups)[i];
     CompatOption option{dialect, group.row->name, group.values};
+    if (discards_earlier_options(option)) {
+      for (; kept < i; ++kept) dropped.push_back(option_text((*groups)[kept]));
+      dropped_engines += translation.engines.size();
+      translation = TranslationState{.config = dialect_defaults(dialect, *defaults)};
+    }
     if (auto applied = apply_foreign_option(*group.row, option, translation); !applied) {
       return std::unexpected(std::move(applied.error()));
     }
+  }
+  if (auto checked = check_discarded(dropped, dropped_engines, translation); !checked) {
+    return std::unexpected(std::move(checked.error()));
   }
   auto config = finish(dialect, translation);
   if (config && ignored) ignored->assign(translation.ignored.begin(), translation.ignored.end());

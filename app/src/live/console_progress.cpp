@@ -151,8 +151,11 @@ void ConsoleProgress::handle(const Event& event) {
           const bool start_failure = e.kind == "start" || e.kind == "restart";
           if (start_failure && !unstarted_told_.insert(e.engine).second) return;
           // The detail quotes the engine (a move as sent, its last words).
-          streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind,
-                                   escape_control_characters(e.detail)));
+          std::string detail = escape_control_characters(e.detail);
+          if (start_failure) {
+            detail = with_slow_start_option(std::move(detail), settings_.slow_start_option);
+          }
+          streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind, detail));
         } else if constexpr (std::is_same_v<Kind, StandingsSnapshot>) {
           // The runner publishes the standings every `rating interval` recorded games, after the
           // pair and SPRT figures of the last of them: the block shows the results, pairs and
@@ -207,6 +210,9 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
     out(crosstable_lines(e.crosstable));
   }
   out(decided_encounter_lines(e.crosstable));
+  if (settings_.knockout && e.stop_cause == kCompletedStopCause) {
+    out(knockout_winner_line(e.crosstable));
+  }
   out(time_loss_line(e.standings));
   if (tally_.openings_past_maxmoves != 0) {
     out(
@@ -249,7 +255,7 @@ std::string tournament_closing_line(const ConsoleSettings& settings, std::string
 }
 
 std::string ConsoleProgress::score_block() const {
-  return match_score_lines(tally_.participants, tally_.match, settings_.sprt);
+  return match_score_lines(tally_.participants, tally_.match, settings_.sprt, settings_.knockout);
 }
 
 void console_progress_thread(Receiver<SharedEvent> events, ConsoleSettings settings,

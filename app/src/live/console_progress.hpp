@@ -7,11 +7,12 @@
 // end of the run follows at once give way to the final ones, whatever the format fixes of its
 // games), and the final standings at the end, once, with each place that a tie-break decided
 // between equal points and the crosstable; a knockout adds who went through each encounter
-// decided, after the score block or the crosstable. An engine that fails to start is told of
-// once, however many game slots tried to start it. Every run then ends with the games each engine
-// lost on time, the games `maxmoves` ended within their opening, each when there are any, and one
-// line that says how the tournament ended (or that it is paused), how many of its planned games
-// were played and where its PGN (once it holds a game) and event log are.
+// decided (and how), after the score block or the crosstable, and, once completed, its winner. An
+// engine that fails to start is told of once, however many game slots tried to start it. Every run
+// then ends with the games each engine lost on time, the games `maxmoves` ended within their
+// opening, each when there are any, and one line that says how the tournament ended (or that it is
+// paused), how many of its planned games were played and where its PGN (once it holds a game) and
+// event log are.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
 // every figure covers the whole tournament; the run never waits for it, as it never waits for the
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "config/output_config.hpp"
+#include "engine/protocol_signs.hpp"
 #include "events/events.hpp"
 #include "live/score_text.hpp"
 #include "util/channel.hpp"
@@ -48,6 +50,12 @@ struct ConsoleSettings {
   // The openings are positions without moves (openings_are_positions), which `plies` cannot
   // shorten.
   bool opening_positions = false;
+  // A knockout: its score block leaves out the Elo figures, and its closing block names the
+  // winner.
+  bool knockout = false;
+  // What gives an engine longer to start, where an engine's start failure names `start-timeout`:
+  // a translated line names its own option.
+  std::string slow_start_option{kSlowStartKey};
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.

@@ -46,6 +46,23 @@ std::string cell_text(const Crosstable& table, size_t row, size_t col) {
                      cell->armageddon_draws.any() ? kArmageddonMark : "");
 }
 
+// "1 of these 7 games was an armageddon draw, won by B as Black": the draws among `games` between
+// `first` and `second`, counted from `first`'s side, and who won them.
+std::string armageddon_draw_text(const ArmageddonDraws& draws, std::string_view first,
+                                 std::string_view second, uint64_t games) {
+  const uint64_t count = draws.won + draws.lost;
+  std::string text = fmt::format("{} of these {} games {}", count, games,
+                                 count == 1 ? "was an armageddon draw" : "were armageddon draws");
+  if (draws.lost == 0 || draws.won == 0) {
+    fmt::format_to(std::back_inserter(text), ", won by {} as Black",
+                   draws.lost == 0 ? first : second);
+  } else {
+    fmt::format_to(std::back_inserter(text), ", each won by Black: {} {}, {} {}", first, draws.won,
+                   second, draws.lost);
+  }
+  return text;
+}
+
 // One line per pair of participants whose games include forfeits, then one per pair whose games
 // include armageddon draws, each from the first one's side.
 std::string footnote_lines(const Crosstable& table) {
@@ -61,11 +78,9 @@ std::string footnote_lines(const Crosstable& table) {
                      f.draws, games);
     }
     if (const ArmageddonDraws& a = cell.armageddon_draws; a.any()) {
-      fmt::format_to(std::back_inserter(armageddon),
-                     "{} {} vs {}: {} - {} of these {} games were armageddon draws, each counted "
-                     "as a win for Black\n",
-                     kArmageddonMark, table.names[cell.row], table.names[cell.col], a.won, a.lost,
-                     games);
+      fmt::format_to(std::back_inserter(armageddon), "{} {} vs {}: {}\n", kArmageddonMark,
+                     table.names[cell.row], table.names[cell.col],
+                     armageddon_draw_text(a, table.names[cell.row], table.names[cell.col], games));
     }
   }
   return forfeits + armageddon;
@@ -95,6 +110,24 @@ std::string per_engine_line(std::string_view lead, std::span<const StandingRow> 
   return text;
 }
 
+// How the encounter was settled, as said after the two names: nothing for its own games.
+std::string settled_by(const DecidedEncounter& d) {
+  switch (d.by) {
+    case DecidedBy::FirstTieBreakMatch:
+      return " in the first tie-break match";
+    case DecidedBy::SecondTieBreakMatch:
+      return " in the second tie-break match";
+    case DecidedBy::Armageddon:
+      return " in the armageddon game";
+    case DecidedBy::ExtraGames:
+      return fmt::format(" after {} extra game{}", d.extra_games, d.extra_games == 1 ? "" : "s");
+    case DecidedBy::Games:
+    case DecidedBy::Bye:
+      break;
+  }
+  return {};
+}
+
 bool any_pair(const std::array<uint64_t, 5>& counts) {
   return std::ranges::any_of(counts, [](uint64_t c) { return c != 0; });
 }
@@ -102,7 +135,7 @@ bool any_pair(const std::array<uint64_t, 5>& counts) {
 }  // namespace
 
 std::string match_score_lines(std::span<const std::string> participants, const MatchTally& tally,
-                              std::optional<SprtBounds> sprt) {
+                              std::optional<SprtBounds> sprt, bool knockout) {
   const uint64_t n = tally.wins + tally.losses + tally.draws;
   if (n == 0 || participants.size() < 2) return {};
   const double games = static_cast<double>(n);
@@ -116,10 +149,13 @@ std::string match_score_lines(std::span<const std::string> participants, const M
                    f.losses, f.draws, n);
   }
   if (const ArmageddonDraws& a = tally.armageddon_draws; a.any()) {
-    fmt::format_to(std::back_inserter(text),
-                   "Armageddon: {} - {} of these {} games were draws, each counted as a win for "
-                   "Black\n",
-                   a.won, a.lost, n);
+    fmt::format_to(std::back_inserter(text), "Armageddon: {}\n",
+                   armageddon_draw_text(a, participants[0], participants[1], n));
+  }
+  if (knockout) {
+    fmt::format_to(std::back_inserter(text), "DrawRatio: {:.2f} %\n",
+                   100.0 * static_cast<double>(tally.draws) / games);
+    return text;
   }
   const bool paired = any_pair(tally.pentanomial);
   EloEstimate elo;
@@ -205,16 +241,31 @@ std::string decided_encounter_lines(const Crosstable& table) {
   const size_t n = table.names.size();
   for (const DecidedEncounter& d : table.decided) {
     if (d.through >= n || d.out >= n) continue;
-    fmt::format_to(std::back_inserter(text), "Round {}: {} went through against {}", d.round,
-                   table.names[d.through], table.names[d.out]);
+    if (d.by == DecidedBy::Bye) {
+      fmt::format_to(std::back_inserter(text), "Round {}: {} went through with a bye\n", d.round,
+                     table.names[d.through]);
+      continue;
+    }
+    fmt::format_to(std::back_inserter(text), "Round {}: {} went through against {}{}", d.round,
+                   table.names[d.through], table.names[d.out], settled_by(d));
     const CrosstableCell* through = find_cell(table, d.through, d.out);
     const CrosstableCell* out = find_cell(table, d.out, d.through);
     if (through != nullptr && out != nullptr) {
       fmt::format_to(std::back_inserter(text), ", {:.1f} - {:.1f}", through->points, out->points);
+      // Only the cap on games beyond the encounter's length ends one level.
+      if (through->points == out->points) text += ", still level: the upper slot goes through";
     }
     text += '\n';
   }
   return text;
+}
+
+std::string knockout_winner_line(const Crosstable& table) {
+  auto last =
+      std::ranges::find_if(table.decided.rbegin(), table.decided.rend(),
+                           [](const DecidedEncounter& d) { return d.by != DecidedBy::Bye; });
+  if (last == table.decided.rend() || last->through >= table.names.size()) return {};
+  return fmt::format("Winner: {}\n", table.names[last->through]);
 }
 
 }  // namespace vantorelle

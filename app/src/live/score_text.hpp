@@ -42,13 +42,18 @@ struct SprtBounds {
 
 // "Score of A vs B: ...", the line of forfeits when a game was decided without play (they are in
 // the score; the line tells how much of it no game earned), the line of armageddon draws when
-// there are any (the score counts each as Black's win), the Elo line, the pentanomial line
-// once a pair completed, and the LLR line, which names the Elo model of the bounds, when an SPRT
-// is configured and reported. Empty
-// while no game counts. Elo, error and LOS come from the completed pairs when there are any, else
-// from the single games.
+// there are any (the score counts each as Black's win: "Armageddon: 1 of these 7 games was an
+// armageddon draw, won by B as Black"), the Elo line, the pentanomial line once a pair completed,
+// and the LLR line, which names the Elo model of the bounds, when an SPRT is configured and
+// reported. Empty while no game counts. Elo, error and LOS come from the completed pairs when
+// there are any, else from the single games.
+//
+// A `knockout` prints its draw ratio in place of the Elo and pentanomial lines: it plays its
+// tie-break games only after a level score (so each of their pairs is level or not by the rule,
+// not by the engines' strength) and counts an armageddon draw as a win, so its games admit no
+// Elo estimate; its score and winner say how it went.
 std::string match_score_lines(std::span<const std::string> participants, const MatchTally& tally,
-                              std::optional<SprtBounds> sprt);
+                              std::optional<SprtBounds> sprt, bool knockout = false);
 
 // One standings row: the name left-aligned in 24 columns (a longer name pushes the rest right),
 // points, games, wins, losses, draws, the Elo when the row has one, the results of the games
@@ -71,9 +76,15 @@ std::string engine_fault_lines(std::span<const StandingRow> rows);
 // such pair counts them. Empty for fewer than two names or no cell.
 std::string crosstable_lines(const Crosstable& crosstable);
 
-// One line per knockout encounter decided, in the order decided: "Round 1: A went through
-// against B, 4.0 - 3.0", with both sides' points when the crosstable has them. Empty when nothing
-// was decided.
+// One line per knockout encounter decided, in the order decided, with what settled it when its
+// own games did not and both sides' points when the crosstable has them: "Round 1: A went through
+// against B, 1.5 - 0.5", "Round 1: B went through against A in the armageddon game, 4.0 - 3.0",
+// "Round 2: C went through against A after 2 extra games, 3.0 - 1.0"; a bye is "Round 1: D went
+// through with a bye". Empty when nothing was decided.
 std::string decided_encounter_lines(const Crosstable& crosstable);
+
+// "Winner: A" for a completed knockout's crosstable: who went through its last encounter. Empty
+// when no encounter was decided.
+std::string knockout_winner_line(const Crosstable& crosstable);
 
 }  // namespace vantorelle

@@ -130,6 +130,15 @@ std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t w
   return text;
 }
 
+std::string with_slow_start_option(std::string detail, std::string_view option) {
+  if (option == kSlowStartKey) return detail;
+  for (size_t key = detail.find(kSlowStartKey); key != std::string::npos;
+       key = detail.find(kSlowStartKey, key + option.size())) {
+    detail.replace(key, kSlowStartKey.size(), option);
+  }
+  return detail;
+}
+
 std::string StartChatter::quoted_error() const {
   return escape_control_characters(cut_long_text(told_, kQuotedErrorBytes));
 }

@@ -30,6 +30,9 @@ inline constexpr std::string_view kPongTimeout = "timeout waiting for pong";
 // of its own, or a program that showed it is no engine of its protocol.
 bool start_timed_out(std::string_view detail);
 
+// `detail`, an error of a start, with every kSlowStartKey in it replaced by `option`.
+std::string with_slow_start_option(std::string detail, std::string_view option);
+
 // Whether the trimmed output line `line` is a sign of `protocol`.
 bool shows_protocol(std::string_view line, SpokenProtocol protocol);
 

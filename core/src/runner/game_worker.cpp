@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "chess/chess_game.hpp"
-#include "clock/time_control.hpp"
 #include "engine/engine_start.hpp"
 #include "engine/transcript_name.hpp"
 #include "game_loop/game_loop.hpp"
@@ -14,29 +13,11 @@
 #include "platform/thread_name.hpp"
 #include "runner/engine_transcript.hpp"
 #include "runner/fault_rules.hpp"
+#include "runner/job_clock.hpp"
 #include "runner/unplayed_game.hpp"
 
 namespace vantorelle {
 namespace {
-
-double time_factor(JobKind kind, Color side) {
-  switch (kind) {
-    case JobKind::SecondTieBreakMatch:
-      return 0.25;
-    case JobKind::Armageddon:
-      return side == Color::White ? 0.25 : 0.6;
-    case JobKind::FirstTieBreakMatch:
-    case JobKind::Regular:
-      break;
-  }
-  return 1.0;
-}
-
-EngineProfile profile_for_job(const EngineProfile& profile, JobKind kind, Color side) {
-  EngineProfile copy = profile;
-  if (kind != JobKind::Regular) copy.tc = scale_time_control(profile.tc, time_factor(kind, side));
-  return copy;
-}
 
 Result<ChessGame> opening_position(const Opening& opening) {
   ChessGame game = game_from_startpos();

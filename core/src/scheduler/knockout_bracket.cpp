@@ -21,6 +21,20 @@ JobKind next_stage(JobKind stage) {
   return JobKind::Armageddon;
 }
 
+DecidedBy decided_by(JobKind stage) {
+  switch (stage) {
+    case JobKind::FirstTieBreakMatch:
+      return DecidedBy::FirstTieBreakMatch;
+    case JobKind::SecondTieBreakMatch:
+      return DecidedBy::SecondTieBreakMatch;
+    case JobKind::Armageddon:
+      return DecidedBy::Armageddon;
+    case JobKind::Regular:
+      break;
+  }
+  return DecidedBy::Games;
+}
+
 }  // namespace
 
 void add_knockout_results(KnockoutBracket& bracket, std::span<const RoundResult> results) {
@@ -36,6 +50,7 @@ void settle_knockout_batch(KnockoutBracket& bracket, std::uint32_t games) {
   std::vector<std::uint64_t> advancers =
       std::exchange(bracket.stage == JobKind::Regular ? bracket.bye_advancers : bracket.alive, {});
   const bool armageddon = bracket.stage == JobKind::Armageddon;
+  const DecidedBy by = decided_by(bracket.stage);
   const double threshold = armageddon ? 0.5 : games * 0.5;
   std::vector<KnockoutTie> ties;
   for (const ParticipantPair& pair : bracket.current_pairs) {
@@ -43,10 +58,10 @@ void settle_knockout_batch(KnockoutBracket& bracket, std::uint32_t games) {
     const double p = found == points.end() ? 0.0 : found->second;
     if (p > threshold || (p == threshold && armageddon)) {
       advancers.push_back(pair.first);
-      bracket.decided.push_back({bracket.round, pair.first, pair.second});
+      bracket.decided.push_back({bracket.round, pair.first, pair.second, by});
     } else if (p < threshold) {
       advancers.push_back(pair.second);
-      bracket.decided.push_back({bracket.round, pair.second, pair.first});
+      bracket.decided.push_back({bracket.round, pair.second, pair.first, by});
     } else {
       ties.push_back({pair, next_stage(bracket.stage)});
     }
@@ -73,6 +88,9 @@ std::vector<ParticipantPair> start_knockout_round(KnockoutBracket& bracket) {
   const std::size_t byes = std::bit_ceil(field) - field;
   const auto first_player = bracket.alive.begin() + static_cast<std::ptrdiff_t>(byes);
   bracket.bye_advancers.assign(bracket.alive.begin(), first_player);
+  for (const std::uint64_t bye : bracket.bye_advancers) {
+    bracket.decided.push_back({bracket.round, bye, bye, DecidedBy::Bye});
+  }
   const std::vector<std::uint64_t> rest(first_player, bracket.alive.end());
   for (std::size_t j = 0; j < rest.size() / 2; ++j) {
     bracket.current_pairs.emplace_back(rest[j], rest[rest.size() - 1 - j]);

@@ -32,7 +32,7 @@ struct KnockoutBracket {
   std::vector<std::uint64_t> bye_advancers{};    // advance from the current regular round unplayed
   std::vector<KnockoutTie> pending_ties{};
   std::map<ParticipantPair, double> points{};  // of each pair's lower-indexed side in the stage
-  std::vector<DecidedEncounter> decided{};     // every pair decided so far, in order
+  std::vector<DecidedEncounter> decided{};     // every pair decided and bye so far, in order
 
   friend bool operator==(const KnockoutBracket&, const KnockoutBracket&) = default;
 };
@@ -43,14 +43,15 @@ void add_knockout_results(KnockoutBracket& bracket, std::span<const RoundResult>
 // Decides every pair of the stage in flight from the results counted: the lower-indexed side
 // advances above half the points of a `games`-game match (above 0.5 in armageddon), the other
 // below it; a level pair goes to the next tie-break stage, except in armageddon, where the lower
-// index wins. Each pair decided is added to `decided`.
+// index wins. Each pair decided is added to `decided`, with the stage that settled it.
 void settle_knockout_batch(KnockoutBracket& bracket, std::uint32_t games);
 
 // The pending ties as the pairs of the next stage, all of one kind, which becomes the bracket's.
 std::vector<ParticipantPair> start_tie_breaks(KnockoutBracket& bracket);
 
 // The pairs of the next regular round (lower index first, in seeding order), recorded as the
-// stage in flight; empty when fewer than two participants are left.
+// stage in flight; empty when fewer than two participants are left. The round's byes go through
+// at once, each added to `decided`.
 std::vector<ParticipantPair> start_knockout_round(KnockoutBracket& bracket);
 
 }  // namespace vantorelle

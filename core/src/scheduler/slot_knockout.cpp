@@ -79,7 +79,10 @@ class SlotKnockoutSchedule final : public StagedSchedule {
 
   Result<std::optional<StageStart>> begin_stage(const Tally&) override {
     for (Duel& duel : duels_) {
-      if (settle(duel)) decided_.push_back({round_, *duel.winner, duel.loser()});
+      if (!settle(duel)) continue;
+      const std::uint64_t extra = duel.played > games_ ? duel.played - games_ : 0;
+      decided_.push_back({round_, *duel.winner, duel.loser(),
+                          extra == 0 ? DecidedBy::Games : DecidedBy::ExtraGames, extra});
     }
     const bool round_over =
         std::ranges::all_of(duels_, [](const Duel& duel) { return duel.winner.has_value(); });
@@ -133,6 +136,10 @@ class SlotKnockoutSchedule final : public StagedSchedule {
       const auto& lower = field_[slot + 1];
       if (!upper || !lower) {
         duels_.push_back(Duel{.winner = upper ? upper : lower});
+        if (duels_.back().winner) {
+          const std::uint64_t bye = *duels_.back().winner;
+          decided_.push_back({round_, bye, bye, DecidedBy::Bye});
+        }
       } else {
         duels_.push_back(Duel{.upper = *upper, .lower = *lower});
       }
@@ -177,7 +184,7 @@ class SlotKnockoutSchedule final : public StagedSchedule {
   bool in_turn_;
   std::vector<std::optional<std::uint64_t>> field_{};  // the slots of the round to come or in play
   std::vector<Duel> duels_{};                          // of the round in play, in slot order
-  std::vector<DecidedEncounter> decided_{};            // every duel played and decided, in order
+  std::vector<DecidedEncounter> decided_{};            // every duel decided and bye, in order
   std::uint32_t round_ = 0;
 };
 

@@ -16,7 +16,8 @@ constexpr std::array<std::string_view, 15> kStandingRowFields = {
 constexpr std::array<std::string_view, 8> kCellFields = {
     "row", "col", "wins", "losses", "draws", "points", "forfeits", "armageddon_draws"};
 constexpr std::array<std::string_view, 3> kCrosstableFields = {"names", "cells", "decided"};
-constexpr std::array<std::string_view, 3> kDecidedFields = {"round", "through", "out"};
+constexpr std::array<std::string_view, 5> kDecidedFields = {"round", "through", "out", "by",
+                                                            "extra_games"};
 
 template <typename Record>
 void write_list(json::Writer& w, const std::vector<Record>& items) {
@@ -58,7 +59,19 @@ void write_decided(json::Writer& w, const DecidedEncounter& decided) {
   w.key("round").unsigned_integer(decided.round);
   w.key("through").unsigned_integer(decided.through);
   w.key("out").unsigned_integer(decided.out);
+  // What settled it is written only where the encounter's own games did not, so that records of
+  // a knockout without tie-breaks or byes read as before.
+  if (decided.by != DecidedBy::Games) {
+    w.key("by").string(kDecidedBySpellings[static_cast<size_t>(decided.by)]);
+  }
+  if (decided.extra_games != 0) w.key("extra_games").unsigned_integer(decided.extra_games);
   w.end_object();
+}
+
+json::Expected<DecidedBy> read_decided_by(const json::Value& v) {
+  auto index = json::read_variant(v, "enum DecidedBy", kDecidedBySpellings);
+  if (!index) return std::unexpected(index.error());
+  return static_cast<DecidedBy>(*index);
 }
 
 json::Expected<DecidedEncounter> read_decided(const json::Value& v) {
@@ -67,8 +80,10 @@ json::Expected<DecidedEncounter> read_decided(const json::Value& v) {
   auto round = record->required(0, json::read_u32);
   auto through = record->required(1, json::read_u64);
   auto out = record->required(2, json::read_u64);
+  const DecidedBy by = record->defaulted(3, DecidedBy::Games, read_decided_by);
+  const uint64_t extra_games = record->defaulted(4, uint64_t{0}, json::read_u64);
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
-  return DecidedEncounter{*round, *through, *out};
+  return DecidedEncounter{*round, *through, *out, by, extra_games};
 }
 
 json::Expected<ForfeitCounts> read_forfeits(const json::Value& v) {

@@ -90,9 +90,6 @@ TEST(ForeignTranslation, RefusedOptionsGiveTheirReason) {
       {kCute, "-tbignore50", "Vantorelle always applies the fifty-move rule to tablebase results"},
       {kFast, "-tbignore50", "Vantorelle always applies the fifty-move rule to tablebase results"},
       {kFast, "-tbadjudicate", "tablebase adjudication is controlled by -tb and -tbpieces"},
-      {kFast, "-config",
-       "it resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
-       "translated run is continued with `vantorelle resume DIR`"},
       {kFast, "-crc32", "no equivalent in Vantorelle"},
       {kFast, "-quick", "no equivalent in Vantorelle"},
       {kFast, "-strict", "no equivalent in Vantorelle"},
@@ -223,14 +220,49 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        "fastchess: -epdout file=sub/final.epd: the folder 'sub' does not exist, so fastchess could "
        "not open the file and would play on writing none of the positions; make the folder first "
        "(mkdir -p 'sub'), or name a file in a folder that exists"},
-      // outname= only names fastchess's state file; file= resumes from one.
+      // outname= only names fastchess's state file; file= resumes from one, and stats=true asks
+      // for the results in it, which no translated run writes.
       {"config_file_resumes",
        kFast,
        {"-engine", "cmd=a", "-config", "outname=s.json", "file=s.json"},
-       "fastchess: '-config' is not supported — it resumes a fastchess run from the file fastchess "
-       "saved, which Vantorelle cannot read; a translated run is continued with `vantorelle resume "
-       "DIR`. Refusing rather than ignoring it, because a silently dropped option changes what the "
-       "run measures."},
+       "fastchess: '-config' is not supported — file= resumes a fastchess run from the file "
+       "fastchess saved, which Vantorelle cannot read; a translated run is continued with "
+       "`vantorelle resume DIR`. Refusing rather than ignoring it, because a silently dropped "
+       "option changes what the run measures."},
+      {"config_stats_saved",
+       kFast,
+       {"-engine", "cmd=a", "-config", "outname=s.json", "stats=true"},
+       "fastchess: '-config' is not supported — stats=true has fastchess save the run's results "
+       "into its state file, for a later fastchess run to take them up from there, and Vantorelle "
+       "writes no such file: a translated run keeps its results in its event log and is continued "
+       "with `vantorelle resume DIR`. Refusing rather than ignoring it, because a silently dropped "
+       "option changes what the run measures."},
+      {"config_stats_word",
+       kFast,
+       {"-engine", "cmd=a", "-config", "stats=yes"},
+       "fastchess: -config stats=yes: expected true or false"},
+      {"config_key",
+       kFast,
+       {"-engine", "cmd=a", "-config", "name=s.json"},
+       "fastchess: -config name=s.json: unknown parameter (write one of `file=`, `outname=`, "
+       "`stats=`, `discard=`)"},
+      {"config_bare_item",
+       kFast,
+       {"-engine", "cmd=a", "-config", "s.json"},
+       "fastchess: '-config' takes key=value items, got 's.json'"},
+      // fastchess drops every option before discard=true, the engines too, and then has none.
+      {"config_discard_after_engines",
+       kFast,
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-games", "4", "-config", "discard=true"},
+       "fastchess: -config discard=true: fastchess drops every option written before it, the "
+       "-engine options too (2 of them), and then refuses the line (\"Need at least two "
+       "engines\"); write -config discard=true before the engines, or leave it out"},
+      {"config_discard_between_engines",
+       kFast,
+       {"-engine", "cmd=a", "-config", "discard=true", "-engine", "cmd=b"},
+       "fastchess: -config discard=true: fastchess drops every option written before it, the "
+       "-engine options too (1 of them), and then refuses the line (\"Need at least two "
+       "engines\"); write -config discard=true before the engines, or leave it out"},
       {"epdout_fastchess_bare_file",
        kFast,
        {"-engine", "cmd=a", "-epdout", "out.epd"},
@@ -263,11 +295,12 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        kFast,
        {"-engine", "cmd=a", "-pgnout", "file=o.pgn", "notation=lan"},
        "fastchess: -pgnout notation=lan: Vantorelle writes SAN moves only"},
-      {"pgnout_comment_field",
+      // The other comment fields are left out with a notice; a principal variation is refused.
+      {"pgnout_pv",
        kFast,
-       {"-engine", "cmd=a", "-pgnout", "file=o.pgn", "nodes=false", "seldepth=true"},
-       "fastchess: -pgnout seldepth=true: Vantorelle's move comments carry the score, the depth "
-       "and the time only"},
+       {"-engine", "cmd=a", "-pgnout", "file=o.pgn", "nodes=false", "pv=true"},
+       "fastchess: -pgnout pv=true: Vantorelle's move comments carry the score, the depth and the "
+       "time only"},
       {"pgnout_min",
        kFast,
        {"-engine", "cmd=a", "-pgnout", "file=o.pgn", "min=true"},

@@ -66,6 +66,17 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
          EXPECT_EQ(c.rounds, 3u);
          EXPECT_EQ(c.games, 2u);
        }},
+      // -config discard=true drops the options before it: fastchess's defaults hold again.
+      {"fastchess_discard_drops_earlier_options",
+       kFast,
+       {"-games", "1", "-rounds", "3", "-recover", "-config", "discard=true", "-engine", "cmd=a",
+        "-engine", "cmd=b"},
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.rounds, 2u);
+         EXPECT_EQ(c.games, 2u);
+         EXPECT_FALSE(c.recover);
+         EXPECT_EQ(c.engine.size(), 2u);
+       }},
       {"fastchess_bare_match_is_two_rounds_of_two", kFast, two_engines({}),
        [](const TournamentConfig& c) {
          EXPECT_EQ(c.rounds, 2u);
@@ -317,12 +328,12 @@ TEST(ForeignTranslation, OutputOnlyOptionsAreNamedAndLeftOut) {
       kFast,
       two_engines({"-log", "file=x.log", "level=info", "-report", "penta=false", "-output",
                    "format=cutechess", "-autosaveinterval", "20", "-show-latency", "-config",
-                   "outname=state.json", "-config", "stats=false", "-config", "discard=true"}),
+                   "outname=state.json", "-config", "stats=false"}),
       &ignored);
   ASSERT_TRUE(config) << config.error().chain().front();
   EXPECT_EQ(ignored, (std::vector<std::string>{"-log", "-report", "-output", "-autosaveinterval",
                                                "-show-latency", "-config outname=state.json",
-                                               "-config stats=false", "-config discard=true"}));
+                                               "-config stats=false"}));
   // With -sprt, penta=false changes when fastchess's test stops: said as a notice instead.
   auto trinomial = translate_compat_args(
       kFast, two_engines({"-report", "penta=false", "-sprt", "elo0=0", "elo1=5"}), &ignored);
@@ -405,6 +416,21 @@ TEST(ForeignTranslation, SurprisingMeaningsAreNoticed) {
        two_engines({"-each", "proto=uci", "tc=inf", "depth=2", "-engine", "cmd=c", "st=0.5"}),
        {"cutechess-cli: -engine #3 st=0.5: beside tc=inf cutechess-cli sends no time per move, "
         "only the engine's depth or node limit; st is left out"}},
+      // fastchess's manual writes nodes=true: the node counts are left out of the comments.
+      {kFast,
+       two_engines({"-pgnout", "notation=san", "nodes=true", "file=games.pgn", "tbhits=true"}),
+       {"fastchess: -pgnout nodes=true: Vantorelle's move comments carry the score, the depth and "
+        "the time only, so the node counts are left out of them",
+        "fastchess: -pgnout tbhits=true: Vantorelle's move comments carry the score, the depth and "
+        "the time only, so the tablebase hits are left out of them"}},
+      // discard=true drops what was written before it, and says so; written first it drops
+      // nothing.
+      {kFast,
+       {"-games", "1", "-rounds", "3", "-config", "discard=true", "-engine", "cmd=a", "-engine",
+        "cmd=b"},
+       {"fastchess: -config discard=true: fastchess drops every option written before it, and so "
+        "does its translation: -games 1, -rounds 3"}},
+      {kFast, {"-config", "discard=true", "-engine", "cmd=a", "-engine", "cmd=b"}, {}},
       {kFast,
        two_engines({"-concurrency", "0"}),
        {"fastchess: Adjusted concurrency to " + std::to_string(platform::online_cpu_count()) +

@@ -300,6 +300,22 @@ TEST(ConsoleProgress, AnEngineThatCannotStartIsToldOfOnce) {
             "warning: engine Gamma start: engine 'Gamma': no uciok came, and it wrote nothing\n");
 }
 
+// A translated line names its own option where an engine slow to start would be told of a key.
+TEST(ConsoleProgress, AStartFailureNamesTheOptionThatGivesMoreTime) {
+  const std::string detail =
+      "did not finish its UCI handshake within `start-timeout` (10000 ms): no uciok came; if it "
+      "is slow to start, raise `start-timeout`";
+  ConsoleSettings line = settings(10);
+  line.slow_start_option = "`-startup-ms`";
+  ConsoleFeed feed(line);
+  feed << tournament_started({"Alpha", "Beta"}) << EngineError{1, "Beta", "start", detail}
+       << EngineError{2, "Alpha", "crash", "raise `start-timeout`"};
+  EXPECT_EQ(feed.captured().err,
+            "warning: engine Beta start: did not finish its UCI handshake within `-startup-ms` "
+            "(10000 ms): no uciok came; if it is slow to start, raise `-startup-ms`\n"
+            "warning: engine Alpha crash: raise `start-timeout`\n");
+}
+
 // The event name is the user's free text: an ESC or BEL in it must not reach the terminal raw.
 TEST(ConsoleProgress, TheEventNameIsShownWithItsControlsEscaped) {
   ConsoleFeed feed(settings(10));
@@ -376,10 +392,16 @@ TEST(ConsoleProgress, StandingsAndCrosstableCountForfeitsApart) {
             "* Alpha vs Gamma: 2 - 0 - 0 of these 2 games were decided without play\n");
 }
 
+ConsoleSettings knockout_settings(uint32_t interval, Verbosity verbosity = Verbosity::Normal) {
+  ConsoleSettings knockout = settings(interval, verbosity);
+  knockout.knockout = true;
+  return knockout;
+}
+
 // A knockout's armageddon draws are Black's wins in the rows and cells, counted apart at the end of
-// a row and under the crosstable; the encounters decided follow, with who went through each.
+// a row and under the crosstable, naming who won them; the encounters decided follow, each with
+// what settled it (a bye, a tie-break stage), and the winner of the completed knockout.
 TEST(ConsoleProgress, AKnockoutTableCountsArmageddonDrawsAsWinsAndSaysWhoWentThrough) {
-  ConsoleFeed feed(settings(10));
   TournamentFinished end = finished("completed");
   end.standings = {row("C", 2.5, 1, 1, 3, std::nullopt), row("B", 1.5, 0, 1, 3, std::nullopt),
                    row("A", 1.0, 1, 0, 0, std::nullopt)};
@@ -390,11 +412,8 @@ TEST(ConsoleProgress, AKnockoutTableCountsArmageddonDrawsAsWinsAndSaysWhoWentThr
                           {1, 2, 0, 1, 3, 1.5, {}, {.won = 0, .lost = 1}},
                           {2, 0, 0, 1, 0, 0.0},
                           {2, 1, 1, 0, 3, 2.5, {}, {.won = 1, .lost = 0}}};
-  end.crosstable.decided = {{1, 2, 1}, {2, 0, 2}};
-  feed << tournament_started({"A", "B", "C"}, "knockout") << end;
-  EXPECT_EQ(
-      feed.captured().out,
-      "Starting knockout tournament \"Duel\": A vs B vs C (seed 7)\n"
+  end.crosstable.decided = {{1, 0, 0, DecidedBy::Bye}, {1, 2, 1, DecidedBy::Armageddon}, {2, 0, 2}};
+  const std::string table =
       "C                           2.5/5     (+1 -1 =3)  armageddon draws +1 -0\n"
       "B                           1.5/4     (+0 -1 =3)  armageddon draws +0 -1\n"
       "A                           1.0/1     (+1 -0 =0)\n"
@@ -403,14 +422,25 @@ TEST(ConsoleProgress, AKnockoutTableCountsArmageddonDrawsAsWinsAndSaysWhoWentThr
       "A      \u00b7          \u00b7      +1 -0 =0    (1)\n"
       "B      \u00b7          \u00b7      +0 -1 =3\u2020   (2)\n"
       "C  +0 -1 =0   +1 -0 =3\u2020      \u00b7       (3)\n"
-      "\u2020 B vs C: 0 - 1 of these 4 games were armageddon draws, each counted as a win for "
-      "Black\n"
-      "Round 1: C went through against B, 2.5 - 1.5\n"
-      "Round 2: A went through against C, 1.0 - 0.0\n");
+      "\u2020 B vs C: 1 of these 4 games was an armageddon draw, won by C as Black\n"
+      "Round 1: A went through with a bye\n"
+      "Round 1: C went through against B in the armageddon game, 2.5 - 1.5\n"
+      "Round 2: A went through against C, 1.0 - 0.0\n";
+  ConsoleFeed feed(knockout_settings(10));
+  feed << tournament_started({"A", "B", "C"}, "knockout") << end;
+  EXPECT_EQ(feed.captured().out, "Starting knockout tournament \"Duel\": A vs B vs C (seed 7)\n" +
+                                     table + "Winner: A\n");
+  // A knockout stopped short names no winner.
+  ConsoleFeed stopped(knockout_settings(10));
+  end.stop_cause = "engine-failure";
+  stopped << tournament_started({"A", "B", "C"}, "knockout") << end;
+  EXPECT_EQ(stopped.captured().out,
+            "Starting knockout tournament \"Duel\": A vs B vs C (seed 7)\n" + table);
 }
 
 // A two-engine knockout's score block counts its drawn armageddon game as Black's win, as the
-// points do, says so, and says who went through.
+// points do, and says so. Its tie-break matches follow level scores, so their pairs are level by
+// the rule: no Elo figure stands beside the score, only the draw ratio, and the winner is named.
 TEST(ConsoleProgress, ATwoEngineKnockoutScoreBlockAgreesWithItsPoints) {
   GameEnded drawn = game_ended(7, "Alpha", "Beta", GameOutcome::Draw, Termination::MaxMoves);
   drawn.armageddon = true;
@@ -422,7 +452,7 @@ TEST(ConsoleProgress, ATwoEngineKnockoutScoreBlockAgreesWithItsPoints) {
   end.crosstable.names = {"Alpha", "Beta"};
   end.crosstable.cells = {{0, 1, 0, 1, 6, 3.0, {}, {.won = 0, .lost = 1}},
                           {1, 0, 1, 0, 6, 4.0, {}, {.won = 1, .lost = 0}}};
-  end.crosstable.decided = {{1, 1, 0}};
+  end.crosstable.decided = {{1, 1, 0, DecidedBy::Armageddon}};
   // The tally of the games' ends, and the runner's standings that replace it, agree.
   ConsoleTally counted;
   counted.count(tournament_started({"Alpha", "Beta"}, "knockout"));
@@ -430,14 +460,49 @@ TEST(ConsoleProgress, ATwoEngineKnockoutScoreBlockAgreesWithItsPoints) {
   EXPECT_EQ(counted.match.losses, 1u);
   EXPECT_EQ(counted.match.draws, 0u);
   EXPECT_EQ(counted.match.armageddon_draws, (ArmageddonDraws{.won = 0, .lost = 1}));
-  ConsoleFeed feed(settings(0, Verbosity::Quiet));
-  feed << tournament_started({"Alpha", "Beta"}, "knockout") << end;
+  ConsoleFeed feed(knockout_settings(0, Verbosity::Quiet));
+  feed << tournament_started({"Alpha", "Beta"}, "knockout");
+  // The regular match and both tie-break matches ended level: three pairs of one point each.
+  for (uint64_t pair = 1; pair <= 3; ++pair) feed << PairCompleted{pair, "Alpha", "Beta", 1.0};
+  feed << end;
   EXPECT_EQ(feed.captured().out,
             "Starting knockout tournament \"Duel\": Alpha vs Beta (seed 7)\n"
             "Score of Alpha vs Beta: 0 - 1 - 6  [0.429] 7\n"
-            "Armageddon: 0 - 1 of these 7 games were draws, each counted as a win for Black\n"
-            "Elo difference: -49.98 +/- 91.94, LOS: 14.00 %, DrawRatio: 85.71 %\n"
-            "Round 1: Beta went through against Alpha, 4.0 - 3.0\n");
+            "Armageddon: 1 of these 7 games was an armageddon draw, won by Beta as Black\n"
+            "DrawRatio: 85.71 %\n"
+            "Round 1: Beta went through against Alpha in the armageddon game, 4.0 - 3.0\n"
+            "Winner: Beta\n");
+}
+
+// Every way an encounter is settled is named, and armageddon draws won by both sides are counted
+// for each.
+TEST(ConsoleProgress, KnockoutLinesNameWhatSettledEachEncounter) {
+  Crosstable table;
+  table.names = {"A", "B", "C", "D"};
+  table.cells = {{0, 1, 2, 1, 2, 3.0, {}, {.won = 1, .lost = 1}},
+                 {1, 0, 1, 2, 2, 2.0, {}, {.won = 1, .lost = 1}},
+                 {2, 3, 6, 5, 11, 11.5},
+                 {3, 2, 5, 6, 11, 10.5}};
+  table.decided = {{1, 0, 1, DecidedBy::FirstTieBreakMatch},
+                   {1, 0, 1, DecidedBy::SecondTieBreakMatch},
+                   {1, 2, 3, DecidedBy::ExtraGames, 1},
+                   {1, 2, 3, DecidedBy::ExtraGames, 20},
+                   {2, 3, 3, DecidedBy::Bye}};
+  EXPECT_EQ(decided_encounter_lines(table),
+            "Round 1: A went through against B in the first tie-break match, 3.0 - 2.0\n"
+            "Round 1: A went through against B in the second tie-break match, 3.0 - 2.0\n"
+            "Round 1: C went through against D after 1 extra game, 11.5 - 10.5\n"
+            "Round 1: C went through against D after 20 extra games, 11.5 - 10.5\n"
+            "Round 2: D went through with a bye\n");
+  // The last encounter played is the final: a bye is none.
+  EXPECT_EQ(knockout_winner_line(table), "Winner: C\n");
+  table.cells[2].points = table.cells[3].points = 11.0;
+  EXPECT_EQ(decided_encounter_lines(Crosstable{table.names, table.cells, {table.decided[3]}}),
+            "Round 1: C went through against D after 20 extra games, 11.0 - 11.0, still level: "
+            "the upper slot goes through\n");
+  EXPECT_NE(crosstable_lines(table).find("\u2020 A vs B: 2 of these 5 games were armageddon "
+                                         "draws, each won by Black: A 1, B 1\n"),
+            std::string::npos);
 }
 
 // With two participants the rows and the crosstable the events carry are not printed; with one the

@@ -423,7 +423,9 @@ TEST_F(RunLoopTest, AKnockoutTakenFromItsLogEndsWithTheSameEncountersDecided) {
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_EQ(outcome->games, 5u);
   EXPECT_TRUE(events_of<GameStarted>().empty());
-  EXPECT_EQ(outcome->crosstable.decided, (std::vector<DecidedEncounter>{{1, 2, 1}, {2, 0, 2}}));
+  EXPECT_EQ(outcome->crosstable.decided,
+            (std::vector<DecidedEncounter>{
+                {1, 0, 0, DecidedBy::Bye}, {1, 2, 1, DecidedBy::Armageddon}, {2, 0, 2}}));
   std::map<std::string, std::array<uint64_t, 5>> counts;  // wins, losses, draws, armageddon draws
   for (const StandingRow& row : outcome->standings) {
     counts[row.name] = {row.wins, row.losses, row.draws, row.armageddon_draws.won,

@@ -65,8 +65,15 @@ TEST(Knockout, FavouritesWinAFieldOfFive) {
   EXPECT_EQ(job_lines(final_round), (Lines{"4/4 r3 0-1"}));
   expect_finished(scheduler, winners(final_round, {0}));
   expect_finished(scheduler, {});
-  // Byes decide nothing; the final is decided once the schedule is found over, and only once.
-  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, 3, 4}, {2, 0, 3}, {2, 1, 2}, {3, 0, 1}}));
+  // Byes go through as their round starts; the final is decided once the schedule is found over,
+  // and only once.
+  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, 0, 0, DecidedBy::Bye},
+                                                     {1, 1, 1, DecidedBy::Bye},
+                                                     {1, 2, 2, DecidedBy::Bye},
+                                                     {1, 3, 4},
+                                                     {2, 0, 3},
+                                                     {2, 1, 2},
+                                                     {3, 0, 1}}));
 }
 
 TEST(Knockout, ByeHoldersMeetTheWinnersBySeed) {
@@ -100,6 +107,7 @@ TEST(Knockout, LevelMatchGoesThroughEveryTieBreakStage) {
   EXPECT_EQ(job_lines(armageddon), (Lines{"7/4 r1 0-1 A"}));
   // The recorder counts an armageddon draw as a Black win, so White scores 0.
   expect_finished(scheduler, winners(armageddon, {1}));
+  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, 1, 0, DecidedBy::Armageddon}}));
 }
 
 TEST(Knockout, ArmageddonIsDecidedByWhiteScore) {
@@ -117,7 +125,9 @@ TEST(Knockout, ArmageddonIsDecidedByWhiteScore) {
     const Batch final_round = next_batch_of(scheduler, result);
     EXPECT_EQ(job_lines(final_round), (Lines{fmt::format("5/5 r2 0-{}", c.champion)}))
         << c.white_score;
-    EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, c.champion, 3 - c.champion}}))
+    EXPECT_EQ(scheduler.decided_encounters(),
+              (Decided{{1, 0, 0, DecidedBy::Bye},
+                       {1, c.champion, 3 - c.champion, DecidedBy::Armageddon}}))
         << c.white_score;
   }
 }
@@ -160,12 +170,15 @@ TEST(Knockout, TiesOfOneRoundShareTheirStagesWhileDecidedPairsWait) {
   EXPECT_EQ(job_lines(second_tie_break), (Lines{"13/7 r1 2-5 T2", "14/7 r1 5-2 T2"}));
   EXPECT_EQ(job_lines(next_batch_of(scheduler, winners(second_tie_break, {2}))),
             (Lines{"15/8 r2 0-6", "16/8 r2 6-0", "17/9 r2 2-4", "18/9 r2 4-2"}));
-  // In the order decided, the pairs the tie-breaks settled last.
-  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, 0, 7}, {1, 4, 3}, {1, 6, 1}, {1, 2, 5}}));
+  // In the order decided, the pairs the tie-breaks settled last, each with its stage.
+  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, 0, 7},
+                                                     {1, 4, 3},
+                                                     {1, 6, 1, DecidedBy::FirstTieBreakMatch},
+                                                     {1, 2, 5, DecidedBy::SecondTieBreakMatch}}));
 }
 
-// The bracket of slots decides an encounter once its leader is out of reach; a bye decides
-// nothing.
+// The bracket of slots decides an encounter once its leader is out of reach; a bye goes through
+// as its round starts.
 TEST(Knockout, SlotBracketReportsEachEncounterItDecides) {
   Scheduler scheduler = make_scheduler(
       {.format = FormatKind::Knockout, .games = 1, .pairing_rule = PairingRule::Cutechess}, 3);
@@ -174,11 +187,28 @@ TEST(Knockout, SlotBracketReportsEachEncounterItDecides) {
   const uint64_t winner = first[0].black;
   const uint64_t loser = first[0].white;
   const Batch final_round = next_batch_of(scheduler, winners(first, {winner}));
-  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, winner, loser}}));
-  ASSERT_EQ(final_round.size(), 1u);
   const uint64_t bye_holder = 3 - winner - loser;
+  const DecidedEncounter bye{1, bye_holder, bye_holder, DecidedBy::Bye};
+  EXPECT_EQ(scheduler.decided_encounters(), (Decided{bye, {1, winner, loser}}));
+  ASSERT_EQ(final_round.size(), 1u);
   expect_finished(scheduler, winners(final_round, {bye_holder}));
-  EXPECT_EQ(scheduler.decided_encounters(), (Decided{{1, winner, loser}, {2, bye_holder, winner}}));
+  EXPECT_EQ(scheduler.decided_encounters(),
+            (Decided{bye, {1, winner, loser}, {2, bye_holder, winner}}));
+}
+
+// An encounter level after its games goes on; the games beyond its length that decided it are
+// counted.
+TEST(Knockout, SlotBracketCountsTheExtraGamesThatDecidedAnEncounter) {
+  Scheduler scheduler = make_scheduler(
+      {.format = FormatKind::Knockout, .games = 1, .pairing_rule = PairingRule::Cutechess}, 2);
+  const Batch first = next_batch_of(scheduler);
+  ASSERT_EQ(first.size(), 1u);
+  const Batch extra = next_batch_of(scheduler, winners(first, {}));  // drawn: level
+  ASSERT_EQ(extra.size(), 1u);
+  const uint64_t winner = extra[0].white;
+  expect_finished(scheduler, winners(extra, {winner}));
+  EXPECT_EQ(scheduler.decided_encounters(),
+            (Decided{{1, winner, 1 - winner, DecidedBy::ExtraGames, 1}}));
 }
 
 TEST(Knockout, TieBreakOpenings) {

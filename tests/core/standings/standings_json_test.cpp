@@ -322,12 +322,19 @@ TEST(StandingsJson, ArmageddonDrawsAndDecidedEncountersOnlyWhereThereAreAny) {
   Crosstable table = three_way();
   table.cells[3].armageddon_draws = {.won = 0, .lost = 1};
   table.cells[5].armageddon_draws = {.won = 1, .lost = 0};
-  table.decided = {{1, 2, 1}, {2, 0, 2}};
+  table.decided = {{1, 0, 0, DecidedBy::Bye},
+                   {1, 2, 1, DecidedBy::Armageddon},
+                   {2, 0, 2},
+                   {3, 1, 2, DecidedBy::ExtraGames, 4}};
   const std::string text = compact(table);
   EXPECT_NE(text.find(R"("points":1.0,"armageddon_draws":{"won":0,"lost":1}})"), std::string::npos)
       << text;
-  EXPECT_TRUE(text.ends_with(R"(,"decided":[{"round":1,"through":2,"out":1},)"
-                             R"({"round":2,"through":0,"out":2}]})"))
+  // What settled an encounter is written only where its own games did not.
+  EXPECT_TRUE(text.ends_with(R"(,"decided":[{"round":1,"through":0,"out":0,"by":"bye"},)"
+                             R"({"round":1,"through":2,"out":1,"by":"armageddon"},)"
+                             R"({"round":2,"through":0,"out":2},)"
+                             R"({"round":3,"through":1,"out":2,"by":"extra-games",)"
+                             R"("extra_games":4}]})"))
       << text;
   auto table_back = read_crosstable(parsed(text));
   ASSERT_TRUE(table_back.has_value()) << table_back.error().to_string();
