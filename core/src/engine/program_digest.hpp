@@ -5,7 +5,9 @@
 // layer); for a script that is the script, not what it runs. Reading a large engine takes a good
 // part of a second, and a process that plays many runs (tuning, testing revisions) starts the same
 // files again and again, so digests are kept for the life of the process, each taken again when
-// its file's size or modification time has changed. Safe to call from any thread.
+// its file's stamp (device, inode, size, modification and status-change times) has changed: a
+// program copied over another of the same size and dated back is digested anew. Safe to call from
+// any thread.
 #pragma once
 
 #include <optional>
