@@ -34,7 +34,8 @@ DigestStore& digest_store() {
 
 }  // namespace
 
-std::optional<std::string> engine_program_sha256(const EngineProfile& profile) {
+std::optional<std::string> engine_program_sha256(const EngineProfile& profile,
+                                                 std::stop_token stop) {
   auto found = platform::find_executable(engine_program(profile.cmd, profile.dir));
   if (!found) return std::nullopt;
   std::error_code ec;
@@ -53,7 +54,7 @@ std::optional<std::string> engine_program_sha256(const EngineProfile& profile) {
     if (kept != store.by_path.end() && kept->second.stamp == *stamp) return kept->second.sha256;
   }
   // Read without the lock: other engines are digested meanwhile.
-  auto digest = platform::sha256_fd(file->get());
+  auto digest = platform::sha256_fd(file->get(), std::move(stop));
   if (!digest) return std::nullopt;
   std::lock_guard lock(store.mutex);
   store.by_path[path] = KeptDigest{*stamp, *digest};

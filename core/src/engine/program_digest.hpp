@@ -11,13 +11,16 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "config/engine_profile.hpp"
 
 namespace vantorelle {
 
-// 64 lower-case hexadecimal digits; nothing when the program cannot be found or read.
-std::optional<std::string> engine_program_sha256(const EngineProfile& profile);
+// 64 lower-case hexadecimal digits; nothing when the program cannot be found or read, or when a
+// stop was requested through `stop` before a digest not kept from before was complete.
+std::optional<std::string> engine_program_sha256(const EngineProfile& profile,
+                                                 std::stop_token stop = {});
 
 }  // namespace vantorelle

@@ -110,5 +110,22 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A digest given up is no digest; one kept from before is still answered, since it costs no
+// reading.
+TEST(ProgramDigest, AStopEndsOnlyADigestThatMustBeRead) {
+  testing::TempDir dir;
+  const auto kept = dir.path() / "kept";
+  const auto unread = dir.path() / "unread";
+  write_program(kept, "#!/bin/sh\necho kept\n");
+  write_program(unread, "#!/bin/sh\necho unread\n");
+  ASSERT_TRUE(engine_program_sha256(profile_of(kept)));
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_EQ(engine_program_sha256(profile_of(kept), stopped.get_token()),
+            sha256_of("#!/bin/sh\necho kept\n"));
+  EXPECT_EQ(engine_program_sha256(profile_of(unread), stopped.get_token()), std::nullopt);
+  EXPECT_EQ(engine_program_sha256(profile_of(unread)), sha256_of("#!/bin/sh\necho unread\n"));
+}
+
 }  // namespace
 }  // namespace vantorelle
