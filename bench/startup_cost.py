@@ -2,7 +2,8 @@
 """What the manager costs before play starts: big opening books, start-up, refusing a finished log.
 
     bench/startup_cost.py BUILD/app/vantorelle [--baseline OTHER/app/vantorelle]
-                          [--lines 1000000] [--repeat 5] [--only book|startup|finished]
+                          [--lines 1000000] [--repeat 5] [--big-mb 100]
+                          [--only book|startup|big|finished]
 
 Everything it needs it makes itself, in a temporary directory:
 
@@ -21,7 +22,11 @@ It prints, for the binary and the baseline:
 - startup: from starting `run` to the engine's first `go`, with 2 engines (a match) and with 64
   (a round robin), the median of `--repeat` runs, with the manager's own CPU time (user + system,
   its engines not counted) up to then, which a busy machine disturbs less; the manager is killed
-  at the first `go`. With a baseline the two binaries take turns, run by run;
+  at the first `go`. With a baseline the two binaries take turns, run by run. Then the same for a
+  match at concurrency 1 and 4 between two copies of the engine padded with `--big-mb` megabytes
+  each (0: not measured), whose program files take the manager as long to digest as big engines';
+  beside it the same match between the small engines, whose digests cost nothing: a manager that
+  keeps digests off the games' path starts both alike (`--only big`: these two alone);
 - finished: the wall time of `resume` refusing the finished run's directory.
 """
 import argparse
@@ -115,13 +120,32 @@ def build_engine(directory):
     return engine
 
 
-def write_spec(path, engine, out, engines=2, book=None, order="random", fmt="match", games=2):
+def pad_engines(directory, engine, megabytes, count=2):
+    """Copies of the engine, each followed by `megabytes` of bytes of its own (the program runs
+    as before: the loader reads only what its headers name)."""
+    copies = []
+    piece = 1024 * 1024
+    for i in range(count):
+        copy = os.path.join(directory, f"big-{i}")
+        shutil.copy(engine, copy)
+        with open(copy, "ab") as f:
+            for _ in range(megabytes):
+                f.write(bytes([i + 1]) * piece)
+        copies.append(copy)
+    return copies
+
+
+def write_spec(path, engine, out, engines=2, book=None, order="random", fmt="match", games=2,
+               concurrency=None):
     text = f'format = "{fmt}"\ngames = {games}\nrounds = 1\nseed = 1\n'
+    if concurrency:
+        text += f"concurrency = {concurrency}\n"
     text += f'[output]\ndir = "{out}"\nquiet = true\n'
     if book:
         text += f'[openings]\nfile = "{book}"\norder = "{order}"\n'
-    for i in range(engines):
-        text += f'[[engine]]\nname = "e{i}"\ncmd = "{engine}"\ntc = "10+0.1"\n'
+    commands = engine if isinstance(engine, list) else [engine] * engines
+    for i, command in enumerate(commands):
+        text += f'[[engine]]\nname = "e{i}"\ncmd = "{command}"\ntc = "10+0.1"\n'
     with open(path, "w") as f:
         f.write(text)
 
@@ -153,17 +177,24 @@ def book_figures(binary, work, engine, books):
     return rows
 
 
-def first_go_ms(binary, spec, stamps):
+def first_go_ms(binary, spec, stamps, attempts=3):
     if os.path.exists(stamps):
         os.remove(stamps)
     env = dict(os.environ, INSTANT_STAMPS=stamps)
     start = time.time_ns()
     proc = subprocess.Popen([binary, "run", spec, "--fresh"], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, env=env, start_new_session=True)
+                            stderr=subprocess.PIPE, env=env, start_new_session=True)
     while not (os.path.exists(stamps) and os.path.getsize(stamps) > 0):
         if proc.poll() is not None:
-            sys.exit(f"{binary} ended before the first go")
+            # An engine of the run killed before is still going away with the output directory's
+            # lock, which it was given while it started: try again a moment later.
+            err = proc.stderr.read().decode(errors="replace").strip()
+            if attempts > 1 and "is using" in err:
+                time.sleep(0.2)
+                return first_go_ms(binary, spec, stamps, attempts - 1)
+            sys.exit(f"{binary} ended before the first go: {err[-300:]}")
         time.sleep(0.001)
+    proc.stderr.close()
     with open(stamps) as f:
         stamp = int(f.readline())
     with open(f"/proc/{proc.pid}/stat") as f:
@@ -174,14 +205,24 @@ def first_go_ms(binary, spec, stamps):
     return (stamp - start) / 1e6, cpu_ms
 
 
-def startup_figures(binaries, work, engine, repeat):
+def startup_figures(binaries, work, engine, repeat, big_mb, big_only):
     """Rows by binary. The binaries take turns run by run, so that a load that comes and goes on
     a shared machine weighs on each of them alike."""
     rows = {binary: [] for binary in binaries}
-    for engines, fmt in ((2, "match"), (64, "round-robin")):
-        spec = os.path.join(work, f"startup-{engines}.toml")
-        write_spec(spec, engine, os.path.join(work, f"out-startup-{engines}"), engines=engines,
-                   fmt=fmt, games=2 if fmt == "match" else 1)
+    cases = []
+    if not big_only:
+        cases += [("2 engines", dict(engine=engine, engines=2)),
+                  ("64 engines", dict(engine=engine, engines=64, fmt="round-robin", games=1))]
+    if big_mb:
+        big = pad_engines(work, engine, big_mb)
+        for concurrency in (1, 4):
+            cases += [(f"2 small engines, conc. {concurrency}",
+                       dict(engine=engine, games=8, concurrency=concurrency)),
+                      (f"2 engines of {big_mb} MB, conc. {concurrency}",
+                       dict(engine=big, games=8, concurrency=concurrency))]
+    for i, (label, case) in enumerate(cases):
+        spec = os.path.join(work, f"startup-{i}.toml")
+        write_spec(spec, out=os.path.join(work, f"out-startup-{i}"), **case)
         runs = {binary: [] for binary in binaries}
         for _ in range(repeat):
             for binary in binaries:
@@ -189,7 +230,7 @@ def startup_figures(binaries, work, engine, repeat):
         for binary in binaries:
             times = [wall for wall, _ in runs[binary]]
             cpu = statistics.median(cpu for _, cpu in runs[binary])
-            rows[binary].append((f"run to first go, {engines} engines",
+            rows[binary].append((f"run to first go, {label}",
                                  f"{statistics.median(times):.0f} ms",
                                  f"(min {min(times):.0f}, max {max(times):.0f}; "
                                  f"manager CPU {cpu:.0f} ms)"))
@@ -254,7 +295,8 @@ def main():
     parser.add_argument("--lines", type=int, default=1_000_000)
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--log-mb", type=int, default=200)
-    parser.add_argument("--only", choices=["book", "startup", "finished"])
+    parser.add_argument("--big-mb", type=int, default=100)
+    parser.add_argument("--only", choices=["book", "startup", "big", "finished"])
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="vantorelle-startup-")
     try:
@@ -271,9 +313,9 @@ def main():
             finished = make_finished_log(binaries[0][1], work, engine, args.log_mb)
         load = os.getloadavg()
         startup = {}
-        if args.only in (None, "startup"):
+        if args.only in (None, "startup", "big"):
             startup = startup_figures([binary for _, binary in binaries], work, engine,
-                                      args.repeat)
+                                      args.repeat, args.big_mb, args.only == "big")
         print(f"load average at the start: {' '.join(f'{x:.1f}' for x in load)} "
               f"on {os.cpu_count()} CPUs")
         for label, binary in binaries:
@@ -285,7 +327,7 @@ def main():
             if finished:
                 rows += finished_figures(binary, finished)
             for row in rows:
-                print(f"  {row[0]:<34} {row[1]:>10}  {row[2]}")
+                print(f"  {row[0]:<48} {row[1]:>10}  {row[2]}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -78,6 +79,13 @@ IoResult<void> set_process_affinity(pid_t pid, std::span<const std::uint32_t> cp
 IoResult<void> set_process_nice(pid_t pid, int nice) {
   return for_each_thread(
       pid, [&](pid_t tid) { return ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice); });
+}
+
+IoResult<void> set_current_thread_nice(int nice) {
+  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  return {};
 }
 
 }  // namespace vantorelle::platform

@@ -39,7 +39,9 @@ std::size_t worker_count(const TournamentConfig& config, const Scheduler& schedu
 class RunLoop {
  public:
   RunLoop(Tournament tournament, RunSetup setup)
-      : t_(std::move(tournament)), scheduler_(std::move(setup.scheduler)) {
+      : t_(std::move(tournament)),
+        scheduler_(std::move(setup.scheduler)),
+        identities_(setup.identities) {
     const std::size_t workers = worker_count(t_.config, scheduler_);
     auto [job_sender, job_receiver] = make_bounded_channel<GameJob>(2 * workers);
     auto [outcome_sender, outcome_receiver] = make_unbounded_channel<WorkerOutcome>();
@@ -66,6 +68,7 @@ class RunLoop {
   ~RunLoop() {
     if (!workers_.empty()) t_.control.open_pause_gate();
     shut_down();
+    identities_->settle(EngineIdentities::kSettleGrace);
   }
 
   Result<TournamentOutcome> run();
@@ -93,6 +96,7 @@ class RunLoop {
 
   Tournament t_;
   Scheduler scheduler_;
+  std::shared_ptr<EngineIdentities> identities_;
   std::optional<TournamentState> state_;
   std::optional<Sender<GameJob>> jobs_;
   std::optional<Receiver<GameJob>> queued_jobs_;  // for throwing away what was never taken
@@ -134,6 +138,8 @@ Result<TournamentOutcome> RunLoop::run() {
   state_.emplace(new_tournament_state(t_.config, names, t_.bus, run_pgn_context(t_.config)));
   if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
   shut_down();
+  // Before the end is published, whatever made the run end.
+  identities_->settle(EngineIdentities::kSettleGrace);
   // The scheduler decided the encounters of the results replayed from a log too, so a resumed
   // run ends with the same list.
   state_->decided_encounters = scheduler_.decided_encounters();

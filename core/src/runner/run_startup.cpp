@@ -7,6 +7,7 @@
 
 #include "config/enums.hpp"
 #include "config/game_terms.hpp"
+#include "engine/program_digest.hpp"
 #include "host/hardware_probe.hpp"
 #include "host/resources.hpp"
 #include "preflight/preflight_schedule.hpp"
@@ -112,8 +113,14 @@ Result<RunSetup> start_run(const Tournament& t) {
   if (!tablebase) return std::unexpected(std::move(tablebase.error()));
   auto books = load_books(t);
   if (!books) return std::unexpected(std::move(books.error()));
-  auto identities = std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan},
-                                                       t.participants.size(), t.bus);
+  std::shared_ptr<EngineIdentities> identities;
+  try {
+    identities =
+        std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan},
+                                           t.participants.size(), t.bus, engine_program_sha256);
+  } catch (const std::system_error& e) {
+    return std::unexpected(CoreError::from_error_code(e.code()));
+  }
   return RunSetup{std::move(*scheduler), std::move(pool), std::move(*books), std::move(*tablebase),
                   std::move(identities)};
 }

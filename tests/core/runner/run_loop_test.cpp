@@ -115,6 +115,30 @@ class RunLoopTest : public ::testing::Test {
     EXPECT_TRUE(events_of<TournamentFinished>().empty());
   }
 
+  // Whether every engine that played in the log is named by the last environment published
+  // before the tournament's end (when the log holds one), however the run ended.
+  ::testing::AssertionResult players_on_record_before_the_end() {
+    std::set<std::string> played;
+    std::set<std::string> recorded;
+    for (const LoggedEvent& e : events()) {
+      if (std::holds_alternative<TournamentFinished>(e.event)) break;
+      if (auto* game = std::get_if<GameStarted>(&e.event))
+        played.insert({game->white, game->black});
+      if (auto* environment = std::get_if<RunEnvironmentCaptured>(&e.event)) {
+        recorded.clear();
+        for (const EngineIdentity& identity :
+             environment->engines.value_or(std::vector<EngineIdentity>{})) {
+          recorded.insert(identity.name);
+        }
+      }
+    }
+    if (!played.empty() && std::ranges::includes(recorded, played)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "played " << ::testing::PrintToString(played)
+                                         << ", on record " << ::testing::PrintToString(recorded);
+  }
+
   std::filesystem::path dir_;
 };
 
@@ -162,6 +186,7 @@ TEST_F(RunLoopTest, EachEngineIsRecordedOnceAPassWithItsProgramAndName) {
   std::ranges::sort(last, {}, &EngineIdentity::name);
   EXPECT_EQ(last, (std::vector<EngineIdentity>{{"A", *digest, "Alpha 1.0"},
                                                {"B", *digest, "Beta 2.0"}}));
+  EXPECT_TRUE(players_on_record_before_the_end());
 }
 
 TEST_F(RunLoopTest, MatchPlaysBothGamesAndLogsTheWholeRun) {
@@ -236,6 +261,7 @@ TEST_F(RunLoopTest, StopRequestEndsTheRunAfterTheGameInPlay) {
     EXPECT_LT(ended.size(), 10u);
     EXPECT_EQ(outcome->games, ended.size());
     EXPECT_TRUE(std::holds_alternative<TournamentFinished>(events().back().event));
+    EXPECT_TRUE(players_on_record_before_the_end());
   }
 }
 
@@ -254,6 +280,7 @@ TEST_F(RunLoopTest, CrashWithoutRecoveryStopsWithEngineFailure) {
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_EQ(actions[0].action, "stop");
   EXPECT_EQ(actions[0].engine, "Fragile");
+  EXPECT_TRUE(players_on_record_before_the_end());
 }
 
 }  // namespace
