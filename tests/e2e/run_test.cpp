@@ -635,7 +635,8 @@ TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
     std::string error;
   };
   const Case cases[] = {
-      {"a UCI engine as CECP", "args = []\nproto = \"cecp\"\n",
+      // An engine declared CECP is never asked "uci": this one shows its protocol unasked.
+      {"a UCI engine as CECP", "args = [\"--hello\", \"id name Fake Engine\"]\nproto = \"cecp\"\n",
        "engine 'W': it seems to speak UCI, not CECP: it wrote \"id name Fake Engine\" during the "
        "CECP handshake; set proto = \"uci\" for this engine"},
       {"a CECP engine as UCI",
@@ -662,7 +663,7 @@ TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
 TEST_F(RunCommandTest, AStartThatFailedBeforeAnyGameIsStartedAgainWithTheCorrectedSpecification) {
   const std::string fake = engine_toml("Fake", kFakeEngine, "");
   write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFakeEngine +
-             "\"\nproto = \"cecp\"\ntc = \"60+1\"\n" + fake);
+             "\"\nargs = [\"--hello\", \"id name W\"]\nproto = \"cecp\"\ntc = \"60+1\"\n" + fake);
   Outcome failed = run({"spec.toml"});
   ASSERT_EQ(failed.status, 0) << failed.err;
   EXPECT_TRUE(failed.err.ends_with(

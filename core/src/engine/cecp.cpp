@@ -11,9 +11,6 @@
 namespace vantorelle {
 namespace {
 
-// An engine that announces no "done" gets this long to declare its features.
-constexpr std::uint64_t kFeatureWaitMs = 2000;
-
 constexpr std::string_view kAwaitedFeatures = "features";
 
 // "Error (unknown command): ping" and the like, from an engine that knows no ping; not the
@@ -74,8 +71,8 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
     return sent;
   }
   auto now = Clock::now();
-  const auto soft = deadline_after(now, kFeatureWaitMs);
-  const auto hard = deadline_after(now, std::max(profile().start_timeout_ms, kFeatureWaitMs));
+  const auto soft = deadline_after(now, feature_wait_ms_);
+  const auto hard = deadline_after(now, std::max(profile().start_timeout_ms, feature_wait_ms_));
   // The ping sent on "done=0", and whether it was answered.
   std::string ping_line;
   std::string pong_line;
@@ -90,7 +87,7 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       // its features nor shown it reads its input by then has not started.
       if (feature_state_ == FeatureState::Pending && !answered) {
         return std::unexpected(error(chatter_.timeout_text(
-            kAwaitedFeatures, std::max(profile().start_timeout_ms, kFeatureWaitMs),
+            kAwaitedFeatures, std::max(profile().start_timeout_ms, feature_wait_ms_),
             profile().start_timeout_ms)));
       }
       return {};
@@ -146,12 +143,13 @@ Result<void> CecpEngine::settle_features() {
   ++ping_counter_;
   const auto ping_line = fmt::format("ping {}", ping_counter_);
   const auto expected = fmt::format("pong {}", ping_counter_);
-  // Not one feature in the feature wait: this may be a UCI engine, which keeps silent about
-  // commands it does not know but answers "uci" with its identity. A CECP engine takes the line
-  // for an unknown command, and the ping after it settles the start as before.
+  // Not one feature in the feature wait from an engine whose protocol is to be found: this may be
+  // a UCI engine, which keeps silent about commands it does not know but answers "uci" with its
+  // identity. An engine declared CECP is never sent it: some of them (HoiChess) quit at a command
+  // they do not know, and one slow to start under load would be lost.
   auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
   // An engine that died meanwhile is told by the end of its output, read below.
-  const bool asked_uci = feature_state_ == FeatureState::Unheard;
+  const bool asked_uci = feature_state_ == FeatureState::Unheard && profile().proto == Proto::Auto;
   auto sent = asked_uci ? send_start_lines(*channel_.process(), {}, {"uci", ping_line}, deadline)
                         : send_start_lines(*channel_.process(), {}, {ping_line}, deadline);
   if (!sent) return sent;
@@ -167,9 +165,9 @@ Result<void> CecpEngine::settle_features() {
         return {};
       }
       // The feature wait came first.
-      return std::unexpected(
-          error(chatter_.timeout_text(kAwaitedFeatures, kFeatureWaitMs + profile().start_timeout_ms,
-                                      profile().start_timeout_ms)));
+      return std::unexpected(error(
+          chatter_.timeout_text(kAwaitedFeatures, feature_wait_ms_ + profile().start_timeout_ms,
+                                profile().start_timeout_ms)));
     }
     auto text = trim_white_space((*line)->text);
     chatter_.note(text);

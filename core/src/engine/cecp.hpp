@@ -12,9 +12,10 @@
 // the silence-and-budget rule of search.hpp with its hard cap; then "?" and one grace for the
 // move.
 //
-// An engine that declared no feature in the feature wait is also sent "uci" before the ping of a
-// slow starter: a UCI engine answers with its identity, and any line that only UCI engines write
-// fails the start at once, naming UCI.
+// An engine whose protocol is to be found (Proto::Auto) that declared no feature in the feature
+// wait is also sent "uci" before the ping of a slow starter: a UCI engine answers with its
+// identity, and any line that only UCI engines write fails the start at once, naming UCI. An
+// engine declared CECP is only ever sent CECP.
 #pragma once
 
 #include <chrono>
@@ -46,7 +47,16 @@ class CecpEngine final : public Engine {
   CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
              std::shared_ptr<EngineWaitSet> waits = nullptr);
 
+  // An engine that announces no "done" gets this long to declare its features before the ping
+  // of a slow starter.
+  static constexpr std::chrono::milliseconds kFeatureWait{2000};
+
   std::string_view name() const override { return profile().name; }
+  // Shortens the feature wait of the next start, for engines known to declare their features at
+  // once (tests of slow starters).
+  void set_feature_wait(std::chrono::milliseconds wait) {
+    feature_wait_ms_ = static_cast<std::uint64_t>(wait.count());
+  }
   Result<void> start() override;
   void launch() override { channel_.launch(); }
   Result<void> new_game(VariantKind variant) override;
@@ -120,6 +130,7 @@ class CecpEngine final : public Engine {
   void forget_game();
 
   EngineChannel channel_;
+  std::uint64_t feature_wait_ms_ = static_cast<std::uint64_t>(kFeatureWait.count());
   std::vector<UciOption> options_;
   std::optional<std::string> myname_;
   // Moves of the current game the engine has on its board: sent to it plus its own.

@@ -2,6 +2,7 @@
 // engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -183,6 +184,35 @@ TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheStartE
     auto sent = sent_lines(transcript());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "setboard " + fen), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "usermove e8d8"), sent.end());
+  }
+}
+
+// An engine slow to declare its features under load is only ever sent CECP when it is declared
+// CECP: HoiChess quits at the "uci" of a start that takes it for a possible UCI engine. Only an
+// engine whose protocol is to be found is asked "uci" after the feature wait.
+TEST_F(CecpHandshake, AnEngineDeclaredCecpIsSentNoUciHoweverLateItsFeatures) {
+  struct Case {
+    Proto proto;
+    bool starts;
+  };
+  for (const Case& c : {Case{Proto::Cecp, true}, Case{Proto::Auto, false}}) {
+    SCOPED_TRACE(std::string(spelling(c.proto)));
+    ++starts_;
+    auto profile = testing::fake_profile(
+        {"--cecp", "--start-delay", "500", "--exit-on", "uci", "--name", "Slow"});
+    profile.proto = c.proto;
+    CecpEngine engine(profile, transcript());
+    engine.set_feature_wait(0ms);
+    auto started = engine.start();
+    ASSERT_EQ(started.has_value(), c.starts);
+    const auto sent = sent_lines(transcript());
+    EXPECT_EQ(std::ranges::count(sent, "uci"), c.starts ? 0 : 1);
+    if (!c.starts) continue;
+    EXPECT_EQ(engine.myname(), "Slow");
+    EXPECT_EQ(engine.options().size(), 2u);
+    EXPECT_EQ(sent[2], "ping 1");
+    EXPECT_TRUE(engine.new_game(VariantKind::Standard));
+    engine.quit();
   }
 }
 
