@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/cecp_text.hpp"
+#include "engine/option_check.hpp"
 #include "engine/protocol_signs.hpp"
 #include "util/unicode.hpp"
 
@@ -221,7 +222,8 @@ Result<void> CecpEngine::send_options() {
   // One deadline for them all: an engine that answers each line is read while we write.
   const auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
   for (const auto& [option, value] : profile().options) {
-    auto line = fmt::format("option {}={}", option, fmt_option_value(value));
+    auto line = fmt::format("option {}={}", option,
+                            option_value_text(options_, option, value, SpokenProtocol::Cecp));
     if (auto sent = send(line, deadline); !sent) {
       return std::unexpected(sent.error());
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/option_check.hpp"
 #include "engine/protocol_signs.hpp"
 #include "util/unicode.hpp"
 
@@ -112,7 +113,8 @@ Result<void> UciEngine::send_options() {
     if (!sent) return std::unexpected(sent.error());
   }
   for (const auto& [option, value] : profile().options) {
-    if (auto sent = send(setoption_line(option, fmt_option_value(value)), deadline); !sent) {
+    const auto text = option_value_text(options_, option, value, SpokenProtocol::Uci);
+    if (auto sent = send(setoption_line(option, text), deadline); !sent) {
       return std::unexpected(sent.error());
     }
   }

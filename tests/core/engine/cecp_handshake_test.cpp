@@ -34,7 +34,7 @@ TEST_F(CecpHandshake, AcceptsEveryFeatureAndSetsUpTheEngine) {
   EXPECT_EQ(sent_lines(transcript()),
             (Lines{"hard", "xboard", "protover 2", "accepted myname", "accepted ping",
                    "accepted setboard", "accepted usermove", "accepted option", "accepted option",
-                   "accepted done", "option Hash=64", "option Ponder=false", "option Style=Solid",
+                   "accepted done", "option Hash=64", "option Ponder=0", "option Style=Solid",
                    "ping 1"}));
   EXPECT_TRUE(engine.is_alive());
 

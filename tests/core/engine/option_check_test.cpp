@@ -62,10 +62,18 @@ TEST(OptionCheck, WarnsAboutWhatTheEngineDoesNotDeclareAndFailsOnWhatItsTypeCann
        {{"Hash", true}},
        {},
        "engine 'sf': option 'Hash' takes a whole number, not 'true'"},
-      {"a number for a check",
-       {{"Ponder", std::int64_t{1}}},
+      {"1 and 0 for checks, as CECP writes them",
+       {{"Ponder", std::int64_t{1}}, {"ponder", std::string("0")}},
        {},
-       "engine 'sf': option 'Ponder' takes true or false, not '1'"},
+       ""},
+      {"another number for a check",
+       {{"Ponder", std::int64_t{2}}},
+       {},
+       "engine 'sf': option 'Ponder' takes true or false (or 1 or 0), not '2'"},
+      {"a word for a check",
+       {{"Ponder", std::string("yes")}},
+       {},
+       "engine 'sf': option 'Ponder' takes true or false (or 1 or 0), not 'yes'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,6 +98,36 @@ TEST(OptionCheck, WarnsAboutWhatTheEngineDoesNotDeclareAndFailsOnWhatItsTypeCann
   ASSERT_TRUE(long_list && long_list->size() == 1u);
   EXPECT_TRUE(long_list->front().ends_with("'U32', 'U33' and 6 more; it declares no options\n"))
       << long_list->front();
+}
+
+// A check goes out as its protocol writes a boolean, however it was configured: CECP engines
+// such as Fairy-Max take only 1 or 0, UCI engines only true or false.
+TEST(OptionCheck, AChecksValueIsWrittenAsItsProtocolWritesABoolean) {
+  struct Case {
+    std::string name;
+    OptionValue value;
+    std::string uci;
+    std::string cecp;
+  };
+  const Case cases[] = {
+      {"Ponder", true, "true", "1"},
+      {"Ponder", false, "false", "0"},
+      {"ponder", std::int64_t{1}, "true", "1"},
+      {"Ponder", std::string("0"), "false", "0"},
+      {"Ponder", std::string("true"), "true", "1"},
+      // A flag for an option the engine does not declare is a check all the same.
+      {"Undeclared", true, "true", "1"},
+      {"Undeclared", std::int64_t{1}, "1", "1"},
+      // Other types keep the value as written.
+      {"Hash", std::int64_t{1}, "1", "1"},
+      {"SyzygyPath", true, "true", "true"},
+      {"Style", std::string("Risky"), "Risky", "Risky"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " = " + fmt_option_value(c.value));
+    EXPECT_EQ(option_value_text(kDeclared, c.name, c.value, SpokenProtocol::Uci), c.uci);
+    EXPECT_EQ(option_value_text(kDeclared, c.name, c.value, SpokenProtocol::Cecp), c.cecp);
+  }
 }
 
 // The run goes on after a warning, given once however often the engine is started; a value the
