@@ -36,8 +36,9 @@ bool lists_variant(std::string_view list, std::string_view variant) {
 }  // namespace
 
 CecpEngine::CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
-                       std::shared_ptr<EngineWaitSet> waits)
-    : channel_(std::move(profile), std::move(transcript_path), std::move(waits)) {}
+                       std::shared_ptr<EngineWaitSet> waits, std::shared_ptr<EngineNotices> notices)
+    : channel_(std::move(profile), std::move(transcript_path), std::move(waits),
+               std::move(notices)) {}
 
 CoreError CecpEngine::error(std::string_view detail) const {
   return channel_.error(detail);

@@ -9,7 +9,6 @@
 #include <string>
 #include <variant>
 
-#include "platform/standard_error.hpp"
 #include "util/text.hpp"
 
 namespace vantorelle {
@@ -101,19 +100,6 @@ Result<std::vector<std::string>> check_configured_options(
                                 declared_names(declared)));
   }
   return warnings;
-}
-
-Result<void> warn_about_configured_options(std::string_view engine,
-                                           const std::vector<UciOption>& declared,
-                                           const std::map<std::string, OptionValue>& configured,
-                                           bool warn) {
-  auto checked = check_configured_options(engine, declared, configured);
-  if (!checked) return std::unexpected(std::move(checked.error()));
-  if (!warn || checked->empty()) return {};
-  std::string text;
-  for (const auto& warning : *checked) text += warning;
-  platform::write_standard_error(text);
-  return {};
 }
 
 std::string option_value_text(const std::vector<UciOption>& declared, std::string_view name,

@@ -26,12 +26,6 @@ Result<std::vector<std::string>> check_configured_options(
     std::string_view engine, const std::vector<UciOption>& declared,
     const std::map<std::string, OptionValue>& configured);
 
-// The same check; with `warn` its warnings are written to standard error.
-Result<void> warn_about_configured_options(std::string_view engine,
-                                           const std::vector<UciOption>& declared,
-                                           const std::map<std::string, OptionValue>& configured,
-                                           bool warn);
-
 // The text that sets option `name` to `value` over `protocol`. A check (an option the engine
 // declares a check, or a flag for one it does not declare) is written as the protocol writes a
 // boolean: "true" or "false" over UCI, "1" or "0" over CECP, whether it was configured as a flag,

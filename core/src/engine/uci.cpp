@@ -21,8 +21,9 @@ std::string setoption_line(std::string_view name, std::string_view value) {
 }  // namespace
 
 UciEngine::UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
-                     std::shared_ptr<EngineWaitSet> waits)
-    : channel_(std::move(profile), std::move(transcript_path), std::move(waits)) {}
+                     std::shared_ptr<EngineWaitSet> waits, std::shared_ptr<EngineNotices> notices)
+    : channel_(std::move(profile), std::move(transcript_path), std::move(waits),
+               std::move(notices)) {}
 
 Result<UciEngine::Clock::time_point> UciEngine::send_position_and_go() {
   EngineProcess* process = channel_.process();
