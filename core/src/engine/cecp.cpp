@@ -7,6 +7,7 @@
 #include "engine/cecp_text.hpp"
 #include "engine/option_check.hpp"
 #include "engine/protocol_signs.hpp"
+#include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
@@ -254,8 +255,25 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
     auto line = read_answer(channel_, *channel_.process(), deadline, "engine exited during ping");
     if (!line) return std::unexpected(line.error());
     if (!*line) return std::unexpected(error("timeout waiting for pong"));
-    if (trim_white_space((*line)->text) == expected) return {};
+    const std::string_view text = trim_white_space((*line)->text);
+    if (text == expected) return {};
+    if (auto refused = refused_setting(text)) note_refusal(*refused, text);
   }
+}
+
+void CecpEngine::note_refusal(std::string_view command, std::string_view line) {
+  channel_.say_once(
+      fmt::format("warning: engine '{}' refused \"{}\" (\"{}\"): that setting does not reach it\n",
+                  name(), escape_control_characters(command), escape_control_characters(line)));
+  if (in_game_ && !refused_in_game_) refused_in_game_ = std::string(command);
+}
+
+std::optional<ResultClaim> CecpEngine::take_refusal() {
+  if (!claims_ || !refused_in_game_) return std::nullopt;
+  ResultClaim claim;
+  claim.refused = std::move(*refused_in_game_);
+  refused_in_game_.reset();
+  return claim;
 }
 
 Result<void> CecpEngine::send_game_setup(VariantKind variant) {
@@ -277,6 +295,8 @@ void CecpEngine::forget_game() {
 
 Result<void> CecpEngine::new_game(VariantKind variant) {
   forget_game();
+  in_game_ = true;
+  refused_in_game_.reset();
   if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
   if (auto sent = send_game_setup(variant); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
@@ -284,6 +304,8 @@ Result<void> CecpEngine::new_game(VariantKind variant) {
 }
 
 void CecpEngine::stop() {
+  in_game_ = false;
+  refused_in_game_.reset();
   if (!channel_.process()) return;
   (void)send("result *");
   forget_game();

@@ -131,6 +131,12 @@ class CecpEngine final : public Engine {
   std::string move_text(const SearchPosition& position, std::size_t index);
   // Forgets the engine's game: the next search sends the position from its start.
   void forget_game();
+  // The engine answered `line`, refusing `command`, a setting of ours (refused_setting): says
+  // once that the setting did not reach it. One refused during a game is kept for the game to
+  // judge while claims are watched (take_refusal).
+  void note_refusal(std::string_view command, std::string_view line);
+  // The refusal kept during this game as a claim, once, while claims are watched.
+  std::optional<ResultClaim> take_refusal();
 
   EngineChannel channel_;
   std::uint64_t feature_wait_ms_ = static_cast<std::uint64_t>(kFeatureWait.count());
@@ -165,6 +171,9 @@ class CecpEngine final : public Engine {
   StartChatter chatter_{SpokenProtocol::Cecp};
   // Result claims are read (watch_claims).
   bool claims_ = false;
+  // Between new_game and stop: a refused setting concerns the game under way.
+  bool in_game_ = false;
+  std::optional<std::string> refused_in_game_;
   // The line of a UCI engine that answered the "uci" sent during this start.
   std::optional<std::string> uci_answer_;
 };

@@ -51,6 +51,11 @@ GameOutcome win_of(Color side) {
 }  // namespace
 
 GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted) {
+  if (!claim.refused.empty()) {
+    GameResult result = invalid_claim_result(claimant);
+    result.detail = "Illegal move claim: " + claim.refused;
+    return result;
+  }
   std::optional<std::string> comment;
   if (!claim.comment.empty()) comment = claim.comment;
   const Color other = opposite(claimant);

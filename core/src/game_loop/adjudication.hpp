@@ -24,7 +24,8 @@ GameResult fault_result(Color at_fault, Termination reason, const ChessGame& gam
 // What a result `claimant`'s engine claims while the game goes on ends it with, under
 // cutechess-cli's rule: "resign", or a result it loses, is its resignation; any other claim is the
 // result when the engine is `trusted`, and otherwise loses it the game by adjudication ("Invalid
-// result claim").
+// result claim"). A command of ours the engine refused loses it the game the same way, trusted or
+// not ("Illegal move claim: sd 3").
 GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted);
 // The loss of `claimant` for a claim the rules do not bear out.
 GameResult invalid_claim_result(Color claimant);
