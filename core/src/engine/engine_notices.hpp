@@ -6,6 +6,7 @@
 // Safe to use from several threads at once.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>

@@ -34,7 +34,7 @@ TEST(CecpFairymax, HandshakeReportsNameAndOptions) {
 
 // Fairy-Max reads a check option only as 1 or 0: "true" would leave it never resigning.
 TEST(CecpFairymax, ACheckOptionReachesItAsOneOrZero) {
-  TempDir dir;
+  testing::TempDir dir;
   const auto transcript = dir.path() / "fmax.log";
   auto profile = fairymax_profile();
   profile.options = {{"Resign", std::int64_t{1}}, {"Automatic persistent-hash dialog", false}};
