@@ -732,7 +732,7 @@ st = 1
        "1 s: expect time forfeits"},
       {"cecp_st_between_seconds_of_a_kibitzer",
        kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\nproto = \"cecp\"\nst = 0.5\n" +
-           output("live-pgn = \"live.pgn\""),
+           "[output]\nlive-pgn = \"live.pgn\"\n",
        "kibitzer.cecp_st_whole_seconds", "kibitzer[0].st",
        "kibitzer 'sh': CECP `st` takes whole seconds, so the 500 ms per-move control is sent as "
        "1 s: it thinks that long on each position"},
@@ -743,7 +743,7 @@ st = 1
        "`[draw]`, `[resign]` and the records read them"},
       {"whitepov_of_a_uci_kibitzer",
        kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\nwhitepov = true\n" +
-           output("live-pgn = \"live.pgn\""),
+           "[output]\nlive-pgn = \"live.pgn\"\n",
        "kibitzer.whitepov_uci", "kibitzer[0].whitepov", ""},
       {"max_crashes_without_recover", "max-crashes = 3\nrecover = false\n" + kEngines,
        "max_crashes.unused", "max-crashes",
