@@ -167,6 +167,9 @@ Result<void> CecpEngine::settle_features() {
       if (ponged || feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) {
         return {};
       }
+      // An engine declared CECP goes on without the features it never declared, as xboard
+      // interfaces go on: one that stays silent while it loads under load may play all the same.
+      if (profile().proto == Proto::Cecp && !chatter_.shows_no_start()) return {};
       // The feature wait came first.
       return std::unexpected(error(
           chatter_.timeout_text(kAwaitedFeatures, feature_wait_ms_ + profile().start_timeout_ms,

@@ -116,7 +116,9 @@ class CecpEngine final : public Engine {
   // read until the pong is taken in before the start ends; one that answers the ping before any
   // feature gets the start timeout to declare them. An engine that knows no ping says so in a
   // line naming it, or has declared its features and stays silent until the start timeout.
-  // Anything else, silence and chatter that is no CECP above all, fails the start.
+  // Anything else, silence and chatter that is no CECP above all, fails the start, unless the
+  // engine is declared CECP: it goes on without features then, unless what it wrote shows that
+  // it will never start (StartChatter::shows_no_start).
   Result<void> settle_features();
   Result<void> send_options();
   Result<void> send_time_control(std::size_t period);

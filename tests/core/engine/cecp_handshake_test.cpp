@@ -216,6 +216,39 @@ TEST_F(CecpHandshake, AnEngineDeclaredCecpIsSentNoUciHoweverLateItsFeatures) {
   }
 }
 
+// An engine declared CECP that stays silent through its start (GNU Chess loading under load) goes
+// on without features, as xboard interfaces go on; a program whose output shows it never starts
+// still fails.
+TEST_F(CecpHandshake, AnEngineDeclaredCecpGoesOnWithoutFeaturesItNeverDeclared) {
+  auto silent = testing::fake_profile({"--cecp", "--start-delay", "30000"});
+  silent.proto = Proto::Cecp;
+  silent.start_timeout_ms = 200;
+  CecpEngine engine(silent, std::nullopt);
+  engine.set_feature_wait(0ms);
+  auto started = engine.start();
+  ASSERT_TRUE(started) << started.error().display();
+  EXPECT_TRUE(engine.options().empty());
+  EXPECT_FALSE(engine.myname());
+  engine.quit();
+
+  // A busy machine may start it too late to write its error by the timeout: the timeout doubles
+  // until it did.
+  auto broken = testing::fake_profile(
+      {"--cecp", "--hello", "tellusererror no book", "--start-delay", "30000"});
+  broken.proto = Proto::Cecp;
+  Result<void> refused;
+  for (std::uint64_t timeout = 200; timeout <= 60'000; timeout *= 2) {
+    broken.start_timeout_ms = timeout;
+    CecpEngine failing(broken, std::nullopt);
+    failing.set_feature_wait(0ms);
+    refused = failing.start();
+    if (!refused) break;
+  }
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().display().find("it said \"no book\""), std::string::npos)
+      << refused.error().display();
+}
+
 TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
   struct Case {
     std::vector<std::string> args;
