@@ -229,7 +229,7 @@ TEST_F(CecpHandshake, AnEngineDeclaredCecpGoesOnWithoutFeaturesItNeverDeclared) 
   ASSERT_TRUE(started) << started.error().display();
   EXPECT_TRUE(engine.options().empty());
   EXPECT_FALSE(engine.myname());
-  engine.quit();
+  // Released still asleep, it is killed at once: a quit would wait for it to read "quit".
 
   // A busy machine may start it too late to write its error by the timeout: the timeout doubles
   // until it did.
