@@ -682,7 +682,8 @@ TEST_F(RunCommandTest, AStartThatFailedBeforeAnyGameIsStartedAgainWithTheCorrect
                               "was played; starting again with this specification\n"
                               "Archived the previous event log to vantorelle-out/events-"))
       << started.out;
-  EXPECT_EQ(slurp(out / "config.toml").find("cecp"), std::string::npos);
+  // The key, not the word: the engine's path may hold "cecp" too.
+  EXPECT_EQ(slurp(out / "config.toml").find("proto = \"cecp\""), std::string::npos);
   std::vector<fs::path> archives;
   for (const auto& entry : fs::directory_iterator(out)) {
     if (entry.path().filename().string().starts_with("events-")) archives.push_back(entry.path());
