@@ -681,7 +681,8 @@ TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
     std::string error;
   };
   const Case cases[] = {
-      {"a UCI engine as CECP", "args = []\nproto = \"cecp\"\n",
+      // An engine declared CECP is never asked "uci": this one shows its protocol unasked.
+      {"a UCI engine as CECP", "args = [\"--hello\", \"id name Fake Engine\"]\nproto = \"cecp\"\n",
        "engine 'W': it seems to speak UCI, not CECP: it wrote \"id name Fake Engine\" during the "
        "CECP handshake; set proto = \"uci\" for this engine"},
       {"a CECP engine as UCI",
@@ -708,7 +709,7 @@ TEST_F(RunCommandTest, AnEngineGivenTheOtherProtocolFailsTheStart) {
 TEST_F(RunCommandTest, AStartThatFailedBeforeAnyGameIsStartedAgainWithTheCorrectedSpecification) {
   const std::string fake = engine_toml("Fake", kFakeEngine, "");
   write_spec("games = 2\n[[engine]]\nname = \"W\"\ncmd = \"" + kFakeEngine +
-             "\"\nproto = \"cecp\"\ntc = \"60+1\"\n" + fake);
+             "\"\nargs = [\"--hello\", \"id name W\"]\nproto = \"cecp\"\ntc = \"60+1\"\n" + fake);
   Outcome failed = run({"spec.toml"});
   ASSERT_EQ(failed.status, 0) << failed.err;
   EXPECT_TRUE(failed.err.ends_with(
@@ -727,7 +728,8 @@ TEST_F(RunCommandTest, AStartThatFailedBeforeAnyGameIsStartedAgainWithTheCorrect
                               "was played; starting again with this specification\n"
                               "Archived the previous event log to vantorelle-out/events-"))
       << started.out;
-  EXPECT_EQ(slurp(out / "config.toml").find("cecp"), std::string::npos);
+  // The key, not the word: the engine's path may hold "cecp" too.
+  EXPECT_EQ(slurp(out / "config.toml").find("proto = \"cecp\""), std::string::npos);
   std::vector<fs::path> archives;
   for (const auto& entry : fs::directory_iterator(out)) {
     if (entry.path().filename().string().starts_with("events-")) archives.push_back(entry.path());

@@ -63,6 +63,8 @@
 //   --done MODE        1 (default), 0 ("done=0" and nothing after it) or none (no done pair)
 //   --no-features      write no feature line at all
 //   --no-ping          offer no ping;  --no-pong: offer it but never answer
+//   --refuse WORD      answer each command that starts with WORD with "Illegal move: COMMAND",
+//                      as Phalanx answers "sd" and "option", and do nothing else with it
 //   --pong-first       declare its features only after answering the first ping
 //   --no-setboard      offer setboard=0
 //   --variants LIST    declare variants="LIST" (by default no variants feature at all)
@@ -160,6 +162,7 @@ struct Options {
   std::optional<std::string> strength_option;
   std::vector<std::vector<std::string>> scores;  // per search: the "score ..." texts of its lines
   bool cecp = false;
+  std::optional<std::string> refuse;
   DoneMode done = DoneMode::One;
   bool features = true;
   bool ping = true;
@@ -301,6 +304,7 @@ constexpr Flag kFlags[] = {
     {"--strength-option", [](Options& o, FlagValues& v) { o.strength_option = v.take(); }},
     {"--scores", [](Options& o, FlagValues& v) { o.scores = parse_scores(v.take()); }},
     {"--cecp", [](Options& o, FlagValues&) { o.cecp = true; }},
+    {"--refuse", [](Options& o, FlagValues& v) { o.refuse = v.take(); }},
     {"--done", [](Options& o, FlagValues& v) { o.done = parse_done_mode(v.take()); }},
     {"--no-features", [](Options& o, FlagValues&) { o.features = false; }},
     {"--no-ping", [](Options& o, FlagValues&) { o.ping = false; }},
@@ -849,7 +853,9 @@ void run_cecp(const Options& options, Output& out) {
     std::string_view text = line;
     if (options.echo_input) out.line("info string read " + line);
     if (options.exit_on && text.starts_with(*options.exit_on)) crash(options);
-    if (text == "protover 2") {
+    if (options.refuse && text.starts_with(*options.refuse)) {
+      out.line("Illegal move: " + line);
+    } else if (text == "protover 2") {
       if (!options.pong_first) send_features(options, out);
     } else if (text.starts_with("ping ")) {
       if (options.pong) out.line("pong " + std::string(text.substr(5)));

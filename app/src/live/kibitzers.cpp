@@ -135,8 +135,9 @@ class Kibitzers {
 
   bool start(Slot& slot, VariantKind variant) {
     if (cancel_->cancelled()) return false;
-    auto engine = start_engine(new_engine(slot.profile, slot.transcript, cancel_->waits()),
-                               slot.profile, slot.transcript, cancel_->waits());
+    auto engine =
+        start_engine(new_engine(slot.profile, slot.transcript, cancel_->waits(), notices_),
+                     slot.profile, slot.transcript, cancel_->waits(), notices_);
     if (!engine) {
       if (cancel_->cancelled()) return false;
       warn_(fmt::format("warning: kibitzer '{}' failed to start: {}\n", slot.profile.name,
@@ -176,6 +177,8 @@ class Kibitzers {
   std::shared_ptr<KibitzerBoard> board_;
   std::shared_ptr<KibitzerCancel> cancel_;
   std::function<void(std::string_view)> warn_;
+  // A kibitzer started again says its start warnings once.
+  std::shared_ptr<EngineNotices> notices_ = std::make_shared<EngineNotices>();
   std::map<uint64_t, KibitzerGame> games_;
 };
 

@@ -27,6 +27,12 @@ NoEffect said_whole(std::string problem, std::string remedy, std::string code = 
   return none;
 }
 
+// Whether an entry's engine may make result claims: it speaks CECP, or its protocol is found out
+// when it starts.
+bool may_speak_cecp(const EngineConfig& engine) {
+  return engine.proto.value_or(EntryDefaults::kProto) != Proto::Uci;
+}
+
 // Every engine entry as it plays, laid over `each`.
 std::vector<EngineConfig> played_engines(const TournamentConfig& spec) {
   std::vector<EngineConfig> engines;
@@ -402,12 +408,10 @@ KeyEffect trust_rule(const KeyPlace& place) {
 }
 
 // Only CECP engines claim results; an engine whose protocol is found out when it starts may speak
-// CECP.
+// CECP, one that leaves `proto` out speaks UCI.
 KeyEffect claim_rule(const KeyPlace& place) {
   const std::vector<EngineConfig> engines = played_engines(place.config);
-  if (std::ranges::any_of(engines, [](const EngineConfig& e) { return e.proto != Proto::Uci; })) {
-    return std::nullopt;
-  }
+  if (std::ranges::any_of(engines, may_speak_cecp)) return std::nullopt;
   return no_effect("without a CECP engine: only CECP engines claim results",
                    "Leave `claim-rule` out, or set `proto = \"cecp\"` for the engines that "
                    "speak it.");
@@ -604,11 +608,22 @@ KeyEffect overhead(const KeyPlace& place) {
   return effect;
 }
 
+// Under `claim-rule` alone `trust` judges result claims, which only CECP engines make.
 KeyEffect trust(const KeyPlace& place) {
-  if (place.config.trust_rule || place.config.claim_rule) return std::nullopt;
-  return no_effect("in this run: no mate score is trusted, so nothing acts on it",
-                   "Set `trust-rule = \"cutechess\"` to end a game on a trusted engine's mate "
-                   "score, or leave `trust` out.");
+  if (place.config.trust_rule) return std::nullopt;
+  if (!place.config.claim_rule) {
+    return no_effect("in this run: no mate score is trusted, so nothing acts on it",
+                     "Set `trust-rule = \"cutechess\"` to end a game on a trusted engine's mate "
+                     "score, or leave `trust` out.");
+  }
+  const std::vector<EngineConfig> engines = reached_engines(place, &EngineConfig::trust);
+  if (engines.empty() || std::ranges::any_of(engines, may_speak_cecp)) return std::nullopt;
+  return no_effect(
+      fmt::format("under `claim-rule` without `trust-rule`: it trusts result claims, and {} "
+                  "UCI, which makes none",
+                  place.engine ? "the engine speaks" : "the engines that take it speak"),
+      "Set `trust-rule = \"cutechess\"` to end a game on a trusted engine's mate score, or leave "
+      "`trust` out.");
 }
 
 }  // namespace key_effects

@@ -54,7 +54,7 @@ KeyEffect book_depth(const KeyPlace& place);  // with `book`
 // An engine told a time it can be taken off. Written in `[each]`, answered for every engine that
 // takes it and is told none.
 KeyEffect overhead(const KeyPlace& place);
-KeyEffect trust(const KeyPlace& place);  // under `trust-rule` or `claim-rule`
+KeyEffect trust(const KeyPlace& place);  // under `trust-rule`, or `claim-rule` over CECP
 
 // Every key given to each search (given_to_searches), set to `value`: a limit CECP has no command
 // for (clock/search_limits.hpp) does nothing for an engine or kibitzer spoken to over CECP.

@@ -5,14 +5,13 @@
 #include <algorithm>
 
 #include "engine/cecp_text.hpp"
+#include "engine/option_check.hpp"
 #include "engine/protocol_signs.hpp"
+#include "util/text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
-
-// An engine that announces no "done" gets this long to declare its features.
-constexpr std::uint64_t kFeatureWaitMs = 2000;
 
 constexpr std::string_view kAwaitedFeatures = "features";
 
@@ -38,8 +37,9 @@ bool lists_variant(std::string_view list, std::string_view variant) {
 }  // namespace
 
 CecpEngine::CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
-                       std::shared_ptr<EngineWaitSet> waits)
-    : channel_(std::move(profile), std::move(transcript_path), std::move(waits)) {}
+                       std::shared_ptr<EngineWaitSet> waits, std::shared_ptr<EngineNotices> notices)
+    : channel_(std::move(profile), std::move(transcript_path), std::move(waits),
+               std::move(notices)) {}
 
 CoreError CecpEngine::error(std::string_view detail) const {
   return channel_.error(detail);
@@ -74,8 +74,8 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
     return sent;
   }
   auto now = Clock::now();
-  const auto soft = deadline_after(now, kFeatureWaitMs);
-  const auto hard = deadline_after(now, std::max(profile().start_timeout_ms, kFeatureWaitMs));
+  const auto soft = deadline_after(now, feature_wait_ms_);
+  const auto hard = deadline_after(now, std::max(profile().start_timeout_ms, feature_wait_ms_));
   // The ping sent on "done=0", and whether it was answered.
   std::string ping_line;
   std::string pong_line;
@@ -90,7 +90,7 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       // its features nor shown it reads its input by then has not started.
       if (feature_state_ == FeatureState::Pending && !answered) {
         return std::unexpected(error(chatter_.timeout_text(
-            kAwaitedFeatures, std::max(profile().start_timeout_ms, kFeatureWaitMs),
+            kAwaitedFeatures, std::max(profile().start_timeout_ms, feature_wait_ms_),
             profile().start_timeout_ms)));
       }
       return {};
@@ -146,12 +146,13 @@ Result<void> CecpEngine::settle_features() {
   ++ping_counter_;
   const auto ping_line = fmt::format("ping {}", ping_counter_);
   const auto expected = fmt::format("pong {}", ping_counter_);
-  // Not one feature in the feature wait: this may be a UCI engine, which keeps silent about
-  // commands it does not know but answers "uci" with its identity. A CECP engine takes the line
-  // for an unknown command, and the ping after it settles the start as before.
+  // Not one feature in the feature wait from an engine whose protocol is to be found: this may be
+  // a UCI engine, which keeps silent about commands it does not know but answers "uci" with its
+  // identity. An engine declared CECP is never sent it: some of them (HoiChess) quit at a command
+  // they do not know, and one slow to start under load would be lost.
   auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
   // An engine that died meanwhile is told by the end of its output, read below.
-  const bool asked_uci = feature_state_ == FeatureState::Unheard;
+  const bool asked_uci = feature_state_ == FeatureState::Unheard && profile().proto == Proto::Auto;
   auto sent = asked_uci ? send_start_lines(*channel_.process(), {}, {"uci", ping_line}, deadline)
                         : send_start_lines(*channel_.process(), {}, {ping_line}, deadline);
   if (!sent) return sent;
@@ -166,10 +167,13 @@ Result<void> CecpEngine::settle_features() {
       if (ponged || feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) {
         return {};
       }
+      // An engine declared CECP goes on without the features it never declared, as xboard
+      // interfaces go on: one that stays silent while it loads under load may play all the same.
+      if (profile().proto == Proto::Cecp && !chatter_.shows_no_start()) return {};
       // The feature wait came first.
-      return std::unexpected(
-          error(chatter_.timeout_text(kAwaitedFeatures, kFeatureWaitMs + profile().start_timeout_ms,
-                                      profile().start_timeout_ms)));
+      return std::unexpected(error(
+          chatter_.timeout_text(kAwaitedFeatures, feature_wait_ms_ + profile().start_timeout_ms,
+                                profile().start_timeout_ms)));
     }
     auto text = trim_white_space((*line)->text);
     chatter_.note(text);
@@ -223,7 +227,8 @@ Result<void> CecpEngine::send_options() {
   // One deadline for them all: an engine that answers each line is read while we write.
   const auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
   for (const auto& [option, value] : profile().options) {
-    auto line = fmt::format("option {}={}", option, fmt_option_value(value));
+    auto line = fmt::format("option {}={}", option,
+                            option_value_text(options_, option, value, SpokenProtocol::Cecp));
     if (auto sent = send(line, deadline); !sent) {
       return std::unexpected(sent.error());
     }
@@ -253,8 +258,25 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
     auto line = read_answer(channel_, *channel_.process(), deadline, "engine exited during ping");
     if (!line) return std::unexpected(line.error());
     if (!*line) return std::unexpected(error(kPongTimeout));
-    if (trim_white_space((*line)->text) == expected) return {};
+    const std::string_view text = trim_white_space((*line)->text);
+    if (text == expected) return {};
+    if (auto refused = refused_setting(text)) note_refusal(*refused, text);
   }
+}
+
+void CecpEngine::note_refusal(std::string_view command, std::string_view line) {
+  channel_.say_once(
+      fmt::format("warning: engine '{}' refused \"{}\" (\"{}\"): that setting does not reach it\n",
+                  name(), escape_control_characters(command), escape_control_characters(line)));
+  if (in_game_ && !refused_in_game_) refused_in_game_ = std::string(command);
+}
+
+std::optional<ResultClaim> CecpEngine::take_refusal() {
+  if (!claims_ || !refused_in_game_) return std::nullopt;
+  ResultClaim claim;
+  claim.refused = std::move(*refused_in_game_);
+  refused_in_game_.reset();
+  return claim;
 }
 
 Result<void> CecpEngine::send_game_setup(VariantKind variant) {
@@ -276,6 +298,8 @@ void CecpEngine::forget_game() {
 
 Result<void> CecpEngine::new_game(VariantKind variant) {
   forget_game();
+  in_game_ = true;
+  refused_in_game_.reset();
   if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
   if (auto sent = send_game_setup(variant); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
@@ -283,6 +307,8 @@ Result<void> CecpEngine::new_game(VariantKind variant) {
 }
 
 void CecpEngine::stop() {
+  in_game_ = false;
+  refused_in_game_.reset();
   if (!channel_.process()) return;
   (void)send("result *");
   forget_game();

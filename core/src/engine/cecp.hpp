@@ -12,9 +12,10 @@
 // the silence-and-budget rule of search.hpp with its hard cap; then "?" and one grace for the
 // move.
 //
-// An engine that declared no feature in the feature wait is also sent "uci" before the ping of a
-// slow starter: a UCI engine answers with its identity, and any line that only UCI engines write
-// fails the start at once, naming UCI.
+// An engine whose protocol is to be found (Proto::Auto) that declared no feature in the feature
+// wait is also sent "uci" before the ping of a slow starter: a UCI engine answers with its
+// identity, and any line that only UCI engines write fails the start at once, naming UCI. An
+// engine declared CECP is only ever sent CECP.
 #pragma once
 
 #include <chrono>
@@ -42,11 +43,23 @@ class CecpEngine final : public Engine {
   // Nothing is started until launch() or start(). With a transcript path the whole dialogue is
   // appended to that file.
   // The engine joins `waits` (a wait set of its own when null): the thread that drives several
-  // engines gives them one set, so that waiting for one reads the output of all.
+  // engines gives them one set, so that waiting for one reads the output of all. Its warnings go
+  // through `notices` (shared by the engines of a run, so that each is said once; notices of its
+  // own when null).
   CecpEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
-             std::shared_ptr<EngineWaitSet> waits = nullptr);
+             std::shared_ptr<EngineWaitSet> waits = nullptr,
+             std::shared_ptr<EngineNotices> notices = nullptr);
+
+  // An engine that announces no "done" gets this long to declare its features before the ping
+  // of a slow starter.
+  static constexpr std::chrono::milliseconds kFeatureWait{2000};
 
   std::string_view name() const override { return profile().name; }
+  // Shortens the feature wait of the next start, for engines known to declare their features at
+  // once (tests of slow starters).
+  void set_feature_wait(std::chrono::milliseconds wait) {
+    feature_wait_ms_ = static_cast<std::uint64_t>(wait.count());
+  }
   Result<void> start() override;
   void launch() override { channel_.launch(); }
   Result<void> new_game(VariantKind variant) override;
@@ -103,7 +116,9 @@ class CecpEngine final : public Engine {
   // read until the pong is taken in before the start ends; one that answers the ping before any
   // feature gets the start timeout to declare them. An engine that knows no ping says so in a
   // line naming it, or has declared its features and stays silent until the start timeout.
-  // Anything else, silence and chatter that is no CECP above all, fails the start.
+  // Anything else, silence and chatter that is no CECP above all, fails the start, unless the
+  // engine is declared CECP: it goes on without features then, unless what it wrote shows that
+  // it will never start (StartChatter::shows_no_start).
   Result<void> settle_features();
   Result<void> send_options();
   Result<void> send_time_control(std::size_t period);
@@ -118,8 +133,15 @@ class CecpEngine final : public Engine {
   std::string move_text(const SearchPosition& position, std::size_t index);
   // Forgets the engine's game: the next search sends the position from its start.
   void forget_game();
+  // The engine answered `line`, refusing `command`, a setting of ours (refused_setting): says
+  // once that the setting did not reach it. One refused during a game is kept for the game to
+  // judge while claims are watched (take_refusal).
+  void note_refusal(std::string_view command, std::string_view line);
+  // The refusal kept during this game as a claim, once, while claims are watched.
+  std::optional<ResultClaim> take_refusal();
 
   EngineChannel channel_;
+  std::uint64_t feature_wait_ms_ = static_cast<std::uint64_t>(kFeatureWait.count());
   std::vector<UciOption> options_;
   std::optional<std::string> myname_;
   // Moves of the current game the engine has on its board: sent to it plus its own.
@@ -151,6 +173,9 @@ class CecpEngine final : public Engine {
   StartChatter chatter_{SpokenProtocol::Cecp};
   // Result claims are read (watch_claims).
   bool claims_ = false;
+  // Between new_game and stop: a refused setting concerns the game under way.
+  bool in_game_ = false;
+  std::optional<std::string> refused_in_game_;
   // The line of a UCI engine that answered the "uci" sent during this start.
   std::optional<std::string> uci_answer_;
 };

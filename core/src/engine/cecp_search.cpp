@@ -76,6 +76,10 @@ class CecpEngine::Search {
       draw_offered_ = true;
     } else if (auto eval = parse_thinking_line(line, eval_ ? eval_->pv : std::nullopt)) {
       eval_ = std::move(eval);
+    } else if (auto refused = refused_setting(line)) {
+      // The engine goes on without the limit: told, and under the claim rule its loss.
+      engine_.note_refusal(*refused, line);
+      if (auto claim = engine_.take_refusal()) return claimed(std::move(*claim), arrived);
     } else if (engine_.claims_) {
       if (auto claim = parse_result_claim(line)) return claimed(std::move(*claim), arrived);
     }
@@ -171,6 +175,10 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   auto crash = [](const CoreError& e) { return failure(EngineFailureKind::Crash, e.display()); };
   if (!channel_.process()) return crash(channel_.error(kProcessNotStarted));
   if (auto placed = send_position(position); !placed) return crash(placed.error());
+  // Output from before this search, such as the move of a search we gave up on, must not be
+  // taken for this search's move. Dropped before the settings of this search go out: an engine
+  // that refuses one answers at once, and the search reads that answer.
+  channel_.process()->discard_unread_lines();
   if (limits.period != last_period_) {
     last_period_ = limits.period;
     if (auto sent = send_time_control(limits.period); !sent) return crash(sent.error());
@@ -186,9 +194,6 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
     const auto& value = limits.*limit.kMember;
     if (value && !limit.cecp.empty()) (void)send(fmt::format("{} {}", limit.cecp, *value));
   });
-  // Output from before this search, such as the move of a search we gave up on, must not be
-  // taken for this search's move.
-  channel_.process()->discard_unread_lines();
   channel_.start_search_cpu();
   auto sent = send("go");
   if (!sent) return crash(sent.error());
@@ -200,15 +205,28 @@ std::optional<ResultClaim> CecpEngine::take_claim() {
   if (!claims_ || !process) return std::nullopt;
   // Lines that are no claim were written after the move and mean nothing now; the next search
   // would drop them anyway.
+  if (auto refusal = take_refusal()) return refusal;
   for (;;) {
     auto line = process->next_line(Clock::now());
     if (!line) return std::nullopt;
-    if (auto claim = parse_result_claim(trim_white_space(line->text))) return claim;
+    const std::string_view text = trim_white_space(line->text);
+    if (auto refused = refused_setting(text)) {
+      note_refusal(*refused, text);
+      return take_refusal();
+    }
+    if (auto claim = parse_result_claim(text)) return claim;
   }
 }
 
 SearchOutcome CecpEngine::search(const SearchPosition& position, const SearchLimits& limits,
                                  const SearchBudget& budget) {
+  // A setting refused before this search (a time control at the game's start) is judged before
+  // the engine thinks without it.
+  if (auto refusal = take_refusal()) {
+    SearchReply reply;
+    reply.claim = std::move(refusal);
+    return reply;
+  }
   auto started = begin_search(position, limits);
   if (!started) return std::unexpected(started.error());
   return Search(*this, budget, *started).run();

@@ -131,8 +131,23 @@ std::optional<CecpTimeCommand> cecp_time_command(const TimeControl& tc, std::siz
       std::nullopt};
 }
 
+std::optional<std::string_view> refused_setting(std::string_view line) {
+  static constexpr std::array<std::string_view, 3> kRefusals = {"Illegal move", "Invalid move",
+                                                                "Error"};
+  static constexpr std::array<std::string_view, 4> kSettings = {"sd", "st", "level", "option"};
+  if (std::ranges::none_of(kRefusals, [&](std::string_view r) { return line.starts_with(r); })) {
+    return std::nullopt;
+  }
+  const auto colon = line.find(": ");
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view command = trim_white_space(line.substr(colon + 2));
+  std::string_view rest = command;
+  if (std::ranges::find(kSettings, take_word(rest)) == kSettings.end()) return std::nullopt;
+  return command;
+}
+
 std::optional<ResultClaim> parse_result_claim(std::string_view line) {
-  if (line == "resign") return ResultClaim{.resign = true, .comment = {}};
+  if (line == "resign") return ResultClaim{.resign = true, .comment = {}, .refused = {}};
   static constexpr std::array<std::pair<std::string_view, GameOutcome>, 4> kResults = {{
       {"1-0", GameOutcome::WhiteWins},
       {"0-1", GameOutcome::BlackWins},
@@ -147,7 +162,7 @@ std::optional<ResultClaim> parse_result_claim(std::string_view line) {
   if (comment.starts_with('{') && comment.ends_with('}')) {
     comment = trim_white_space(comment.substr(1, comment.size() - 2));
   }
-  return ResultClaim{.outcome = result->second, .comment = std::string(comment)};
+  return ResultClaim{.outcome = result->second, .comment = std::string(comment), .refused = {}};
 }
 
 std::optional<EvalInfo> parse_thinking_line(std::string_view line,

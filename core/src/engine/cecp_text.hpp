@@ -48,6 +48,13 @@ std::optional<CecpTimeCommand> cecp_time_command(const TimeControl& tc, std::siz
 std::optional<EvalInfo> parse_thinking_line(std::string_view line,
                                             const std::optional<std::string>& previous_pv);
 
+// The command of ours that `line` says the engine refused, when that command sets the engine up
+// for its games: a search limit or time control ("sd", "st", "level") or an option ("option").
+// Engines refuse a command as a move they cannot make ("Illegal move: sd 3", Phalanx; "Invalid
+// move: sd 3", GNU Chess) or as an error ("Error (unknown command): sd 3"). Nothing for any other
+// line, a move of ours refused above all.
+std::optional<std::string_view> refused_setting(std::string_view line);
+
 // Reads a result claim: "1-0", "0-1", "1/2-1/2" or "*", then an optional "{comment}"; or
 // "resign". Nothing for any other line.
 std::optional<ResultClaim> parse_result_claim(std::string_view line);

@@ -15,10 +15,12 @@ using namespace std::chrono_literals;
 
 EngineChannel::EngineChannel(EngineProfile profile,
                              std::optional<std::filesystem::path> transcript_path,
-                             std::shared_ptr<EngineWaitSet> waits)
+                             std::shared_ptr<EngineWaitSet> waits,
+                             std::shared_ptr<EngineNotices> notices)
     : profile_(std::move(profile)),
       transcript_path_(std::move(transcript_path)),
-      waits_(std::move(waits)) {}
+      waits_(std::move(waits)),
+      notices_(notices ? std::move(notices) : std::make_shared<EngineNotices>()) {}
 
 CoreError EngineChannel::error(std::string_view detail) const {
   return new_engine_error(profile_.name, detail);
@@ -65,10 +67,10 @@ Result<EngineChannel::Clock::time_point> EngineChannel::send(
 }
 
 Result<void> EngineChannel::check_options(const std::vector<UciOption>& declared) {
-  auto checked =
-      warn_about_configured_options(profile_.name, declared, profile_.options, !options_warned_);
-  options_warned_ = true;
-  return checked;
+  auto checked = check_configured_options(profile_.name, declared, profile_.options);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  for (const std::string& warning : *checked) say_once(warning);
+  return {};
 }
 
 Result<void> EngineChannel::apply_priority() {

@@ -1,7 +1,8 @@
 // EngineChannel: what the UCI and the CECP adapter do alike with an engine's process. It starts
 // the process from the profile, holds it once the adapter's handshake has passed, writes lines
 // to it and reads its answers with the engine's own errors, checks the configured options
-// against the declared ones (warning only at the first start), places the process, and ends it.
+// against the declared ones (each warning said once, see engine_notices.hpp), places the process,
+// and ends it.
 // The dialogue itself, what is sent when and what an answer means, is the adapter's.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "config/engine_profile.hpp"
+#include "engine/engine_notices.hpp"
 #include "engine/process.hpp"
 #include "engine/protocol_signs.hpp"
 #include "engine/search.hpp"
@@ -30,9 +32,11 @@ class EngineChannel {
   using Clock = std::chrono::steady_clock;
 
   // Nothing is started until spawn(). With a transcript path the whole dialogue is appended to
-  // that file. The engine joins `waits` (a wait set of its own when null).
+  // that file. The engine joins `waits` (a wait set of its own when null) and says its warnings
+  // through `notices` (notices of its own when null).
   EngineChannel(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
-                std::shared_ptr<EngineWaitSet> waits);
+                std::shared_ptr<EngineWaitSet> waits,
+                std::shared_ptr<EngineNotices> notices = nullptr);
 
   const EngineProfile& profile() const { return profile_; }
   // The Engine error of this engine with `detail`.
@@ -66,9 +70,11 @@ class EngineChannel {
   Result<Clock::time_point> send(std::string_view line,
                                  std::optional<Clock::time_point> deadline = std::nullopt);
 
-  // The configured options against `declared`; the warnings are written at the first start
-  // only, as a restart after a crash says nothing new.
+  // The configured options against `declared`; each warning is said once (say_once), as a
+  // restart after a crash, or another process of the same engine, says nothing new.
   Result<void> check_options(const std::vector<UciOption>& declared);
+  // Writes `text`, whole lines, to standard error unless this engine's notices said it already.
+  void say_once(std::string_view text) { notices_->say_once(text); }
   // The profile's process priority, applied to the held process.
   Result<void> apply_priority();
   Result<void> set_affinity(std::span<const std::uint32_t> cpus);
@@ -111,8 +117,7 @@ class EngineChannel {
   std::optional<Result<EngineProcess>> launched_;
   // What writing the start lines at launch came to, until send_start takes it.
   std::optional<Result<void>> launch_lines_sent_;
-  // The configured options were checked against the declared ones at an earlier start.
-  bool options_warned_ = false;
+  std::shared_ptr<EngineNotices> notices_;
 };
 
 // Writes lines of a start: `init` (the profile's), then `lines` ("uci", or "xboard" and

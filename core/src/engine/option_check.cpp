@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <variant>
 
-#include "platform/standard_error.hpp"
 #include "util/text.hpp"
 
 namespace vantorelle {
@@ -42,6 +43,15 @@ std::string declared_names(const std::vector<UciOption>& declared) {
   return "it declares " + quoted_names(names);
 }
 
+// A check's value as configured: a flag, 1 or 0, or its text; nothing for any other value.
+std::optional<bool> check_value(const OptionValue& value) {
+  if (const bool* flag = std::get_if<bool>(&value)) return *flag;
+  const std::string text = fmt_option_value(value);
+  if (text == "true" || text == "1") return true;
+  if (text == "false" || text == "0") return false;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> check_configured_options(
@@ -69,9 +79,10 @@ Result<std::vector<std::string>> check_configured_options(
             option->max ? std::to_string(*option->max) : std::string()));
       }
     } else if (option->type == "check") {
-      if (text != "true" && text != "false") {
+      if (!check_value(value)) {
         return std::unexpected(new_engine_error(
-            engine, fmt::format("option '{}' takes true or false, not '{}'", name, text)));
+            engine,
+            fmt::format("option '{}' takes true or false (or 1 or 0), not '{}'", name, text)));
       }
     } else if (option->type == "combo" && !option->var.empty() &&
                std::ranges::none_of(option->var, [&](const std::string& choice) {
@@ -91,17 +102,14 @@ Result<std::vector<std::string>> check_configured_options(
   return warnings;
 }
 
-Result<void> warn_about_configured_options(std::string_view engine,
-                                           const std::vector<UciOption>& declared,
-                                           const std::map<std::string, OptionValue>& configured,
-                                           bool warn) {
-  auto checked = check_configured_options(engine, declared, configured);
-  if (!checked) return std::unexpected(std::move(checked.error()));
-  if (!warn || checked->empty()) return {};
-  std::string text;
-  for (const auto& warning : *checked) text += warning;
-  platform::write_standard_error(text);
-  return {};
+std::string option_value_text(const std::vector<UciOption>& declared, std::string_view name,
+                              const OptionValue& value, SpokenProtocol protocol) {
+  const UciOption* option = find_declared(declared, name);
+  const bool is_check = option ? option->type == "check" : std::holds_alternative<bool>(value);
+  const std::optional<bool> on = is_check ? check_value(value) : std::nullopt;
+  if (!on) return fmt_option_value(value);
+  if (protocol == SpokenProtocol::Cecp) return *on ? "1" : "0";
+  return *on ? "true" : "false";
 }
 
 }  // namespace vantorelle

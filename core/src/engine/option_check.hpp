@@ -1,7 +1,7 @@
 // The options configured for an engine against the options it declared in its handshake.
 //
-// A value the declared option's type cannot take (a word for a spin, anything but true or false
-// for a check) fails the start with the option's name: sent anyway, it would only make the
+// A value the declared option's type cannot take (a word for a spin, anything but true, false, 1
+// or 0 for a check) fails the start with the option's name: sent anyway, it would only make the
 // engine fail later with nothing to say why. An option the engine does not declare, a spin value
 // outside the declared range and a combo value that is none of the declared choices are sent
 // all the same (engines may know more than they declare) with a warning.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/engine_config.hpp"
+#include "engine/protocol_signs.hpp"
 #include "engine/uci_option.hpp"
 #include "error.hpp"
 
@@ -25,10 +26,11 @@ Result<std::vector<std::string>> check_configured_options(
     std::string_view engine, const std::vector<UciOption>& declared,
     const std::map<std::string, OptionValue>& configured);
 
-// The same check; with `warn` its warnings are written to standard error.
-Result<void> warn_about_configured_options(std::string_view engine,
-                                           const std::vector<UciOption>& declared,
-                                           const std::map<std::string, OptionValue>& configured,
-                                           bool warn);
+// The text that sets option `name` to `value` over `protocol`. A check (an option the engine
+// declares a check, or a flag for one it does not declare) is written as the protocol writes a
+// boolean: "true" or "false" over UCI, "1" or "0" over CECP, whether it was configured as a flag,
+// as 1 or 0, or as the text "true" or "false". Any other value as fmt_option_value writes it.
+std::string option_value_text(const std::vector<UciOption>& declared, std::string_view name,
+                              const OptionValue& value, SpokenProtocol protocol);
 
 }  // namespace vantorelle

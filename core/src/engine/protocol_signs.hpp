@@ -57,6 +57,9 @@ class StartChatter {
   void note(std::string_view line);
   // Whether the engine reported an error of its own (tells_error).
   bool told_error() const { return !told_.empty(); }
+  // Whether what it wrote shows that no wait makes it start: it reported an error, writes back
+  // what it is sent, or writes one line over and over.
+  bool shows_no_start() const { return told_error() || echoed_ || (several_ && repeated_only_); }
   // To append to the error of the failed start: "; it said \"{its error}\"" when it reported
   // one; else nothing once the engine wrote a line of the protocol (it is such an engine, only
   // slow or broken); else "; it wrote nothing", or "; nothing it wrote is UCI: its first line is

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/option_check.hpp"
 #include "engine/protocol_signs.hpp"
 #include "util/unicode.hpp"
 
@@ -20,8 +21,9 @@ std::string setoption_line(std::string_view name, std::string_view value) {
 }  // namespace
 
 UciEngine::UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
-                     std::shared_ptr<EngineWaitSet> waits)
-    : channel_(std::move(profile), std::move(transcript_path), std::move(waits)) {}
+                     std::shared_ptr<EngineWaitSet> waits, std::shared_ptr<EngineNotices> notices)
+    : channel_(std::move(profile), std::move(transcript_path), std::move(waits),
+               std::move(notices)) {}
 
 Result<UciEngine::Clock::time_point> UciEngine::send_position_and_go() {
   EngineProcess* process = channel_.process();
@@ -114,7 +116,8 @@ Result<void> UciEngine::send_options() {
     if (!sent) return std::unexpected(sent.error());
   }
   for (const auto& [option, value] : profile().options) {
-    if (auto sent = send(setoption_line(option, fmt_option_value(value)), deadline); !sent) {
+    const auto text = option_value_text(options_, option, value, SpokenProtocol::Uci);
+    if (auto sent = send(setoption_line(option, text), deadline); !sent) {
       return std::unexpected(sent.error());
     }
   }

@@ -40,9 +40,12 @@ class UciEngine final : public Engine {
   // Nothing is started until launch() or start(). With a transcript path the whole dialogue is
   // appended to that file.
   // The engine joins `waits` (a wait set of its own when null): the thread that drives several
-  // engines gives them one set, so that waiting for one reads the output of all.
+  // engines gives them one set, so that waiting for one reads the output of all. Its warnings go
+  // through `notices` (shared by the engines of a run, so that each is said once; notices of its
+  // own when null).
   UciEngine(EngineProfile profile, std::optional<std::filesystem::path> transcript_path,
-            std::shared_ptr<EngineWaitSet> waits = nullptr);
+            std::shared_ptr<EngineWaitSet> waits = nullptr,
+            std::shared_ptr<EngineNotices> notices = nullptr);
 
   std::string_view name() const override { return profile().name; }
   Result<void> start() override;

@@ -67,6 +67,12 @@ GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_k
 
 GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
                           const ChessGame& game) {
+  if (!claim.refused.empty()) {
+    GameResult result =
+        adjudged(win_of(opposite(claimant)), Termination::ResignAdjudication, claimant);
+    result.detail = "Illegal move claim: " + claim.refused;
+    return result;
+  }
   const Color other = opposite(claimant);
   if (claim.resign || claim.outcome == win_of(other)) {
     return resignation_result(claimant, game, true, claim.comment);

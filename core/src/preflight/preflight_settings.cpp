@@ -8,6 +8,7 @@
 #include "config/engine_resolution.hpp"
 #include "config/enums.hpp"
 #include "config/key_effects.hpp"
+#include "config/kibitzer.hpp"
 #include "openings/suite.hpp"
 #include "preflight/unused_keys.hpp"
 
@@ -130,22 +131,75 @@ void warn_st_without_margin(PreflightReport& report, const TournamentConfig& con
   }
 }
 
+constexpr uint64_t kSecondMs = 1000;
+
+// The per-move time of a CECP `st` that is not a whole number of seconds, which CECP cannot
+// carry.
+std::optional<uint64_t> cecp_part_seconds(const EngineProfile& profile) {
+  const std::optional<uint64_t> move_ms = profile.tc.move_time_ms();
+  if (profile.proto != Proto::Cecp || !move_ms || *move_ms % kSecondMs == 0) return std::nullopt;
+  return move_ms;
+}
+
+std::string sent_as_whole_seconds(std::string_view role, std::string_view name, uint64_t move_ms) {
+  return fmt::format(
+      "{} '{}': CECP `st` takes whole seconds, so the {} ms per-move control is "
+      "sent as {} s",
+      role, name, move_ms, (move_ms + kSecondMs - 1) / kSecondMs);
+}
+
 // CECP's `st` counts whole seconds: a fixed move time between them is sent rounded up, and the
-// engine, taking the longer time, overruns its own.
+// engine, taking the longer time, overruns its own; a kibitzer thinks longer than it was given.
 void warn_cecp_part_seconds(PreflightReport& report, const TournamentConfig& config,
                             std::span<const EngineProfile> engines) {
-  constexpr uint64_t kSecondMs = 1000;
   for (size_t i = 0; i < engines.size() && i < config.engine.size(); ++i) {
-    const std::optional<uint64_t> move_ms = engines[i].tc.move_time_ms();
-    if (engines[i].proto != Proto::Cecp || !move_ms || *move_ms % kSecondMs == 0) continue;
+    const std::optional<uint64_t> move_ms = cecp_part_seconds(engines[i]);
+    if (!move_ms) continue;
     const bool from_each = takes_from_each(config.engine[i], config.each, "st");
     push_preflight_warning(
         report, "engine.cecp_st_whole_seconds",
         (from_each ? KeyPath{"each"} : engine_entry_key(i)).key("st"),
-        fmt::format("engine '{}': CECP `st` takes whole seconds, so the {} ms per-move control is "
-                    "sent as {} s: expect time forfeits",
-                    engines[i].name, *move_ms, (*move_ms + kSecondMs - 1) / kSecondMs),
+        sent_as_whole_seconds("engine", engines[i].name, *move_ms) + ": expect time forfeits",
         "Give this engine a `tc` instead, or an `st` of whole seconds.");
+  }
+  auto kibitzers = check_kibitzer_entries(config);
+  if (!kibitzers) return;
+  for (size_t i = 0; i < kibitzers->size(); ++i) {
+    const std::optional<uint64_t> move_ms = cecp_part_seconds((*kibitzers)[i]);
+    if (!move_ms) continue;
+    push_preflight_warning(report, "kibitzer.cecp_st_whole_seconds",
+                           KeyPath{"kibitzer"}.at(i).key("st"),
+                           sent_as_whole_seconds("kibitzer", (*kibitzers)[i].name, *move_ms) +
+                               ": it thinks that long on each position",
+                           "Give the kibitzer an `st` of whole seconds.");
+  }
+}
+
+// UCI engines report their scores from their own side: taken as White's, the scores of the
+// engine's moves as Black are turned around before adjudication and the records read them.
+void warn_uci_whitepov(PreflightReport& report, const TournamentConfig& config,
+                       std::span<const EngineProfile> engines) {
+  const auto warn = [&](KeyPath key, std::string_view role, std::string_view name) {
+    push_preflight_warning(
+        report, fmt::format("{}.whitepov_uci", role), std::move(key),
+        fmt::format("{} '{}': `whitepov = true` takes its scores as White's, but UCI engines "
+                    "report scores from their own side: the scores of its moves as Black are "
+                    "turned around before `[draw]`, `[resign]` and the records read them",
+                    role, name),
+        "Leave `whitepov` out, unless this engine does report White's side.");
+  };
+  for (size_t i = 0; i < engines.size() && i < config.engine.size(); ++i) {
+    if (engines[i].proto != Proto::Uci || !engines[i].whitepov) continue;
+    const bool from_each = takes_from_each(config.engine[i], config.each, "whitepov");
+    warn((from_each ? KeyPath{"each"} : engine_entry_key(i)).key("whitepov"), "engine",
+         engines[i].name);
+  }
+  for (size_t i = 0; i < config.kibitzer.size(); ++i) {
+    const EngineConfig& entry = config.kibitzer[i];
+    if (entry.proto.value_or(EntryDefaults::kProto) != Proto::Uci || entry.whitepov != true) {
+      continue;
+    }
+    warn(KeyPath{"kibitzer"}.at(i).key("whitepov"), "kibitzer", kibitzer_name(entry, i));
   }
 }
 
@@ -178,6 +232,7 @@ void add_setting_warnings(PreflightReport& report, const TournamentConfig& confi
   warn_level_resign_score(report, config);
   warn_st_without_margin(report, config, engines);
   warn_cecp_part_seconds(report, config, engines);
+  warn_uci_whitepov(report, config, engines);
   warn_whole_game_openings(report, config);
 }
 

@@ -21,6 +21,10 @@ namespace vantorelle {
 //   startpos.out_of_range    `startpos` past 959, which plays its remainder by 960
 //   tb.pieces_beyond_tables  `tb.pieces` above 7, the largest Syzygy tables
 //   engine.st_without_timemargin  `st` without `timemargin`, which loses on a usual overrun
+//   engine.cecp_st_whole_seconds, kibitzer.cecp_st_whole_seconds  a CECP `st` of part seconds,
+//                            sent rounded up
+//   engine.whitepov_uci, kibitzer.whitepov_uci  `whitepov = true` for an engine or kibitzer that
+//                            speaks UCI
 //   openings.plies_whole_game  `openings.plies = 0` for a PGN book: whole games as openings
 void add_setting_warnings(PreflightReport& report, const TournamentConfig& config,
                           std::span<const EngineProfile> engines);

@@ -154,7 +154,7 @@ class GameWorker {
       const std::uint64_t p = sides[i];
       if (engines_[p] || (i == 1 && p == sides[0])) continue;
       if (!pass_gate()) return std::nullopt;
-      launched[i] = new_engine(c_.participants[p], transcript_path(p), waits_);
+      launched[i] = new_engine(c_.participants[p], transcript_path(p), waits_, c_.engine_notices);
       launched[i]->launch();
     }
     for (std::size_t i = 0; i < 2; ++i) {
@@ -197,8 +197,8 @@ class GameWorker {
     if (engines_[p]) return {};
     const EngineProfile& profile = c_.participants[p];
     const auto transcript = transcript_path(p);
-    if (!launched) launched = new_engine(profile, transcript, waits_);
-    auto engine = start_engine(std::move(launched), profile, transcript, waits_);
+    if (!launched) launched = new_engine(profile, transcript, waits_, c_.engine_notices);
+    auto engine = start_engine(std::move(launched), profile, transcript, waits_, c_.engine_notices);
     if (!engine) {
       unstarted_ = profile.name;
       c_.bus->emit_event(EngineError{game, profile.name, restart_pending_[p] ? "restart" : "start",

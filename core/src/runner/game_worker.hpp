@@ -21,6 +21,7 @@
 
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
+#include "engine/engine_notices.hpp"
 #include "error.hpp"
 #include "events/event_bus.hpp"
 #include "openings/polyglot.hpp"
@@ -67,6 +68,8 @@ struct WorkerContext {
   // Made with the context the workers are copied from, so that all of them share it: an engine's
   // unplayable games are told once a run.
   std::shared_ptr<UnplayableNotices> unplayable_notices = std::make_shared<UnplayableNotices>();
+  // Shared the same way: an engine's warnings are said once a run, however many workers start it.
+  std::shared_ptr<EngineNotices> engine_notices = std::make_shared<EngineNotices>();
 };
 
 // Runs until the job channel is closed and empty, a stop is seen, or the run loop is gone.

@@ -32,6 +32,21 @@ TEST(CecpFairymax, HandshakeReportsNameAndOptions) {
   EXPECT_FALSE(engine.is_alive());
 }
 
+// Fairy-Max reads a check option only as 1 or 0: "true" would leave it never resigning.
+TEST(CecpFairymax, ACheckOptionReachesItAsOneOrZero) {
+  testing::TempDir dir;
+  const auto transcript = dir.path() / "fmax.log";
+  auto profile = fairymax_profile();
+  profile.options = {{"Resign", std::int64_t{1}}, {"Automatic persistent-hash dialog", false}};
+  CecpEngine engine(profile, transcript);
+  auto started = engine.start();
+  ASSERT_TRUE(started) << started.error().display();
+  engine.quit();
+  const auto sent = testing::sent_lines(transcript);
+  EXPECT_NE(std::ranges::find(sent, "option Resign=1"), sent.end());
+  EXPECT_NE(std::ranges::find(sent, "option Automatic persistent-hash dialog=0"), sent.end());
+}
+
 TEST(CecpFairymax, PlaysLegalMovesForBothSidesAtAShortTimeControl) {
   CecpEngine engine(fairymax_profile(), std::nullopt);
   ASSERT_TRUE(engine.start());

@@ -2,6 +2,7 @@
 // engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -33,7 +34,7 @@ TEST_F(CecpHandshake, AcceptsEveryFeatureAndSetsUpTheEngine) {
   EXPECT_EQ(sent_lines(transcript()),
             (Lines{"hard", "xboard", "protover 2", "accepted myname", "accepted ping",
                    "accepted setboard", "accepted usermove", "accepted option", "accepted option",
-                   "accepted done", "option Hash=64", "option Ponder=false", "option Style=Solid",
+                   "accepted done", "option Hash=64", "option Ponder=0", "option Style=Solid",
                    "ping 1"}));
   EXPECT_TRUE(engine.is_alive());
 
@@ -184,6 +185,68 @@ TEST_F(SlowCecpLateFeatures, FeaturesDeclaredAfterTheWaitAreTakenBeforeTheStartE
     EXPECT_NE(std::find(sent.begin(), sent.end(), "setboard " + fen), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "usermove e8d8"), sent.end());
   }
+}
+
+// An engine slow to declare its features under load is only ever sent CECP when it is declared
+// CECP: HoiChess quits at the "uci" of a start that takes it for a possible UCI engine. Only an
+// engine whose protocol is to be found is asked "uci" after the feature wait.
+TEST_F(CecpHandshake, AnEngineDeclaredCecpIsSentNoUciHoweverLateItsFeatures) {
+  struct Case {
+    Proto proto;
+    bool starts;
+  };
+  for (const Case& c : {Case{Proto::Cecp, true}, Case{Proto::Auto, false}}) {
+    SCOPED_TRACE(std::string(spelling(c.proto)));
+    ++starts_;
+    auto profile = testing::fake_profile(
+        {"--cecp", "--start-delay", "500", "--exit-on", "uci", "--name", "Slow"});
+    profile.proto = c.proto;
+    CecpEngine engine(profile, transcript());
+    engine.set_feature_wait(0ms);
+    auto started = engine.start();
+    ASSERT_EQ(started.has_value(), c.starts);
+    const auto sent = sent_lines(transcript());
+    EXPECT_EQ(std::ranges::count(sent, "uci"), c.starts ? 0 : 1);
+    if (!c.starts) continue;
+    EXPECT_EQ(engine.myname(), "Slow");
+    EXPECT_EQ(engine.options().size(), 2u);
+    EXPECT_EQ(sent[2], "ping 1");
+    EXPECT_TRUE(engine.new_game(VariantKind::Standard));
+    engine.quit();
+  }
+}
+
+// An engine declared CECP that stays silent through its start (GNU Chess loading under load) goes
+// on without features, as xboard interfaces go on; a program whose output shows it never starts
+// still fails.
+TEST_F(CecpHandshake, AnEngineDeclaredCecpGoesOnWithoutFeaturesItNeverDeclared) {
+  auto silent = testing::fake_profile({"--cecp", "--start-delay", "30000"});
+  silent.proto = Proto::Cecp;
+  silent.start_timeout_ms = 200;
+  CecpEngine engine(silent, std::nullopt);
+  engine.set_feature_wait(0ms);
+  auto started = engine.start();
+  ASSERT_TRUE(started) << started.error().display();
+  EXPECT_TRUE(engine.options().empty());
+  EXPECT_FALSE(engine.myname());
+  // Released still asleep, it is killed at once: a quit would wait for it to read "quit".
+
+  // A busy machine may start it too late to write its error by the timeout: the timeout doubles
+  // until it did.
+  auto broken = testing::fake_profile(
+      {"--cecp", "--hello", "tellusererror no book", "--start-delay", "30000"});
+  broken.proto = Proto::Cecp;
+  Result<void> refused;
+  for (std::uint64_t timeout = 200; timeout <= 60'000; timeout *= 2) {
+    broken.start_timeout_ms = timeout;
+    CecpEngine failing(broken, std::nullopt);
+    failing.set_feature_wait(0ms);
+    refused = failing.start();
+    if (!refused) break;
+  }
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().display().find("it said \"no book\""), std::string::npos)
+      << refused.error().display();
 }
 
 TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,7 +163,8 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
 // it, and the move written after it is not taken, whoever claims what; one written after the move
 // is taken afterwards.
 TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
-  const ResultClaim draw{.outcome = GameOutcome::Draw, .resign = false, .comment = "Fake"};
+  const ResultClaim draw{
+      .outcome = GameOutcome::Draw, .resign = false, .comment = "Fake", .refused = {}};
   struct Case {
     std::vector<std::string> args;
     bool watched;
@@ -199,7 +201,81 @@ TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
   auto reply = losing.search({}, clocks(10000, 10000), budget_of(5000, 1000));
   ASSERT_TRUE(reply) << failure_debug_form(reply.error());
   EXPECT_EQ(reply->best_move, "");
-  EXPECT_EQ(reply->claim, (ResultClaim{GameOutcome::BlackWins, false, "White resigns"}));
+  EXPECT_EQ(reply->claim, (ResultClaim{GameOutcome::BlackWins, false, "White resigns", ""}));
+}
+
+// An engine that refuses its depth limit ("Illegal move: sd 3", as Phalanx does) thinks without
+// it: that is said once, however many searches and starts meet it; while claims are watched the
+// refusal ends the search as a claim, without a move.
+TEST_F(CecpSearch, ARefusedSettingIsSaidOnceAndClaimedWhileClaimsAreWatched) {
+  const std::string warning =
+      "warning: engine 'fake' refused \"sd 3\" (\"Illegal move: sd 3\"): that setting does not "
+      "reach it\n";
+  auto limits = clocks(10000, 10000);
+  limits.depth = 3;
+  auto notices = std::make_shared<EngineNotices>();
+  ::testing::internal::CaptureStderr();
+  for (int process = 0; process < 2; ++process) {
+    auto profile = testing::fake_profile({"--cecp", "--refuse", "sd"});
+    CecpEngine engine(profile, std::nullopt, nullptr, notices);
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+    SearchPosition position;
+    for (int move = 0; move < 2; ++move) {
+      auto reply = engine.search(position, limits, budget_of(5000, 1000));
+      ASSERT_TRUE(reply) << failure_debug_form(reply.error());
+      EXPECT_EQ(reply->best_move, fake_choice(position.moves));
+      EXPECT_FALSE(reply->claim);
+      position.moves.push_back(reply->best_move);
+      position.moves.push_back(fake_choice(position.moves));
+    }
+    EXPECT_FALSE(engine.take_claim());
+    engine.quit();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+
+  auto& engine = start_cecp({"--refuse", "sd"});
+  engine.watch_claims(true);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+  auto reply = engine.search({}, limits, budget_of(5000, 1000));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+  ASSERT_TRUE(reply) << failure_debug_form(reply.error());
+  EXPECT_EQ(reply->best_move, "");
+  ASSERT_TRUE(reply->claim);
+  EXPECT_EQ(reply->claim->refused, "sd 3");
+  EXPECT_FALSE(engine.take_claim());
+}
+
+// A time control refused when the game is set up is claimed before the engine's first search;
+// an option refused at the start, before any game, is only said.
+TEST_F(CecpSearch, ASettingRefusedBeforeTheSearchIsClaimedAtItsStart) {
+  ::testing::internal::CaptureStderr();
+  auto& engine = start_cecp({"--refuse", "level"}, [](EngineProfile& p) {
+    p.tc = TimeControl::sessions({{std::nullopt, 60000, 0}});
+  });
+  engine.watch_claims(true);
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+  auto reply = engine.search({}, clocks(60000, 60000), budget_of(5000, 1000));
+  ASSERT_TRUE(reply) << failure_debug_form(reply.error());
+  EXPECT_EQ(reply->best_move, "");
+  ASSERT_TRUE(reply->claim);
+  EXPECT_EQ(reply->claim->refused, "level 0 1 0");
+  EXPECT_EQ(sent_from(transcript(), "new").back(), "ping 2");
+
+  auto& refusing = start_cecp({"--refuse", "option"}, [](EngineProfile& p) {
+    p.options = {{"Hash", std::int64_t{64}}};
+  });
+  refusing.watch_claims(true);
+  ASSERT_TRUE(refusing.new_game(VariantKind::Standard));
+  auto played = refusing.search({}, clocks(60000, 60000), budget_of(5000, 1000));
+  ASSERT_TRUE(played) << failure_debug_form(played.error());
+  EXPECT_EQ(played->best_move, fake_choice({}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: engine 'fake' refused \"level 0 1 0\" (\"Illegal move: level 0 1 0\"): that "
+            "setting does not reach it\n"
+            "warning: engine 'fake' refused \"option Hash=64\" (\"Illegal move: option "
+            "Hash=64\"): that setting does not reach it\n");
 }
 
 TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {

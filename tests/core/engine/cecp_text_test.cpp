@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantorelle {
@@ -116,20 +118,46 @@ TEST(CecpResultClaim, ReadsTheResultAndItsComment) {
     std::optional<ResultClaim> claim;
   };
   const auto claim = [](GameOutcome outcome, std::string comment) {
-    return ResultClaim{.outcome = outcome, .resign = false, .comment = std::move(comment)};
+    return ResultClaim{
+        .outcome = outcome, .resign = false, .comment = std::move(comment), .refused = {}};
   };
   const Case cases[] = {
       {"1-0 {White mates}", claim(GameOutcome::WhiteWins, "White mates")},
       {"0-1", claim(GameOutcome::BlackWins, "")},
       {"1/2-1/2 { Fake draw claim }", claim(GameOutcome::Draw, "Fake draw claim")},
       {"* {Unfinished", claim(GameOutcome::Unterminated, "{Unfinished")},
-      {"resign", ResultClaim{.resign = true, .comment = {}}},
+      {"resign", ResultClaim{.resign = true, .comment = {}, .refused = {}}},
       {"1-0x {White mates}", std::nullopt},
       {"resigns", std::nullopt},
       {"12 35 150 10", std::nullopt},
       {"move e2e4", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_result_claim(c.line), c.claim) << c.line;
+}
+
+// Engines refuse a command as a move they cannot make or as an error; only our settings count,
+// never a move of ours the engine refused.
+TEST(CecpRefusedSetting, FindsTheSettingInTheEnginesRefusal) {
+  struct Case {
+    std::string line;
+    std::optional<std::string_view> refused;
+  };
+  const Case cases[] = {
+      {"Illegal move: sd 3", "sd 3"},
+      {"Illegal move (unknown command): st 1", "st 1"},
+      {"Invalid move: sd 2", "sd 2"},
+      {"Error (unknown command): level 40 5 0", "level 40 5 0"},
+      {"Error (unknown command): option Resign=1", "option Resign=1"},
+      {"Illegal move: e2e4", std::nullopt},
+      {"Illegal move: sdx", std::nullopt},
+      {"Illegal option: Resign", std::nullopt},
+      {"Error (unknown command): ping", std::nullopt},
+      {"telluser sd 3", std::nullopt},
+      {"Illegal move", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refused_setting(c.line), c.refused) << c.line;
+  }
 }
 
 }  // namespace

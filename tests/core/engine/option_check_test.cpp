@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_start.hpp"
 #include "uci_test_support.hpp"
 
 namespace vantorelle {
@@ -62,10 +63,18 @@ TEST(OptionCheck, WarnsAboutWhatTheEngineDoesNotDeclareAndFailsOnWhatItsTypeCann
        {{"Hash", true}},
        {},
        "engine 'sf': option 'Hash' takes a whole number, not 'true'"},
-      {"a number for a check",
-       {{"Ponder", std::int64_t{1}}},
+      {"1 and 0 for checks, as CECP writes them",
+       {{"Ponder", std::int64_t{1}}, {"ponder", std::string("0")}},
        {},
-       "engine 'sf': option 'Ponder' takes true or false, not '1'"},
+       ""},
+      {"another number for a check",
+       {{"Ponder", std::int64_t{2}}},
+       {},
+       "engine 'sf': option 'Ponder' takes true or false (or 1 or 0), not '2'"},
+      {"a word for a check",
+       {{"Ponder", std::string("yes")}},
+       {},
+       "engine 'sf': option 'Ponder' takes true or false (or 1 or 0), not 'yes'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,25 +101,68 @@ TEST(OptionCheck, WarnsAboutWhatTheEngineDoesNotDeclareAndFailsOnWhatItsTypeCann
       << long_list->front();
 }
 
-// The run goes on after a warning, given once however often the engine is started; a value the
-// option cannot take fails the start with the option's name, in both protocols.
+// A check goes out as its protocol writes a boolean, however it was configured: CECP engines
+// such as Fairy-Max take only 1 or 0, UCI engines only true or false.
+TEST(OptionCheck, AChecksValueIsWrittenAsItsProtocolWritesABoolean) {
+  struct Case {
+    std::string name;
+    OptionValue value;
+    std::string uci;
+    std::string cecp;
+  };
+  const Case cases[] = {
+      {"Ponder", true, "true", "1"},
+      {"Ponder", false, "false", "0"},
+      {"ponder", std::int64_t{1}, "true", "1"},
+      {"Ponder", std::string("0"), "false", "0"},
+      {"Ponder", std::string("true"), "true", "1"},
+      // A flag for an option the engine does not declare is a check all the same.
+      {"Undeclared", true, "true", "1"},
+      {"Undeclared", std::int64_t{1}, "1", "1"},
+      // Other types keep the value as written.
+      {"Hash", std::int64_t{1}, "1", "1"},
+      {"SyzygyPath", true, "true", "true"},
+      {"Style", std::string("Risky"), "Risky", "Risky"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " = " + fmt_option_value(c.value));
+    EXPECT_EQ(option_value_text(kDeclared, c.name, c.value, SpokenProtocol::Uci), c.uci);
+    EXPECT_EQ(option_value_text(kDeclared, c.name, c.value, SpokenProtocol::Cecp), c.cecp);
+  }
+}
+
+// The run goes on after a warning, given once however often the engine is started and however
+// many of its processes start; a value the option cannot take fails the start with the option's
+// name, in both protocols.
 TEST(OptionCheck, AdaptersWarnOnceAndFailOnAnImpossibleValue) {
   for (bool cecp : {false, true}) {
     SCOPED_TRACE(cecp ? "cecp" : "uci");
     auto profile = testing::fake_profile(cecp ? std::vector<std::string>{"--cecp"}
                                               : std::vector<std::string>{});
     profile.options = {{"Hash", std::int64_t{4096}}, {"Hsh", std::int64_t{16}}};
-    std::unique_ptr<Engine> engine;
-    if (cecp) {
-      engine = std::make_unique<CecpEngine>(profile, std::nullopt);
-    } else {
-      engine = std::make_unique<UciEngine>(profile, std::nullopt);
-    }
+    profile.proto = cecp ? Proto::Cecp : Proto::Uci;
+    auto engine = new_engine(profile, std::nullopt, nullptr);
     ::testing::internal::CaptureStderr();
     auto first = engine->start();
     engine->quit();
     auto second = engine->start();
+    // The engines of one run share their notices: another process of the same engine entry, as
+    // at a concurrency of 2, says nothing new either.
+    auto notices = std::make_shared<EngineNotices>();
+    auto shared_start = [&] {
+      auto other = new_engine(profile, std::nullopt, nullptr, notices);
+      auto started = other->start();
+      EXPECT_TRUE(started) << started.error().display();
+      other->quit();
+    };
+    shared_start();
+    const auto once = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    shared_start();
     auto warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings, "");
+    warnings = once.substr(0, once.size() / 2);
+    EXPECT_EQ(warnings + warnings, once);
     ASSERT_TRUE(first) << first.error().display();
     ASSERT_TRUE(second) << second.error().display();
     EXPECT_TRUE(
@@ -124,12 +176,7 @@ TEST(OptionCheck, AdaptersWarnOnceAndFailOnAnImpossibleValue) {
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 2);
 
     profile.options = {{"Hash", std::string("two")}};
-    std::unique_ptr<Engine> refused;
-    if (cecp) {
-      refused = std::make_unique<CecpEngine>(profile, std::nullopt);
-    } else {
-      refused = std::make_unique<UciEngine>(profile, std::nullopt);
-    }
+    auto refused = new_engine(profile, std::nullopt, nullptr);
     auto started = refused->start();
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().display(),

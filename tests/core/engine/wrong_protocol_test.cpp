@@ -38,7 +38,7 @@ TEST(WrongProtocol, TheStartFailsNamingTheProtocolTheEngineSpeaks) {
                     "\"cecp\" for this engine"},
       {"Fairy-Max as UCI", Proto::Uci, "/usr/games/fairymax", {}, kCecpAsUci + "\"tellics say"},
       // It keeps silent about "xboard" and "protover 2", and answers the "uci" sent after the
-      // feature wait.
+      // feature wait to an engine whose protocol is to be found.
       {"a UCI engine as CECP",
        Proto::Cecp,
        fake,
@@ -63,6 +63,8 @@ TEST(WrongProtocol, TheStartFailsNamingTheProtocolTheEngineSpeaks) {
     if (c.started_as == Proto::Uci) {
       engine = std::make_unique<UciEngine>(profile, std::nullopt);
     } else {
+      // Only an engine whose protocol is to be found is asked "uci" by a CECP start.
+      profile.proto = Proto::Auto;
       engine = std::make_unique<CecpEngine>(profile, std::nullopt);
     }
     auto started = engine->start();
@@ -92,6 +94,7 @@ TEST(WrongProtocol, AUciEngineThatAnsweredTheCecpStartGoesOnAsUci) {
     SCOPED_TRACE(c.what);
     auto profile = testing::fake_profile(c.args);
     profile.start_timeout_ms = 60000;
+    profile.proto = Proto::Auto;
     CecpEngine cecp(profile, std::nullopt);
     ASSERT_FALSE(cecp.start());
     auto answer = cecp.take_uci_answer();

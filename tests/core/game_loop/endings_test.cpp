@@ -500,7 +500,8 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
     std::size_t plies;
   };
   const auto claim = [](GameOutcome outcome, std::string comment = {}) {
-    return ResultClaim{.outcome = outcome, .resign = false, .comment = std::move(comment)};
+    return ResultClaim{
+        .outcome = outcome, .resign = false, .comment = std::move(comment), .refused = {}};
   };
   const ResultClaim draw = claim(GameOutcome::Draw, "Fake draw claim");
   const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -538,7 +539,7 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
       {"a claimed loss is a resignation", true, false, start,
        Step{.claim_after = claim(GameOutcome::BlackWins, "White resigns")}, resigned, 1},
       {"resign after the move", true, true, start,
-       Step{.claim_after = ResultClaim{.resign = true, .comment = {}}},
+       Step{.claim_after = ResultClaim{.resign = true, .comment = {}, .refused = {}}},
        GameResult{GameOutcome::BlackWins, Termination::Resignation, Color::White, std::nullopt}, 1},
       {"a claim after a mate is passed over", true, false, mate,
        Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)}, mated, 1},
@@ -554,6 +555,18 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
       {"a win claimed while thinking forfeits at once", true, false, start,
        Step{.move = "", .claim = claim(GameOutcome::WhiteWins)},
        invalid("White's win claim was invalid"), 0},
+      // A setting the engine answered "Illegal move" during the game, as a claim that it is
+      // illegal.
+      {"a refused setting forfeits, trusted or not", true, true, start,
+       Step{.move = "", .claim = ResultClaim{.refused = "sd 3"}},
+       GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+                  "Illegal move claim: sd 3"},
+       0},
+      {"a setting refused after the move forfeits", true, false, start,
+       Step{.claim_after = ResultClaim{.refused = "level 0 1 0"}},
+       GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+                  "Illegal move claim: level 0 1 0"},
+       1},
       {"without the rule no claim is read", false, true, start, Step{.claim_after = draw},
        std::nullopt, 4},
       {"without the rule a mating move after a draw claim mates", false, false, mate,

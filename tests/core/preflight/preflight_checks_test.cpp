@@ -684,7 +684,8 @@ st = 1
        "searches as its time control and `depth` let it"},
       {"nodes_alone_of_a_cecp_engine", two_with("tc = \"1+0.01\"", "proto = \"cecp\"\nnodes = 500"),
        "engine.cecp_nodes", "engine[1].nodes",
-       "engine 'beta': CECP has no command for `nodes`, so `nodes = 500` is not sent, and with no time "
+       "engine 'beta': CECP has no command for `nodes`, so `nodes = 500` is not sent, and with no "
+       "time "
        "control or `depth` its search has no limit"},
       {"st_of_each_without_timemargin", "[each]\nst = 0.2\n" + two_with("", ""),
        "engine.st_without_timemargin", "each.timemargin",
@@ -729,6 +730,21 @@ st = 1
        "engine.cecp_st_whole_seconds", "engine[0].st",
        "engine 'alpha': CECP `st` takes whole seconds, so the 500 ms per-move control is sent as "
        "1 s: expect time forfeits"},
+      {"cecp_st_between_seconds_of_a_kibitzer",
+       kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\nproto = \"cecp\"\nst = 0.5\n" +
+           "[output]\nlive-pgn = \"live.pgn\"\n",
+       "kibitzer.cecp_st_whole_seconds", "kibitzer[0].st",
+       "kibitzer 'sh': CECP `st` takes whole seconds, so the 500 ms per-move control is sent as "
+       "1 s: it thinks that long on each position"},
+      {"whitepov_of_a_uci_engine", two_with("tc = \"1+0.01\"\nwhitepov = true", "tc = \"1+0.01\""),
+       "engine.whitepov_uci", "engine[0].whitepov",
+       "engine 'alpha': `whitepov = true` takes its scores as White's, but UCI engines report "
+       "scores from their own side: the scores of its moves as Black are turned around before "
+       "`[draw]`, `[resign]` and the records read them"},
+      {"whitepov_of_a_uci_kibitzer",
+       kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\nwhitepov = true\n" +
+           "[output]\nlive-pgn = \"live.pgn\"\n",
+       "kibitzer.whitepov_uci", "kibitzer[0].whitepov", ""},
       {"max_crashes_without_recover", "max-crashes = 3\nrecover = false\n" + kEngines,
        "max_crashes.unused", "max-crashes",
        "`max-crashes` has no effect with `recover = false`: the first engine fault stops the "
@@ -768,7 +784,13 @@ st = 1
         // An engine moves before the length is looked at.
         "maxmoves = 1\nmaxmoves-count = \"cutechess\"\n" + kEngines + "[openings]\nfile = \"" +
             book.string() + "\"\n",
-        kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n" + output("live-pgn = \"live.pgn\"")}) {
+        kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\n" + output("live-pgn = \"live.pgn\""),
+        // CECP engines that report White's side exist; one whose protocol is to be found may
+        // be one of them.
+        two_with("tc = \"1+0.01\"\nproto = \"cecp\"\nwhitepov = true",
+                 "tc = \"1+0.01\"\nproto = \"auto\"\nwhitepov = true"),
+        kEngines + "[[kibitzer]]\ncmd = \"/bin/sh\"\nproto = \"cecp\"\nst = 2\n" +
+            output("live-pgn = \"live.pgn\"")}) {
     const bool own_output = keys.find("[output]") != std::string::npos;
     PreflightReport report = preflight(own_output ? keys : keys + output(""));
     EXPECT_TRUE(report.warnings.empty()) << keys << render_preflight_result(report);
@@ -954,8 +976,13 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
        "trust-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"\ntrust = true", "", ""), false},
       {"trust-rule", "trust-rule",
        "trust-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "trust = false", ""), true},
-      // An engine whose protocol is found out when it starts may speak CECP.
-      {"claim-rule", "claim-rule", "claim-rule = \"cutechess\"\n" + kEngines, false},
+      // An engine whose protocol is found out when it starts may speak CECP; one that leaves
+      // `proto` out speaks UCI.
+      {"claim-rule", "claim-rule",
+       "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "proto = \"auto\"", ""), false},
+      {"claim-rule", "claim-rule",
+       "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "", cecp), false},
+      {"claim-rule", "claim-rule", "claim-rule = \"cutechess\"\n" + kEngines, true},
       {"claim-rule", "claim-rule",
        "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"\nproto = \"uci\"", "", ""), true},
       {"max-crashes", "max-crashes", "max-crashes = 2\n" + kEngines, false},
@@ -1037,7 +1064,15 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
        "trust-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "", "trust = true"), false},
       {"engine.trust", "engine[1].trust", engines("tc = \"1+0.01\"", "", "trust = true"), true},
       {"engine.trust", "engine[1].trust",
-       "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "", "trust = true"), false},
+       "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "", cecp + "\ntrust = true"),
+       false},
+      // UCI engines claim no results, and only `trust-rule` trusts their mate scores.
+      {"engine.trust", "engine[1].trust",
+       "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"", "", "trust = true"), true},
+      {"engine.trust", "each.trust",
+       "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"\ntrust = true", cecp, ""), false},
+      {"engine.trust", "each.trust",
+       "claim-rule = \"cutechess\"\n" + engines("tc = \"1+0.01\"\ntrust = true", "", ""), true},
       {"engine.trust", "each.trust", engines("tc = \"1+0.01\"\ntrust = false", "", ""), true},
       {"engine.book-depth", "engine[0].book-depth",
        engines("tc = \"1+0.01\"", "book = \"" + book + "\"\nbook-depth = 4", ""), false},
