@@ -8,6 +8,7 @@
 #include "config/enums.hpp"
 #include "config/game_terms.hpp"
 #include "host/hardware_probe.hpp"
+#include "host/resident_engines.hpp"
 #include "host/resources.hpp"
 #include "preflight/preflight_schedule.hpp"
 #include "records/record_tail.hpp"
@@ -114,8 +115,13 @@ Result<RunSetup> start_run(const Tournament& t) {
   if (!books) return std::unexpected(std::move(books.error()));
   auto identities = std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan},
                                                        t.participants.size(), t.bus);
-  return RunSetup{std::move(*scheduler), std::move(pool), std::move(*books), std::move(*tablebase),
-                  std::move(identities)};
+  const auto available =
+      t.available_memory_mb ? t.available_memory_mb : capture_available_memory_mb();
+  ResidentEngines resident =
+      plan_resident_engines(resident_estimates_mb(t.participants), t.config.concurrency,
+                            t.config.resources.max_memory_mb, available);
+  return RunSetup{std::move(*scheduler), std::move(pool),       std::move(*books),
+                  std::move(*tablebase), std::move(identities), std::move(resident)};
 }
 
 }  // namespace vantorelle
