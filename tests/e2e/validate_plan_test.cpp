@@ -95,6 +95,11 @@ TEST_F(ProgramTest, PlanShowsParticipantsScheduleAndArtifacts) {
                        "engine           alpha: 1 thread(s), unknown MiB, Normal priority\n"),
             std::string::npos)
       << o.out;
+  // Two engines that declare no memory, 64 MiB each, one game at a time.
+  EXPECT_NE(o.out.find("Normal priority\nresident engines: up to 2 at once, 128 MiB declared; all "
+                       "kept between games (within half of "),
+            std::string::npos)
+      << o.out;
   EXPECT_NE(o.out.find("artifact run_directory: cli-e2e-out/never-created\n"
                        "artifact        config: cli-e2e-out/never-created/config.toml\n"
                        "artifact     event_log: cli-e2e-out/never-created/events.jsonl\n"),
