@@ -202,7 +202,13 @@ TEST_F(ProgramTest, JsonReportIsOneDocumentWithoutOtherOutput) {
 
   Outcome raw = run({"validate", "--json", fixture("ready.toml")});
   EXPECT_TRUE(raw.out.ends_with("}\n"));
-  EXPECT_EQ(raw.out, run({"plan", "--json", fixture("ready.toml")}).out);
+  // The same document, but for the memory the machine has available, which moves between calls.
+  const auto steady = [](const std::string& document) {
+    return document.substr(0, document.find("\n  \"resident_engines\": {\n"));
+  };
+  const std::string planned = run({"plan", "--json", fixture("ready.toml")}).out;
+  EXPECT_NE(raw.out.find("\n  \"resident_engines\": {\n"), std::string::npos) << raw.out;
+  EXPECT_EQ(steady(raw.out), steady(planned));
 }
 
 TEST_F(ProgramTest, LoadingFailuresPrintTheCauseChain) {
