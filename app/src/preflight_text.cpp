@@ -36,6 +36,23 @@ void append_admission(std::string& text, const ResourcePlan& plan) {
   }
 }
 
+void append_resident(std::string& text, const ResidentEngines& resident) {
+  std::string kept;
+  if (resident.quits_after_game) {
+    kept = "each quit after its game (max-memory-mb)";
+  } else if (resident.quits_idle) {
+    kept = fmt::format("idle ones quit beyond {} MiB per game slot (half of {} MiB available)",
+                       resident.worker_budget_mb.value_or(0), resident.available_mb.value_or(0));
+  } else if (resident.available_mb) {
+    kept = fmt::format("all kept between games (within half of {} MiB available)",
+                       *resident.available_mb);
+  } else {
+    kept = "all kept between games (available memory unknown)";
+  }
+  text += fmt::format("resident engines: up to {} at once, {} MiB declared; {}\n", resident.engines,
+                      resident.memory_mb, kept);
+}
+
 void append_plan_head(std::string& text, const PreflightReport& report) {
   if (!report.resolved_participants.empty()) {
     text += fmt::format("participants: {}\n", fmt::join(report.resolved_participants, ", "));
@@ -44,6 +61,7 @@ void append_plan_head(std::string& text, const PreflightReport& report) {
   text += fmt::format("seed: {}\n", report.seed_policy);
   append_hardware(text, report.hardware);
   if (report.resource_plan) append_admission(text, *report.resource_plan);
+  if (report.resident_engines) append_resident(text, *report.resident_engines);
 }
 
 }  // namespace

@@ -58,6 +58,36 @@ TEST(PreflightText, PlanPrintsEveryLineInOrder) {
             "test.\n");
 }
 
+// The resident-engines line follows the per-engine lines and says how engines are kept.
+TEST(PreflightText, PlanSaysWhatARunHoldsAtOnce) {
+  struct Case {
+    ResidentEngines resident;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{16000, 1000, 24, 8000, true, false},
+       "resident engines: up to 24 at once, 8000 MiB declared; idle ones quit beyond 1000 MiB per "
+       "game slot (half of 16000 MiB available)\n"},
+      {{20000, 2500, 48, 6144, false, false},
+       "resident engines: up to 48 at once, 6144 MiB declared; all kept between games (within "
+       "half of 20000 MiB available)\n"},
+      {{{}, {}, 6, 768, false, false},
+       "resident engines: up to 6 at once, 768 MiB declared; all kept between games (available "
+       "memory unknown)\n"},
+      {{20000, {}, 8, 1024, false, true},
+       "resident engines: up to 8 at once, 1024 MiB declared; each quit after its game "
+       "(max-memory-mb)\n"},
+  };
+  for (const Case& c : cases) {
+    PreflightReport report = sample_report();
+    report.resident_engines = c.resident;
+    const std::string text = render_preflight_text(report, ReportDetail::Plan);
+    EXPECT_NE(text.find("Normal priority\n" + c.line + "openings: "), std::string::npos) << text;
+    EXPECT_EQ(render_preflight_text(report, ReportDetail::Verdict).find("resident"),
+              std::string::npos);
+  }
+}
+
 TEST(PreflightText, ValidateLeavesOutThePlanAndShowsTheVerdict) {
   PreflightReport report = sample_report();
   report.blocking_errors.push_back(

@@ -246,16 +246,25 @@ TEST_F(NotAnEngine, ProbeNamesTheTimeoutOnlyWhereMoreTimeCouldHelp) {
     SCOPED_TRACE(c.cmd);
     Outcome probed;
     std::string expected;
-    // A busy machine may start the program too late to write anything by the timeout: the
-    // timeout doubles until it did.
+    const auto told = [&](std::uint64_t timeout, const std::string& cause) {
+      return "Error: probing '" + c.cmd + "'\n\nCaused by:\n    engine '" + c.name +
+             "': " + std::regex_replace(cause, std::regex("\\{ms\\}"), std::to_string(timeout)) +
+             "\n";
+    };
+    // A busy machine may start the program too late to write anything by the timeout: it is then
+    // still running and not yet judged, and the timeout doubles until it wrote. Any other answer
+    // is the verdict.
     for (std::uint64_t timeout = 1000;; timeout *= 2) {
       probed = vantorelle::e2e::run_program(
           {"probe", "--proto", "uci", "--start-timeout", std::to_string(timeout), c.cmd},
           dir_.path());
-      expected = "Error: probing '" + c.cmd + "'\n\nCaused by:\n    engine '" + c.name + "': " +
-                 std::regex_replace(c.cause, std::regex("\\{ms\\}"), std::to_string(timeout)) +
-                 "\n";
-      if (probed.err == expected || timeout >= 60'000) break;
+      expected = told(timeout, c.cause);
+      const std::string silent = told(
+          timeout,
+          "did not finish its UCI handshake within `--start-timeout` ({ms} ms): no uciok came, "
+          "and it wrote nothing; if it is slow to start, raise `--start-timeout`; if it is no "
+          "UCI engine, check its command");
+      if (probed.err != silent || timeout >= 16'000) break;
     }
     EXPECT_EQ(probed.status, 1);
     EXPECT_EQ(probed.err, expected);

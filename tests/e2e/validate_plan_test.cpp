@@ -95,6 +95,11 @@ TEST_F(ProgramTest, PlanShowsParticipantsScheduleAndArtifacts) {
                        "engine           alpha: 1 thread(s), unknown MiB, Normal priority\n"),
             std::string::npos)
       << o.out;
+  // Two engines that declare no memory, 64 MiB each, one game at a time.
+  EXPECT_NE(o.out.find("Normal priority\nresident engines: up to 2 at once, 128 MiB declared; all "
+                       "kept between games (within half of "),
+            std::string::npos)
+      << o.out;
   EXPECT_NE(o.out.find("artifact run_directory: cli-e2e-out/never-created\n"
                        "artifact        config: cli-e2e-out/never-created/config.toml\n"
                        "artifact     event_log: cli-e2e-out/never-created/events.jsonl\n"),
@@ -197,7 +202,13 @@ TEST_F(ProgramTest, JsonReportIsOneDocumentWithoutOtherOutput) {
 
   Outcome raw = run({"validate", "--json", fixture("ready.toml")});
   EXPECT_TRUE(raw.out.ends_with("}\n"));
-  EXPECT_EQ(raw.out, run({"plan", "--json", fixture("ready.toml")}).out);
+  // The same document, but for the memory the machine has available, which moves between calls.
+  const auto steady = [](const std::string& document) {
+    return document.substr(0, document.find("\n  \"resident_engines\": {\n"));
+  };
+  const std::string planned = run({"plan", "--json", fixture("ready.toml")}).out;
+  EXPECT_NE(raw.out.find("\n  \"resident_engines\": {\n"), std::string::npos) << raw.out;
+  EXPECT_EQ(steady(raw.out), steady(planned));
 }
 
 TEST_F(ProgramTest, LoadingFailuresPrintTheCauseChain) {

@@ -12,9 +12,6 @@
 namespace vantorelle {
 namespace {
 
-// Memory an engine takes beyond its hash table, in MiB.
-constexpr uint64_t kEngineBaseMemoryMb = 64;
-
 std::optional<uint64_t> parse_positive_u64(std::string_view text) {
   const std::optional<uint64_t> n = parse_u64_text(text);
   if (n == 0) return std::nullopt;

@@ -13,6 +13,9 @@
 
 namespace vantorelle {
 
+// Memory an engine takes beyond its hash table, in MiB.
+inline constexpr uint64_t kEngineBaseMemoryMb = 64;
+
 struct EngineResources {
   uint32_t threads = 1;                 // at least 1
   std::optional<uint64_t> memory_mb{};  // absent: unknown

@@ -5,7 +5,10 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <string_view>
+#include <system_error>
 
 #include "platform/read_file.hpp"
 
@@ -29,6 +32,23 @@ std::optional<std::uint64_t> physical_memory_bytes() {
   struct sysinfo info {};
   if (::sysinfo(&info) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(info.totalram) * info.mem_unit;
+}
+
+std::optional<std::uint64_t> available_memory_bytes() {
+  auto text = read_file("/proc/meminfo");
+  if (!text) return std::nullopt;
+  constexpr std::string_view kKey = "MemAvailable:";
+  const std::size_t at = text->find(kKey);
+  if (at == std::string::npos || (at != 0 && (*text)[at - 1] != '\n')) return std::nullopt;
+  const char* first = text->data() + at + kKey.size();
+  const char* last = text->data() + text->size();
+  while (first != last && *first == ' ') ++first;
+  std::uint64_t kib = 0;
+  auto [end, error] = std::from_chars(first, last, kib);
+  const bool in_kib = std::string_view(end, last).starts_with(" kB");
+  if (error != std::errc{} || !in_kib) return std::nullopt;
+  if (kib > UINT64_MAX / 1024) return UINT64_MAX;
+  return kib * 1024;
 }
 
 std::optional<std::string> cpu_model_name() {

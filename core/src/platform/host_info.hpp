@@ -21,6 +21,10 @@ std::uint64_t online_cpu_count();
 // Total physical memory in bytes; nothing when the query fails.
 std::optional<std::uint64_t> physical_memory_bytes();
 
+// The memory the kernel reckons new work can take without swapping (MemAvailable in
+// /proc/meminfo), in bytes, as it is now; nothing when the kernel does not say.
+std::optional<std::uint64_t> available_memory_bytes();
+
 // The raw "model name" of the first processor in /proc/cpuinfo; nothing when there is none.
 std::optional<std::string> cpu_model_name();
 

@@ -11,6 +11,7 @@
 #include "config/validation.hpp"
 #include "engine/engine_command.hpp"
 #include "host/hardware_probe.hpp"
+#include "host/resident_engines.hpp"
 #include "host/resources.hpp"
 #include "openings/polyglot.hpp"
 #include "openings/suite.hpp"
@@ -91,6 +92,9 @@ void check_resources(PreflightReport& report, const TournamentConfig& config,
   }
   add_resource_warnings(report, *plan);
   report.resource_plan = std::move(*plan);
+  report.resident_engines =
+      plan_resident_engines(resident_estimates_mb(engines), config.concurrency,
+                            config.resources.max_memory_mb, capture_available_memory_mb());
 }
 
 // A working directory the engine cannot be started in would fail every game's start; a command

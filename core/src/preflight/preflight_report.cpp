@@ -57,17 +57,33 @@ Result<void> write_artifacts(json::Writer& writer, const std::vector<ArtifactPat
   return {};
 }
 
-void write_opening_summary(json::Writer& writer, const OpeningSummary& summary) {
-  writer.begin_object();
-  writer.key("source").string(summary.source);
-  writer.key("count");
-  if (summary.count) {
-    writer.unsigned_integer(*summary.count);
+void write_count_or_null(json::Writer& writer, std::string_view key,
+                         const std::optional<std::uint64_t>& value) {
+  writer.key(key);
+  if (value) {
+    writer.unsigned_integer(*value);
   } else {
     writer.null_value();
   }
+}
+
+void write_opening_summary(json::Writer& writer, const OpeningSummary& summary) {
+  writer.begin_object();
+  writer.key("source").string(summary.source);
+  write_count_or_null(writer, "count", summary.count);
   writer.key("generation_required").boolean(summary.generation_required);
   writer.key("selection").string(summary.selection);
+  writer.end_object();
+}
+
+void write_resident_engines(json::Writer& writer, const ResidentEngines& resident) {
+  writer.begin_object();
+  writer.key("engines").unsigned_integer(resident.engines);
+  writer.key("memory_mb").unsigned_integer(resident.memory_mb);
+  write_count_or_null(writer, "available_mb", resident.available_mb);
+  write_count_or_null(writer, "worker_budget_mb", resident.worker_budget_mb);
+  writer.key("quits_idle").boolean(resident.quits_idle);
+  writer.key("quits_after_game").boolean(resident.quits_after_game);
   writer.end_object();
 }
 
@@ -99,12 +115,7 @@ Result<void> write_preflight_report_json(json::Writer& writer, const PreflightRe
   writer.key("resolved_participants").begin_array();
   for (const std::string& name : report.resolved_participants) writer.string(name);
   writer.end_array();
-  writer.key("planned_games");
-  if (report.planned_games) {
-    writer.unsigned_integer(*report.planned_games);
-  } else {
-    writer.null_value();
-  }
+  write_count_or_null(writer, "planned_games", report.planned_games);
   writer.key("seed_policy").string(report.seed_policy);
   writer.key("opening_summary");
   write_opening_summary(writer, report.opening_summary);
@@ -117,6 +128,10 @@ Result<void> write_preflight_report_json(json::Writer& writer, const PreflightRe
   if (report.resource_plan) {
     writer.key("resource_plan");
     write_json(writer, *report.resource_plan);
+  }
+  if (report.resident_engines) {
+    writer.key("resident_engines");
+    write_resident_engines(writer, *report.resident_engines);
   }
   writer.end_object();
   return {};

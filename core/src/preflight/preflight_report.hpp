@@ -12,6 +12,7 @@
 #include "config/key_path.hpp"
 #include "error.hpp"
 #include "host/hardware_profile.hpp"
+#include "host/resident_engines.hpp"
 #include "host/resource_plan.hpp"
 #include "util/json.hpp"
 
@@ -69,6 +70,8 @@ struct PreflightReport {
   std::vector<ArtifactPath> artifact_paths{};
   HardwareProfile hardware{};
   std::optional<ResourcePlan> resource_plan{};  // engine mode, when it could be built
+  // What the run would keep running at once; present with the resource plan.
+  std::optional<ResidentEngines> resident_engines{};
 };
 
 // Appends a blocking error unless one equal in all five fields is already there.

@@ -10,9 +10,11 @@
 #include "engine/transcript_name.hpp"
 #include "game_loop/game_loop.hpp"
 #include "openings/suite.hpp"
+#include "platform/standard_error.hpp"
 #include "platform/thread_name.hpp"
 #include "runner/engine_transcript.hpp"
 #include "runner/fault_rules.hpp"
+#include "runner/idle_engines.hpp"
 #include "runner/job_clock.hpp"
 #include "runner/unplayed_game.hpp"
 
@@ -61,7 +63,8 @@ class GameWorker {
       : c_(std::move(context)),
         engines_(c_.participants.size()),
         restart_pending_(c_.participants.size(), false),
-        transcript_stems_(transcript_stems(c_.participants)) {}
+        transcript_stems_(transcript_stems(c_.participants)),
+        idle_(resident_estimates_mb(c_.participants), c_.resident.worker_budget_mb) {}
   GameWorker(const GameWorker&) = delete;
   GameWorker& operator=(const GameWorker&) = delete;
   ~GameWorker() { quit_all(); }
@@ -111,8 +114,8 @@ class GameWorker {
     auto black_reason = c_.control.withdrawal_reason(black);
     if (white_reason || black_reason) {
       return FinishedGame{withdrawal_forfeit(job, c_.participants[job.white],
-                                             c_.participants[job.black], white_reason,
-                                             black_reason, *c_.bus)};
+                                             c_.participants[job.black], white_reason, black_reason,
+                                             *c_.bus)};
     }
     const auto failed = [&](CoreError error) {
       return FailedGame{std::move(error).with_context(
@@ -149,6 +152,7 @@ class GameWorker {
   // but never started is killed.
   Result<std::optional<ChessGame>> prepare_game(const GameJob& job, const ResourceLease& lease) {
     const std::uint64_t sides[] = {job.white, job.black};
+    quit_idle_engines(job);
     EnginePtr launched[2];
     for (std::size_t i = 0; i < 2; ++i) {
       const std::uint64_t p = sides[i];
@@ -237,6 +241,18 @@ class GameWorker {
     if (lost || c_.participants[p].restart == RestartMode::On) quit_engine(p);
   }
 
+  // Makes room for the engines the game starts, within the worker's share of memory.
+  void quit_idle_engines(const GameJob& job) {
+    std::vector<bool> running(engines_.size());
+    for (std::size_t p = 0; p < engines_.size(); ++p) running[p] = engines_[p] != nullptr;
+    const std::vector<std::uint64_t> idle = idle_.to_quit(running, job.white, job.black);
+    if (idle.empty()) return;
+    std::call_once(*c_.idle_quit_told,
+                   [&] { platform::write_standard_error(idle_quit_note(c_.resident)); });
+    for (std::uint64_t p : idle) engines_[p]->send_quit();
+    for (std::uint64_t p : idle) quit_engine(p);
+  }
+
   void quit_engine(std::uint64_t p) {
     engines_[p]->quit();
     engines_[p].reset();
@@ -258,6 +274,7 @@ class GameWorker {
   std::vector<bool> restart_pending_;
   const std::vector<std::string> transcript_stems_;  // per participant
   std::optional<std::string> unstarted_;  // the engine the game being prepared could not start
+  IdleEngines idle_;
 };
 
 }  // namespace

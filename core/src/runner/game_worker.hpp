@@ -2,7 +2,9 @@
 // by the resource pool, plays it with its own engine processes and sends one outcome per game.
 //
 // A worker keeps one engine per participant running from game to game, and quits it only when
-// it died, faulted, its profile restarts it after every game, or a memory budget is set. Engines
+// it died, faulted, its profile restarts it after every game, or a memory budget is set; without
+// one, it quits idle engines before starting others when what it keeps would exceed its share of
+// the machine's memory (host/resident_engines.hpp). Engines
 // are started on the worker's thread, which outlives them, so the processes' parent-death signal
 // stays bound to a living thread. A stop (or a halt of the run) seen before a game begins, up to
 // the moment it is announced, drops that game and ends the worker; no engine starts once it is
@@ -14,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -24,6 +27,7 @@
 #include "engine/engine_notices.hpp"
 #include "error.hpp"
 #include "events/event_bus.hpp"
+#include "host/resident_engines.hpp"
 #include "openings/polyglot.hpp"
 #include "records/game_record.hpp"
 #include "run_control/control.hpp"
@@ -70,6 +74,10 @@ struct WorkerContext {
   std::shared_ptr<UnplayableNotices> unplayable_notices = std::make_shared<UnplayableNotices>();
   // Shared the same way: an engine's warnings are said once a run, however many workers start it.
   std::shared_ptr<EngineNotices> engine_notices = std::make_shared<EngineNotices>();
+  // The bound on the engines each worker keeps between games; by default every one is kept.
+  ResidentEngines resident{};
+  // Shared like the notices above: the first idle engine quit for the bound is told once a run.
+  std::shared_ptr<std::once_flag> idle_quit_told = std::make_shared<std::once_flag>();
 };
 
 // Runs until the job channel is closed and empty, a stop is seen, or the run loop is gone.

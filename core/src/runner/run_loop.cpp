@@ -60,6 +60,7 @@ class RunLoop {
                                      t_.bus,
                                      0,
                                      std::move(setup.identities)};
+    pending_workers_->resident = setup.resident;
   }
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;

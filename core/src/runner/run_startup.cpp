@@ -9,6 +9,7 @@
 #include "config/game_terms.hpp"
 #include "engine/program_digest.hpp"
 #include "host/hardware_probe.hpp"
+#include "host/resident_engines.hpp"
 #include "host/resources.hpp"
 #include "preflight/preflight_schedule.hpp"
 #include "records/record_tail.hpp"
@@ -121,8 +122,13 @@ Result<RunSetup> start_run(const Tournament& t) {
   } catch (const std::system_error& e) {
     return std::unexpected(CoreError::from_error_code(e.code()));
   }
-  return RunSetup{std::move(*scheduler), std::move(pool), std::move(*books), std::move(*tablebase),
-                  std::move(identities)};
+  const auto available =
+      t.available_memory_mb ? t.available_memory_mb : capture_available_memory_mb();
+  ResidentEngines resident =
+      plan_resident_engines(resident_estimates_mb(t.participants), t.config.concurrency,
+                            t.config.resources.max_memory_mb, available);
+  return RunSetup{std::move(*scheduler), std::move(pool),       std::move(*books),
+                  std::move(*tablebase), std::move(identities), std::move(resident)};
 }
 
 }  // namespace vantorelle

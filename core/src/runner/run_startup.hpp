@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "host/resident_engines.hpp"
 #include "openings/polyglot.hpp"
 #include "records/pgn_writer.hpp"
 #include "runner/engine_identities.hpp"
@@ -26,6 +27,7 @@ struct RunSetup {
   std::vector<std::shared_ptr<const PolyglotBook>> books;  // per participant, may be empty
   std::shared_ptr<const TablebaseHandle> tablebase;        // empty without a `tb` table
   std::shared_ptr<EngineIdentities> identities;            // adds to the published environment
+  ResidentEngines resident;  // the bound on the engines the workers keep between games
 };
 
 // Builds the scheduler and the resource plan (a failure publishes nothing), publishes

@@ -97,6 +97,9 @@ struct Tournament {
   // probed when the run starts.
   std::optional<HardwareProfile> hardware;
   std::set<std::string> logged_pairing_warnings{};  // as CarriedOver::pairing_warnings
+  // The memory the machine has available, in MiB, which bounds the engines kept between games;
+  // absent: read when the run starts.
+  std::optional<std::uint64_t> available_memory_mb{};
 };
 
 // Validates the configuration and carries over what a resumed run's log holds. The seed is the

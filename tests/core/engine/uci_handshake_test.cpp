@@ -181,23 +181,33 @@ TEST_F(UciHandshake, ATimeoutSaysHowLongItWaitedWhatTheEngineWroteAndTheWaysOn) 
        "nothing it wrote is UCI: it wrote back what it was sent, first \"uci\", and no uciok "
        "came within {ms} ms: it is no UCI engine"},
   };
+  const auto timed_out = [&](std::uint64_t timeout, const std::string& wrote) {
+    return "engine 'fake': did not finish its UCI handshake within `start-timeout` (" +
+           std::to_string(timeout) + " ms): no uciok came, and " + wrote + slow + not_uci;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     auto profile = testing::fake_profile(c.args);
     profile.cmd = c.cmd;
     Result<void> started;
     std::string expected;
-    // A busy machine may start the engine too late to write its banner, or anything, in time:
-    // the timeout doubles until it did.
+    // A busy machine may start the engine too late to have written anything by the timeout, or
+    // more than the banner it writes before reading: the engine is then still running and not
+    // yet judged, and the timeout doubles until it got that far. Any other answer is the
+    // verdict. The timeouts stay below the engines' start delay, so none can finish its start.
     for (std::uint64_t timeout = 200;; timeout *= 2) {
       profile.start_timeout_ms = timeout;
       UciEngine engine(profile, std::nullopt);
       started = engine.start();
       expected = "engine 'fake': " +
                  std::regex_replace(c.error, std::regex("\\{ms\\}"), std::to_string(timeout));
-      if (started || timeout >= 60'000 || started.error().display() == expected) break;
+      if (started || timeout >= 25'600) break;
+      const std::string shown = started.error().display();
+      const bool unjudged = shown == timed_out(timeout, "it wrote nothing") ||
+                            shown == timed_out(timeout, "its only line is \"" + banner + "\"");
+      if (shown == expected || !unjudged) break;
     }
-    ASSERT_FALSE(started);
+    ASSERT_FALSE(started) << "the engine finished a handshake it never finishes";
     EXPECT_EQ(started.error().display(), expected);
     // Only an engine that may be slow timed out; a program that is no engine did not.
     EXPECT_EQ(start_timed_out(expected), expected.find("did not finish") != std::string::npos);

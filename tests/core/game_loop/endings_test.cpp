@@ -558,12 +558,12 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
       // A setting the engine answered "Illegal move" during the game, as a claim that it is
       // illegal.
       {"a refused setting forfeits, trusted or not", true, true, start,
-       Step{.move = "", .claim = ResultClaim{.refused = "sd 3"}},
+       Step{.move = "", .claim = ResultClaim{.comment = {}, .refused = "sd 3"}},
        GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
                   "Illegal move claim: sd 3"},
        0},
       {"a setting refused after the move forfeits", true, false, start,
-       Step{.claim_after = ResultClaim{.refused = "level 0 1 0"}},
+       Step{.claim_after = ResultClaim{.comment = {}, .refused = "level 0 1 0"}},
        GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
                   "Illegal move claim: level 0 1 0"},
        1},
@@ -602,7 +602,8 @@ TEST(GameLoopEndings, UnderTheClaimRuleAResignationAgainstABareKingDraws) {
   };
   const Step resign{.failure = SearchFailure{EngineFailureKind::Resigned, ""}};
   const Step claims_loss{
-      .move = "b1b2", .claim_after = ResultClaim{GameOutcome::BlackWins, false, "White resigns"}};
+      .move = "b1b2",
+      .claim_after = ResultClaim{GameOutcome::BlackWins, false, "White resigns", {}}};
   // Black has nothing but its king; in the second position it also has a knight, which cannot
   // mate either.
   const std::string bare = "k7/8/8/8/8/8/8/KR6 w - - 0 1";

@@ -134,6 +134,31 @@ TEST(PreflightReport, JsonDocumentWithPlanAndCounts) {
       << json;
 }
 
+// What the run would keep running at once closes the document; an unknown machine memory and
+// the absent budget that goes with it are null.
+TEST(PreflightReport, ResidentEnginesFollowThePlan) {
+  PreflightReport report;
+  report.resource_plan = ResourcePlan{};
+  report.resident_engines = ResidentEngines{{}, {}, 6, 768, false, false};
+  EXPECT_NE(pretty_json(report).find(R"(  "resident_engines": {
+    "engines": 6,
+    "memory_mb": 768,
+    "available_mb": null,
+    "worker_budget_mb": null,
+    "quits_idle": false,
+    "quits_after_game": false
+  }
+})"),
+            std::string::npos)
+      << pretty_json(report);
+  report.resident_engines = ResidentEngines{16000, 1000, 24, 8000, true, false};
+  EXPECT_NE(pretty_json(report).find(R"("available_mb": 16000,
+    "worker_budget_mb": 1000,
+    "quits_idle": true,)"),
+            std::string::npos)
+      << pretty_json(report);
+}
+
 TEST(PreflightReport, PathThatIsNotUtf8FailsTheDocument) {
   PreflightReport report;
   report.artifact_paths = {{"pgn", "games\xff.pgn"}};

@@ -900,3 +900,59 @@ TEST_F(RunLoopTest, RecordsOnlyGamesTheLogKept) {
 
 }  // namespace
 }  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+// The engine starts of a run, from the "uci" each start writes to its worker's transcript.
+std::size_t engine_starts(const std::filesystem::path& transcripts) {
+  std::size_t starts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(transcripts)) {
+    auto text = platform::read_file(entry.path());
+    EXPECT_TRUE(text) << entry.path();
+    for (std::size_t at = 0; text && (at = text->find(">> uci\n", at)) != std::string::npos; ++at) {
+      ++starts;
+    }
+  }
+  return starts;
+}
+
+// Three engines of 164 MiB each (Hash 100) at one game at a time: with 700 MiB available the
+// worker's share of 350 MiB holds two, so an idle engine is quit before the third starts, said
+// once; with plenty each engine starts once and stays. Every game is played either way.
+class ResidentEnginesTest : public RunLoopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ResidentEnginesTest, IdleEnginesAreQuitBeyondTheWorkersShareOfTheMachinesMemory) {
+  const bool small = GetParam();
+  const std::filesystem::path out = dir_ / "out";
+  Tournament tournament = prepare(
+      "format = \"round-robin\"\ngames = 2\nconcurrency = 1\n" + engine_toml("A", "") +
+      engine_toml("B", "") + engine_toml("C", "") +
+      "[each]\noption.Hash = 100\n[output]\ndebug = true\ndir = \"" + out.string() + "\"\n");
+  tournament.available_memory_mb = small ? 700 : 100000;
+  ::testing::internal::CaptureStderr();
+  auto outcome = run(std::move(tournament));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(outcome->stop_cause, "completed");
+  EXPECT_EQ(outcome->games, 6u);
+  const std::size_t starts = engine_starts(out / "transcripts");
+  if (small) {
+    EXPECT_GT(starts, 3u);
+    EXPECT_EQ(err,
+              "note: the engines kept running between games would take more than half of the 700 "
+              "MiB of memory this machine had available; idle engines are quit to stay within 350 "
+              "MiB per game slot, and started again when they play\n");
+  } else {
+    EXPECT_EQ(starts, 3u);
+    EXPECT_EQ(err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MachineMemory, ResidentEnginesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Small" : "Plenty";
+                         });
+
+}  // namespace
+}  // namespace vantorelle
