@@ -93,7 +93,8 @@ struct RecordKeys<EngineConfig> {
       key<&EngineConfig::option, read_map<read_option_value>>(
           "option",
           {.meaning = "engine options (booleans, integers or strings), sent after the "
-                      "handshake in name order",
+                      "handshake in name order; a check option takes true or false, or 1 or 0, "
+                      "and goes to a UCI engine as true or false, to a CECP engine as 1 or 0",
            .peers = "a table here (`option.Hash = 64`); cutechess-cli and fastchess write "
                     "`option.Hash=64` on the line"})
           .given_to_engines<&EngineProfile::options>(),
