@@ -106,8 +106,8 @@ TEST(EventDecoding, RefusedLinesGiveTheReaderMessage) {
       {R"({"seq":0,"t_ms":0,"wall_ms":0,"game":1,"ply":2})", "missing field `type`"},
       {R"({"seq":0,"t_ms":0,"wall_ms":0,"book":null,)" + kMove + "}",
        "invalid type: unit value, expected a boolean"},
-      {R"({"seq":0,"t_ms":0,"wall_ms":0,"eval":[1,2,3,4,5,6,7,8],)" + kMove + "}",
-       "invalid length 8, expected 7 elements in sequence"},
+      {R"({"seq":0,"t_ms":0,"wall_ms":0,"eval":[1,2,3,4,5,6,"e2e4",8,9],)" + kMove + "}",
+       "invalid length 9, expected 8 elements in sequence"},
       {R"({"seq":0,"t_ms":0,"wall_ms":0,"type":"game_started","game":1,"round":4294967296,)"
        R"("pair":1,"white":"a","black":"b"})",
        "invalid value: integer `4294967296`, expected u32"},
