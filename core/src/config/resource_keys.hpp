@@ -22,7 +22,9 @@ struct RecordKeys<ResourcePolicy> {
            .when_absent = "no limit"}),
       key<&ResourcePolicy::max_memory_mb, read_u64>(
           "max-memory-mb",
-          {.meaning = "most declared engine memory in use at the same time, in MiB, at least 1",
+          {.meaning = "most declared engine memory in use at the same time, in MiB, at least 1; "
+                      "without it, engines kept idle between games are quit beyond half the "
+                      "machine's available memory",
            .when_absent = "no limit"}),
       key<&ResourcePolicy::affinity, read_enum<AffinityMode>>(
           "affinity", {.meaning = "placement of engine processes on logical CPUs",
