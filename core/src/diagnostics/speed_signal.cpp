@@ -18,10 +18,13 @@ constexpr double kNpsPracticalFraction = 0.05;
 // show, measured with two Stockfish processes alternating fixed-node searches (40 a side a
 // sitting, each process's CPU read from /proc; bench/cpu_speed_spread.py): at loads of 20 to 40 on
 // 8 cores the sittings differed relative to each other by under 1 %; at loads near 80 by up to 1.6
-// times the standard error their own searches gave (so the games' variance counts three times), and
-// an engine's own speed, which the machine's frequency and the caches it shares with the load move
-// as well, by about 5 % beyond that. Standard deviations of the logarithm of the figure, per run.
-constexpr double kGameVarianceBetweenRuns = 3.0;
+// times the standard error their own searches gave. Six 16-game matches of 1000-node searches
+// beside 16 busy loops on 8 cores moved their relative speed by a standard deviation of 0.025
+// between runs, against standard errors of 0.017 to 0.035 within each: the games' own spread
+// accounts for most of it, and counting their variance one and a half times covers the rest. An
+// engine's own speed, which the machine's frequency and the caches it shares with the load move
+// as well, differs by about 5 % beyond that. Standard deviations of the logarithm, per run.
+constexpr double kGameVarianceBetweenRuns = 1.5;
 constexpr double kRelativeCpuRunFloor = 0.01;
 constexpr double kOwnCpuRunFloor = 0.05;
 
