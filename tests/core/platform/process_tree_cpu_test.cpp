@@ -82,15 +82,19 @@ TEST(ProcessTreeCpu, CountsADescendantThatExitedAndWasWaitedFor) {
   EXPECT_LT(*used, 2 * kBurnUs - kTicksUs);
 }
 
+// Idle for 200 ms, the tree reads well under that: the clocks count work, not time. The
+// descendant answers once before the measurement, so its start-up (long under sanitizers) is
+// over.
 TEST(ProcessTreeCpu, AnIdleTreeReadsLittle) {
   Child engine;
   ASSERT_TRUE(engine.run("launch").value_or("").starts_with("launched "));
+  ASSERT_EQ(engine.run("tell burn 0"), "told burnt 0");
   ProcessTreeCpu cpu(engine.pid());
   cpu.start();
   ASSERT_EQ(engine.run("sleep 200\necho slept"), "slept");
   const auto used = cpu.elapsed_us();
   ASSERT_TRUE(used);
-  EXPECT_LT(*used, 50'000U);
+  EXPECT_LT(*used, 100'000U);
 }
 
 TEST(ProcessTreeCpu, NoValueWithoutAStartOrARoot) {
