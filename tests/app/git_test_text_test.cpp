@@ -5,9 +5,12 @@
 #include <string>
 
 #include "commands/git_test.hpp"
+#include "live/fault_rows.hpp"
 
 namespace vantorelle {
 namespace {
+
+using fault_rows_test::faults;
 
 GitTestReport played_report() {
   GitTestReport report;
@@ -18,15 +21,6 @@ GitTestReport played_report() {
   report.provenance_path = "out/git-provenance.json";
   report.run = RunSummary{.games = 10, .stop_cause = "completed", .standings = {}};
   return report;
-}
-
-StandingRow faults(std::string name, uint64_t time_losses, uint64_t crashes, uint64_t illegal) {
-  StandingRow row;
-  row.name = std::move(name);
-  row.time_losses = time_losses;
-  row.crashes = crashes;
-  row.illegal = illegal;
-  return row;
 }
 
 TEST(GitTestText, TheSummaryCountsEachEnginesGamesLostByItsFaults) {

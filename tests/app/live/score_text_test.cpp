@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "fault_rows.hpp"
+
 namespace vantorelle {
 namespace {
 
-StandingRow at_fault(std::string name, uint64_t time_losses, uint64_t crashes, uint64_t illegal) {
-  StandingRow row;
-  row.name = std::move(name);
-  row.time_losses = time_losses;
-  row.crashes = crashes;
-  row.illegal = illegal;
-  return row;
-}
+using fault_rows_test::faults;
 
 TEST(EngineFaultLines, NameTheMostFirstThenByName) {
   const struct {
@@ -26,18 +21,18 @@ TEST(EngineFaultLines, NameTheMostFirstThenByName) {
     std::string lines;
   } cases[] = {
       {"more losses further down the standings",
-       {at_fault("B", 2, 0, 0), at_fault("A", 1, 0, 0), at_fault("C", 5, 0, 0)},
+       {faults("B", 2, 0, 0), faults("A", 1, 0, 0), faults("C", 5, 0, 0)},
        "Games lost on time: C 5, B 2, A 1\n"},
       {"equal counts by name, byte order",
-       {at_fault("beta", 1, 0, 0), at_fault("Zed", 1, 0, 0), at_fault("Alpha", 1, 0, 0),
-        at_fault("None", 0, 0, 0)},
+       {faults("beta", 1, 0, 0), faults("Zed", 1, 0, 0), faults("Alpha", 1, 0, 0),
+        faults("None", 0, 0, 0)},
        "Games lost on time: Alpha 1, Zed 1, beta 1\n"},
       {"each line ordered on its own count",
-       {at_fault("A", 1, 3, 0), at_fault("B", 2, 0, 1), at_fault("C", 0, 3, 4)},
+       {faults("A", 1, 3, 0), faults("B", 2, 0, 1), faults("C", 0, 3, 4)},
        "Games lost on time: B 2, A 1\n"
        "Games lost by a crash or stall: A 3, C 3\n"
        "Games lost by an illegal move or protocol violation: C 4, B 1\n"},
-      {"nobody at fault", {at_fault("A", 0, 0, 0), at_fault("B", 0, 0, 0)}, ""},
+      {"nobody at fault", {faults("A", 0, 0, 0), faults("B", 0, 0, 0)}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
