@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Runs every case of the TOML 1.1.0 conformance corpus through the toml_decode tool.
 
+The cases go to a few decoder processes, each given many files (see toml_decode.cpp).
+
 Usage: toml_conformance.py DECODER CORPUS_DIR
 
 Valid cases must decode to the value of their .json file, compared the way the corpus means
@@ -101,49 +103,65 @@ def difference(want, have, path="root"):
     return None
 
 
-def decode(decoder, case):
-    return subprocess.run([decoder], stdin=case.open("rb"), capture_output=True, timeout=30)
+# Cases per decoder process: a process per case costs more than the decoding, most of all under
+# the sanitizers, and a few processes side by side still use every core.
+CASES_PER_PROCESS = 100
 
 
-def check_valid(decoder, case):
-    run = decode(decoder, case)
-    if run.returncode != 0:
-        return f"refused (exit {run.returncode}): {run.stderr.decode(errors='replace')}"
-    try:
-        have = json.loads(run.stdout)
-    except ValueError as e:
-        return f"printed no JSON ({e}): {run.stdout[:200]!r}"
+def decode_all(decoder, paths):
+    """Each case's outcome as (exit status, decoded document or None, message)."""
+    run = subprocess.run([decoder, *map(str, paths)], capture_output=True, timeout=300)
+    outcomes = []
+    for line in run.stdout.splitlines():
+        record = json.loads(line.decode("utf-8", errors="replace"))
+        outcomes.append((record["exit"], record.get("out"), record.get("err", "")))
+    if len(outcomes) < len(paths):
+        # The decoder stopped (a crash, say) at the first case without an outcome.
+        stopped = (f"decoder stopped (exit {run.returncode}): "
+                   f"{run.stderr.decode(errors='replace')}")
+        outcomes.append((None, None, stopped))
+        outcomes += [(None, None, "not decoded: the decoder stopped at an earlier case")] * (
+            len(paths) - len(outcomes))
+    return outcomes
+
+
+def check_valid(case, outcome):
+    status, have, message = outcome
+    if status != 0:
+        return f"refused (exit {status}): {message}"
     want = json.loads(case.with_suffix(".json").read_text(encoding="utf-8"))
     return difference(want, have)
 
 
-def check_invalid(decoder, case):
-    run = decode(decoder, case)
-    if run.returncode == 1 and run.stderr.strip():
+def check_invalid(outcome):
+    status, _, message = outcome
+    if status == 1 and message.strip():
         return None
-    return f"not refused (exit {run.returncode}): {run.stdout[:200]!r}"
+    return f"not refused (exit {status}): {message[:200]!r}"
 
 
-def check_accepted(decoder, case):
-    run = decode(decoder, case)
-    return None if run.returncode == 0 else f"refused: {run.stderr.decode(errors='replace')}"
+def check_accepted(outcome):
+    status, _, message = outcome
+    return None if status == 0 else f"refused: {message}"
 
 
 def main():
     decoder, corpus = sys.argv[1], Path(sys.argv[2])
     listed = (corpus / "files-toml-1.1.0").read_text(encoding="utf-8").split()
     cases = [name for name in listed if name.endswith(".toml")]
-
-    def check(name):
-        case = corpus / name
-        if name.startswith("valid/"):
-            return check_valid(decoder, case)
-        if name in ACCEPTED_ON_PURPOSE:
-            return check_accepted(decoder, case)
-        return check_invalid(decoder, case)
-
+    chunks = [cases[i:i + CASES_PER_PROCESS] for i in range(0, len(cases), CASES_PER_PROCESS)]
     with ThreadPoolExecutor(max_workers=4) as pool:
-        results = list(pool.map(check, cases))
+        decoded = pool.map(lambda chunk: decode_all(decoder, [corpus / n for n in chunk]), chunks)
+        outcomes = [outcome for chunk in decoded for outcome in chunk]
+
+    def check(name, outcome):
+        if name.startswith("valid/"):
+            return check_valid(corpus / name, outcome)
+        if name in ACCEPTED_ON_PURPOSE:
+            return check_accepted(outcome)
+        return check_invalid(outcome)
+
+    results = [check(name, outcome) for name, outcome in zip(cases, outcomes)]
     failures = [f"{name}: {failure}" for name, failure in zip(cases, results) if failure]
     for line in failures:
         print(line)

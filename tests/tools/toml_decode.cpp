@@ -1,9 +1,14 @@
 // Decoder for the TOML conformance suite: reads a document on standard input and prints it as
 // the suite's tagged JSON (exit 0), or prints the failure on standard error (exit 1).
+//
+// Given file names, it decodes each of them in turn and prints one JSON line per file:
+// {"exit": 0, "out": DOCUMENT} or {"exit": 1, "err": MESSAGE}. A process per document costs more
+// than the decoding itself, most of all under the sanitizers.
 #include <fmt/format.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -99,19 +104,51 @@ void write_value(std::string& out, const Value& value) {
   }
 }
 
+// The document as tagged JSON, or the reader's message for it.
+struct Decoded {
+  bool ok = false;
+  std::string text;
+};
+
+Decoded decode(const std::string& text) {
+  auto doc = vantorelle::toml::parse(text);
+  if (!doc) return {false, vantorelle::toml::render_error(text, doc.error())};
+  Decoded decoded{true, {}};
+  write_value(decoded.text, *doc);
+  return decoded;
+}
+
+int decode_files(int count, char** names) {
+  for (int i = 0; i < count; ++i) {
+    std::ifstream in(names[i], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", names[i]);
+      return 2;
+    }
+    const Decoded decoded = decode(std::string(std::istreambuf_iterator<char>(in), {}));
+    std::string line;
+    if (decoded.ok) {
+      line = R"({"exit": 0, "out": )" + decoded.text;
+    } else {
+      line = R"({"exit": 1, "err": )";
+      write_string(line, decoded.text);
+    }
+    line += "}\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
-int main() {
-  std::string text(std::istreambuf_iterator<char>(std::cin), {});
-  auto doc = vantorelle::toml::parse(text);
-  if (!doc) {
-    const std::string message = vantorelle::toml::render_error(text, doc.error());
-    std::fwrite(message.data(), 1, message.size(), stderr);
+int main(int argc, char** argv) {
+  if (argc > 1) return decode_files(argc - 1, argv + 1);
+  const Decoded decoded = decode(std::string(std::istreambuf_iterator<char>(std::cin), {}));
+  if (!decoded.ok) {
+    std::fwrite(decoded.text.data(), 1, decoded.text.size(), stderr);
     return 1;
   }
-  std::string out;
-  write_value(out, *doc);
-  out.push_back('\n');
+  const std::string out = decoded.text + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }
