@@ -19,6 +19,18 @@ step_done() {
   echo "test: $1 took $((SECONDS - step_start)) s ($((SECONDS - started)) s in all)"
   step_start=$SECONDS
 }
+# Runs ctest with the given arguments, then names the ten tests that took longest, the first
+# place to look when the run grows long.
+ctest_timed() {
+  local out
+  out=$(mktemp)
+  local status=0
+  ctest "$@" | tee "$out" || status=$?
+  echo "test: the ten slowest tests of this step:"
+  awk '/Test +#[0-9]+: .* sec$/ { print $(NF-1) " s  " $4 }' "$out" | sort -rn | head -10
+  rm -f "$out"
+  return "$status"
+}
 "$root/scripts/setup.sh"
 python3 "$root/scripts/check_layers.py"
 python3 "$root/scripts/check_unity_names.py"
@@ -40,7 +52,9 @@ jobs=$(($(nproc) + 2))
 
 if ! command -v clang++-16 >/dev/null 2>&1; then
   echo "test: clang++-16 not found; skipping the clang build, its tests and the fuzz harnesses" >&2
-  exec ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+  ctest_timed --test-dir "$build" --output-on-failure -j "$jobs" -LE sweep "$@"
+  step_done "the g++ tests"
+  exit 0
 fi
 # One clang build, with AddressSanitizer and UndefinedBehaviorSanitizer throughout and the
 # fuzzer's coverage in the core, serves both its quick tests and the fuzz harnesses. It compiles
@@ -54,7 +68,8 @@ clang_log=$(mktemp)
 setsid nice -n 19 cmake --build "$clang_build" >"$clang_log" 2>&1 </dev/null &
 clang_pid=$!
 trap 'kill -- -"$clang_pid" 2>/dev/null || true; rm -f "$clang_log"' EXIT
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# The sweeps' long tails (label sweep) are left to be run on demand.
+ctest_timed --test-dir "$build" --output-on-failure -j "$jobs" -LE sweep "$@"
 step_done "the g++ tests"
 # Once the tests are done the build may have the machine (raising priority needs root).
 renice -n 0 -g "$clang_pid" >/dev/null 2>&1 || true
@@ -64,7 +79,7 @@ cat "$clang_log"
 [ "$clang_status" -eq 0 ] || exit "$clang_status"
 step_done "the rest of the sanitized clang build"
 source "$root/scripts/sanitizer_env.sh"
-ctest --test-dir "$clang_build" --output-on-failure -j "$jobs" -LE slow
+ctest_timed --test-dir "$clang_build" --output-on-failure -j "$jobs" -LE slow
 step_done "the sanitized clang tests"
 VANTORELLE_FUZZ_BUILD_DIR=$clang_build VANTORELLE_FUZZ_CONFIGURED=1 "$root/scripts/fuzz.sh"
 step_done "the fuzz harnesses"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <span>
 #include <string>
@@ -218,7 +219,11 @@ TEST(SwissLookahead, TriesThePreferredRoundsFirst) {
   EXPECT_EQ(pair_sets(*lookahead.proof()), pair_sets(robin));
 }
 
-TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
+// Every field and round count validation accepts, each played out over the seeds from `first` to
+// `last` of its share (a field that ran into dead ends most often gets twenty times the seeds).
+// The quick run takes the first seeds of every case, so the sanitized build walks the same paths;
+// the slow run takes the rest.
+void expect_every_length_finishes(std::uint64_t first, std::uint64_t last) {
   const struct {
     const char* system;
     TournamentConfig (*config)(std::uint32_t);
@@ -237,7 +242,7 @@ TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
       for (std::uint32_t rounds = 1; rounds <= most_rounds(n); ++rounds) {
         // Five engines over four or five rounds ran into dead ends most often.
         const std::uint64_t seeds = n == 5 && rounds >= 4 ? 20 * system.seeds : system.seeds;
-        for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
+        for (std::uint64_t seed = first; seed <= std::min(seeds, last); ++seed) {
           std::vector<Batch> batches;
           EXPECT_EQ(play_out(system.config(rounds), n, seed, batches,
                              {.forfeit_odds = system.forfeit_odds}),
@@ -248,6 +253,14 @@ TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
       }
     }
   }
+}
+
+TEST(SwissCompletion, EveryAcceptedLengthFinishesWithRandomResults) {
+  expect_every_length_finishes(1, 2);
+}
+
+TEST(SlowSwissCompletionSeeds, EveryAcceptedLengthFinishesWithRandomResults) {
+  expect_every_length_finishes(3, std::numeric_limits<std::uint64_t>::max());
 }
 
 // Three engines over three rounds sit out once each: the one who won by forfeit in the first
@@ -281,13 +294,14 @@ TEST(SwissCompletion, FideDutchForfeitWinnerSitsOutOnlyWhenNobodyElseMay) {
 struct LargeField {
   TournamentConfig (*config)(std::uint32_t);
   std::uint32_t n;
-  std::uint64_t seeds;
+  std::uint64_t seeds;  // seeds 1 to this one
   std::uint64_t forfeit_odds;
+  std::uint64_t first_seed = 1;
 };
 
 void expect_large_fields_finish(std::span<const LargeField> fields) {
   for (const LargeField& field : fields) {
-    for (std::uint64_t seed = 1; seed <= field.seeds; ++seed) {
+    for (std::uint64_t seed = field.first_seed; seed <= field.seeds; ++seed) {
       std::vector<Batch> played;
       std::vector<Batch> replayed;
       const TournamentConfig config = field.config(most_rounds(field.n));
@@ -304,29 +318,62 @@ void expect_large_fields_finish(std::span<const LargeField> fields) {
   }
 }
 
+// The quick run plays one seed of the fields up to seventeen engines, each system with and
+// without forfeits; the slow run the other seeds and the larger fields.
 TEST(SwissCompletion, LargeFieldsFinishAndReplayAlike) {
   const LargeField fields[] = {
-      {legacy_swiss, 16, 3, 0}, {legacy_swiss, 17, 3, 0}, {legacy_swiss, 24, 3, 0},
-      {dutch_swiss, 15, 3, 0},  {dutch_swiss, 16, 3, 0},  {dutch_swiss, 40, 3, 0},
-      {legacy_swiss, 17, 3, 5}, {legacy_swiss, 40, 3, 5}, {dutch_swiss, 17, 3, 5},
+      {legacy_swiss, 16, 1, 0}, {legacy_swiss, 17, 1, 0}, {dutch_swiss, 15, 1, 0},
+      {dutch_swiss, 16, 1, 0},  {legacy_swiss, 17, 1, 5}, {dutch_swiss, 17, 1, 5},
   };
   expect_large_fields_finish(fields);
 }
 
-// One field a case, so that the fields are played side by side.
-const LargeField kRoundRobinLengthFields[] = {
-    {dutch_swiss, 40, 20, 0},  {dutch_swiss, 41, 10, 0},  {dutch_swiss, 40, 2, 10},
-    {legacy_swiss, 40, 10, 0}, {legacy_swiss, 41, 10, 0}, {legacy_swiss, 41, 10, 5},
-    {dutch_swiss, 21, 20, 5},
+TEST(SlowSwissCompletionSeeds, LargeFieldsFinishAndReplayAlike) {
+  const LargeField fields[] = {
+      {legacy_swiss, 16, 3, 0, 2}, {legacy_swiss, 17, 3, 0, 2}, {legacy_swiss, 24, 3, 0},
+      {dutch_swiss, 15, 3, 0, 2},  {dutch_swiss, 16, 3, 0, 2},  {dutch_swiss, 40, 3, 0},
+      {legacy_swiss, 17, 3, 5, 2}, {legacy_swiss, 40, 3, 5},    {dutch_swiss, 17, 3, 5, 2},
+  };
+  expect_large_fields_finish(fields);
+}
+
+// Fields of round-robin length, one a case so that they are played side by side. The slow run
+// plays the first seeds of each, the sweep (run on demand: `ctest -L sweep`) the rest.
+struct RoundRobinLengthField {
+  LargeField field;
+  std::uint64_t seeds_in_slow_run;
+};
+
+const RoundRobinLengthField kRoundRobinLengthFields[] = {
+    {{dutch_swiss, 40, 20, 0}, 3},   {{dutch_swiss, 41, 10, 0}, 2},
+    {{dutch_swiss, 40, 2, 10}, 1},   {{legacy_swiss, 40, 10, 0}, 10},
+    {{legacy_swiss, 41, 10, 0}, 10}, {{legacy_swiss, 41, 10, 5}, 10},
+    {{dutch_swiss, 21, 20, 5}, 5},
 };
 
 class SlowSwissCompletion : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(SlowSwissCompletion, RoundRobinLengthFieldsFinishOverManySeeds) {
-  expect_large_fields_finish(std::span(kRoundRobinLengthFields).subspan(GetParam(), 1));
+  const RoundRobinLengthField& length = kRoundRobinLengthFields[GetParam()];
+  LargeField first_seeds = length.field;
+  first_seeds.seeds = length.seeds_in_slow_run;
+  expect_large_fields_finish(std::span(&first_seeds, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, SlowSwissCompletion,
+                         ::testing::Range(std::size_t{0}, std::size(kRoundRobinLengthFields)));
+
+class SweepSwissCompletion : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SweepSwissCompletion, RoundRobinLengthFieldsFinishOverManySeeds) {
+  const RoundRobinLengthField& length = kRoundRobinLengthFields[GetParam()];
+  LargeField other_seeds = length.field;
+  other_seeds.first_seed = length.seeds_in_slow_run + 1;
+  if (other_seeds.first_seed > other_seeds.seeds) GTEST_SKIP() << "the slow run plays every seed";
+  expect_large_fields_finish(std::span(&other_seeds, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, SweepSwissCompletion,
                          ::testing::Range(std::size_t{0}, std::size(kRoundRobinLengthFields)));
 
 }  // namespace

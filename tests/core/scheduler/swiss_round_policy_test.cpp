@@ -260,26 +260,31 @@ TEST(SwissRoundPolicy, WarningsNameOnceTheRoundsTheBuiltInPairerPairedForBbpPair
 
 // Random results with forfeits and withdrawals, every accepted round count of small fields and
 // round-robin length in large ones, with the built-in pairer and with a stand-in for bbpPairings
-// that pairs down the ranking. One case per pairer and size of field, played side by side.
+// that pairs down the ranking. One case per pairer and size of field (all the small fields in
+// one), played side by side. The largest fields with the built-in pairer and the later seeds of the
+// small fields with bbpPairings take long: the slow run leaves them to the sweep (run on demand:
+// `ctest -L sweep`).
 struct SwissSweep {
   bool bbp = false;
-  bool large = false;
+  std::uint32_t large_field = 0;  // 0 for every small field
+  // The seeds of the small fields: the stand-in's process per round makes them costly with
+  // bbpPairings, where the slow run takes the first two (one without and one with a withdrawal).
+  std::uint64_t first_seed = 1;
+  std::uint64_t last_seed = 4;
 };
 
-class SlowSwissRoundPolicy : public ::testing::TestWithParam<SwissSweep> {};
-
-TEST_P(SlowSwissRoundPolicy, EverySwissFinishesWithEitherPairer) {
+void expect_every_swiss_finishes(SwissSweep sweep) {
   FakeBbpScript fake("greedy\n");
-  const bool bbp = GetParam().bbp;
+  const bool bbp = sweep.bbp;
   const auto config = bbp ? bbp_swiss : dutch_swiss;
   auto services = [&] {
     return bbp ? bbp_services() : SchedulerServices{.openings = testing::list_suite_services()};
   };
   const char* pairer = bbp ? "bbpPairings" : "built-in";
-  if (!GetParam().large) {
+  if (sweep.large_field == 0) {
     for (std::uint32_t n = 3; n <= 12; ++n) {
       for (std::uint32_t rounds = 1; rounds <= most_rounds(n); ++rounds) {
-        for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        for (std::uint64_t seed = sweep.first_seed; seed <= sweep.last_seed; ++seed) {
           const Mishaps mishaps{.forfeit_odds = 6,
                                 .withdrawn = seed % 2 == 0 ? 1u : 0u,
                                 .withdrawal_round = 1 + static_cast<std::uint32_t>(seed % rounds)};
@@ -291,28 +296,51 @@ TEST_P(SlowSwissRoundPolicy, EverySwissFinishesWithEitherPairer) {
     }
     return;
   }
-  const std::uint32_t large[] = {16, 17, 20, 24, 30, 40, 41};
-  for (const std::uint32_t n : large) {
-    if (bbp && n > 24) continue;  // a run of the stand-in per round: kept to the smaller fields
-    for (std::uint64_t seed = 1; seed <= 2; ++seed) {
-      const std::uint32_t rounds = most_rounds(n);
-      const Mishaps mishaps{.forfeit_odds = seed == 1 ? 25u : 0u,
-                            .withdrawn = seed == 1 ? 0u : 2u,
-                            .withdrawal_round = 2 + static_cast<std::uint32_t>(n % (rounds - 2))};
-      std::vector<Batch> played;
-      EXPECT_EQ(play_out(config(rounds), n, seed, played, mishaps, nullptr, services()), "")
-          << pairer << ", " << n << " engines, seed " << seed;
-    }
+  const std::uint32_t n = sweep.large_field;
+  for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+    const std::uint32_t rounds = most_rounds(n);
+    const Mishaps mishaps{.forfeit_odds = seed == 1 ? 25u : 0u,
+                          .withdrawn = seed == 1 ? 0u : 2u,
+                          .withdrawal_round = 2 + static_cast<std::uint32_t>(n % (rounds - 2))};
+    std::vector<Batch> played;
+    EXPECT_EQ(play_out(config(rounds), n, seed, played, mishaps, nullptr, services()), "")
+        << pairer << ", " << n << " engines, seed " << seed;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sweeps, SlowSwissRoundPolicy,
-                         ::testing::Values(SwissSweep{false, false}, SwissSweep{false, true},
-                                           SwissSweep{true, false}, SwissSweep{true, true}),
-                         [](const ::testing::TestParamInfo<SwissSweep>& sweep) {
-                           return std::string(sweep.param.bbp ? "Bbp" : "BuiltIn") +
-                                  (sweep.param.large ? "LargeFields" : "SmallFields");
-                         });
+std::string sweep_name(const ::testing::TestParamInfo<SwissSweep>& sweep) {
+  const SwissSweep& p = sweep.param;
+  return std::string(p.bbp ? "Bbp" : "BuiltIn") +
+         (p.large_field == 0 ? fmt::format("SmallFieldsSeeds{}To{}", p.first_seed, p.last_seed)
+                             : fmt::format("Field{}", p.large_field));
+}
+
+class SlowSwissRoundPolicy : public ::testing::TestWithParam<SwissSweep> {};
+
+TEST_P(SlowSwissRoundPolicy, EverySwissFinishesWithEitherPairer) {
+  expect_every_swiss_finishes(GetParam());
+}
+
+// A run of the stand-in per round: bbpPairings is kept to the fields up to 24 engines.
+INSTANTIATE_TEST_SUITE_P(Pairers, SlowSwissRoundPolicy,
+                         ::testing::Values(SwissSweep{false, 0}, SwissSweep{false, 16},
+                                           SwissSweep{false, 17}, SwissSweep{false, 20},
+                                           SwissSweep{false, 24}, SwissSweep{false, 30},
+                                           SwissSweep{true, 0, 1, 2}, SwissSweep{true, 16},
+                                           SwissSweep{true, 17}, SwissSweep{true, 20},
+                                           SwissSweep{true, 24}),
+                         sweep_name);
+
+class SweepSwissRoundPolicy : public ::testing::TestWithParam<SwissSweep> {};
+
+TEST_P(SweepSwissRoundPolicy, EverySwissFinishesWithEitherPairer) {
+  expect_every_swiss_finishes(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairers, SweepSwissRoundPolicy,
+                         ::testing::Values(SwissSweep{false, 40}, SwissSweep{false, 41},
+                                           SwissSweep{true, 0, 3, 4}),
+                         sweep_name);
 
 }  // namespace
 }  // namespace vantorelle
