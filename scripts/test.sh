@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; then runs the quick tests of a clang
 # build with AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz harness of the same
 # build (scripts/fuzz.sh: 20 s for a harness whose reader changed lately, 5 s for the others).
