@@ -28,7 +28,7 @@ ctest_timed() {
   local status=0
   ctest "$@" | tee "$out" || status=$?
   echo "test: the ten slowest tests of this step:"
-  awk '/Test +#[0-9]+: .* sec$/ { print $(NF-1) " s  " $4 }' "$out" | sort -rn | head -10
+  awk '/Test +#[0-9]+: .* sec$/ { print $(NF-1) " s  " $4 }' "$out" | sort -rn | sed -n 1,10p
   rm -f "$out"
   return "$status"
 }
