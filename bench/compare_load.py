@@ -503,12 +503,19 @@ def judge(program, work):
         "1.2x slower, C relay": ("crelay10", "crelay12"),
         "1.2x slower, relay added": ("plain", "crelay12"),
     }
-    for loops in sorted({k[0] for k in groups}):
+    levels = sorted({k[0] for k in groups})
+    # Under like load (the same busy loops), then across loads (a quieter baseline).
+    for loops in levels + [None]:
         for label, (base_setup, cur_setup) in kinds.items():
-            bases = groups.get((loops, base_setup), [])
-            currents = groups.get((loops, cur_setup), [])
-            pairs = ([(a, b) for a, b in itertools.combinations(bases, 2)]
-                     if base_setup == cur_setup else [(a, b) for a in bases for b in currents])
+            if loops is None:
+                pairs = [(a, b) for (la, sa), runs_a in groups.items() if sa == base_setup
+                         for (lb, sb), runs_b in groups.items() if sb == cur_setup and la < lb
+                         for a in runs_a for b in runs_b]
+            else:
+                bases = groups.get((loops, base_setup), [])
+                currents = groups.get((loops, cur_setup), [])
+                pairs = ([(a, b) for a, b in itertools.combinations(bases, 2)]
+                         if base_setup == cur_setup else [(a, b) for a in bases for b in currents])
             tally = {}
             for a, b in pairs:
                 done = subprocess.run([program, "compare", "--json", dirs[a], dirs[b],
@@ -522,7 +529,8 @@ def judge(program, work):
                 key = f"{report['verdict']}/{nps['status']}"
                 tally[key] = tally.get(key, 0) + 1
             if pairs:
-                print(f"loops {loops:3} {label:26} {len(pairs):3} pairs: "
+                where = "across loads" if loops is None else f"loops {loops:3}"
+                print(f"{where:12} {label:26} {len(pairs):3} pairs: "
                       + ", ".join(f"{k} {v}" for k, v in sorted(tally.items())), flush=True)
 
 
