@@ -5,9 +5,9 @@ Plays SITTINGS sittings; in each, two fresh processes of one engine alternate fi
 (SEARCHES a side, NODES each) and each search's CPU time is read from /proc (every thread of the
 process, from its schedstat). Per sitting it prints each engine's own nodes per CPU-second, their
 ratio, the same over the wall clock, and the standard error of the logarithm of the ratio and of
-the first engine's own speed that the sitting's searches give. How far the sittings differ beyond
-those errors is what `compare` must allow between two runs (its between-run floor). Run it under
-the load to be judged (add busy loops with LOADS).
+the first engine's own speed that the sitting's searches give: how far the sittings differ beyond
+those errors, outside a tournament. `compare`'s floors come from whole runs instead
+(bench/compare_load.py). Run it under the load to be judged (add busy loops with LOADS).
 
     bench/cpu_speed_spread.py [ENGINE] [NODES] [SITTINGS] [SEARCHES] [LOADS]
 """

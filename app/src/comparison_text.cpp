@@ -166,10 +166,9 @@ std::string engine_lines(const EngineChanges& changes) {
 }  // namespace
 
 std::string render_comparison_text(const ComparisonReport& report) {
-  const std::string notes =
-      report.verdict_notes.empty()
-          ? ""
-          : fmt::format(" ({})", fmt::join(report.verdict_notes, "; "));
+  const std::string notes = report.verdict_notes.empty()
+                                ? ""
+                                : fmt::format(" ({})", fmt::join(report.verdict_notes, "; "));
   std::string text =
       fmt::format("{}{}{}{}\nanchor: {}\n", verdict_name(report.verdict), notes,
                   report.verdict_reason.empty() ? "" : ": ", report.verdict_reason, report.anchor);
@@ -177,9 +176,9 @@ std::string render_comparison_text(const ComparisonReport& report) {
   text += run_line("current: ", report.current);
   auto out = std::back_inserter(text);
   for (const auto& signal : report.signals) {
-    fmt::format_to(out, "[{}] {:<14} {}\n", status_name(signal.status), signal.metric,
+    fmt::format_to(out, "[{}] {:<14} {}\n", status_name(signal.status), metric_name(signal.metric),
                    signal.detail);
-    if (signal.metric == "nps") text += speed_lines(report);
+    if (signal.metric == Metric::Nps) text += speed_lines(report);
   }
   text += engine_lines(report.changes);
   const auto& differences = report.config_differences;

@@ -20,8 +20,8 @@ TEST(ComparisonText, PrintsRunsSignalsDifferencesAndWarnings) {
   report.current.score = 0.4234;
   report.current.elo = -53.66;
   report.current.elo_error = 40.04;
-  report.signals = {{"score", SignalStatus::Regressed, 0.5, 0.42, -0.08, 0.05, "judged"},
-                    inconclusive_signal("nps", "no samples")};
+  report.signals = {{Metric::Score, SignalStatus::Regressed, 0.5, 0.42, -0.08, 0.05, "judged"},
+                    inconclusive_signal(Metric::Nps, "no samples")};
   report.config_differences = {
       {"/engine/0/option/Threads", "engine", true, json::Value::integer(1),
        json::Value::integer(4)},
@@ -79,7 +79,7 @@ std::string own_speeds_text(double baseline_nps, uint64_t baseline_games, double
   report.baseline.speed.timed_games = baseline_games;
   report.current.speed.nps = current_nps;
   report.current.speed.timed_games = current_games;
-  report.signals = {inconclusive_signal("nps", detail)};
+  report.signals = {inconclusive_signal(Metric::Nps, detail)};
   return render_comparison_text(report);
 }
 
@@ -109,9 +109,10 @@ TEST(ComparisonText, RelativeSpeedsAndTheReasonOfAnInconclusiveVerdict) {
     speed->nps = 1'000'000.0 * factor;
     speed->timed_games = 20;
     const auto nodes = static_cast<uint64_t>(100'000 * factor);
-    for (int game = 0; game < 20; ++game) add_relative_speed(*speed, {nodes, 100, 1}, {100'000, 100, 1});
+    for (int game = 0; game < 20; ++game)
+      add_relative_speed(*speed, {nodes, 100, 1}, {100'000, 100, 1});
   }
-  report.signals = {inconclusive_signal("nps", "judged")};
+  report.signals = {inconclusive_signal(Metric::Nps, "judged")};
   const std::string text = render_comparison_text(report);
   EXPECT_TRUE(
       text.starts_with("Inconclusive: the current run is unfinished: a verdict needs the "
@@ -152,7 +153,7 @@ TEST(ComparisonText, CpuSpeedsStandAboveTheWallClocks) {
                     {100'000, 200, 1, 100'000, 100'000, 1});
     }
   }
-  report.signals = {inconclusive_signal("nps", "judged")};
+  report.signals = {inconclusive_signal(Metric::Nps, "judged")};
   const std::string text = render_comparison_text(report);
   EXPECT_NE(text.find("[Inconclusive] nps            judged\n"
                       "  nodes per CPU-second: baseline 1000000 nps over 12 games, current 800000 "
@@ -175,7 +176,7 @@ TEST(ComparisonText, AChangedOpponentIsNamedUnderTheSpeeds) {
     add_relative_speed(*speed, {100'000, 100, 1}, {100'000, 100, 1});
   }
   report.changes.opponent_fields = {"/engine/1/option/Use NNUE"};
-  report.signals = {inconclusive_signal("nps", "own")};
+  report.signals = {inconclusive_signal(Metric::Nps, "own")};
   const std::string text = render_comparison_text(report);
   EXPECT_NE(text.find("  the opponent's configuration changed: the speed relative to it would "
                       "judge the opponent, and sf1's own speed the machine's load, so both are "
@@ -203,8 +204,9 @@ TEST(ComparisonText, TheVerdictLineNamesWhatItLeftUnjudged) {
       {"op", BinaryChange::Changed, "op's binary changed: a \u2192 b"},
       {"other", BinaryChange::Unknown, "other's binary is unknown: neither run's log records it"}};
   const std::string text = render_comparison_text(report);
-  EXPECT_TRUE(text.starts_with("Pass (speed not judged: the opponent's binary changed; failure "
-                               "rate not judged: too few games)\nanchor: sf\n"))
+  EXPECT_TRUE(
+      text.starts_with("Pass (speed not judged: the opponent's binary changed; failure "
+                       "rate not judged: too few games)\nanchor: sf\n"))
       << text;
   EXPECT_NE(text.find("\ncurrent:  no games of sf (4 games of others)\n"), std::string::npos)
       << text;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "config/engine_resolution.hpp"
 #include "config/loader.hpp"
 #include "diagnostics/engine_changes.hpp"
 #include "engine/protocol_signs.hpp"
@@ -308,12 +309,19 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
   auto differences = diff_run_configs(*b_config, *c_config);
   if (!differences) return std::unexpected(std::move(differences.error()));
   report.config_differences = std::move(*differences);
-  report.anchor_entry =
-      anchor_engine_entry(*b_config, report.baseline.participants, report.anchor);
-  report.changes = engine_changes(report.config_differences, report.anchor_entry,
-                                  report.baseline, report.current);
-  report.signals = compute_comparison_signals(report.baseline, report.current,
-                                              report.same_hardware, report.changes);
+  report.anchor_entry = anchor_engine_entry(*b_config, report.baseline.participants, report.anchor);
+  if (const auto entry = report.anchor_entry) {
+    for (auto [run, config] :
+         {std::pair{&report.baseline, &*b_config}, std::pair{&report.current, &*c_config}}) {
+      if (*entry < config->engine.size()) {
+        run->anchor_command = overlay_each(config->engine[*entry], config->each).cmd;
+      }
+    }
+  }
+  report.changes = engine_changes(report.config_differences, report.anchor_entry, report.baseline,
+                                  report.current);
+  report.signals = compute_comparison_signals(report.baseline, report.current, report.same_hardware,
+                                              report.changes);
   decide_comparison_verdict(report);
   return report;
 }
@@ -334,7 +342,7 @@ void decide_comparison_verdict(ComparisonReport& report) {
     return;
   }
   // The score says best why: it needs only finished games, and without it nothing passes.
-  auto score = std::ranges::find(signals, "score", &ComparisonSignal::metric);
+  auto score = std::ranges::find(signals, Metric::Score, &ComparisonSignal::metric);
   const bool nothing_judged = std::ranges::all_of(
       signals, [](const ComparisonSignal& s) { return s.status == SignalStatus::Inconclusive; });
   if (score == signals.end()) {
@@ -354,7 +362,7 @@ ComparisonVerdict comparison_verdict(const std::vector<ComparisonSignal>& signal
     return ComparisonVerdict::Regression;
   }
   // A stable speed or failure rate says nothing of strength: a pass needs a judged score.
-  auto score = std::ranges::find(signals, "score", &ComparisonSignal::metric);
+  auto score = std::ranges::find(signals, Metric::Score, &ComparisonSignal::metric);
   if (std::ranges::all_of(signals, has(SignalStatus::Inconclusive)) ||
       (score != signals.end() && score->status == SignalStatus::Inconclusive)) {
     return ComparisonVerdict::Inconclusive;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "diagnostics/rate_interval.hpp"
 #include "diagnostics/score_spread.hpp"
 #include "diagnostics/speed_signal.hpp"
 
@@ -71,7 +72,7 @@ ComparisonSignal judged_score(const ScoreSample& b, const ScoreSample& c) {
                                                        : student_t95(units_b + units_c - 2);
   if (units_b == 0 || units_c == 0 || too_few_to_separate(units_b, units_c, quantile)) {
     return inconclusive_signal(
-        "score",
+        Metric::Score,
         fmt::format("too few games to separate anything: {} and {} games cannot tell "
                     "all wins from all losses at 95%",
                     b.games, c.games),
@@ -80,7 +81,7 @@ ComparisonSignal judged_score(const ScoreSample& b, const ScoreSample& c) {
   const ScoreError eb = floored_score_error(b);
   const ScoreError ec = floored_score_error(c);
   double threshold = quantile * std::sqrt(eb.error * eb.error + ec.error * ec.error);
-  return judged_signal("score", b.score, c.score, threshold, Better::Higher,
+  return judged_signal(Metric::Score, b.score, c.score, threshold, Better::Higher,
                        fmt::format("independent-run 95% score-difference threshold is {:.4f}{}",
                                    threshold, raised_spread_note(b, eb, c, ec)));
 }
@@ -98,13 +99,43 @@ bool any_time_losses(const RunAnalysis& a) {
   return a.failures.time_losses + a.opponent_time_losses > 0;
 }
 
+// The score of runs whose games lost on time leave too few others to judge it by: a score
+// judged on games no one played to their end says nothing of the anchor.
+ComparisonSignal left_too_few_by_time_losses(const RunAnalysis& b, const RunAnalysis& c) {
+  const uint64_t left_b = b.without_time_losses.games;
+  const uint64_t left_c = c.without_time_losses.games;
+  if (left_b == 0 || left_c == 0) {
+    const std::string_view which = left_b == 0 && left_c == 0 ? "either run"
+                                   : left_b == 0              ? "the baseline run"
+                                                              : "the current run";
+    return inconclusive_signal(
+        Metric::Score,
+        fmt::format("no game of {} ended without a loss on time, so no game played to its end "
+                    "is left to judge the score by: {}",
+                    which, time_losses_text(b, c)),
+        fmt::format("every game of {} was lost on time",
+                    left_b == 0 && left_c == 0 ? "both runs" : which));
+  }
+  return inconclusive_signal(
+      Metric::Score,
+      fmt::format("the games lost on time leave too few to judge the score by: {}, which leave "
+                  "{} and {} games",
+                  time_losses_text(b, c), left_b, left_c),
+      "the games lost on time leave too few to judge it");
+}
+
 // A busy machine makes time losses, and a few of them move a short run's score by more than
-// its spread: a changed score counts only when it holds on the games no one lost on time.
+// its spread: a score counts only when the games no one lost on time can judge it too, and a
+// changed one only when it holds on them.
 ComparisonSignal holding_without_time_losses(ComparisonSignal all, const RunAnalysis& b,
                                              const RunAnalysis& c) {
-  const bool moved = all.status == SignalStatus::Regressed || all.status == SignalStatus::Improved;
-  if (!moved || (!any_time_losses(b) && !any_time_losses(c))) return all;
+  if (all.status == SignalStatus::Inconclusive || (!any_time_losses(b) && !any_time_losses(c))) {
+    return all;
+  }
   const ComparisonSignal rest = judged_score(b.without_time_losses, c.without_time_losses);
+  if (rest.status == SignalStatus::Inconclusive) return left_too_few_by_time_losses(b, c);
+  const bool moved = all.status == SignalStatus::Regressed || all.status == SignalStatus::Improved;
+  if (!moved) return all;
   if (rest.status == all.status) {
     all.detail += fmt::format(
         ", and the change holds on the games not lost on time ({}, "
@@ -113,7 +144,7 @@ ComparisonSignal holding_without_time_losses(ComparisonSignal all, const RunAnal
     return all;
   }
   return inconclusive_signal(
-      "score",
+      Metric::Score,
       fmt::format("the score {} by {:.4f} beyond the threshold of {:.4f}, but the games lost on "
                   "time could account for it: {}; on the {} and {} games not lost on time it is "
                   "{}",
@@ -125,12 +156,12 @@ ComparisonSignal holding_without_time_losses(ComparisonSignal all, const RunAnal
 
 ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c,
                               const EngineChanges& changes) {
-  if (b.games == 0 || c.games == 0) return inconclusive_signal("score", kNoGames, "no games");
+  if (b.games == 0 || c.games == 0) return inconclusive_signal(Metric::Score, kNoGames, "no games");
   // The same anchor scores otherwise against another opponent: the score would judge the
   // opponent.
   if (changes.opponent_changed()) {
     return inconclusive_signal(
-        "score",
+        Metric::Score,
         fmt::format("a score against a changed opponent says nothing of the anchor: {}",
                     changes.opponent_change_text()),
         changes.opponent_change_note());
@@ -140,32 +171,37 @@ ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c,
 
 // Time losses are left out: a busy machine makes them as surely as a faulty engine, and they are
 // reported apart.
+uint64_t engine_failures(const RunAnalysis& a) {
+  return a.failures.crashes + a.failures.illegal;
+}
+
 double failure_rate(const RunAnalysis& a) {
-  const auto& f = a.failures;
-  return static_cast<double>(f.crashes + f.illegal) / static_cast<double>(a.games);
+  return static_cast<double>(engine_failures(a)) / static_cast<double>(a.games);
 }
 
 ComparisonSignal failure_rate_signal(const RunAnalysis& b, const RunAnalysis& c) {
   if (b.games == 0 || c.games == 0) {
-    return inconclusive_signal("failure_rate", kNoGames, "no games");
+    return inconclusive_signal(Metric::FailureRate, kNoGames, "no games");
   }
   if (too_few_to_separate(b.games, c.games, kZ95)) {
     return inconclusive_signal(
-        "failure_rate",
+        Metric::FailureRate,
         fmt::format("too few games to separate anything: {} and {} games cannot "
                     "tell no failure from a failure in every game at 95%",
                     b.games, c.games),
         "too few games");
   }
-  double rb = failure_rate(b);
-  double rc = failure_rate(c);
-  double spread = rb * (1.0 - rb) / static_cast<double>(b.games) +
-                  rc * (1.0 - rc) / static_cast<double>(c.games);
-  double threshold = std::max(kZ95 * std::sqrt(spread), kFailureRateFloor);
+  const double rb = failure_rate(b);
+  const double rc = failure_rate(c);
+  // Failures are rare: the bound holds at a few of them, where the normal approximation calls
+  // 4 failures in 100 games against none a regression on a chance of 6 in 100.
+  const double margin = rate_difference_margin(engine_failures(b), b.games, engine_failures(c),
+                                               c.games, kZ95, rc >= rb);
+  const double threshold = std::max(margin, kFailureRateFloor);
   return judged_signal(
-      "failure_rate", rb, rc, threshold, Better::Lower,
+      Metric::FailureRate, rb, rc, threshold, Better::Lower,
       "engine-attributable failures (crashes, stalls, illegal moves; time losses counted "
-      "apart) with a 95%/one-percentage-point floor");
+      "apart), judged by 95% Wilson score intervals with a one-percentage-point floor");
 }
 
 // Runs of other participants or another format measure something else.
@@ -183,17 +219,17 @@ std::vector<ComparisonSignal> compute_comparison_signals(const RunAnalysis& base
     constexpr std::string_view kDetail =
         "participant list or tournament format differs between runs";
     constexpr std::string_view kNote = "the runs' participants or format differ";
-    return {inconclusive_signal("score", kDetail, kNote),
-            inconclusive_signal("nps", kDetail, kNote),
-            inconclusive_signal("failure_rate", kDetail, kNote)};
+    return {inconclusive_signal(Metric::Score, kDetail, kNote),
+            inconclusive_signal(Metric::Nps, kDetail, kNote),
+            inconclusive_signal(Metric::FailureRate, kDetail, kNote)};
   }
   return {score_signal(baseline, current, changes),
           speed_signal(baseline, current, same_hardware, changes),
           failure_rate_signal(baseline, current)};
 }
 
-ComparisonSignal judged_signal(std::string_view metric, double baseline, double current,
-                               double threshold, Better better, std::string detail) {
+ComparisonSignal judged_signal(Metric metric, double baseline, double current, double threshold,
+                               Better better, std::string detail) {
   double delta = current - baseline;
   SignalStatus status = SignalStatus::Stable;
   if (threshold < std::abs(delta)) {
@@ -201,12 +237,12 @@ ComparisonSignal judged_signal(std::string_view metric, double baseline, double 
     status =
         higher == (better == Better::Higher) ? SignalStatus::Improved : SignalStatus::Regressed;
   }
-  return {std::string(metric), status, baseline, current, delta, threshold, std::move(detail)};
+  return {metric, status, baseline, current, delta, threshold, std::move(detail)};
 }
 
-ComparisonSignal inconclusive_signal(std::string_view metric, std::string_view detail,
+ComparisonSignal inconclusive_signal(Metric metric, std::string_view detail,
                                      std::string_view note) {
-  return {std::string(metric), SignalStatus::Inconclusive, {}, {}, {}, {}, std::string(detail),
+  return {metric,           SignalStatus::Inconclusive, {}, {}, {}, {}, std::string(detail),
           std::string(note)};
 }
 
@@ -216,10 +252,14 @@ std::string_view status_word(SignalStatus status) {
   return kNames[static_cast<size_t>(status)];
 }
 
-std::string metric_label(std::string_view metric) {
-  if (metric == "nps") return "speed";
-  if (metric == "failure_rate") return "failure rate";
-  return std::string(metric);
+std::string_view metric_name(Metric metric) {
+  static constexpr std::array<std::string_view, 3> kNames = {"score", "nps", "failure_rate"};
+  return kNames[static_cast<size_t>(metric)];
+}
+
+std::string_view metric_label(Metric metric) {
+  static constexpr std::array<std::string_view, 3> kLabels = {"score", "speed", "failure rate"};
+  return kLabels[static_cast<size_t>(metric)];
 }
 
 void write_signal_status_json(json::Writer& w, SignalStatus status) {
@@ -228,7 +268,7 @@ void write_signal_status_json(json::Writer& w, SignalStatus status) {
 
 void write_comparison_signal_json(json::Writer& w, const ComparisonSignal& signal) {
   w.begin_object();
-  w.key("metric").string(signal.metric);
+  w.key("metric").string(metric_name(signal.metric));
   w.key("status");
   write_signal_status_json(w, signal.status);
   auto number = [&](std::string_view key, const std::optional<double>& value) {

@@ -17,6 +17,13 @@
 
 namespace vantorelle {
 
+// What a signal measures. Its name ("score", "nps", "failure_rate") is its text in JSON and on its
+// line; its label ("score", "speed", "failure rate") is the word a sentence uses for it.
+enum class Metric { Score, Nps, FailureRate };
+
+std::string_view metric_name(Metric metric);
+std::string_view metric_label(Metric metric);
+
 // In JSON "improved", "stable", "regressed", "inconclusive".
 enum class SignalStatus { Improved, Stable, Regressed, Inconclusive };
 
@@ -24,7 +31,7 @@ enum class SignalStatus { Improved, Stable, Regressed, Inconclusive };
 using SameHardware = std::optional<bool>;
 
 struct ComparisonSignal {
-  std::string metric;  // "score", "nps" or "failure_rate"
+  Metric metric = Metric::Score;
   SignalStatus status = SignalStatus::Inconclusive;
   std::optional<double> baseline{};
   std::optional<double> current{};
@@ -39,30 +46,28 @@ struct ComparisonSignal {
 
 // Score, nps and failure_rate, in this order, each judged only on what its evidence shows:
 // - the score is not judged against an opponent that changed (in configuration, binary or name):
-//   it would judge the opponent; and a change of score counts only when it holds on the games no
-//   one lost on time, which a busy machine causes;
+//   it would judge the opponent; nor where the games no one lost on time (which a busy machine
+//   causes) are too few to judge it, none at all included; and a change of score counts only when
+//   it holds on those games;
 // - speed as speed_signal.hpp says;
-// - the failure rate, the anchor's own faults, is judged whatever changed.
+// - the failure rate, the anchor's own faults, is judged whatever changed, by Wilson score
+//   intervals (rate_interval.hpp) with a floor of one percentage point.
 std::vector<ComparisonSignal> compute_comparison_signals(const RunAnalysis& baseline,
                                                          const RunAnalysis& current,
                                                          SameHardware same_hardware,
                                                          const EngineChanges& changes = {});
 
-ComparisonSignal inconclusive_signal(std::string_view metric, std::string_view detail,
+ComparisonSignal inconclusive_signal(Metric metric, std::string_view detail,
                                      std::string_view note = "");
 
 enum class Better { Higher, Lower };
 
 // Stable within the threshold, else improved or regressed by the direction of the change.
-ComparisonSignal judged_signal(std::string_view metric, double baseline, double current,
-                               double threshold, Better better, std::string detail);
+ComparisonSignal judged_signal(Metric metric, double baseline, double current, double threshold,
+                               Better better, std::string detail);
 
 // "improved", "stable", "regressed", "inconclusive".
 std::string_view status_word(SignalStatus status);
-
-// The word a text uses for a metric: "speed" for nps, "failure rate" for failure_rate. A copy,
-// so that nothing holds a view of a metric's text that may be gone.
-std::string metric_label(std::string_view metric);
 
 void write_signal_status_json(json::Writer& w, SignalStatus status);
 void write_comparison_signal_json(json::Writer& w, const ComparisonSignal& signal);

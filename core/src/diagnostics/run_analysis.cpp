@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "config/enums.hpp"
 #include "platform/path_text.hpp"
@@ -132,7 +133,17 @@ void add_relative_speed(SpeedStats& speed, const GameSearch& anchor, const GameS
            {anchor.moves, opponent.moves});
 }
 
+std::optional<double> SearchShare::share() const {
+  if (wall_ms == 0) return std::nullopt;
+  return static_cast<double>(cpu_us) / (1000.0 * static_cast<double>(wall_ms));
+}
+
 void add_cpu_speed(SpeedStats& speed, const GameSearch& anchor, const GameSearch& opponent) {
+  for (auto [share, side] :
+       {std::pair{&speed.anchor_share, &anchor}, std::pair{&speed.opponent_share, &opponent}}) {
+    share->cpu_us = saturating_add(share->cpu_us, side->cpu_us);
+    share->wall_ms = saturating_add(share->wall_ms, side->cpu_wall_ms);
+  }
   if (anchor.cpu_nodes == 0) return;
   const auto nodes = static_cast<double>(anchor.cpu_nodes);
   const auto cpu_us = static_cast<double>(anchor.cpu_us);
@@ -170,6 +181,7 @@ void RunAnalyzer::on(const MovePlayed& e) {
   if (cpu_timed) {
     search.cpu_nodes = saturating_add(search.cpu_nodes, *e.eval->nodes);
     search.cpu_us = saturating_add(search.cpu_us, *e.eval->cpu_us);
+    search.cpu_wall_ms = saturating_add(search.cpu_wall_ms, e.ms_used);
     ++search.cpu_moves;
   }
   if (!anchors_move) return;

@@ -49,6 +49,16 @@ struct FailureCounts {
   friend bool operator==(const FailureCounts&, const FailureCounts&) = default;
 };
 
+// CPU time over wall time of some searches.
+struct SearchShare {
+  uint64_t cpu_us = 0;
+  uint64_t wall_ms = 0;
+  // The CPU-seconds used per wall-second (above 1 for an engine of several busy threads);
+  // nothing without wall time.
+  std::optional<double> share() const;
+  friend bool operator==(const SearchShare&, const SearchShare&) = default;
+};
+
 // Over the anchor's own moves that reported nodes and a search time.
 struct SpeedStats {
   uint64_t nodes = 0;
@@ -73,6 +83,12 @@ struct SpeedStats {
   // Not part of the JSON form.
   OwnSpeedSums cpu{};
   PairedSpeedSums cpu_relative{};
+  // The CPU time of the anchor's CPU-timed searches and of its opponents', each beside the wall
+  // time the same searches took: how much of the machine the engines got while they searched. A
+  // starved engine (short time slices, caches evicted by the load) searches fewer nodes per
+  // CPU-second. Not part of the JSON form.
+  SearchShare anchor_share{};
+  SearchShare opponent_share{};
   friend bool operator==(const SpeedStats&, const SpeedStats&) = default;
 };
 
@@ -85,6 +101,7 @@ struct GameSearch {
   uint64_t cpu_nodes = 0;
   uint64_t cpu_us = 0;
   uint64_t cpu_moves = 0;
+  uint64_t cpu_wall_ms = 0;  // the time the same moves were charged on the clock
 };
 
 // Counts one move that searched `nodes` in `time_ms` (above 0).
@@ -140,6 +157,9 @@ struct RunAnalysis {
   std::string format;
   std::vector<std::string> participants{};  // of the run's first tournament_started
   std::string anchor;
+  // The command of the anchor's `engine` entry, where the configuration tells which entry is
+  // the anchor's; not part of the JSON form.
+  std::optional<std::string> anchor_command{};
   uint64_t seed = 0;
   std::optional<uint64_t> planned_games{};
   // Every game the run ended, whoever played it; not part of the JSON form.

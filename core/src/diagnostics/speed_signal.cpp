@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "diagnostics/interpreter_command.hpp"
+
 namespace vantorelle {
 namespace {
 
@@ -15,18 +17,24 @@ constexpr double kSpeedZ = 2.576;
 constexpr double kNpsPracticalFraction = 0.05;
 
 // What two runs of the same engines differ by in nodes per CPU-second beyond what their games
-// show, measured with two Stockfish processes alternating fixed-node searches (40 a side a
-// sitting, each process's CPU read from /proc; bench/cpu_speed_spread.py): at loads of 20 to 40 on
-// 8 cores the sittings differed relative to each other by under 1 %; at loads near 80 by up to 1.6
-// times the standard error their own searches gave. Six 16-game matches of 1000-node searches
-// beside 16 busy loops on 8 cores moved their relative speed by a standard deviation of 0.025
-// between runs, against standard errors of 0.017 to 0.035 within each: the games' own spread
-// accounts for most of it, and counting their variance one and a half times covers the rest. An
-// engine's own speed, which the machine's frequency and the caches it shares with the load move
-// as well, differs by about 5 % beyond that. Standard deviations of the logarithm, per run.
-constexpr double kGameVarianceBetweenRuns = 1.5;
-constexpr double kRelativeCpuRunFloor = 0.01;
-constexpr double kOwnCpuRunFloor = 0.05;
+// show, and where that holds. `bench/compare_load.py derive` computes each figure from the 77 runs
+// recorded in bench/data/ (Stockfish at 1000 nodes a search, 16 games a run, beside 0 to 120 busy
+// loops on 8 cores, 3 to 23 runnable processes a core in all: alone, with 2 threads, behind a
+// python3 relay and a C relay, and against an opponent at another skill level). Under like load
+// two runs' relative speeds differ by 2.3 times what their games' spread says, in the mean. Over
+// every load, at most 1 in 100 pairs of the same engines lies beyond its 99% spread with these
+// floors (standard deviations of the logarithm, per run): none for the relative speed of an
+// engine started by its own command, 0.0575 where an interpreter runs in front of it (its own work
+// weighs less as the load slows the engine), 0.1275 for an engine's own speed (the machine's
+// frequency, the caches it shares with the load). Below 0.05 CPU-seconds per wall-second of their
+// searches the machine starved the engines: pairs with such a run need a floor of 0.17 for the
+// own speed, wider than those above, and 0.0475 for the relative one.
+constexpr double kGameVarianceBetweenRuns = 2.3;
+constexpr double kRelativeCpuRunFloor = 0.0;
+constexpr double kInterpretedRelativeCpuRunFloor = 0.0575;
+constexpr double kOwnCpuRunFloor = 0.1275;
+constexpr double kStarvedShare = 0.05;
+constexpr double kStarvedRelativeCpuRunFloor = 0.0475;
 
 // Search times are whole milliseconds: each move's time is off by up to one, independently of
 // the next one's, so a time summed over a run's moves is off by about the square root of their
@@ -79,7 +87,7 @@ ComparisonSignal too_short_signal(const SpeedStats& b, const SpeedStats& c,
                                   const std::optional<ClockRange>& rb,
                                   const std::optional<ClockRange>& rc) {
   return inconclusive_signal(
-      "nps",
+      Metric::Nps,
       fmt::format("searches too short for the millisecond clock to measure a 5% speed change, "
                   "even summed over a run: the anchor searched {} ms in {} timed moves in the "
                   "baseline and {} ms in {} in the current run, and with each move's time off "
@@ -121,16 +129,16 @@ ComparisonSignal judged_against_spread(const SpeedFigure& b, const SpeedFigure& 
   const double practical = kNpsPracticalFraction * std::abs(b.value);
   if (spread <= practical) {
     return judged_signal(
-        "nps", b.value, c.value, practical, Better::Higher,
+        Metric::Nps, b.value, c.value, practical, Better::Higher,
         fmt::format("{}, with a 5% practical threshold, above the 99% spread of {}", texts.measure,
                     games));
   }
   if (std::abs(c.value - b.value) <= spread) {
     return inconclusive_signal(
-        "nps", fmt::format("{} to measure a 5% speed change: {}", texts.varies, games),
+        Metric::Nps, fmt::format("{} to measure a 5% speed change: {}", texts.varies, games),
         texts.varies_note);
   }
-  return judged_signal("nps", b.value, c.value, spread, Better::Higher,
+  return judged_signal(Metric::Nps, b.value, c.value, spread, Better::Higher,
                        fmt::format("{}, beyond the 99% spread of {}", texts.measure, games));
 }
 
@@ -139,7 +147,7 @@ ComparisonSignal judged_against_spread(const SpeedFigure& b, const SpeedFigure& 
 // `timed` says what the games counted have: "both sides timed their moves".
 ComparisonSignal too_few_timed_games(std::string_view timed, uint64_t b_games, uint64_t c_games) {
   return inconclusive_signal(
-      "nps",
+      Metric::Nps,
       fmt::format("too few timed games: {} in {} and {} games, and at least 10 are required per "
                   "run",
                   timed, b_games, c_games),
@@ -147,7 +155,8 @@ ComparisonSignal too_few_timed_games(std::string_view timed, uint64_t b_games, u
 }
 
 ComparisonSignal no_timed_moves() {
-  return inconclusive_signal("nps", "one or both runs lack timed node samples", "no timed moves");
+  return inconclusive_signal(Metric::Nps, "one or both runs lack timed node samples",
+                             "no timed moves");
 }
 
 // The anchor's speed relative to its opponents' over a run, with the spread of its games alone:
@@ -180,14 +189,14 @@ ComparisonSignal attributed_wall_speed(ComparisonSignal signal, const EngineChan
                   base > 0.0 ? 100.0 * std::abs(*signal.delta) / base : 0.0);
   if (changes.binaries_known_same()) {
     return inconclusive_signal(
-        "nps",
+        Metric::Nps,
         fmt::format("{}, but neither engine changed in configuration, binary or name, and over "
                     "the wall clock the machine's load cannot be told from the engine's speed",
                     moved_text),
         "no change of either engine is recorded");
   }
   return inconclusive_signal(
-      "nps",
+      Metric::Nps,
       fmt::format("{} with no performance-relevant field of the anchor changed and its binary "
                   "not known to differ ({}): nothing known of the anchor moved it",
                   moved_text,
@@ -200,7 +209,7 @@ ComparisonSignal wall_speed_signal(const RunAnalysis& b, const RunAnalysis& c,
                                    const EngineChanges& changes) {
   if (!b.speed.nps || !c.speed.nps) return no_timed_moves();
   if (b.speed.timed_games < kMinSpeedGames || c.speed.timed_games < kMinSpeedGames) {
-    return inconclusive_signal("nps",
+    return inconclusive_signal(Metric::Nps,
                                "at least 10 ended games with timed moves are required per run",
                                "too few timed games");
   }
@@ -208,7 +217,7 @@ ComparisonSignal wall_speed_signal(const RunAnalysis& b, const RunAnalysis& c,
   // each run, an engine of the same games that is the same in both runs: the opponent.
   if (changes.opponent_changed()) {
     return inconclusive_signal(
-        "nps",
+        Metric::Nps,
         fmt::format("{}: the speed relative to a changed opponent would judge the opponent, and "
                     "with no engine of the games the same in both runs nothing cancels the "
                     "machine's load, which moves the anchor's own speed as much as the engine",
@@ -219,7 +228,7 @@ ComparisonSignal wall_speed_signal(const RunAnalysis& b, const RunAnalysis& c,
   const SpeedStats& cs = c.speed;
   if (bs.relative.games == 0 || cs.relative.games == 0) {
     return inconclusive_signal(
-        "nps",
+        Metric::Nps,
         "the opponents report no search speed: the anchor's own speed measures the machine's "
         "load as much as the engine",
         "the opponents report no search speed");
@@ -260,17 +269,119 @@ ComparisonSignal without_cpu_time(ComparisonSignal signal, const RunAnalysis& b,
 
 // ---- Over CPU time ----
 
-// What a speed moved by that nothing recorded of the anchor explains, or what changed of it.
-std::string cpu_attribution(const ComparisonSignal& signal, const EngineChanges& changes) {
+// The engines' CPU-seconds per wall-second of their searches in a run, both sides of the anchor's
+// games together; nothing where no search took a millisecond.
+std::optional<double> engines_share(const SpeedStats& speed) {
+  return SearchShare{speed.anchor_share.cpu_us + speed.opponent_share.cpu_us,
+                     speed.anchor_share.wall_ms + speed.opponent_share.wall_ms}
+      .share();
+}
+
+bool starved(const std::optional<double>& share) {
+  return share && *share < kStarvedShare;
+}
+
+// "0.018 CPU-seconds per wall-second of their searches in the baseline and 0.950 in the current
+// run".
+std::string shares_text(const std::optional<double>& b, const std::optional<double>& c) {
+  const auto one = [](const std::optional<double>& share) {
+    return share ? fmt::format("{:.3f}", *share) : std::string("no measurable wall time");
+  };
+  return fmt::format(
+      "{} CPU-seconds per wall-second of their searches in the baseline and {} in "
+      "the current run",
+      one(b), one(c));
+}
+
+// What a speed moved by that nothing recorded of the anchor explains, or what changed of it. A
+// cause is named only where the run shows it: an interpreter the anchor's command starts, whose
+// own work is in the anchor's CPU time.
+std::string cpu_attribution(const ComparisonSignal& signal, const RunAnalysis& c,
+                            const EngineChanges& changes) {
   if (signal.status != SignalStatus::Regressed && signal.status != SignalStatus::Improved) {
     return "";
   }
   if (changes.anchor_changed()) {
     return fmt::format("; the anchor changed: {}", changes.anchor_change_text());
   }
-  return "; nothing recorded of the anchor changed (its configuration, binary and name are the "
-         "same), so what moved it lies behind its command, such as a wrapper's or an "
-         "interpreter's program";
+  std::string text =
+      "; nothing recorded of the anchor changed (its configuration, binary and name are the "
+      "same)";
+  if (auto interpreter = interpreter_name(c.anchor_command)) {
+    return text + fmt::format(
+                      ", and its command starts an interpreter ({}), whose own work is in the "
+                      "anchor's CPU time: what moved it may lie in the program that runs",
+                      *interpreter);
+  }
+  return text + ": the runs do not record what moved it";
+}
+
+// The anchor's speed against its opponent's over CPU time. Where either run starved its engines
+// their relative speed still holds, as the load slows both alike, but less closely, and so it does
+// where an interpreter runs in front of the anchor: it is judged against the wider floor.
+ComparisonSignal cpu_relative_speed(const SpeedStats& bs, const SpeedStats& cs,
+                                    const std::optional<double>& share_b,
+                                    const std::optional<double>& share_c,
+                                    const std::optional<std::string>& interpreter) {
+  const bool hungry = starved(share_b) || starved(share_c);
+  const SpeedFigure rb = figure_of(bs.cpu_relative);
+  const SpeedFigure rc = figure_of(cs.cpu_relative);
+  double floor = kRelativeCpuRunFloor;
+  std::string measure = "nodes per CPU-second relative to the opponent's in the same games";
+  if (interpreter) {
+    floor = kInterpretedRelativeCpuRunFloor;
+    measure +=
+        fmt::format(", with the wider floor of an engine behind an interpreter ({})", *interpreter);
+  }
+  if (hungry && kStarvedRelativeCpuRunFloor > floor) {
+    floor = kStarvedRelativeCpuRunFloor;
+    measure +=
+        fmt::format(", with the wider floor of runs that starved their engines ({}, below {:.2f})",
+                    shares_text(share_b, share_c), kStarvedShare);
+  }
+  const double log_spread =
+      kSpeedZ * std::sqrt(kGameVarianceBetweenRuns * (rb.log_variance + rc.log_variance) +
+                          2.0 * floor * floor);
+  return judged_against_spread(
+      rb, rc, log_spread,
+      {measure, "whose spread, with what two runs differ by beyond their games, is",
+       "nodes per CPU-second relative to the opponent's vary too much",
+       "CPU speeds vary too much"});
+}
+
+// The anchor's own speed over CPU time: where either run starved its engines it moved with the
+// load (short time slices, caches the load evicts), and it is not judged.
+ComparisonSignal cpu_own_speed(const SpeedStats& bs, const SpeedStats& cs,
+                               const std::optional<double>& share_b,
+                               const std::optional<double>& share_c, const EngineChanges& changes) {
+  const std::string why =
+      changes.opponent_changed()
+          ? fmt::format(" (not relative to the opponent: {})", changes.opponent_change_text())
+          : fmt::format(
+                " (not relative to the opponent, whose CPU time is recorded in {} and "
+                "{} of the games)",
+                bs.cpu_relative.games, cs.cpu_relative.games);
+  if (starved(share_b) || starved(share_c)) {
+    return inconclusive_signal(
+        Metric::Nps,
+        fmt::format("the anchor's own nodes per CPU-second{} do not hold where the machine "
+                    "starved the engines: they got {}, below the {:.2f} under which an "
+                    "engine's own speed moves with the load",
+                    why, shares_text(share_b, share_c), kStarvedShare),
+        "the machine starved the engines");
+  }
+  // Nodes per CPU-microsecond, shown per second.
+  const SpeedFigure ob = figure_of(bs.cpu, 1e6);
+  const SpeedFigure oc = figure_of(cs.cpu, 1e6);
+  const double log_spread =
+      kSpeedZ * std::sqrt(kGameVarianceBetweenRuns * (ob.log_variance + oc.log_variance) +
+                          2.0 * kOwnCpuRunFloor * kOwnCpuRunFloor);
+  return judged_against_spread(
+      ob, oc, log_spread,
+      {fmt::format("the anchor's own nodes per CPU-second{}", why),
+       "whose spread, with what an engine's own speed differs by between runs, is",
+       fmt::format("the anchor's own nodes per CPU-second{} vary between runs too much", why),
+       "its own CPU speed varies too much between runs"});
 }
 
 ComparisonSignal cpu_speed_signal(const RunAnalysis& b, const RunAnalysis& c,
@@ -280,43 +391,14 @@ ComparisonSignal cpu_speed_signal(const RunAnalysis& b, const RunAnalysis& c,
   if (bs.cpu.games < kMinSpeedGames || cs.cpu.games < kMinSpeedGames) {
     return too_few_timed_games("the anchor's CPU time is recorded", bs.cpu.games, cs.cpu.games);
   }
+  const std::optional<double> share_b = engines_share(bs);
+  const std::optional<double> share_c = engines_share(cs);
   const bool relative = !changes.opponent_changed() && bs.cpu_relative.games >= kMinSpeedGames &&
                         cs.cpu_relative.games >= kMinSpeedGames;
-  ComparisonSignal signal;
-  if (relative) {
-    const SpeedFigure rb = figure_of(bs.cpu_relative);
-    const SpeedFigure rc = figure_of(cs.cpu_relative);
-    const double log_spread =
-        kSpeedZ * std::sqrt(kGameVarianceBetweenRuns * (rb.log_variance + rc.log_variance) +
-                            2.0 * kRelativeCpuRunFloor * kRelativeCpuRunFloor);
-    signal =
-        judged_against_spread(rb, rc, log_spread,
-                              {"nodes per CPU-second relative to the opponent's in the same games",
-                               "whose spread, with what two runs differ by beyond their games, is",
-                               "nodes per CPU-second relative to the opponent's vary too much",
-                               "CPU speeds vary too much"});
-  } else {
-    // Nodes per CPU-microsecond, shown per second.
-    const SpeedFigure ob = figure_of(bs.cpu, 1e6);
-    const SpeedFigure oc = figure_of(cs.cpu, 1e6);
-    const double log_spread =
-        kSpeedZ * std::sqrt(kGameVarianceBetweenRuns * (ob.log_variance + oc.log_variance) +
-                            2.0 * kOwnCpuRunFloor * kOwnCpuRunFloor);
-    const std::string why =
-        changes.opponent_changed()
-            ? fmt::format(" (not relative to the opponent: {})", changes.opponent_change_text())
-            : fmt::format(
-                  " (not relative to the opponent, whose CPU time is recorded in {} and "
-                  "{} of the games)",
-                  bs.cpu_relative.games, cs.cpu_relative.games);
-    signal = judged_against_spread(
-        ob, oc, log_spread,
-        {fmt::format("the anchor's own nodes per CPU-second{}", why),
-         "whose spread, with what an engine's own speed differs by between runs, is",
-         fmt::format("the anchor's own nodes per CPU-second{} vary between runs too much", why),
-         "its own CPU speed varies too much between runs"});
-  }
-  signal.detail += cpu_attribution(signal, changes);
+  ComparisonSignal signal =
+      relative ? cpu_relative_speed(bs, cs, share_b, share_c, interpreter_name(c.anchor_command))
+               : cpu_own_speed(bs, cs, share_b, share_c, changes);
+  signal.detail += cpu_attribution(signal, c, changes);
   return signal;
 }
 
@@ -325,7 +407,7 @@ ComparisonSignal cpu_speed_signal(const RunAnalysis& b, const RunAnalysis& c,
 ComparisonSignal speed_signal(const RunAnalysis& b, const RunAnalysis& c,
                               SameHardware same_hardware, const EngineChanges& changes) {
   if (same_hardware != true) {
-    return inconclusive_signal("nps", "captured hardware classes do not match",
+    return inconclusive_signal(Metric::Nps, "captured hardware classes do not match",
                                same_hardware ? "the hardware differs" : "the hardware is unknown");
   }
   const bool cpu_b = b.speed.cpu.games > 0;

@@ -6,9 +6,13 @@
 // engines (a slower program behind an unchanged wrapper is slower), against the opponent's in the
 // same games while the opponent is unchanged, else as the anchor's own. Each is judged against
 // the spread of its games and a floor for what differs between two runs on a loaded machine, which
-// no game of one run shows. Where a run lacks the anchor's CPU time (older logs, a process that
-// could not be read), speed is taken over the wall clock as before: against an unchanged opponent
-// only, and charged to the anchor only when something of the anchor changed.
+// no game of one run shows; the relative speed against a wider floor where an interpreter runs in
+// front of the anchor. Where either run starved its engines (they got a small share of a core over
+// their searches) the anchor's own speed is not judged and the relative one only against the
+// wider floor of such runs. A speed that moved with nothing recorded of the anchor changed names
+// no cause but an interpreter its command starts. Where a run lacks the anchor's CPU time (older
+// logs, a process that could not be read), speed is taken over the wall clock as before: against an
+// unchanged opponent only, and charged to the anchor only when something of the anchor changed.
 #pragma once
 
 #include <cstdint>

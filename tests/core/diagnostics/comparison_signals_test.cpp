@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "diagnostics/comparison.hpp"
+#include "diagnostics/interpreter_command.hpp"
+#include "diagnostics/rate_interval.hpp"
 #include "diagnostics/score_spread.hpp"
 #include "util/rng.hpp"
 
@@ -72,13 +74,12 @@ EngineChanges anchor_option_changed() {
   return changes;
 }
 
-const ComparisonSignal& signal(const std::vector<ComparisonSignal>& signals,
-                               std::string_view metric) {
+const ComparisonSignal& signal(const std::vector<ComparisonSignal>& signals, Metric metric) {
   for (const auto& s : signals) {
     if (s.metric == metric) return s;
   }
   static const ComparisonSignal kMissing;
-  ADD_FAILURE() << "no signal " << metric;
+  ADD_FAILURE() << "no signal " << metric_name(metric);
   return kMissing;
 }
 
@@ -94,7 +95,7 @@ std::pair<int, int> flagged_pairs(const std::vector<RunAnalysis>& runs, std::str
       ++pairs;
       const auto signals =
           compute_comparison_signals(baseline, current, true, anchor_option_changed());
-      const auto& nps = signal(signals, "nps");
+      const auto& nps = signal(signals, Metric::Nps);
       EXPECT_TRUE(nps.detail.starts_with(basis)) << nps.detail;
       if (nps.status == SignalStatus::Improved || nps.status == SignalStatus::Regressed) {
         ++flagged;
@@ -107,11 +108,11 @@ std::pair<int, int> flagged_pairs(const std::vector<RunAnalysis>& runs, std::str
 TEST(ComparisonSignals, AlwaysScoreNpsAndFailureRateInThisOrder) {
   auto signals = compute_comparison_signals(run(0, 0, 0), run(0, 0, 0), std::nullopt);
   ASSERT_EQ(signals.size(), 3u);
-  EXPECT_EQ(signals[0], inconclusive_signal("score",
+  EXPECT_EQ(signals[0], inconclusive_signal(Metric::Score,
                                             "one or both runs contain no completed "
                                             "anchor games",
                                             "no games"));
-  EXPECT_EQ(signals[1], inconclusive_signal("nps", "captured hardware classes do not match",
+  EXPECT_EQ(signals[1], inconclusive_signal(Metric::Nps, "captured hardware classes do not match",
                                             "the hardware is unknown"));
   EXPECT_EQ(signals[2].detail, "one or both runs contain no completed anchor games");
   EXPECT_FALSE(signals[2].threshold);
@@ -134,7 +135,7 @@ TEST_P(NpsSignal, IsJudgedOnTheSameHardwareOnly) {
   auto signals = compute_comparison_signals(with_speed(run(5, 5, 0), c.baseline, 10),
                                             with_speed(run(5, 5, 0), c.current, c.samples),
                                             c.same_hardware, anchor_option_changed());
-  const auto& nps = signal(signals, "nps");
+  const auto& nps = signal(signals, Metric::Nps);
   EXPECT_EQ(nps.status, c.status);
   EXPECT_TRUE(nps.detail.starts_with(c.detail)) << nps.detail;
   if (c.status != SignalStatus::Inconclusive) {
@@ -200,7 +201,7 @@ TEST(ComparisonSignals, NpsOfSamplesTooCoarseOrTooFewIsNotMeasured) {
   for (const auto& c : cases) {
     const auto signals =
         compute_comparison_signals(c.baseline, c.current, true, anchor_option_changed());
-    const auto& nps = signal(signals, "nps");
+    const auto& nps = signal(signals, Metric::Nps);
     EXPECT_EQ(nps.status, c.status) << c.name;
     EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
     EXPECT_EQ(nps.threshold.has_value(), c.status != SignalStatus::Inconclusive) << c.name;
@@ -270,7 +271,7 @@ TEST(ComparisonSignals, TheOpponentInTheSameGamesCancelsTheMachinesLoad) {
 
   const auto slower =
       compute_comparison_signals(runs[1], play(1.0, 0.8), true, anchor_option_changed());
-  const auto& nps = signal(slower, "nps");
+  const auto& nps = signal(slower, Metric::Nps);
   EXPECT_EQ(nps.status, SignalStatus::Regressed) << nps.detail;
   EXPECT_NEAR(*nps.current / *nps.baseline, 0.8, 0.02);
 }
@@ -305,21 +306,21 @@ RunAnalysis short_searches(Rng& rng, uint64_t anchor_ms, uint64_t nodes = 8000,
 TEST(ComparisonSignals, ShortSearchesAreJudgedFromTheirSumsOverTheRun) {
   Rng rng(20261215);
   const RunAnalysis baseline = short_searches(rng, 13);
-  const auto halved = signal(compute_comparison_signals(baseline, short_searches(rng, 26), true,
-                                                        anchor_option_changed()),
-                             "nps");
+  const auto halved = signal(
+      compute_comparison_signals(baseline, short_searches(rng, 26), true, anchor_option_changed()),
+      Metric::Nps);
   EXPECT_EQ(halved.status, SignalStatus::Regressed) << halved.detail;
   EXPECT_NEAR(*halved.current / *halved.baseline, 0.5, 0.02);
   EXPECT_TRUE(halved.detail.starts_with("speed relative to the opponent's")) << halved.detail;
 
-  const auto again = signal(compute_comparison_signals(baseline, short_searches(rng, 13), true),
-                            "nps");
+  const auto again =
+      signal(compute_comparison_signals(baseline, short_searches(rng, 13), true), Metric::Nps);
   EXPECT_EQ(again.status, SignalStatus::Stable) << again.detail;
 
   // Two milliseconds a search: even 480 of them blur the summed time beyond 5% at 99%.
   const auto blurred = signal(
       compute_comparison_signals(short_searches(rng, 2, 100), short_searches(rng, 2, 50), true),
-      "nps");
+      Metric::Nps);
   EXPECT_EQ(blurred.status, SignalStatus::Inconclusive);
   EXPECT_TRUE(blurred.detail.starts_with(
       "searches too short for the millisecond clock to measure a 5% speed change, even summed "
@@ -345,10 +346,10 @@ TEST(ComparisonSignals, AChangeBeyondTheClocksWorstErrorIsJudged) {
        "speed relative to the opponent's in the same games"},
   };
   for (const auto& c : cases) {
-    const auto nps = signal(compute_comparison_signals(baseline,
-                                                       short_searches(rng, c.anchor_ms, 1000, 2),
-                                                       true, anchor_option_changed()),
-                            "nps");
+    const auto nps =
+        signal(compute_comparison_signals(baseline, short_searches(rng, c.anchor_ms, 1000, 2), true,
+                                          anchor_option_changed()),
+               Metric::Nps);
     EXPECT_EQ(nps.status, c.status) << c.name << ": " << nps.detail;
     EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
   }
@@ -389,11 +390,13 @@ RunAnalysis cpu_timed_run(Rng& rng, const CpuPlay& p) {
         const auto time_ms = std::max<uint64_t>(
             1, static_cast<uint64_t>(std::llround(static_cast<double>(cpu_us) / 1000.0 / share)));
         GameSearch& side = anchors ? anchor : opponent;
-        side = {side.nodes + kNodes, side.time_ms + time_ms, side.moves + 1, side.cpu_nodes,
-                side.cpu_us,         side.cpu_moves};
+        side.nodes += kNodes;
+        side.time_ms += time_ms;
+        ++side.moves;
         if (anchors || p.opponent_cpu) {
           side.cpu_nodes += kNodes;
           side.cpu_us += cpu_us;
+          side.cpu_wall_ms += time_ms;
           ++side.cpu_moves;
         }
         if (anchors) add_speed_sample(a.speed, kNodes, time_ms);
@@ -425,7 +428,7 @@ TEST(ComparisonSignals, SpeedOverCpuTimeIsJudgedWhateverChanged) {
   for (const RunAnalysis& baseline : same) {
     for (const RunAnalysis& current : same) {
       if (&baseline == &current) continue;
-      const auto nps = signal(compute_comparison_signals(baseline, current, true), "nps");
+      const auto nps = signal(compute_comparison_signals(baseline, current, true), Metric::Nps);
       EXPECT_NE(nps.status, SignalStatus::Regressed) << nps.detail;
       EXPECT_NE(nps.status, SignalStatus::Improved) << nps.detail;
       EXPECT_TRUE(nps.detail.starts_with("nodes per CPU-second relative to the opponent's "))
@@ -443,7 +446,7 @@ TEST(ComparisonSignals, SpeedOverCpuTimeIsJudgedWhateverChanged) {
       const auto nps =
           signal(compute_comparison_signals(same[static_cast<size_t>(pair) % same.size()],
                                             cpu_timed_run(rng, {0.7, c.cost}), true),
-                 "nps");
+                 Metric::Nps);
       EXPECT_NE(nps.status, SignalStatus::Stable) << c.name << ": " << nps.detail;
       EXPECT_NE(nps.status, SignalStatus::Improved) << c.name << ": " << nps.detail;
       if (nps.status != SignalStatus::Regressed) continue;
@@ -457,7 +460,7 @@ TEST(ComparisonSignals, SpeedOverCpuTimeIsJudgedWhateverChanged) {
   RunAnalysis wall_only = cpu_timed_run(rng, {1.0, 1.3});
   RunAnalysis wall_baseline = same[0];
   for (RunAnalysis* a : {&wall_only, &wall_baseline}) a->speed.cpu = {};
-  const auto wall = signal(compute_comparison_signals(wall_baseline, wall_only, true), "nps");
+  const auto wall = signal(compute_comparison_signals(wall_baseline, wall_only, true), Metric::Nps);
   EXPECT_EQ(wall.status, SignalStatus::Inconclusive);
   EXPECT_TRUE(wall.detail.starts_with("searches too short for the millisecond clock"))
       << wall.detail;
@@ -505,11 +508,135 @@ TEST(ComparisonSignals, TheAnchorsOwnCpuSpeedIsJudgedAgainstItsWiderSpread) {
       const auto nps =
           signal(compute_comparison_signals(cpu_timed_run(rng, c.baseline),
                                             cpu_timed_run(rng, current), true, c.changes),
-                 "nps");
+                 Metric::Nps);
       EXPECT_TRUE(nps.detail.starts_with(c.measure)) << c.name << ": " << nps.detail;
       EXPECT_NE(std::ranges::find(allowed, nps.status), allowed.end())
           << c.name << " " << cost << ": " << nps.detail;
     }
+  }
+}
+
+// Where the machine starved the engines (a small share of a core over their searches: short time
+// slices, caches the load evicts), an engine's own speed moves with the load and is not judged;
+// its speed relative to an unchanged opponent, which the load slows alike, still is, against the
+// wider floor of such runs.
+TEST(ComparisonSignals, TheOwnSpeedOfStarvedEnginesIsNotJudged) {
+  Rng rng(20261218);
+  const CpuPlay fed{0.9};
+  const CpuPlay hungry{0.05};
+  const CpuPlay hungry_slow{0.05, 2.0};
+  const std::string kOwn =
+      "the anchor's own nodes per CPU-second (not relative to the opponent: B's binary changed: "
+      "x \u2192 y) do not hold where the machine starved the engines: they got ";
+  const std::string kRelative =
+      "nodes per CPU-second relative to the opponent's in the same games, with the wider floor "
+      "of runs that starved their engines (";
+  using enum SignalStatus;
+  const struct {
+    const char* name;
+    CpuPlay baseline;
+    CpuPlay current;
+    EngineChanges changes;
+    std::vector<SignalStatus> statuses;  // any of these
+    std::string detail;
+    std::string note;
+  } cases[] = {
+      {"opponent changed, current run starved",
+       fed,
+       hungry,
+       opponent_rebuilt(),
+       {Inconclusive},
+       kOwn,
+       "the machine starved the engines"},
+      {"opponent changed, baseline run starved",
+       hungry,
+       fed,
+       opponent_rebuilt(),
+       {Inconclusive},
+       kOwn,
+       "the machine starved the engines"},
+      {"opponent changed, both starved, anchor twice as slow",
+       hungry,
+       hungry_slow,
+       opponent_rebuilt(),
+       {Inconclusive},
+       kOwn,
+       "the machine starved the engines"},
+      {"opponent the same, both starved",
+       hungry,
+       hungry,
+       {},
+       {Stable, Inconclusive},
+       "nodes per CPU-second relative to the opponent's",
+       ""},
+      {"opponent the same, both starved, anchor twice as slow",
+       hungry,
+       hungry_slow,
+       {},
+       {Regressed},
+       kRelative,
+       ""},
+  };
+  for (const auto& c : cases) {
+    const auto nps =
+        signal(compute_comparison_signals(cpu_timed_run(rng, c.baseline),
+                                          cpu_timed_run(rng, c.current), true, c.changes),
+               Metric::Nps);
+    EXPECT_NE(std::ranges::find(c.statuses, nps.status), c.statuses.end())
+        << c.name << ": " << nps.detail;
+    EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
+    if (nps.status == SignalStatus::Inconclusive && !c.note.empty()) {
+      EXPECT_EQ(nps.note, c.note) << c.name;
+    }
+  }
+}
+
+// A speed that moved with nothing recorded of the anchor changed names no cause the runs do not
+// show: an interpreter only where the anchor's command starts one.
+TEST(ComparisonSignals, ACauseIsNamedOnlyWhereTheCommandShowsIt) {
+  Rng rng(20261219);
+  const struct {
+    std::optional<std::string> command;
+    std::string cause;
+  } cases[] = {
+      {std::nullopt,
+       "; nothing recorded of the anchor changed (its configuration, binary and "
+       "name are the same): the runs do not record what moved it"},
+      {"/usr/games/stockfish", ": the runs do not record what moved it"},
+      {"/usr/bin/python3",
+       ", and its command starts an interpreter (python3), whose own work is "
+       "in the anchor's CPU time: what moved it may lie in the program that "
+       "runs"},
+  };
+  for (const auto& c : cases) {
+    RunAnalysis baseline = cpu_timed_run(rng, {});
+    RunAnalysis current = cpu_timed_run(rng, {.anchor_cost = 2.0});
+    baseline.anchor_command = current.anchor_command = c.command;
+    const auto nps = signal(compute_comparison_signals(baseline, current, true), Metric::Nps);
+    EXPECT_EQ(nps.status, SignalStatus::Regressed) << nps.detail;
+    EXPECT_TRUE(nps.detail.ends_with(c.cause)) << nps.detail;
+    EXPECT_EQ(nps.detail.find("wrapper"), std::string::npos) << nps.detail;
+  }
+}
+
+// Interpreters by their file names, versions included; engines and nothing are none.
+TEST(ComparisonSignals, InterpreterCommands) {
+  const struct {
+    std::optional<std::string> cmd;
+    std::optional<std::string> interpreter;
+  } cases[] = {
+      {"/usr/bin/python3", "python3"},
+      {"python3.11", "python3.11"},
+      {"perl", "perl"},
+      {"/bin/sh", "sh"},
+      {"node", "node"},
+      {"/usr/games/stockfish", {}},
+      {"./engines/python-chess-engine", {}},
+      {"", {}},
+      {std::nullopt, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(interpreter_name(c.cmd), c.interpreter) << c.cmd.value_or("(none)");
   }
 }
 
@@ -548,7 +675,7 @@ TEST(ComparisonSignals, TooFewTimedGamesAreNotAnOpponentWithoutSpeed) {
       {"no CPU time in the current run", cpu_missing, cpu, "", ""},
   };
   for (const auto& c : cases) {
-    const auto nps = signal(compute_comparison_signals(c.baseline, c.current, true), "nps");
+    const auto nps = signal(compute_comparison_signals(c.baseline, c.current, true), Metric::Nps);
     if (c.detail.empty()) {
       EXPECT_TRUE(
           nps.detail.ends_with("; speed is taken over the wall clock, since the current "
@@ -583,10 +710,11 @@ TEST(ComparisonSignals, TooFewGamesSeparateNothing) {
   for (const auto& c : cases) {
     auto failing = with_failures(c.current, c.current.games);
     const auto signals = compute_comparison_signals(c.baseline, failing, true);
-    for (auto [metric, judged] :
-         {std::pair{"score", c.score_judged}, std::pair{"failure_rate", c.rate_judged}}) {
+    for (auto [metric, judged] : {std::pair{Metric::Score, c.score_judged},
+                                  std::pair{Metric::FailureRate, c.rate_judged}}) {
       const auto& s = signal(signals, metric);
-      EXPECT_EQ(s.status != SignalStatus::Inconclusive, judged) << c.name << " " << metric;
+      EXPECT_EQ(s.status != SignalStatus::Inconclusive, judged)
+          << c.name << " " << metric_name(metric);
       if (!judged) {
         EXPECT_TRUE(s.detail.starts_with("too few games to separate anything: ")) << s.detail;
       }
@@ -615,17 +743,17 @@ RunAnalysis pairs_scoring(std::vector<double> points) {
 // of zero would call one point less a regression. Two pairs a run prove nothing; more are judged
 // against the least spread so few pairs can hide.
 TEST(ComparisonSignals, PairsThatAllEndedAlikeAreNoCertainty) {
-  const auto two = signal(
-      compute_comparison_signals(pairs_scoring({1, 1}), pairs_scoring({0.5, 0.5}), true), "score");
+  const auto two =
+      signal(compute_comparison_signals(pairs_scoring({1, 1}), pairs_scoring({0.5, 0.5}), true),
+             Metric::Score);
   EXPECT_EQ(two.status, SignalStatus::Inconclusive);
   EXPECT_EQ(two.detail,
             "too few games to separate anything: 4 and 4 games cannot tell all wins from all "
             "losses at 95%");
 
   const std::vector<double> level(8, 1.0);
-  const auto same = signal(compute_comparison_signals(pairs_scoring(level), pairs_scoring(level),
-                                                      true),
-                           "score");
+  const auto same = signal(
+      compute_comparison_signals(pairs_scoring(level), pairs_scoring(level), true), Metric::Score);
   EXPECT_EQ(same.status, SignalStatus::Stable);
   // Three in eight pairs could end a half point away unseen: 0.25² · 3/8 · 5/8 per pair, over
   // eight pairs a run, at Student's t for 14 degrees of freedom.
@@ -637,15 +765,15 @@ TEST(ComparisonSignals, PairsThatAllEndedAlikeAreNoCertainty) {
 
   std::vector<double> one_pair_worse = level;
   one_pair_worse.back() = 0.5;
-  EXPECT_EQ(signal(compute_comparison_signals(pairs_scoring(level), pairs_scoring(one_pair_worse),
-                                              true),
-                   "score")
-                .status,
-            SignalStatus::Stable);
+  EXPECT_EQ(
+      signal(compute_comparison_signals(pairs_scoring(level), pairs_scoring(one_pair_worse), true),
+             Metric::Score)
+          .status,
+      SignalStatus::Stable);
   // Every pair half a point down is a change no spread of so few pairs explains.
   EXPECT_EQ(signal(compute_comparison_signals(pairs_scoring(level),
                                               pairs_scoring(std::vector<double>(8, 0.5)), true),
-                   "score")
+                   Metric::Score)
                 .status,
             SignalStatus::Regressed);
 }
@@ -671,51 +799,81 @@ TEST(ComparisonSignals, TimeLossesAreNoEngineFailures) {
   auto forfeits = run(20, 30, 0);
   forfeits.failures.time_losses = 25;
   const auto signals = compute_comparison_signals(run(25, 25, 0), forfeits, true);
-  const auto& rate = signal(signals, "failure_rate");
+  const auto& rate = signal(signals, Metric::FailureRate);
   EXPECT_EQ(rate.status, SignalStatus::Stable);
   EXPECT_EQ(rate.current, 0.0);
 }
 
 TEST(ComparisonSignals, NpsNeedsTimedSamplesInBothRuns) {
   auto signals = compute_comparison_signals(run(1, 0, 0), with_speed(run(1, 0, 0), 5, 50), true);
-  EXPECT_EQ(signal(signals, "nps").detail, "one or both runs lack timed node samples");
+  EXPECT_EQ(signal(signals, Metric::Nps).detail, "one or both runs lack timed node samples");
 }
 
-TEST(ComparisonSignals, FailureRateHasAOnePercentagePointFloor) {
-  auto even = compute_comparison_signals(run(50, 50, 0), run(50, 50, 0), true);
-  const auto& stable = signal(even, "failure_rate");
-  EXPECT_EQ(stable.status, SignalStatus::Stable);
-  EXPECT_EQ(stable.threshold, 0.01);
-  EXPECT_EQ(stable.delta, 0.0);
+// Failures are rare, and a rate of a few of them is judged by intervals that hold at such counts:
+// 4 failures in 100 games against none is a chance of 6 in 100 (Fisher's exact test), no
+// regression at 95%, where the normal approximation called it one; 10 against none still is one.
+// Over many games a change below one percentage point is no change that matters.
+TEST(ComparisonSignals, FailureRatesAreJudgedByIntervalsThatHoldAtFewFailures) {
+  const struct {
+    uint64_t games;
+    uint64_t baseline_failures;
+    uint64_t current_failures;
+    SignalStatus status;
+    double threshold;
+  } cases[] = {
+      {100, 0, 0, SignalStatus::Stable, 0.0370},    {100, 0, 4, SignalStatus::Stable, 0.0443},
+      {100, 0, 5, SignalStatus::Regressed, 0.0467}, {100, 0, 10, SignalStatus::Regressed, 0.0581},
+      {100, 4, 0, SignalStatus::Stable, 0.0443},    {100, 10, 0, SignalStatus::Improved, 0.0581},
+      {100, 20, 20, SignalStatus::Stable, 0.1110},  {2000, 0, 19, SignalStatus::Stable, 0.01},
+      {2000, 0, 30, SignalStatus::Regressed, 0.01},
+  };
+  for (const auto& c : cases) {
+    const RunAnalysis even = run(c.games / 2, c.games / 2, 0);
+    const auto signals = compute_comparison_signals(with_failures(even, c.baseline_failures),
+                                                    with_failures(even, c.current_failures), true);
+    const auto& rate = signal(signals, Metric::FailureRate);
+    const std::string name = fmt::format("{} against {}", c.baseline_failures, c.current_failures);
+    EXPECT_EQ(rate.status, c.status) << name << ": " << rate.detail;
+    ASSERT_TRUE(rate.threshold) << name;
+    EXPECT_NEAR(*rate.threshold, c.threshold, 1e-4) << name;
+    EXPECT_NEAR(*rate.current,
+                static_cast<double>(c.current_failures) / static_cast<double>(c.games), 1e-12)
+        << name;
+    EXPECT_EQ(rate.detail,
+              "engine-attributable failures (crashes, stalls, illegal moves; time losses counted "
+              "apart), judged by 95% Wilson score intervals with a one-percentage-point floor");
+  }
+}
 
-  auto worse = compute_comparison_signals(run(50, 50, 0), with_failures(run(50, 50, 0), 5), true);
-  const auto& regressed = signal(worse, "failure_rate");
-  EXPECT_EQ(regressed.status, SignalStatus::Regressed);
-  EXPECT_EQ(regressed.current, 0.05);
-  EXPECT_NEAR(*regressed.threshold, 0.0427, 1e-4);
-  EXPECT_EQ(regressed.detail,
-            "engine-attributable failures (crashes, stalls, illegal moves; time losses counted "
-            "apart) with a 95%/one-percentage-point floor");
-
-  auto better = compute_comparison_signals(with_failures(run(50, 50, 0), 5), run(50, 50, 0), true);
-  EXPECT_EQ(signal(better, "failure_rate").status, SignalStatus::Improved);
+// Wilson's interval stays inside 0 to 1 and is not empty at no events, where the normal
+// approximation's is a point.
+TEST(ComparisonSignals, WilsonsIntervalAtTheEnds) {
+  const RateInterval none = wilson_interval(0, 100, 1.96);
+  EXPECT_EQ(none.low, 0.0);
+  EXPECT_NEAR(none.high, 1.96 * 1.96 / (100 + 1.96 * 1.96), 1e-12);
+  const RateInterval all = wilson_interval(100, 100, 1.96);
+  EXPECT_NEAR(all.low, 100 / (100 + 1.96 * 1.96), 1e-12);
+  EXPECT_EQ(all.high, 1.0);
+  const RateInterval half = wilson_interval(50, 100, 1.96);
+  EXPECT_NEAR(half.low + half.high, 1.0, 1e-12);
+  EXPECT_NEAR(half.high - half.low, 2 * 0.0962, 1e-3);
 }
 
 TEST(ComparisonSignals, AScoreChangeOfExactlyTheThresholdIsStable) {
   auto baseline = run(40, 40, 20);
   auto current = run(40, 40, 20);
   double threshold =
-      *signal(compute_comparison_signals(baseline, current, true), "score").threshold;
+      *signal(compute_comparison_signals(baseline, current, true), Metric::Score).threshold;
   // Each run: variance 0.45 - 0.5^2 over 100 games, at Student's t for 198 degrees of freedom.
   EXPECT_NEAR(threshold, 1.9720 * std::sqrt(2.0 * 0.2 / 100.0), 1e-4);
   // From a baseline of 0 the difference is the threshold exactly.
   baseline.score = 0.0;
   current.score = threshold;
-  auto at = signal(compute_comparison_signals(baseline, current, true), "score");
+  auto at = signal(compute_comparison_signals(baseline, current, true), Metric::Score);
   EXPECT_EQ(at.status, SignalStatus::Stable);
   EXPECT_EQ(at.detail, "independent-run 95% score-difference threshold is 0.1247");
   baseline.score = 3 * threshold;
-  EXPECT_EQ(signal(compute_comparison_signals(baseline, current, true), "score").status,
+  EXPECT_EQ(signal(compute_comparison_signals(baseline, current, true), Metric::Score).status,
             SignalStatus::Regressed);
 }
 
@@ -742,7 +900,7 @@ class Verdict : public testing::TestWithParam<VerdictCase> {};
 
 TEST_P(Verdict, ReadsOnlyTheStatuses) {
   std::vector<ComparisonSignal> signals;
-  const char* kMetrics[] = {"score", "nps", "failure_rate"};
+  const Metric kMetrics[] = {Metric::Score, Metric::Nps, Metric::FailureRate};
   for (size_t i = 0; i < GetParam().statuses.size(); ++i) {
     signals.push_back(inconclusive_signal(kMetrics[i], ""));
     signals.back().status = GetParam().statuses[i];
@@ -753,19 +911,17 @@ TEST_P(Verdict, ReadsOnlyTheStatuses) {
 using enum SignalStatus;
 INSTANTIATE_TEST_SUITE_P(
     Statuses, Verdict,
-    testing::Values(VerdictCase{"Pass", {Improved, Inconclusive, Stable}, ComparisonVerdict::Pass},
-                    VerdictCase{"AllInconclusive",
-                                {Inconclusive, Inconclusive, Inconclusive},
-                                ComparisonVerdict::Inconclusive},
-                    VerdictCase{"AnyRegressed",
-                                {Improved, Improved, Regressed},
-                                ComparisonVerdict::Regression},
-                    VerdictCase{"NoScoreNoPass",
-                                {Inconclusive, Stable, Stable},
-                                ComparisonVerdict::Inconclusive},
-                    VerdictCase{"NoScoreButARegression",
-                                {Inconclusive, Inconclusive, Regressed},
-                                ComparisonVerdict::Regression}),
+    testing::Values(
+        VerdictCase{"Pass", {Improved, Inconclusive, Stable}, ComparisonVerdict::Pass},
+        VerdictCase{"AllInconclusive",
+                    {Inconclusive, Inconclusive, Inconclusive},
+                    ComparisonVerdict::Inconclusive},
+        VerdictCase{"AnyRegressed", {Improved, Improved, Regressed}, ComparisonVerdict::Regression},
+        VerdictCase{
+            "NoScoreNoPass", {Inconclusive, Stable, Stable}, ComparisonVerdict::Inconclusive},
+        VerdictCase{"NoScoreButARegression",
+                    {Inconclusive, Inconclusive, Regressed},
+                    ComparisonVerdict::Regression}),
     [](const auto& tested) { return tested.param.name; });
 
 }  // namespace

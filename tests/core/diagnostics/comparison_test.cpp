@@ -310,8 +310,8 @@ TEST_F(ComparisonTest, APassNeedsAJudgedScore) {
 // A match of 16 planned games in pairs that all end drawn, until `failing` crashes in game 5
 // (the run then stops as `recover = false` makes it, naming that engine unless `named` is off)
 // or, without one, to the end.
-std::vector<Event> drawn_pairs(std::optional<std::string> failing = std::nullopt,
-                               bool named = true, std::string cause = "engine-failure");
+std::vector<Event> drawn_pairs(std::optional<std::string> failing = std::nullopt, bool named = true,
+                               std::string cause = "engine-failure");
 
 // The same match until `unstarted` could not start for game 6, which left the run open.
 std::vector<Event> unstarted_for_game_six(const std::string& unstarted,
@@ -322,8 +322,7 @@ std::vector<Event> unstarted_for_game_six(const std::string& unstarted,
   return events;
 }
 
-std::vector<Event> drawn_pairs(std::optional<std::string> failing, bool named,
-                               std::string cause) {
+std::vector<Event> drawn_pairs(std::optional<std::string> failing, bool named, std::string cause) {
   std::vector<Event> events{TournamentStarted{"M", {"A", "B"}, 3, "match", 16},
                             RunEnvironmentCaptured{kHost, {}}};
   const uint64_t last = failing ? 5 : 16;
@@ -334,7 +333,8 @@ std::vector<Event> drawn_pairs(std::optional<std::string> failing, bool named,
     GameResult result{GameOutcome::Draw, Termination::DrawAdjudication, {}, {}};
     if (n == last && failing) {
       const Color at_fault = *failing == white ? Color::White : Color::Black;
-      const auto outcome = at_fault == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
+      const auto outcome =
+          at_fault == Color::White ? GameOutcome::BlackWins : GameOutcome::WhiteWins;
       result = {outcome, Termination::EngineCrash, at_fault, {}};
     }
     events.push_back(GameStarted{n, 1, pair, white, black, {}, {}, VariantKind::Standard});
@@ -356,7 +356,8 @@ TEST_F(ComparisonTest, ARunCutShortByAFailureNeverPasses) {
   auto anchor_crashed = write_run("anchor-crashed", kConfig, drawn_pairs("A"));
   auto opponent_crashed = write_run("opponent-crashed", kConfig, drawn_pairs("B"));
   auto unnamed = write_run("unnamed", kConfig, drawn_pairs("A", false));
-  auto store_failed = write_run("store-failed", kConfig, drawn_pairs("B", false, "persistence-failure"));
+  auto store_failed =
+      write_run("store-failed", kConfig, drawn_pairs("B", false, "persistence-failure"));
   auto anchor_unstarted = write_run("anchor-unstarted", kConfig, unstarted_for_game_six("A"));
   auto opponent_unstarted = write_run("opponent-unstarted", kConfig, unstarted_for_game_six("B"));
   const std::string kSlow =
@@ -544,6 +545,65 @@ TEST_F(ComparisonTest, AScoreCarriedByTimeLossesIsNotJudged) {
   }
 }
 
+// Games all lost on time were played to no end: their score, however level, is judged on
+// nothing, and so is one that the time losses leave two games to.
+TEST_F(ComparisonTest, AScoreOfGamesLostOnTimeIsNotJudged) {
+  // Each engine loses half of the 16 games on time.
+  const auto all_lost = [] {
+    return lost_on_time(lost_on_time(match(16, 8), 1, 8, Color::Black), 9, 16, Color::White);
+  };
+  // The same but games 1 and 16, which end by mate.
+  std::vector<Event> fourteen = all_lost();
+  for (auto& e : fourteen) {
+    auto* ended = std::get_if<GameEnded>(&e);
+    if (ended != nullptr && (ended->game == 1 || ended->game == 16)) {
+      const auto outcome = ended->game == 1 ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
+      ended->result = {outcome, Termination::Checkmate, {}, {}};
+    }
+  }
+  auto lost = write_run("lost", kConfig, all_lost());
+  auto lost_again = write_run("lost-again", kConfig, all_lost());
+  auto played = write_run("played", kConfig, match(16, 8));
+  auto fourteen_lost = write_run("fourteen-lost", kConfig, fourteen);
+  auto fourteen_again = write_run("fourteen-again", kConfig, fourteen);
+  const std::string kAllLost = "the anchor lost 8 and its opponents 8 of 16";
+  const std::string kNoneLost = "the anchor lost 0 and its opponents 0 of 16";
+  const std::string kFourteen = "the anchor lost 7 and its opponents 7 of 16";
+  const struct {
+    const char* name;
+    fs::path baseline;
+    fs::path current;
+    std::string detail;
+    std::string note;
+  } cases[] = {
+      {"every game lost on time", lost, lost_again,
+       "no game of either run ended without a loss on time, so no game played to its end is "
+       "left to judge the score by: " +
+           kAllLost + " baseline games on time; " + kAllLost + " current games on time",
+       "every game of both runs was lost on time"},
+      {"every current game lost on time", played, lost,
+       "no game of the current run ended without a loss on time, so no game played to its end "
+       "is left to judge the score by: " +
+           kNoneLost + " baseline games on time; " + kAllLost + " current games on time",
+       "every game of the current run was lost on time"},
+      {"two games a run not lost on time", fourteen_lost, fourteen_again,
+       "the games lost on time leave too few to judge the score by: " + kFourteen +
+           " baseline games on time; " + kFourteen +
+           " current games on time, which leave 2 and 2 games",
+       "the games lost on time leave too few to judge it"},
+  };
+  for (const auto& c : cases) {
+    auto report = compare(c.baseline, c.current);
+    ASSERT_TRUE(report) << report.error().display();
+    ASSERT_FALSE(report->signals.empty());
+    const ComparisonSignal& score = report->signals[0];
+    EXPECT_EQ(score.status, SignalStatus::Inconclusive) << c.name << ": " << score.detail;
+    EXPECT_EQ(score.note, c.note) << c.name;
+    EXPECT_EQ(report->verdict, ComparisonVerdict::Inconclusive) << c.name;
+    EXPECT_EQ(report->verdict_reason, "the score could not be judged: " + c.detail) << c.name;
+  }
+}
+
 // The environment of a run whose engines' programs had these digests and gave these names.
 RunEnvironmentCaptured recorded_engines(const std::string& a_digest, const std::string& b_digest,
                                         const std::string& a_name = "Alpha",
@@ -590,8 +650,13 @@ std::vector<Event> timed_match(uint64_t a_nodes_per_ms, uint64_t b_nodes_per_ms,
       }
       events.push_back(MovePlayed{n, ply, side, "e2e4", "e4", time_ms, 0, eval, false, ""});
     }
-    events.push_back(GameEnded{n, 1, pair, white, black,
-                               {GameOutcome::Draw, Termination::DrawAdjudication, {}, {}}, 20,
+    events.push_back(GameEnded{n,
+                               1,
+                               pair,
+                               white,
+                               black,
+                               {GameOutcome::Draw, Termination::DrawAdjudication, {}, {}},
+                               20,
                                ""});
     if (n % 2 == 0) events.push_back(PairCompleted{pair, "A", "B", 1.0});
   }
@@ -671,9 +736,9 @@ TEST_F(ComparisonTest, SpeedIsJudgedOnlyAgainstAnUnchangedOpponent) {
   for (const auto& c : cases) {
     auto current = write_run(
         c.name, c.config,
-        timed_match(c.a_speed, c.b_speed,
-                    c.old_logs ? std::nullopt
-                               : std::optional(recorded_engines(c.a_digest, c.b_digest))));
+        timed_match(
+            c.a_speed, c.b_speed,
+            c.old_logs ? std::nullopt : std::optional(recorded_engines(c.a_digest, c.b_digest))));
     auto report = compare(c.old_logs ? old_baseline : baseline, current);
     ASSERT_TRUE(report) << report.error().display();
     const ComparisonSignal& nps = report->signals[1];
@@ -692,8 +757,8 @@ TEST_F(ComparisonTest, SpeedIsJudgedOnlyAgainstAnUnchangedOpponent) {
     EXPECT_EQ(report->verdict_notes,
               c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note})
         << c.name;
-    EXPECT_TRUE(report->verdict_reason.starts_with(c.reason)) << c.name << ": "
-                                                              << report->verdict_reason;
+    EXPECT_TRUE(report->verdict_reason.starts_with(c.reason))
+        << c.name << ": " << report->verdict_reason;
     // The JSON says what the verdict weighed.
     std::string text;
     json::Writer w(text);
@@ -759,9 +824,17 @@ cmd = "b"
        timed_match(800, 1000, recorded_engines(a1, b1), {800, 1000}), Regressed,
        ComparisonVerdict::Regression, "; nothing recorded of the anchor changed",
        "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
+      {"python3 proxy, its script twice as slow", proxy, kProxy,
+       timed_match(1000, 1000, recorded_engines(a1, b1), {500, 1000}), Regressed,
+       ComparisonVerdict::Regression,
+       "nodes per CPU-second relative to the opponent's in the same games, with the wider floor "
+       "of an engine behind an interpreter (python3), beyond the 99% spread of 20 and 20 games",
+       "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
+      // The interpreter's own work moves the relative speed between runs: a change within that
+      // is not measured.
       {"python3 proxy, its script 1.25 times as slow", proxy, kProxy,
-       timed_match(1000, 1000, recorded_engines(a1, b1), {800, 1000}), Regressed,
-       ComparisonVerdict::Regression, "nodes per CPU-second relative to the opponent's",
+       timed_match(1000, 1000, recorded_engines(a1, b1), {800, 1000}), Inconclusive,
+       ComparisonVerdict::Pass, "nodes per CPU-second relative to the opponent's vary too much",
        "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
       {"renamed, same file, as fast", baseline, kConfig,
        timed_match(1000, 1000, recorded_engines(a1, b1, "Alpha 2"), {1000, 1000}), Stable,
@@ -885,10 +958,9 @@ TEST_F(ComparisonTest, TheJsonReportHasItsMembersInOrder) {
   std::vector<std::string> keys;
   for (const auto& m : *parsed->as_object()) keys.push_back(m.key);
   // Unknown hardware leaves "same_hardware" out.
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{"schema_version", "anchor", "baseline", "current",
-                                      "config_differences", "signals", "warnings", "verdict",
-                                      "verdict_notes"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"schema_version", "anchor", "baseline", "current",
+                                            "config_differences", "signals", "warnings", "verdict",
+                                            "verdict_notes"}));
   std::vector<std::string> run_keys;
   for (const auto& m : *parsed->find("baseline")->as_object()) run_keys.push_back(m.key);
   EXPECT_EQ(run_keys,

@@ -1,0 +1,553 @@
+#!/usr/bin/env python3
+"""Where `compare` can judge search speed, measured: real runs over loads from quiet to heavy.
+
+`play` plays short runs of Stockfish (nodes-limited, 16 games) beside 0, 8, 40 and 120 busy loops
+(on an 8-core machine: quiet, about 1, 5 and 15 runnable processes per core), in several setups,
+and writes what each run's log holds of the engines' searches to two small CSV files under
+bench/data/ (one row per run with its conditions, one row per game with each side's summed nodes,
+CPU time and wall time). The run directories stay in WORKDIR for `judge`.
+
+`derive` reads only those files and prints every figure the speed judge of `compare` rests on:
+the factor on the games' variance, the between-run floors of the relative and the own speed over
+CPU time, and the engines' share of CPU over their searches' wall time below which a run's CPU
+speed does not hold (starved). Each is written as the constant it sets.
+
+`judge` runs `vantorelle compare` over pairs of the runs in WORKDIR (A/A pairs of one setup at one
+load, pairs with only the opponent changed, pairs with a 1.2x slower anchor) and tallies the
+verdicts and speed statuses.
+
+Setups (the anchor is "new", its opponent "base"):
+  plain     Stockfish against Stockfish
+  skill     the opponent at Skill Level 10 (an opponent that changed, against plain)
+  relay     the anchor behind a python3 relay that forwards its lines
+  threads2  both engines with Threads = 2
+  crelay10  the anchor behind a C relay
+  crelay12  the anchor behind the same C relay burning 0.2 times the CPU of each search
+            (a 1.2x slower anchor, against crelay10 and plain)
+
+    bench/compare_load.py play PROGRAM WORKDIR [REPS] [LOADS]
+    bench/compare_load.py derive
+    bench/compare_load.py judge PROGRAM WORKDIR
+"""
+import csv
+import itertools
+import json
+import math
+import os
+import random
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "data")
+RUNS_CSV = os.path.join(DATA, "compare_load_runs.csv")
+GAMES_CSV = os.path.join(DATA, "compare_load_games.csv")
+STOCKFISH = "/usr/games/stockfish"
+SETUPS = ["plain", "skill", "relay", "threads2", "crelay10", "crelay12"]
+CORES = os.cpu_count() or 1
+
+OPENINGS = [
+    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+    "rnbqkbnr/ppp2ppp/4p3/3p4/2PP4/8/PP2PPPP/RNBQKBNR w KQkq - 0 3",
+    "rnbqkbnr/pp2pppp/3p4/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3",
+    "rnbqkb1r/pppp1ppp/5n2/4p3/2P5/2N5/PP1PPPPP/R1BQKBNR w KQkq - 0 3",
+    "rnbqkbnr/ppp2ppp/4p3/3p4/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 0 3",
+    "rnbqkb1r/pppppp1p/5np1/8/2PP4/8/PP2PPPP/RNBQKBNR w KQkq - 0 3",
+    "rnbqkbnr/pp2pppp/2p5/3p4/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 0 3",
+    "rnbqkb1r/ppp1pppp/5n2/3p4/8/5NP1/PPPPPP1P/RNBQKB1R w KQkq - 2 3",
+]
+
+PY_RELAY = r'''
+import os, select, subprocess, sys
+engine = subprocess.Popen(sys.argv[1:], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+inp, out = sys.stdin.fileno(), engine.stdout.fileno()
+while True:
+    ready, _, _ = select.select([inp, out], [], [])
+    for fd in ready:
+        data = os.read(fd, 65536)
+        if not data:
+            engine.kill()
+            sys.exit(0)
+        if fd == inp:
+            engine.stdin.write(data)
+        else:
+            os.write(1, data)
+'''
+
+# Forwards lines both ways; before it forwards a "bestmove" it burns (FACTOR - 1) times the CPU
+# the engine and the relay used since the last "go", so the two together take FACTOR times the CPU
+# per node.
+C_RELAY = r'''
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+static double tree_cpu(pid_t pid) {
+  char path[64]; snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+  DIR* dir = opendir(path); double total = 0;
+  if (!dir) return 0;
+  for (struct dirent* e; (e = readdir(dir));) {
+    if (e->d_name[0] == '.') continue;
+    char stat[128]; snprintf(stat, sizeof stat, "%s/%s/schedstat", path, e->d_name);
+    FILE* f = fopen(stat, "r"); unsigned long long ns = 0;
+    if (f) { if (fscanf(f, "%llu", &ns) != 1) ns = 0; fclose(f); }
+    total += ns / 1e9;
+  }
+  closedir(dir); return total;
+}
+static double own_cpu(void) {
+  struct timespec t; clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t); return t.tv_sec + t.tv_nsec / 1e9;
+}
+int main(int argc, char** argv) {
+  double factor = atof(argv[1]);
+  int to[2], from[2]; pipe(to); pipe(from);
+  pid_t pid = fork();
+  if (pid == 0) { dup2(to[0], 0); dup2(from[1], 1); close(to[1]); close(from[0]);
+                  execv(argv[2], argv + 2); _exit(127); }
+  close(to[0]); close(from[1]); signal(SIGPIPE, SIG_IGN);
+  char in[65536], line[65536]; size_t have = 0; double at_go = 0;
+  struct pollfd fds[2] = {{0, POLLIN, 0}, {from[0], POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[0].revents) {
+      ssize_t n = read(0, in, sizeof in);
+      if (n <= 0) { kill(pid, SIGKILL); return 0; }
+      if (strstr(in, "go ") || (n >= 2 && memcmp(in, "go", 2) == 0)) {
+        at_go = tree_cpu(pid) + own_cpu();
+      }
+      write(to[1], in, n);
+    }
+    if (fds[1].revents) {
+      ssize_t n = read(from[0], line + have, sizeof line - have - 1);
+      if (n <= 0) return 0;
+      have += n;
+      char* start = line;
+      for (char* nl; (nl = memchr(start, '\n', line + have - start));) {
+        size_t len = nl - start + 1;
+        if (len > 8 && memcmp(start, "bestmove", 8) == 0 && factor > 1.0) {
+          double now = own_cpu(), until = now + (factor - 1.0) * (tree_cpu(pid) + now - at_go);
+          while (own_cpu() < until) {}
+        }
+        write(1, start, len); start = nl + 1;
+      }
+      have = line + have - start; memmove(line, start, have);
+    }
+  }
+}
+'''
+
+
+# ---- play ----
+
+def engine_toml(name, cmd, args=(), options=None):
+    text = f'[[engine]]\nname = "{name}"\ncmd = "{cmd}"\n'
+    if args:
+        text += "args = [" + ", ".join(f'"{a}"' for a in args) + "]\n"
+    if options:
+        text += "option = { " + ", ".join(f'"{k}" = {v}' for k, v in options.items()) + " }\n"
+    return text
+
+
+def run_config(setup, out_dir, tools, seed):
+    one = {"Hash": 16, "Threads": 1}
+    new = engine_toml("new", STOCKFISH, options=one)
+    base = engine_toml("base", STOCKFISH, options=one)
+    if setup == "skill":
+        base = engine_toml("base", STOCKFISH, options={**one, "Skill Level": 10})
+    elif setup == "relay":
+        new = engine_toml("new", "/usr/bin/python3", [tools["relay.py"], STOCKFISH], one)
+    elif setup == "threads2":
+        two = {"Hash": 16, "Threads": 2}
+        new, base = engine_toml("new", STOCKFISH, options=two), engine_toml("base", STOCKFISH,
+                                                                           options=two)
+    elif setup in ("crelay10", "crelay12"):
+        factor = "1.0" if setup == "crelay10" else "1.2"
+        new = engine_toml("new", tools["crelay"], [factor, STOCKFISH], one)
+    return (f'format = "match"\ngames = 2\nrounds = 8\nconcurrency = 2\nseed = {seed}\n'
+            f'maxmoves = 60\n\n[each]\nnodes = 1000\ntc = "inf"\nstart-timeout = 60000\nstall-timeout = 60000\n\n{new}\n{base}\n'
+            f'[openings]\nfile = "{tools["openings"]}"\n\n'
+            f'[output]\ndir = "{out_dir}"\nquiet = true\n')
+
+
+def make_tools(work):
+    tools = {}
+    tools["relay.py"] = os.path.join(work, "relay.py")
+    with open(tools["relay.py"], "w") as f:
+        f.write(PY_RELAY)
+    source = os.path.join(work, "crelay.c")
+    with open(source, "w") as f:
+        f.write(C_RELAY)
+    tools["crelay"] = os.path.join(work, "crelay")
+    subprocess.run(["cc", "-O2", "-o", tools["crelay"], source], check=True)
+    tools["openings"] = os.path.join(work, "openings.epd")
+    with open(tools["openings"], "w") as f:
+        f.write("".join(fen + "\n" for fen in OPENINGS))
+    return tools
+
+
+def runnable():
+    with open("/proc/stat") as f:
+        for line in f:
+            if line.startswith("procs_running"):
+                return int(line.split()[1])
+    return 0
+
+
+def start_loops(count):
+    return [subprocess.Popen(["sh", "-c", "while :; do :; done"], start_new_session=True)
+            for _ in range(count)]
+
+
+def stop_loops(loops):
+    for loop in loops:
+        loop.kill()
+    for loop in loops:
+        loop.wait()
+
+
+def play_one(program, config_path, out_dir):
+    """Plays one run, sampling the machine's runnable processes meanwhile."""
+    proc = subprocess.Popen([program, "run", config_path], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    samples = []
+    while proc.poll() is None:
+        samples.append(runnable())
+        time.sleep(0.5)
+    err = proc.stderr.read()
+    if proc.returncode != 0:
+        print(f"  run ended with {proc.returncode}: {err.strip()[:300]}", flush=True)
+    return samples
+
+
+def play(program, work, reps, loads):
+    os.makedirs(work, exist_ok=True)
+    os.makedirs(DATA, exist_ok=True)
+    tools = make_tools(work)
+    program = os.path.abspath(program)
+    runs_exist = os.path.exists(RUNS_CSV)
+    runs_file = open(RUNS_CSV, "a", newline="")
+    games_file = open(GAMES_CSV, "a", newline="")
+    runs_csv, games_csv = csv.writer(runs_file), csv.writer(games_file)
+    if not runs_exist:
+        runs_csv.writerow(["run", "setup", "loops", "load_start", "load_end", "runnable_per_core",
+                           "games", "started"])
+        games_csv.writerow(["run", "game", "new_nodes", "new_cpu_us", "new_wall_ms", "new_moves",
+                            "base_nodes", "base_cpu_us", "base_wall_ms", "base_moves"])
+    loops = []
+
+    def stop(*_):
+        stop_loops(loops)
+        sys.exit(1)
+
+    signal.signal(signal.SIGTERM, stop)
+    try:
+        for count in loads:
+            loops[:] = start_loops(count)
+            time.sleep(2)
+            order = [(setup, rep) for rep in range(reps) for setup in SETUPS]
+            for setup, rep in order:
+                name = f"L{count}-{setup}-{rep}-{int(time.time())}"
+                out_dir = os.path.join(work, name)
+                config_path = os.path.join(work, name + ".toml")
+                with open(config_path, "w") as f:
+                    f.write(run_config(setup, out_dir, tools, random.randrange(1 << 30)))
+                load_start = os.getloadavg()[0]
+                started = time.time()
+                samples = play_one(program, config_path, out_dir)
+                rows = read_games(out_dir)
+                per_core = statistics.mean(samples) / CORES if samples else 0.0
+                runs_csv.writerow([name, setup, count, f"{load_start:.1f}",
+                                   f"{os.getloadavg()[0]:.1f}", f"{per_core:.2f}", len(rows),
+                                   int(started)])
+                for game, (new, base) in rows:
+                    games_csv.writerow([name, game, *new, *base])
+                runs_file.flush()
+                games_file.flush()
+                print(f"{name}: {len(rows)} games in {time.time() - started:.0f} s, "
+                      f"{per_core:.1f} runnable a core", flush=True)
+            stop_loops(loops)
+            loops.clear()
+    finally:
+        stop_loops(loops)
+
+
+def read_games(run_dir):
+    """Per ended game: (game, new's sums, base's sums), each sums [nodes, cpu_us, wall_ms, moves]
+    over the side's searches that recorded CPU time."""
+    sides, sums, rows = {}, {}, []
+    path = os.path.join(run_dir, "events.jsonl")
+    if not os.path.exists(path):
+        return rows
+    with open(path) as log:
+        for line in log:
+            try:
+                event = json.loads(line)
+            except ValueError:
+                continue
+            kind = event.get("type")
+            if kind == "game_started":
+                sides[event["game"]] = {"white": event["white"], "black": event["black"]}
+                sums[event["game"]] = {"new": [0, 0, 0, 0], "base": [0, 0, 0, 0]}
+            elif kind == "move_played" and event["game"] in sums:
+                ev = event.get("eval") or {}
+                if not ev.get("nodes") or not ev.get("cpu_us"):
+                    continue
+                side = sums[event["game"]][sides[event["game"]][event["side"]]]
+                side[0] += ev["nodes"]
+                side[1] += ev["cpu_us"]
+                side[2] += event.get("ms_used", 0)
+                side[3] += 1
+            elif kind == "game_ended" and event["game"] in sums:
+                game = sums.pop(event["game"])
+                if game["new"][3] and game["base"][3]:
+                    rows.append((event["game"], (game["new"], game["base"])))
+    return rows
+
+
+# ---- derive ----
+
+def load_data():
+    runs = {}
+    with open(RUNS_CSV) as f:
+        for row in csv.DictReader(f):
+            row["games_rows"] = []
+            runs[row["run"]] = row
+    with open(GAMES_CSV) as f:
+        for row in csv.DictReader(f):
+            if row["run"] in runs:
+                runs[row["run"]]["games_rows"].append([float(row[k]) for k in (
+                    "new_nodes", "new_cpu_us", "new_wall_ms", "new_moves", "base_nodes",
+                    "base_cpu_us", "base_wall_ms", "base_moves")])
+    return [r for r in runs.values() if len(r["games_rows"]) >= 10]
+
+
+def log_figure(games, terms):
+    """log of sum t0/sum t1 [/(sum t2/sum t3)] and the variance of it from the games' spread, as
+    compare's speed sums compute it (speed_sums.hpp)."""
+    totals = [sum(g[t] for g in games) for t in terms]
+    signs = [1, -1, -1, 1][:len(terms)]
+    value = math.log(totals[0] / totals[1])
+    if len(terms) == 4:
+        value -= math.log(totals[2] / totals[3])
+    n = len(games)
+    spread = sum(sum(signs[i] * g[t] / totals[i] for i, t in enumerate(terms)) ** 2
+                 for g in games)
+    return value, spread * n / (n - 1)
+
+
+OWN = (0, 1)            # new's nodes over its CPU time
+RELATIVE = (0, 1, 4, 5)  # ... over base's
+
+
+def share(run):
+    """The engines' CPU-seconds per wall-second of their searches, both sides together. Not per
+    search thread: the helper threads of a short search barely start, so a fed engine of two
+    threads uses little more than one."""
+    games = run["games_rows"]
+    cpu = sum(g[1] + g[5] for g in games) / 1000.0
+    wall = sum(g[2] + g[6] for g in games)
+    return cpu / wall if wall > 0 else float("inf")
+
+
+def pairs_of(runs, same):
+    """Pairs of distinct runs that `same` says belong together."""
+    return [(a, b) for a, b in itertools.combinations(runs, 2) if same(a, b)]
+
+
+def variance_ratio(pairs, terms):
+    """Mean square of the pairs' log differences over their mean games' variance."""
+    d2, s = [], []
+    for a, b in pairs:
+        va, sa = log_figure(a["games_rows"], terms)
+        vb, sb = log_figure(b["games_rows"], terms)
+        d2.append((va - vb) ** 2)
+        s.append(sa + sb)
+    return statistics.mean(d2) / statistics.mean(s) if s else float("nan")
+
+
+def z_scores(pairs, terms, factor, floor):
+    out = []
+    for a, b in pairs:
+        va, sa = log_figure(a["games_rows"], terms)
+        vb, sb = log_figure(b["games_rows"], terms)
+        out.append(abs(va - vb) / math.sqrt(factor * (sa + sb) + 2 * floor * floor))
+    return out
+
+
+def least_floor(pairs, terms, factor, share_beyond=0.01):
+    """The least floor (in steps of 0.0025) at which no more than `share_beyond` of the pairs
+    differ by more than their 99% spread: what a 99% judgement of such pairs must allow."""
+    floor = 0.0
+    while floor < 1.0:
+        z = z_scores(pairs, terms, factor, floor)
+        if sum(1 for v in z if v > 2.576) <= share_beyond * len(z):
+            return floor
+        floor += 0.0025
+    return floor
+
+
+def derive():
+    runs = load_data()
+    for run in runs:
+        run["share"] = share(run)
+    print(f"{len(runs)} runs from {RUNS_CSV}")
+    print("per setup and load: runs, runnable processes a core, the engines' CPU-seconds per "
+          "wall-second of their searches, own and relative nodes per CPU-second (mean, spread "
+          "between runs)")
+    by_group = {}
+    for run in runs:
+        by_group.setdefault((run["setup"], int(run["loops"])), []).append(run)
+    for (setup, loops), group in sorted(by_group.items()):
+        own = [math.exp(log_figure(r["games_rows"], OWN)[0]) * 1e6 for r in group]
+        rel = [math.exp(log_figure(r["games_rows"], RELATIVE)[0]) for r in group]
+        print(f"  {setup:9} loops {loops:3}: {len(group)} runs, "
+              f"{statistics.mean(float(r['runnable_per_core']) for r in group):5.1f} a core, "
+              f"share {min(r['share'] for r in group):.3f}-{max(r['share'] for r in group):.2f}, "
+              f"own {statistics.mean(own) / 1e3:6.0f}k ±{spread_pct(own):5.1f}%, "
+              f"relative {statistics.mean(rel):.3f} ±{spread_pct(rel):5.1f}%")
+
+    # Pairs of runs of the same engines, whatever the load of each: a baseline and a current run
+    # are seldom played under the same load. The anchor of plain and skill is the same engine, so
+    # pairs across them measure its own speed too; crelay12 is another engine.
+    def same_setup(a, b):
+        return a["setup"] == b["setup"] and a["setup"] != "crelay12"
+
+    def same_anchor(a, b):
+        return {a["setup"], b["setup"]} <= {"plain", "skill"} or same_setup(a, b)
+
+    def like_load(pairs):
+        return [(a, b) for a, b in pairs if a["loops"] == b["loops"]]
+
+    # The factor on the games' variance: what the relative speed of two runs under like load
+    # differs by, over what their games' spread says, in the mean, rounded up.
+    rel_pairs = pairs_of(runs, same_setup)
+    factor = math.ceil(max(1.0, variance_ratio(like_load(rel_pairs), RELATIVE)) * 10) / 10
+    print(f"\nkGameVarianceBetweenRuns = {factor:.1f}  (the relative speed's mean squared "
+          f"difference over its games' variance, {len(like_load(rel_pairs))} pairs under like "
+          f"load)")
+    # The floors: the least that leaves at most 1 in 100 pairs beyond their 99% spread, over
+    # every load. An interpreter in front of the engine does work of its own that the load
+    # weighs otherwise than the engine's, which moves the relative speed more.
+    # Starved: the share of the lowest band of shares whose pairs need a wider floor for the own
+    # speed than the pairs of all the runs above it.
+    edges = [0.0, 0.05, 0.1, 0.2, 0.3, 0.45, 0.6, 10.0]
+    own_pairs = pairs_of(runs, same_anchor)
+    starved_share = 0.0
+    for low, high in zip(edges, edges[1:]):
+        below = [(a, b) for a, b in own_pairs if low <= min(a["share"], b["share"]) < high]
+        above = [(a, b) for a, b in own_pairs if min(a["share"], b["share"]) >= high]
+        if below and above and least_floor(below, OWN, factor) > least_floor(above, OWN, factor):
+            starved_share = high
+        else:
+            break
+    fed = [r for r in runs if r["share"] >= starved_share]
+    hungry_rel = [(a, b) for a, b in rel_pairs if min(a["share"], b["share"]) < starved_share]
+    fed_rel = pairs_of(fed, same_setup)
+    own_engine = [(a, b) for a, b in fed_rel if a["setup"] in ("plain", "skill", "threads2")]
+    interpreted = [(a, b) for a, b in fed_rel if a["setup"] == "relay"]
+    compiled_relay = [(a, b) for a, b in fed_rel if a["setup"] == "crelay10"]
+    fed_own = pairs_of(fed, same_anchor)
+    print(f"kStarvedShare = {starved_share:.2f}  ({len(runs) - len(fed)} of {len(runs)} runs "
+          f"below it)")
+    print(f"kOwnCpuRunFloor = {least_floor(fed_own, OWN, factor):.4f}  ({len(fed_own)} pairs of "
+          f"runs above it, every setup)")
+    print(f"kRelativeCpuRunFloor = {least_floor(own_engine, RELATIVE, factor):.4f}  "
+          f"({len(own_engine)} pairs: the engine's own command, one thread or two)")
+    print(f"kInterpretedRelativeCpuRunFloor = {least_floor(interpreted, RELATIVE, factor):.4f}  "
+          f"({len(interpreted)} pairs behind a python3 relay)")
+    print(f"  (behind a C relay, which nothing in a log tells from an engine: "
+          f"{least_floor(compiled_relay, RELATIVE, factor):.4f}, {len(compiled_relay)} pairs; "
+          f"under like load {least_floor(like_load(compiled_relay), RELATIVE, factor):.4f})")
+    if hungry_rel:
+        print(f"kStarvedRelativeCpuRunFloor = {least_floor(hungry_rel, RELATIVE, factor):.4f}  "
+              f"({len(hungry_rel)} pairs with a starved run)")
+    print("\nby the lower share of a pair's two runs, the floors its pairs need:")
+    for low, high in zip(edges, edges[1:]):
+        own = [(a, b) for a, b in own_pairs if low <= min(a["share"], b["share"]) < high]
+        rel = [(a, b) for a, b in rel_pairs if low <= min(a["share"], b["share"]) < high]
+        if own and rel:
+            print(f"  {low:.2f}-{high:.2f}: own {least_floor(own, OWN, factor):.4f} "
+                  f"({len(own)} pairs), relative {least_floor(rel, RELATIVE, factor):.4f} "
+                  f"({len(rel)} pairs)")
+
+
+def spread_pct(values):
+    if len(values) < 2:
+        return 0.0
+    return 100.0 * statistics.stdev(values) / statistics.mean(values)
+
+
+# ---- judge ----
+
+def judge(program, work):
+    runs = {r["run"]: r for r in load_data()}
+    dirs = {name: os.path.join(work, name) for name in runs if os.path.isdir(os.path.join(work,
+                                                                                          name))}
+    groups = {}
+    for name in dirs:
+        run = runs[name]
+        groups.setdefault((int(run["loops"]), run["setup"]), []).append(name)
+    kinds = {
+        "A/A plain": ("plain", "plain"),
+        "A/A relay": ("relay", "relay"),
+        "A/A threads2": ("threads2", "threads2"),
+        "A/A crelay": ("crelay10", "crelay10"),
+        "opponent changed": ("plain", "skill"),
+        "1.2x slower, C relay": ("crelay10", "crelay12"),
+        "1.2x slower, relay added": ("plain", "crelay12"),
+    }
+    levels = sorted({k[0] for k in groups})
+    # Under like load (the same busy loops), then across loads (a quieter baseline).
+    for loops in levels + [None]:
+        for label, (base_setup, cur_setup) in kinds.items():
+            if loops is None:
+                pairs = [(a, b) for (la, sa), runs_a in groups.items() if sa == base_setup
+                         for (lb, sb), runs_b in groups.items() if sb == cur_setup and la < lb
+                         for a in runs_a for b in runs_b]
+            else:
+                bases = groups.get((loops, base_setup), [])
+                currents = groups.get((loops, cur_setup), [])
+                pairs = ([(a, b) for a, b in itertools.combinations(bases, 2)]
+                         if base_setup == cur_setup else [(a, b) for a in bases for b in currents])
+            tally = {}
+            for a, b in pairs:
+                done = subprocess.run([program, "compare", "--json", dirs[a], dirs[b],
+                                       "--anchor", "new"], capture_output=True, text=True)
+                try:
+                    report = json.loads(done.stdout)
+                except ValueError:
+                    tally["error"] = tally.get("error", 0) + 1
+                    continue
+                nps = next(s for s in report["signals"] if s["metric"] == "nps")
+                key = f"{report['verdict']}/{nps['status']}"
+                tally[key] = tally.get(key, 0) + 1
+            if pairs:
+                where = "across loads" if loops is None else f"loops {loops:3}"
+                print(f"{where:12} {label:26} {len(pairs):3} pairs: "
+                      + ", ".join(f"{k} {v}" for k, v in sorted(tally.items())), flush=True)
+
+
+def main():
+    if len(sys.argv) < 2 or sys.argv[1] not in ("play", "derive", "judge"):
+        sys.exit(__doc__)
+    if sys.argv[1] == "play":
+        if len(sys.argv) < 4:
+            sys.exit(__doc__)
+        reps = int(sys.argv[4]) if len(sys.argv) > 4 else 4
+        loads = [int(x) for x in sys.argv[5].split(",")] if len(sys.argv) > 5 else [0, 8, 40, 120]
+        play(sys.argv[2], sys.argv[3], reps, loads)
+    elif sys.argv[1] == "derive":
+        derive()
+    else:
+        judge(os.path.abspath(sys.argv[2]), sys.argv[3])
+
+
+if __name__ == "__main__":
+    main()
