@@ -81,6 +81,38 @@ TEST_F(RunFrontTest, OneCtrlCLetsTheGamesInFlightFinish) {
   EXPECT_TRUE(eventually([&] { return processes_with(marker).empty(); }));
 }
 
+// A Ctrl-C that comes while `run` is still starting (here reading its specification from a FIFO
+// the test holds open) is heard as one during the games: the tournament is paused before its first
+// game, and the operator is told so and how to go on.
+TEST_F(RunFrontTest, ACtrlCBeforeTheFirstGamePausesTheTournamentWithAWord) {
+  const fs::path fifo = dir_ / "spec.toml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto child = start({"run", "spec.toml"});
+  platform::UniqueFd spec;
+  // Opening the FIFO for writing succeeds once the program opens it for reading.
+  ASSERT_TRUE(eventually(
+      [&] {
+        spec.reset(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        return spec.valid();
+      },
+      60s));
+  ASSERT_EQ(::kill(-child.pid(), SIGINT), 0);
+  EXPECT_TRUE(eventually(
+      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+  const std::string text = "games = 2\n" + fake_engine_toml("A", "") + fake_engine_toml("B", "");
+  ASSERT_EQ(::write(spec.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  spec.reset();
+  Outcome done = finish(child);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.err,
+            "\nstopping after in-flight games finish; press Ctrl-C again to abort now\n"
+            "stop cause: operator\nthe tournament is paused; continue it with: vantorelle resume "
+            "vantorelle-out\n");
+  EXPECT_NE(done.out.find("Tournament paused: 0 of 2 games played; log in "), std::string::npos)
+      << done.out;
+  EXPECT_EQ(count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).types["game_started"], 0);
+}
+
 TEST_F(RunFrontTest, ASecondCtrlCAbortsAtOnce) {
   const std::string marker = "CtrlTwice" + std::to_string(::getpid());
   write_file("spec.toml", "games = 20\nconcurrency = 2\n" +

@@ -127,7 +127,7 @@ RunControl listen_for_operator() {
 
 AppResult<TournamentOutcome> execute_tournament_to_outcome(
     TournamentConfig config, CarriedOver carried, const std::filesystem::path& dir,
-    [[maybe_unused]] const OutputLock& lock, std::optional<RunControl> listened,
+    [[maybe_unused]] const OutputLock& lock, RunControl listened,
     std::optional<HardwareProfile> hardware, std::string_view slow_start_option) {
   ConsoleSettings settings = console_settings(config, dir);
   settings.slow_start_option = slow_start_option;
@@ -144,10 +144,8 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
   // goes first and the consumers can end.
   Consumers consumers;
   std::optional<Tournament> tournament;
-  const bool listening = listened.has_value();
   {
-    auto prepared = prepare_tournament(std::move(config), std::move(carried),
-                                       listening ? std::move(*listened) : new_run_control());
+    auto prepared = prepare_tournament(std::move(config), std::move(carried), std::move(listened));
     if (!prepared) {
       return std::unexpected(
           AppError::from_core(prepared.error()).with_context("configuring tournament"));
@@ -155,7 +153,6 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     tournament.emplace(std::move(*prepared));
     tournament->hardware = std::move(hardware);
   }
-  if (!listening) install_ctrl_c_or_warn(tournament->control);
   EventBus& bus = *tournament->bus;
   // Bounded like the mirror and the live PGN, which lose nothing: the console never waits for the
   // reader of its lines while the games go on, so it keeps up.
