@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "engine/protocol_signs.hpp"
 #include "error_chain.hpp"
 #include "host/hardware_profile.hpp"
+#include "live/ctrl_c.hpp"
 #include "log/output_lock.hpp"
 #include "run_control/control.hpp"
 #include "runner/tournament.hpp"
@@ -28,6 +30,10 @@ namespace vantorelle {
 // takes a while (the preflight, reading a log), so that a press is never the default end of the
 // process; a failure to install is a warning on standard error.
 RunControl listen_for_operator();
+
+// The same for a command that plays runs one after another, each under a control it takes from
+// the result.
+std::shared_ptr<SuccessiveRunsStop> listen_for_operator_between_runs();
 
 // Plays the tournament into `dir`'s events.jsonl; `lock` is held by the caller until it returns.
 // The run is controlled through `listened`, which the caller made with listen_for_operator. The
