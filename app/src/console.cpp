@@ -101,7 +101,7 @@ void write_all(std::FILE* stream, std::string_view text) {
     owed += text;
     whole = owed;
   }
-  if (!write_waiting(stream, whole) && interrupted) closing_on_terminal(text);
+  if (!write_waiting(stream, whole) && interrupted) lost_on_terminal(text);
 }
 
 // An empty `text` only writes what the stream owes, if it takes that now.
@@ -109,11 +109,14 @@ bool write_or_skip(std::FILE* stream, std::string_view text, Patience patience) 
   if (text.empty() && !unwaiting().opened) return true;
   SkippingWriter* writer = open_writer(stream);
   if (!writer) {
-    write_waiting(stream, text);
+    if (!write_waiting(stream, text)) lost_on_terminal(text);
     return true;
   }
   auto taken = writer->write(text, patience);
   if (!taken) {
+    // The lines of the games that end while an interrupted run stops: with the closing texts that
+    // follow them.
+    if (taken.error().kind() == IoError::Kind::BrokenPipe) lost_on_terminal(text);
     note_loss(stream, std::move(taken.error()));
     return false;
   }

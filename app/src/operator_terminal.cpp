@@ -72,8 +72,9 @@ bool closing_after_interrupt() {
   return true;
 }
 
-void closing_on_terminal(std::string_view text) {
+void lost_on_terminal(std::string_view text) {
   Fallback& state = fallback();
+  if (!state.interrupted) return;
   std::lock_guard lock(state.mutex);
   say(state, text);
 }

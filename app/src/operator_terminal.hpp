@@ -5,7 +5,8 @@
 //
 // So, once an interrupt's notice has been said, a text of the console whose stream's reader is
 // gone (its writes fail with a broken pipe) is said on the controlling terminal instead, while the
-// program is in its foreground (platform/controlling_terminal.hpp). A notice a pipe took just
+// program is in its foreground (platform/controlling_terminal.hpp): the lines of the games that
+// end while the run stops, then its closing texts. A notice a pipe took just
 // before its reader went (the reader and the program get the same Ctrl-C), or skipped, is said
 // there once the reader goes, unless the run's closing texts have begun by then. Nothing is ever
 // written to the terminal before an interrupt, nor while the stream's reader is there.
@@ -30,7 +31,8 @@ void watch_notice(std::string_view notice, const SkippingWriter& stream);
 // gone goes to the terminal.
 bool closing_after_interrupt();
 
-// `text`, which a stream whose reader is gone lost after an interrupt, on the terminal.
-void closing_on_terminal(std::string_view text);
+// `text`, which a stream whose reader is gone lost, on the terminal once an interrupt's notice has
+// been said; before that it is lost.
+void lost_on_terminal(std::string_view text);
 
 }  // namespace vantorelle

@@ -91,20 +91,30 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
 
   // The backup is the state after iteration 2. The process was killed then, before iteration 3
   // started; or after iteration 3 finished but before its state was saved, leaving its finished
-  // match; or while iteration 3 played, leaving an unfinished log.
-  enum class Stop { Between, Unsaved, Unfinished };
+  // match; or while iteration 3 played, leaving an unfinished log; or the operator paused
+  // iteration 3 once its games had ended, leaving a paused one.
+  enum class Stop { Between, Unsaved, Unfinished, Paused };
   struct Case {
     const char* name;
     Stop stop;
   };
   for (const Case& c : {Case{"between", Stop::Between}, Case{"unsaved", Stop::Unsaved},
-                        Case{"unfinished", Stop::Unfinished}}) {
+                        Case{"unfinished", Stop::Unfinished}, Case{"paused", Stop::Paused}}) {
     const std::string name = c.name;
     ASSERT_TRUE(run_spsa(request(name)));
     const fs::path out = dir_ / name;
     const fs::path third = out / "iteration-0003";
     fs::rename(out / "spsa-state.json.bak", out / "spsa-state.json");
     if (c.stop == Stop::Between) fs::remove_all(third);
+    if (c.stop == Stop::Paused) {
+      std::string log = *platform::read_file(third / "events.jsonl");
+      const size_t cause =
+          log.find("\"stop_cause\":\"completed\"", log.find("tournament_finished"));
+      ASSERT_NE(cause, std::string::npos) << log;
+      log.replace(cause, std::string_view("\"stop_cause\":\"completed\"").size(),
+                  "\"stop_cause\":\"operator\"");
+      write(fs::relative(third / "events.jsonl", dir_).string(), log);
+    }
     if (c.stop == Stop::Unfinished) {
       std::string log = *platform::read_file(third / "events.jsonl");
       log.erase(log.rfind('\n', log.find("tournament_finished")) + 1);
@@ -140,6 +150,14 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
             << name << ": " << older;
       }
     }
+    // A paused match goes on from its log: its games count, and none is played again.
+    const std::string log = platform::read_file(third / "events.jsonl").value_or("");
+    size_t ends = 0;
+    for (size_t at = log.find("\"tournament_finished\""); at != std::string::npos;
+         at = log.find("\"tournament_finished\"", at + 1)) {
+      ++ends;
+    }
+    EXPECT_EQ(ends, c.stop == Stop::Paused ? 2u : 1u) << name;
     auto pgn = platform::read_file(third / "games.pgn");
     ASSERT_TRUE(pgn) << name;
     size_t games = 0;
@@ -149,6 +167,35 @@ TEST_F(SpsaCommandTest, AResumedRunEndsLikeAnUninterruptedOne) {
     }
     EXPECT_EQ(games, 2u) << name;
   }
+}
+
+// The operator's stop, come before an iteration begins, plays nothing more: the state stays as it
+// was saved, and the report says the run is paused.
+TEST_F(SpsaCommandTest, AStopBeforeAnIterationLeavesItUnplayed) {
+  SpsaRequest first = request("tune");
+  ASSERT_TRUE(run_spsa(first));
+  fs::rename(dir_ / "tune" / "spsa-state.json.bak", dir_ / "tune" / "spsa-state.json");
+  fs::remove_all(dir_ / "tune" / "iteration-0003");
+  const auto saved = platform::read_file(dir_ / "tune" / "spsa-state.json");
+  SpsaRequest stopped = resume_request("tune");
+  stopped.operator_stop = std::make_shared<SuccessiveRunsStop>();
+  stopped.operator_stop->request();
+  auto report = run_spsa(stopped);
+  ASSERT_TRUE(report) << error_text(report);
+  EXPECT_EQ(report->paused_of, 3u);
+  EXPECT_EQ(report->completed_iterations, 2u);
+  EXPECT_FALSE(fs::exists(dir_ / "tune" / "iteration-0003"));
+  EXPECT_EQ(platform::read_file(dir_ / "tune" / "spsa-state.json"), saved);
+  EXPECT_TRUE(render_spsa_report(*report).starts_with(
+      "SPSA paused: 2 of 3 iteration(s) for candidate\nStrength = "))
+      << render_spsa_report(*report);
+  // How to go on, as a shell reads it back.
+  stopped.config = "my template.toml";
+  stopped.engine = "it's";
+  EXPECT_EQ(spsa_continuation(stopped, true),
+            "vantorelle spsa 'my template.toml' --engine 'it'\\''s' --spec " +
+                (dir_ / "spec.toml").string() + " --output " + (dir_ / "tune").string() +
+                " --resume --json");
 }
 
 TEST_F(SpsaCommandTest, AFinishedRunResumedAgainChangesNothing) {
@@ -294,14 +341,12 @@ TEST_F(SpsaCommandTest, SpecificationFailuresCarryTheirContext) {
   r.spec = dir_ / "bad.toml";
   EXPECT_EQ(error_text(run_spsa(r)), "SPSA games-per-iteration must be a positive even number");
   r.spec = dir_ / "missing.toml";
-  EXPECT_EQ(
-      error_text(run_spsa(r)),
-      "reading " + r.spec.string() + "\n\nCaused by:\n    No such file or directory");
+  EXPECT_EQ(error_text(run_spsa(r)),
+            "reading " + r.spec.string() + "\n\nCaused by:\n    No such file or directory");
   // A name that is not UTF-8 is shown with a replacement character, never as raw bytes.
   r.spec = dir_ / "missing-\xE9.toml";
-  EXPECT_EQ(error_text(run_spsa(r)),
-            "reading " + (dir_ / "missing-\xEF\xBF\xBD.toml").string() +
-                "\n\nCaused by:\n    No such file or directory");
+  EXPECT_EQ(error_text(run_spsa(r)), "reading " + (dir_ / "missing-\xEF\xBF\xBD.toml").string() +
+                                         "\n\nCaused by:\n    No such file or directory");
   write("syntax.toml", "iterations = \n");
   r.spec = dir_ / "syntax.toml";
   EXPECT_TRUE(error_text(run_spsa(r))

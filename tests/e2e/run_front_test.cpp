@@ -81,6 +81,38 @@ TEST_F(RunFrontTest, OneCtrlCLetsTheGamesInFlightFinish) {
   EXPECT_TRUE(eventually([&] { return processes_with(marker).empty(); }));
 }
 
+// A Ctrl-C that comes while `run` is still starting (here reading its specification from a FIFO
+// the test holds open) is heard as one during the games: the tournament is paused before its first
+// game, and the operator is told so and how to go on.
+TEST_F(RunFrontTest, ACtrlCBeforeTheFirstGamePausesTheTournamentWithAWord) {
+  const fs::path fifo = dir_ / "spec.toml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto child = start({"run", "spec.toml"});
+  platform::UniqueFd spec;
+  // Opening the FIFO for writing succeeds once the program opens it for reading.
+  ASSERT_TRUE(eventually(
+      [&] {
+        spec.reset(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        return spec.valid();
+      },
+      60s));
+  ASSERT_EQ(::kill(-child.pid(), SIGINT), 0);
+  EXPECT_TRUE(eventually(
+      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+  const std::string text = "games = 2\n" + fake_engine_toml("A", "") + fake_engine_toml("B", "");
+  ASSERT_EQ(::write(spec.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  spec.reset();
+  Outcome done = finish(child);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.err,
+            "\nstopping after in-flight games finish; press Ctrl-C again to abort now\n"
+            "stop cause: operator\nthe tournament is paused; continue it with: vantorelle resume "
+            "vantorelle-out\n");
+  EXPECT_NE(done.out.find("Tournament paused: 0 of 2 games played; log in "), std::string::npos)
+      << done.out;
+  EXPECT_EQ(count_log(slurp(dir_ / "vantorelle-out" / "events.jsonl")).types["game_started"], 0);
+}
+
 TEST_F(RunFrontTest, ASecondCtrlCAbortsAtOnce) {
   const std::string marker = "CtrlTwice" + std::to_string(::getpid());
   write_file("spec.toml", "games = 20\nconcurrency = 2\n" +
@@ -306,15 +338,24 @@ class TerminalScreen {
   std::string shown_;
 };
 
-// `vantorelle run spec.toml 2>&1 | tee console.log` at a terminal, and Ctrl-C: the terminal ends
-// `tee` too, whether before the program writes its notice or just after the pipe took it. The run
-// pauses all the same (the game in flight finishes), and the operator sees on the terminal that it
-// is stopping and that a second Ctrl-C aborts, then its closing line, its stop cause and how to
-// resume it.
+// `vantorelle run spec.toml | tee console.log` (or `2>&1 | tee`) at a terminal, and Ctrl-C: the
+// terminal ends `tee` too, whether before the program writes its notice or just after the pipe took
+// it. The run pauses all the same (the game in flight finishes), and the operator sees on the
+// terminal that it is stopping and that a second Ctrl-C aborts, then the line of the game that
+// ended meanwhile, its closing line, its stop cause and how to resume it.
 TEST_F(RunFrontTest, ACtrlCThatEndsTheConsolesReaderIsAnsweredOnTheTerminal) {
   const fs::path gate = dir_ / "gate";
-  for (bool pipe_took_notice : {false, true}) {
-    SCOPED_TRACE(pipe_took_notice ? "the pipe took the notice" : "the reader went first");
+  const struct {
+    const char* name;
+    bool both_piped;  // `2>&1 | tee`, else only standard output is
+    bool pipe_took_notice;
+  } cases[] = {
+      {"2>&1, the reader went first", true, false},
+      {"2>&1, the pipe took the notice", true, true},
+      {"standard output alone", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove_all(dir_ / "vantorelle-out");
     fs::remove(gate);
     // Both wait for the gate to move, with no clock to lose on, so the first game is in flight
@@ -335,9 +376,10 @@ TEST_F(RunFrontTest, ACtrlCThatEndsTheConsolesReaderIsAnsweredOnTheTerminal) {
     ASSERT_EQ(::fcntl(reader.get(), F_SETFD, FD_CLOEXEC), 0);
     ASSERT_EQ(::fcntl(reader.get(), F_SETFL, O_NONBLOCK), 0);
     const std::string n = std::to_string(program_end.get());
+    const std::string errors = c.both_piped ? " 2>&1 " : " 2>" + terminal.device() + " ";
     // A session of its own with the terminal as its controlling one, in its foreground.
     auto child =
-        start({"run", "spec.toml"}, "<" + terminal.device() + " >&" + n + " 2>&1 " + n + ">&-",
+        start({"run", "spec.toml"}, "<" + terminal.device() + " >&" + n + errors + n + ">&-",
               {"/usr/bin/setsid", "--ctty", "--wait"});
     program_end.reset();
     std::string piped;
@@ -354,9 +396,9 @@ TEST_F(RunFrontTest, ACtrlCThatEndsTheConsolesReaderIsAnsweredOnTheTerminal) {
     // The console has nothing more to say until the game ends, so the notice finds its stream
     // free.
     ASSERT_TRUE(pipe_shows("Started game 1 (")) << piped;
-    if (!pipe_took_notice) reader.reset();
+    if (!c.pipe_took_notice) reader.reset();
     terminal.type("\x03");
-    if (pipe_took_notice) {
+    if (c.pipe_took_notice) {
       ASSERT_TRUE(pipe_shows("press Ctrl-C again")) << piped;
       reader.reset();
     }
@@ -370,13 +412,17 @@ TEST_F(RunFrontTest, ACtrlCThatEndsTheConsolesReaderIsAnsweredOnTheTerminal) {
         << terminal.shown();
     Outcome done = finish(child);
     EXPECT_EQ(done.status, 0);
-    EXPECT_NE(terminal.shown().find("Tournament paused: 1 of 2 games played; log in "),
-              std::string::npos)
-        << terminal.shown();
-    EXPECT_NE(terminal.shown().find("\nstop cause: operator\nthe tournament is paused"),
-              std::string::npos)
-        << terminal.shown();
-    EXPECT_EQ(count_of(terminal.shown(), "stopping after"), 1u) << terminal.shown();
+    const std::string& shown = terminal.shown();
+    // The game in flight ended after the reader had gone: its line comes with the closing block.
+    const size_t game = shown.find("Finished game 1 (");
+    const size_t closing = shown.find("Tournament paused: 1 of 2 games played; log in ");
+    EXPECT_NE(game, std::string::npos) << shown;
+    EXPECT_NE(closing, std::string::npos) << shown;
+    EXPECT_LT(game, closing) << shown;
+    EXPECT_EQ(count_of(shown, "Finished game"), 1u) << shown;
+    EXPECT_NE(shown.find("\nstop cause: operator\nthe tournament is paused"), std::string::npos)
+        << shown;
+    EXPECT_EQ(count_of(shown, "stopping after"), 1u) << shown;
   }
 }
 

@@ -85,8 +85,8 @@ namespace vantorelle::testing {
 namespace {
 
 // The candidate's engines wait for the file "gate" before each move, so the first iteration's
-// match is still playing when the tuner is killed.
-class SpsaKilled : public RunFrontTest {
+// match is still playing when the tuner is killed or stopped.
+class SpsaStopped : public RunFrontTest {
  protected:
   void write_inputs() {
     write_file("template.toml",
@@ -108,7 +108,7 @@ class SpsaKilled : public RunFrontTest {
   }
 };
 
-TEST_F(SpsaKilled, DuringTheFirstIterationTheRunCanBeResumed) {
+TEST_F(SpsaStopped, KilledDuringTheFirstIterationTheRunCanBeResumed) {
   write_inputs();
   auto child = start(args(Start::Fresh));
   ASSERT_TRUE(log_reaches("tune/iteration-0001", "game_started", 1));
@@ -123,6 +123,43 @@ TEST_F(SpsaKilled, DuringTheFirstIterationTheRunCanBeResumed) {
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_TRUE(resumed.out.starts_with("SPSA complete: 2 iteration(s) for candidate\n"))
       << resumed.out;
+}
+
+// Ctrl-C at a terminal (SIGINT to the foreground group): the tuner says it is stopping, lets the
+// game in flight finish, and says where it got and how to go on; that command plays the rest of
+// the paused match, not the whole match again, and then the next iteration.
+TEST_F(SpsaStopped, ACtrlCPausesTheTuningAndSaysHowToResumeIt) {
+  write_inputs();
+  auto child = start(args(Start::Fresh));
+  ASSERT_TRUE(log_reaches("tune/iteration-0001", "game_started", 1));
+  ASSERT_EQ(::kill(-child.pid(), SIGINT), 0);
+  ASSERT_TRUE(eventually(
+      [&] { return slurp(dir_ / "err.txt").find("stopping") != std::string::npos; }, 60s));
+  write_file("gate", "");
+  Outcome paused = finish(child);
+  ASSERT_EQ(paused.status, 0) << paused.err;
+  EXPECT_EQ(
+      e2e::count_of(paused.err,
+                    "\nstopping after in-flight games finish; press Ctrl-C again to abort now\n"),
+      1u)
+      << paused.err;
+  EXPECT_TRUE(paused.err.ends_with(
+      "stop cause: operator\nthe SPSA run is paused; continue it with: vantorelle spsa "
+      "template.toml --engine candidate --spec spec.toml --output tune --resume\n"))
+      << paused.err;
+  EXPECT_TRUE(paused.out.starts_with("SPSA paused: 0 of 2 iteration(s) for candidate\n"))
+      << paused.out;
+  const LogCounts first = count_log(slurp(dir_ / "tune" / "iteration-0001" / "events.jsonl"));
+  ASSERT_EQ(first.finished_games.size(), 1u);
+  EXPECT_EQ(first.types.at("tournament_finished"), 1);
+
+  Outcome resumed = run(args(Start::Resume));
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(resumed.out.starts_with("SPSA complete: 2 iteration(s) for candidate\n"))
+      << resumed.out;
+  EXPECT_FALSE(fs::exists(dir_ / "tune" / "iteration-0001.aside-1"));
+  const LogCounts whole = count_log(slurp(dir_ / "tune" / "iteration-0001" / "events.jsonl"));
+  EXPECT_EQ(whole.finished_games, (std::map<uint64_t, int>{{1, 1}, {2, 1}}));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/process_id.hpp"
 #include "preflight/preflight.hpp"
 #include "preflight_text.hpp"
+#include "shell_word.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -146,19 +147,6 @@ void start_shard(ShardSlot& slot, WorkerSpec worker, WorkerRequest request,
       slot.panicked = true;
     }
   });
-}
-
-// A command-line word as a POSIX shell reads it back: as it is when it holds only characters no
-// shell treats specially, else in single quotes.
-std::string dispatch_shell_word(std::string_view word) {
-  constexpr std::string_view kPlain =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./:=@%+,";
-  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
-    return std::string(word);
-  }
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 }  // namespace
@@ -339,12 +327,12 @@ std::string render_interrupted_dispatch(const std::vector<ShardProgress>& shards
 
 std::string dispatch_continuation(const DispatchRequest& request, std::string_view job,
                                   std::optional<uint64_t> seed_to_add) {
-  const std::string config = dispatch_shell_word(request.config.native());
+  const std::string config = shell_word(request.config.native());
   std::string command = "vantorelle dispatch " + config;
   for (const auto& spec : request.worker_specs) {
-    command += " --worker-spec " + dispatch_shell_word(spec.native());
+    command += " --worker-spec " + shell_word(spec.native());
   }
-  command += " --job " + dispatch_shell_word(job);
+  command += " --job " + shell_word(job);
   std::string text;
   if (seed_to_add) {
     text = fmt::format(

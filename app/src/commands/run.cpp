@@ -8,6 +8,7 @@
 #include "config/enums.hpp"
 #include "config/loader.hpp"
 #include "console.hpp"
+#include "execution/execute_tournament.hpp"
 #include "execution/start_run.hpp"
 
 namespace vantorelle {
@@ -131,11 +132,13 @@ AppResult<void> run_run(const cli::ArgMatches& matches) {
         "or through the files of `output.live-pgn` and `output.jsonl`",
         *address)));
   }
+  // First of all: a Ctrl-C however soon after the start pauses the tournament, with a word.
+  RunControl control = listen_for_operator();
   const std::filesystem::path path = *matches.value("config");
   auto config = context_loading_path(load_tournament_config(path), path);
   if (!config) return std::unexpected(std::move(config.error()));
   if (auto applied = apply_overrides(*config, matches); !applied) return applied;
-  return run_command(std::move(*config),
+  return run_command(std::move(*config), std::move(control),
                      matches.flag("fresh") ? UnfinishedLog::Archive : UnfinishedLog::Refuse);
 }
 

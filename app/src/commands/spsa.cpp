@@ -11,13 +11,18 @@
 #include "config/engine_resolution.hpp"
 #include "config/loader.hpp"
 #include "console.hpp"
+#include "events/result_events.hpp"
+#include "execution/execute_tournament.hpp"
 #include "execution/run_directory.hpp"
 #include "json_report.hpp"
+#include "live/stop_lines.hpp"
 #include "platform/dir_handle.hpp"
 #include "platform/path_text.hpp"
 #include "platform/text_file.hpp"
 #include "preflight_text.hpp"
+#include "shell_word.hpp"
 #include "util/fmt_instances.hpp"
+#include "util/text.hpp"
 
 namespace vantorelle {
 namespace {
@@ -160,12 +165,19 @@ struct Tuning {
   const EngineConfig& entry;
   std::filesystem::path output;
   std::filesystem::path state_path;
+  const std::shared_ptr<SuccessiveRunsStop>& operator_stop;
+
+  bool stop_requested() const { return operator_stop && operator_stop->requested(); }
 };
 
-AppResult<void> run_iteration(const Tuning& tuning, SpsaState& state, uint32_t n) {
+enum class IterationEnd { Saved, Paused };
+
+// An iteration the operator paused leaves the state as it was: its match goes on when the run is
+// resumed, and only the whole match moves the parameters.
+AppResult<IterationEnd> run_iteration(const Tuning& tuning, SpsaState& state, uint32_t n) {
   const SpsaSpec& spec = tuning.spec;
   const SpsaGains gains = spsa_gains(spec, n);
-  if (auto usable = check_gains(gains, n); !usable) return usable;
+  if (auto usable = check_gains(gains, n); !usable) return std::unexpected(usable.error());
   uint64_t generator = perturbation_seed(spec.seed, n);
   const std::vector<int8_t> deltas = draw_perturbation_signs(generator, spec.parameter.size());
   const auto plus =
@@ -182,16 +194,21 @@ AppResult<void> run_iteration(const Tuning& tuning, SpsaState& state, uint32_t n
         in_template_terms(format_preflight_issues({warning}).front(), tuning.tmpl, tuning.entry));
   };
   print_preflight_warnings(gate->warnings, word);
-  auto standings = play_spsa_match(config, word);
-  if (!standings) return std::unexpected(std::move(standings.error()));
-  auto score = plus_score(*standings);
+  if (tuning.stop_requested()) return IterationEnd::Paused;
+  auto match = play_spsa_match(
+      config, word, tuning.operator_stop ? tuning.operator_stop->next_run() : new_run_control());
+  if (!match) return std::unexpected(std::move(match.error()));
+  if (match->paused) return IterationEnd::Paused;
+  auto score = plus_score(match->standings);
   if (!score) return std::unexpected(std::move(score.error()));
   apply_spsa_update(state.theta, deltas, gains, *score);
   state.history.push_back({n, *config.seed, *score, 2.0 * *score - 1.0, gains.a_k, gains.c_k,
                            deltas, plus, minus, denormalize_theta(state.theta, spec.parameter),
                            run_dir});
   state.completed_iterations = n;
-  return save_state(tuning.state_path, state);
+  if (auto saved = save_state(tuning.state_path, state); !saved)
+    return std::unexpected(saved.error());
+  return IterationEnd::Saved;
 }
 
 }  // namespace
@@ -245,15 +262,21 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
     if (auto saved = save_state(state_path, state); !saved) return std::unexpected(saved.error());
   }
 
-  const Tuning tuning{*spec, *tmpl, **entry, request.output, state_path};
+  const Tuning tuning{*spec, *tmpl, **entry, request.output, state_path, request.operator_stop};
+  bool paused = false;
   for (uint32_t n = state.completed_iterations + 1;
-       n <= spec->iterations && n > state.completed_iterations; ++n) {
-    if (auto done = run_iteration(tuning, state, n); !done) return std::unexpected(done.error());
+       n <= spec->iterations && n > state.completed_iterations && !paused; ++n) {
+    auto done = tuning.stop_requested() ? IterationEnd::Paused : run_iteration(tuning, state, n);
+    if (!done) return std::unexpected(done.error());
+    paused = *done == IterationEnd::Paused;
   }
   return SpsaReport{
-      request.engine, state_path, state.completed_iterations,
+      request.engine,
+      state_path,
+      state.completed_iterations,
       build_spsa_parameter_rows(spec->parameter, denormalize_theta(state.theta, spec->parameter)),
-      std::move(state.history)};
+      std::move(state.history),
+      paused ? std::optional<uint32_t>(spec->iterations) : std::nullopt};
 }
 
 void serialize_spsa_report(json::Writer& out, const SpsaReport& report) {
@@ -278,13 +301,26 @@ void serialize_spsa_report(json::Writer& out, const SpsaReport& report) {
 }
 
 std::string render_spsa_report(const SpsaReport& report) {
-  std::string text = fmt::format("SPSA complete: {} iteration(s) for {}\n",
-                                 report.completed_iterations, report.engine);
+  std::string text =
+      report.paused_of ? fmt::format("SPSA paused: {} of {} iteration(s) for {}\n",
+                                     report.completed_iterations, *report.paused_of, report.engine)
+                       : fmt::format("SPSA complete: {} iteration(s) for {}\n",
+                                     report.completed_iterations, report.engine);
   for (const SpsaParameterRow& row : report.parameters) {
     fmt::format_to(std::back_inserter(text), "{} = {}\n", row.name, row.uci_value);
   }
   fmt::format_to(std::back_inserter(text), "state: {}\n", report.state_path.string());
   return text;
+}
+
+std::string spsa_continuation(const SpsaRequest& request, bool json) {
+  std::string command =
+      fmt::format("vantorelle spsa {} --engine {} --spec {} --output {} --resume",
+                  shell_word(request.config.native()), shell_word(request.engine),
+                  shell_word(request.spec.native()), shell_word(request.output.native()));
+  if (json) command += " --json";
+  // The engine's name and the paths are the user's text and may hold terminal controls.
+  return escape_control_characters(command);
 }
 
 cli::CommandSpec spsa_command_spec() {
@@ -321,18 +357,25 @@ cli::CommandSpec spsa_command_spec() {
 }
 
 AppResult<void> run_spsa_command(const cli::ArgMatches& matches) {
+  // Before anything that takes a while: a Ctrl-C pauses the tuning however soon it comes.
   const SpsaRequest request{*matches.value("config"), *matches.value("engine"),
-                            *matches.value("spec"), *matches.value("output"),
-                            matches.flag("resume")};
+                            *matches.value("spec"),   *matches.value("output"),
+                            matches.flag("resume"),   listen_for_operator_between_runs()};
   auto report = run_spsa(request);
   if (!report) return std::unexpected(std::move(report.error()));
   if (matches.flag("json")) {
-    return print_json_report([&](json::Writer& out) -> Result<void> {
+    auto printed = print_json_report([&](json::Writer& out) -> Result<void> {
       serialize_spsa_report(out, *report);
       return {};
     });
+    if (!printed) return printed;
+  } else {
+    print_out(render_spsa_report(*report));
   }
-  print_out(render_spsa_report(*report));
+  if (report->paused_of) {
+    print_stop_lines(kOperatorStopCause, "SPSA run",
+                     spsa_continuation(request, matches.flag("json")));
+  }
   return {};
 }
 

@@ -10,6 +10,7 @@
 
 #include "config/json_writer.hpp"
 #include "config/toml_writer.hpp"
+#include "events/result_events.hpp"
 #include "execution/headless_run.hpp"
 #include "execution/run_directory.hpp"
 #include "log/event_log_reader.hpp"
@@ -66,20 +67,24 @@ bool holds_entries(const std::filesystem::path& dir) {
   return !ec && it != std::filesystem::directory_iterator();
 }
 
-// The standings of a finished match that `config` itself played in its run directory.
-std::optional<std::vector<StandingRow>> finished_standings(const TournamentConfig& config,
-                                                           const std::filesystem::path& dir) {
+// How the match that `config` itself played in its run directory last ended: none when the log
+// holds no end, or the directory another configuration's match.
+std::optional<TournamentFinished> logged_end(const TournamentConfig& config,
+                                             const std::filesystem::path& dir) {
   auto recorded = platform::read_own_utf8_file(dir / "config.toml");
   auto expected = tournament_config_to_toml(config);
   if (!recorded || !expected || *recorded != *expected) return std::nullopt;
   auto events = read_event_log(dir, [](std::string_view) {});
   if (!events) return std::nullopt;
-  for (const LoggedEvent& record : *events) {
-    if (const auto* finished = std::get_if<TournamentFinished>(&record.event)) {
-      return finished->standings;
-    }
+  std::optional<TournamentFinished> end;
+  for (LoggedEvent& record : *events) {
+    if (auto* finished = std::get_if<TournamentFinished>(&record.event)) end = std::move(*finished);
   }
-  return std::nullopt;
+  return end;
+}
+
+SpsaMatch match_of(TournamentOutcome outcome) {
+  return {std::move(outcome.standings), outcome.stop_cause == kOperatorStopCause};
 }
 
 // The numbers k of the "{dir}.aside-{k}" entries beside `dir`.
@@ -160,16 +165,25 @@ TournamentConfig spsa_iteration_config(const TournamentConfig& tmpl, const Engin
   return config;
 }
 
-AppResult<std::vector<StandingRow>> play_spsa_match(const TournamentConfig& config,
-                                                    const PreflightWarningWording& word) {
+AppResult<SpsaMatch> play_spsa_match(const TournamentConfig& config,
+                                     const PreflightWarningWording& word, RunControl control) {
   const std::filesystem::path& dir = *config.output.dir;
   if (holds_entries(dir)) {
-    if (auto standings = finished_standings(config, dir)) return std::move(*standings);
+    const std::optional<TournamentFinished> end = logged_end(config, dir);
+    if (end && ends_tournament(*end)) return SpsaMatch{end->standings, false};
+    if (end) {
+      // Paused by the operator: the match goes on from its log, its games kept.
+      auto lock = lock_output_dir(dir);
+      if (!lock) return std::unexpected(AppError::from_core(lock.error()));
+      auto outcome = resume_tournament_in_locked_dir(config, *lock, std::move(control));
+      if (!outcome) return std::unexpected(std::move(outcome.error()));
+      return match_of(std::move(*outcome));
+    }
     if (auto moved = move_aside(dir); !moved) return std::unexpected(std::move(moved.error()));
   }
-  auto outcome = run_tournament_in_dir(config, UnfinishedLog::Refuse, {}, word);
+  auto outcome = run_tournament_in_dir(config, UnfinishedLog::Refuse, {}, word, std::move(control));
   if (!outcome) return std::unexpected(std::move(outcome.error()));
-  return std::move(outcome->standings);
+  return match_of(std::move(*outcome));
 }
 
 }  // namespace vantorelle

@@ -6,10 +6,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "preflight_text.hpp"
+#include "run_control/control.hpp"
 #include "spsa/spsa_algorithm.hpp"
 #include "spsa/spsa_spec.hpp"
 #include "standings/standings.hpp"
@@ -30,11 +32,18 @@ TournamentConfig spsa_iteration_config(const TournamentConfig& tmpl, const Engin
                                        std::span<const double> plus, std::span<const double> minus,
                                        const std::filesystem::path& run_dir);
 
-// The final standings of the iteration's match. A run directory left by an earlier invocation
+// How the iteration's match ended: its final standings, or the operator paused it.
+struct SpsaMatch {
+  std::vector<StandingRow> standings;
+  bool paused = false;
+};
+
+// Plays the iteration's match under `control`. A run directory left by an earlier invocation
 // whose match finished with this very configuration gives its recorded standings without playing
-// again; any other leftover there is moved aside whole first, so one directory never mixes two
-// matches.
-AppResult<std::vector<StandingRow>> play_spsa_match(const TournamentConfig& config,
-                                                    const PreflightWarningWording& word = {});
+// again, and one whose match the operator paused goes on from its log; any other leftover there is
+// moved aside whole first, so one directory never mixes two matches.
+AppResult<SpsaMatch> play_spsa_match(const TournamentConfig& config,
+                                     const PreflightWarningWording& word = {},
+                                     RunControl control = new_run_control());
 
 }  // namespace vantorelle

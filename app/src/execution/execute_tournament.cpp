@@ -16,6 +16,7 @@
 #include "live/jsonl_mirror.hpp"
 #include "live/kibitzers.hpp"
 #include "live/live_pgn.hpp"
+#include "live/stop_lines.hpp"
 #include "log/event_sink.hpp"
 #include "log/event_store.hpp"
 #include "platform/path_text.hpp"
@@ -70,8 +71,8 @@ struct Consumers {
   }
 };
 
-void install_ctrl_c_or_warn(const RunControl& control) {
-  if (auto installed = install_ctrl_c_handler(control); !installed) {
+void warn_unless_installed(const platform::IoResult<void>& installed) {
+  if (!installed) {
     print_err(fmt::format("warning: could not install Ctrl-C handler: {}\n",
                           installed.error().system_text()));
   }
@@ -103,12 +104,6 @@ ConsoleTally console_seed(const Tournament& tournament, const ConsoleSettings& s
   return tally;
 }
 
-// Under the closing block, for the scripts that look for it: why the run stopped, unless it
-// played its schedule out.
-void print_stop_cause(std::string_view cause) {
-  if (cause != kCompletedStopCause) print_err(fmt::format("stop cause: {}\n", cause));
-}
-
 AppResult<std::jthread> start_thread(auto&& body, auto&&... args) {
   try {
     return std::jthread(std::forward<decltype(body)>(body), std::forward<decltype(args)>(args)...);
@@ -121,13 +116,19 @@ AppResult<std::jthread> start_thread(auto&& body, auto&&... args) {
 
 RunControl listen_for_operator() {
   RunControl control = new_run_control();
-  install_ctrl_c_or_warn(control);
+  warn_unless_installed(install_ctrl_c_handler(control));
   return control;
+}
+
+std::shared_ptr<SuccessiveRunsStop> listen_for_operator_between_runs() {
+  auto runs = std::make_shared<SuccessiveRunsStop>();
+  warn_unless_installed(install_ctrl_c_handler(runs));
+  return runs;
 }
 
 AppResult<TournamentOutcome> execute_tournament_to_outcome(
     TournamentConfig config, CarriedOver carried, const std::filesystem::path& dir,
-    [[maybe_unused]] const OutputLock& lock, std::optional<RunControl> listened,
+    [[maybe_unused]] const OutputLock& lock, RunControl listened,
     std::optional<HardwareProfile> hardware, std::string_view slow_start_option) {
   ConsoleSettings settings = console_settings(config, dir);
   settings.slow_start_option = slow_start_option;
@@ -144,10 +145,8 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
   // goes first and the consumers can end.
   Consumers consumers;
   std::optional<Tournament> tournament;
-  const bool listening = listened.has_value();
   {
-    auto prepared = prepare_tournament(std::move(config), std::move(carried),
-                                       listening ? std::move(*listened) : new_run_control());
+    auto prepared = prepare_tournament(std::move(config), std::move(carried), std::move(listened));
     if (!prepared) {
       return std::unexpected(
           AppError::from_core(prepared.error()).with_context("configuring tournament"));
@@ -155,7 +154,6 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     tournament.emplace(std::move(*prepared));
     tournament->hardware = std::move(hardware);
   }
-  if (!listening) install_ctrl_c_or_warn(tournament->control);
   EventBus& bus = *tournament->bus;
   // Bounded like the mirror and the live PGN, which lose nothing: the console never waits for the
   // reader of its lines while the games go on, so it keeps up.
@@ -221,12 +219,9 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     return std::move(*outcome);
   }
   if (outcome->stop_cause != kOperatorStopCause) remove_kept_engine_openings(dir);
-  print_stop_cause(outcome->stop_cause);
   // The closing line said that a paused run is paused; it is told how to continue.
-  if (outcome->stop_cause == kOperatorStopCause) {
-    print_err(fmt::format("the tournament is paused; continue it with: vantorelle resume {}\n",
-                          path_display(dir)));
-  }
+  print_stop_lines(outcome->stop_cause, "tournament",
+                   fmt::format("vantorelle resume {}", path_display(dir)));
   return std::move(*outcome);
 }
 

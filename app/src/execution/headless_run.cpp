@@ -45,19 +45,22 @@ AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
 AppResult<TournamentOutcome> run_tournament_in_dir(TournamentConfig config,
                                                    UnfinishedLog unfinished,
                                                    const ClaimedDirStep& on_claimed,
-                                                   const PreflightWarningWording& word) {
+                                                   const PreflightWarningWording& word,
+                                                   RunControl control) {
   auto gate = preflight_or_fail(config);
   if (!gate) return std::unexpected(std::move(gate.error()));
   print_preflight_warnings(gate->warnings, word);
   auto lock = lock_output_dir(run_directory_of(config.output));
   if (!lock) return std::unexpected(AppError::from_core(lock.error()));
-  return run_tournament_in_locked_dir(std::move(config), unfinished, *lock, on_claimed);
+  return run_tournament_in_locked_dir(std::move(config), unfinished, *lock, on_claimed,
+                                      std::move(control));
 }
 
 AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig config,
                                                           UnfinishedLog unfinished,
                                                           [[maybe_unused]] const OutputLock& lock,
-                                                          const ClaimedDirStep& on_claimed) {
+                                                          const ClaimedDirStep& on_claimed,
+                                                          RunControl control) {
   const std::filesystem::path dir = run_directory_of(config.output);
   auto recorded = record_config_toml(config, dir, [&]() -> AppResult<void> {
     auto prepared = prepare_output_dir(dir, config.output.keep_logs, unfinished);
@@ -68,15 +71,17 @@ AppResult<TournamentOutcome> run_tournament_in_locked_dir(TournamentConfig confi
   if (!recorded) return std::unexpected(std::move(recorded.error()));
   // A new tournament asks the engine for openings of its own.
   remove_kept_engine_openings(dir);
-  return play_logged(prepare_new_tournament(std::move(config)), dir);
+  return play_logged(prepare_tournament(std::move(config), CarriedOver{}, std::move(control)), dir);
 }
 
 AppResult<TournamentOutcome> resume_tournament_in_locked_dir(
-    TournamentConfig config, [[maybe_unused]] const OutputLock& lock) {
+    TournamentConfig config, [[maybe_unused]] const OutputLock& lock, RunControl control) {
   const std::filesystem::path dir = run_directory_of(config.output);
   auto resumption = resume_from_log(config, dir, dir / "config.toml");
   if (!resumption) return std::unexpected(std::move(resumption.error()));
-  return play_logged(prepare_tournament(std::move(config), std::move(resumption->carried)), dir);
+  return play_logged(
+      prepare_tournament(std::move(config), std::move(resumption->carried), std::move(control)),
+      dir);
 }
 
 }  // namespace vantorelle

@@ -67,8 +67,8 @@ void anchor_output_paths(OutputConfig& output) {
   }
 }
 
-AppResult<TournamentOutcome> run_prepared(TournamentConfig config, UnfinishedLog unfinished,
-                                          std::string_view start_over,
+AppResult<TournamentOutcome> run_prepared(TournamentConfig config, RunControl listened,
+                                          UnfinishedLog unfinished, std::string_view start_over,
                                           const PreflightRefusal& refuse = {},
                                           const PreflightWarningWording& word = {},
                                           std::string_view slow_start_option = kSlowStartKey) {
@@ -86,26 +86,29 @@ AppResult<TournamentOutcome> run_prepared(TournamentConfig config, UnfinishedLog
     return {};
   });
   if (!recorded) return std::unexpected(std::move(recorded.error()));
-  return execute_tournament_to_outcome(std::move(config), CarriedOver{}, dir, *lock, {},
-                                       std::move(gate->hardware), slow_start_option);
+  return execute_tournament_to_outcome(std::move(config), CarriedOver{}, dir, *lock,
+                                       std::move(listened), std::move(gate->hardware),
+                                       slow_start_option);
 }
 
 }  // namespace
 
-AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished) {
-  auto stop = run_prepared(std::move(config), unfinished,
+AppResult<void> run_command(TournamentConfig config, RunControl listened,
+                            UnfinishedLog unfinished) {
+  auto stop = run_prepared(std::move(config), std::move(listened), unfinished,
                            "add --fresh (the old log is archived, not deleted)");
   if (!stop) return std::unexpected(std::move(stop.error()));
   return {};
 }
 
 AppResult<TournamentOutcome> run_command_to_outcome(TournamentConfig config,
+                                                    RunControl listened,
                                                     std::string_view start_over,
                                                     const PreflightRefusal& refuse,
                                                     const PreflightWarningWording& word,
                                                     std::string_view slow_start_option) {
-  return run_prepared(std::move(config), UnfinishedLog::Refuse, start_over, refuse, word,
-                      slow_start_option);
+  return run_prepared(std::move(config), std::move(listened), UnfinishedLog::Refuse, start_over,
+                      refuse, word, slow_start_option);
 }
 
 }  // namespace vantorelle

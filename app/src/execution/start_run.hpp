@@ -14,14 +14,18 @@
 #include "execution/run_directory.hpp"
 #include "log/output_dir.hpp"
 #include "preflight_text.hpp"
+#include "run_control/control.hpp"
 #include "runner/tournament_finish.hpp"
 
 namespace vantorelle {
 
 // Gates `config` through the preflight and prints its warnings, claims and prepares its output
 // directory (an unfinished log that records play refused or archived as `unfinished` says, one
-// without play archived), records config.toml and plays the tournament with console progress.
-AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished);
+// without play archived), records config.toml and plays the tournament with console progress,
+// under `listened`, which the caller made with listen_for_operator as soon as it knew it would
+// run a tournament: a Ctrl-C at any point of the start pauses it, as one during its games does.
+AppResult<void> run_command(TournamentConfig config, RunControl listened,
+                            UnfinishedLog unfinished);
 
 // The same without --fresh, for a line that cannot take it: `start_over` tells how to start over
 // when an unfinished log that records play is in the way, `refuse` and `word` tell the
@@ -29,6 +33,7 @@ AppResult<void> run_command(TournamentConfig config, UnfinishedLog unfinished);
 // names what gives an engine longer to start where the console would name `start-timeout`.
 // Gives the run's outcome.
 AppResult<TournamentOutcome> run_command_to_outcome(TournamentConfig config,
+                                                    RunControl listened,
                                                     std::string_view start_over,
                                                     const PreflightRefusal& refuse,
                                                     const PreflightWarningWording& word,

@@ -21,6 +21,7 @@
 #include "console.hpp"
 #include "engine/probe.hpp"
 #include "engine/protocol_signs.hpp"
+#include "execution/execute_tournament.hpp"
 #include "execution/start_run.hpp"
 #include "foreign/compat_values.hpp"
 #include "foreign/engine_params.hpp"
@@ -522,12 +523,13 @@ std::optional<AppError> fastchess_failure(const TournamentConfig& config,
 
 // Runs the checked specification as `run` would; the preflight refuses and warns in the terms of
 // the line.
-AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config) {
+AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config,
+                               RunControl listened) {
   const bool fastchess = dialect == CompatDialect::Fastchess;
   const std::string_view command = fastchess ? "fastchess" : "cutechess";
   const TournamentConfig translated = config;
   auto outcome = run_command_to_outcome(
-      std::move(config),
+      std::move(config), std::move(listened),
       fmt::format("print the line as a specification (vantorelle {} --print-config followed by "
                   "the same line) into a file, then run it with `vantorelle run FILE --fresh`",
                   command),
@@ -582,6 +584,10 @@ AppResult<TournamentConfig> translate_compat_args(CompatDialect dialect,
 
 AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::string> args,
                                    bool print_config) {
+  // A line that will run hears Ctrl-C from the start: reading its openings and asking its engines
+  // their names take a while, and a press meanwhile pauses the tournament with a word.
+  std::optional<RunControl> control;
+  if (!print_config) control = listen_for_operator();
   std::vector<std::string> ignored;
   std::vector<std::string> notices;
   auto config = translate_compat_args(dialect, args, &ignored, &notices);
@@ -602,7 +608,7 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
   if (!print_config) {
     // Engines are asked their names only for a line that will run; its refusal says why not.
     if (unnamed && check_translated_preflight(dialect, *config)) notice_engine_names(*config);
-    return run_translated(dialect, std::move(*config));
+    return run_translated(dialect, std::move(*config), std::move(*control));
   }
   if (auto ready = check_translated_preflight(dialect, *config); !ready) return ready;
   if (unnamed) notice_engine_names(*config);
