@@ -117,8 +117,14 @@ class EngineProcess {
   // Kills the child and every process of its group, and reaps the child.
   Result<platform::ExitStatus> kill_process_tree() { return child_.kill_tree(); }
   // The CPU the engine and every process it started use: a search starts a measurement as it
-  // sets the engine thinking and reads it at the reply.
-  platform::ProcessTreeCpu& cpu() { return cpu_; }
+  // sets the engine thinking and reads it at the reply, in microseconds. Nothing without a start,
+  // and once the engine has exited and been waited for.
+  void start_cpu_measurement() {
+    if (!child_.reaped()) cpu_.start();
+  }
+  std::optional<std::uint64_t> measured_cpu_us() {
+    return child_.reaped() ? std::nullopt : cpu_.elapsed_us();
+  }
 
  private:
   friend Result<EngineProcess> spawn_engine_process(const EngineCommand&,
