@@ -30,18 +30,25 @@ ProcessTreeCpu::ProcessTreeCpu(pid_t root, Clock::duration rescan_every, StatRea
 
 void ProcessTreeCpu::start() {
   const auto now = Clock::now();
-  if (!walked_ || now - *walked_ >= rescan_every_) {
+  if (walk_due(now)) {
     walk();
     walked_ = now;
   }
   start_ns_ = read_ns();
+  last_ns_.reset();
+}
+
+void ProcessTreeCpu::resume() {
+  // A walk changes what is summed: a reading taken before it is not comparable with one after.
+  if (!last_ns_ || walk_due(Clock::now())) return start();
+  start_ns_ = last_ns_;
 }
 
 std::optional<std::uint64_t> ProcessTreeCpu::elapsed_us() {
   if (!start_ns_) return std::nullopt;
-  const auto now = read_ns();
-  if (!now) return std::nullopt;
-  return (*now > *start_ns_ ? *now - *start_ns_ : 0) / 1000;
+  last_ns_ = read_ns();
+  if (!last_ns_) return std::nullopt;
+  return (*last_ns_ > *start_ns_ ? *last_ns_ - *start_ns_ : 0) / 1000;
 }
 
 std::optional<ProcessTreeCpu::Member> ProcessTreeCpu::find_member(pid_t pid,

@@ -56,7 +56,11 @@ class ProcessTreeCpu {
 
   // Begins a measurement, walking the tree first when the last walk is `rescan_every` old.
   void start();
-  // The CPU time, in microseconds, the tree used since the last start(); nothing before a
+  // Begins a measurement at the last elapsed_us() reading, reading no clock, for a caller that
+  // knows the tree had nothing to do since; start() when there is no such reading or a walk is
+  // due.
+  void resume();
+  // The CPU time, in microseconds, the tree used since the measurement began; nothing before a
   // start, and when the root's clock could not be read then or now (it has exited, or no such
   // process exists).
   std::optional<std::uint64_t> elapsed_us();
@@ -73,6 +77,9 @@ class ProcessTreeCpu {
     bool waits = false;
   };
 
+  bool walk_due(Clock::time_point now) const {
+    return !walked_ || now - *walked_ >= rescan_every_;
+  }
   void walk();
   // A member for process `pid`, found as a child of `parent` (the root has none); nothing when
   // it is gone, or its number already names another process.
@@ -87,6 +94,7 @@ class ProcessTreeCpu {
   std::optional<Clock::time_point> walked_;
   std::vector<Member> members_;  // the root first
   std::optional<std::uint64_t> start_ns_;
+  std::optional<std::uint64_t> last_ns_;  // the last elapsed_us() reading
 };
 
 }  // namespace vantorelle::platform

@@ -98,6 +98,29 @@ TEST(ProcessTreeCpu, AnIdleTreeReadsLittle) {
   EXPECT_LT(*used, 100'000U);
 }
 
+// A measurement resumed from the last reading counts what the tree did since that reading; one
+// that must walk the tree first starts afresh.
+TEST(ProcessTreeCpu, AResumedMeasurementCountsFromTheLastReading) {
+  for (const bool walks : {false, true}) {
+    SCOPED_TRACE(walks ? "walks" : "resumes");
+    Child engine;
+    ProcessTreeCpu cpu(engine.pid(), walks ? ProcessTreeCpu::Clock::duration(0s)
+                                           : ProcessTreeCpu::Clock::duration(1h));
+    cpu.start();
+    ASSERT_EQ(engine.run("echo read"), "read");
+    ASSERT_TRUE(cpu.elapsed_us());
+    ASSERT_EQ(engine.run(kBurn), kBurnt);
+    cpu.resume();
+    const auto used = cpu.elapsed_us();
+    ASSERT_TRUE(used);
+    if (walks) {
+      EXPECT_LT(*used, kBurnUs / 2);
+    } else {
+      EXPECT_GE(*used, kBurnUs);
+    }
+  }
+}
+
 // The process a test plays as ended, waited for and replaced by a stranger given its number: its
 // stat line reads a later start time, while its clock goes on reading what that process uses.
 std::atomic<pid_t> replaced{0};
