@@ -30,6 +30,7 @@ next "go" written, median and p99. Two ways (`--reaction`):
 
     bench/manager_cost.py BUILD/app/vantorelle [--baseline OTHER/app/vantorelle]
                           [--games 400|4000|40000] [--concurrency 8] [--depth 1] [--tc TC]
+                          [--start-timeout MS]
                           [--reaction perf|probe|none] [--repeat N] [--syscalls] [--instructions]
                           [--peer NAME=US_PER_MOVE]...
 
@@ -121,6 +122,8 @@ def spec(args, directory, probe):
         text += f"depth = {args.depth}\n"
         if args.tc:
             text += f'tc = "{args.tc}"\n'
+        if args.start_timeout:
+            text += f"start-timeout = {args.start_timeout}\n"
     text += '[output]\ndir = "out"\nquiet = true\n'
     return text
 
@@ -386,6 +389,8 @@ def main():
     parser.add_argument("--concurrency", type=int, default=8)
     parser.add_argument("--depth", type=int, default=1)
     parser.add_argument("--tc", help="a time control for both engines, such as 1+0.01")
+    parser.add_argument("--start-timeout", type=int,
+                        help="milliseconds each engine may take to start (on a crowded machine)")
     parser.add_argument("--reaction", choices=("perf", "probe", "none"), default="perf",
                         help="how the reaction time is taken, in a second run (default perf)")
     parser.add_argument("--repeat", type=int, default=1,

@@ -1,7 +1,9 @@
 // What measuring an engine's CPU adds to each search: one measurement (its start and its
 // reading) of an idle process tree, with the walk of the tree's children lists that a start makes
-// once a second, and with that walk at every start. Argument 1 measures a wrapper: a process that
-// runs the engine as its child.
+// once a second, and with that walk at every start; and one resumed from the last reading, as a
+// search of an engine asked nothing since its last move is measured, which reads the clocks once.
+// Argument 1 measures a wrapper: a process that runs the engine as its child, whose identity is
+// checked at each reading.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,11 +52,16 @@ class IdleTree {
   pid_t pid_ = -1;
 };
 
-void measure(benchmark::State& state, std::chrono::steady_clock::duration rescan_every) {
+void measure(benchmark::State& state, std::chrono::steady_clock::duration rescan_every,
+             bool resumed = false) {
   IdleTree tree(state.range(0) != 0);
   ProcessTreeCpu cpu(tree.pid(), rescan_every);
   for (auto _ : state) {
-    cpu.start();
+    if (resumed) {
+      cpu.resume();
+    } else {
+      cpu.start();
+    }
     benchmark::DoNotOptimize(cpu.elapsed_us());
   }
 }
@@ -68,5 +75,10 @@ void BM_SearchCpuMeasurementWithWalk(benchmark::State& state) {
   measure(state, 0s);
 }
 BENCHMARK(BM_SearchCpuMeasurementWithWalk)->Arg(0)->Arg(1);
+
+void BM_SearchCpuMeasurementResumed(benchmark::State& state) {
+  measure(state, ProcessTreeCpu::kRescanEvery, true);
+}
+BENCHMARK(BM_SearchCpuMeasurementResumed)->Arg(0)->Arg(1);
 
 }  // namespace

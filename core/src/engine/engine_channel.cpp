@@ -105,7 +105,7 @@ bool EngineChannel::take_interrupt() {
 }
 
 void EngineChannel::add_search_cpu(std::optional<EvalInfo>& eval) {
-  if (eval && process_) eval->cpu_us = process_->cpu().elapsed_us();
+  if (eval && process_) eval->cpu_us = process_->measured_cpu_us();
 }
 
 void EngineChannel::send_quit() {

@@ -90,7 +90,7 @@ class EngineChannel {
 
   // Begins measuring the CPU the held process uses, as a search is about to set it thinking.
   void start_search_cpu() {
-    if (process_) process_->cpu().start();
+    if (process_) process_->start_cpu_measurement();
   }
   // Gives a search's evaluation the CPU time, in microseconds, the engine used since
   // start_search_cpu. A search that reported no evaluation is given none: what reads a move's

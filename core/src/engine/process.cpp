@@ -115,6 +115,7 @@ Result<EngineProcess::Clock::time_point> EngineProcess::send_line(
 
 Result<EngineProcess::Clock::time_point> EngineProcess::send_lines(
     std::span<const std::string_view> lines, std::optional<Clock::time_point> deadline) {
+  sent_since_cpu_read_ = true;
   send_buffer_.clear();
   for (std::string_view text : lines) {
     if (transcript_) transcript_->write_line(TranscriptDirection::Sent, text);

@@ -117,8 +117,23 @@ class EngineProcess {
   // Kills the child and every process of its group, and reaps the child.
   Result<platform::ExitStatus> kill_process_tree() { return child_.kill_tree(); }
   // The CPU the engine and every process it started use: a search starts a measurement as it
-  // sets the engine thinking and reads it at the reply.
-  platform::ProcessTreeCpu& cpu() { return cpu_; }
+  // sets the engine thinking and reads it at the reply, in microseconds. Nothing without a start,
+  // and once the engine has exited and been waited for. When nothing was sent to the engine since
+  // the last reading, a measurement starts at that reading, which saves reading the clocks
+  // again: an engine asked nothing since its reply has had nothing to do.
+  void start_cpu_measurement() {
+    if (child_.reaped()) return;
+    if (sent_since_cpu_read_) {
+      cpu_.start();
+    } else {
+      cpu_.resume();
+    }
+  }
+  std::optional<std::uint64_t> measured_cpu_us() {
+    if (child_.reaped()) return std::nullopt;
+    sent_since_cpu_read_ = false;
+    return cpu_.elapsed_us();
+  }
 
  private:
   friend Result<EngineProcess> spawn_engine_process(const EngineCommand&,
@@ -135,6 +150,7 @@ class EngineProcess {
   platform::ChildProcess child_;
   platform::UniqueFd stdin_;
   platform::ProcessTreeCpu cpu_;
+  bool sent_since_cpu_read_ = true;
   std::shared_ptr<Transcript> transcript_;
   std::shared_ptr<EngineWaitSet> waits_;
   // On the heap so that the wait set's pointers to them survive a move of this object.

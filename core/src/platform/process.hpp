@@ -104,6 +104,8 @@ class ChildProcess {
   UniqueFd take_stdout() { return std::move(stdout_); }
   UniqueFd take_stderr() { return std::move(stderr_); }
 
+  // Whether the child has been waited for: from then on its number may name another process.
+  bool reaped() const { return status_.has_value() || pid_ <= 0; }
   // The exit status once the child has exited (it is then reaped), nothing while it runs.
   IoResult<std::optional<ExitStatus>> try_wait() { return wait_until(Clock::time_point::min()); }
   IoResult<std::optional<ExitStatus>> wait_until(Clock::time_point deadline);

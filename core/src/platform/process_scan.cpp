@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fd.hpp"
+#include "platform/proc_stat.hpp"
 
 namespace vantorelle::platform {
 namespace {
@@ -50,16 +51,9 @@ pid_t pid_named(std::string_view name) {
 
 // The process `pid` with its parent and group; nothing once it has ended.
 std::optional<ProcessEntry> process_entry(pid_t pid) {
-  // "pid (comm) state ppid pgrp ...": the command name may hold anything, so the fields are
-  // read after its last ")".
-  std::string stat = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
-  auto close = stat.rfind(')');
-  if (close == std::string::npos || close + 4 > stat.size()) return std::nullopt;
-  std::string_view fields = std::string_view(stat).substr(close + 4);
-  ProcessEntry process{pid, 0, 0};
-  process.parent = read_pid(fields);
-  process.group = read_pid(fields);
-  return process;
+  const auto stat = read_proc_stat(open_proc_stat(pid).get());
+  if (!stat) return std::nullopt;
+  return ProcessEntry{pid, stat->parent, stat->group};
 }
 
 }  // namespace

@@ -257,6 +257,29 @@ TEST(EngineProcess, DestructionDoesNotHangOnADescendantThatEscapedTheGroup) {
   ::kill(escaped, SIGKILL);
 }
 
+// A measurement starts at the last reading only while nothing was sent since: what the engine
+// was asked in between is no part of its next search. An engine waited for reads nothing.
+TEST(EngineProcess, SearchCpuStartsAfreshOnceTheEngineWasAskedSomething) {
+  EngineProcess process = spawn(child_command({}));
+  process.start_cpu_measurement();
+  ASSERT_TRUE(process.send_line("echo ready"));
+  ASSERT_EQ(next_line(process), "ready");
+  ASSERT_TRUE(process.measured_cpu_us());
+  ASSERT_TRUE(process.send_line("burn 100"));
+  ASSERT_EQ(next_line(process), "burnt 100");
+  process.start_cpu_measurement();
+  ASSERT_TRUE(process.send_line("echo searched"));
+  ASSERT_EQ(next_line(process), "searched");
+  const auto used = process.measured_cpu_us();
+  ASSERT_TRUE(used);
+  EXPECT_LT(*used, 50'000U);
+
+  ASSERT_TRUE(process.send_line("exit 0"));
+  ASSERT_TRUE(process.wait_for_exit(60s));
+  process.start_cpu_measurement();
+  EXPECT_EQ(process.measured_cpu_us(), std::nullopt);
+}
+
 TEST(FormatTranscriptTime, IsTheTimeOfDayWithMilliseconds) {
   auto time = format_transcript_time();
   ASSERT_TRUE(matches_shape(time, "##:##:##.###")) << time;

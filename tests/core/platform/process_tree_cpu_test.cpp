@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -95,6 +96,76 @@ TEST(ProcessTreeCpu, AnIdleTreeReadsLittle) {
   const auto used = cpu.elapsed_us();
   ASSERT_TRUE(used);
   EXPECT_LT(*used, 100'000U);
+}
+
+// A measurement resumed from the last reading counts what the tree did since that reading; one
+// that must walk the tree first starts afresh.
+TEST(ProcessTreeCpu, AResumedMeasurementCountsFromTheLastReading) {
+  for (const bool walks : {false, true}) {
+    SCOPED_TRACE(walks ? "walks" : "resumes");
+    Child engine;
+    ProcessTreeCpu cpu(engine.pid(), walks ? ProcessTreeCpu::Clock::duration(0s)
+                                           : ProcessTreeCpu::Clock::duration(1h));
+    cpu.start();
+    ASSERT_EQ(engine.run("echo read"), "read");
+    ASSERT_TRUE(cpu.elapsed_us());
+    ASSERT_EQ(engine.run(kBurn), kBurnt);
+    cpu.resume();
+    const auto used = cpu.elapsed_us();
+    ASSERT_TRUE(used);
+    if (walks) {
+      EXPECT_LT(*used, kBurnUs / 2);
+    } else {
+      EXPECT_GE(*used, kBurnUs);
+    }
+  }
+}
+
+// The process a test plays as ended, waited for and replaced by a stranger given its number: its
+// stat line reads a later start time, while its clock goes on reading what that process uses.
+std::atomic<pid_t> replaced{0};
+std::optional<ProcStat> stat_replacing(int fd) {
+  auto stat = read_proc_stat(fd);
+  if (stat && stat->pid == replaced.load()) stat->start_ticks += 1;
+  return stat;
+}
+
+// A process replaced under its number in a measurement counts none of what the stranger used,
+// then or later; a replaced root gives no value at all.
+TEST(ProcessTreeCpu, AProcessReplacedUnderItsNumberIsNotCounted) {
+  constexpr auto kNoRescan = std::chrono::hours(1);
+  Child engine;
+  const auto launched = engine.run("launch");
+  ASSERT_TRUE(launched && launched->starts_with("launched ")) << launched.value_or("");
+  const pid_t descendant = std::stoi(launched->substr(9));
+  ASSERT_EQ(engine.run("tell burn 0"), "told burnt 0");
+  replaced = 0;
+  ProcessTreeCpu cpu(engine.pid(), kNoRescan, stat_replacing);
+  cpu.start();
+  ASSERT_EQ(engine.run("tell " + kBurn), "told " + kBurnt);
+  const auto counted = cpu.elapsed_us();
+  ASSERT_TRUE(counted);
+  ASSERT_GE(*counted, kBurnUs);
+
+  cpu.start();
+  ASSERT_EQ(engine.run("tell " + kBurn), "told " + kBurnt);
+  replaced = descendant;
+  const auto used = cpu.elapsed_us();
+  ASSERT_TRUE(used);
+  EXPECT_LT(*used, kBurnUs / 2);
+
+  replaced = 0;
+  cpu.start();
+  ASSERT_EQ(engine.run("tell " + kBurn), "told " + kBurnt);
+  const auto later = cpu.elapsed_us();
+  ASSERT_TRUE(later);
+  EXPECT_LT(*later, kBurnUs / 2);
+
+  ProcessTreeCpu root(engine.pid(), kNoRescan, stat_replacing);
+  root.start();
+  replaced = engine.pid();
+  EXPECT_EQ(root.elapsed_us(), std::nullopt);
+  replaced = 0;
 }
 
 TEST(ProcessTreeCpu, NoValueWithoutAStartOrARoot) {
