@@ -554,12 +554,16 @@ TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalMoveAnswerToASetting) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal + " " + c.opening);
-    std::vector<std::string> line = {
-        "-engine",   "cmd=" + kFake, "name=A",          "proto=xboard", "arg=--cecp",
-        "arg=--refuse", "arg=sd",     "arg=--refusal",   "arg=" + c.refusal,
-        "-engine",   "cmd=" + kFake, "name=B",          "proto=uci",    "-each",
-        "tc=inf",    "depth=1",      "-games",          "2",            "-maxmoves",
-        "2"};
+    std::vector<std::string> line = {"-engine",          "cmd=" + kFake,
+                                     "name=A",           "proto=xboard",
+                                     "arg=--cecp",       "arg=--refuse",
+                                     "arg=sd",           "arg=--refusal",
+                                     "arg=" + c.refusal, "-engine",
+                                     "cmd=" + kFake,     "name=B",
+                                     "proto=uci",        "-each",
+                                     "tc=inf",           "depth=1",
+                                     "-games",           "2",
+                                     "-maxmoves",        "2"};
     if (!c.opening.empty()) {
       line.insert(line.end(), {"-openings", "file=" + c.opening, "format=epd"});
     }

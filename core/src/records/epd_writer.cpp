@@ -25,8 +25,7 @@ std::string epd_line(const GameRecord& record) {
   // The ending may quote an engine's comment; a double quote in it would end the string early.
   std::string ending = ending_text(result);
   std::ranges::replace(ending, '"', '\'');
-  fmt::format_to(std::back_inserter(line), " c0 \"{} {}\";\n", pgn_result(result.outcome),
-                 ending);
+  fmt::format_to(std::back_inserter(line), " c0 \"{} {}\";\n", pgn_result(result.outcome), ending);
   return line;
 }
 
