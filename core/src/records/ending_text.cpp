@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kIllegalMoveClaim = "Illegal move claim: ";
 constexpr std::string_view kTrustedClaim = "trusted result claim";
+constexpr std::string_view kCommentedTrustedClaim = "trusted result claim: ";
 
 std::string_view side_title(Color side) {
   return side == Color::White ? "White" : "Black";
@@ -67,14 +68,15 @@ std::optional<std::string> adjudged_claim_text(const GameResult& result) {
   if (!result.detail) return std::nullopt;
   const std::string& detail = *result.detail;
   const std::optional<std::string> adjudged = adjudged_words(result.outcome);
-  const bool decisive = result.outcome == GameOutcome::WhiteWins ||
-                        result.outcome == GameOutcome::BlackWins;
+  const bool decisive =
+      result.outcome == GameOutcome::WhiteWins || result.outcome == GameOutcome::BlackWins;
+  const bool claimable = result.reason == Termination::ResignAdjudication ||
+                         result.reason == Termination::DrawAdjudication ||
+                         result.reason == Termination::Unterminated;
   // The comment is the engine's own text.
-  if (detail.starts_with(kTrustedClaim) && detail.substr(kTrustedClaim.size()).starts_with(": ") &&
-      (result.reason == Termination::ResignAdjudication ||
-       result.reason == Termination::DrawAdjudication ||
-       result.reason == Termination::Unterminated)) {
-    return escape_control_characters(std::string_view(detail).substr(kTrustedClaim.size() + 2));
+  if (claimable && detail.starts_with(kCommentedTrustedClaim)) {
+    return escape_control_characters(
+        std::string_view(detail).substr(kCommentedTrustedClaim.size()));
   }
   if (result.reason != Termination::ResignAdjudication || !adjudged) return std::nullopt;
   if (decisive && (detail == kTrustedClaim || detail == kTrustedMateDetail)) {
@@ -113,7 +115,7 @@ std::string illegal_move_claim_detail(std::string_view command) {
 
 std::string trusted_claim_detail(std::string_view comment) {
   if (comment.empty()) return std::string(kTrustedClaim);
-  return fmt::format("{}: {}", kTrustedClaim, comment);
+  return fmt::format("{}{}", kCommentedTrustedClaim, comment);
 }
 
 std::string bare_king_detail(Color bare, const std::string& comment) {
