@@ -507,9 +507,77 @@ TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
         trusted ? "trusted result claim: Fake draw claim" : "White's draw claim was invalid";
     EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"" + detail + "\""), std::string::npos);
     const std::string ending =
-        trusted ? "1/2-1/2 {Draw by adjudication}" : "0-1 {White's draw claim was invalid}";
+        trusted ? "1/2-1/2 {Fake draw claim}" : "0-1 {White's draw claim was invalid}";
     EXPECT_NE(ran.out.find("(A vs B): " + ending + "\n"), std::string::npos) << ran.out;
     EXPECT_NE(out_file("config.toml").find("claim-rule = \"cutechess\"\n"), std::string::npos);
+  }
+}
+
+// cutechess-cli forfeits a CECP engine that answers its depth limit with a line that starts with
+// "Illegal" (Phalanx's "Illegal move: sd 1"), the result naming the claim, and gives no win to an
+// opponent with nothing but its king; GNU Chess's "Invalid move" and an "Error" answer are only
+// warned of, and the games go on. A refuses, as White in the first game and as Black in the
+// second; the second opening leaves Black a bare king.
+TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalMoveAnswerToASetting) {
+  const std::string bare =
+      (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "bare_black_king.epd").string();
+  const std::string forfeits =
+      "cutechess-cli's claim rule takes that for a claim of an illegal move, which forfeits the "
+      "game\n";
+  const std::string goes_on = "that setting does not reach it\n";
+  struct Case {
+    std::string refusal;
+    std::string opening;  // empty: the start position
+    std::vector<EndedGame> games;
+    std::vector<std::string> endings;  // of the first game and of the second
+  };
+  const std::vector<Case> cases = {
+      {"Illegal move",
+       "",
+       {{"A", "resign_adjudication", "black_wins", "0"},
+        {"B", "resign_adjudication", "white_wins", "1"}},
+       {"0-1 {Black wins by adjudication: white claims illegal move: sd 1}",
+        "1-0 {White wins by adjudication: black claims illegal move: sd 1}"}},
+      {"Illegal move",
+       bare,
+       {{"A", "resign_adjudication", "draw", "0"}, {"B", "resign_adjudication", "white_wins", "1"}},
+       {"1/2-1/2 {Draw by adjudication: white claims illegal move: sd 1}",
+        "1-0 {White wins by adjudication: black claims illegal move: sd 1}"}},
+      {"Invalid move",
+       "",
+       {{"A", "max_moves", "draw", "4"}, {"B", "max_moves", "draw", "4"}},
+       {"1/2-1/2 {Draw by maximum game length}", "1/2-1/2 {Draw by maximum game length}"}},
+      {"Error (unknown command)",
+       "",
+       {{"A", "max_moves", "draw", "4"}, {"B", "max_moves", "draw", "4"}},
+       {"1/2-1/2 {Draw by maximum game length}", "1/2-1/2 {Draw by maximum game length}"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal + " " + c.opening);
+    std::vector<std::string> line = {"-engine",          "cmd=" + kFake,
+                                     "name=A",           "proto=xboard",
+                                     "arg=--cecp",       "arg=--refuse",
+                                     "arg=sd",           "arg=--refusal",
+                                     "arg=" + c.refusal, "-engine",
+                                     "cmd=" + kFake,     "name=B",
+                                     "proto=uci",        "-each",
+                                     "tc=inf",           "depth=1",
+                                     "-games",           "2",
+                                     "-maxmoves",        "2"};
+    if (!c.opening.empty()) {
+      line.insert(line.end(), {"-openings", "file=" + c.opening, "format=epd"});
+    }
+    const Outcome ran = run("cutechess", line);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ended_games(out_file("events.jsonl")), c.games);
+    ASSERT_EQ(c.endings.size(), 2u);
+    EXPECT_NE(ran.out.find("Finished game 1 (A vs B): " + c.endings[0] + "\n"), std::string::npos)
+        << ran.out;
+    EXPECT_NE(ran.out.find("Finished game 2 (B vs A): " + c.endings[1] + "\n"), std::string::npos)
+        << ran.out;
+    const std::string warning = "warning: engine 'A' refused \"sd 1\" (\"" + c.refusal +
+                                ": sd 1\"): " + (c.refusal == "Illegal move" ? forfeits : goes_on);
+    EXPECT_EQ(count_of(ran.err, warning), 1u) << ran.err;
   }
 }
 

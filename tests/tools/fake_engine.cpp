@@ -65,6 +65,8 @@
 //   --no-ping          offer no ping;  --no-pong: offer it but never answer
 //   --refuse WORD      answer each command that starts with WORD with "Illegal move: COMMAND",
 //                      as Phalanx answers "sd" and "option", and do nothing else with it
+//   --refusal TEXT     ... with "TEXT: COMMAND" instead ("Invalid move", as GNU Chess answers;
+//                      "Error (unknown command)")
 //   --pong-first       declare its features only after answering the first ping
 //   --no-setboard      offer setboard=0
 //   --variants LIST    declare variants="LIST" (by default no variants feature at all)
@@ -163,6 +165,7 @@ struct Options {
   std::vector<std::vector<std::string>> scores;  // per search: the "score ..." texts of its lines
   bool cecp = false;
   std::optional<std::string> refuse;
+  std::string refusal = "Illegal move";
   DoneMode done = DoneMode::One;
   bool features = true;
   bool ping = true;
@@ -305,6 +308,7 @@ constexpr Flag kFlags[] = {
     {"--scores", [](Options& o, FlagValues& v) { o.scores = parse_scores(v.take()); }},
     {"--cecp", [](Options& o, FlagValues&) { o.cecp = true; }},
     {"--refuse", [](Options& o, FlagValues& v) { o.refuse = v.take(); }},
+    {"--refusal", [](Options& o, FlagValues& v) { o.refusal = v.take(); }},
     {"--done", [](Options& o, FlagValues& v) { o.done = parse_done_mode(v.take()); }},
     {"--no-features", [](Options& o, FlagValues&) { o.features = false; }},
     {"--no-ping", [](Options& o, FlagValues&) { o.ping = false; }},
@@ -854,7 +858,7 @@ void run_cecp(const Options& options, Output& out) {
     if (options.echo_input) out.line("info string read " + line);
     if (options.exit_on && text.starts_with(*options.exit_on)) crash(options);
     if (options.refuse && text.starts_with(*options.refuse)) {
-      out.line("Illegal move: " + line);
+      out.line(options.refusal + ": " + line);
     } else if (text == "protover 2") {
       if (!options.pong_first) send_features(options, out);
     } else if (text.starts_with("ping ")) {

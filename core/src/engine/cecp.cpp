@@ -265,10 +265,16 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
 }
 
 void CecpEngine::note_refusal(std::string_view command, std::string_view line) {
-  channel_.say_once(
-      fmt::format("warning: engine '{}' refused \"{}\" (\"{}\"): that setting does not reach it\n",
-                  name(), escape_control_characters(command), escape_control_characters(line)));
-  if (in_game_ && !refused_in_game_) refused_in_game_ = std::string(command);
+  // cutechess-cli takes only an "Illegal ..." answer for a claim that our command was an illegal
+  // move, which forfeits the game; it goes on past "Invalid move" and "Error" answers.
+  const bool forfeits = claims_ && in_game_ && line.starts_with("Illegal");
+  channel_.say_once(fmt::format(
+      "warning: engine '{}' refused \"{}\" (\"{}\"): {}\n", name(),
+      escape_control_characters(command), escape_control_characters(line),
+      forfeits ? "cutechess-cli's claim rule takes that for a claim of an illegal move, which "
+                 "forfeits the game"
+               : "that setting does not reach it"));
+  if (forfeits && !refused_in_game_) refused_in_game_ = std::string(command);
 }
 
 std::optional<ResultClaim> CecpEngine::take_refusal() {

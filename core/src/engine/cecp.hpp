@@ -134,8 +134,9 @@ class CecpEngine final : public Engine {
   // Forgets the engine's game: the next search sends the position from its start.
   void forget_game();
   // The engine answered `line`, refusing `command`, a setting of ours (refused_setting): says
-  // once that the setting did not reach it. One refused during a game is kept for the game to
-  // judge while claims are watched (take_refusal).
+  // once what follows. While claims are watched, one refused during a game by a line that starts
+  // with "Illegal" is kept for the game to judge (take_refusal) as a forfeit; any other refusal
+  // only means that the setting did not reach the engine.
   void note_refusal(std::string_view command, std::string_view line);
   // The refusal kept during this game as a claim, once, while claims are watched.
   std::optional<ResultClaim> take_refusal();

@@ -49,14 +49,27 @@ GameOutcome win_of(Color side) {
   return side == Color::White ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
 }
 
+bool bare_king(const Position& pos, Color side) {
+  return pos.pieces(side) == pos.pieces(side, PieceKind::King);
+}
+
+// cutechess-cli gives a forfeit no winner who could never win: against an opponent with nothing
+// but its king the game is drawn, the forfeiting side still to blame.
+GameResult claim_forfeit(Color at_fault, const ChessGame& game, std::string detail) {
+  const Color other = opposite(at_fault);
+  GameResult result = adjudged(bare_king(game.board(), other) ? GameOutcome::Draw : win_of(other),
+                               Termination::ResignAdjudication, at_fault);
+  result.detail = std::move(detail);
+  return result;
+}
+
 }  // namespace
 
 GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_king_draws,
                               const std::string& comment) {
   const Color other = opposite(resigner);
-  const Position& pos = game.board();
   GameResult result{win_of(other), Termination::Resignation, resigner, std::nullopt};
-  if (bare_king_draws && pos.pieces(other) == pos.pieces(other, PieceKind::King)) {
+  if (bare_king_draws && bare_king(game.board(), other)) {
     result.outcome = GameOutcome::Draw;
     result.detail = bare_king_detail(other, comment);
   } else if (!comment.empty()) {
@@ -68,24 +81,16 @@ GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_k
 GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
                           const ChessGame& game) {
   if (!claim.refused.empty()) {
-    GameResult result =
-        adjudged(win_of(opposite(claimant)), Termination::ResignAdjudication, claimant);
-    result.detail = "Illegal move claim: " + claim.refused;
-    return result;
+    return claim_forfeit(claimant, game, illegal_move_claim_detail(claim.refused));
   }
   const Color other = opposite(claimant);
   if (claim.resign || claim.outcome == win_of(other)) {
     return resignation_result(claimant, game, true, claim.comment);
   }
-  if (!trusted) {
-    GameResult result = adjudged(win_of(other), Termination::ResignAdjudication, claimant);
-    result.detail = invalid_claim_detail(claimant, claim.outcome);
-    return result;
-  }
+  if (!trusted) return claim_forfeit(claimant, game, invalid_claim_detail(claimant, claim.outcome));
   GameResult result;
   result.outcome = claim.outcome;
-  result.detail = "trusted result claim";
-  if (!claim.comment.empty()) *result.detail += ": " + claim.comment;
+  result.detail = trusted_claim_detail(claim.comment);
   if (claim.outcome == GameOutcome::Draw) {
     result.reason = Termination::DrawAdjudication;
   } else if (claim.outcome == GameOutcome::Unterminated) {
@@ -129,7 +134,7 @@ std::optional<GameResult> MoveAdjudicator::judge(Color mover, const SearchReply&
     const GameOutcome outcome =
         mover == Color::White ? GameOutcome::WhiteWins : GameOutcome::BlackWins;
     GameResult result = adjudged(outcome, Termination::ResignAdjudication, opposite(mover));
-    result.detail = "trusted mate score";
+    result.detail = std::string(kTrustedMateDetail);
     return result;
   }
   return std::nullopt;

@@ -29,9 +29,11 @@ GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_k
 
 // What a result `claimant`'s engine claims while the game on `game` goes on ends it with, under
 // cutechess-cli's rule: "resign", or a result it loses, is its resignation (resignation_result);
-// any other claim is the result when the engine is `trusted`, and otherwise loses it the game by
+// any other claim is the result when the engine is `trusted`, and otherwise forfeits the game by
 // adjudication, its detail naming the claim ("White's draw claim was invalid"). A command of ours
-// the engine refused loses it the game the same way, trusted or not ("Illegal move claim: sd 3").
+// the engine refused as an illegal move forfeits the game the same way, trusted or not ("Illegal
+// move claim: sd 3"). A forfeit against an opponent with nothing but its king is a draw, as a
+// resignation is; the forfeiting side stays to blame.
 GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
                           const ChessGame& game);
 

@@ -96,7 +96,6 @@ class GameLoop {
         claims_(setup.claim_rule.has_value()) {
     for (Color side : {Color::White, Color::Black}) {
       if (setup.trust_rule && player(side).profile.trust) adjudicator_.trust(side);
-      player(side).engine.watch_claims(claims_);
     }
     position_.start_fen = game_.start_fen();
     position_.variant = game_.variant();
@@ -377,6 +376,8 @@ Result<std::optional<GameRecord>> play_game(const GameSetup& setup, ChessGame ga
                                             const TablebaseHandle* tablebase, RunControl* control,
                                             EventBus& bus) {
   for (const GamePlayer* player : {&white, &black}) {
+    // Before the game is set up: a setting the engine refuses then counts under the claim rule.
+    player->engine.watch_claims(setup.claim_rule.has_value());
     if (auto ready = new_game(setup, *player, game.variant(), bus); !ready) {
       return std::unexpected(std::move(ready.error()));
     }

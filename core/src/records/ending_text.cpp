@@ -3,13 +3,24 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <string_view>
+#include <optional>
+
+#include "util/text.hpp"
 
 namespace vantorelle {
 namespace {
 
+constexpr std::string_view kIllegalMoveClaim = "Illegal move claim: ";
+constexpr std::string_view kTrustedClaim = "trusted result claim";
+constexpr std::string_view kCommentedTrustedClaim = "trusted result claim: ";
+
 std::string_view side_title(Color side) {
   return side == Color::White ? "White" : "Black";
+}
+
+// cutechess-cli names the side inside a claim's words in lower case.
+std::string_view side_word(Color side) {
+  return side == Color::White ? "white" : "black";
 }
 
 std::string_view claim_word(Color claimant, GameOutcome claimed) {
@@ -25,13 +36,24 @@ std::string_view claim_word(Color claimant, GameOutcome claimed) {
   }
 }
 
+// "White wins by adjudication", "Draw by adjudication"; nothing for a game without a result.
+std::optional<std::string> adjudged_words(GameOutcome outcome) {
+  switch (outcome) {
+    case GameOutcome::WhiteWins:
+      return "White wins by adjudication";
+    case GameOutcome::BlackWins:
+      return "Black wins by adjudication";
+    case GameOutcome::Draw:
+      return "Draw by adjudication";
+    case GameOutcome::Unterminated:
+      break;
+  }
+  return std::nullopt;
+}
+
 // Recognised by its exact words, so no other detail of a resign adjudication is ever taken for
 // a claim.
 bool is_invalid_claim(const GameResult& result) {
-  if (result.reason != Termination::ResignAdjudication || !result.loser_at_fault ||
-      !result.detail) {
-    return false;
-  }
   constexpr std::array kClaims = {GameOutcome::WhiteWins, GameOutcome::BlackWins, GameOutcome::Draw,
                                   GameOutcome::Unterminated};
   for (GameOutcome claimed : kClaims) {
@@ -40,10 +62,40 @@ bool is_invalid_claim(const GameResult& result) {
   return false;
 }
 
+// The words of an ending that the rules of claims and trust adjudicated, from its detail;
+// nothing for any other ending.
+std::optional<std::string> adjudged_claim_text(const GameResult& result) {
+  if (!result.detail) return std::nullopt;
+  const std::string& detail = *result.detail;
+  const std::optional<std::string> adjudged = adjudged_words(result.outcome);
+  const bool decisive =
+      result.outcome == GameOutcome::WhiteWins || result.outcome == GameOutcome::BlackWins;
+  const bool claimable = result.reason == Termination::ResignAdjudication ||
+                         result.reason == Termination::DrawAdjudication ||
+                         result.reason == Termination::Unterminated;
+  // The comment is the engine's own text.
+  if (claimable && detail.starts_with(kCommentedTrustedClaim)) {
+    return escape_control_characters(
+        std::string_view(detail).substr(kCommentedTrustedClaim.size()));
+  }
+  if (result.reason != Termination::ResignAdjudication || !adjudged) return std::nullopt;
+  if (decisive && (detail == kTrustedClaim || detail == kTrustedMateDetail)) {
+    return fmt::format("{}: {}", *adjudged, detail);
+  }
+  if (!result.loser_at_fault) return std::nullopt;
+  if (detail.starts_with(kIllegalMoveClaim)) {
+    return fmt::format("{}: {} claims illegal move: {}", *adjudged,
+                       side_word(*result.loser_at_fault),
+                       escape_control_characters(detail.substr(kIllegalMoveClaim.size())));
+  }
+  if (is_invalid_claim(result)) return decisive ? detail : fmt::format("{}: {}", *adjudged, detail);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string ending_text(const GameResult& result) {
-  if (is_invalid_claim(result)) return *result.detail;
+  if (std::optional<std::string> text = adjudged_claim_text(result)) return std::move(*text);
   if (result.reason == Termination::Resignation && result.outcome == GameOutcome::Draw &&
       result.loser_at_fault) {
     return fmt::format("Draw: {} resigns, opponent has a bare king",
@@ -55,6 +107,15 @@ std::string ending_text(const GameResult& result) {
 std::string invalid_claim_detail(Color claimant, GameOutcome claimed) {
   return fmt::format("{}'s {} claim was invalid", side_title(claimant),
                      claim_word(claimant, claimed));
+}
+
+std::string illegal_move_claim_detail(std::string_view command) {
+  return fmt::format("{}{}", kIllegalMoveClaim, command);
+}
+
+std::string trusted_claim_detail(std::string_view comment) {
+  if (comment.empty()) return std::string(kTrustedClaim);
+  return fmt::format("{}{}", kCommentedTrustedClaim, comment);
 }
 
 std::string bare_king_detail(Color bare, const std::string& comment) {

@@ -1,13 +1,22 @@
 // The words that say how a game ended, as the PGN and EPD records and the console print them.
 //
-// Mostly the termination's text for the side the result names (termination_text). Two endings
-// say more than their stored reason, which keeps the fixed list of reasons old logs hold: the
-// loss of an engine whose result claim the rules did not bear out names the claim ("White's draw
-// claim was invalid" rather than "White resigns by adjudication"), and a resignation that drew
-// because the opponent had nothing but its king says so.
+// Mostly the termination's text for the side the result names (termination_text). Some endings
+// say more than their stored reason, which keeps the fixed list of reasons old logs hold; they
+// are told by their detail, in the exact words the functions below make:
+// - the loss of an engine whose result claim the rules did not bear out names the claim ("White's
+//   draw claim was invalid" rather than "White resigns by adjudication");
+// - a setting the engine refused as an illegal move names the refusal, as cutechess-cli words it
+//   ("Black wins by adjudication: white claims illegal move: sd 3");
+// - a trusted engine's mate score names it ("White wins by adjudication: trusted mate score");
+// - a trusted engine's result claim reads as the claim's own comment ("Checkmate"), and a
+//   decisive one without a comment as "White wins by adjudication: trusted result claim";
+// - a forfeit of these that drew because the opponent had nothing but its king reads "Draw by
+//   adjudication: " and the forfeit's words, and such a resignation "Draw: White resigns,
+//   opponent has a bare king".
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "color.hpp"
 #include "records/game_result.hpp"
@@ -20,6 +29,17 @@ std::string ending_text(const GameResult& result);
 // bear it out: "White's draw claim was invalid", "Black's win claim was invalid", "White's
 // no-result claim was invalid" (for "*").
 std::string invalid_claim_detail(Color claimant, GameOutcome claimed);
+
+// The detail of a forfeit for refusing `command`, a setting of ours, as an illegal move:
+// "Illegal move claim: sd 3".
+std::string illegal_move_claim_detail(std::string_view command);
+
+// The detail of a result a trusted engine claimed: "trusted result claim", and ": " and the
+// claim's comment when it gave one.
+std::string trusted_claim_detail(std::string_view comment);
+
+// The detail of a win on a trusted engine's mate score.
+inline constexpr std::string_view kTrustedMateDetail = "trusted mate score";
 
 // The detail of a resignation that drew because `bare` had nothing but its king, with the
 // engine's own comment when it gave one: "Black has a bare king", "Black has a bare king; White

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "records/ending_text.hpp"
@@ -21,8 +22,10 @@ std::string epd_line(const GameRecord& record) {
     line += field;
   }
   const GameResult& result = record.result;
-  fmt::format_to(std::back_inserter(line), " c0 \"{} {}\";\n", pgn_result(result.outcome),
-                 ending_text(result));
+  // The ending may quote an engine's comment; a double quote in it would end the string early.
+  std::string ending = ending_text(result);
+  std::ranges::replace(ending, '"', '\'');
+  fmt::format_to(std::back_inserter(line), " c0 \"{} {}\";\n", pgn_result(result.outcome), ending);
   return line;
 }
 

@@ -1,5 +1,6 @@
 // CecpEngine's searches against the scripted fake engine: the lines that set the engine up, its
 // replies, and the ways a search fails.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -204,13 +205,9 @@ TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
   EXPECT_EQ(reply->claim, (ResultClaim{GameOutcome::BlackWins, false, "White resigns", ""}));
 }
 
-// An engine that refuses its depth limit ("Illegal move: sd 3", as Phalanx does) thinks without
-// it: that is said once, however many searches and starts meet it; while claims are watched the
-// refusal ends the search as a claim, without a move.
-TEST_F(CecpSearch, ARefusedSettingIsSaidOnceAndClaimedWhileClaimsAreWatched) {
-  const std::string warning =
-      "warning: engine 'fake' refused \"sd 3\" (\"Illegal move: sd 3\"): that setting does not "
-      "reach it\n";
+// An engine that refuses its depth limit thinks without it: that is said once, however many
+// searches and starts meet it.
+TEST_F(CecpSearch, ARefusedSettingIsSaidOnce) {
   auto limits = clocks(10000, 10000);
   limits.depth = 3;
   auto notices = std::make_shared<EngineNotices>();
@@ -232,19 +229,49 @@ TEST_F(CecpSearch, ARefusedSettingIsSaidOnceAndClaimedWhileClaimsAreWatched) {
     EXPECT_FALSE(engine.take_claim());
     engine.quit();
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: engine 'fake' refused \"sd 3\" (\"Illegal move: sd 3\"): that setting does "
+            "not reach it\n");
+}
 
-  auto& engine = start_cecp({"--refuse", "sd"});
-  engine.watch_claims(true);
-  ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
-  auto reply = engine.search({}, limits, budget_of(5000, 1000));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
-  ASSERT_TRUE(reply) << failure_debug_form(reply.error());
-  EXPECT_EQ(reply->best_move, "");
-  ASSERT_TRUE(reply->claim);
-  EXPECT_EQ(reply->claim->refused, "sd 3");
-  EXPECT_FALSE(engine.take_claim());
+// While claims are watched, cutechess-cli's rule takes only a refusal that starts with "Illegal"
+// (Phalanx's) for a claim that our command was an illegal move: the search ends with it, without
+// a move, and the warning says the game is forfeited. GNU Chess's "Invalid move" and an "Error"
+// answer are only said; the engine plays on.
+TEST_F(CecpSearch, WhileClaimsAreWatchedOnlyAnIllegalMoveAnswerIsClaimed) {
+  struct Case {
+    const char* refusal;
+    bool claimed;
+  };
+  const Case cases[] = {
+      {"Illegal move", true},
+      {"Invalid move", false},
+      {"Error (unknown command)", false},
+  };
+  auto limits = clocks(10000, 10000);
+  limits.depth = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    auto& engine = start_cecp({"--refuse", "sd", "--refusal", c.refusal});
+    engine.watch_claims(true);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+    auto reply = engine.search({}, limits, budget_of(5000, 1000));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              fmt::format("warning: engine 'fake' refused \"sd 3\" (\"{}: sd 3\"): {}\n", c.refusal,
+                          c.claimed ? "cutechess-cli's claim rule takes that for a claim of an "
+                                      "illegal move, which forfeits the game"
+                                    : "that setting does not reach it"));
+    ASSERT_TRUE(reply) << failure_debug_form(reply.error());
+    EXPECT_EQ(reply->best_move, c.claimed ? "" : fake_choice({}));
+    if (c.claimed) {
+      ASSERT_TRUE(reply->claim);
+      EXPECT_EQ(reply->claim->refused, "sd 3");
+    } else {
+      EXPECT_FALSE(reply->claim);
+    }
+    EXPECT_FALSE(engine.take_claim());
+  }
 }
 
 // A time control refused when the game is set up is claimed before the engine's first search;
@@ -272,8 +299,9 @@ TEST_F(CecpSearch, ASettingRefusedBeforeTheSearchIsClaimedAtItsStart) {
   ASSERT_TRUE(played) << failure_debug_form(played.error());
   EXPECT_EQ(played->best_move, fake_choice({}));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "warning: engine 'fake' refused \"level 0 1 0\" (\"Illegal move: level 0 1 0\"): that "
-            "setting does not reach it\n"
+            "warning: engine 'fake' refused \"level 0 1 0\" (\"Illegal move: level 0 1 0\"): "
+            "cutechess-cli's claim rule takes that for a claim of an illegal move, which forfeits "
+            "the game\n"
             "warning: engine 'fake' refused \"option Hash=64\" (\"Illegal move: option "
             "Hash=64\"): that setting does not reach it\n");
 }

@@ -507,8 +507,10 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   // The king's capture leaves two bare kings.
   const std::string capture = "k7/8/8/8/8/8/1r6/K7 w - - 0 1";
-  // Qh8 mates.
+  // Qh8 mates; Black has nothing but its king, so a forfeit of White's draws.
   const std::string mate = "k7/8/1K6/8/8/8/7Q/8 w - - 0 1";
+  // Black has nothing but its king: it cannot win by White's forfeit.
+  const std::string bare = "k7/8/8/8/8/8/8/KR6 w - - 0 1";
   const auto invalid = [](const char* detail) {
     return GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
                       detail};
@@ -544,7 +546,10 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
       {"a claim after a mate is passed over", true, false, mate,
        Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)}, mated, 1},
       {"a draw claimed before a mating move forfeits, the move unplayed", true, false, mate,
-       Step{.move = "h2h8", .claim = draw}, invalid_draw, 0},
+       Step{.move = "h2h8", .claim = draw},
+       GameResult{GameOutcome::Draw, Termination::ResignAdjudication, Color::White,
+                  "White's draw claim was invalid"},
+       0},
       {"a draw claimed before a move the rules would draw forfeits", true, false, capture,
        Step{.move = "a1b2", .claim = draw}, invalid_draw, 0},
       {"a trusted draw claimed before a mating move is the result", true, true, mate,
@@ -566,6 +571,16 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
        Step{.claim_after = ResultClaim{.comment = {}, .refused = "level 0 1 0"}},
        GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
                   "Illegal move claim: level 0 1 0"},
+       1},
+      {"a forfeit for a refused setting against a bare king draws", true, false, bare,
+       Step{.move = "", .claim = ResultClaim{.comment = {}, .refused = "sd 4"}},
+       GameResult{GameOutcome::Draw, Termination::ResignAdjudication, Color::White,
+                  "Illegal move claim: sd 4"},
+       0},
+      {"a forfeit for an invalid claim against a bare king draws", true, false, bare,
+       Step{.move = "b1b2", .claim_after = draw},
+       GameResult{GameOutcome::Draw, Termination::ResignAdjudication, Color::White,
+                  "White's draw claim was invalid"},
        1},
       {"without the rule no claim is read", false, true, start, Step{.claim_after = draw},
        std::nullopt, 4},

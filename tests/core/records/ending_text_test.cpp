@@ -1,6 +1,6 @@
-// How a game's ending reads in the records and on the console: a claim the rules did not bear out
-// and a resignation against a bare king say what happened; every other ending reads as its
-// reason's text.
+// How a game's ending reads in the records and on the console: claims, refusals, trusted scores
+// and forfeits or resignations against a bare king say what happened, as cutechess-cli words
+// them; every other ending reads as its reason's text.
 #include "records/ending_text.hpp"
 
 #include <gtest/gtest.h>
@@ -22,16 +22,46 @@ TEST(EndingText, ClaimsAndBareKingResignationsSayWhatHappened) {
       {claim_loss(Color::White, GameOutcome::Draw), "White's draw claim was invalid"},
       {claim_loss(Color::Black, GameOutcome::BlackWins), "Black's win claim was invalid"},
       {claim_loss(Color::White, GameOutcome::Unterminated), "White's no-result claim was invalid"},
-      // Another side's words, an old log's detail and a trusted mate keep the reason's text.
+      // A forfeit against a bare king is drawn.
+      {{GameOutcome::Draw, Termination::ResignAdjudication, Color::White,
+        invalid_claim_detail(Color::White, GameOutcome::Draw)},
+       "Draw by adjudication: White's draw claim was invalid"},
+      // Another side's words and an old log's detail keep the reason's text.
       {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
         "White's draw claim was invalid"},
        "Black resigns by adjudication"},
       {{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
         "Invalid result claim"},
        "White resigns by adjudication"},
+      // A setting refused as an illegal move.
+      {{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+        illegal_move_claim_detail("sd 3")},
+       "Black wins by adjudication: white claims illegal move: sd 3"},
       {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
-        "trusted mate score"},
-       "Black resigns by adjudication"},
+        illegal_move_claim_detail("level 40 5 0")},
+       "White wins by adjudication: black claims illegal move: level 40 5 0"},
+      {{GameOutcome::Draw, Termination::ResignAdjudication, Color::White,
+        illegal_move_claim_detail("sd 4")},
+       "Draw by adjudication: white claims illegal move: sd 4"},
+      // Trust: a mate score, and claims with the engine's words (made safe to print) or without.
+      {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
+        std::string(kTrustedMateDetail)},
+       "White wins by adjudication: trusted mate score"},
+      {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
+        trusted_claim_detail("Checkmate")},
+       "Checkmate"},
+      {{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
+        trusted_claim_detail("Draw by repetition\x1b[2J")},
+       "Draw by repetition\\u{1b}[2J"},
+      {{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+        trusted_claim_detail("")},
+       "Black wins by adjudication: trusted result claim"},
+      {{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt, trusted_claim_detail("")},
+       "Draw by adjudication"},
+      // An operator's words are never taken for a claim.
+      {{GameOutcome::WhiteWins, Termination::OperatorDecision, std::nullopt,
+        trusted_claim_detail("Checkmate")},
+       "Adjudicated by operator"},
       {{GameOutcome::Draw, Termination::Resignation, Color::White,
         bare_king_detail(Color::Black, "")},
        "Draw: White resigns, opponent has a bare king"},
