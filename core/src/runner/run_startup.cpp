@@ -118,7 +118,7 @@ Result<RunSetup> start_run(const Tournament& t) {
   try {
     identities =
         std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan},
-                                           t.participants.size(), t.bus, engine_program_sha256);
+                                           t.participants, t.bus, engine_program_sha256);
   } catch (const std::system_error& e) {
     return std::unexpected(CoreError::from_error_code(e.code()));
   }
