@@ -83,9 +83,9 @@ struct OperatorAction {
 template <>
 struct JsonFields<EngineIdentity> : json_fields::Rows {
   using E = EngineIdentity;
-  static constexpr auto kList = std::make_tuple(
-      field<&E::name>("name"), field<&E::sha256>("sha256"), field<&E::id_name>("id_name"),
-      flag<&E::sha256_given_up>("sha256_given_up"));
+  static constexpr auto kList =
+      std::make_tuple(field<&E::name>("name"), field<&E::sha256>("sha256"),
+                      field<&E::id_name>("id_name"), flag<&E::sha256_given_up>("sha256_given_up"));
 };
 
 inline void write_json(json::Writer& w, const EngineIdentity& identity) {

@@ -103,7 +103,7 @@ class EngineIdentities {
   bool settling_ = false;                // no more reading ahead; digests end at once
   std::stop_source give_up_;
   std::mutex publish_mutex_;
-  RunEnvironmentCaptured environment_;  // under publish_mutex_
+  RunEnvironmentCaptured environment_;   // under publish_mutex_
   std::vector<std::jthread> digesters_;  // last: end before the members they use
 };
 

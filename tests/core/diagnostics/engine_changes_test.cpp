@@ -143,8 +143,7 @@ TEST(EngineChanges, AnOpponentWithoutADigestMayHaveChanged) {
        "unknown: the baseline run's log does not record it and the current run gave up its "
        "digest",
        ""},
-      {"same digest", digested, digested, BinaryChange::Same, "unchanged: Beta (111111111111)",
-       ""},
+      {"same digest", digested, digested, BinaryChange::Same, "unchanged: Beta (111111111111)", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -339,20 +339,19 @@ TEST(RunAnalysis, TheEnginesOfAllPassesAreMerged) {
   auto environment = [](std::vector<EngineIdentity> engines) {
     return RunEnvironmentCaptured{{}, {}, std::move(engines)};
   };
-  auto a = Log()
-               .start({"A", "B", "C"})
-               .add(RunEnvironmentCaptured{})
-               .add(environment({{"B", one, "Beta 1"}}))
-               .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}}))
-               .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}, {"C", {}, "Gamma"}}))
-               .add(environment({{"B", one, "Beta 1"},
-                                 {"A", one, {}},
-                                 {"C", {}, "Gamma"},
-                                 {"D", {}, "Delta", true}}))
-               .start({"A", "B", "C"})
-               .add(environment({{"A", two, "Alpha 2"}, {"B", one, "Beta 1.1"}}))
-               .add(environment({{"A", two, "Alpha 2"}, {"B", one, "Beta 1.1"}, {"D", one, {}}}))
-               .analyze("A");
+  auto a =
+      Log()
+          .start({"A", "B", "C"})
+          .add(RunEnvironmentCaptured{})
+          .add(environment({{"B", one, "Beta 1"}}))
+          .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}}))
+          .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}, {"C", {}, "Gamma"}}))
+          .add(environment(
+              {{"B", one, "Beta 1"}, {"A", one, {}}, {"C", {}, "Gamma"}, {"D", {}, "Delta", true}}))
+          .start({"A", "B", "C"})
+          .add(environment({{"A", two, "Alpha 2"}, {"B", one, "Beta 1.1"}}))
+          .add(environment({{"A", two, "Alpha 2"}, {"B", one, "Beta 1.1"}, {"D", one, {}}}))
+          .analyze("A");
   ASSERT_TRUE(a);
   EXPECT_EQ(a->engines, (std::vector<RecordedEngine>{{"B", one, false, "Beta 1.1"},
                                                      {"A", {}, true, "Alpha 2"},

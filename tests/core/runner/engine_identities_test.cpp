@@ -26,15 +26,15 @@ class HeldDigest {
  public:
   // What the digest answers once let go: the engine's name with a mark.
   EngineIdentities::ProgramDigest function() {
-    return [this](const EngineProfile& profile,
-                  std::stop_token stop) -> std::optional<std::string> {
-      std::unique_lock lock(mutex_);
-      asked_.push_back(profile.name);
-      changed_.notify_all();
-      changed_.wait(lock, stop, [&] { return released_; });
-      if (!released_ || profile.name.starts_with("unreadable")) return std::nullopt;
-      return "digest of " + profile.name;
-    };
+    return
+        [this](const EngineProfile& profile, std::stop_token stop) -> std::optional<std::string> {
+          std::unique_lock lock(mutex_);
+          asked_.push_back(profile.name);
+          changed_.notify_all();
+          changed_.wait(lock, stop, [&] { return released_; });
+          if (!released_ || profile.name.starts_with("unreadable")) return std::nullopt;
+          return "digest of " + profile.name;
+        };
   }
   void release() {
     std::lock_guard lock(mutex_);
@@ -121,6 +121,7 @@ TEST_F(EngineIdentitiesTest, AStartDoesNotWaitForTheDigest) {
 TEST_F(EngineIdentitiesTest, ProgramsAreReadAheadOncePerFile) {
   auto record = identities({profile_named("A"), profile_named("B"),
                             profile_named("A with other options", "/engines/A")});
+  static_assert(EngineIdentities::kMaxDigesters >= 2, "both files are read at once");
   ASSERT_TRUE(held_.wait_until_asked(2));
   EXPECT_EQ(held_.asked(), (std::vector<std::string>{"A", "B"}));
   // Held for as long as the test runs, were the end of the pass to wait for it.
