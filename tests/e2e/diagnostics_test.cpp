@@ -165,37 +165,57 @@ TEST_F(CompareCommand, RealRunsDifferOnlyInTheChangedOption) {
 }
 
 // The usual way an engine is tested: its build replaced in place, the opponent untouched. Each
-// run records the engines' programs and names, and the comparison names the one that changed. A
-// few bytes appended to a copy of Stockfish make another binary of the same engine.
+// run records the engines' programs and names, and the comparison names the one that changed.
+// Each engine is a small script that starts Stockfish, so its digest is taken long before the run
+// ends however busy the machine; a line added to the anchor's makes another program of the same
+// engine.
 TEST_F(CompareCommand, AnAnchorRebuiltInPlaceIsNamed) {
-  const fs::path engine = dir_ / "sf";
-  fs::copy_file("/usr/games/stockfish", engine);
+  const fs::path anchor = dir_ / "sf-a.sh";
+  const fs::path opponent = dir_ / "sf-b.sh";
+  for (const fs::path& script : {anchor, opponent}) {
+    std::ofstream(script) << "#!/bin/sh\nexec /usr/games/stockfish \"$@\"\n";
+    fs::permissions(script, fs::perms::owner_exec, fs::perm_options::add);
+  }
   std::string spec = depth_one_match(1);
-  spec.replace(spec.find("/usr/games/stockfish"), 20, engine.string());
+  spec.replace(spec.find("/usr/games/stockfish"), 20, anchor.string());
+  spec.replace(spec.find("/usr/games/stockfish"), 20, opponent.string());
   auto before = play("before", spec);
-  std::ofstream(engine, std::ios::app) << "rebuilt";
+  auto anchor_before = vantorelle::platform::sha256_file(anchor);
+  std::ofstream(anchor, std::ios::app) << "# rebuilt\n";
   auto after = play("after", spec);
+  auto anchor_after = vantorelle::platform::sha256_file(anchor);
+  auto opponent_digest = vantorelle::platform::sha256_file(opponent);
+  ASSERT_TRUE(anchor_before && anchor_after && opponent_digest);
 
-  auto digest = vantorelle::platform::sha256_file("/usr/games/stockfish");
-  ASSERT_TRUE(digest);
   auto json = run_program({"compare", before.string(), after.string(), "--json"});
   auto report = vantorelle::json::parse(json.out);
   ASSERT_TRUE(report) << json.out << json.err;
-  const auto& engines = *report->find("baseline")->find("engines")->as_array();
-  ASSERT_EQ(engines.size(), 2u) << json.out;
+  const auto* baseline = report->find("baseline");
+  ASSERT_NE(baseline, nullptr) << json.out;
+  const auto* engines = baseline->find("engines");
+  ASSERT_TRUE(engines != nullptr && engines->as_array() != nullptr) << json.out;
+  ASSERT_EQ(engines->as_array()->size(), 2u) << json.out;
   std::string name;
-  for (const auto& recorded : engines) {
-    EXPECT_EQ(*recorded.find("sha256")->as_string(), *digest);
-    name = *recorded.find("id_name")->as_string();
+  for (const auto& recorded : *engines->as_array()) {
+    const auto* engine = recorded.find("name");
+    const auto* sha256 = recorded.find("sha256");
+    const auto* id_name = recorded.find("id_name");
+    ASSERT_TRUE(engine && sha256 && id_name && engine->as_string() && sha256->as_string() &&
+                id_name->as_string())
+        << json.out;
+    EXPECT_EQ(*sha256->as_string(),
+              *engine->as_string() == "sf-a" ? *anchor_before : *opponent_digest);
+    name = *id_name->as_string();
     EXPECT_TRUE(name.starts_with("Stockfish")) << name;
   }
-  const std::string label = name + " (" + digest->substr(0, 12) + ")";
+  auto label = [&](const std::string& digest) { return name + " (" + digest.substr(0, 12) + ")"; };
   auto text = run_program({"compare", before.string(), after.string()});
-  EXPECT_NE(text.out.find("\nengines:\n  sf-a's binary changed: " + label + " \u2192 " + name +
-                          " ("),
+  EXPECT_NE(text.out.find("\nengines:\n  sf-a's binary changed: " + label(*anchor_before) +
+                          " \u2192 " + label(*anchor_after) + "\n"),
             std::string::npos)
       << text.out;
-  EXPECT_NE(text.out.find("\n  sf-b's binary is unchanged: " + label + "\n"), std::string::npos)
+  EXPECT_NE(text.out.find("\n  sf-b's binary is unchanged: " + label(*opponent_digest) + "\n"),
+            std::string::npos)
       << text.out;
 }
 

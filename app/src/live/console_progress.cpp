@@ -156,6 +156,13 @@ void ConsoleProgress::handle(const Event& event) {
             detail = with_slow_start_option(std::move(detail), settings_.slow_start_option);
           }
           streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind, detail));
+        } else if constexpr (std::is_same_v<Kind, RunEnvironmentCaptured>) {
+          // Each publication adds one engine, last, to those published before.
+          if (!e.engines || e.engines->empty() || !e.engines->back().sha256_given_up) return;
+          streams_.err(fmt::format(
+              "warning: engine {}: the digest of its program was given up when the run ended; "
+              "its binary is recorded as unknown\n",
+              e.engines->back().name));
         } else if constexpr (std::is_same_v<Kind, StandingsSnapshot>) {
           // The runner publishes the standings every `rating interval` recorded games, after the
           // pair and SPRT figures of the last of them: the block shows the results, pairs and

@@ -1,6 +1,7 @@
 // Console progress: what a person watching a run sees. One thread reads the run's events from its
 // own subscription and prints the start of the tournament, each game's start and end, engine
-// warnings (on standard error), and the results: for a two-engine match the score block whenever
+// warnings (on standard error, with each engine whose program's digest was given up), and the
+// results: for a two-engine match the score block whenever
 // the runner publishes the standings (every `rating interval` recorded games, once the games'
 // pair is counted) and at the end, with the SPRT verdict; for more participants the standings
 // the runner publishes, each once another game starts or ends or newer standings come (those the

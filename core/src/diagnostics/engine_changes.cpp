@@ -33,12 +33,28 @@ std::string binary_label(const RecordedEngine& engine) {
   return engine.id_name ? fmt::format("{} ({})", *engine.id_name, digest) : digest;
 }
 
-// "the baseline run's log does not record it", for the runs that lack the engine's digest.
+// "the baseline run's log does not record it", "the current run gave up its digest", for the runs
+// that lack the engine's digest.
 std::string unrecorded_text(const RecordedEngine* baseline, const RecordedEngine* current) {
-  const bool b = baseline == nullptr || !baseline->sha256;
-  const bool c = current == nullptr || !current->sha256;
-  if (b && c) return "neither run's log records it";
-  return fmt::format("the {} run's log does not record it", b ? "baseline" : "current");
+  const auto lacks = [](const RecordedEngine* e) { return e == nullptr || !e->sha256; };
+  const auto gave_up = [](const RecordedEngine* e) { return e != nullptr && e->sha256_given_up; };
+  if (lacks(baseline) && lacks(current) && !gave_up(baseline) && !gave_up(current)) {
+    return "neither run's log records it";
+  }
+  std::vector<std::string> parts;
+  for (const auto& [label, engine] :
+       {std::pair{"baseline", baseline}, std::pair{"current", current}}) {
+    if (!lacks(engine)) continue;
+    parts.push_back(gave_up(engine) ? fmt::format("the {} run gave up its digest", label)
+                                    : fmt::format("the {} run's log does not record it", label));
+  }
+  return fmt::format("{}", fmt::join(parts, " and "));
+}
+
+// An opponent that may be another engine: the anchor's score against it says nothing of the
+// anchor.
+bool opponent_may_differ(const EngineBinary& binary) {
+  return engine_differs(binary) || binary.change == BinaryChange::Unrecorded;
 }
 
 // A field list as a detail names it: all of a few, else the first ones and how many more.
@@ -117,6 +133,12 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
   }
   if (!known) {
     binary.text = fmt::format("{}'s binary is unknown: {}", name, unrecorded_text(b, c));
+    // Logs written before engines were recorded read as they always did; between two runs that
+    // record engines, a binary one of them lacks may have been rebuilt in place.
+    if (!baseline.engines.empty() && !current.engines.empty()) {
+      binary.change = BinaryChange::Unrecorded;
+      binary.text += ", so it may have changed";
+    }
     return binary;
   }
   if (*b->sha256 == *c->sha256) {
@@ -131,7 +153,7 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
 }
 
 bool EngineChanges::opponent_changed() const {
-  return !opponent_fields.empty() || std::ranges::any_of(opponent_binaries, engine_differs);
+  return !opponent_fields.empty() || std::ranges::any_of(opponent_binaries, opponent_may_differ);
 }
 
 std::string EngineChanges::opponent_change_text() const {
@@ -141,7 +163,7 @@ std::string EngineChanges::opponent_change_text() const {
         fmt::format("the opponent's configuration changed ({})", fields_text(opponent_fields)));
   }
   for (const EngineBinary& binary : opponent_binaries) {
-    if (engine_differs(binary)) parts.push_back(binary.text);
+    if (opponent_may_differ(binary)) parts.push_back(binary.text);
   }
   return fmt::format("{}", fmt::join(parts, "; "));
 }
@@ -155,11 +177,14 @@ std::string EngineChanges::opponent_change_note() const {
   if (!opponent_fields.empty()) what.emplace_back("configuration");
   if (changed(BinaryChange::Changed)) what.emplace_back("binary");
   if (changed(BinaryChange::Renamed)) what.emplace_back("name");
-  if (what.empty()) return "";
+  const bool unknown = changed(BinaryChange::Unrecorded);
+  if (what.empty()) return unknown ? "the opponent's binary is unknown" : "";
+  const std::string_view unknown_too = unknown ? " and its binary is unknown" : "";
   const std::string last(what.back());
   what.pop_back();
-  if (what.empty()) return fmt::format("the opponent's {} changed", last);
-  return fmt::format("the opponent's {} and {} changed", fmt::join(what, ", "), last);
+  if (what.empty()) return fmt::format("the opponent's {} changed{}", last, unknown_too);
+  return fmt::format("the opponent's {} and {} changed{}", fmt::join(what, ", "), last,
+                     unknown_too);
 }
 
 bool EngineChanges::anchor_changed() const {

@@ -37,11 +37,13 @@ std::vector<std::string> opponent_changes(const std::vector<ConfigDifference>& d
 // the entry of an engine known to be another.
 bool bears_on_anchor(const ConfigDifference& difference, std::optional<size_t> anchor_entry);
 
-// How an engine's binary compares between the runs. Unknown when a run's log does not record it
-// (logs written before binaries were), Changed also when one run's passes recorded different ones,
-// Renamed when the engine gave itself another name (UCI "id name", CECP "myname") from the same
-// binary or one not recorded.
-enum class BinaryChange { Same, Changed, Unknown, Renamed };
+// How an engine's binary compares between the runs. Unknown when a run's log records no engine's
+// (logs written before binaries were), Unrecorded when both runs record engines but one lacks this
+// one's digest (given up when its run ended, or its program unreadable): it may have been rebuilt
+// in between. Changed also when one run's passes recorded different ones, Renamed when the engine
+// gave itself another name (UCI "id name", CECP "myname") from the same binary or one not
+// recorded.
+enum class BinaryChange { Same, Changed, Unknown, Renamed, Unrecorded };
 
 struct EngineBinary {
   std::string name;
@@ -49,7 +51,8 @@ struct EngineBinary {
   // "A's binary changed: Stockfish 15.1 (af67e5f96d92) → Stockfish 16 (0123456789ab)",
   // "B's binary is unchanged: Stockfish 15.1 (af67e5f96d92)", "B's binary is unknown: the
   // baseline run's log does not record it", "A's engine changed its name: Stockfish 15.1 →
-  // Stockfish 16 dev, from the same binary (af67e5f96d92)".
+  // Stockfish 16 dev, from the same binary (af67e5f96d92)", "B's binary is unknown: the
+  // current run gave up its digest, so it may have changed".
   std::string text;
   friend bool operator==(const EngineBinary&, const EngineBinary&) = default;
 };
@@ -68,14 +71,15 @@ struct EngineChanges {
   std::optional<EngineBinary> anchor_binary{};
   std::vector<EngineBinary> opponent_binaries{};  // in participant order
 
-  // An opponent differs in configuration, binary or name: the anchor's score and speed against it
-  // say nothing of the anchor.
+  // An opponent differs in configuration, binary or name, or its binary is Unrecorded and may
+  // differ: the anchor's score and speed against it say nothing of the anchor.
   bool opponent_changed() const;
   // What changed of the opponents, said for a detail: their changed fields, then each changed
   // binary.
   std::string opponent_change_text() const;
   // The few words for the verdict: "the opponent's binary changed", "the opponent's configuration
-  // changed", "the opponent's configuration and binary changed", "the opponent's name changed"...
+  // changed", "the opponent's configuration and binary changed", "the opponent's name changed",
+  // "the opponent's binary is unknown", "the opponent's name changed and its binary is unknown"...
   std::string opponent_change_note() const;
   // A field bearing on the anchor changed, or its binary or name did.
   bool anchor_changed() const;

@@ -69,6 +69,7 @@ void write_recorded_engine(json::Writer& w, const RecordedEngine& engine) {
   if (engine.sha256) w.key("sha256").string(*engine.sha256);
   if (engine.id_name) w.key("id_name").string(*engine.id_name);
   if (engine.sha256_varied) w.key("sha256_varied").boolean(true);
+  if (engine.sha256_given_up) w.key("sha256_given_up").boolean(true);
   w.end_object();
 }
 
@@ -269,11 +270,15 @@ void RunAnalyzer::on(const RunEnvironmentCaptured& e) {
   for (const EngineIdentity& identity : *e.engines) {
     auto known = std::ranges::find(analysis_.engines, identity.name, &RecordedEngine::name);
     if (known == analysis_.engines.end()) {
-      analysis_.engines.push_back({identity.name, identity.sha256, false, identity.id_name});
-      continue;
+      known = analysis_.engines.insert(known, {identity.name, {}, false, identity.id_name});
     }
     if (identity.id_name) known->id_name = identity.id_name;
-    if (!identity.sha256 || known->sha256_varied) continue;
+    // A pass that played an unknown binary leaves the run's unknown, whatever other passes read.
+    if (identity.sha256_given_up) {
+      known->sha256_given_up = true;
+      known->sha256.reset();
+    }
+    if (!identity.sha256 || known->sha256_varied || known->sha256_given_up) continue;
     if (!known->sha256) {
       known->sha256 = identity.sha256;
     } else if (*known->sha256 != *identity.sha256) {

@@ -10,7 +10,8 @@
 // "hardware", "stop_cause", "started_ms" and "updated_ms" are left out when absent, and so are
 // "nps" and "average_depth" inside "speed". "engines" (after "hardware") is left out when the log
 // recorded none; each is "name", then "sha256" and "id_name" when known, then "sha256_varied":
-// true when the run's passes recorded different digests.
+// true when the run's passes recorded different digests, and "sha256_given_up": true when a pass
+// gave its digest up.
 #pragma once
 
 #include <array>
@@ -128,6 +129,8 @@ struct RecordedEngine {
   std::optional<std::string> sha256{};
   bool sha256_varied = false;  // passes recorded different digests: it was rebuilt meanwhile
   std::optional<std::string> id_name{};  // the last name it gave itself
+  // A pass gave its digest up: what that pass played with is unknown, so the run has no digest.
+  bool sha256_given_up = false;
   friend bool operator==(const RecordedEngine&, const RecordedEngine&) = default;
 };
 

@@ -40,12 +40,15 @@ struct TournamentStarted {
 };
 
 // What a participant's engine was in one pass of a run: the SHA-256 of the program file its
-// command started (absent when the file could not be read) and the name the engine gave itself in
-// its handshake (UCI "id name", CECP "myname"; absent when it gave none).
+// command started (absent when the file could not be read, or when the digest was given up) and
+// the name the engine gave itself in its handshake (UCI "id name", CECP "myname"; absent when it
+// gave none). "sha256_given_up": true marks a digest the end of the pass did not wait for; logs
+// written before it was marked lack the key, read as false.
 struct EngineIdentity {
   std::string name{};  // the participant's display name
   std::optional<std::string> sha256{};
   std::optional<std::string> id_name{};
+  bool sha256_given_up = false;
   friend bool operator==(const EngineIdentity&, const EngineIdentity&) = default;
 };
 
@@ -80,8 +83,9 @@ struct OperatorAction {
 template <>
 struct JsonFields<EngineIdentity> : json_fields::Rows {
   using E = EngineIdentity;
-  static constexpr auto kList = std::make_tuple(
-      field<&E::name>("name"), field<&E::sha256>("sha256"), field<&E::id_name>("id_name"));
+  static constexpr auto kList =
+      std::make_tuple(field<&E::name>("name"), field<&E::sha256>("sha256"),
+                      field<&E::id_name>("id_name"), flag<&E::sha256_given_up>("sha256_given_up"));
 };
 
 inline void write_json(json::Writer& w, const EngineIdentity& identity) {

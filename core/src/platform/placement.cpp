@@ -81,11 +81,4 @@ IoResult<void> set_process_nice(pid_t pid, int nice) {
       pid, [&](pid_t tid) { return ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice); });
 }
 
-IoResult<void> set_current_thread_nice(int nice) {
-  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice) != 0) {
-    return std::unexpected(IoError::last_os_error());
-  }
-  return {};
-}
-
 }  // namespace vantorelle::platform

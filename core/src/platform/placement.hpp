@@ -28,7 +28,4 @@ IoResult<void> set_process_affinity(pid_t pid, std::span<const std::uint32_t> cp
 // below the current one needs CAP_SYS_NICE or a matching RLIMIT_NICE: PermissionDenied otherwise.
 IoResult<void> set_process_nice(pid_t pid, int nice);
 
-// Gives the calling thread alone the nice value `nice`, under the same rule.
-IoResult<void> set_current_thread_nice(int nice);
-
 }  // namespace vantorelle::platform

@@ -1,26 +1,39 @@
 #include "runner/engine_identities.hpp"
 
+#include <algorithm>
 #include <utility>
 
-#include "platform/placement.hpp"
+#include "engine/engine_command.hpp"
 #include "platform/thread_name.hpp"
 
 namespace vantorelle {
-namespace {
 
-// The lowest priority: the digests take only what the engines and the workers leave.
-constexpr int kDigestNice = 19;
-
-}  // namespace
-
-EngineIdentities::EngineIdentities(RunEnvironmentCaptured environment, std::size_t participants,
+EngineIdentities::EngineIdentities(RunEnvironmentCaptured environment,
+                                   std::vector<EngineProfile> participants,
                                    std::shared_ptr<EventBus> bus, ProgramDigest digest)
     : digest_(std::move(digest)),
       bus_(std::move(bus)),
-      environment_(std::move(environment)),
-      claimed_(participants, false) {
+      claimed_(participants.size(), false),
+      environment_(std::move(environment)) {
   environment_.engines.emplace();
-  digester_ = std::jthread([this](std::stop_token stop) { digest_loop(std::move(stop)); });
+  // Participants that differ only in options or limits start the same file: it is read once.
+  std::vector<std::string> files;
+  for (EngineProfile& profile : participants) {
+    std::string file = engine_program(profile.cmd, profile.dir);
+    const auto known = std::ranges::find(files, file);
+    program_of_.push_back(static_cast<std::size_t>(known - files.begin()));
+    if (known != files.end()) continue;
+    files.push_back(std::move(file));
+    programs_.push_back(Program{std::move(profile)});
+  }
+  const std::size_t threads = std::min(programs_.size(), kMaxDigesters);
+  try {
+    for (std::size_t i = 0; i < threads; ++i) digesters_.emplace_back([this] { digest_loop(); });
+  } catch (...) {
+    // The threads already running wait for work that would never come.
+    settle(std::chrono::steady_clock::duration::zero());
+    throw;
+  }
 }
 
 EngineIdentities::~EngineIdentities() {
@@ -32,42 +45,85 @@ void EngineIdentities::started(std::size_t p, const EngineProfile& profile,
   std::lock_guard lock(mutex_);
   if (p >= claimed_.size() || claimed_[p]) return;
   claimed_[p] = true;
-  pending_.push_back(Pending{profile, std::move(own_name)});
+  pending_.push_back(Pending{p, profile, std::move(own_name)});
   changed_.notify_all();
 }
 
 void EngineIdentities::settle(std::chrono::steady_clock::duration grace) {
-  if (!digester_.joinable()) return;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, grace, [&] { return pending_.empty() && !digesting_; });
+    changed_.wait_for(lock, grace, [&] { return pending_.empty() && recording_ == 0; });
+    settling_ = true;
   }
   // The digest being taken ends at its next piece; those still pending end at once, unless kept
   // from before.
-  digester_.request_stop();
-  digester_.join();
+  give_up_.request_stop();
+  changed_.notify_all();
+  for (std::jthread& digester : digesters_) digester.join();
+  digesters_.clear();
 }
 
-void EngineIdentities::digest_loop(std::stop_token stop) {
+std::deque<EngineIdentities::Pending>::iterator EngineIdentities::next_pending() {
+  // An engine whose program another thread reads waits for it: the file is read once.
+  return std::ranges::find_if(pending_, [&](const Pending& p) {
+    return programs_[program_of_[p.participant]].reading != Reading::Busy;
+  });
+}
+
+EngineIdentities::Program* EngineIdentities::next_ahead() {
+  const auto ahead = std::ranges::find(programs_, Reading::Ahead, &Program::reading);
+  return ahead == programs_.end() ? nullptr : &*ahead;
+}
+
+void EngineIdentities::digest_loop() {
   platform::set_current_thread_name("engine-digest");
-  // Without the lower priority the digests still stay off the games' path, only less gently.
-  (void)platform::set_current_thread_nice(kDigestNice);
   std::unique_lock lock(mutex_);
-  // Whatever was handed over is published, also after the stop, which only makes digests quick.
-  while (changed_.wait(lock, stop, [&] { return !pending_.empty(); })) {
-    Pending next = std::move(pending_.front());
-    pending_.pop_front();
-    digesting_ = true;
+  for (;;) {
+    auto next = pending_.end();
+    Program* ahead = nullptr;
+    // Engines that started come first; once the pass settles, whatever was handed over is still
+    // published, and nothing more is read ahead.
+    changed_.wait(lock, [&] {
+      next = next_pending();
+      if (next != pending_.end()) return true;
+      if (settling_) return pending_.empty();
+      ahead = next_ahead();
+      return ahead != nullptr;
+    });
+    Program* program = ahead;
+    std::optional<Pending> taken;
+    if (next != pending_.end()) {
+      taken = std::move(*next);
+      pending_.erase(next);
+      program = &programs_[program_of_[taken->participant]];
+      ++recording_;
+    } else if (ahead == nullptr) {
+      return;
+    }
+    program->reading = Reading::Busy;
     lock.unlock();
-    auto sha256 = digest_(next.profile, stop);
-    // Published by this thread alone, so each environment in the log holds all of the one before.
-    environment_.engines->push_back(
-        EngineIdentity{next.profile.name, std::move(sha256), std::move(next.own_name)});
-    bus_->emit_event(environment_);
+    if (taken) {
+      record(std::move(*taken));
+    } else {
+      // Only to have the digest kept: the engine's start asks again.
+      (void)digest_(program->profile, give_up_.get_token());
+    }
     lock.lock();
-    digesting_ = false;
+    program->reading = Reading::Done;
+    if (taken) --recording_;
     changed_.notify_all();
   }
+}
+
+void EngineIdentities::record(Pending next) {
+  const std::stop_token give_up = give_up_.get_token();
+  auto sha256 = digest_(next.profile, give_up);
+  const bool given_up = !sha256 && give_up.stop_requested();
+  // Published under one lock, so each environment in the log holds all of the one before.
+  std::lock_guard lock(publish_mutex_);
+  environment_.engines->push_back(
+      EngineIdentity{next.profile.name, std::move(sha256), std::move(next.own_name), given_up});
+  bus_->emit_event(environment_);
 }
 
 }  // namespace vantorelle

@@ -5,11 +5,15 @@
 // in it.
 //
 // The digests are taken off the path of the games: the worker that starts an engine only hands
-// it over, and one thread of the pass, at the lowest priority, reads the programs one after the
-// other and publishes each identity once its digest is known. No game waits for a digest. When
-// the pass ends, `settle` gives the digests still being taken a bounded time to finish, then
-// gives them up: an identity whose digest was given up is recorded without one, as one whose
-// program could not be read. Every identity is thus on record before the pass's last event.
+// it over, and a few threads of the pass, at the process's own priority, read the programs and
+// publish each identity once its digest is known. No game waits for a digest. A large program
+// takes a good part of a second of CPU to read, which a loaded machine stretches, so the
+// participants' programs are read from the start of the pass, ahead of their engines' starts;
+// the digest function keeps what it read (engine_program_sha256 does), and an engine's start
+// only checks that its program is still the file read. When the pass ends, `settle` gives the
+// digests still being taken a moment to finish, then gives them up: such an identity is recorded
+// without a digest and marked as given up (`sha256_given_up`). Every identity is thus on record
+// before the pass's last event.
 #pragma once
 
 #include <chrono>
@@ -37,13 +41,18 @@ class EngineIdentities {
   using ProgramDigest =
       std::function<std::optional<std::string>(const EngineProfile& profile, std::stop_token)>;
 
-  // How long the end of a pass waits for the digests still being taken: a few large engines are
-  // read in that time, and no run's end hangs on a huge file or a slow disk.
-  static constexpr std::chrono::seconds kSettleGrace{10};
+  // How long the end of a pass waits for the digests still being taken after its last game: long
+  // enough for a few hundred megabytes on a machine not starved, short enough that no run's end
+  // is held up noticeably.
+  static constexpr std::chrono::seconds kSettleGrace{1};
 
-  // `environment` is the one the pass published at its start; `participants` counts the run's.
-  // Starts the digesting thread (std::system_error when it cannot).
-  EngineIdentities(RunEnvironmentCaptured environment, std::size_t participants,
+  // At most this many programs are read at once: both engines of a match, without taking a core
+  // from each game a many-engine run plays.
+  static constexpr std::size_t kMaxDigesters = 2;
+
+  // `environment` is the one the pass published at its start; `participants` are the run's, by
+  // index. Starts reading their programs (std::system_error when a thread cannot start).
+  EngineIdentities(RunEnvironmentCaptured environment, std::vector<EngineProfile> participants,
                    std::shared_ptr<EventBus> bus, ProgramDigest digest);
   EngineIdentities(const EngineIdentities&) = delete;
   EngineIdentities& operator=(const EngineIdentities&) = delete;
@@ -56,27 +65,46 @@ class EngineIdentities {
   void started(std::size_t p, const EngineProfile& profile, std::optional<std::string> own_name);
 
   // Waits at most `grace` for every digest handed over to be taken and its identity published,
-  // then records the rest without a digest and ends the digesting thread. Called once, when
-  // no worker starts engines any more.
+  // then records the rest as given up and ends the digesting threads; programs read ahead for
+  // engines that did not start are dropped. Called once, when no worker starts engines any more.
   void settle(std::chrono::steady_clock::duration grace);
 
  private:
+  enum class Reading { Ahead, Busy, Done };
+
+  // A program file, shared by the participants whose commands start it.
+  struct Program {
+    EngineProfile profile;  // the first such participant's
+    Reading reading = Reading::Ahead;
+  };
+
   struct Pending {
+    std::size_t participant = 0;
     EngineProfile profile;
     std::optional<std::string> own_name;
   };
 
-  void digest_loop(std::stop_token stop);
+  void digest_loop();
+  // Under the lock: the next engine whose program no other thread reads, or pending_.end().
+  std::deque<Pending>::iterator next_pending();
+  // Under the lock: the next program to read ahead, or nullptr.
+  Program* next_ahead();
+  void record(Pending next);
 
   ProgramDigest digest_;
   std::shared_ptr<EventBus> bus_;
-  RunEnvironmentCaptured environment_;  // touched by the digesting thread alone
   std::mutex mutex_;
-  std::condition_variable_any changed_;
-  std::vector<bool> claimed_;    // by participant: its engine is being recorded or was
-  std::deque<Pending> pending_;  // handed over, not yet taken up
-  bool digesting_ = false;       // one is being taken or published
-  std::jthread digester_;        // last: ends before the members it uses
+  std::condition_variable changed_;
+  std::vector<Program> programs_;
+  std::vector<std::size_t> program_of_;  // by participant
+  std::vector<bool> claimed_;            // by participant: its engine is being recorded or was
+  std::deque<Pending> pending_;          // handed over, not yet taken up
+  std::size_t recording_ = 0;            // identities being digested or published
+  bool settling_ = false;                // no more reading ahead; digests end at once
+  std::stop_source give_up_;
+  std::mutex publish_mutex_;
+  RunEnvironmentCaptured environment_;   // under publish_mutex_
+  std::vector<std::jthread> digesters_;  // last: end before the members they use
 };
 
 }  // namespace vantorelle

@@ -138,9 +138,12 @@ Result<TournamentOutcome> RunLoop::run() {
   const std::vector<std::string> names = participant_names(t_);
   state_.emplace(new_tournament_state(t_.config, names, t_.bus, run_pgn_context(t_.config)));
   if (auto looped = batch_loop(); !looped) return std::unexpected(looped.error());
+  // The digests go on while the engines quit: their grace counts from the last game.
+  const auto games_over = std::chrono::steady_clock::now();
   shut_down();
   // Before the end is published, whatever made the run end.
-  identities_->settle(EngineIdentities::kSettleGrace);
+  identities_->settle(games_over + EngineIdentities::kSettleGrace -
+                      std::chrono::steady_clock::now());
   // The scheduler decided the encounters of the results replayed from a log too, so a resumed
   // run ends with the same list.
   state_->decided_encounters = scheduler_.decided_encounters();

@@ -116,9 +116,8 @@ Result<RunSetup> start_run(const Tournament& t) {
   if (!books) return std::unexpected(std::move(books.error()));
   std::shared_ptr<EngineIdentities> identities;
   try {
-    identities =
-        std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan},
-                                           t.participants.size(), t.bus, engine_program_sha256);
+    identities = std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan},
+                                                    t.participants, t.bus, engine_program_sha256);
   } catch (const std::system_error& e) {
     return std::unexpected(CoreError::from_error_code(e.code()));
   }

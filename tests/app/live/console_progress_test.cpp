@@ -283,6 +283,23 @@ TEST(ConsoleProgress, EngineWarningsGoToStandardError) {
             "engine said: \\u{9b}\\u{1b}]0;t\\u{7}\n");
 }
 
+// Each environment a pass publishes adds one engine to the ones before: an engine whose digest
+// was given up is told of once, when it is added.
+TEST(ConsoleProgress, ADigestGivenUpIsToldOfOnce) {
+  ConsoleFeed feed(settings(10));
+  const EngineIdentity alpha{"Alpha", std::string(64, 'a'), "Alpha 1"};
+  const EngineIdentity beta{"Beta", std::nullopt, "Beta 2", true};
+  const EngineIdentity gamma{"Gamma", std::nullopt, "Gamma 3"};
+  auto environment = [](std::vector<EngineIdentity> engines) {
+    return RunEnvironmentCaptured{{}, {}, std::move(engines)};
+  };
+  feed << tournament_started({"Alpha", "Beta", "Gamma"}) << RunEnvironmentCaptured{}
+       << environment({alpha}) << environment({alpha, beta}) << environment({alpha, beta, gamma});
+  EXPECT_EQ(feed.captured().err,
+            "warning: engine Beta: the digest of its program was given up when the run ended; "
+            "its binary is recorded as unknown\n");
+}
+
 // Every game slot that tries to start an engine that cannot start reports it: the console tells
 // it once an engine (whatever the slots' words), and goes on telling each engine's faults in play.
 TEST(ConsoleProgress, AnEngineThatCannotStartIsToldOfOnce) {

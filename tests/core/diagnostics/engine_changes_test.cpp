@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/comparison_signals.hpp"
+
 namespace vantorelle {
 namespace {
 
@@ -92,6 +94,88 @@ TEST(EngineChanges, AnotherNameIsAnotherEngine) {
   EXPECT_EQ(changes.opponent_change_note(), "the opponent's name changed");
   changes.opponent_fields = {"/engine/1/depth"};
   EXPECT_EQ(changes.opponent_change_note(), "the opponent's configuration and name changed");
+}
+
+// A run of 200 games between the anchor "A" and "B" that recorded B's engine so, or no engine at
+// all (a log written before engines were recorded).
+RunAnalysis against_b(uint64_t wins, std::optional<RecordedEngine> b) {
+  RunAnalysis run;
+  run.anchor = "A";
+  run.participants = {"A", "B"};
+  run.format = "match";
+  run.wdl = {wins, 200 - wins, 0};
+  run.games = 200;
+  run.score = static_cast<double>(wins) / 200.0;
+  if (b) run.engines = {{"A", std::string(64, 'a'), false, "Alpha"}, std::move(*b)};
+  return run;
+}
+
+// Between two runs that record their engines, an opponent one of them lacks the digest of may
+// have been rebuilt in place: the anchor's score against it is not judged, and the verdict names
+// it. Logs written before engines were recorded read as they always did.
+TEST(EngineChanges, AnOpponentWithoutADigestMayHaveChanged) {
+  const std::string x(64, '1');
+  const RecordedEngine digested{"B", x, false, "Beta"};
+  const RecordedEngine given_up{"B", std::nullopt, false, "Beta", true};
+  const RecordedEngine unreadable{"B", std::nullopt, false, "Beta"};
+  const struct {
+    const char* name;
+    std::optional<RecordedEngine> baseline;
+    std::optional<RecordedEngine> current;
+    BinaryChange change;
+    std::string text;  // after "B's binary is "
+    std::string note;
+  } cases[] = {
+      {"digest given up", digested, given_up, BinaryChange::Unrecorded,
+       "unknown: the current run gave up its digest, so it may have changed",
+       "the opponent's binary is unknown"},
+      {"program unreadable", unreadable, digested, BinaryChange::Unrecorded,
+       "unknown: the baseline run's log does not record it, so it may have changed",
+       "the opponent's binary is unknown"},
+      {"both given up", given_up, given_up, BinaryChange::Unrecorded,
+       "unknown: the baseline run gave up its digest and the current run gave up its digest, so "
+       "it may have changed",
+       "the opponent's binary is unknown"},
+      {"log before engines were recorded", std::nullopt, digested, BinaryChange::Unknown,
+       "unknown: the baseline run's log does not record it", ""},
+      {"log before engines were recorded, digest given up", std::nullopt, given_up,
+       BinaryChange::Unknown,
+       "unknown: the baseline run's log does not record it and the current run gave up its "
+       "digest",
+       ""},
+      {"same digest", digested, digested, BinaryChange::Same, "unchanged: Beta (111111111111)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunAnalysis baseline = against_b(100, c.baseline);
+    const RunAnalysis current = against_b(160, c.current);
+    const EngineChanges changes = engine_changes({}, 0, baseline, current);
+    ASSERT_EQ(changes.opponent_binaries.size(), 1u);
+    const EngineBinary& b = changes.opponent_binaries[0];
+    EXPECT_EQ(b.change, c.change);
+    EXPECT_EQ(b.text, "B's binary is " + c.text);
+    const bool unjudged = c.change == BinaryChange::Unrecorded;
+    EXPECT_EQ(changes.opponent_changed(), unjudged);
+    EXPECT_EQ(changes.opponent_change_note(), c.note);
+    const auto signals = compute_comparison_signals(baseline, current, {}, changes);
+    ASSERT_FALSE(signals.empty());
+    const ComparisonSignal& score = signals[0];
+    EXPECT_EQ(score.status, unjudged ? SignalStatus::Inconclusive : SignalStatus::Improved);
+    if (unjudged) {
+      EXPECT_NE(score.detail.find(b.text), std::string::npos) << score.detail;
+      EXPECT_EQ(score.note, c.note);
+    }
+  }
+  // Another name stays a changed engine, whatever is known of its binary.
+  RecordedEngine renamed = given_up;
+  renamed.id_name = "Beta 2";
+  const EngineChanges changes =
+      engine_changes({}, 0, against_b(100, digested), against_b(100, renamed));
+  EXPECT_EQ(changes.opponent_binaries[0].change, BinaryChange::Renamed);
+  EngineChanges both = engine_changes({}, 0, against_b(100, digested), against_b(100, given_up));
+  both.opponent_fields = {"/engine/1/depth"};
+  EXPECT_EQ(both.opponent_change_note(),
+            "the opponent's configuration changed and its binary is unknown");
 }
 
 }  // namespace

@@ -331,35 +331,42 @@ TEST(RunAnalysis, AResumedRunKeepsItsFirstParticipantsAndTakesTheRestFromTheLast
 }
 
 // Each pass records its engines as they start, the environment growing each time: a digest seen
-// again is the same engine, another one a rebuild between passes; the last name given stands.
+// again is the same engine, another one a rebuild between passes; the last name given stands. A
+// digest one pass gave up leaves the run's unknown, whatever other passes read.
 TEST(RunAnalysis, TheEnginesOfAllPassesAreMerged) {
   const std::string one(64, '1');
   const std::string two(64, '2');
   auto environment = [](std::vector<EngineIdentity> engines) {
     return RunEnvironmentCaptured{{}, {}, std::move(engines)};
   };
-  auto a = Log()
-               .start({"A", "B", "C"})
-               .add(RunEnvironmentCaptured{})
-               .add(environment({{"B", one, "Beta 1"}}))
-               .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}}))
-               .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}, {"C", {}, "Gamma"}}))
-               .start({"A", "B", "C"})
-               .add(environment({{"A", two, "Alpha 2"}, {"B", one, "Beta 1.1"}}))
-               .analyze("A");
+  auto a =
+      Log()
+          .start({"A", "B", "C"})
+          .add(RunEnvironmentCaptured{})
+          .add(environment({{"B", one, "Beta 1"}}))
+          .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}}))
+          .add(environment({{"B", one, "Beta 1"}, {"A", one, {}}, {"C", {}, "Gamma"}}))
+          .add(environment(
+              {{"B", one, "Beta 1"}, {"A", one, {}}, {"C", {}, "Gamma"}, {"D", {}, "Delta", true}}))
+          .start({"A", "B", "C"})
+          .add(environment({{"A", two, "Alpha 2"}, {"B", one, "Beta 1.1"}}))
+          .add(environment({{"A", two, "Alpha 2"}, {"B", one, "Beta 1.1"}, {"D", one, {}}}))
+          .analyze("A");
   ASSERT_TRUE(a);
   EXPECT_EQ(a->engines, (std::vector<RecordedEngine>{{"B", one, false, "Beta 1.1"},
                                                      {"A", {}, true, "Alpha 2"},
-                                                     {"C", {}, false, "Gamma"}}));
+                                                     {"C", {}, false, "Gamma"},
+                                                     {"D", {}, false, "Delta", true}}));
   EXPECT_EQ(recorded_engine(*a, "C")->id_name, "Gamma");
-  EXPECT_EQ(recorded_engine(*a, "D"), nullptr);
+  EXPECT_EQ(recorded_engine(*a, "E"), nullptr);
   std::string text;
   json::Writer w(text);
   ASSERT_TRUE(write_run_analysis_json(w, *a));
   EXPECT_NE(text.find(R"("engines":[{"name":"B","sha256":")" + one +
                       R"(","id_name":"Beta 1.1"},)"
                       R"({"name":"A","id_name":"Alpha 2","sha256_varied":true},)"
-                      R"({"name":"C","id_name":"Gamma"}])"),
+                      R"({"name":"C","id_name":"Gamma"},)"
+                      R"({"name":"D","id_name":"Delta","sha256_given_up":true}])"),
             std::string::npos)
       << text;
   // A log written before engines were recorded has none, and its JSON no key for them.

@@ -63,6 +63,20 @@ std::vector<testing::GoldenLine> run_golden_lines() {
        R"({"os":"linux","arch":"aarch64","logical_cpus":1,"fingerprint":"hw-v1-0"},)"
        R"("resources":{"thread_capacity":null,"memory_capacity_mb":null,"concurrency":1,)"
        R"("affinity":"off","hardware_fingerprint":"hw-v1-0","participants":[]}})"},
+      {"environment with engines, one digest given up",
+       {1, 2, 3,
+        RunEnvironmentCaptured{
+            HardwareProfile{"linux", "aarch64", 1, {}, {}, "hw-v1-0"},
+            ResourcePlan{{}, {}, 1, AffinityMode::Off, {}, "hw-v1-0", {}},
+            std::vector<EngineIdentity>{{"alpha", std::string(64, 'a'), "Alpha 1"},
+                                        {"beta", std::nullopt, std::nullopt, true}}}},
+       R"({"seq":1,"t_ms":2,"wall_ms":3,"type":"run_environment_captured","hardware":)"
+       R"({"os":"linux","arch":"aarch64","logical_cpus":1,"fingerprint":"hw-v1-0"},)"
+       R"("resources":{"thread_capacity":null,"memory_capacity_mb":null,"concurrency":1,)"
+       R"("affinity":"off","hardware_fingerprint":"hw-v1-0","participants":[]},"engines":[)"
+       R"({"name":"alpha","sha256":")" +
+           std::string(64, 'a') +
+           R"(","id_name":"Alpha 1"},{"name":"beta","sha256_given_up":true}]})"},
       {"bye",
        {7, 90, 1765540992200, ByeAwarded{3, "gamma", 0.5}},
        R"({"seq":7,"t_ms":90,"wall_ms":1765540992200,"type":"bye_awarded","round":3,)"

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <string>
-#include <thread>
 
 #include "child_io.hpp"
 #include "platform/fd.hpp"
@@ -96,20 +95,6 @@ TEST(Placement, NiceValueReachesEveryThreadAndThreadsStartedLater) {
   EXPECT_EQ(engine.nice_values(), repeated(nice, 4));
   engine.start_threads(1);
   EXPECT_EQ(engine.nice_values(), repeated(nice, 5));
-}
-
-// A thread of this process lowers its own priority and no other thread's.
-TEST(Placement, AThreadLowersItsOwnPriorityAlone) {
-  const int own = ::getpriority(PRIO_PROCESS, 0);
-  if (own == 19) GTEST_SKIP() << "no nice value above " << own;
-  int lowered = own;
-  std::thread thread([&] {
-    ASSERT_TRUE(set_current_thread_nice(19));
-    lowered = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-  });
-  thread.join();
-  EXPECT_EQ(lowered, 19);
-  EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), own);
 }
 
 TEST(Placement, FailuresAreErrorValues) {

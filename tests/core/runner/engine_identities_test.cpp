@@ -1,14 +1,17 @@
-// The record of a pass's engines: digests taken on a thread of their own, each engine published
-// once, and the end of a pass that neither waits for a digest without bound nor loses an engine.
+// The record of a pass's engines: programs read ahead on threads of their own, each engine
+// published once, and the end of a pass that neither waits for a digest without bound nor loses an
+// engine, and marks each digest it gave up.
 #include "runner/engine_identities.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -17,59 +20,82 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A digest that waits until the test lets it go, or until the digest is given up.
+// A digest that waits until the test lets it go, or until the digest is given up. A program whose
+// engine is named "unreadable..." cannot be read.
 class HeldDigest {
  public:
   // What the digest answers once let go: the engine's name with a mark.
   EngineIdentities::ProgramDigest function() {
-    return [this](const EngineProfile& profile, std::stop_token stop) {
-      std::unique_lock lock(mutex_);
-      ++asked_;
-      changed_.notify_all();
-      changed_.wait(lock, stop, [&] { return released_; });
-      return released_ ? std::optional<std::string>("digest of " + profile.name) : std::nullopt;
-    };
+    return
+        [this](const EngineProfile& profile, std::stop_token stop) -> std::optional<std::string> {
+          std::unique_lock lock(mutex_);
+          asked_.push_back(profile.name);
+          changed_.notify_all();
+          changed_.wait(lock, stop, [&] { return released_; });
+          if (!released_ || profile.name.starts_with("unreadable")) return std::nullopt;
+          return "digest of " + profile.name;
+        };
   }
   void release() {
     std::lock_guard lock(mutex_);
     released_ = true;
     changed_.notify_all();
   }
-  // Waits until the digest was asked for `count` programs; a deadline only to catch a hang.
-  bool wait_until_asked(int count) {
+  // Waits until the digest was asked `count` times; a deadline only to catch a hang.
+  bool wait_until_asked(std::size_t count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 60s, [&] { return asked_ >= count; });
+    return changed_.wait_for(lock, 60s, [&] { return asked_.size() >= count; });
+  }
+  // The engines whose programs were asked for, by name.
+  std::vector<std::string> asked() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names = asked_;
+    std::ranges::sort(names);
+    return names;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable_any changed_;
-  int asked_ = 0;
+  std::vector<std::string> asked_;
   bool released_ = false;
 };
 
-EngineProfile profile_named(std::string name) {
+EngineProfile profile_named(std::string name, std::string cmd = {}) {
   EngineProfile profile;
   profile.name = std::move(name);
-  profile.cmd = "/engines/" + profile.name;
+  profile.cmd = cmd.empty() ? "/engines/" + profile.name : std::move(cmd);
   return profile;
 }
 
 class EngineIdentitiesTest : public ::testing::Test {
  protected:
+  std::unique_ptr<EngineIdentities> identities(std::vector<EngineProfile> participants) {
+    return std::make_unique<EngineIdentities>(RunEnvironmentCaptured{}, std::move(participants),
+                                              bus_, held_.function());
+  }
   std::unique_ptr<EngineIdentities> identities(std::size_t participants) {
-    return std::make_unique<EngineIdentities>(RunEnvironmentCaptured{}, participants, bus_,
-                                              held_.function());
+    std::vector<EngineProfile> profiles;
+    for (std::size_t p = 0; p < participants; ++p) {
+      profiles.push_back(profile_named(std::string(1, static_cast<char>('A' + p))));
+    }
+    return identities(std::move(profiles));
   }
 
-  // The engines of every environment published so far, in order.
-  std::vector<std::vector<EngineIdentity>> published() {
-    std::vector<std::vector<EngineIdentity>> found;
+  // The engines of the last environment published, by name, once each environment is found to
+  // hold all of the one before and one engine more (the digests are taken on more than one thread,
+  // so the order of the engines is not fixed).
+  std::vector<EngineIdentity> published() {
+    std::vector<EngineIdentity> last;
     while (auto event = events_.try_recv()) {
       const auto& environment = std::get<RunEnvironmentCaptured>((*event)->event);
-      found.push_back(environment.engines.value_or(std::vector<EngineIdentity>{}));
+      const auto engines = environment.engines.value_or(std::vector<EngineIdentity>{});
+      EXPECT_EQ(engines.size(), last.size() + 1);
+      EXPECT_TRUE(std::ranges::equal(last, engines | std::views::take(last.size())));
+      last = engines;
     }
-    return found;
+    std::ranges::sort(last, {}, &EngineIdentity::name);
+    return last;
   }
 
   std::shared_ptr<EventBus> bus_ = std::make_shared<EventBus>();
@@ -86,8 +112,22 @@ TEST_F(EngineIdentitiesTest, AStartDoesNotWaitForTheDigest) {
   EXPECT_TRUE(published().empty());
   held_.release();
   record->settle(60s);
-  EXPECT_EQ(published(),
-            (std::vector<std::vector<EngineIdentity>>{{{"A", "digest of A", "Alpha 1.0"}}}));
+  EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", "digest of A", "Alpha 1.0"}}));
+}
+
+// The programs are read from the start of the pass, before any engine starts, each file once
+// however many participants start it; the end of a pass does not wait for programs read ahead for
+// engines that did not start, and records none of them.
+TEST_F(EngineIdentitiesTest, ProgramsAreReadAheadOncePerFile) {
+  auto record = identities({profile_named("A"), profile_named("B"),
+                            profile_named("A with other options", "/engines/A")});
+  static_assert(EngineIdentities::kMaxDigesters >= 2, "both files are read at once");
+  ASSERT_TRUE(held_.wait_until_asked(2));
+  EXPECT_EQ(held_.asked(), (std::vector<std::string>{"A", "B"}));
+  // Held for as long as the test runs, were the end of the pass to wait for it.
+  record->settle(std::chrono::hours(1));
+  EXPECT_TRUE(published().empty());
+  EXPECT_EQ(held_.asked(), (std::vector<std::string>{"A", "B"}));
 }
 
 // Each participant once, however often its engine starts; each environment holds all of the
@@ -100,35 +140,43 @@ TEST_F(EngineIdentitiesTest, EachEngineIsPublishedOnceAndTheEnvironmentGrows) {
   record->started(0, profile_named("A"), "Alpha");
   record->started(5, profile_named("stray"), "not a participant");
   record->settle(60s);
-  const EngineIdentity a{"A", "digest of A", "Alpha"};
-  const EngineIdentity b{"B", "digest of B", std::nullopt};
-  EXPECT_EQ(published(), (std::vector<std::vector<EngineIdentity>>{{b}, {b, a}}));
+  EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", "digest of A", "Alpha"},
+                                                      {"B", "digest of B", std::nullopt}}));
 }
 
 // A digest that does not finish in the grace is given up: its engine and those still waiting
-// are recorded without one, and the digesting thread has ended when settle returns.
+// are recorded without one and marked so, and the digesting threads have ended when settle
+// returns.
 TEST_F(EngineIdentitiesTest, TheEndOfAPassGivesUpDigestsThatTakeTooLong) {
   auto record = identities(2);
   record->started(0, profile_named("A"), "Alpha");
   record->started(1, profile_named("B"), "Beta");
   ASSERT_TRUE(held_.wait_until_asked(1));
   record->settle(0s);
-  const EngineIdentity a{"A", std::nullopt, "Alpha"};
-  const EngineIdentity b{"B", std::nullopt, "Beta"};
-  EXPECT_EQ(published(), (std::vector<std::vector<EngineIdentity>>{{a}, {a, b}}));
+  EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", std::nullopt, "Alpha", true},
+                                                      {"B", std::nullopt, "Beta", true}}));
   held_.release();
   record.reset();
   EXPECT_TRUE(published().empty());
 }
 
-// A run that fails before it settles still ends the thread and records what it was given.
-TEST_F(EngineIdentitiesTest, DroppingTheRecordEndsItsThread) {
+// A program that cannot be read is recorded without a digest, not as a digest given up.
+TEST_F(EngineIdentitiesTest, AnUnreadableProgramIsNoDigestGivenUp) {
+  auto record = identities({profile_named("unreadable")});
+  held_.release();
+  record->started(0, profile_named("unreadable"), "Broken");
+  record->settle(60s);
+  EXPECT_EQ(published(),
+            (std::vector<EngineIdentity>{{"unreadable", std::nullopt, "Broken", false}}));
+}
+
+// A run that fails before it settles still ends the threads and records what it was given.
+TEST_F(EngineIdentitiesTest, DroppingTheRecordEndsItsThreads) {
   auto record = identities(1);
   record->started(0, profile_named("A"), "Alpha");
   ASSERT_TRUE(held_.wait_until_asked(1));
   record.reset();
-  EXPECT_EQ(published(),
-            (std::vector<std::vector<EngineIdentity>>{{{"A", std::nullopt, "Alpha"}}}));
+  EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", std::nullopt, "Alpha", true}}));
 }
 
 }  // namespace
