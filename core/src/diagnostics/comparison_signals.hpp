@@ -45,7 +45,8 @@ struct ComparisonSignal {
 };
 
 // Score, nps and failure_rate, in this order, each judged only on what its evidence shows:
-// - the score is not judged against an opponent that changed (in configuration, binary or name):
+// - the score is not judged against an opponent that changed (in configuration, binary or name,
+//   or a binary one run lacks the digest of):
 //   it would judge the opponent; nor where the games no one lost on time (which a busy machine
 //   causes) are too few to judge it, none at all included; and a change of score counts only when
 //   it holds on those games;
