@@ -184,12 +184,13 @@ Result<void> CecpEngine::settle_features() {
   auto next_ping = deadline_after(Clock::now(), kStartPingInterval);
   for (;;) {
     // GNU Chess acts on nothing, not even "protover 2", until further lines follow, and may let
-    // several go by: an engine silent so far is pinged again until it answers.
-    const bool silent = !answered && feature_state_ == FeatureState::Unheard;
-    auto line = read_answer(channel_, process, silent ? std::min(next_ping, deadline) : deadline,
+    // several go by while it answers pings all the same: an engine that has declared no features
+    // is pinged again until they come.
+    const bool unheard = feature_state_ == FeatureState::Unheard;
+    auto line = read_answer(channel_, process, unheard ? std::min(next_ping, deadline) : deadline,
                             "engine exited during ping", &chatter_);
     if (!line) return std::unexpected(line.error());
-    if (!*line && silent && Clock::now() < deadline) {
+    if (!*line && unheard && Clock::now() < deadline) {
       if (auto again = send(ping_line(), deadline); !again) return std::unexpected(again.error());
       next_ping = deadline_after(Clock::now(), kStartPingInterval);
       continue;

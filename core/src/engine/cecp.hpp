@@ -6,9 +6,10 @@
 // has taken in everything before we go on.
 //
 // Every read from the engine has a deadline: the feature negotiation 2 s, then, without any
-// "done", a ping for the features of a slow starter, sent again every kStartPingInterval while
-// the engine stays silent (GNU Chess writes nothing, not even its features, until further lines
-// follow "protover 2"), and the start timeout for its features and an answer; an engine that
+// "done", a ping for the features of a slow starter, sent again every kStartPingInterval until
+// the engine declares a feature (GNU Chess writes nothing, not even its features, until further
+// lines follow "protover 2", and may let several go by while it answers pings), and the start
+// timeout for its features and an answer; an engine that
 // announced with "done=0" that it needs longer is pinged at once and has the start timeout (at
 // least 2 s) in all to say "done=1" or answer. An engine that answered nothing at all by then has
 // not started. Pings wait the start timeout, a search the silence-and-budget rule of search.hpp
@@ -64,7 +65,8 @@ class CecpEngine final : public Engine {
   // An engine that announces no "done" gets this long to declare its features before the ping
   // of a slow starter.
   static constexpr std::chrono::milliseconds kFeatureWait{2000};
-  // How often an engine still silent after the feature wait is pinged during its start.
+  // How often an engine that has declared no features after the feature wait is pinged during
+  // its start.
   static constexpr std::chrono::milliseconds kStartPingInterval{1000};
   // How long the end of a game waits for the move of a search given up on.
   static constexpr std::chrono::milliseconds kOwedMoveWait{1000};
