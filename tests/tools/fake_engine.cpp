@@ -68,10 +68,17 @@
 //   --refusal TEXT     ... with "TEXT: COMMAND" instead ("Invalid move", as GNU Chess answers;
 //                      "Error (unknown command)")
 //   --pong-first       declare its features only after answering the first ping
+//   --features-on WORD declare its features not after "protover 2" but right before acting on
+//                      the first command that starts with WORD (answering pings meanwhile)
+//   --wake-after N     act on nothing from "protover 2" on until N more lines have come, then on
+//                      all of them in order, as GNU Chess writes nothing, not even its features,
+//                      until further lines follow "protover 2"
 //   --no-setboard      offer setboard=0
 //   --variants LIST    declare variants="LIST" (by default no variants feature at all)
 //   --usermove         offer usermove=1 and take moves only as "usermove MOVE"
 //   --san              write its moves in SAN
+//   --old-move-form    write its moves in the older form "N. ... MOVE", followed by the echo
+//                      "My move is : MOVE", as GNU Chess does, instead of "move MOVE"
 //   --resign           answer "go" with "resign";  --offer-draw: write "offer draw" before moves
 //   --claim TEXT       write the line TEXT (a result claim such as "1/2-1/2 {Draw}") right after
 //                      the move of its --claim-at Nth search (default 1), in the same write;
@@ -171,10 +178,13 @@ struct Options {
   bool ping = true;
   bool pong = true;
   bool pong_first = false;
+  std::optional<std::string> features_on;
+  int wake_after = 0;  // 0: awake from the start
   bool setboard = true;
   std::optional<std::string> variants;
   bool usermove = false;
   bool san = false;
+  bool old_move_form = false;
   bool resign = false;
   bool offer_draw = false;
   std::optional<std::string> claim;
@@ -314,10 +324,13 @@ constexpr Flag kFlags[] = {
     {"--no-ping", [](Options& o, FlagValues&) { o.ping = false; }},
     {"--no-pong", [](Options& o, FlagValues&) { o.pong = false; }},
     {"--pong-first", [](Options& o, FlagValues&) { o.pong_first = true; }},
+    {"--features-on", [](Options& o, FlagValues& v) { o.features_on = v.take(); }},
+    {"--wake-after", [](Options& o, FlagValues& v) { o.wake_after = v.number(); }},
     {"--no-setboard", [](Options& o, FlagValues&) { o.setboard = false; }},
     {"--variants", [](Options& o, FlagValues& v) { o.variants = v.take(); }},
     {"--usermove", [](Options& o, FlagValues&) { o.usermove = true; }},
     {"--san", [](Options& o, FlagValues&) { o.san = true; }},
+    {"--old-move-form", [](Options& o, FlagValues&) { o.old_move_form = true; }},
     {"--resign", [](Options& o, FlagValues&) { o.resign = true; }},
     {"--offer-draw", [](Options& o, FlagValues&) { o.offer_draw = true; }},
     {"--claim", [](Options& o, FlagValues& v) { o.claim = v.take(); }},
@@ -844,6 +857,12 @@ void send_features(const Options& options, Output& out) {
   if (options.done == DoneMode::Zero) out.line("feature done=0");
 }
 
+// The reply to the Nth "go": the move in the form the engine writes it.
+std::string cecp_move_line(const Options& options, int search, const std::string& move) {
+  if (!options.old_move_form) return "move " + move;
+  return std::to_string(search) + ". ... " + move + "\nMy move is : " + move;
+}
+
 // The CECP dialogue until "quit" or the end of the input. Commands it does not act on (time,
 // otim, level, st, sd, post, easy, force, result, accepted, option) are read and ignored.
 void run_cecp(const Options& options, Output& out) {
@@ -851,19 +870,20 @@ void run_cecp(const Options& options, Output& out) {
   Searcher searcher(options, out);
   int searches = 0;
   bool features_sent = false;
-  std::string line;
-  while (read_command(options, line)) {
-    if (line.ends_with('\r')) line.pop_back();
-    std::string_view text = line;
-    if (options.echo_input) out.line("info string read " + line);
+  auto declare = [&] {
+    if (!std::exchange(features_sent, true)) send_features(options, out);
+  };
+  auto act = [&](std::string_view text) {
+    if (options.echo_input) out.line("info string read " + std::string(text));
     if (options.exit_on && text.starts_with(*options.exit_on)) crash(options);
+    if (options.features_on && text.starts_with(*options.features_on)) declare();
     if (options.refuse && text.starts_with(*options.refuse)) {
-      out.line(options.refusal + ": " + line);
+      out.line(options.refusal + ": " + std::string(text));
     } else if (text == "protover 2") {
-      if (!options.pong_first) send_features(options, out);
+      if (!options.pong_first && !options.features_on) declare();
     } else if (text.starts_with("ping ")) {
       if (options.pong) out.line("pong " + std::string(text.substr(5)));
-      if (options.pong_first && !std::exchange(features_sent, true)) send_features(options, out);
+      if (options.pong_first) declare();
     } else if (text == "new") {
       board.set_chess960(false);
       board.reset();
@@ -875,7 +895,7 @@ void run_cecp(const Options& options, Output& out) {
       if (++searches == options.crash_at) crash(options);
       if (options.offer_draw) out.line("offer draw");
       auto move = board.reply_move(options.reply, options.san);
-      auto reply = options.resign ? std::string("resign") : "move " + move;
+      auto reply = options.resign ? std::string("resign") : cecp_move_line(options, searches, move);
       if (options.claim && searches == options.claim_at) {
         reply = options.claim_first ? *options.claim + "\n" + reply : reply + "\n" + *options.claim;
       }
@@ -892,6 +912,21 @@ void run_cecp(const Options& options, Output& out) {
       if (!board.play(move)) out.line("Illegal move: " + std::string(move));
     }
     flood_if_due(options, text, out);
+  };
+  // Lines from "protover 2" on, held while the engine is not awake yet (--wake-after).
+  std::vector<std::string> held;
+  bool awake = options.wake_after == 0;
+  std::string line;
+  while (read_command(options, line)) {
+    if (line.ends_with('\r')) line.pop_back();
+    if (!awake && (!held.empty() || line == "protover 2")) {
+      held.push_back(line);
+      if (held.size() <= static_cast<std::size_t>(options.wake_after)) continue;
+      awake = true;
+      for (const auto& waiting : held) act(waiting);
+      continue;
+    }
+    act(line);
   }
   finish_input(options);
 }

@@ -46,8 +46,14 @@ std::string option_description(const UciOption& option) {
 std::string render_probe_report(const ProbeReport& report) {
   std::string text = fmt::format("engine:   {}\nprotocol: {}\n",
                                  escape_control_characters(report.name), report.protocol);
-  if (report.options.empty()) return text + "options:  (none advertised)\n";
-  text += "options:\n";
+  // A CECP engine may declare its features after its start ended: what came is not all it has.
+  if (!report.declaration_complete) {
+    text += "options:  (its features had not all come by the end of its start)\n";
+  } else if (report.options.empty()) {
+    return text + "options:  (none advertised)\n";
+  } else {
+    text += "options:\n";
+  }
   for (const auto& option : report.options) {
     fmt::format_to(std::back_inserter(text), "  {:<28} {}\n",
                    escape_control_characters(option.name),

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/cecp_text.hpp"
 #include "engine/option_check.hpp"
@@ -14,11 +15,19 @@ namespace vantorelle {
 namespace {
 
 constexpr std::string_view kAwaitedFeatures = "features";
+constexpr std::string_view kFeaturePrefix = "feature ";
 
 // "Error (unknown command): ping" and the like, from an engine that knows no ping; not the
-// echo of `ping_line` itself.
-bool refuses_ping(std::string_view text, std::string_view ping_line) {
-  return text != ping_line && text.find("ping") != std::string_view::npos;
+// echo of a ping itself.
+bool refuses_ping(std::string_view text) {
+  return !text.starts_with("ping ") && text.find("ping") != std::string_view::npos;
+}
+
+// Whether `text` is the pong of one of the pings numbered `first` to `last`.
+bool pong_between(std::string_view text, std::uint32_t first, std::uint32_t last) {
+  if (!text.starts_with("pong ")) return false;
+  const auto number = parse_uci_number<std::uint32_t>(trim_white_space(text.substr(5)));
+  return number && *number >= first && *number <= last;
 }
 
 constexpr std::string_view kChess960Variant = "fischerandom";
@@ -52,6 +61,8 @@ Result<void> CecpEngine::start() {
   myname_.reset();
   features_ = {};
   feature_state_ = FeatureState::Unheard;
+  options_checked_ = false;
+  move_owed_ = false;
   chatter_ = StartChatter(SpokenProtocol::Cecp);
   uci_answer_.reset();
   // On failure the new process is dropped here, which kills it.
@@ -61,7 +72,19 @@ Result<void> CecpEngine::start() {
   if (feature_state_ == FeatureState::Unheard || feature_state_ == FeatureState::Heard) {
     if (auto settled = settle_features(); !settled) return settled;
   }
-  if (auto checked = channel_.check_options(options_); !checked) return checked;
+  if (features_complete()) {
+    options_checked_ = true;
+    if (auto checked = channel_.check_options(options_); !checked) return checked;
+  } else {
+    // Its features may still come: they are checked then (take_late_feature), and nothing is
+    // said of what it declares before.
+    const std::string_view unfinished =
+        feature_state_ == FeatureState::Unheard
+            ? "had declared no features"
+            : "had not finished declaring its features (no \"done=1\")";
+    const auto warning = unchecked_options_warning(name(), unfinished, profile().options);
+    if (!warning.empty()) channel_.say_once(warning);
+  }
   if (auto sent = send_options(); !sent) return sent;
   if (auto pinged = ping(profile().start_timeout_ms); !pinged) return pinged;
   return channel_.apply_priority();
@@ -100,12 +123,11 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
     if (shows_protocol(text, SpokenProtocol::Uci)) {
       return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
     }
-    if (!text.starts_with("feature ")) {
-      answered =
-          answered || (!ping_line.empty() && (text == pong_line || refuses_ping(text, ping_line)));
+    if (!text.starts_with(kFeaturePrefix)) {
+      answered = answered || (!ping_line.empty() && (text == pong_line || refuses_ping(text)));
       continue;
     }
-    read_features(process, text.substr(8));
+    read_features(process, text.substr(kFeaturePrefix.size()));
     if (feature_state_ == FeatureState::Done) return {};
     if (feature_state_ == FeatureState::Pending && ping_line.empty()) {
       // Asked now, so that the answer is in by the start timeout: an engine that answers reads
@@ -143,33 +165,44 @@ void CecpEngine::read_features(EngineProcess& process, std::string_view text) {
 }
 
 Result<void> CecpEngine::settle_features() {
-  ++ping_counter_;
-  const auto ping_line = fmt::format("ping {}", ping_counter_);
-  const auto expected = fmt::format("pong {}", ping_counter_);
+  EngineProcess& process = *channel_.process();
+  const std::uint32_t first_ping = ping_counter_ + 1;
+  auto ping_line = [this] { return fmt::format("ping {}", ++ping_counter_); };
   // Not one feature in the feature wait from an engine whose protocol is to be found: this may be
   // a UCI engine, which keeps silent about commands it does not know but answers "uci" with its
   // identity. An engine declared CECP is never sent it: some of them (HoiChess) quit at a command
   // they do not know, and one slow to start under load would be lost.
-  auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
+  const auto deadline = deadline_after(Clock::now(), profile().start_timeout_ms);
   // An engine that died meanwhile is told by the end of its output, read below.
   const bool asked_uci = feature_state_ == FeatureState::Unheard && profile().proto == Proto::Auto;
-  auto sent = asked_uci ? send_start_lines(*channel_.process(), {}, {"uci", ping_line}, deadline)
-                        : send_start_lines(*channel_.process(), {}, {ping_line}, deadline);
+  auto sent = asked_uci ? send_start_lines(process, {}, {"uci", ping_line()}, deadline)
+                        : send_start_lines(process, {}, {ping_line()}, deadline);
   if (!sent) return sent;
-  bool ponged = false;
+  // Whether the engine answered a ping: it reads its input, and the features it declared before
+  // the answer are in.
+  bool answered = false;
+  auto next_ping = deadline_after(Clock::now(), kStartPingInterval);
   for (;;) {
-    auto line = read_answer(channel_, *channel_.process(), deadline, "engine exited during ping",
-                            &chatter_);
+    // GNU Chess acts on nothing, not even "protover 2", until further lines follow, and may let
+    // several go by while it answers pings all the same: an engine that has declared no features
+    // is pinged again until they come.
+    const bool unheard = feature_state_ == FeatureState::Unheard;
+    auto line = read_answer(channel_, process, unheard ? std::min(next_ping, deadline) : deadline,
+                            "engine exited during ping", &chatter_);
     if (!line) return std::unexpected(line.error());
+    if (!*line && unheard && Clock::now() < deadline) {
+      if (auto again = send(ping_line(), deadline); !again) return std::unexpected(again.error());
+      next_ping = deadline_after(Clock::now(), kStartPingInterval);
+      continue;
+    }
     if (!*line) {
-      // Silence (or chatter that is no CECP) for the whole start timeout is a start that did not
-      // finish, as is a "done=0" never followed by "done=1".
-      if (ponged || feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) {
+      // Features closed or cut short by a pong are all the engine declares by now; any that
+      // follow are taken as they come (take_late_feature). An engine that answered nothing at
+      // all, or only ever "done=0", has not started.
+      if (answered || feature_state_ == FeatureState::Heard ||
+          feature_state_ == FeatureState::Done) {
         return {};
       }
-      // An engine declared CECP goes on without the features it never declared, as xboard
-      // interfaces go on: one that stays silent while it loads under load may play all the same.
-      if (profile().proto == Proto::Cecp && !chatter_.shows_no_start()) return {};
       // The feature wait came first.
       return std::unexpected(error(
           chatter_.timeout_text(kAwaitedFeatures, feature_wait_ms_ + profile().start_timeout_ms,
@@ -181,19 +214,35 @@ Result<void> CecpEngine::settle_features() {
       if (asked_uci) uci_answer_ = std::string(text);
       return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
     }
-    if (text == expected) {
-      // An engine that answers the ping before declaring anything is still to declare its
-      // features: they are waited for until the start timeout.
-      if (feature_state_ != FeatureState::Unheard) return {};
-      ponged = true;
-    } else if (text.starts_with("feature ")) {
-      read_features(*channel_.process(), text.substr(8));
+    if (pong_between(text, first_ping, ping_counter_)) {
+      // An engine that answers before declaring anything, or after "done=0", is still to declare
+      // its features: they are waited for until the start timeout.
+      answered = true;
+      if (feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) return {};
+    } else if (text.starts_with(kFeaturePrefix)) {
+      read_features(process, text.substr(kFeaturePrefix.size()));
       // Without ping no pong follows the features.
-      if (feature_state_ == FeatureState::Done && (ponged || !features_.ping)) return {};
-    } else if (refuses_ping(text, ping_line)) {
-      return {};
+      if (feature_state_ == FeatureState::Done && (answered || !features_.ping)) return {};
+    } else if (refuses_ping(text)) {
+      answered = true;
+      if (feature_state_ != FeatureState::Pending) return {};
     }
   }
+}
+
+bool CecpEngine::take_late_feature(std::string_view text) {
+  if (!text.starts_with(kFeaturePrefix)) return false;
+  EngineProcess* process = channel_.process();
+  if (!process) return true;
+  read_features(*process, text.substr(kFeaturePrefix.size()));
+  if (!options_checked_ && feature_state_ == FeatureState::Done) {
+    // The options went out unchecked at the start; what the engine declares is known now.
+    options_checked_ = true;
+    if (auto checked = channel_.check_options(options_); !checked) {
+      channel_.say_once(fmt::format("warning: {}\n", checked.error().display()));
+    }
+  }
+  return true;
 }
 
 std::optional<CecpEngine::UciAnswer> CecpEngine::take_uci_answer() {
@@ -260,6 +309,7 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
     if (!*line) return std::unexpected(error(kPongTimeout));
     const std::string_view text = trim_white_space((*line)->text);
     if (text == expected) return {};
+    if (take_late_feature(text)) continue;
     if (auto refused = refused_setting(text)) note_refusal(*refused, text);
   }
 }
@@ -318,6 +368,22 @@ void CecpEngine::stop() {
   if (!channel_.process()) return;
   (void)send("result *");
   forget_game();
+  if (std::exchange(move_owed_, false)) await_owed_move();
+}
+
+void CecpEngine::await_owed_move() {
+  const auto deadline = deadline_after(Clock::now(), kOwedMoveWait);
+  for (;;) {
+    auto line = channel_.process()->next_line(deadline);
+    if (!line) break;
+    const std::string_view text = trim_white_space(line->text);
+    if (take_late_feature(text)) continue;
+    if (text.starts_with("move ") || text == "resign" || old_form_move(text)) return;
+  }
+  // Nothing would tell that move, come later, from the next game's own: not even a pong, which
+  // some engines (GNU Chess) write at once while they think. The engine is ended and started
+  // afresh for its next game, as a crashed one is.
+  channel_.drop();
 }
 
 }  // namespace vantorelle

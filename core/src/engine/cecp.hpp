@@ -6,16 +6,28 @@
 // has taken in everything before we go on.
 //
 // Every read from the engine has a deadline: the feature negotiation 2 s, then, without any
-// "done", a ping for the features of a slow starter; an engine that announced with "done=0" that
-// it needs longer is pinged at once and has the start timeout (at least 2 s) in all to say
-// "done=1" or answer; pings the start timeout, a search
-// the silence-and-budget rule of search.hpp with its hard cap; then "?" and one grace for the
-// move.
+// "done", a ping for the features of a slow starter, sent again every kStartPingInterval until
+// the engine declares a feature (GNU Chess writes nothing, not even its features, until further
+// lines follow "protover 2", and may let several go by while it answers pings), and the start
+// timeout for its features and an answer; an engine that
+// announced with "done=0" that it needs longer is pinged at once and has the start timeout (at
+// least 2 s) in all to say "done=1" or answer. An engine that answered nothing at all by then has
+// not started. Pings wait the start timeout, a search the silence-and-budget rule of search.hpp
+// with its hard cap; then "?" and one grace for the move.
+//
+// Features that come after the start (an engine slow under load, or one whose "done=1" is late)
+// are taken whenever they are read: answered with "accepted", and "ping" used from then on. The
+// configured options, sent unchecked at the start then, are checked once "done=1" comes.
+//
+// A search given up on (lost on time, stalled) leaves the engine owing its move: stop() waits
+// kOwedMoveWait for it, so that it is never taken for the move of the next game, and ends an
+// engine that does not send it by then (it is started afresh for its next game).
 //
 // An engine whose protocol is to be found (Proto::Auto) that declared no feature in the feature
 // wait is also sent "uci" before the ping of a slow starter: a UCI engine answers with its
 // identity, and any line that only UCI engines write fails the start at once, naming UCI. An
-// engine declared CECP is only ever sent CECP.
+// engine declared CECP is only ever sent CECP; a UCI engine among them shows itself by its
+// "Unknown command" answer to "xboard" (Stockfish), or by its identity.
 #pragma once
 
 #include <chrono>
@@ -53,6 +65,11 @@ class CecpEngine final : public Engine {
   // An engine that announces no "done" gets this long to declare its features before the ping
   // of a slow starter.
   static constexpr std::chrono::milliseconds kFeatureWait{2000};
+  // How often an engine that has declared no features after the feature wait is pinged during
+  // its start.
+  static constexpr std::chrono::milliseconds kStartPingInterval{1000};
+  // How long the end of a game waits for the move of a search given up on.
+  static constexpr std::chrono::milliseconds kOwedMoveWait{1000};
 
   std::string_view name() const override { return profile().name; }
   // Shortens the feature wait of the next start, for engines known to declare their features at
@@ -89,9 +106,15 @@ class CecpEngine final : public Engine {
   };
   std::optional<UciAnswer> take_uci_answer();
 
-  // What the engine declared in its last handshake: its "option" features in order of arrival
+  // What the engine declared since its last start: its "option" features in order of arrival
   // and its "myname".
   const std::vector<UciOption>& options() const { return options_; }
+  // Whether its features are over: closed with "done=1", or declared without "done" and followed
+  // by the answer to a ping or by the end of the feature wait. Not so while features may still
+  // come: none yet, or "done=0" without its "done=1".
+  bool features_complete() const {
+    return feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done;
+  }
   const std::optional<std::string>& myname() const { return myname_; }
   std::optional<std::string> own_name() const override { return myname_; }
   // The running process, for the game worker's placement and kill; null before start and after
@@ -114,12 +137,17 @@ class CecpEngine final : public Engine {
   // An engine whose feature wait ended without "done=1" may still be declaring its features (a
   // slow start under load). It answers a ping after the features it owes, so every feature line
   // read until the pong is taken in before the start ends; one that answers the ping before any
-  // feature gets the start timeout to declare them. An engine that knows no ping says so in a
-  // line naming it, or has declared its features and stays silent until the start timeout.
-  // Anything else, silence and chatter that is no CECP above all, fails the start, unless the
-  // engine is declared CECP: it goes on without features then, unless what it wrote shows that
-  // it will never start (StartChatter::shows_no_start).
+  // feature, or after "done=0", gets the start timeout to declare them. An engine that knows no
+  // ping says so in a line naming it, or has declared its features and stays silent until the
+  // start timeout. One that answered nothing at all by then, silent or writing chatter that is
+  // no CECP, fails the start.
   Result<void> settle_features();
+  // Takes in a line that declares features after the start, answering each pair; whether `text`
+  // was one. Once its features are over the configured options are checked against them, each
+  // warning said once.
+  bool take_late_feature(std::string_view text);
+  // Reads what the engine writes until the move of the search given up on, or kOwedMoveWait.
+  void await_owed_move();
   Result<void> send_options();
   Result<void> send_time_control(std::size_t period);
   Result<void> ping(std::uint64_t timeout_ms);
@@ -161,6 +189,10 @@ class CecpEngine final : public Engine {
     Done,     // "done=1"
   };
   FeatureState feature_state_ = FeatureState::Unheard;
+  // The configured options were checked against the declared ones.
+  bool options_checked_ = false;
+  // The engine was sent "go" and its move has not been read.
+  bool move_owed_ = false;
   // The features the engine offered; each is off until offered.
   struct Features {
     bool ping = false;

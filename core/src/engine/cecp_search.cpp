@@ -71,11 +71,20 @@ class CecpEngine::Search {
 
   std::optional<SearchOutcome> read_line(std::string_view line, Clock::time_point arrived) {
     if (line.starts_with("move ")) return reply(line.substr(5), arrived);
-    if (line == "resign") return failure(EngineFailureKind::Resigned, "");
+    if (line == "resign") {
+      engine_.move_owed_ = false;
+      return failure(EngineFailureKind::Resigned, "");
+    }
     if (line == "offer draw") {
       draw_offered_ = true;
     } else if (auto eval = parse_thinking_line(line, eval_ ? eval_->pv : std::nullopt)) {
       eval_ = std::move(eval);
+    } else if (auto old_form = old_form_move(line)) {
+      // GNU Chess echoes the move on a line of its own ("My move is : c4d5"), which is no move
+      // form: only this line is the move.
+      return reply(*old_form, arrived);
+    } else if (engine_.take_late_feature(line)) {
+      // Features of an engine slow to declare them: answered, and in force from now on.
     } else if (auto refused = refused_setting(line)) {
       // The engine goes on without the limit: told, and under the claim rule its loss.
       engine_.note_refusal(*refused, line);
@@ -99,6 +108,7 @@ class CecpEngine::Search {
     SearchReply result = reply_of(std::string(trim_white_space(move)), arrived);
     (void)engine_.send("force");
     ++engine_.moves_sent_;
+    engine_.move_owed_ = false;
     return result;
   }
 
@@ -176,9 +186,15 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   if (!channel_.process()) return crash(channel_.error(kProcessNotStarted));
   if (auto placed = send_position(position); !placed) return crash(placed.error());
   // Output from before this search, such as the move of a search we gave up on, must not be
-  // taken for this search's move. Dropped before the settings of this search go out: an engine
-  // that refuses one answers at once, and the search reads that answer.
-  channel_.process()->discard_unread_lines();
+  // taken for this search's move: it is dropped, but for features declared late. Dropped before
+  // the settings of this search go out: an engine that refuses one answers at once, and the
+  // search reads that answer.
+  EngineProcess& process = *channel_.process();
+  for (const auto written_by = process.read_written_output(); process.unread_bytes() > 0;) {
+    auto line = process.next_line(written_by);
+    if (!line) break;
+    (void)take_late_feature(trim_white_space(line->text));
+  }
   if (limits.period != last_period_) {
     last_period_ = limits.period;
     if (auto sent = send_time_control(limits.period); !sent) return crash(sent.error());
@@ -197,6 +213,7 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   channel_.start_search_cpu();
   auto sent = send("go");
   if (!sent) return crash(sent.error());
+  move_owed_ = true;
   return *sent;
 }
 
@@ -210,6 +227,7 @@ std::optional<ResultClaim> CecpEngine::take_claim() {
     auto line = process->next_line(Clock::now());
     if (!line) return std::nullopt;
     const std::string_view text = trim_white_space(line->text);
+    if (take_late_feature(text)) continue;
     if (auto refused = refused_setting(text)) {
       note_refusal(*refused, text);
       return take_refusal();

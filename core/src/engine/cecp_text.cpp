@@ -131,6 +131,23 @@ std::optional<CecpTimeCommand> cecp_time_command(const TimeControl& tc, std::siz
       std::nullopt};
 }
 
+std::optional<std::string_view> old_form_move(std::string_view line) {
+  std::string_view number = take_word(line);
+  if (number.ends_with("...")) {
+    number.remove_suffix(3);
+  } else if (number.ends_with('.') && take_word(line) == "...") {
+    number.remove_suffix(1);
+  } else {
+    return std::nullopt;
+  }
+  if (number.empty() || !std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const std::string_view move = take_word(line);
+  if (move.empty() || !trim_white_space(line).empty()) return std::nullopt;
+  return move;
+}
+
 std::optional<std::string_view> refused_setting(std::string_view line) {
   static constexpr std::array<std::string_view, 3> kRefusals = {"Illegal move", "Invalid move",
                                                                 "Error"};

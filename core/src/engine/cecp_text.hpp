@@ -48,6 +48,11 @@ std::optional<CecpTimeCommand> cecp_time_command(const TimeControl& tc, std::siz
 std::optional<EvalInfo> parse_thinking_line(std::string_view line,
                                             const std::optional<std::string>& previous_pv);
 
+// The move of a line in the form older engines write their moves in, "N. ... MOVE" or
+// "N... MOVE" (GNU Chess: "4. ... c4d5", which it follows with "My move is : c4d5"); nothing for
+// any other line, a thinking line above all.
+std::optional<std::string_view> old_form_move(std::string_view line);
+
 // The command of ours that `line` says the engine refused, when that command sets the engine up
 // for its games: a search limit or time control ("sd", "st", "level") or an option ("option").
 // Engines refuse a command as a move they cannot make ("Illegal move: sd 3", Phalanx; "Invalid

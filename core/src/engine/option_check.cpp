@@ -102,6 +102,17 @@ Result<std::vector<std::string>> check_configured_options(
   return warnings;
 }
 
+std::string unchecked_options_warning(std::string_view engine, std::string_view unfinished,
+                                      const std::map<std::string, OptionValue>& configured) {
+  if (configured.empty()) return {};
+  std::vector<std::string> names;
+  for (const auto& [name, value] : configured) names.push_back(name);
+  return fmt::format("warning: engine '{}' {} by the end of its start, so the option{} {} {} to it "
+                     "unchecked\n",
+                     engine, unfinished, names.size() == 1 ? "" : "s", quoted_names(names),
+                     names.size() == 1 ? "goes" : "go");
+}
+
 std::string option_value_text(const std::vector<UciOption>& declared, std::string_view name,
                               const OptionValue& value, SpokenProtocol protocol) {
   const UciOption* option = find_declared(declared, name);

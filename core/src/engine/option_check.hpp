@@ -26,6 +26,13 @@ Result<std::vector<std::string>> check_configured_options(
     std::string_view engine, const std::vector<UciOption>& declared,
     const std::map<std::string, OptionValue>& configured);
 
+// The warning, a whole line, for the options configured for an engine whose declaration was not
+// over when they were sent (a CECP engine whose features had not come, or not all of them, by the
+// end of its start, as `unfinished` says: "had declared no features"): they go to it unchecked,
+// and nothing is said of what it declares. Empty when no option is configured.
+std::string unchecked_options_warning(std::string_view engine, std::string_view unfinished,
+                                      const std::map<std::string, OptionValue>& configured);
+
 // The text that sets option `name` to `value` over `protocol`. A check (an option the engine
 // declares a check, or a flag for one it does not declare) is written as the protocol writes a
 // boolean: "true" or "false" over UCI, "1" or "0" over CECP, whether it was configured as a flag,

@@ -57,11 +57,6 @@ EngineLineView OutputLines::take() {
   return {std::string_view(text_).substr(line.begin, line.size), line.arrived};
 }
 
-void OutputLines::discard() {
-  next_ = lines_.size();
-  unread_ = 0;
-}
-
 void OutputLines::recycle() {
   if (next_ < lines_.size()) return;
   lines_.clear();

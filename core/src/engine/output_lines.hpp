@@ -58,8 +58,6 @@ class OutputLines {
   Clock::time_point next_arrival() const { return lines_[next_].arrived; }
   // The oldest line not taken yet; has_line() must hold.
   EngineLineView take();
-  // Drops every line not taken yet.
-  void discard();
 
  private:
   struct Line {

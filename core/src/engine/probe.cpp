@@ -60,7 +60,11 @@ Result<ProbeReport> probe_cecp(const EngineProfile& profile, bool automatic,
   CecpEngine engine(profile, std::nullopt);
   auto started = engine.start();
   if (started) {
-    return report_and_quit(engine, profile, "cecp", [](const CecpEngine& e) { return e.myname(); });
+    const bool complete = engine.features_complete();
+    auto report =
+        report_and_quit(engine, profile, "cecp", [](const CecpEngine& e) { return e.myname(); });
+    report.declaration_complete = complete;
+    return report;
   }
   auto answer = automatic ? engine.take_uci_answer() : std::nullopt;
   engine.quit();

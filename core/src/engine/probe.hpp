@@ -21,6 +21,9 @@ struct ProbeReport {
   std::string name;      // the engine's own name, else the display name taken from the command
   std::string protocol;  // "uci" or "cecp"
   std::vector<UciOption> options;
+  // Whether the engine's declaration was over by the end of its start, so that `options` holds
+  // all it declares; not so for a CECP engine whose features had not all come.
+  bool declaration_complete = true;
   friend bool operator==(const ProbeReport&, const ProbeReport&) = default;
 };
 

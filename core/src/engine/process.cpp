@@ -180,10 +180,9 @@ std::expected<EngineLine, NoLine> EngineProcess::read_line(Clock::time_point dea
   return EngineLine{std::string(line->text), line->arrived};
 }
 
-void EngineProcess::discard_unread_lines() {
-  // What the engine has written by now counts as arrived, as if a reader had been watching.
+EngineProcess::Clock::time_point EngineProcess::read_written_output() {
   (void)waits_->read_ready(Clock::time_point::min());
-  out_->discard();
+  return Clock::now();
 }
 
 std::string engine_flood_detail() {

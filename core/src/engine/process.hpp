@@ -96,8 +96,9 @@ class EngineProcess {
   // The same line without a copy: its text stays valid until the next read (or discard) on any
   // engine of the same wait set.
   std::expected<EngineLineView, NoLine> next_line(Clock::time_point deadline);
-  // Drops every line that has arrived and not been read yet.
-  void discard_unread_lines();
+  // Reads what the engines of the wait set have written by now, as a reader watching would
+  // have; the instant by which all of it has arrived, for next_line to take just those lines.
+  Clock::time_point read_written_output();
   // Bytes of output waiting to be read, with a fixed charge per line.
   std::size_t unread_bytes() const { return out_->unread_bytes(); }
 

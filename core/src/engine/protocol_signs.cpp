@@ -44,6 +44,13 @@ bool is_start_command(std::string_view line) {
   return line == "uci" || line == "xboard" || line == "protover 2";
 }
 
+// An engine's answer that it does not know a command CECP begins with: no CECP engine writes it.
+bool refuses_cecp_start(std::string_view line) {
+  if (!line.starts_with("Unknown command")) return false;
+  return line.find("xboard") != std::string_view::npos ||
+         line.find("protover") != std::string_view::npos;
+}
+
 }  // namespace
 
 bool shows_protocol(std::string_view line, SpokenProtocol protocol) {
@@ -51,7 +58,7 @@ bool shows_protocol(std::string_view line, SpokenProtocol protocol) {
   for (std::string_view prefix : prefixes) {
     if (line.starts_with(prefix)) return true;
   }
-  return false;
+  return protocol == SpokenProtocol::Uci && refuses_cecp_start(line);
 }
 
 std::string other_protocol_detail(SpokenProtocol started, std::string_view line) {

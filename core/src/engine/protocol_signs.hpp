@@ -4,8 +4,10 @@
 //
 // Only lines that one protocol defines and the other never uses count as a sign: "id name",
 // "option name", "uciok" and "readyok" for UCI; "feature", "tellics", "telluser", the
-// "Error (...)" answer to an unknown command and "Illegal move" for CECP. Banners and other
-// chatter show nothing.
+// "Error (...)" answer to an unknown command and "Illegal move" for CECP. One more shows UCI: an
+// "Unknown command" answer to the start of a CECP handshake, "xboard" or "protover" (Stockfish:
+// "Unknown command: 'xboard'. Type help for more information."), as every CECP engine knows
+// them. Banners and other chatter show nothing.
 #pragma once
 
 #include <cstdint>

@@ -216,20 +216,20 @@ TEST_F(CecpHandshake, AnEngineDeclaredCecpIsSentNoUciHoweverLateItsFeatures) {
   }
 }
 
-// An engine declared CECP that stays silent through its start (GNU Chess loading under load) goes
-// on without features, as xboard interfaces go on; a program whose output shows it never starts
-// still fails.
-TEST_F(CecpHandshake, AnEngineDeclaredCecpGoesOnWithoutFeaturesItNeverDeclared) {
+// An engine declared CECP that answers nothing at all through its start has not started, as a
+// UCI engine that never answers "uci"; one that said why it gives up is quoted.
+TEST_F(CecpHandshake, AnEngineDeclaredCecpThatAnswersNothingHasNotStarted) {
   auto silent = testing::fake_profile({"--cecp", "--start-delay", "30000"});
   silent.proto = Proto::Cecp;
   silent.start_timeout_ms = 200;
   CecpEngine engine(silent, std::nullopt);
   engine.set_feature_wait(0ms);
   auto started = engine.start();
-  ASSERT_TRUE(started) << started.error().display();
-  EXPECT_TRUE(engine.options().empty());
-  EXPECT_FALSE(engine.myname());
-  // Released still asleep, it is killed at once: a quit would wait for it to read "quit".
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().display(),
+            "engine 'fake': did not finish its CECP handshake within `start-timeout` (200 ms): no "
+            "features came, and it wrote nothing; if it is slow to start, raise `start-timeout`; "
+            "if it is no CECP engine, check its command");
 
   // A busy machine may start it too late to write its error by the timeout: the timeout doubles
   // until it did.
@@ -242,11 +242,86 @@ TEST_F(CecpHandshake, AnEngineDeclaredCecpGoesOnWithoutFeaturesItNeverDeclared) 
     CecpEngine failing(broken, std::nullopt);
     failing.set_feature_wait(0ms);
     refused = failing.start();
-    if (!refused) break;
+    if (!refused && refused.error().display().find("it said") != std::string::npos) break;
   }
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().display().find("it said \"no book\""), std::string::npos)
       << refused.error().display();
+}
+
+// GNU Chess acts on nothing, not even "protover 2", until further lines follow it, and may let
+// several go by: an engine silent after the feature wait is pinged again until it answers.
+TEST_F(CecpHandshake, ASilentEngineIsPingedAgainUntilItAnswers) {
+  auto profile = testing::fake_profile({"--cecp", "--wake-after", "2"});
+  profile.proto = Proto::Cecp;
+  ++starts_;
+  CecpEngine engine(profile, transcript());
+  engine.set_feature_wait(0ms);
+  auto started = engine.start();
+  ASSERT_TRUE(started) << started.error().display();
+  EXPECT_EQ(engine.myname(), "Fake Engine");
+  EXPECT_EQ(engine.options().size(), 2u);
+  const auto sent = sent_lines(transcript());
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(Lines(sent.begin(), sent.begin() + 4),
+            (Lines{"xboard", "protover 2", "ping 1", "ping 2"}));
+  EXPECT_TRUE(engine.new_game(VariantKind::Standard));
+  engine.quit();
+}
+
+// Features that come after the start are taken when they come: each is answered, the options
+// that went out unchecked (and were said to) are checked then, and ping is used from then on.
+// Nothing before calls them undeclared.
+TEST_F(CecpHandshake, FeaturesDeclaredAfterTheStartAreTakenWhenTheyCome) {
+  auto profile = testing::fake_profile({"--cecp", "--features-on", "go", "--name", "Late"});
+  profile.proto = Proto::Cecp;
+  profile.options = {{"Hash", std::int64_t{64}}, {"Foo", true}};
+  ::testing::internal::CaptureStderr();
+  // It answers its pings at once and declares nothing until "go": the start waits out its
+  // timeout for features, which doubles until the pong came in time on a busy machine.
+  std::optional<CecpEngine> engine;
+  Result<void> started;
+  for (std::uint64_t timeout = 200; timeout <= 60'000; timeout *= 2) {
+    profile.start_timeout_ms = timeout;
+    ++starts_;
+    engine.emplace(profile, transcript());
+    engine->set_feature_wait(0ms);
+    started = engine->start();
+    if (started) break;
+  }
+  const auto said_at_start = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started) << started.error().display();
+  EXPECT_EQ(said_at_start,
+            "warning: engine 'fake' had declared no features by the end of its start, so the "
+            "options 'Foo', 'Hash' go to it unchecked\n");
+  EXPECT_FALSE(engine->myname());
+  EXPECT_FALSE(engine->features_complete());
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(engine->new_game(VariantKind::Standard));
+  // No ping was declared yet.
+  EXPECT_EQ(testing::sent_from(transcript(), "new"), (Lines{"new", "force", "post", "easy"}));
+  auto outcome = testing::timed_search(*engine, {}, testing::budget_of(5000, 5000));
+  const auto said_later = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(outcome) << failure_debug_form(outcome.error());
+  EXPECT_EQ(outcome->best_move, testing::fake_choice({}));
+  EXPECT_EQ(engine->myname(), "Late");
+  EXPECT_EQ(engine->options().size(), 2u);
+  EXPECT_TRUE(engine->features_complete());
+  EXPECT_EQ(said_later,
+            "warning: engine 'fake' does not declare the option 'Foo'; it declares 'Hash', "
+            "'Style'\n");
+  auto sent = testing::sent_from(transcript(), "go");
+  EXPECT_EQ(std::ranges::count_if(sent, [](const std::string& line) {
+              return line.starts_with("accepted ");
+            }),
+            7);
+
+  engine->stop();
+  ASSERT_TRUE(engine->new_game(VariantKind::Standard));
+  sent = sent_lines(transcript());
+  EXPECT_TRUE(sent.back().starts_with("ping ")) << sent.back();
+  engine->quit();
 }
 
 TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -324,15 +325,77 @@ TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {
     auto stalled = engine.search({}, clocks(10000, 10000), budget_of(0, 50));
     ASSERT_FALSE(stalled);
     EXPECT_EQ(stalled.error().kind, EngineFailureKind::Stall);
-    engine.stop();
-    // The late move is out before the next game begins.
+    // The late move is out before the game ends.
     ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(replied); }, 60s));
+    engine.stop();
     ASSERT_TRUE(engine.new_game(VariantKind::Standard));
     SearchPosition position{std::nullopt, {"e2e4", "e7e5"}};
     auto next = engine.search(position, clocks(10000, 10000), budget_of(0, 5000));
     ASSERT_TRUE(next) << failure_debug_form(next.error());
     EXPECT_EQ(next->best_move, fake_choice(position.moves)) << "ping " << ping;
   }
+}
+
+// A search lost on time leaves the engine owing its move, which must never be taken for the next
+// game's: the end of the game waits a moment for it, and an engine that has not sent it by then
+// is ended, to be started afresh, whether or not it offers ping (GNU Chess answers a ping at once
+// while it thinks).
+TEST_F(CecpSearch, AMoveOwedAtTheEndOfAGameIsNeverTheNextGames) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    bool moves;  // it moves after "?"
+  };
+  // Each search is answered 300 ms after "go", "?" or not.
+  const Case cases[] = {
+      {"moves late", {"--delay", "300", "--stop-delay", "300"}, true},
+      {"moves late, without ping", {"--delay", "300", "--stop-delay", "300", "--no-ping"}, true},
+      {"never moves", {"--silent", "--ignore-stop"}, false},
+  };
+  SearchBudget flagging = budget_of(0, 5000);
+  flagging.flag_ms = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& engine = start_cecp(c.args);
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+    auto lost = engine.search({}, clocks(10000, 10000), flagging);
+    ASSERT_FALSE(lost);
+    EXPECT_EQ(lost.error().kind, EngineFailureKind::OutOfTime);
+    engine.stop();
+    if (!c.moves) {
+      EXPECT_FALSE(engine.is_alive());
+      continue;
+    }
+    // A busy machine may keep the move back longer than the wait: then the engine is ended too.
+    if (!engine.is_alive()) continue;
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+    // Black is to move: the owed move, White's, cannot pass for this one.
+    SearchPosition position{std::nullopt, {"e2e4"}};
+    auto next = engine.search(position, clocks(10000, 10000), budget_of(0, 5000));
+    ASSERT_TRUE(next) << failure_debug_form(next.error());
+    EXPECT_EQ(next->best_move, fake_choice(position.moves));
+  }
+}
+
+// GNU Chess writes its move as "4. ... c4d5" and then "My move is : c4d5": one move per search,
+// the echo never taken for the next one.
+TEST_F(CecpSearch, ReadsTheOlderMoveFormOncePerSearch) {
+  auto& engine = start_cecp({"--old-move-form"});
+  ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+  SearchPosition position;
+  for (int search = 0; search < 3; ++search) {
+    auto reply = engine.search(position, clocks(10000, 10000), budget_of(5000, 5000));
+    ASSERT_TRUE(reply) << failure_debug_form(reply.error());
+    EXPECT_EQ(reply->best_move, fake_choice(position.moves));
+    position.moves.push_back(reply->best_move);
+    position.moves.push_back(fake_choice(position.moves));
+  }
+  const auto sent = sent_from(transcript(), "new");
+  EXPECT_EQ(std::ranges::count(sent, "go"), 3);
+  // One "force" in the game's setup, one after each move.
+  EXPECT_EQ(std::ranges::count(sent, "force"), 4);
+  engine.stop();
+  EXPECT_TRUE(engine.is_alive());
 }
 
 }  // namespace

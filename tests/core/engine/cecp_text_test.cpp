@@ -160,5 +160,33 @@ TEST(CecpRefusedSetting, FindsTheSettingInTheEnginesRefusal) {
   }
 }
 
+// GNU Chess answers "go" with "4. ... c4d5" and then "My move is : c4d5": the first is the move,
+// the echo none, and no thinking line is taken for a move.
+TEST(CecpOldMoveForm, ReadsTheMoveOfTheOlderFormOnly) {
+  struct Case {
+    std::string line;
+    std::optional<std::string_view> move;
+  };
+  const Case cases[] = {
+      {"4. ... c4d5", "c4d5"},
+      {"1. ... b1c3", "b1c3"},
+      {"12... e7e5", "e7e5"},
+      {"31. ... e7e8q  ", "e7e8q"},
+      {"My move is : c4d5", std::nullopt},
+      {"move c4d5", std::nullopt},
+      {"4. c4d5", std::nullopt},
+      {"4. ...", std::nullopt},
+      {"x. ... c4d5", std::nullopt},
+      {". ... c4d5", std::nullopt},
+      {"... c4d5", std::nullopt},
+      {"4. ... c4d5 Nf6", std::nullopt},
+      {"12 35 150 1000 4. ... c4d5", std::nullopt},
+      {"4 ... c4d5", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(old_form_move(c.line), c.move) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle

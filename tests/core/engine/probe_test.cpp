@@ -24,6 +24,8 @@ TEST(Probe, ReportsTheProtocolThatAnswered) {
     std::string protocol;
     std::string name_prefix;
     std::string option;  // one option the engine declares, or empty for none at all
+    // Its declaration was over: features that never came are not reported as no options.
+    bool complete = true;
   };
   const std::string fake = VANTORELLE_TOOL_FAKE_ENGINE;
   const Case cases[] = {
@@ -35,13 +37,14 @@ TEST(Probe, ReportsTheProtocolThatAnswered) {
       // A CECP engine that exits on "uci" is started again for CECP.
       {fake, {"--cecp", "--exit-on", "uci", "--name", "X 1"}, Proto::Auto, "cecp", "X 1", "Hash"},
       // No myname: the file stem of the command names the engine.
-      {fake, {"--cecp", "--no-features"}, Proto::Cecp, "cecp", "fake_engine", ""},
+      {fake, {"--cecp", "--no-features"}, Proto::Cecp, "cecp", "fake_engine", "", false},
   };
   for (const auto& c : cases) {
     auto report = probe_engine(c.cmd, std::nullopt, c.proto, c.args);
     ASSERT_TRUE(report) << c.cmd << ": " << report.error().display();
     EXPECT_EQ(report->protocol, c.protocol) << c.cmd;
     EXPECT_TRUE(report->name.starts_with(c.name_prefix)) << report->name;
+    EXPECT_EQ(report->declaration_complete, c.complete) << c.cmd;
     if (c.option.empty()) {
       EXPECT_TRUE(report->options.empty());
     } else {

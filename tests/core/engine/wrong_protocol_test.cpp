@@ -40,7 +40,7 @@ TEST(WrongProtocol, TheStartFailsNamingTheProtocolTheEngineSpeaks) {
       // It keeps silent about "xboard" and "protover 2", and answers the "uci" sent after the
       // feature wait to an engine whose protocol is to be found.
       {"a UCI engine as CECP",
-       Proto::Cecp,
+       Proto::Auto,
        fake,
        {},
        kUciAsCecp + "\"id name Fake Engine\" during the CECP handshake; set proto = \"uci\" for "
@@ -51,7 +51,25 @@ TEST(WrongProtocol, TheStartFailsNamingTheProtocolTheEngineSpeaks) {
        {"--hello", "id name Early"},
        kUciAsCecp + "\"id name Early\" during the CECP handshake; set proto = \"uci\" for this "
                     "engine"},
-      {"Stockfish as CECP", Proto::Cecp, "/usr/games/stockfish", {}, kUciAsCecp + "\"id name "},
+      {"Stockfish as CECP, asked \"uci\"",
+       Proto::Auto,
+       "/usr/games/stockfish",
+       {},
+       kUciAsCecp + "\"Unknown command: 'xboard'"},
+      // An engine declared CECP is sent no "uci": Stockfish shows itself by its answer to the
+      // first line of the CECP handshake.
+      {"Stockfish declared CECP",
+       Proto::Cecp,
+       "/usr/games/stockfish",
+       {},
+       kUciAsCecp + "\"Unknown command: 'xboard'. Type help for more information.\" during the "
+                    "CECP handshake; set proto = \"uci\" for this engine"},
+      {"an older Stockfish's answer",
+       Proto::Cecp,
+       fake,
+       {"--hello", "Unknown command: xboard", "--start-delay", "60000"},
+       kUciAsCecp + "\"Unknown command: xboard\" during the CECP handshake; set proto = \"uci\" "
+                    "for this engine"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -64,7 +82,7 @@ TEST(WrongProtocol, TheStartFailsNamingTheProtocolTheEngineSpeaks) {
       engine = std::make_unique<UciEngine>(profile, std::nullopt);
     } else {
       // Only an engine whose protocol is to be found is asked "uci" by a CECP start.
-      profile.proto = Proto::Auto;
+      profile.proto = c.started_as;
       engine = std::make_unique<CecpEngine>(profile, std::nullopt);
     }
     auto started = engine->start();
@@ -131,7 +149,12 @@ TEST(WrongProtocol, OnlyLinesOneProtocolDefinesAreSigns) {
       {"Error (unknown command): uci", false, true},
       {"Illegal move: uci", false, true},
       {"Stockfish 15.1 by the Stockfish developers (see AUTHORS file)", false, false},
-      {"Unknown command: 'xboard'. Type help for more information.", false, false},
+      // No CECP engine refuses the start of the CECP handshake.
+      {"Unknown command: 'xboard'. Type help for more information.", true, false},
+      {"Unknown command: 'protover 2'. Type help for more information.", true, false},
+      {"Unknown command: protover 2", true, false},
+      {"Unknown command: 'go ponder'", false, false},
+      {"Error (unknown command): xboard", false, true},
       {"info string NNUE evaluation enabled", false, false},
       {"id", false, false},
       {"pong 1", false, false},
