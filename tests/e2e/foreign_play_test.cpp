@@ -91,6 +91,13 @@ TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
     } else {
       EXPECT_EQ(stopped.status, 0) << stopped.err;
     }
+    // The stop is final, unlike a stop for an engine that could not start.
+    Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s);
+    EXPECT_EQ(resumed.status, 1);
+    EXPECT_NE(resumed.err.find("Error: this tournament already finished; nothing to resume\n  "
+                               "its result (engine-failure):\n"),
+              std::string::npos)
+        << resumed.err;
 
     Outcome recovered = run(command, crashing_line(Recover::On));
     EXPECT_EQ(recovered.status, 0) << recovered.err;
