@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +91,13 @@ TEST_F(ForeignPlay, WithoutRecoverAnEngineFailureEndsTheTournament) {
     } else {
       EXPECT_EQ(stopped.status, 0) << stopped.err;
     }
+    // The stop is final, unlike a stop for an engine that could not start.
+    Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s);
+    EXPECT_EQ(resumed.status, 1);
+    EXPECT_NE(resumed.err.find("Error: this tournament already finished; nothing to resume\n  "
+                               "its result (engine-failure):\n"),
+              std::string::npos)
+        << resumed.err;
 
     Outcome recovered = run(command, crashing_line(Recover::On));
     EXPECT_EQ(recovered.status, 0) << recovered.err;
@@ -243,6 +252,58 @@ TEST_F(ForeignPlay, TheWrapWarningComesWithTheGameThatReusesAnOpening) {
   const size_t at = played.err.find(wrap);
   EXPECT_NE(at, std::string::npos) << played.err;
   EXPECT_EQ(played.err.find(wrap, at + 1), std::string::npos) << played.err;
+}
+
+// The opening of each game the log started, by game number.
+std::map<std::string, std::string> openings_by_game(const std::string& log) {
+  std::map<std::string, std::string> openings;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"type\":\"game_started\"") == std::string::npos) continue;
+    const size_t at = line.find("\"opening\":");
+    const size_t game = line.find("\"game\":");
+    if (at == std::string::npos || game == std::string::npos) continue;
+    openings[line.substr(game + 7, line.find(',', game) - game - 7)] =
+        line.substr(at, line.find('}', at) - at);
+  }
+  return openings;
+}
+
+// cutechess-cli's policy=round takes a new opening each round of a match, both games of a round
+// sharing it; a run resumed after its third game takes the same openings for the rest.
+TEST_F(ForeignPlay, RoundPolicyPlaysAnOpeningEachRoundAndResumesAlike) {
+  const std::string book =
+      "file=" + (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "three_openings.pgn").string();
+  std::vector<std::string> line = {"-engine", "cmd=" + kFake, "name=A",
+                                   "-engine", "cmd=" + kFake, "name=B"};
+  line.insert(line.end(), {"-each", "proto=uci", "tc=inf", "depth=1", "-maxmoves", "2", "-games",
+                           "2", "-rounds", "3", "-repeat"});
+  line.insert(line.end(), {"-openings", book, "format=pgn", "order=sequential", "policy=round"});
+  Outcome played = run("cutechess", line);
+  ASSERT_EQ(played.status, 0) << played.err;
+  const std::string log = out_file("events.jsonl");
+  const std::map<std::string, std::string> openings = openings_by_game(log);
+  ASSERT_EQ(openings.size(), 6U) << log;
+  EXPECT_EQ(openings.at("1"), openings.at("2"));
+  EXPECT_EQ(openings.at("3"), openings.at("4"));
+  EXPECT_EQ(openings.at("5"), openings.at("6"));
+  EXPECT_EQ((std::set<std::string>{openings.at("1"), openings.at("3"), openings.at("5")}).size(),
+            3U)
+      << log;
+  EXPECT_NE(openings.at("3").find("\"san_line\":\"d4 d5\""), std::string::npos) << openings.at("3");
+
+  // Cut back to the end of the third game, the log holds a run that can be resumed.
+  size_t at = 0;
+  for (int ended = 0; ended < 3; ++ended) {
+    at = log.find("\"type\":\"game_ended\"", at);
+    ASSERT_NE(at, std::string::npos);
+    at = log.find('\n', at) + 1;
+  }
+  std::ofstream(dir_ / "vantorelle-out" / "events.jsonl", std::ios::trunc) << log.substr(0, at);
+  Outcome resumed =
+      vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, std::chrono::seconds(120));
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(openings_by_game(out_file("events.jsonl")), openings);
 }
 
 // What validate would warn of is said before the games, once, naming the options of the line: a

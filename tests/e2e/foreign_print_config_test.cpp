@@ -415,12 +415,13 @@ TEST(ForeignPrintConfig, OutputOnlyOptionsGiveOneNoticeLine) {
   EXPECT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(printed.err,
             "fastchess: ignoring -log, -report: they change only what fastchess prints or saves\n");
-  Outcome one = run_with_setup({"fastchess", "--print-config", "-engine", "cmd=a", "-engine",
-                                "cmd=b", "-each", "tc=10", "-config", "stats=false"});
+  Outcome one =
+      run_with_setup({"fastchess", "--print-config", "-engine", "cmd=a", "-engine", "cmd=b",
+                      "-each", "tc=10", "-config", "outname=st.json", "stats=true"});
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.err,
-            "fastchess: ignoring -config stats=false: it changes only what fastchess prints or "
-            "saves\n");
+            "fastchess: ignoring -config outname=st.json: it changes only what fastchess prints "
+            "or saves\n");
 }
 
 // A printed line is the README's way to start its run over: `validate` of the printed file says

@@ -235,8 +235,8 @@ TEST_F(RunCommandTest, TheFinalStandingsStandOnceInEveryFormat) {
   for (const auto& f : formats) {
     SCOPED_TRACE(f.format);
     write_spec(std::string("format = \"") + f.format + "\"\ngames = 1\nmaxmoves = 3\n" + f.keys +
-               engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, "") +
-               engine_toml("Gamma", kFake, "") + engine_toml("Delta", kFake, "") +
+               engine_toml("Alpha", kFakeEngine, "") + engine_toml("Beta", kFakeEngine, "") +
+               engine_toml("Gamma", kFakeEngine, "") + engine_toml("Delta", kFakeEngine, "") +
                "[output]\nrating-interval = 1\ndir = \"out-" + f.format + "\"\n");
     Outcome done = run({"spec.toml"});
     ASSERT_EQ(done.status, 0) << done.err;
@@ -268,7 +268,7 @@ TEST_F(RunCommandTest, TheFinalStandingsStandOnceInEveryFormat) {
 // last block stands once.
 TEST_F(RunCommandTest, EachScoreBlockOfAMatchCountsOneMoreGame) {
   write_spec("games = 20\nconcurrency = 2\nmaxmoves = 3\n[output]\nrating-interval = 1\n" +
-             engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, ""));
+             engine_toml("Alpha", kFakeEngine, "") + engine_toml("Beta", kFakeEngine, ""));
   Outcome done = run({"spec.toml"});
   ASSERT_EQ(done.status, 0) << done.err;
   const std::regex finished_line(R"(Finished game [0-9]+ .*)");
@@ -296,7 +296,7 @@ TEST_F(RunCommandTest, EachScoreBlockOfAMatchCountsOneMoreGame) {
 // game from the log scores them and ends alike.
 TEST_F(RunCommandTest, TheArmageddonGameIsMarkedEverywhereAndResumedAlike) {
   write_spec("format = \"knockout\"\ngames = 2\nmaxmoves = 3\n[output]\npgn = \"games.pgn\"\n" +
-             engine_toml("Alpha", kFake, "") + engine_toml("Beta", kFake, ""));
+             engine_toml("Alpha", kFakeEngine, "") + engine_toml("Beta", kFakeEngine, ""));
   Outcome done = run({"spec.toml"});
   ASSERT_EQ(done.status, 0) << done.err;
   EXPECT_NE(done.out.find("Finished game 7 (Alpha vs Beta): 1/2-1/2 {Draw by maximum game "

@@ -188,15 +188,12 @@ AppError refusal(const CompatOption& option, std::string_view reason) {
 constexpr std::string_view kResumeFile =
     "file= resumes a fastchess run from the file fastchess saved, which Vantorelle cannot read; a "
     "translated run is continued with `vantorelle resume DIR`";
-constexpr std::string_view kSavedResults =
-    "stats=true has fastchess save the run's results into its state file, for a later fastchess "
-    "run to take them up from there, and Vantorelle writes no such file: a translated run keeps "
-    "its results in its event log and is continued with `vantorelle resume DIR`";
 constexpr std::array<std::string_view, 4> kConfigKeys = {"file", "outname", "stats", "discard"};
 
-// outname= only names the file fastchess saves its own state to, and stats=false keeps the
-// results out of it; discard=true has dropped the options before it already (see
-// discards_earlier_options), and discard= with any other value does nothing.
+// outname= only names the file fastchess saves its own state to, which it writes whatever stats=
+// says: stats= decides only whether results taken up by file= are kept, and file= is refused, so
+// it changes nothing here. discard=true has dropped the options before it already (see
+// discards_earlier_options); fastchess knows no other discard= value.
 AppResult<void> set_config(const CompatOption& option, State& state) {
   auto items = option_items(option);
   if (!items) return std::unexpected(std::move(items.error()));
@@ -204,13 +201,18 @@ AppResult<void> set_config(const CompatOption& option, State& state) {
   for (const KeyValue& item : *items) {
     const auto [key, value] = item;
     if (key == "file") return std::unexpected(refusal(option, kResumeFile));
-    if (key == "stats" && value == "true") return std::unexpected(refusal(option, kSavedResults));
-    if (key == "stats" && value != "false") {
+    if (key == "stats" && value != "true" && value != "false") {
       return std::unexpected(option.item_error(key, value, "expected true or false"));
     }
-    if (key == "outname" || key == "stats") {
+    if (key == "discard" && value != "true") {
+      return std::unexpected(option.item_error(
+          key, value,
+          "Unrecognized config option (fastchess takes only discard=true, which drops the "
+          "options written before it; leave it out to keep them)"));
+    }
+    if (key == "outname") {
       left_out.push_back(item_text(item));
-    } else if (key != "discard") {
+    } else if (key != "stats" && key != "discard") {
       return std::unexpected(unknown_key(option, item, kConfigKeys));
     }
   }

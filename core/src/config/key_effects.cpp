@@ -524,10 +524,15 @@ KeyEffect pgn_pv(const KeyPlace& place) {
                    "Set `output.pgn` to a file, or leave `pgn-pv` out.");
 }
 
-// The numbers it gives are seen only in the `Round` tags of the PGN files.
+// The rounds it counts are seen in the `Round` tags of the PGN files, and in the openings of
+// games that take one per round.
 KeyEffect round_games(const KeyPlace& place) {
-  const OutputConfig& output = place.config.output;
+  const TournamentConfig& spec = place.config;
+  const OutputConfig& output = spec.output;
   if (output.pgn || output.live_pgn) return std::nullopt;
+  const AdvancePolicy policy =
+      spec.openings ? spec.openings->policy : effective_variant_policy(spec);
+  if (games_take_openings(spec) && policy == AdvancePolicy::Round) return std::nullopt;
   return no_effect(
       "without `output.pgn` or `output.live-pgn`: it numbers the `Round` tags of a "
       "PGN file, and none is written",

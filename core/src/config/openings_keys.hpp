@@ -38,7 +38,8 @@ struct RecordKeys<OpeningsConfig> {
           "start", {.meaning = "the 1-based position of the first opening used (0 acts as 1)"}),
       key<&OpeningsConfig::policy, read_enum<AdvancePolicy>>(
           "policy", {.meaning = "when a game takes the next opening: every game (pairs share one "
-                                "with `repeat`), every encounter, or every round"}),
+                                "with `repeat`), every encounter, or every round (with "
+                                "`round-games`, every block of that many games)"}),
       key<&OpeningsConfig::exhaustion, read_enum<ExhaustionPolicy>>(
           "exhaustion", {.meaning = "when every opening was used: start again, start again "
                                     "reshuffled, or stop the run"}),

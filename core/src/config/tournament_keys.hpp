@@ -121,9 +121,11 @@ struct RecordKeys<TournamentConfig> {
       key<&C::round_games, read_u32>(
           "round-games",
           {.meaning = "the PGN `Round` tag (of `output.pgn` and `output.live-pgn`) counts blocks "
-                      "of this many games of the schedule",
+                      "of this many games of the schedule, and `policy = \"round\"` of "
+                      "`[openings]` takes one opening for each block",
            .when_absent = "rounds as the format numbers them",
-           .peers = "a translated fastchess line sets it to `-games` (the pairing block)"})
+           .peers = "a translated fastchess line sets it to `-games` (the pairing block), a "
+                    "translated cutechess-cli match to `-games` (the line's round)"})
           .no_effect_when(key_effects::round_games),
       key<&C::pairing_rule, read_enum<PairingRule>>(
           "pairing-rule",

@@ -58,21 +58,23 @@ GameJob Scheduler::job_from_current_opening(std::uint64_t white, std::uint64_t b
 
 // With `repeat` the games go in pairs that share an opening and swap colours (unless `noswap`);
 // without it every game is a pair of its own and keeps the first game's colours. The policy
-// "game" gives every game the next opening, the second game of a pair too.
+// "game" gives every game the next opening, the second game of a pair too. The policy "round"
+// takes one for each round the games are numbered by: with `round-games` a round can begin inside
+// an encounter (a match that holds all its rounds in one), so it is asked at every game.
 Result<void> Scheduler::push_encounter_games(const Encounter& encounter, Batch& batch,
                                              std::uint64_t first, std::uint64_t end) {
   const bool repeat = config_.repeat;
   const bool every_game = advance_policy_ == AdvancePolicy::Game;
-  const std::uint32_t round = encounter.round;
+  const bool by_round = advance_policy_ == AdvancePolicy::Round;
   for (std::uint64_t i = first; i < std::min(end, encounter.games); ++i) {
     ++game_counter_;
     const bool pair_start = i == 0 || !repeat || i % 2 == 0;
     if (pair_start) ++pair_counter_;
-    const bool round_opening_current =
-        advance_policy_ == AdvancePolicy::Round && opening_round_ == round;
+    const std::uint32_t round = numbered_round(encounter.round);
     const bool new_opening =
-        i == 0 ? !round_opening_current
-               : every_game || (pair_start && advance_policy_ == AdvancePolicy::Default);
+        by_round
+            ? opening_round_ != round
+            : i == 0 || every_game || (pair_start && advance_policy_ == AdvancePolicy::Default);
     if (new_opening) {
       if (auto taken = take_opening(round); !taken) return taken;
     }
@@ -81,7 +83,7 @@ Result<void> Scheduler::push_encounter_games(const Encounter& encounter, Batch& 
     const std::uint64_t black = second ? encounter.first : encounter.second;
     ++tally_.colour_balance[white];
     --tally_.colour_balance[black];
-    batch.push_back(job_from_current_opening(white, black, round, encounter.kind));
+    batch.push_back(job_from_current_opening(white, black, encounter.round, encounter.kind));
   }
   return {};
 }

@@ -220,8 +220,7 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        "fastchess: -epdout file=sub/final.epd: the folder 'sub' does not exist, so fastchess could "
        "not open the file and would play on writing none of the positions; make the folder first "
        "(mkdir -p 'sub'), or name a file in a folder that exists"},
-      // outname= only names fastchess's state file; file= resumes from one, and stats=true asks
-      // for the results in it, which no translated run writes.
+      // outname= only names fastchess's state file; file= resumes from one.
       {"config_file_resumes",
        kFast,
        {"-engine", "cmd=a", "-config", "outname=s.json", "file=s.json"},
@@ -229,14 +228,12 @@ TEST(ForeignTranslation, BadValuesEndTheTranslation) {
        "fastchess saved, which Vantorelle cannot read; a translated run is continued with "
        "`vantorelle resume DIR`. Refusing rather than ignoring it, because a silently dropped "
        "option changes what the run measures."},
-      {"config_stats_saved",
+      // fastchess knows discard=true only.
+      {"config_discard_false",
        kFast,
-       {"-engine", "cmd=a", "-config", "outname=s.json", "stats=true"},
-       "fastchess: '-config' is not supported — stats=true has fastchess save the run's results "
-       "into its state file, for a later fastchess run to take them up from there, and Vantorelle "
-       "writes no such file: a translated run keeps its results in its event log and is continued "
-       "with `vantorelle resume DIR`. Refusing rather than ignoring it, because a silently dropped "
-       "option changes what the run measures."},
+       {"-engine", "cmd=a", "-engine", "cmd=b", "-config", "discard=false"},
+       "fastchess: -config discard=false: Unrecognized config option (fastchess takes only "
+       "discard=true, which drops the options written before it; leave it out to keep them)"},
       {"config_stats_word",
        kFast,
        {"-engine", "cmd=a", "-config", "stats=yes"},

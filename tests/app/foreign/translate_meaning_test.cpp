@@ -332,8 +332,19 @@ TEST(ForeignTranslation, OutputOnlyOptionsAreNamedAndLeftOut) {
       &ignored);
   ASSERT_TRUE(config) << config.error().chain().front();
   EXPECT_EQ(ignored, (std::vector<std::string>{"-log", "-report", "-output", "-autosaveinterval",
-                                               "-show-latency", "-config outname=state.json",
-                                               "-config stats=false"}));
+                                               "-show-latency", "-config outname=state.json"}));
+  // fastchess writes its state file whatever stats= says: without file= (refused) it changes
+  // nothing, so either value reads as if it were not written.
+  for (const char* stats : {"stats=true", "stats=false"}) {
+    SCOPED_TRACE(stats);
+    auto saved =
+        translate_compat_args(kFast, two_engines({"-config", "outname=st.json", stats}), &ignored);
+    ASSERT_TRUE(saved) << saved.error().chain().front();
+    EXPECT_EQ(ignored, (std::vector<std::string>{"-config outname=st.json"}));
+    auto alone = translate_compat_args(kFast, two_engines({"-config", stats}), &ignored);
+    ASSERT_TRUE(alone) << alone.error().chain().front();
+    EXPECT_TRUE(ignored.empty());
+  }
   // With -sprt, penta=false changes when fastchess's test stops: said as a notice instead.
   auto trinomial = translate_compat_args(
       kFast, two_engines({"-report", "penta=false", "-sprt", "elo0=0", "elo1=5"}), &ignored);

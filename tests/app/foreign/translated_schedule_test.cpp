@@ -162,6 +162,35 @@ TEST(TranslatedSchedule, FastchessBlocksCycleThroughTheFirstRoundsOpenings) {
   EXPECT_EQ(match.back().opening->label, "o3");
 }
 
+// cutechess-cli's policy=round takes a new opening each round of the line, in a match that holds
+// all its rounds in one too, and under -sprt; both games of a round with -repeat share it.
+TEST(TranslatedSchedule, CutechessRoundPolicyTakesAnOpeningEachRound) {
+  const auto labels = [](CompatDialect dialect, std::size_t engines, std::vector<std::string> rest,
+                         bool by_round = true) {
+    rest.insert(rest.end(), {"-openings", "file=o.epd", "format=epd", "order=sequential"});
+    if (by_round) rest.push_back("policy=round");
+    std::vector<std::string> list;
+    for (const GameJob& job : schedule_of(dialect, engines_then(engines, rest))) {
+      list.push_back(fmt::format("r{} {}", job.round, job.opening->label));
+    }
+    return list;
+  };
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(labels(kCute, 2, {"-games", "2", "-rounds", "3", "-repeat"}),
+            (Lines{"r1 o1", "r1 o1", "r2 o2", "r2 o2", "r3 o3", "r3 o3"}));
+  EXPECT_EQ(labels(kCute, 2, {"-games", "1", "-rounds", "4"}),
+            (Lines{"r1 o1", "r2 o2", "r3 o3", "r4 o4"}));
+  EXPECT_EQ(labels(kCute, 2,
+                   {"-games", "2", "-rounds", "3", "-repeat", "-sprt", "elo0=0", "elo1=5",
+                    "alpha=0.05", "beta=0.05"}),
+            (Lines{"r1 o1", "r1 o1", "r2 o2", "r2 o2", "r3 o3", "r3 o3"}));
+  // fastchess takes one for each block of -games games, which is what it does without a policy.
+  const Lines blocks = labels(kFast, 3, {"-rounds", "2"});
+  EXPECT_EQ(blocks, labels(kFast, 3, {"-rounds", "2"}, false));
+  EXPECT_EQ(blocks.size(), 12U);
+  EXPECT_EQ(blocks[2], "r2 o2");
+}
+
 TEST(TranslatedSchedule, CutechessChess960WithoutBookOrRepeatGivesEveryGameItsPosition) {
   const auto fens = [](const Batch& games) {
     std::set<std::string> set;

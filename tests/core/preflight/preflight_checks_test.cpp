@@ -995,6 +995,11 @@ TEST_F(PreflightTest, KeysThatTakeNoEffectWarnOnceWhereWritten) {
       {"round-games", "round-games",
        "round-games = 2\n" + kEngines + output("live-pgn = \"live.pgn\""), false},
       {"round-games", "round-games", "round-games = 2\n" + kEngines, true},
+      // The openings taken one per round are taken one per block.
+      {"round-games", "round-games",
+       "round-games = 2\n" + kEngines + openings + "policy = \"round\"\n", false},
+      {"round-games", "round-games",
+       "round-games = 2\n" + kEngines + openings + "policy = \"encounter\"\n", true},
       {"score-line", "score-line",
        "score-line = \"last-exact\"\n" + engines("tc = \"1+0.01\"", cecp, ""), false},
       {"score-line", "score-line",

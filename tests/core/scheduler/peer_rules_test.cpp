@@ -192,6 +192,38 @@ TEST(PeerRoundRules, RoundsCountedInBlocksOfGames) {
   EXPECT_EQ(rounds, (std::vector<std::uint32_t>{1, 1, 1, 2, 2, 2}));
 }
 
+// Openings taken one per round follow the rounds the games are numbered by: a match holding its
+// rounds in one encounter takes one for each block, the games of a pair share it, and a block of
+// odd length starts its opening inside a pair. Without blocks each round of the format has one.
+TEST(PeerOpeningRules, RoundPolicyTakesAnOpeningForEachBlock) {
+  const auto labels_of = [](TournamentConfig config, std::size_t participants) {
+    config.openings = OpeningsConfig{.file = "book.epd", .policy = AdvancePolicy::Round};
+    Scheduler scheduler = make_scheduler(config, participants);
+    Lines labels;
+    for (const GameJob& job : next_batch_of(scheduler)) {
+      labels.push_back(fmt::format("r{} p{} {}", job.round, job.pair, job.opening->label));
+    }
+    return labels;
+  };
+  const auto blocks = [](std::uint32_t games, std::uint32_t block) {
+    TournamentConfig config{.format = FormatKind::Match, .games = games};
+    config.round_games = block;
+    return config;
+  };
+  EXPECT_EQ(labels_of(blocks(6, 2), 2),
+            (Lines{"r1 p1 o1", "r1 p1 o1", "r2 p2 o2", "r2 p2 o2", "r3 p3 o3", "r3 p3 o3"}));
+  TournamentConfig single = blocks(4, 1);
+  single.repeat = false;
+  EXPECT_EQ(labels_of(single, 2), (Lines{"r1 p1 o1", "r2 p2 o2", "r3 p3 o3", "r4 p4 o4"}));
+  EXPECT_EQ(labels_of(blocks(6, 3), 2),
+            (Lines{"r1 p1 o1", "r1 p1 o1", "r1 p2 o1", "r2 p2 o2", "r2 p3 o2", "r2 p3 o2"}));
+  // A match of three rounds, and a round robin's circle rounds, as the format numbers them.
+  EXPECT_EQ(labels_of({.format = FormatKind::Match, .rounds = 3, .games = 2}, 2),
+            (Lines{"r1 p1 o1", "r1 p1 o1", "r2 p2 o2", "r2 p2 o2", "r3 p3 o3", "r3 p3 o3"}));
+  EXPECT_EQ(labels_of({.format = FormatKind::RoundRobin, .games = 1}, 4),
+            (Lines{"r1 p1 o1", "r1 p2 o1", "r2 p3 o2", "r2 p4 o2", "r3 p5 o3", "r3 p6 o3"}));
+}
+
 // Generated Chess960 start positions are taken as an opening file's openings would be.
 TEST(PeerOpeningRules, VariantPolicyGivesEveryGameItsOwnStartPosition) {
   TournamentConfig config{.format = FormatKind::Match, .games = 4};
