@@ -612,7 +612,9 @@ name = "b"
 // engine that declares nothing counts 64 MiB, as the run counts it.
 TEST_F(PreflightTest, GamesWhoseEnginesDeclareMoreThanTheMachineHasAreWarnedOf) {
   const auto engines = [](const std::string& each, std::string_view names = "abcd") {
-    std::string toml = "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n" + each;
+    // Four engines play a round robin; two, the match the case's format names.
+    std::string toml = names.size() > 2 ? "format = \"round-robin\"\n" : "";
+    toml += "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n" + each;
     for (char name : names) toml += fmt::format("[[engine]]\nname = \"{}\"\n", name);
     return toml;
   };
@@ -633,7 +635,8 @@ TEST_F(PreflightTest, GamesWhoseEnginesDeclareMoreThanTheMachineHasAreWarnedOf) 
       {"a machine that holds them", "concurrency = 4\n" + engines("option.Hash = 12000\n"), 100000,
        std::nullopt},
       {"a limit keeps them within the machine",
-       "concurrency = 4\n[resources]\nmax-memory-mb = 24000\n" + engines("option.Hash = 4000\n"),
+       "concurrency = 4\n" + engines("option.Hash = 4000\n") +
+           "[resources]\nmax-memory-mb = 24000\n",
        24103, std::nullopt},
       {"a match of one game plays one at a time",
        "format = \"match\"\ngames = 1\nconcurrency = 8\n" +
