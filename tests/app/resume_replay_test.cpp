@@ -80,11 +80,7 @@ TEST(ResumeReplay, CarriesTheArmageddonSharesOfTheLastStart) {
   EXPECT_NE(line->find(R"("armageddon_white_factor":0.25,"armageddon_black_factor":0.6)"),
             std::string::npos)
       << *line;
-  // Both readers, the quick scanner and the full one, take them back.
-  auto scanned = scan_logged_event(*line);
-  ASSERT_TRUE(scanned) << *line;
-  EXPECT_EQ(scanned->event, Event(kept));
-  auto decoded = decode_logged_event_via_tree(*line);
+  auto decoded = decode_logged_event(*line);
   ASSERT_TRUE(decoded) << *line;
   EXPECT_EQ(decoded->event, Event(kept));
 }
