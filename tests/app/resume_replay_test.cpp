@@ -36,7 +36,8 @@ TEST(ResumeReplay, CarriesTheLastOfEachRecordOver) {
       ended(2, "B", Termination::Voided, 3),
       ByeAwarded{1, "A", 1.0},
       OperatorAction{"withdraw", std::nullopt, "B", "ill"},
-      TournamentStarted{"T", {"A", "B"}, 9, "match", std::nullopt, 300, std::nullopt, "games = 2\n"},
+      TournamentStarted{
+          "T", {"A", "B"}, 9, "match", std::nullopt, 300, std::nullopt, "games = 2\n"},
       ended(1, "A", Termination::Stalemate, 50),
       ByeAwarded{1, "A", 0.5},
       OperatorAction{"disqualify", std::nullopt, std::nullopt, "B: cheating"},
@@ -60,6 +61,30 @@ TEST(ResumeReplay, CarriesTheLastOfEachRecordOver) {
   EXPECT_EQ(replayed->state.withdrawals[0].reason, "cheating");
 }
 
+// A knockout's armageddon shares are those of its last start; a start without them (a log of an
+// earlier version) leaves none, so that the resumed run says which it uses.
+TEST(ResumeReplay, CarriesTheArmageddonSharesOfTheLastStart) {
+  TournamentStarted kept{"T", {"A", "B"}, 5, "knockout", std::nullopt};
+  kept.armageddon_white_factor = 0.25;
+  kept.armageddon_black_factor = 0.6;
+  const TournamentStarted earlier{"T", {"A", "B"}, 5, "knockout", std::nullopt};
+  auto replayed = replay_event_log(numbered({earlier, kept}));
+  ASSERT_TRUE(replayed.has_value());
+  EXPECT_EQ(replayed->state.armageddon_clock, (ArmageddonClock{.white = 0.25, .black = 0.6}));
+  auto lacking = replay_event_log(numbered({kept, earlier}));
+  ASSERT_TRUE(lacking.has_value());
+  EXPECT_FALSE(lacking->state.armageddon_clock);
+  // The shares survive the log line.
+  auto line = serialize_logged_event(LoggedEvent{0, 0, 0, kept});
+  ASSERT_TRUE(line);
+  EXPECT_NE(line->find(R"("armageddon_white_factor":0.25,"armageddon_black_factor":0.6)"),
+            std::string::npos)
+      << *line;
+  auto decoded = decode_logged_event(*line);
+  ASSERT_TRUE(decoded) << *line;
+  EXPECT_EQ(decoded->event, Event(kept));
+}
+
 TEST(ResumeReplay, RefusesAFinishedOrNeverStartedTournament) {
   auto finished = numbered({TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
                             TournamentFinished{}, ended(1, "A", Termination::Repetition, 4)});
@@ -80,12 +105,11 @@ TEST(ResumeReplay, AFinishedLogIsRefusedFromItsEnd) {
   };
   std::ofstream(dir.path() / kEventLogFileName, std::ios::binary)
       << line(0, TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt}) << "{not an event\n"
-      << line(2, TournamentFinished{{StandingRow{.name = "A", .points = 1.5, .games = 2, .wins = 1,
-                                                 .draws = 1},
-                                     StandingRow{.name = "B", .points = 0.5, .games = 2,
-                                                 .losses = 1, .draws = 1}},
-                                    "completed",
-                                    {}});
+      << line(2, TournamentFinished{
+                     {StandingRow{.name = "A", .points = 1.5, .games = 2, .wins = 1, .draws = 1},
+                      StandingRow{.name = "B", .points = 0.5, .games = 2, .losses = 1, .draws = 1}},
+                     "completed",
+                     {}});
   auto refused = replay_logged_events(dir.path());
   ASSERT_FALSE(refused.has_value());
   // The result it ended with, and how to play it again.

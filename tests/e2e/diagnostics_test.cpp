@@ -65,12 +65,32 @@ TEST(ComplianceCommand, FairymaxFailsTheHandshake) {
   // Whether its CECP greeting has come out by the deadline depends on how busy the machine is.
   const std::string failed =
       "[Fail] uci.handshake        engine did not complete the UCI handshake \u2014 timeout "
-      "waiting for uciok; ";
-  EXPECT_TRUE(outcome.out.find(failed + "it wrote nothing\n") != std::string::npos ||
-              outcome.out.find(failed + "nothing it wrote is UCI: its first line is \"tellics "
-                                        "say") != std::string::npos)
+      "waiting for uciok: did not finish its UCI handshake within `--timeout-ms` (1000 ms): no "
+      "uciok came, and ";
+  EXPECT_TRUE(outcome.out.find(failed + "it wrote nothing;") != std::string::npos ||
+              outcome.out.find(failed + "its first line is \"tellics say") != std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("; if it is no UCI engine, check its command\n"), std::string::npos)
       << outcome.out;
   EXPECT_EQ(outcome.err, "Error: engine failed UCI compliance\n");
+}
+
+// An engine that has written its banner but not finished its handshake by the deadline, as a
+// loaded machine makes one, may only be slow: the check names the limit and the option that
+// gives it longer, and does not call it no UCI engine.
+TEST(ComplianceCommand, ASlowEngineIsToldOfTheTimeoutOption) {
+  auto outcome = run_program({"compliance", VANTORELLE_TOOL_FAKE_ENGINE, "--arg", "--hello",
+                              "--arg", "Fake 1.0 by the testers", "--arg", "--start-delay", "--arg",
+                              "60000", "--timeout-ms", "300"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.out.find("engine did not complete the UCI handshake \u2014 timeout waiting for "
+                             "uciok: did not finish its UCI handshake within `--timeout-ms` (300 "
+                             "ms): no uciok came, and its only line is \"Fake 1.0 by the "
+                             "testers\"; if it is slow to start, raise `--timeout-ms`; if it is "
+                             "no UCI engine, check its command\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_EQ(outcome.out.find("nothing it wrote is UCI"), std::string::npos) << outcome.out;
 }
 
 TEST(ComplianceCommand, EngineAndBenchmarkArgumentsMayBeginWithADash) {

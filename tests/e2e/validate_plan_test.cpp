@@ -111,6 +111,30 @@ TEST_F(ProgramTest, PlanShowsParticipantsScheduleAndArtifacts) {
   EXPECT_NE(knockout.out.find("\nplanned games: result-dependent\n"), std::string::npos);
 }
 
+// `plan` takes `run`'s overrides, so that a memory limit can be tried first; under one, what the
+// engines can reach: a 32000 MiB limit admits one game of two engines of 12064 MiB at a time.
+TEST_F(ProgramTest, PlanTakesTheRunOverridesAndShowsWhatTheEnginesCanReach) {
+  Outcome capped =
+      run({"plan", fixture("large_hash.toml"), "--max-memory-mb", "32000", "--concurrency", "3"});
+  EXPECT_EQ(capped.status, 0) << capped.err;
+  EXPECT_NE(capped.out.find("\nadmission: threads=unlimited memory=32000 MiB affinity=Off "
+                            "concurrency=3\n"),
+            std::string::npos)
+      << capped.out;
+  EXPECT_NE(capped.out.find("\nresident engines: up to 2 at once, 24128 MiB declared; each quit "
+                            "after its game (max-memory-mb)\n"),
+            std::string::npos)
+      << capped.out;
+  EXPECT_EQ(capped.out.find("games_exceed_memory"), std::string::npos) << capped.out;
+
+  Outcome zero = run({"plan", fixture("large_hash.toml"), "--concurrency", "0"});
+  EXPECT_EQ(zero.status, 1);
+  EXPECT_EQ(zero.out, "");
+  EXPECT_NE(zero.err.find("--concurrency 0: give at least 1 (games at the same time)"),
+            std::string::npos)
+      << zero.err;
+}
+
 TEST_F(ProgramTest, BlockingFindingFailsAfterTheReport) {
   Outcome o = run({"validate", fixture("missing_engine.toml")});
   EXPECT_EQ(o.status, 1);

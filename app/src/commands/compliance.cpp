@@ -8,6 +8,7 @@
 #include "compliance_text.hpp"
 #include "console.hpp"
 #include "diagnostics/compliance.hpp"
+#include "engine/protocol_signs.hpp"
 #include "engine_args.hpp"
 #include "json_report.hpp"
 
@@ -90,14 +91,18 @@ cli::CommandSpec compliance_command_spec() {
 AppResult<void> run_compliance_command(const cli::ArgMatches& matches) {
   // A deadline of 0 would fail every check and blame the engine for it.
   for (const auto& [id, option] : {std::pair{"timeout_ms", "--timeout-ms"},
-                                    std::pair{"bench_timeout_ms", "--bench-timeout-ms"}}) {
+                                   std::pair{"bench_timeout_ms", "--bench-timeout-ms"}}) {
     if (matches.number(id) == 0u) {
-      return std::unexpected(AppError(
-          fmt::format("{} 0: give the engine at least 1 ms to answer, or leave the option out",
-                      option)));
+      return std::unexpected(AppError(fmt::format(
+          "{} 0: give the engine at least 1 ms to answer, or leave the option out", option)));
     }
   }
   ComplianceReport report = run_compliance(compliance_options(matches));
+  // A slow engine is told of the option that gives it longer.
+  for (ComplianceCheck& check : report.checks) {
+    if (check.detail)
+      check.detail = with_slow_start_option(std::move(*check.detail), "`--timeout-ms`");
+  }
   if (matches.flag("json")) {
     auto printed = print_json_report([&](json::Writer& w) {
       write_compliance_report_json(w, report);

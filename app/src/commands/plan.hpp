@@ -1,5 +1,5 @@
 // The `plan` subcommand: the validate report with the participants, games, resources and outputs
-// a run would have.
+// a run would have, under the same overrides `run` takes (`--concurrency`, `--max-memory-mb`, ...).
 #pragma once
 
 #include "arg_parser.hpp"

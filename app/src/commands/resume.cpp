@@ -17,8 +17,9 @@
 #include "platform/path_text.hpp"
 #include "preflight/preflight.hpp"
 #include "preflight/preflight_report.hpp"
-#include "scheduler/suite_source.hpp"
 #include "preflight_text.hpp"
+#include "runner/job_clock.hpp"
+#include "scheduler/suite_source.hpp"
 
 namespace vantorelle {
 namespace {
@@ -123,6 +124,9 @@ AppResult<void> resume_command(const std::filesystem::path& dir) {
     print_out(fmt::format("Resuming: {} finished game(s) absorbed, continuing from the log\n",
                           resumption->carried.finished.size()));
     report_catch_up(*config, resumption->records);
+    if (plays_armageddon(*config) && !resumption->carried.armageddon_clock) {
+      print_err(unlogged_armageddon_clock_warning(ArmageddonClock{}));
+    }
     warn_of_lost_generated_openings(*config, dir);
   }
   auto outcome = execute_tournament_to_outcome(std::move(*config), std::move(resumption->carried),

@@ -25,9 +25,12 @@ ReportFormat report_format(const cli::ArgMatches& matches) {
 }
 
 AppResult<void> validate_or_plan(const std::filesystem::path& config, ReportFormat format,
-                                 ReportDetail detail) {
+                                 ReportDetail detail, const SpecEdit& edit) {
   auto spec = context_loading_path(load_tournament_config(config), config);
   if (!spec) return std::unexpected(std::move(spec.error()));
+  if (edit) {
+    if (auto edited = edit(*spec); !edited) return edited;
+  }
   PreflightReport report = run_preflight(*spec);
   if (format == ReportFormat::Json) {
     auto printed = print_json_report(

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "arg_parser.hpp"
+#include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "preflight_text.hpp"
 
@@ -13,11 +15,15 @@ namespace vantorelle {
 
 enum class ReportFormat { Text, Json };
 
-// Fails with the loading error (nothing printed), a JSON rendering error, or "preflight failed"
-// after the report when it holds a blocking finding. The JSON document is the whole report
-// whatever `detail` says.
+// A change made to the loaded specification before it is examined (a command's overrides); its
+// failure ends the command.
+using SpecEdit = std::function<AppResult<void>(TournamentConfig&)>;
+
+// Fails with the loading error (nothing printed), the failure of `edit`, a JSON rendering error,
+// or "preflight failed" after the report when it holds a blocking finding. The JSON document is
+// the whole report whatever `detail` says.
 AppResult<void> validate_or_plan(const std::filesystem::path& config, ReportFormat format,
-                                 ReportDetail detail);
+                                 ReportDetail detail, const SpecEdit& edit = {});
 
 // The format `--json` asks for.
 ReportFormat report_format(const cli::ArgMatches& matches);

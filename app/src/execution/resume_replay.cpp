@@ -201,6 +201,11 @@ void LogReplay::take(const LoggedEvent& record) {
         RecordStarts{start->pgn_start.value_or(0), start->epd_start.value_or(0), start->pgn_head,
                      start->epd_head};
     replayed_.terms = start->terms;
+    replayed_.state.armageddon_clock.reset();
+    if (start->armageddon_white_factor && start->armageddon_black_factor) {
+      replayed_.state.armageddon_clock =
+          ArmageddonClock{*start->armageddon_white_factor, *start->armageddon_black_factor};
+    }
   } else if (const auto* started = std::get_if<GameStarted>(&event)) {
     started_plies_.insert_or_assign(started->game, opening_ply_count(started->opening));
   } else if (const auto* ended = std::get_if<GameEnded>(&event)) {

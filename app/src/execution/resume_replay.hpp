@@ -30,13 +30,14 @@ struct ReplayedLog {
   std::optional<std::string> terms;  // of the last tournament_started, when the log kept them
 };
 
-// Reads the records in log order: the seed, participants, record starts and terms of the last
-// tournament_started, the last game_ended of each game number that was not voided, the last bye of
-// each round and participant, the last withdrawal reason of each engine, the texts of the pairing
-// warnings, and the number of records. A log that does not say where the records begin had them
-// from the start of the files. Fails with "this tournament already finished; nothing to resume" at
-// a tournament_finished record that ends the tournament (one the operator asked for only pauses
-// it), and with "event log has no TournamentStarted record" when none was seen.
+// Reads the records in log order: the seed, participants, record starts, terms and armageddon
+// shares of the last tournament_started, the last game_ended of each game number that was not
+// voided, the last bye of each round and participant, the last withdrawal reason of each engine,
+// the texts of the pairing warnings, and the number of records. A log that does not say where the
+// records begin had them from the start of the files. Fails with "this tournament already finished;
+// nothing to resume" at a tournament_finished record that ends the tournament (one the operator
+// asked for only pauses it), and with "event log has no TournamentStarted record" when none was
+// seen.
 AppResult<ReplayedLog> replay_event_log(std::span<const LoggedEvent> records);
 
 // The same, one record at a time as the log is read, so that a log of any length is replayed in
@@ -60,8 +61,8 @@ class LogReplay {
 };
 
 // The events.jsonl of `dir` replayed as it is read; no records when there is no log yet. A log
-// that is a symbolic link is refused by its opening ("'{path}' is a symbolic link: ..."). Warnings of the reader
-// go to standard error; a log that cannot be read fails under "replaying event log".
+// that is a symbolic link is refused by its opening ("'{path}' is a symbolic link: ..."). Warnings
+// of the reader go to standard error; a log that cannot be read fails under "replaying event log".
 // A log whose last event ends the tournament fails as finish() would, without being read through.
 AppResult<LogReplay> replay_logged_events(const std::filesystem::path& dir);
 

@@ -164,7 +164,9 @@ struct RecordKeys<EngineConfig> {
           .resolved_by_hand(),
       key<&EngineConfig::resource_memory_mb, read_u64>(
           "resource-memory-mb", {.meaning = "memory the engine uses, in MiB, at least 1",
-                                 .when_absent = "the `Hash` option plus 64, else unknown"})
+                                 .when_absent = "the `Hash` option plus 64, else unknown (counted "
+                                                "as 64 for the engines kept between games and "
+                                                "the memory warning)"})
           .run_only()
           .resolved_by_hand(),
       key<&EngineConfig::priority, read_enum<ProcessPriority>>(

@@ -24,7 +24,8 @@ struct RecordKeys<ResourcePolicy> {
           "max-memory-mb",
           {.meaning = "most declared engine memory in use at the same time, in MiB, at least 1; "
                       "without it, engines kept idle between games are quit beyond half the "
-                      "machine's available memory",
+                      "machine's available memory, and `validate` and `plan` warn when the "
+                      "engines of the games that run at once declare more than the machine has",
            .when_absent = "no limit"}),
       key<&ResourcePolicy::affinity, read_enum<AffinityMode>>(
           "affinity", {.meaning = "placement of engine processes on logical CPUs",

@@ -155,7 +155,7 @@ class ComplianceRun {
       auto line = engine_->read_line(deadline);
       if (!line) {
         record(kId, started,
-               line.error() == NoLine::Timeout ? "timeout waiting for uciok" + chatter.detail()
+               line.error() == NoLine::Timeout ? slow_handshake_detail(chatter)
                : line.error() == NoLine::Ended
                    ? engine_->exit_detail("engine exited before uciok", true) + chatter.detail()
                    : engine_flood_detail(),
@@ -172,6 +172,15 @@ class ComplianceRun {
                             fmt::format("{} option(s) advertised", report_.options.size()),
                             Clock::now() - started);
     return true;
+  }
+
+  // An engine still running at the deadline may only be slow, as a loaded machine makes one: what
+  // it wrote is told, with the limit and the key (kSlowStartKey, which the command names as its
+  // own option) that gives it longer, unless what it wrote shows it is no UCI engine.
+  std::string slow_handshake_detail(const StartChatter& chatter) const {
+    const auto waited = static_cast<std::uint64_t>(options_.timeout.count());
+    return fmt::format("timeout waiting for uciok: {}",
+                       chatter.timeout_text("uciok", waited, waited));
   }
 
   void take_handshake_line(std::string_view text) {

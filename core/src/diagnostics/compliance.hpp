@@ -3,9 +3,13 @@
 // infinite search stopped on request, quit), each step recorded as one check, then the optional
 // command-line benchmark.
 //
-// Nothing escapes as an error: every problem is a failed check. Only a failed launch or handshake
-// ends the sequence early; every later check runs whatever came before it. Every wait on the
-// engine has a deadline, and no engine process outlives the test.
+// Nothing escapes as an error: every problem is a failed check. An engine that does not finish its
+// handshake in time is not judged no UCI engine unless what it wrote shows it: it may be slow, and
+// the check's detail says so, naming the limit and the key that gives it longer as a start's
+// error does (kSlowStartKey, engine/protocol_signs.hpp, which the command replaces with its own
+// option). Only a failed launch or handshake ends the sequence early; every later check runs
+// whatever came before it. Every wait on the engine has a deadline, and no engine process outlives
+// the test.
 #pragma once
 
 #include <optional>

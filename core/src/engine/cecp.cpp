@@ -306,7 +306,7 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
   for (;;) {
     auto line = read_answer(channel_, *channel_.process(), deadline, "engine exited during ping");
     if (!line) return std::unexpected(line.error());
-    if (!*line) return std::unexpected(error(kPongTimeout));
+    if (!*line) return std::unexpected(error(check_timeout_text(kPongTimeout, timeout_ms)));
     const std::string_view text = trim_white_space((*line)->text);
     if (text == expected) return {};
     if (take_late_feature(text)) continue;

@@ -16,6 +16,11 @@ EngineCommand engine_command(const EngineProfile& profile) {
   EngineCommand command{profile.name, profile.cmd, profile.args, {}, profile.dir};
   command.env.assign(profile.env.begin(), profile.env.end());
   command.write_timeout_ms = profile.start_timeout_ms;
+  // An engine left in this program's session shares that session's part of a loaded machine with
+  // every other engine of the run, and starts and searches that much slower. One given another
+  // priority stays there, where its nice value ranks it against the run's other processes as set:
+  // alone in a session, it would rank against nothing.
+  command.own_session = profile.priority == ProcessPriority::Normal;
   return command;
 }
 

@@ -12,7 +12,7 @@
 namespace vantorelle {
 
 // The profile's display name, command, arguments, environment (in the map's key order) and
-// working directory.
+// working directory; a session of its own for an engine of normal priority.
 EngineCommand engine_command(const EngineProfile& profile);
 
 // The program a launch of `cmd` in the working directory `dir` starts. A relative command with a

@@ -53,6 +53,7 @@ Result<EngineProcess> spawn_engine_process(
   options.args = command.args;
   options.env = command.env;
   options.dir = command.dir;
+  options.own_session = command.own_session;
   // Read and discarded is the same as never read: without a transcript nobody reads it.
   options.stderr_mode = transcript ? platform::Stdio::Pipe : platform::Stdio::Null;
   auto child = platform::ChildProcess::spawn(options);

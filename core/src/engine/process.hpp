@@ -61,6 +61,9 @@ struct EngineCommand {
   std::optional<std::filesystem::path> dir;
   // How long, in milliseconds, a write waits for an engine that reads none of its input.
   std::uint64_t write_timeout_ms = 10'000;
+  // Whether the engine runs in a session of its own (platform::SpawnOptions::own_session), so that
+  // on a loaded machine it gets the CPU an engine started on its own gets.
+  bool own_session = false;
 };
 
 class EngineProcess {

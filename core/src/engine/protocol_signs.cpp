@@ -137,6 +137,11 @@ std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t w
   return text;
 }
 
+std::string check_timeout_text(std::string_view timed_out, std::uint64_t waited_ms) {
+  return fmt::format("{} within {} ({} ms); if it is slow to answer, raise {}", timed_out,
+                     kSlowStartKey, waited_ms, kSlowStartKey);
+}
+
 std::string with_slow_start_option(std::string detail, std::string_view option) {
   if (option == kSlowStartKey) return detail;
   for (size_t key = detail.find(kSlowStartKey); key != std::string::npos;

@@ -26,6 +26,13 @@ inline constexpr std::string_view kSlowStartKey = "`start-timeout`";
 inline constexpr std::string_view kReadyokTimeout = "timeout waiting for readyok";
 inline constexpr std::string_view kPongTimeout = "timeout waiting for pong";
 
+// The error of such a check, `timed_out` (kReadyokTimeout or kPongTimeout), that waited
+// `waited_ms`, the engine's `start-timeout`: it names the limit and the key that gives the engine
+// longer, as a handshake's does ("timeout waiting for readyok within `start-timeout` (10000 ms);
+// if it is slow to answer, raise `start-timeout`"). A loaded machine can hold an engine's answer
+// back for seconds.
+std::string check_timeout_text(std::string_view timed_out, std::uint64_t waited_ms);
+
 // Whether the error detail of a failed start, as a run's log records it, is one that waited the
 // whole time for an engine that kept running without finishing its start: it may only be slow,
 // as a busy machine makes an engine. Not so for an engine that ended, one that reported an error

@@ -131,7 +131,8 @@ Result<void> UciEngine::wait_for_ready(std::uint64_t timeout_ms) {
     auto line =
         read_answer(channel_, *channel_.process(), deadline, "engine exited before readyok");
     if (!line) return std::unexpected(line.error());
-    if (!*line) return std::unexpected(channel_.error(kReadyokTimeout));
+    if (!*line)
+      return std::unexpected(channel_.error(check_timeout_text(kReadyokTimeout, timeout_ms)));
     auto text = trim_white_space((*line)->text);
     if (!skips_earlier_output(text) && text == "readyok") return {};
   }

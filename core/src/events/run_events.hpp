@@ -36,6 +36,11 @@ struct TournamentStarted {
   // whether the starts still hold; absent for an empty file, and in older logs.
   std::optional<uint64_t> pgn_head{};
   std::optional<uint64_t> epd_head{};
+  // The shares of their time controls White and Black get in the armageddon games of a knockout
+  // that plays them, kept as the tournament started so that a resumed one plays them alike;
+  // absent for other tournaments, and in older logs.
+  std::optional<double> armageddon_white_factor{};
+  std::optional<double> armageddon_black_factor{};
   friend bool operator==(const TournamentStarted&, const TournamentStarted&) = default;
 };
 
@@ -110,7 +115,9 @@ struct JsonFields<TournamentStarted> : json_fields::Rows {
       field<&E::seed>("seed"), field<&E::format>("format"),
       field<&E::planned_games>("planned_games"), field<&E::pgn_start>("pgn_start"),
       field<&E::epd_start>("epd_start"), field<&E::terms>("terms"), field<&E::pgn_head>("pgn_head"),
-      field<&E::epd_head>("epd_head"));
+      field<&E::epd_head>("epd_head"),
+      field<&E::armageddon_white_factor>("armageddon_white_factor"),
+      field<&E::armageddon_black_factor>("armageddon_black_factor"));
 };
 
 template <>

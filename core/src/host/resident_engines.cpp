@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "config/engine_resources.hpp"
+#include "host/games_in_play.hpp"
 #include "platform/host_info.hpp"
 #include "util/saturating.hpp"
 
@@ -38,10 +39,12 @@ ResidentEngines plan_resident_engines(std::span<const std::uint64_t> estimates_m
   std::uint64_t per_worker_engines = count;
   std::uint64_t per_worker_mb = all;
   if (max_memory_mb) {
-    // Admission holds the declared memory of the games in play within the limit.
+    // Admission holds the declared memory of the games in play within the limit: no more games
+    // run than fit it, and their engines hold what games of two participants reach within it.
+    const GamesInPlay in_play = games_in_play(estimates_mb, workers, max_memory_mb);
     resident.quits_after_game = true;
-    resident.engines = saturating_mul(workers, std::min<std::uint64_t>(count, 2));
-    resident.memory_mb = std::min(*max_memory_mb, saturating_mul(workers, pair));
+    resident.engines = saturating_mul(in_play.games, std::min<std::uint64_t>(count, 2));
+    resident.memory_mb = in_play.memory_mb;
     return resident;
   }
   if (available_mb) {

@@ -1,13 +1,13 @@
 // How many engine processes a run keeps running at once, and how much declared memory they hold.
 //
 // Each game worker keeps its engines running from game to game. With `max-memory-mb` it quits
-// them all after each game, so no more than two per worker run. Without it, the engines a worker
-// keeps are bounded by its share of the memory the machine had available when the run started:
-// half of it, split evenly between the workers. Half, because an engine takes more than it
-// declares (its code, tables, threads' stacks) and the machine has other work. A worker about to
-// start an engine first quits idle ones until what it keeps fits its share; the two engines of its
-// game always run, whatever their estimates, so the bound never stops a run. When the machine
-// does not say what it has available, every engine is kept.
+// them all after each game, so no more than two per game in play run (host/games_in_play.hpp).
+// Without it, the engines a worker keeps are bounded by its share of the memory the machine had
+// available when the run started: half of it, split evenly between the workers. Half, because an
+// engine takes more than it declares (its code, tables, threads' stacks) and the machine has other
+// work. A worker about to start an engine first quits idle ones until what it keeps fits its share;
+// the two engines of its game always run, whatever their estimates, so the bound never stops a run.
+// When the machine does not say what it has available, every engine is kept.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ struct ResidentEngines {
   std::optional<std::uint64_t> available_mb{};      // what the machine had, when it said
   std::optional<std::uint64_t> worker_budget_mb{};  // absent: a worker keeps every engine
   std::uint64_t engines = 0;      // the most engine processes the run holds at once
-  std::uint64_t memory_mb = 0;    // the most declared memory they hold at once, MiB
+  std::uint64_t memory_mb = 0;    // the most declared memory they can hold at once, MiB
   bool quits_idle = false;        // the bound makes workers quit idle engines
   bool quits_after_game = false;  // `max-memory-mb`: every engine is quit after its game
 

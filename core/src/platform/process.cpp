@@ -109,6 +109,7 @@ struct ChildPlan {
   int error_fd;
   pid_t parent;
   int death_signal;
+  bool own_session;
 };
 
 // The step of the child's start that failed, sent back with its errno: a working directory that
@@ -127,7 +128,7 @@ struct ChildFailure {
 }
 
 [[noreturn]] void run_child(const ChildPlan& plan) {
-  ::setpgid(0, 0);
+  if (!plan.own_session || ::setsid() < 0) ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, plan.death_signal);
   // The parent may have died before the line above took effect.
   if (::getppid() != plan.parent) ::_exit(127);
@@ -262,7 +263,8 @@ IoResult<ChildProcess> ChildProcess::spawn(const SpawnOptions& options) {
                  {in->child.get(), out->child.get(), err->child.get()},
                  error_pipe->write_end.get(),
                  ::getpid(),
-                 options.stop_grace > std::chrono::milliseconds::zero() ? SIGTERM : SIGKILL};
+                 options.stop_grace > std::chrono::milliseconds::zero() ? SIGTERM : SIGKILL,
+                 options.own_session};
   auto table = hold_child_table();
   // vfork, not fork: the child borrows our memory until its exec instead of copying our page
   // tables, which costs milliseconds in a large or virtualised process. It runs on our stack,

@@ -1,9 +1,10 @@
 // Child processes started without a shell, with piped standard streams.
 //
-// Every child runs in a process group of its own, so a Ctrl-C at the terminal reaches this
-// program and not its children, and the whole tree a child starts inside its group can be killed
-// at once. A child is also killed by the kernel when the thread that started it ends (Linux ties
-// PR_SET_PDEATHSIG to the creating thread): start children from a thread that outlives them.
+// Every child runs in a process group of its own (and, when asked, a session of its own), so a
+// Ctrl-C at the terminal reaches this program and not its children, and the whole tree a child
+// starts inside its group can be killed at once. A child is also killed by the kernel when the
+// thread that started it ends (Linux ties PR_SET_PDEATHSIG to the creating thread): start children
+// from a thread that outlives them.
 //
 // Every child's group is also handed to the child guard (child_guard.hpp), which kills it if this
 // program dies first.
@@ -55,6 +56,11 @@ struct SpawnOptions {
   // elsewhere (srun its Slurm job): by kill_tree, by the guard when this program dies, and by the
   // kernel's death signal, which is then SIGTERM.
   std::chrono::milliseconds stop_grace{0};
+  // The child leads a session of its own, and so its own group. Linux with autogroup scheduling
+  // shares the CPU out between sessions before the processes in them: children left in this
+  // program's session share one session's part of a loaded machine among themselves, so that
+  // six engines starting at once there each get a sixth of what one started alone gets.
+  bool own_session = false;
 };
 
 class ExitStatus {

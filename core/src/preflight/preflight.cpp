@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "chess/variant.hpp"
@@ -10,6 +11,7 @@
 #include "config/kibitzer.hpp"
 #include "config/validation.hpp"
 #include "engine/engine_command.hpp"
+#include "host/games_in_play.hpp"
 #include "host/hardware_probe.hpp"
 #include "host/resident_engines.hpp"
 #include "host/resources.hpp"
@@ -82,8 +84,32 @@ void add_resource_warnings(PreflightReport& report, const ResourcePlan& plan) {
   }
 }
 
+// Without a memory limit nothing keeps the engines of the games that run at once within what the
+// machine has: a machine that pages or refuses them loses games on time or to crashes. An engine
+// that declares nothing is reckoned as the run reckons it (resident_estimates_mb).
+void add_games_memory_warning(PreflightReport& report, const TournamentConfig& config,
+                              std::span<const EngineProfile> engines) {
+  const std::optional<std::uint64_t> machine_mb = report.hardware.physical_memory_mb;
+  if (config.resources.max_memory_mb || !machine_mb) return;
+  std::uint64_t workers = std::max<std::uint64_t>(config.concurrency, 1);
+  if (report.planned_games)
+    workers = std::min(workers, std::max<std::uint64_t>(*report.planned_games, 1));
+  const GamesInPlay in_play = games_in_play(resident_estimates_mb(engines), workers, std::nullopt);
+  if (in_play.memory_mb <= *machine_mb) return;
+  push_preflight_warning(
+      report, "resources.games_exceed_memory", "concurrency",
+      fmt::format("with `concurrency = {}` up to {} game(s) run at once, and their engines declare "
+                  "up to {} MiB, more than the {} MiB of memory this machine has",
+                  config.concurrency, in_play.games, in_play.memory_mb, *machine_mb),
+      fmt::format("Lower `concurrency` or the engines' Hash, or set `resources.max-memory-mb` "
+                  "(at most {}) so that a game starts only while the memory its engines declare "
+                  "fits.",
+                  *machine_mb));
+}
+
 void check_resources(PreflightReport& report, const TournamentConfig& config,
-                     std::span<const EngineProfile> engines) {
+                     std::span<const EngineProfile> engines,
+                     std::optional<std::uint64_t> available_memory_mb) {
   auto plan = build_resource_plan(config.resources, engines, config.concurrency, report.hardware);
   if (!plan) {
     push_preflight_error(report, "resources.invalid", "resources", plan.error().display(),
@@ -94,7 +120,7 @@ void check_resources(PreflightReport& report, const TournamentConfig& config,
   report.resource_plan = std::move(*plan);
   report.resident_engines =
       plan_resident_engines(resident_estimates_mb(engines), config.concurrency,
-                            config.resources.max_memory_mb, capture_available_memory_mb());
+                            config.resources.max_memory_mb, available_memory_mb);
 }
 
 // A working directory the engine cannot be started in would fail every game's start; a command
@@ -206,7 +232,8 @@ void check_kibitzers(PreflightReport& report, const TournamentConfig& config) {
 }
 
 // The failure names the key it concerns as its field, and says what to write there.
-void check_engine_entries(PreflightReport& report, const TournamentConfig& config) {
+void check_engine_entries(PreflightReport& report, const TournamentConfig& config,
+                          std::optional<std::uint64_t> available_memory_mb) {
   auto engines = check_engine_tournament(config);
   if (!engines) {
     const ConfigFault& fault = engines.error();
@@ -216,13 +243,14 @@ void check_engine_entries(PreflightReport& report, const TournamentConfig& confi
   for (const EngineProfile& engine : *engines) report.resolved_participants.push_back(engine.name);
   check_transcript_paths(report, config.output, *engines, config.concurrency);
   add_setting_warnings(report, config, *engines);
-  check_resources(report, config, *engines);
+  check_resources(report, config, *engines, available_memory_mb);
   if (config.format == FormatKind::Swiss &&
       config.pairing_system == SwissPairingSystem::FideDutch2026) {
     check_pairing_backend(report, config);
   }
   check_engine_executables(report, *engines);
   check_schedule(report, config, *engines);
+  add_games_memory_warning(report, config, *engines);
   if (config.tb) check_tablebases(report, *config.tb);
   check_engine_books(report, *engines);
   check_chess960_books(report, config, *engines);
@@ -258,8 +286,13 @@ std::vector<PreflightIssue> specification_warnings(const TournamentConfig& confi
 }
 
 PreflightReport run_preflight(const TournamentConfig& config) {
+  return run_preflight(config,
+                       PreflightHost{capture_hardware_profile(), capture_available_memory_mb()});
+}
+
+PreflightReport run_preflight(const TournamentConfig& config, PreflightHost host) {
   PreflightReport report;
-  report.hardware = capture_hardware_profile();
+  report.hardware = std::move(host.hardware);
   report.seed_policy = config.seed ? "configured" : "generated_at_start";
   report.opening_summary = summarise_openings(config);
   report.artifact_paths = planned_artifacts(config.output);
@@ -267,7 +300,7 @@ PreflightReport run_preflight(const TournamentConfig& config) {
   if (config.mode == TournamentMode::Human) {
     check_human_entries(report, config);
   } else {
-    check_engine_entries(report, config);
+    check_engine_entries(report, config, host.available_memory_mb);
   }
   return report;
 }

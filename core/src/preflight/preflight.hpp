@@ -3,17 +3,30 @@
 // print.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "config/engine_profile.hpp"
 #include "config/tournament_config.hpp"
+#include "host/hardware_profile.hpp"
 #include "preflight/preflight_report.hpp"
 
 namespace vantorelle {
 
+// The machine as the preflight judges a specification against it.
+struct PreflightHost {
+  HardwareProfile hardware;
+  std::optional<std::uint64_t> available_memory_mb{};  // MiB; absent when the machine does not say
+};
+
 // Always returns a report (schema_version 2); a run may start only when it holds no blocking
-// error. Creates nothing on disk; the only lasting effect is loading the tablebases of `tb`.
+// error. Creates nothing on disk; the only lasting effect is loading the tablebases of `tb`. The
+// host is this machine as it is now.
 PreflightReport run_preflight(const TournamentConfig& config);
+
+// The same against the machine `host` describes.
+PreflightReport run_preflight(const TournamentConfig& config, PreflightHost host);
 
 // The preflight's warnings that the specification gives whatever machine plays it (none about
 // the host's CPUs, memory, executables or outputs): what a controller that hands the games to

@@ -179,8 +179,10 @@ class GameWorker {
 
   // Nothing when the run stopped or halted by the time the game was to be announced.
   Result<std::optional<GameRecord>> play_with_engines(const GameJob& job, ChessGame position) {
-    const EngineProfile white = profile_for_job(c_.participants[job.white], job.kind, Color::White);
-    const EngineProfile black = profile_for_job(c_.participants[job.black], job.kind, Color::Black);
+    const EngineProfile white =
+        profile_for_job(c_.participants[job.white], job.kind, Color::White, c_.armageddon_clock);
+    const EngineProfile black =
+        profile_for_job(c_.participants[job.black], job.kind, Color::Black, c_.armageddon_clock);
     auto record = play_game(game_setup(job, c_.config), std::move(position),
                             GamePlayer{white, *engines_[job.white], c_.books[job.white].get()},
                             GamePlayer{black, *engines_[job.black], c_.books[job.black].get()},

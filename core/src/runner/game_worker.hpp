@@ -32,6 +32,7 @@
 #include "records/game_record.hpp"
 #include "run_control/control.hpp"
 #include "runner/engine_identities.hpp"
+#include "runner/job_clock.hpp"
 #include "runner/resource_pool.hpp"
 #include "runner/unplayed_game.hpp"
 #include "scheduler/game_job.hpp"
@@ -76,6 +77,8 @@ struct WorkerContext {
   std::shared_ptr<EngineNotices> engine_notices = std::make_shared<EngineNotices>();
   // The bound on the engines each worker keeps between games; by default every one is kept.
   ResidentEngines resident{};
+  // What the armageddon games give each side.
+  ArmageddonClock armageddon_clock{};
   // Shared like the notices above: the first idle engine quit for the bound is told once a run.
   std::shared_ptr<std::once_flag> idle_quit_told = std::make_shared<std::once_flag>();
 };

@@ -1,16 +1,22 @@
 #include "runner/job_clock.hpp"
 
+#include <fmt/format.h>
+
 #include "clock/time_control.hpp"
 
 namespace vantorelle {
 namespace {
 
-double stage_time_factor(JobKind kind, Color side) {
+// What versions that did not log the armageddon shares gave the game's sides, before White was
+// given the larger share.
+constexpr ArmageddonClock kEarlierArmageddonClock{.white = 0.25, .black = 0.6};
+
+double stage_time_factor(JobKind kind, Color side, const ArmageddonClock& armageddon) {
   switch (kind) {
     case JobKind::SecondTieBreakMatch:
       return 0.25;
     case JobKind::Armageddon:
-      return side == Color::White ? 0.6 : 0.25;
+      return side == Color::White ? armageddon.white : armageddon.black;
     case JobKind::FirstTieBreakMatch:
     case JobKind::Regular:
       break;
@@ -20,12 +26,25 @@ double stage_time_factor(JobKind kind, Color side) {
 
 }  // namespace
 
-EngineProfile profile_for_job(const EngineProfile& profile, JobKind kind, Color side) {
+EngineProfile profile_for_job(const EngineProfile& profile, JobKind kind, Color side,
+                              const ArmageddonClock& armageddon) {
   EngineProfile copy = profile;
   if (kind != JobKind::Regular) {
-    copy.tc = scale_time_control(profile.tc, stage_time_factor(kind, side));
+    copy.tc = scale_time_control(profile.tc, stage_time_factor(kind, side, armageddon));
   }
   return copy;
+}
+
+bool plays_armageddon(const TournamentConfig& config) {
+  return config.format == FormatKind::Knockout && config.pairing_rule != PairingRule::Cutechess;
+}
+
+std::string unlogged_armageddon_clock_warning(const ArmageddonClock& used) {
+  return fmt::format(
+      "warning: this knockout's log does not say what share of their time controls its armageddon "
+      "games give each side (it was started by an earlier version, which may have given White {} "
+      "and Black {}); its armageddon games from here on give White {} and Black {}\n",
+      kEarlierArmageddonClock.white, kEarlierArmageddonClock.black, used.white, used.black);
 }
 
 }  // namespace vantorelle

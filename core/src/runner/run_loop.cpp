@@ -61,6 +61,7 @@ class RunLoop {
                                      0,
                                      std::move(setup.identities)};
     pending_workers_->resident = setup.resident;
+    pending_workers_->armageddon_clock = t_.armageddon_clock;
   }
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;

@@ -13,6 +13,7 @@
 #include "host/resources.hpp"
 #include "preflight/preflight_schedule.hpp"
 #include "records/record_tail.hpp"
+#include "runner/job_clock.hpp"
 
 namespace vantorelle {
 
@@ -59,6 +60,10 @@ void publish_start(const Tournament& t, const Scheduler& scheduler, const Hardwa
     started.epd_head = record_file_head(output.epd, started.epd_start);
   }
   if (auto terms = game_terms_text(t.config)) started.terms = std::move(*terms);
+  if (plays_armageddon(t.config)) {
+    started.armageddon_white_factor = t.armageddon_clock.white;
+    started.armageddon_black_factor = t.armageddon_clock.black;
+  }
   // Published together, so that one sync makes both durable.
   Event start[] = {std::move(started), RunEnvironmentCaptured{hardware, plan}};
   t.bus->emit_events(start);

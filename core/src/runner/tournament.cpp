@@ -39,7 +39,7 @@ Result<Tournament> prepare_tournament(TournamentConfig config, CarriedOver carri
   if (auto checked = check_withdrawals(carried.withdrawals, *participants); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
-  const std::uint64_t run_seed = carried.seed   ? *carried.seed
+  const std::uint64_t run_seed = carried.seed  ? *carried.seed
                                  : config.seed ? *config.seed
                                                : clock_seed();
   auto bus = std::make_shared<EventBus>(carried.first_seq);
@@ -50,16 +50,18 @@ Result<Tournament> prepare_tournament(TournamentConfig config, CarriedOver carri
   for (const LoggedWithdrawal& withdrawal : carried.withdrawals) {
     control.withdraw_engine(withdrawal.engine, withdrawal.reason);
   }
-  return Tournament{std::move(config),
-                    std::move(*participants),
-                    std::move(bus),
-                    run_seed,
-                    std::move(carried.finished),
-                    std::move(awarded_byes),
-                    std::move(control),
-                    carried.record_starts,
-                    std::nullopt,
-                    std::move(carried.pairing_warnings)};
+  Tournament tournament{std::move(config),
+                        std::move(*participants),
+                        std::move(bus),
+                        run_seed,
+                        std::move(carried.finished),
+                        std::move(awarded_byes),
+                        std::move(control),
+                        carried.record_starts,
+                        std::nullopt,
+                        std::move(carried.pairing_warnings)};
+  if (carried.armageddon_clock) tournament.armageddon_clock = *carried.armageddon_clock;
+  return tournament;
 }
 
 Result<Tournament> prepare_new_tournament(TournamentConfig config) {

@@ -23,6 +23,7 @@
 #include "host/hardware_profile.hpp"
 #include "records/game_result.hpp"
 #include "run_control/control.hpp"
+#include "runner/job_clock.hpp"
 
 namespace vantorelle {
 
@@ -82,6 +83,9 @@ struct CarriedOver {
   std::uint64_t first_seq = 0;  // the number of records already in the log
   // Absent for a new run, whose files are measured when it starts.
   std::optional<RecordStarts> record_starts{};
+  // The armageddon shares the log's tournament started with; absent for a new run, and for a log
+  // that does not hold them (another format, or an earlier version).
+  std::optional<ArmageddonClock> armageddon_clock{};
 };
 
 struct Tournament {
@@ -100,10 +104,13 @@ struct Tournament {
   // The memory the machine has available, in MiB, which bounds the engines kept between games;
   // absent: read when the run starts.
   std::optional<std::uint64_t> available_memory_mb{};
+  // What the armageddon games give each side: the carried shares, else this version's.
+  ArmageddonClock armageddon_clock{};
 };
 
 // Validates the configuration and carries over what a resumed run's log holds. The seed is the
-// carried one, else the configuration's, else the wall clock in nanoseconds since 1970; the bus
+// carried one, else the configuration's, else the wall clock in nanoseconds since 1970; so are the
+// armageddon shares, else this version's; the bus
 // numbers its first event `first_seq`. The run is controlled through `control`, into which the
 // carried withdrawals are entered: a caller that listens for the operator before the tournament
 // is prepared hands over the control it listens for.

@@ -26,7 +26,7 @@ inline constexpr std::array<std::string_view, 6> kDecidedBySpellings = {
 struct DecidedEncounter {
   std::uint32_t round = 0;    // the knockout round the encounter belongs to, from 1
   std::uint64_t through = 0;  // participant indexes
-  std::uint64_t out = 0;      // `through` itself for a bye
+  std::uint64_t out = 0;      // `through` itself for a bye, which puts no one out
   DecidedBy by = DecidedBy::Games;
   std::uint64_t extra_games = 0;  // with ExtraGames: the games played beyond the encounter's length
 

@@ -58,7 +58,8 @@ void write_decided(json::Writer& w, const DecidedEncounter& decided) {
   w.begin_object();
   w.key("round").unsigned_integer(decided.round);
   w.key("through").unsigned_integer(decided.through);
-  w.key("out").unsigned_integer(decided.out);
+  // A bye puts no one out: a reader that takes `out` for the eliminated engine finds none.
+  if (decided.by != DecidedBy::Bye) w.key("out").unsigned_integer(decided.out);
   // What settled it is written only where the encounter's own games did not, so that records of
   // a knockout without tie-breaks or byes read as before.
   if (decided.by != DecidedBy::Games) {
@@ -79,11 +80,13 @@ json::Expected<DecidedEncounter> read_decided(const json::Value& v) {
   if (!record) return std::unexpected(record.error());
   auto round = record->required(0, json::read_u32);
   auto through = record->required(1, json::read_u64);
-  auto out = record->required(2, json::read_u64);
+  // Logs of earlier versions name a bye's engine as `out` too; it reads the same.
+  auto out = record->optional(2, json::read_u64);
   const DecidedBy by = record->defaulted(3, DecidedBy::Games, read_decided_by);
   const uint64_t extra_games = record->defaulted(4, uint64_t{0}, json::read_u64);
+  if (!out && by != DecidedBy::Bye) (void)record->required(2, json::read_u64);
   if (auto done = record->finish(); !done) return std::unexpected(done.error());
-  return DecidedEncounter{*round, *through, *out, by, extra_games};
+  return DecidedEncounter{*round, *through, out.value_or(through.value_or(0)), by, extra_games};
 }
 
 json::Expected<ForfeitCounts> read_forfeits(const json::Value& v) {

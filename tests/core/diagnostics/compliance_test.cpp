@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         ComplianceCase{
             "NoUciok",
             {"--no-uciok"},
-            {kLaunched, {"uci.handshake", CheckStatus::Fail, "timeout waiting for uciok"}}},
+            {kLaunched,
+             {"uci.handshake", CheckStatus::Fail,
+              "timeout waiting for uciok: did not finish its UCI handshake within `start-timeout` "
+              "(3000 ms): no uciok came; if it is slow to start, raise `start-timeout`"}}},
         ComplianceCase{"BannerIsOnlyAWarning",
                        {"--banner", "Fake 1.0 by the testers"},
                        {kLaunched,

@@ -349,7 +349,9 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
       {{"--cecp", "--hello", "Hi there", "--exit-on", "protover"},
        "engine 'fake': engine exited during handshake (exit status 3); nothing it wrote is CECP: "
        "its first line is \"Hi there\""},
-      {{"--cecp", "--no-pong"}, "engine 'fake': timeout waiting for pong"},
+      {{"--cecp", "--no-pong"},
+       "engine 'fake': timeout waiting for pong within `start-timeout` ({t} ms); if it is slow to "
+       "answer, raise `start-timeout`"},
       {{"--cecp", "--exit-on", "ping"}, "engine 'fake': engine exited during ping (exit status 3)"},
       {{"--cecp", "--start-delay", "30000"},
        kNoFeatures + "{ms} ms (`start-timeout` {t} ms): no features came, and it wrote nothing" +

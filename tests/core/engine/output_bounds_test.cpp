@@ -76,7 +76,9 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
          return start_outcome<UciEngine>(flooding_profile({"--flood-after", "uci"}, timeout));
        },
        1000ms,
-       {"engine 'fake': timeout waiting for readyok", "engine 'fake': " + flood}},
+       {"engine 'fake': timeout waiting for readyok within `start-timeout` ({t} ms); if it is "
+        "slow to answer, raise `start-timeout`",
+        "engine 'fake': " + flood}},
       {"bestmove after stop",
        [](std::uint64_t timeout) {
          return search_outcome<UciEngine>(
@@ -99,7 +101,9 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
              flooding_profile({"--cecp", "--flood-after", "protover"}, timeout));
        },
        1000ms,
-       {"engine 'fake': timeout waiting for pong", "engine 'fake': " + flood}},
+       {"engine 'fake': timeout waiting for pong within `start-timeout` ({t} ms); if it is slow "
+        "to answer, raise `start-timeout`",
+        "engine 'fake': " + flood}},
       {"move after ?",
        [](std::uint64_t timeout) {
          return search_outcome<CecpEngine>(flooding_profile(
@@ -112,9 +116,10 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
     SCOPED_TRACE(c.what);
     auto begin = Clock::now();
     std::string outcome;
+    std::uint64_t timeout = 1000;
     // A busy machine may start the fake engine too late for the short start timeout of a wait
     // that comes after the start: the timeout doubles until the engine got that far.
-    for (std::uint64_t timeout = 1000;; timeout *= 2) {
+    for (;; timeout *= 2) {
       begin = Clock::now();
       outcome = c.run(timeout);
       const bool not_started = outcome.starts_with("engine 'fake': did not finish its");
@@ -122,8 +127,14 @@ TEST(EngineWaits, EndAtTheirDeadlineHoweverFastTheEngineWrites) {
     }
     // Generous: only a wait that runs on while lines keep coming is a fault here.
     EXPECT_LT(Clock::now() - begin, c.limit + 60s);
-    EXPECT_NE(std::find(c.outcomes.begin(), c.outcomes.end(), outcome), c.outcomes.end())
-        << outcome;
+    // A timeout that waited names the time it waited.
+    std::vector<std::string> outcomes = c.outcomes;
+    for (std::string& text : outcomes) {
+      if (auto at = text.find("{t}"); at != std::string::npos) {
+        text.replace(at, 3, std::to_string(timeout));
+      }
+    }
+    EXPECT_NE(std::find(outcomes.begin(), outcomes.end(), outcome), outcomes.end()) << outcome;
   }
 }
 

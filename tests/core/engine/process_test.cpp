@@ -346,5 +346,23 @@ TEST(EngineCommandCheck, CommandsThatAreNoProgramSayWhatTheyName) {
   }
 }
 
+// An engine of normal priority runs in a session of its own, so that a loaded machine shares its
+// CPU out to it as to a program started on its own, not one session's part among all the run's
+// engines; one given another priority stays in ours, where its nice value ranks it as set.
+TEST(EngineProcess, AnEngineOfNormalPriorityLeadsASessionOfItsOwn) {
+  for (const ProcessPriority priority : {ProcessPriority::Normal, ProcessPriority::BelowNormal}) {
+    SCOPED_TRACE(static_cast<int>(priority));
+    EngineProfile profile;
+    profile.name = "fake";
+    profile.cmd = VANTORELLE_TOOL_FAKE_ENGINE;
+    profile.priority = priority;
+    auto process = spawn_engine_process(engine_command(profile), std::nullopt);
+    ASSERT_TRUE(process) << process.error().display();
+    const pid_t pid = process->pid();
+    EXPECT_EQ(::getpgid(pid), pid);
+    EXPECT_EQ(::getsid(pid), priority == ProcessPriority::Normal ? pid : ::getsid(0));
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle

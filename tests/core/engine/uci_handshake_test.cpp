@@ -90,7 +90,7 @@ TEST_F(UciHandshake, FailuresNameTheEngineAndTheStep) {
        VANTORELLE_TOOL_FAKE_ENGINE,
        {"--no-readyok"},
        3000,
-       "engine 'fake': timeout waiting for readyok",
+       "engine 'fake': timeout waiting for readyok within `start-timeout` (",
        true,
        true},
       {"exits at isready",

@@ -224,6 +224,22 @@ TEST(ChildProcess, RunsInItsOwnProcessGroupWithDefaultSignals) {
             "0000000000000000");
 }
 
+// A child asked to lead its own session is its own group too, so a kill of the group still ends
+// its tree; one not asked stays in our session.
+TEST(ChildProcess, LeadsASessionOfItsOwnWhenAsked) {
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "own session" : "our session");
+    SpawnOptions options = child_options({"sleep 100000"});
+    options.own_session = own;
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child) << child.error().display();
+    EXPECT_EQ(::getpgid(child->pid()), child->pid());
+    EXPECT_EQ(::getsid(child->pid()), own ? child->pid() : ::getsid(0));
+    ASSERT_TRUE(child->kill_tree());
+    EXPECT_FALSE(process_alive(child->pid()));
+  }
+}
+
 TEST(ChildProcess, DoesNotLeakOurPipesIntoAnotherChild) {
   auto first = spawn_child({});
   auto second = spawn_child({"sleep 100000"});

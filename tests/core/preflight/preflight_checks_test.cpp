@@ -18,6 +18,7 @@
 #include "config/loader.hpp"
 #include "config/search_limit_keys.hpp"
 #include "config/tournament_keys.hpp"
+#include "host/hardware_probe.hpp"
 #include "platform/process.hpp"
 #include "preflight/preflight.hpp"
 #include "preflight/preflight_executables.hpp"
@@ -604,6 +605,71 @@ name = "b"
       "config error: resources.max-threads (1000) exceeds the "));
   EXPECT_FALSE(refused.resource_plan.has_value());
   EXPECT_EQ(count_checks(refused, "engine_executable"), 2u) << "the checks go on";
+}
+
+// The engines of the games that run at once against the machine's memory, which the test gives:
+// without `max-memory-mb`, more than it has is warned of, naming `concurrency` and the limit; an
+// engine that declares nothing counts 64 MiB, as the run counts it.
+TEST_F(PreflightTest, GamesWhoseEnginesDeclareMoreThanTheMachineHasAreWarnedOf) {
+  const auto engines = [](const std::string& each, std::string_view names = "abcd") {
+    // Four engines play a round robin; two, the match the case's format names.
+    std::string toml = names.size() > 2 ? "format = \"round-robin\"\n" : "";
+    toml += "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n" + each;
+    for (char name : names) toml += fmt::format("[[engine]]\nname = \"{}\"\n", name);
+    return toml;
+  };
+  struct Case {
+    const char* name;
+    std::string toml;
+    std::uint64_t machine_mb;
+    std::optional<std::string> problem;  // of the warning, when there is one
+  };
+  const Case cases[] = {
+      {"one game of two 12000 MiB hash tables on a 24103 MiB machine",
+       "concurrency = 1\n" + engines("option.Hash = 12000\n"), 24103,
+       "with `concurrency = 1` up to 1 game(s) run at once, and their engines declare up to 24128 "
+       "MiB, more than the 24103 MiB of memory this machine has"},
+      {"four such games at once", "concurrency = 4\n" + engines("option.Hash = 12000\n"), 24103,
+       "with `concurrency = 4` up to 4 game(s) run at once, and their engines declare up to 96512 "
+       "MiB, more than the 24103 MiB of memory this machine has"},
+      {"a machine that holds them", "concurrency = 4\n" + engines("option.Hash = 12000\n"), 100000,
+       std::nullopt},
+      {"a limit keeps them within the machine",
+       "concurrency = 4\n" + engines("option.Hash = 4000\n") +
+           "[resources]\nmax-memory-mb = 24000\n",
+       24103, std::nullopt},
+      {"a match of one game plays one at a time",
+       "format = \"match\"\ngames = 1\nconcurrency = 8\n" +
+           engines("resource-memory-mb = 700\n", "ab"),
+       1000,
+       "with `concurrency = 8` up to 1 game(s) run at once, and their engines declare up to 1400 "
+       "MiB, more than the 1000 MiB of memory this machine has"},
+      {"engines that declare nothing count 64 MiB, six games at most",
+       "games = 1\nconcurrency = 8\n" + engines(""), 700,
+       "with `concurrency = 8` up to 6 game(s) run at once, and their engines declare up to 768 "
+       "MiB, more than the 700 MiB of memory this machine has"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto spec = parse_tournament_config(c.toml + output(""));
+    ASSERT_TRUE(spec) << spec.error().display();
+    HardwareProfile machine = make_hardware_profile("linux", "x86_64", 8, c.machine_mb, "cpu");
+    const PreflightReport report = run_preflight(*spec, PreflightHost{machine, c.machine_mb / 2});
+    EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+    const auto warning =
+        std::ranges::find(report.warnings, "resources.games_exceed_memory", &PreflightIssue::code);
+    if (!c.problem) {
+      EXPECT_EQ(warning, report.warnings.end()) << warning->problem;
+      continue;
+    }
+    ASSERT_NE(warning, report.warnings.end());
+    EXPECT_EQ(warning->field.text(), "concurrency");
+    EXPECT_EQ(warning->problem, *c.problem);
+    EXPECT_NE(warning->remediation.find("`resources.max-memory-mb` (at most " +
+                                        std::to_string(c.machine_mb) + ")"),
+              std::string::npos)
+        << warning->remediation;
+  }
 }
 
 // Settings a run accepts but that rarely mean what was written: one warning each, naming the key,
@@ -1193,17 +1259,18 @@ TEST_F(PreflightTest, NodesOfEachIsWarnedForEveryCecpEngineThatTakesIt) {
     EXPECT_FALSE(warning.remediation.empty());
     said.emplace_back(warning.field.text(), warning.problem);
   }
-  EXPECT_EQ(said, (std::vector<std::pair<std::string, std::string>>{
-                      {"engine[3].nodes",
-                       "engine 'own': CECP has no command for `nodes`, so `nodes = 7` is not sent: the "
-                       "engine searches as its time control and `depth` let it"},
-                      {"each.nodes",
-                       "engine 'timed': CECP has no command for `nodes`, so `nodes = 5000` of `[each]` "
-                       "is not sent: the engine searches as its time control and `depth` let it"},
-                      {"each.nodes",
-                       "engine 'free': CECP has no command for `nodes`, so `nodes = 5000` of `[each]` "
-                       "is not sent, and with no time control or `depth` its search has no "
-                       "limit"}}));
+  EXPECT_EQ(said,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"engine[3].nodes",
+                 "engine 'own': CECP has no command for `nodes`, so `nodes = 7` is not sent: the "
+                 "engine searches as its time control and `depth` let it"},
+                {"each.nodes",
+                 "engine 'timed': CECP has no command for `nodes`, so `nodes = 5000` of `[each]` "
+                 "is not sent: the engine searches as its time control and `depth` let it"},
+                {"each.nodes",
+                 "engine 'free': CECP has no command for `nodes`, so `nodes = 5000` of `[each]` "
+                 "is not sent, and with no time control or `depth` its search has no "
+                 "limit"}}));
 }
 
 // A kibitzer's keys are asked as a player's are: each key that only engines playing games read is

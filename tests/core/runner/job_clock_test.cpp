@@ -33,6 +33,32 @@ TEST(JobClock, TieBreakGamesScaleEachSidesTimeControl) {
     EXPECT_EQ(format_time_control(profile_for_job(profile, c.kind, Color::White).tc), c.white);
     EXPECT_EQ(format_time_control(profile_for_job(profile, c.kind, Color::Black).tc), c.black);
   }
+  // A knockout started with other shares plays its armageddon game with them.
+  const ArmageddonClock earlier{.white = 0.25, .black = 0.6};
+  EXPECT_EQ(
+      format_time_control(profile_for_job(profile, JobKind::Armageddon, Color::White, earlier).tc),
+      "15+0.25");
+  EXPECT_EQ(
+      format_time_control(profile_for_job(profile, JobKind::Armageddon, Color::Black, earlier).tc),
+      "36+0.6");
+}
+
+// Only a knockout of the bracket plays armageddon games, and so keeps their shares and is warned
+// of when its log lacks them; the cutechess pairing rule breaks ties with extra games.
+TEST(JobClock, OnlyABracketKnockoutPlaysArmageddon) {
+  TournamentConfig config;
+  config.format = FormatKind::Knockout;
+  EXPECT_TRUE(plays_armageddon(config));
+  config.pairing_rule = PairingRule::Cutechess;
+  EXPECT_FALSE(plays_armageddon(config));
+  config = TournamentConfig{};
+  config.format = FormatKind::RoundRobin;
+  EXPECT_FALSE(plays_armageddon(config));
+  EXPECT_EQ(unlogged_armageddon_clock_warning(ArmageddonClock{}),
+            "warning: this knockout's log does not say what share of their time controls its "
+            "armageddon games give each side (it was started by an earlier version, which may have "
+            "given White 0.25 and Black 0.6); its armageddon games from here on give White 0.6 and "
+            "Black 0.25\n");
 }
 
 }  // namespace

@@ -184,8 +184,8 @@ TEST_F(RunLoopTest, EachEngineIsRecordedOnceAPassWithItsProgramAndName) {
   ASSERT_TRUE(digest);
   std::vector<EngineIdentity> last = *captured[2].engines;
   std::ranges::sort(last, {}, &EngineIdentity::name);
-  EXPECT_EQ(last, (std::vector<EngineIdentity>{{"A", *digest, "Alpha 1.0"},
-                                               {"B", *digest, "Beta 2.0"}}));
+  EXPECT_EQ(last,
+            (std::vector<EngineIdentity>{{"A", *digest, "Alpha 1.0"}, {"B", *digest, "Beta 2.0"}}));
   EXPECT_TRUE(players_on_record_before_the_end());
 }
 
@@ -464,6 +464,55 @@ TEST_F(RunLoopTest, AKnockoutTakenFromItsLogEndsWithTheSameEncountersDecided) {
   const auto logged = events_of<TournamentFinished>();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].crosstable, outcome->crosstable);
+}
+
+// A knockout keeps the armageddon shares it started with in its log, and a resumed one plays its
+// armageddon game with the shares its log kept: White's first clock shows them (40 s: 10 s with
+// the earlier shares, 24 s with this version's).
+TEST_F(RunLoopTest, AKnockoutPlaysItsArmageddonGameWithTheSharesItStartedWith) {
+  const std::string toml =
+      "format = \"knockout\"\ngames = 1\n"
+      "[each]\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE
+      "\"\ntc = \"40+0\"\n"
+      "[[engine]]\nname = \"A\"\n[[engine]]\nname = \"B\"\n";
+  const GameResult draw{GameOutcome::Draw, Termination::Repetition, std::nullopt, std::nullopt};
+  struct Case {
+    std::optional<ArmageddonClock> carried;
+    ArmageddonClock logged;
+    bool white_has_more_than_10s;
+  };
+  const Case cases[] = {{ArmageddonClock{0.25, 0.6}, ArmageddonClock{0.25, 0.6}, false},
+                        {std::nullopt, ArmageddonClock{}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.carried ? "the earlier shares carried" : "nothing carried");
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    auto config = parse_tournament_config(toml);
+    ASSERT_TRUE(config) << config.error().display();
+    // The game and both tie-break games drawn: the armageddon game is next.
+    std::unordered_map<std::uint64_t, LoggedGame> finished;
+    for (std::uint64_t game = 1; game <= 3; ++game) {
+      finished.emplace(game, LoggedGame{"A", "B", draw, game, 1, 40});
+    }
+    auto tournament = prepare_tournament(
+        std::move(*config),
+        CarriedOver{.seed = 3, .finished = std::move(finished), .armageddon_clock = c.carried});
+    ASSERT_TRUE(tournament);
+    auto outcome = run(std::move(*tournament));
+    ASSERT_TRUE(outcome) << outcome.error().display();
+    const auto started = events_of<TournamentStarted>();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].armageddon_white_factor, c.logged.white);
+    EXPECT_EQ(started[0].armageddon_black_factor, c.logged.black);
+    const auto games = events_of<GameStarted>();
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_TRUE(games[0].armageddon);
+    const auto moves = events_of<MovePlayed>();
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves[0].side, Color::White);
+    EXPECT_EQ(moves[0].clock_ms > 10000, c.white_has_more_than_10s) << moves[0].clock_ms;
+    EXPECT_LE(moves[0].clock_ms, c.white_has_more_than_10s ? 24000u : 10000u);
+  }
 }
 
 TEST_F(RunLoopTest, SwissByeIsScoredAndPublishedUnlessTheLogHasIt) {

@@ -330,7 +330,8 @@ TEST(StandingsJson, ArmageddonDrawsAndDecidedEncountersOnlyWhereThereAreAny) {
   EXPECT_NE(text.find(R"("points":1.0,"armageddon_draws":{"won":0,"lost":1}})"), std::string::npos)
       << text;
   // What settled an encounter is written only where its own games did not.
-  EXPECT_TRUE(text.ends_with(R"(,"decided":[{"round":1,"through":0,"out":0,"by":"bye"},)"
+  // A bye names no engine as `out`: a script reading `out` as the eliminated one finds none.
+  EXPECT_TRUE(text.ends_with(R"(,"decided":[{"round":1,"through":0,"by":"bye"},)"
                              R"({"round":1,"through":2,"out":1,"by":"armageddon"},)"
                              R"({"round":2,"through":0,"out":2},)"
                              R"({"round":3,"through":1,"out":2,"by":"extra-games",)"
@@ -339,6 +340,11 @@ TEST(StandingsJson, ArmageddonDrawsAndDecidedEncountersOnlyWhereThereAreAny) {
   auto table_back = read_crosstable(parsed(text));
   ASSERT_TRUE(table_back.has_value()) << table_back.error().to_string();
   EXPECT_EQ(*table_back, table);
+  // Logs of earlier versions named a bye's engine as `out` as well; they read the same.
+  auto earlier = read_crosstable(
+      parsed(R"({"names":[],"cells":[],"decided":[{"round":1,"through":0,"out":0,"by":"bye"}]})"));
+  ASSERT_TRUE(earlier.has_value()) << earlier.error().to_string();
+  EXPECT_EQ(earlier->decided, (std::vector<DecidedEncounter>{{1, 0, 0, DecidedBy::Bye}}));
 }
 
 TEST(CrosstableJson, ReadingRulesAndFailures) {
@@ -364,6 +370,8 @@ TEST(CrosstableJson, ReadingRulesAndFailures) {
       {R"({"names":[],"cells":[[0,1,0,0,1,0.5,[0,0,1],[1,0],9]]})",
        "invalid length 9, expected 8 elements in sequence"},
       {R"({"names":[],"cells":[],"decided":[{"round":1,"through":0}]})", "missing field `out`"},
+      {R"({"names":[],"cells":[],"decided":[{"round":1,"through":0,"by":"armageddon"}]})",
+       "missing field `out`"},
       {R"({"names":[],"cells":[{"row":-2,"col":1,"wins":0,"losses":0,"draws":1,"points":0}]})",
        "invalid value: integer `-2`, expected u64"},
       {R"({"names":[1],"cells":[]})", "invalid type: integer `1`, expected a string"},
