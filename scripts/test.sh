@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test but the sweeps' long tails (label sweep,
 # run on demand); then runs the quick tests of a clang build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and every fuzz harness of the same build (scripts/fuzz.sh: 20 s for a harness whose reader changed lately, 5 s for the others).
+# UndefinedBehaviorSanitizer, and every fuzz harness of the same build (scripts/fuzz.sh: 20 s for
+# a harness whose reader changed lately, 5 s for the others).
 # The clang build compiles while the g++ tests run. Without clang 16 the clang steps are skipped
 # with a message. Each step's time is printed as it ends.
 #
