@@ -749,12 +749,14 @@ std::vector<PgnGameScores> pgn_scores(const std::string& text) {
 }
 
 // Only the engine that reports from White's view has its scores turned to its own side's view,
-// and only in the games it plays Black, whichever participant it is.
+// and only in the games it plays Black, whichever participant it is. The engines answer at once;
+// their ample time keeps a busy machine from ending a game on time before Black has moved.
 TEST_F(RunLoopTest, PgnScoresFollowTheViewOfTheEngineThatMadeTheMove) {
   const std::filesystem::path pgn = dir_ / "games.pgn";
   auto outcome = run(prepare("format = \"round-robin\"\ngames = 2\nmaxmoves = 3\n" +
-                             engine_toml("A", "") + engine_toml("B", "") + "whitepov = true\n" +
-                             engine_toml("C", "") + "[output]\npgn = \"" + pgn.string() + "\"\n"));
+                             engine_toml("A", "", "10") + engine_toml("B", "", "10") +
+                             "whitepov = true\n" + engine_toml("C", "", "10") +
+                             "[output]\npgn = \"" + pgn.string() + "\"\n"));
   ASSERT_TRUE(outcome) << outcome.error().display();
   auto text = platform::read_file(pgn);
   ASSERT_TRUE(text);
