@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test but the sweeps' long tails (label sweep,
-# run on demand); then runs the quick tests of a clang build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and every fuzz harness of the same build (scripts/fuzz.sh: 20 s for
-# a harness whose reader changed lately, 5 s for the others).
-# The clang build compiles while the g++ tests run. Without clang 16 the clang steps are skipped
-# with a message. Each step's time is printed as it ends.
+# run on demand): each test once. A g++ build runs the slow tests and the end-to-end ones, which
+# start the program itself; a clang build with AddressSanitizer and UndefinedBehaviorSanitizer
+# runs the quick tests of the code beneath the program's command line, then every fuzz harness of
+# the same build (scripts/fuzz.sh: 20 s for a harness whose reader changed lately, 5 s for the
+# others). The clang build compiles while the g++ tests run. Without clang 16 the g++ build runs
+# every test, and the clang steps are skipped with a message. Each step's time is printed as it
+# ends.
 #
 # Under CI (CI set) the builds leave out the benchmarks, which no test runs, and carry line
 # tables in place of full debug information: enough for a backtrace, at much less compile and
 # link time. The sanitized build is then optimized at -O1, as is usual for sanitizers and
-# fuzzing: it compiles much faster than at -O2 and finds the same faults. The tests' own files,
-# glue whose speed does not matter, are optimized less: -O1 under g++, none under clang, where the
-# sanitizers make every optimized line costly to compile.
+# fuzzing: it compiles much faster than at -O2 and finds the same faults (at -O0 its tests take
+# longer than the compile saves). The tests' own files, glue whose speed hardly matters, are not
+# optimized.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
@@ -41,7 +43,7 @@ gcc_lean=()
 clang_lean=()
 if [ -n "${CI:-}" ]; then
   gcc_lean=(-DVANTORELLE_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-            -DVANTORELLE_TEST_OPTIMIZATION=-O1)
+            -DVANTORELLE_TEST_OPTIMIZATION=-O0)
   clang_lean=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
               -DVANTORELLE_TEST_OPTIMIZATION=-O0)
 fi
@@ -59,19 +61,23 @@ if ! command -v clang++-16 >/dev/null 2>&1; then
   exit 0
 fi
 # One clang build, with AddressSanitizer and UndefinedBehaviorSanitizer throughout and the
-# fuzzer's coverage in the core, serves both its quick tests and the fuzz harnesses. It compiles
-# while the g++ tests run, at the lowest priority, so that it takes only the time the tests leave
-# idle and never slows them; in a session of its own (setsid), the compilers all stop with this
-# script. The slow tests exercise the same code again at length; under clang and the sanitizers
-# the quick ones show that the code builds and behaves the same, within the time CI has.
+# fuzzer's coverage in the core, serves both its tests and the fuzz harnesses. It compiles while
+# the g++ tests run, at the lowest priority, so that it takes only the time the tests leave idle
+# and never slows them; in a session of its own (setsid), the compilers all stop with this
+# script. The two builds share the tests so that each test runs once, within the time CI has:
+# under the sanitizers the quick tests of the core and of the program's commands, which reach
+# every layer beneath the command line; in the optimized g++ build the slow tests, which
+# exercise the same code again at length, and the end-to-end tests, whose many starts of the
+# program cost the sanitized build most (it does not build them).
 clang_build=${VANTORELLE_CLANG_BUILD_DIR:-$root/build-clang-fuzz}
-cmake --preset clang-fuzz -S "$root" -B "$clang_build" "${clang_lean[@]}" >/dev/null
+cmake --preset clang-fuzz -S "$root" -B "$clang_build" -DVANTORELLE_BUILD_E2E_TESTS=OFF \
+  "${clang_lean[@]}" >/dev/null
 clang_log=$(mktemp)
 setsid nice -n 19 cmake --build "$clang_build" >"$clang_log" 2>&1 </dev/null &
 clang_pid=$!
 trap 'kill -- -"$clang_pid" 2>/dev/null || true; rm -f "$clang_log"' EXIT
 # The sweeps' long tails (label sweep) are left to be run on demand.
-ctest_timed --test-dir "$build" --output-on-failure -j "$jobs" -LE sweep "$@"
+ctest_timed --test-dir "$build" --output-on-failure -j "$jobs" -L 'slow|e2e' -LE sweep "$@"
 step_done "the g++ tests"
 # Once the tests are done the build may have the machine (raising priority needs root).
 renice -n 0 -g "$clang_pid" >/dev/null 2>&1 || true
@@ -81,7 +87,7 @@ cat "$clang_log"
 [ "$clang_status" -eq 0 ] || exit "$clang_status"
 step_done "the rest of the sanitized clang build"
 source "$root/scripts/sanitizer_env.sh"
-ctest_timed --test-dir "$clang_build" --output-on-failure -j "$jobs" -LE slow
+ctest_timed --test-dir "$clang_build" --output-on-failure -j "$jobs" -LE 'slow|e2e'
 step_done "the sanitized clang tests"
 VANTORELLE_FUZZ_BUILD_DIR=$clang_build VANTORELLE_FUZZ_CONFIGURED=1 "$root/scripts/fuzz.sh"
 step_done "the fuzz harnesses"
