@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Where `compare` can judge search speed, measured: real runs over loads from quiet to heavy.
 
-`play` plays short runs of Stockfish (nodes-limited, 16 games) beside 0, 8, 40 and 120 busy loops
-(on an 8-core machine: quiet, about 1, 5 and 15 runnable processes per core), in several setups,
+`play` plays short runs of Stockfish (nodes-limited, 16 games unless --games says otherwise) beside
+busy loops (--loads; by default 0, 8, 40 and 120: on an 8-core machine quiet, about 1, 5 and 15
+runnable processes per core), --parallel runs at once (each the others' load), in several setups,
 and writes what each run's log holds of the engines' searches to two small CSV files under
 bench/data/ (one row per run with its conditions, one row per game with each side's summed nodes,
 CPU time and wall time). The run directories stay in WORKDIR for `judge`.
@@ -22,23 +23,34 @@ Setups (the anchor is "new", its opponent "base"):
   relay     the anchor behind a python3 relay that forwards its lines
   threads2  both engines with Threads = 2
   crelay10  the anchor behind a C relay
-  crelay12  the anchor behind the same C relay burning 0.2 times the CPU of each search
-            (a 1.2x slower anchor, against crelay10 and plain)
+  crelay12  the anchor behind the same C relay burning 0.2 times the CPU it and the engine used
+            since its previous move (a 1.2x slower anchor, against crelay10 and plain)
+  inplace10, inplace12  the relay at 1.0 and at 1.2 built in, one copied over the other at one
+            path between the runs of each (an engine rebuilt in place, 1.2x slower)
+  wrapper10, wrapper12  the same behind a shell script that stays the same (a changed engine
+            behind an unchanged wrapper)
 
-    bench/compare_load.py play PROGRAM WORKDIR [REPS] [LOADS]
-    bench/compare_load.py derive
-    bench/compare_load.py judge PROGRAM WORKDIR
+    bench/compare_load.py play PROGRAM WORKDIR [--reps N] [--loads L,...] [--games N]
+                               [--parallel N] [--setups S,...] [--data DIR]
+    bench/compare_load.py derive [--data DIR]
+    bench/compare_load.py judge PROGRAM WORKDIR [--data DIR]
+
+--data names the folder of the two CSV files (bench/data by default).
 """
+import argparse
+import concurrent.futures
 import csv
 import itertools
 import json
 import math
 import os
 import random
+import shutil
 import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,8 +58,11 @@ DATA = os.path.join(HERE, "data")
 RUNS_CSV = os.path.join(DATA, "compare_load_runs.csv")
 GAMES_CSV = os.path.join(DATA, "compare_load_games.csv")
 STOCKFISH = "/usr/games/stockfish"
-SETUPS = ["plain", "skill", "relay", "threads2", "crelay10", "crelay12"]
-CORES = os.cpu_count() or 1
+SETUPS = ["plain", "skill", "relay", "threads2", "crelay10", "crelay12", "inplace10",
+          "inplace12", "wrapper10", "wrapper12"]
+SLOWER_IN_PLACE = ("inplace12", "wrapper12")
+# The cores this script may run on (taskset narrows them); the runnable count is the machine's.
+CORES = len(os.sched_getaffinity(0)) or 1
 
 OPENINGS = [
     "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
@@ -78,8 +93,11 @@ while True:
 '''
 
 # Forwards lines both ways; before it forwards a "bestmove" it burns (FACTOR - 1) times the CPU
-# the engine and the relay used since the last "go", so the two together take FACTOR times the CPU
-# per node.
+# the engine and the relay used since the previous "bestmove" (the first: since the first "go"),
+# so the two together take FACTOR times the CPU of the same engine behind the same relay at 1.0.
+# Built with FIXED_FACTOR defined, the factor is built in and the engine's command starts at the
+# first argument: two builds at one path are one command with another binary (rebuilt in place).
+# (Runs recorded before 2026-12-15 burned only over the CPU since each "go".)
 C_RELAY = r'''
 #include <dirent.h>
 #include <poll.h>
@@ -106,21 +124,25 @@ static double own_cpu(void) {
   struct timespec t; clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t); return t.tv_sec + t.tv_nsec / 1e9;
 }
 int main(int argc, char** argv) {
-  double factor = atof(argv[1]);
+#ifdef FIXED_FACTOR
+  double factor = FIXED_FACTOR; char** command = argv + 1;
+#else
+  double factor = atof(argv[1]); char** command = argv + 2;
+#endif
   int to[2], from[2]; pipe(to); pipe(from);
   pid_t pid = fork();
   if (pid == 0) { dup2(to[0], 0); dup2(from[1], 1); close(to[1]); close(from[0]);
-                  execv(argv[2], argv + 2); _exit(127); }
+                  execv(command[0], command); _exit(127); }
   close(to[0]); close(from[1]); signal(SIGPIPE, SIG_IGN);
-  char in[65536], line[65536]; size_t have = 0; double at_go = 0;
+  char in[65536], line[65536]; size_t have = 0; double since = -1;
   struct pollfd fds[2] = {{0, POLLIN, 0}, {from[0], POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[0].revents) {
       ssize_t n = read(0, in, sizeof in);
       if (n <= 0) { kill(pid, SIGKILL); return 0; }
-      if (strstr(in, "go ") || (n >= 2 && memcmp(in, "go", 2) == 0)) {
-        at_go = tree_cpu(pid) + own_cpu();
+      if (since < 0 && (strstr(in, "go ") || (n >= 2 && memcmp(in, "go", 2) == 0))) {
+        since = tree_cpu(pid) + own_cpu();
       }
       write(to[1], in, n);
     }
@@ -131,9 +153,10 @@ int main(int argc, char** argv) {
       char* start = line;
       for (char* nl; (nl = memchr(start, '\n', line + have - start));) {
         size_t len = nl - start + 1;
-        if (len > 8 && memcmp(start, "bestmove", 8) == 0 && factor > 1.0) {
-          double now = own_cpu(), until = now + (factor - 1.0) * (tree_cpu(pid) + now - at_go);
+        if (len > 8 && memcmp(start, "bestmove", 8) == 0 && since >= 0) {
+          double now = own_cpu(), until = now + (factor - 1.0) * (tree_cpu(pid) + now - since);
           while (own_cpu() < until) {}
+          since = tree_cpu(pid) + own_cpu();
         }
         write(1, start, len); start = nl + 1;
       }
@@ -155,7 +178,7 @@ def engine_toml(name, cmd, args=(), options=None):
     return text
 
 
-def run_config(setup, out_dir, tools, seed):
+def run_config(setup, out_dir, tools, seed, games):
     one = {"Hash": 16, "Threads": 1}
     new = engine_toml("new", STOCKFISH, options=one)
     base = engine_toml("base", STOCKFISH, options=one)
@@ -170,8 +193,13 @@ def run_config(setup, out_dir, tools, seed):
     elif setup in ("crelay10", "crelay12"):
         factor = "1.0" if setup == "crelay10" else "1.2"
         new = engine_toml("new", tools["crelay"], [factor, STOCKFISH], one)
-    return (f'format = "match"\ngames = 2\nrounds = 8\nconcurrency = 2\nseed = {seed}\n'
-            f'maxmoves = 60\n\n[each]\nnodes = 1000\ntc = "inf"\nstart-timeout = 60000\nstall-timeout = 60000\n\n{new}\n{base}\n'
+    elif setup.startswith("inplace"):
+        new = engine_toml("new", tools["inplace"], [STOCKFISH], one)
+    elif setup.startswith("wrapper"):
+        new = engine_toml("new", tools["wrapper"], [STOCKFISH], one)
+    return (f'format = "match"\ngames = 2\nrounds = {games // 2}\nconcurrency = 2\n'
+            f'seed = {seed}\nmaxmoves = 60\n\n[each]\nnodes = 1000\ntc = "inf"\n'
+            f'start-timeout = 60000\nstall-timeout = 60000\n\n{new}\n{base}\n'
             f'[openings]\nfile = "{tools["openings"]}"\n\n'
             f'[output]\ndir = "{out_dir}"\nquiet = true\n')
 
@@ -186,10 +214,29 @@ def make_tools(work):
         f.write(C_RELAY)
     tools["crelay"] = os.path.join(work, "crelay")
     subprocess.run(["cc", "-O2", "-o", tools["crelay"], source], check=True)
+    # The engine rebuilt in place: two builds, one of them copied to one path before each phase;
+    # the wrapper, a script that stays the same, runs whichever is there.
+    for factor in ("10", "12"):
+        subprocess.run(["cc", "-O2", f"-DFIXED_FACTOR={factor[0]}.{factor[1]}", "-o",
+                        os.path.join(work, f"fixed{factor}"), source], check=True)
+    os.makedirs(os.path.join(work, "inplace"), exist_ok=True)
+    tools["inplace"] = os.path.join(work, "inplace", "engine")
+    tools["wrapper"] = os.path.join(work, "wrapper.sh")
+    with open(tools["wrapper"], "w") as f:
+        f.write(f'#!/bin/sh\nexec "{tools["inplace"]}" "$@"\n')
+    os.chmod(tools["wrapper"], 0o755)
     tools["openings"] = os.path.join(work, "openings.epd")
     with open(tools["openings"], "w") as f:
         f.write("".join(fen + "\n" for fen in OPENINGS))
     return tools
+
+
+def install_in_place(work, tools, factor):
+    """Puts the build of FACTOR ("10" or "12") at the one path of the engine rebuilt in place."""
+    staged = tools["inplace"] + ".new"
+    shutil.copyfile(os.path.join(work, f"fixed{factor}"), staged)
+    os.chmod(staged, 0o755)
+    os.replace(staged, tools["inplace"])
 
 
 def runnable():
@@ -226,7 +273,7 @@ def play_one(program, config_path, out_dir):
     return samples
 
 
-def play(program, work, reps, loads):
+def play(program, work, reps, loads, games, parallel, setups):
     os.makedirs(work, exist_ok=True)
     os.makedirs(DATA, exist_ok=True)
     tools = make_tools(work)
@@ -240,38 +287,51 @@ def play(program, work, reps, loads):
                            "games", "started"])
         games_csv.writerow(["run", "game", "new_nodes", "new_cpu_us", "new_wall_ms", "new_moves",
                             "base_nodes", "base_cpu_us", "base_wall_ms", "base_moves"])
+    written = threading.Lock()
     loops = []
 
     def stop(*_):
         stop_loops(loops)
         sys.exit(1)
 
+    def one_run(count, setup, rep):
+        name = f"L{count}-{setup}-{rep}-{int(time.time() * 1000) % 100000000}"
+        out_dir = os.path.join(work, name)
+        config_path = os.path.join(work, name + ".toml")
+        with open(config_path, "w") as f:
+            f.write(run_config(setup, out_dir, tools, random.randrange(1 << 30), games))
+        load_start = os.getloadavg()[0]
+        started = time.time()
+        samples = play_one(program, config_path, out_dir)
+        rows = read_games(out_dir)
+        per_core = statistics.mean(samples) / CORES if samples else 0.0
+        with written:
+            runs_csv.writerow([name, setup, count, f"{load_start:.1f}",
+                               f"{os.getloadavg()[0]:.1f}", f"{per_core:.2f}", len(rows),
+                               int(started)])
+            for game, (new, base) in rows:
+                games_csv.writerow([name, game, *new, *base])
+            runs_file.flush()
+            games_file.flush()
+            print(f"{name}: {len(rows)} games in {time.time() - started:.0f} s, "
+                  f"{per_core:.1f} runnable a core", flush=True)
+
     signal.signal(signal.SIGTERM, stop)
     try:
         for count in loads:
             loops[:] = start_loops(count)
             time.sleep(2)
-            order = [(setup, rep) for rep in range(reps) for setup in SETUPS]
-            for setup, rep in order:
-                name = f"L{count}-{setup}-{rep}-{int(time.time())}"
-                out_dir = os.path.join(work, name)
-                config_path = os.path.join(work, name + ".toml")
-                with open(config_path, "w") as f:
-                    f.write(run_config(setup, out_dir, tools, random.randrange(1 << 30)))
-                load_start = os.getloadavg()[0]
-                started = time.time()
-                samples = play_one(program, config_path, out_dir)
-                rows = read_games(out_dir)
-                per_core = statistics.mean(samples) / CORES if samples else 0.0
-                runs_csv.writerow([name, setup, count, f"{load_start:.1f}",
-                                   f"{os.getloadavg()[0]:.1f}", f"{per_core:.2f}", len(rows),
-                                   int(started)])
-                for game, (new, base) in rows:
-                    games_csv.writerow([name, game, *new, *base])
-                runs_file.flush()
-                games_file.flush()
-                print(f"{name}: {len(rows)} games in {time.time() - started:.0f} s, "
-                      f"{per_core:.1f} runnable a core", flush=True)
+            # The 1.2x builds of the engine rebuilt in place play after every other run, once
+            # the 1.0 build's runs have ended.
+            for phase in ([s for s in setups if s not in SLOWER_IN_PLACE],
+                          [s for s in setups if s in SLOWER_IN_PLACE]):
+                if not phase:
+                    continue
+                install_in_place(work, tools, "12" if phase[0] in SLOWER_IN_PLACE else "10")
+                order = [(setup, rep) for rep in range(reps) for setup in phase]
+                with concurrent.futures.ThreadPoolExecutor(parallel) as pool:
+                    for done in [pool.submit(one_run, count, setup, rep) for setup, rep in order]:
+                        done.result()
             stop_loops(loops)
             loops.clear()
     finally:
@@ -501,6 +561,8 @@ def judge(program, work):
         "A/A crelay": ("crelay10", "crelay10"),
         "opponent changed": ("plain", "skill"),
         "1.2x slower, C relay": ("crelay10", "crelay12"),
+        "1.2x slower, in place": ("inplace10", "inplace12"),
+        "1.2x slower, wrapper": ("wrapper10", "wrapper12"),
         "1.2x slower, relay added": ("plain", "crelay12"),
     }
     levels = sorted({k[0] for k in groups})
@@ -535,18 +597,35 @@ def judge(program, work):
 
 
 def main():
+    global DATA, RUNS_CSV, GAMES_CSV
     if len(sys.argv) < 2 or sys.argv[1] not in ("play", "derive", "judge"):
         sys.exit(__doc__)
+    parser = argparse.ArgumentParser(prog=f"compare_load.py {sys.argv[1]}")
+    if sys.argv[1] in ("play", "judge"):
+        parser.add_argument("program")
+        parser.add_argument("work")
+    parser.add_argument("--data", default=DATA)
     if sys.argv[1] == "play":
-        if len(sys.argv) < 4:
-            sys.exit(__doc__)
-        reps = int(sys.argv[4]) if len(sys.argv) > 4 else 4
-        loads = [int(x) for x in sys.argv[5].split(",")] if len(sys.argv) > 5 else [0, 8, 40, 120]
-        play(sys.argv[2], sys.argv[3], reps, loads)
+        parser.add_argument("--reps", type=int, default=4)
+        parser.add_argument("--loads", default="0,8,40,120")
+        parser.add_argument("--games", type=int, default=16)
+        parser.add_argument("--parallel", type=int, default=1)
+        parser.add_argument("--setups", default=",".join(SETUPS))
+    args = parser.parse_args(sys.argv[2:])
+    DATA = args.data
+    RUNS_CSV = os.path.join(DATA, "compare_load_runs.csv")
+    GAMES_CSV = os.path.join(DATA, "compare_load_games.csv")
+    if sys.argv[1] == "play":
+        setups = args.setups.split(",")
+        unknown = [s for s in setups if s not in SETUPS]
+        if unknown or args.games < 2 or args.games % 2:
+            sys.exit(f"unknown setups {unknown}" if unknown else "--games must be even")
+        play(args.program, args.work, args.reps, [int(x) for x in args.loads.split(",")],
+             args.games, args.parallel, setups)
     elif sys.argv[1] == "derive":
         derive()
     else:
-        judge(os.path.abspath(sys.argv[2]), sys.argv[3])
+        judge(os.path.abspath(args.program), args.work)
 
 
 if __name__ == "__main__":
