@@ -441,9 +441,7 @@ def z_scores(pairs, terms, factor, floor):
     return out
 
 
-def least_floor(pairs, terms, factor, share_beyond=0.01):
-    """The least floor (in steps of 0.0025) at which no more than `share_beyond` of the pairs
-    differ by more than their 99% spread: what a 99% judgement of such pairs must allow."""
+def least_floor_of(pairs, terms, factor, share_beyond):
     floor = 0.0
     while floor < 1.0:
         z = z_scores(pairs, terms, factor, floor)
@@ -451,6 +449,20 @@ def least_floor(pairs, terms, factor, share_beyond=0.01):
             return floor
         floor += 0.0025
     return floor
+
+
+def least_floor(pairs, terms, factor, share_beyond=0.01):
+    """The least floor (in steps of 0.0025) at which no more than `share_beyond` of the pairs
+    differ by more than their 99% spread: what a 99% judgement of such pairs must allow. Pairs of
+    long runs are held to it apart from those of short ones (by the shorter run's games, in
+    powers of two): the games' spread of a long run is small, so what two runs differ by beyond
+    it shows there, and many pairs of short runs would hide it."""
+    lengths = {}
+    for a, b in pairs:
+        games = min(len(a["games_rows"]), len(b["games_rows"]))
+        lengths.setdefault(int(math.log2(games)), []).append((a, b))
+    return max((least_floor_of(group, terms, factor, share_beyond) for group in lengths.values()),
+               default=0.0)
 
 
 def derive():
