@@ -17,24 +17,26 @@ constexpr double kSpeedZ = 2.576;
 constexpr double kNpsPracticalFraction = 0.05;
 
 // What two runs of the same engines differ by in nodes per CPU-second beyond what their games
-// show, and where that holds. `bench/compare_load.py derive` computes each figure from the 77 runs
-// recorded in bench/data/ (Stockfish at 1000 nodes a search, 16 games a run, beside 0 to 120 busy
-// loops on 8 cores, 3 to 23 runnable processes a core in all: alone, with 2 threads, behind a
-// python3 relay and a C relay, and against an opponent at another skill level). Under like load
-// two runs' relative speeds differ by 2.3 times what their games' spread says, in the mean. Over
-// every load, at most 1 in 100 pairs of the same engines lies beyond its 99% spread with these
-// floors (standard deviations of the logarithm, per run): none for the relative speed of an
-// engine started by its own command, 0.0575 where an interpreter runs in front of it (its own work
-// weighs less as the load slows the engine), 0.1275 for an engine's own speed (the machine's
-// frequency, the caches it shares with the load). Below 0.05 CPU-seconds per wall-second of their
-// searches the machine starved the engines: pairs with such a run need a floor of 0.17 for the
-// own speed, wider than those above, and 0.0475 for the relative one.
-constexpr double kGameVarianceBetweenRuns = 2.3;
-constexpr double kRelativeCpuRunFloor = 0.0;
+// show, and where that holds. `bench/compare_load.py derive` computes each figure from the 159 runs
+// recorded in bench/data/ (Stockfish at 1000 nodes a search, runs of 16 and of 96 games, beside 0
+// to 120 busy loops, 3 to 23 runnable processes a core in all: alone, with 2 threads, behind a
+// python3 relay and a C relay, rebuilt in place, behind an unchanged wrapper, and against an
+// opponent at another skill level). Under like load two runs' relative speeds differ by 2.5 times
+// what their games' spread says, in the mean. Over every load, at most 1 in 100 pairs of the same
+// engines, among the pairs of short runs and among those of long ones, lies beyond its 99% spread
+// with these floors (standard deviations of the logarithm, per run): 0.015 for the relative speed
+// of an engine started by its own command (it shows in long runs, whose games' spread is small),
+// 0.0575 where an interpreter runs in front of it (its own work weighs less as the load slows the
+// engine), 0.1275 for an engine's own speed (the machine's frequency, the caches it shares with
+// the load). Below 0.05 CPU-seconds per wall-second of their searches the machine starved the
+// engines: pairs with such a run need a floor of 0.165 for the own speed, wider than those above,
+// and 0.045 for the relative one.
+constexpr double kGameVarianceBetweenRuns = 2.5;
+constexpr double kRelativeCpuRunFloor = 0.015;
 constexpr double kInterpretedRelativeCpuRunFloor = 0.0575;
 constexpr double kOwnCpuRunFloor = 0.1275;
 constexpr double kStarvedShare = 0.05;
-constexpr double kStarvedRelativeCpuRunFloor = 0.0475;
+constexpr double kStarvedRelativeCpuRunFloor = 0.045;
 
 // Search times are whole milliseconds: each move's time is off by up to one, independently of
 // the next one's, so a time summed over a run's moves is off by about the square root of their

@@ -781,9 +781,9 @@ TEST_F(ComparisonTest, SpeedIsJudgedOnlyAgainstAnUnchangedOpponent) {
 
 // With the CPU time of the searches recorded, speed is nodes per CPU-second, which the machine's
 // load does not move: it is judged whatever changed of the engines' files, so a rebuild as fast
-// as before passes however busy the machine was, and an engine slower behind an unchanged command
-// (a wrapper script, an interpreter) is found. A changed name is a changed engine, named with
-// both names.
+// as before passes however busy the machine was (within what two runs differ by, which no 5%
+// change can be told from), and an engine slower behind an unchanged command (a wrapper script,
+// an interpreter) is found. A changed name is a changed engine, named with both names.
 TEST_F(ComparisonTest, SpeedOverCpuTimeIsJudgedWhateverChangedOfTheFiles) {
   const std::string a1(64, 'a');
   const std::string a2(64, 'c');
@@ -815,10 +815,10 @@ cmd = "b"
     std::string anchor_engine;
   } cases[] = {
       {"rebuilt in place as fast, on a machine twice as busy", baseline, kConfig,
-       timed_match(500, 500, recorded_engines(a2, b1), {1000, 1000}), Stable,
+       timed_match(500, 500, recorded_engines(a2, b1), {1000, 1000}), Inconclusive,
        ComparisonVerdict::Pass,
-       "nodes per CPU-second relative to the opponent's in the same games, with a 5% practical "
-       "threshold",
+       "nodes per CPU-second relative to the opponent's vary too much to measure a 5% speed "
+       "change",
        "A's binary changed: Alpha (aaaaaaaaaaaa) \u2192 Alpha (cccccccccccc)"},
       {"unchanged wrapper, its target 1.25 times as slow", baseline, kConfig,
        timed_match(800, 1000, recorded_engines(a1, b1), {800, 1000}), Regressed,
@@ -837,7 +837,7 @@ cmd = "b"
        ComparisonVerdict::Pass, "nodes per CPU-second relative to the opponent's vary too much",
        "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
       {"renamed, same file, as fast", baseline, kConfig,
-       timed_match(1000, 1000, recorded_engines(a1, b1, "Alpha 2"), {1000, 1000}), Stable,
+       timed_match(1000, 1000, recorded_engines(a1, b1, "Alpha 2"), {1000, 1000}), Inconclusive,
        ComparisonVerdict::Pass, "nodes per CPU-second",
        "A's engine changed its name: Alpha \u2192 Alpha 2, from the same binary (aaaaaaaaaaaa)"},
       {"renamed, same file, slower", baseline, kConfig,
