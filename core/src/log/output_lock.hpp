@@ -29,8 +29,9 @@ class OutputLock {
   platform::FileLock file_;
 };
 
-// Creates the directory when missing and takes its lock without waiting. When another process
-// holds it: the I/O error "another Vantorelle process (PID {}) is using '{}'; wait for it to
+// Creates the directory when missing and takes its lock without waiting, but for up to two
+// seconds while the process the lock file names is gone (a child of it may hold the lock until
+// it ends or starts its own program). When another process holds it: the I/O error "another Vantorelle process (PID {}) is using '{}'; wait for it to
 // finish or choose another output directory" with the holder's id ("unknown" when the lock file
 // holds none) and `dir` as given.
 Result<OutputLock> lock_output_dir(const std::filesystem::path& dir);

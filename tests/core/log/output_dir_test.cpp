@@ -106,6 +106,36 @@ TEST(OutputLock, AHolderThatWroteNoProcessIdIsUnknown) {
   holder.release();
 }
 
+// A run killed while it started an engine leaves, for a moment, a child that still holds the
+// lock: while the process the file names is gone, the lock is waited for (a holder that stays is
+// still refused, naming that process).
+TEST(OutputLock, AHolderLeftByAnEndedRunIsWaitedForBriefly) {
+  if (!fs::exists("/usr/bin/flock")) GTEST_SKIP() << "flock(1) is not installed";
+  platform::SpawnOptions ended;
+  ended.program = "/bin/true";
+  auto gone = ChildProcess::spawn(ended);
+  ASSERT_TRUE(gone.has_value());
+  const pid_t gone_pid = gone->pid();
+  ASSERT_TRUE(gone->wait_for(std::chrono::seconds(60)).has_value());
+  for (const bool lets_go : {true, false}) {
+    SCOPED_TRACE(lets_go ? "the holder lets go" : "the holder stays");
+    testing::TempDir tmp;
+    const fs::path lock_file = tmp.path() / "vantorelle.lock";
+    write_file(lock_file, fmt::format("{}\n", gone_pid));
+    LockHolder holder = LockHolder::start(
+        {"/usr/bin/flock", "-xn", lock_file.string(), "-c",
+         lets_go ? "echo locked; sleep 0.1" : "echo locked; exec cat >/dev/null"});
+    auto lock = lock_output_dir(tmp.path());
+    if (lets_go) {
+      EXPECT_TRUE(lock.has_value()) << lock.error().display();
+    } else {
+      ASSERT_FALSE(lock.has_value());
+      EXPECT_EQ(lock.error().display(), held_message(std::to_string(gone_pid), tmp.path()));
+    }
+    holder.release();
+  }
+}
+
 TEST(OutputLock, ProcessIdOfALockFileText) {
   struct Case {
     const char* text;
