@@ -13,7 +13,7 @@
 # link time. The sanitized build is then optimized at -O1, as is usual for sanitizers and
 # fuzzing: it compiles much faster than at -O2 and finds the same faults (at -O0 its tests take
 # longer than the compile saves). The tests' own files, glue whose speed hardly matters, are not
-# optimized.
+# optimized, but for the scheduler's (tests/CMakeLists.txt says why).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
