@@ -23,6 +23,23 @@ step_done() {
   echo "test: $1 took $((SECONDS - step_start)) s ($((SECONDS - started)) s in all)"
   step_start=$SECONDS
 }
+# Sets the nice of the autogroup of process $1's session to $2. Under autogroup scheduling (on by
+# default on desktop kernels) the processes of a session share the CPU as one, at the nice of
+# their autogroup whatever their own, and a new session's autogroup starts at nice 0. Anyone may
+# set it for their own processes at 0 or above; the kernel refuses a change within 100 ms of
+# another (anyone's), so a refused one is tried again.
+autogroup_nice() {
+  local file=/proc/$1/autogroup tries=0
+  [ -w "$file" ] || return 0
+  until echo "$2" 2>/dev/null >"$file"; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 50 ] || ! [ -e "$file" ]; then
+      echo "test: could not set the nice of the autogroup of $1 to $2" >&2
+      return 0
+    fi
+    sleep 0.1
+  done
+}
 # Runs ctest with the given arguments, then names the ten tests that took longest, the first
 # place to look when the run grows long.
 ctest_timed() {
@@ -64,11 +81,12 @@ fi
 # fuzzer's coverage in the core, serves both its tests and the fuzz harnesses. It compiles while
 # the g++ tests run, at the lowest priority, so that it takes only the time the tests leave idle
 # and never slows them; in a session of its own (setsid), the compilers all stop with this
-# script. The two builds share the tests so that each test runs once, within the time CI has:
-# under the sanitizers the quick tests of the core and of the program's commands, which reach
-# every layer beneath the command line; in the optimized g++ build the slow tests, which
-# exercise the same code again at length, and the end-to-end tests, whose many starts of the
-# program cost the sanitized build most (it does not build them).
+# script, and that session's autogroup takes the lowest priority too. The two builds share the
+# tests so that each test runs once, within the time CI has: under the sanitizers the quick tests
+# of the core and of the program's commands, which reach every layer beneath the command line;
+# in the optimized g++ build the slow tests, which exercise the same code again at length, and
+# the end-to-end tests, whose many starts of the program cost the sanitized build most (it does
+# not build them).
 clang_build=${VANTORELLE_CLANG_BUILD_DIR:-$root/build-clang-fuzz}
 cmake --preset clang-fuzz -S "$root" -B "$clang_build" -DVANTORELLE_BUILD_E2E_TESTS=OFF \
   "${clang_lean[@]}" >/dev/null
@@ -76,10 +94,19 @@ clang_log=$(mktemp)
 setsid nice -n 19 cmake --build "$clang_build" >"$clang_log" 2>&1 </dev/null &
 clang_pid=$!
 trap 'kill -- -"$clang_pid" 2>/dev/null || true; rm -f "$clang_log"' EXIT
+# Its autogroup is its session's: set once setsid has made that session.
+while kill -0 "$clang_pid" 2>/dev/null &&
+      [ "$(ps -o sid= -p "$clang_pid" | tr -d ' ')" != "$clang_pid" ]; do
+  sleep 0.05
+done
+autogroup_nice "$clang_pid" 19
 # The sweeps' long tails (label sweep) are left to be run on demand.
 ctest_timed --test-dir "$build" --output-on-failure -j "$jobs" -L 'slow|e2e' -LE sweep "$@"
 step_done "the g++ tests"
-# Once the tests are done the build may have the machine (raising priority needs root).
+# Once the tests are done the build may have the machine: its autogroup back at nice 0, where
+# its processes' own nice counts only among themselves. Raising that nice, which counts where
+# autogroups are off, needs root.
+autogroup_nice "$clang_pid" 0
 renice -n 0 -g "$clang_pid" >/dev/null 2>&1 || true
 clang_status=0
 wait "$clang_pid" || clang_status=$?
