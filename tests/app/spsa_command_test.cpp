@@ -47,7 +47,7 @@ class SpsaCommandTest : public ::testing::Test {
   }
 
   SpsaRequest request(const std::string& output) const {
-    return {dir_ / "template.toml", "candidate", dir_ / "spec.toml", dir_ / output};
+    return {dir_ / "template.toml", "candidate", dir_ / "spec.toml", dir_ / output, false, nullptr};
   }
 
   // The same with --resume.
@@ -356,11 +356,9 @@ TEST_F(SpsaCommandTest, SpecificationFailuresCarryTheirContext) {
 }
 
 TEST(SpsaReportPrinting, TextAndJsonForms) {
-  SpsaReport report{"candidate",
-                    "tune/spsa-state.json",
-                    3,
-                    {{"Hash", 64.0, "64"}, {"Contempt", 12.5, "12.5"}},
-                    {}};
+  SpsaReport report{"candidate", "tune/spsa-state.json",
+                    3,           {{"Hash", 64.0, "64"}, {"Contempt", 12.5, "12.5"}},
+                    {},          std::nullopt};
   EXPECT_EQ(render_spsa_report(report),
             "SPSA complete: 3 iteration(s) for candidate\nHash = 64\nContempt = 12.5\n"
             "state: tune/spsa-state.json\n");
