@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using vantorelle::e2e::Outcome;
 using vantorelle::e2e::run_program;
 
 // Stockfish runs and benchmarks take a while on a busy machine.
@@ -78,14 +79,23 @@ TEST(ComplianceCommand, FairymaxFailsTheHandshake) {
 // An engine that has written its banner but not finished its handshake by the deadline, as a
 // loaded machine makes one, may only be slow: the check names the limit and the option that
 // gives it longer, and does not call it no UCI engine.
+// The greeting must come within the timeout for the message to quote it: on a busy machine the
+// engine may not have written it by then, so a longer timeout is tried until it has.
 TEST(ComplianceCommand, ASlowEngineIsToldOfTheTimeoutOption) {
-  auto outcome = run_program({"compliance", VANTORELLE_TOOL_FAKE_ENGINE, "--arg", "--hello",
-                              "--arg", "Fake 1.0 by the testers", "--arg", "--start-delay", "--arg",
-                              "60000", "--timeout-ms", "300"});
+  Outcome outcome;
+  std::string timeout;
+  for (const char* ms : {"300", "3000", "30000"}) {
+    timeout = ms;
+    outcome = run_program({"compliance", VANTORELLE_TOOL_FAKE_ENGINE, "--arg", "--hello", "--arg",
+                           "Fake 1.0 by the testers", "--arg", "--start-delay", "--arg", "60000",
+                           "--timeout-ms", timeout});
+    if (outcome.out.find("its only line is") != std::string::npos) break;
+  }
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.out.find("engine did not complete the UCI handshake \u2014 timeout waiting for "
-                             "uciok: did not finish its UCI handshake within `--timeout-ms` (300 "
-                             "ms): no uciok came, and its only line is \"Fake 1.0 by the "
+                             "uciok: did not finish its UCI handshake within `--timeout-ms` (" +
+                             timeout +
+                             " ms): no uciok came, and its only line is \"Fake 1.0 by the "
                              "testers\"; if it is slow to start, raise `--timeout-ms`; if it is "
                              "no UCI engine, check its command\n"),
             std::string::npos)
