@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test but the sweeps' long tails (label sweep,
-# run on demand): each test once. A g++ build runs the slow tests and the end-to-end ones, which
-# start the program itself; a clang build with AddressSanitizer and UndefinedBehaviorSanitizer
-# runs the quick tests of the code beneath the program's command line, then every fuzz harness of
-# the same build (scripts/fuzz.sh: 20 s for a harness whose reader changed lately, 5 s for the
-# others). The clang build compiles while the g++ tests run. Without clang 16 the g++ build runs
-# every test, and the clang steps are skipped with a message. Each step's time is printed as it
-# ends.
+# run on demand). A g++ build, the one the program ships as, runs every test: the quick ones, the
+# slow ones and the end-to-end ones, which start the program itself. A clang build with
+# AddressSanitizer and UndefinedBehaviorSanitizer runs the quick tests again, with a set of the
+# end-to-end tests that runs the program itself under the sanitizers (label e2e-sanitized: each
+# command, Ctrl-C, resume, dispatch, translated lines), then every fuzz harness of the same build
+# (scripts/fuzz.sh: 20 s for a harness whose reader changed lately, 5 s for the others). The
+# clang build compiles while the g++ tests run. Without clang 16 the clang steps are skipped with
+# a message. Each step's time is printed as it ends.
 #
 # Under CI (CI set) the builds leave out the benchmarks, which no test runs, and carry line
 # tables in place of full debug information: enough for a backtrace, at much less compile and
@@ -81,14 +82,13 @@ fi
 # fuzzer's coverage in the core, serves both its tests and the fuzz harnesses. It compiles while
 # the g++ tests run, at the lowest priority, so that it takes only the time the tests leave idle
 # and never slows them; in a session of its own (setsid), the compilers all stop with this
-# script, and that session's autogroup takes the lowest priority too. The two builds share the
-# tests so that each test runs once, within the time CI has: under the sanitizers the quick tests
-# of the core and of the program's commands, which reach every layer beneath the command line;
-# in the optimized g++ build the slow tests, which exercise the same code again at length, and
-# the end-to-end tests, whose many starts of the program cost the sanitized build most (it does
-# not build them).
+# script, and that session's autogroup takes the lowest priority too. The g++ build runs every
+# test; the sanitized build runs the quick tests, which reach every layer beneath the command
+# line, and of the end-to-end tests, whose many starts of the program cost the sanitized build
+# most, the set labelled e2e-sanitized (slow-e2e-sanitized for its slow ones). Its slow tests
+# exercise the same code again at length, and are left to the g++ build.
 clang_build=${VANTORELLE_CLANG_BUILD_DIR:-$root/build-clang-fuzz}
-cmake --preset clang-fuzz -S "$root" -B "$clang_build" -DVANTORELLE_BUILD_E2E_TESTS=OFF \
+cmake --preset clang-fuzz -S "$root" -B "$clang_build" -DVANTORELLE_BUILD_E2E_TESTS=ON \
   "${clang_lean[@]}" >/dev/null
 clang_log=$(mktemp)
 setsid nice -n 19 cmake --build "$clang_build" >"$clang_log" 2>&1 </dev/null &
@@ -101,7 +101,7 @@ while kill -0 "$clang_pid" 2>/dev/null &&
 done
 autogroup_nice "$clang_pid" 19
 # The sweeps' long tails (label sweep) are left to be run on demand.
-ctest_timed --test-dir "$build" --output-on-failure -j "$jobs" -L 'slow|e2e' -LE sweep "$@"
+ctest_timed --test-dir "$build" --output-on-failure -j "$jobs" -LE sweep "$@"
 step_done "the g++ tests"
 # Once the tests are done the build may have the machine: its autogroup back at nice 0, where
 # its processes' own nice counts only among themselves. Raising that nice, which counts where
@@ -114,7 +114,8 @@ cat "$clang_log"
 [ "$clang_status" -eq 0 ] || exit "$clang_status"
 step_done "the rest of the sanitized clang build"
 source "$root/scripts/sanitizer_env.sh"
-ctest_timed --test-dir "$clang_build" --output-on-failure -j "$jobs" -LE 'slow|e2e'
+ctest_timed --test-dir "$clang_build" --output-on-failure -j "$jobs" \
+  -LE '^(slow|slow-sweep|slow-transport|e2e)$'
 step_done "the sanitized clang tests"
 VANTORELLE_FUZZ_BUILD_DIR=$clang_build VANTORELLE_FUZZ_CONFIGURED=1 "$root/scripts/fuzz.sh"
 step_done "the fuzz harnesses"
