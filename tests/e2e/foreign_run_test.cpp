@@ -37,10 +37,13 @@ class SlowForeignRun : public testing::TestWithParam<std::string> {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs `vantorelle {dialect} LINE` in the test's directory.
+  // Runs `vantorelle {dialect} LINE` in the test's directory. fastchess gives an engine 10 s to
+  // start, which three Stockfish starting beside other tests on a busy machine can take: here it
+  // gives them a minute (a cutechess-cli line waits 35 s).
   Outcome run(const std::vector<std::string>& line) {
     std::vector<std::string> args = {GetParam()};
     args.insert(args.end(), line.begin(), line.end());
+    if (GetParam() == "fastchess") args.insert(args.end(), {"-startup-ms", "60000"});
     return vantorelle::e2e::run_program(std::move(args), dir_, 300s);
   }
 
