@@ -9,6 +9,7 @@
 
 #include "commands/spsa.hpp"
 #include "platform/read_file.hpp"
+#include "spsa/spsa_state.hpp"
 
 namespace vantorelle {
 namespace {
@@ -209,9 +210,12 @@ TEST_F(SpsaCommandTest, AFinishedRunResumedAgainChangesNothing) {
 }
 
 TEST_F(SpsaCommandTest, RefusalsBeforeAnyMatch) {
-  const std::string mismatch =
-      "SPSA resume state does not match this spec, config, and engine; resume with the spec, "
-      "config and engine it was made with, or start a new run in an empty directory";
+  // What changed, in each file and in the engine, between the sentence and the way on.
+  const auto mismatch = [](const std::string& change) {
+    return "SPSA resume state does not match this spec, config, and engine" + change +
+           "; resume with the spec, config and engine it was made with, or start a new run in an "
+           "empty directory";
+  };
   write("tiny.toml",
         "iterations = 1\ngames_per_iteration = 2\nseed = 42\na = 1.0\n"
         "[[parameter]]\nname = 'Strength'\ninitial = 6\nmin = 2\nmax = 18\n"
@@ -236,14 +240,27 @@ TEST_F(SpsaCommandTest, RefusalsBeforeAnyMatch) {
          r.engine = "baseline";
          r.resume = true;
        },
-       mismatch},
+       mismatch(": in the config " + (dir_ / "other.toml").string() +
+                ", `engine[0].name` was \"candidate\" and is \"baseline\"; `--engine` was "
+                "\"candidate\" and is \"baseline\"")},
       {"changed template",
        [](SpsaCommandTest& t, SpsaRequest& r) {
          t.write("changed.toml", template_toml("candidate") + "[output]\nrating-interval = 7\n");
          r.config = t.dir_ / "changed.toml";
          r.resume = true;
        },
-       mismatch},
+       mismatch(": in the config " + (dir_ / "changed.toml").string() +
+                ", `output.rating-interval` was unset and is 7")},
+      {"another gain",
+       [](SpsaCommandTest& t, SpsaRequest& r) {
+         t.write("gain.toml",
+                 "iterations = 1\ngames_per_iteration = 2\nseed = 42\na = 0.5\n"
+                 "[[parameter]]\nname = 'Strength'\ninitial = 6\nmin = 2\nmax = 18\n"
+                 "integer = true\n");
+         r.spec = t.dir_ / "gain.toml";
+         r.resume = true;
+       },
+       mismatch(": in the spec " + (dir_ / "gain.toml").string() + ", `a` was 1.0 and is 0.5")},
       {"one more parameter",
        [](SpsaCommandTest& t, SpsaRequest& r) {
          t.write("more.toml",
@@ -252,7 +269,7 @@ TEST_F(SpsaCommandTest, RefusalsBeforeAnyMatch) {
          r.spec = t.dir_ / "more.toml";
          r.resume = true;
        },
-       mismatch},
+       mismatch(": in the spec " + (dir_ / "more.toml").string() + ", `parameter[1]` was added")},
       {"unnamed engine", [](SpsaCommandTest&, SpsaRequest& r) { r.engine = "nobody"; },
        "engine profile 'nobody' is not explicitly named in the config"},
   };
@@ -261,6 +278,16 @@ TEST_F(SpsaCommandTest, RefusalsBeforeAnyMatch) {
     c.change(*this, r);
     EXPECT_EQ(error_text(run_spsa(r)), c.message) << c.label;
   }
+  // A state saved by an earlier version keeps only the fingerprint: what changed is not known.
+  const fs::path state_path = dir_ / "tune" / "spsa-state.json";
+  auto state = parse_spsa_state(platform::read_file(state_path).value_or(""));
+  ASSERT_TRUE(state);
+  ASSERT_FALSE(state->fingerprint_source.empty());
+  state->fingerprint_source.clear();
+  write("tune/spsa-state.json", render_spsa_state(*state));
+  SpsaRequest older = tiny;
+  cases[2].change(*this, older);
+  EXPECT_EQ(error_text(run_spsa(older)), mismatch("")) << "earlier version";
   // Writing a default gain out changes nothing the fingerprint sees.
   write("explicit.toml",
         "iterations = 1\ngames_per_iteration = 2\nseed = 42\na = 1.0\n"

@@ -215,9 +215,11 @@ TEST_F(RunCommandTest, EveryStopButCompletionPrintsItsStopCauseUnderTheClosingLi
   }
 }
 
-// Standings are published after every game here: each is shown once another game follows it, and
-// those of the last game give way to the final standings, ranked and rated, which stand once. So
-// the first engine has one standings row per game played, whether the format fixes its games
+// Standings are published after every game here: each is shown once another game follows it,
+// unless a game whose end stands above it is not in it yet (the worker announced that end before
+// the runner recorded it), and those of the last game give way to the final standings, ranked and
+// rated, which stand once. So the first engine has at most one standings row per game played, each
+// counting every game of its own shown ended above it, whether the format fixes its games
 // beforehand or the results decide them (a knockout) and however the schedule is given.
 TEST_F(RunCommandTest, TheFinalStandingsStandOnceInEveryFormat) {
   std::ofstream(dir_ / "pairings.txt") << "1 Alpha Beta\n1 Gamma Delta\n2 Delta Alpha\n"
@@ -247,14 +249,20 @@ TEST_F(RunCommandTest, TheFinalStandingsStandOnceInEveryFormat) {
     std::istringstream lines(done.out);
     size_t rows = 0;
     size_t rated = 0;
+    size_t alpha_ended = 0;
     std::string last_row;
     for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("Finished game ") && line.find("Alpha") != std::string::npos) {
+        ++alpha_ended;
+      }
       if (!std::regex_match(line, alpha_row)) continue;
       ++rows;
+      EXPECT_GE(std::stoul(line.substr(line.find('/') + 1)), alpha_ended) << line;
       if (line.find(" elo ") != std::string::npos) ++rated;
       last_row = line;
     }
-    EXPECT_EQ(rows, games) << done.out;
+    EXPECT_GE(rows, 1u) << done.out;
+    EXPECT_LE(rows, games) << done.out;
     EXPECT_EQ(rated, 1u) << done.out;
     EXPECT_NE(last_row.find(" elo "), std::string::npos) << done.out;
     // A knockout of four says who went through each of its three encounters.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "commands/spsa_iteration.hpp"
+#include "commands/spsa_resume_change.hpp"
 #include "config/engine_resolution.hpp"
 #include "config/loader.hpp"
 #include "console.hpp"
@@ -75,8 +76,10 @@ std::string state_remedy(const std::filesystem::path& path) {
   return "start a new run in an empty directory";
 }
 
-AppResult<SpsaState> resume_state(const std::filesystem::path& path, const std::string& fingerprint,
-                                  const std::string& engine, size_t parameter_count) {
+// A state made by another specification, template or engine is refused, saying what changed
+// where the state keeps what it was made with.
+AppResult<SpsaState> resume_state(const std::filesystem::path& path, const SpsaRequest& request,
+                                  const std::string& source, size_t parameter_count) {
   const std::string reading = fmt::format("reading resume state {}", path_display(path));
   const std::string remedy = fmt::format("SPSA run cannot be resumed; {}", state_remedy(path));
   auto bytes = platform::read_own_file(path);
@@ -88,12 +91,16 @@ AppResult<SpsaState> resume_state(const std::filesystem::path& path, const std::
     return std::unexpected(
         AppError(state.error().to_string()).with_context(reading).with_context(remedy));
   }
-  if (!spsa_state_matches(*state, fingerprint, engine, parameter_count)) {
+  if (!spsa_state_matches(*state, spsa_fingerprint(source), request.engine, parameter_count)) {
+    const auto change = spsa_resume_change(state->fingerprint_source, source,
+                                           {.spec = request.spec, .config = request.config});
     return std::unexpected(AppError(fmt::format(
-        "{}; resume with the spec, config and engine it was made with, or start a new run in an "
+        "{}{}; resume with the spec, config and engine it was made with, or start a new run in an "
         "empty directory",
-        kMismatch)));
+        kMismatch, change ? ": " + *change : "")));
   }
+  // A state an older version saved learns what it was made with: the fingerprints agree.
+  state->fingerprint_source = source;
   return std::move(*state);
 }
 
@@ -226,13 +233,13 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
   if (!tmpl) return std::unexpected(std::move(tmpl.error()));
   auto entry = find_engine(*tmpl, request.engine);
   if (!entry) return std::unexpected(std::move(entry.error()));
-  auto fingerprint = spsa_fingerprint(*spec, *tmpl, request.engine);
-  if (!fingerprint) return std::unexpected(AppError::from_core(fingerprint.error()));
+  auto source = spsa_fingerprint_source(*spec, *tmpl, request.engine);
+  if (!source) return std::unexpected(AppError::from_core(source.error()));
   const std::filesystem::path state_path = request.output / kSpsaStateFileName;
 
   SpsaState state;
   if (request.resume) {
-    auto stored = resume_state(state_path, *fingerprint, request.engine, spec->parameter.size());
+    auto stored = resume_state(state_path, request, *source, spec->parameter.size());
     if (!stored) return std::unexpected(std::move(stored.error()));
     state = std::move(*stored);
   } else {
@@ -247,7 +254,8 @@ AppResult<SpsaReport> run_spsa(const SpsaRequest& request) {
           "directory",
           path_display(request.output))));
     }
-    state.spec_fingerprint = *fingerprint;
+    state.spec_fingerprint = spsa_fingerprint(*source);
+    state.fingerprint_source = *source;
     state.engine = request.engine;
     state.theta = normalize_initial_values(spec->parameter);
   }

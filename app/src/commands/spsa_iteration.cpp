@@ -122,8 +122,8 @@ AppResult<void> move_aside(const std::filesystem::path& dir) {
 
 }  // namespace
 
-Result<std::string> spsa_fingerprint(const SpsaSpec& spec, const TournamentConfig& tmpl,
-                                     std::string_view engine) {
+Result<std::string> spsa_fingerprint_source(const SpsaSpec& spec, const TournamentConfig& tmpl,
+                                            std::string_view engine) {
   std::string document = "[";
   json::Writer spec_writer(document);
   write_spec_values(spec_writer, spec);
@@ -134,7 +134,11 @@ Result<std::string> spsa_fingerprint(const SpsaSpec& spec, const TournamentConfi
   document += ",";
   json::append_string(document, engine);
   document += "]";
-  return fnv_fingerprint("spsa-v1-", document);
+  return document;
+}
+
+std::string spsa_fingerprint(std::string_view source) {
+  return fnv_fingerprint("spsa-v1-", source);
 }
 
 std::filesystem::path spsa_run_dir(const std::filesystem::path& output, uint32_t n) {

@@ -18,9 +18,13 @@
 
 namespace vantorelle {
 
-// "spsa-v1-" and the FNV-1a hash of [spec values, template as JSON, engine name] in compact JSON.
-Result<std::string> spsa_fingerprint(const SpsaSpec& spec, const TournamentConfig& tmpl,
-                                     std::string_view engine);
+// The document a run is fingerprinted by: [spec values, template as JSON, engine name] in compact
+// JSON.
+Result<std::string> spsa_fingerprint_source(const SpsaSpec& spec, const TournamentConfig& tmpl,
+                                            std::string_view engine);
+
+// "spsa-v1-" and the FNV-1a hash of the document.
+std::string spsa_fingerprint(std::string_view source);
 
 // `output`/iteration-NNNN, at least four digits.
 std::filesystem::path spsa_run_dir(const std::filesystem::path& output, uint32_t n);

@@ -34,6 +34,7 @@
 #include "openings/source_file.hpp"
 #include "openings/suite.hpp"
 #include "platform/host_info.hpp"
+#include "platform/interrupts.hpp"
 #include "records/pgn_reader.hpp"
 #include "util/decimal.hpp"
 
@@ -587,7 +588,11 @@ AppResult<void> run_compat_command(CompatDialect dialect, std::span<const std::s
   // A line that will run hears Ctrl-C from the start: reading its openings and asking its engines
   // their names take a while, and a press meanwhile pauses the tournament with a word.
   std::optional<RunControl> control;
-  if (!print_config) control = listen_for_operator();
+  if (print_config) {
+    platform::release_interrupts();
+  } else {
+    control = listen_for_operator();
+  }
   std::vector<std::string> ignored;
   std::vector<std::string> notices;
   auto config = translate_compat_args(dialect, args, &ignored, &notices);

@@ -46,6 +46,8 @@ std::string tie_break_lines(const std::vector<StandingRow>& rows) {
     const StandingRow& above = rows[i];
     const StandingRow& below = rows[i + 1];
     if (above.points != below.points || above.rank == below.rank) continue;
+    // Nothing parts two who have not played yet but the order they were entered in.
+    if (above.games == 0 && below.games == 0) continue;
     const size_t count = std::min(above.tie_breaks.size(), below.tie_breaks.size());
     for (size_t k = 0; k < count; ++k) {
       if (above.tie_breaks[k].value == below.tie_breaks[k].value) continue;
@@ -133,6 +135,7 @@ void ConsoleProgress::handle(const Event& event) {
         using Kind = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<Kind, TournamentStarted>) {
           planned_games_ = e.planned_games;
+          games_due_.clear();
           // The event name is the user's free text and may hold terminal controls.
           streams_.out(fmt::format("Starting {} tournament \"{}\": {} (seed {})\n", e.format,
                                    escape_control_characters(e.name),
@@ -146,6 +149,10 @@ void ConsoleProgress::handle(const Event& event) {
         } else if constexpr (std::is_same_v<Kind, GameEnded>) {
           count_closing(e);
           if (e.result.reason == Termination::Voided) return;
+          if (!two_engine) {
+            ++games_due_[e.white];
+            ++games_due_[e.black];
+          }
           streams_.out(finished_game_line(e));
         } else if constexpr (std::is_same_v<Kind, EngineError>) {
           const bool start_failure = e.kind == "start" || e.kind == "restart";
@@ -176,9 +183,10 @@ void ConsoleProgress::handle(const Event& event) {
             // Whether they are the last is known only from what comes next: the end of the run
             // shows the final standings, ranked and rated, in their place. Standings can follow
             // one another without a game between (the runner publishes them apart from the
-            // games), and each is shown.
+            // games), and each is shown, unless a game whose end stands above them is not in them
+            // yet.
             show_held_standings();
-            held_standings_ = e.rows;
+            if (counts_games_shown(e.rows)) held_standings_ = e.rows;
           }
         } else if constexpr (std::is_same_v<Kind, TournamentFinished>) {
           held_standings_.reset();
@@ -190,6 +198,19 @@ void ConsoleProgress::handle(const Event& event) {
 
 void ConsoleProgress::end_of_events() {
   show_held_standings();
+}
+
+// A worker announces a game's end before the runner records it, so standings published meanwhile
+// can lack a game whose line already stands above them. Each row must count the games its
+// participant had in the last standings taken and every end shown since; games a resumed run takes
+// from its log only add to them. Standings taken become the base of the next ones.
+bool ConsoleProgress::counts_games_shown(const std::vector<StandingRow>& rows) {
+  for (const StandingRow& row : rows) {
+    const auto due = games_due_.find(row.name);
+    if (due != games_due_.end() && row.games < due->second) return false;
+  }
+  for (const StandingRow& row : rows) games_due_[row.name] = row.games;
+  return true;
 }
 
 void ConsoleProgress::show_held_standings() {
@@ -222,11 +243,10 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
   }
   out(time_loss_line(e.standings));
   if (tally_.openings_past_maxmoves != 0) {
-    out(
-        fmt::format("{} game(s) reached `maxmoves` within their opening and ended before either "
-                    "engine moved: raise `maxmoves`, or {}\n",
-                    tally_.openings_past_maxmoves,
-                    openings_past_maxmoves_remedy(settings_.opening_positions)));
+    out(fmt::format(
+        "{} game(s) reached `maxmoves` within their opening and ended before either "
+        "engine moved: raise `maxmoves`, or {}\n",
+        tally_.openings_past_maxmoves, openings_past_maxmoves_remedy(settings_.opening_positions)));
   }
   out(closing_line(e));
 }

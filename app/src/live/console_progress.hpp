@@ -6,14 +6,15 @@
 // pair is counted) and at the end, with the SPRT verdict; for more participants the standings
 // the runner publishes, each once another game starts or ends or newer standings come (those the
 // end of the run follows at once give way to the final ones, whatever the format fixes of its
-// games), and the final standings at the end, once, with each place that a tie-break decided
-// between equal points and the crosstable; a knockout adds who went through each encounter
-// decided (and how), after the score block or the crosstable, and, once completed, its winner. An
-// engine that fails to start is told of once, however many game slots tried to start it. Every run
-// then ends with the games each engine lost on time, the games `maxmoves` ended within their
-// opening, each when there are any, and one line that says how the tournament ended (or that it is
-// paused), how many of its planned games were played and where its PGN (once it holds a game) and
-// event log are.
+// games, and those that lack a game whose end was shown above them are left out), and the final
+// standings at the end, once, with each place that a tie-break decided between equal points
+// among players who have played, and the crosstable; a knockout adds who went through each
+// encounter decided (and how), after the score block or the crosstable, and, once completed, its
+// winner. An engine that fails to start is told of once, however many game slots tried to start it.
+// Every run then ends with the games each engine lost on time, the games `maxmoves` ended within
+// their opening, each when there are any, and one line that says how the tournament ended (or that
+// it is paused), how many of its planned games were played and where its PGN (once it holds a game)
+// and event log are.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
 // every figure covers the whole tournament; the run never waits for it, as it never waits for the
@@ -118,6 +119,9 @@ class ConsoleProgress {
 
  private:
   void show_held_standings();
+  // Whether standings of more than two participants count every game whose end was shown; if so
+  // they are the base the next ones are judged by.
+  bool counts_games_shown(const std::vector<StandingRow>& rows);
   void on_finished(const TournamentFinished& finished);
   // The score block, unless it is empty.
   std::string score_block() const;
@@ -136,6 +140,9 @@ class ConsoleProgress {
   // or ends or newer ones come; those the end of the run follows are not, as the final standings
   // take their place.
   std::optional<std::vector<StandingRow>> held_standings_;
+  // Of more than two participants, the games of each that standings must count: those of the last
+  // standings taken and the ends shown since.
+  std::unordered_map<std::string, uint64_t> games_due_;
   // The engines whose failed start was told: every game slot that tries to start an engine that
   // cannot start fails alike, and the run stops for it once.
   std::unordered_set<std::string> unstarted_told_;

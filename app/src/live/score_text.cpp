@@ -193,7 +193,9 @@ std::string match_score_lines(std::span<const std::string> participants, const M
 }
 
 std::string standings_row_line(const StandingRow& row) {
-  std::string elo = row.elo ? fmt::format("  elo {:+.1f}", *row.elo) : std::string();
+  // A rating fitted to no game says nothing of the engine.
+  std::string elo =
+      row.elo && row.games != 0 ? fmt::format("  elo {:+.1f}", *row.elo) : std::string();
   // Forfeits are in the results (and the Elo) as well: the tail tells how much no game earned.
   if (const ForfeitCounts& f = row.forfeits; f.any()) {
     fmt::format_to(std::back_inserter(elo), "  forfeits +{} -{} ={}", f.wins, f.losses, f.draws);

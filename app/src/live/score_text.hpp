@@ -56,8 +56,8 @@ std::string match_score_lines(std::span<const std::string> participants, const M
                               std::optional<SprtBounds> sprt, bool knockout = false);
 
 // One standings row: the name left-aligned in 24 columns (a longer name pushes the rest right),
-// points, games, wins, losses, draws, the Elo when the row has one, the results of the games
-// decided without play when there are any, and the armageddon draws among the wins and losses
+// points, games, wins, losses, draws, the Elo when the row has one and games, the results of the
+// games decided without play when there are any, and the armageddon draws among the wins and losses
 // when there are any.
 std::string standings_row_line(const StandingRow& row);
 

@@ -29,35 +29,42 @@
 #include "commands/worker.hpp"
 #include "console.hpp"
 #include "error_chain.hpp"
+#include "platform/interrupts.hpp"
 #include "version.hpp"
 
 namespace vantorelle {
 namespace {
 
-// One subcommand: its arguments and what runs it. Help lists the subcommands in this order.
+// Whether a subcommand hears Ctrl-C itself: it sets its own interrupt handler, which takes a press
+// that came while the program was starting. The others leave an interrupt its default action.
+enum class Interrupts { Default, Heard };
+
+// One subcommand: its arguments, what runs it and how it takes Ctrl-C. Help lists the subcommands
+// in this order.
 struct Subcommand {
   cli::CommandSpec (*spec)();
   AppResult<void> (*run)(const cli::ArgMatches&);
+  Interrupts interrupts = Interrupts::Default;
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {run_command_spec, run_run},
+    {run_command_spec, run_run, Interrupts::Heard},
     {validate_command_spec, run_validate},
     {plan_command_spec, run_plan},
-    {resume_command_spec, run_resume},
+    {resume_command_spec, run_resume, Interrupts::Heard},
     {backup_command_spec, run_backup},
     {verify_backup_command_spec, run_verify_backup},
     {prune_command_spec, run_prune},
-    {cutechess_command_spec, run_cutechess},
-    {fastchess_command_spec, run_fastchess},
+    {cutechess_command_spec, run_cutechess, Interrupts::Heard},
+    {fastchess_command_spec, run_fastchess, Interrupts::Heard},
     {probe_command_spec, run_probe},
     {compliance_command_spec, run_compliance_command},
     {compare_command_spec, run_compare},
     {worker_command_spec, run_worker_command},
-    {dispatch_command_spec, run_dispatch_command},
+    {dispatch_command_spec, run_dispatch_command, Interrupts::Heard},
     {git_test_command_spec, run_git_test_command},
     {datagen_command_spec, run_datagen},
-    {spsa_command_spec, run_spsa_command},
+    {spsa_command_spec, run_spsa_command, Interrupts::Heard},
 };
 
 // Holds the fine timer resolution for as long as main runs, by any way out.
@@ -94,18 +101,22 @@ int dispatch(std::span<const std::string> args) {
   const cli::RootSpec root = build_cli_command();
   auto parsed = cli::parse_command_line(root, args);
   if (const auto* exit = std::get_if<cli::ParseExit>(&parsed)) {
+    platform::release_interrupts();
     (exit->to_stderr ? print_err : print_out)(exit->text);
     return exit->status;
   }
   auto matches = cli_from_arg_matches(root, std::get<cli::ArgMatches>(std::move(parsed)));
   if (!matches) {
+    platform::release_interrupts();
     // Rendered with the usage of a tree built afresh, as the parser renders its own errors.
     print_err(cli::render_usage_error(build_cli_command(), nullptr, matches.error()));
     return 2;
   }
   auto index = std::ranges::find(root.commands, matches->subcommand(), &cli::CommandSpec::name) -
                root.commands.begin();
-  auto result = kSubcommands[index].run(*matches);
+  const Subcommand& subcommand = kSubcommands[index];
+  if (subcommand.interrupts == Interrupts::Default) platform::release_interrupts();
+  auto result = subcommand.run(*matches);
   if (result) return 0;
   print_err("Error: " + format_error_report(result.error()) + "\n");
   return 1;

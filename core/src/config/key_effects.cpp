@@ -53,7 +53,7 @@ bool first_increment(const EngineConfig& engine) {
 
 // The games take openings from a suite: a file, generated positions or the variant's starts.
 bool games_take_openings(const TournamentConfig& spec) {
-  return spec.openings || spec.variant != VariantKind::Standard;
+  return opening_policy(spec).has_value();
 }
 
 // The engines a key of an entry reaches, as they play: the entry itself, or for a key of `[each]`
@@ -530,9 +530,7 @@ KeyEffect round_games(const KeyPlace& place) {
   const TournamentConfig& spec = place.config;
   const OutputConfig& output = spec.output;
   if (output.pgn || output.live_pgn) return std::nullopt;
-  const AdvancePolicy policy =
-      spec.openings ? spec.openings->policy : effective_variant_policy(spec);
-  if (games_take_openings(spec) && policy == AdvancePolicy::Round) return std::nullopt;
+  if (opening_policy(spec) == AdvancePolicy::Round) return std::nullopt;
   return no_effect(
       "without `output.pgn` or `output.live-pgn`: it numbers the `Round` tags of a "
       "PGN file, and none is written",

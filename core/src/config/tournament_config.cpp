@@ -18,7 +18,9 @@ bool effective_pgn_crashes(const TournamentConfig& config) {
   return effective<&TournamentConfig::pgn_crashes>(config);
 }
 
-AdvancePolicy effective_variant_policy(const TournamentConfig& config) {
+std::optional<AdvancePolicy> opening_policy(const TournamentConfig& config) {
+  if (config.openings) return config.openings->policy;
+  if (config.variant == VariantKind::Standard) return std::nullopt;
   return effective<&TournamentConfig::variant_policy>(config);
 }
 

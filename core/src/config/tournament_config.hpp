@@ -112,7 +112,11 @@ GameRules game_rules(const TournamentConfig& config);
 // the one their declarations give (compiled with the declarations, which their readers need not
 // include).
 bool effective_pgn_crashes(const TournamentConfig& config);
-AdvancePolicy effective_variant_policy(const TournamentConfig& config);
+
+// When the games take their next opening: `policy` of `[openings]`, else the `variant-policy` by
+// which a variant's games take its start positions; nothing when the games take no openings
+// (standard chess without `[openings]`).
+std::optional<AdvancePolicy> opening_policy(const TournamentConfig& config);
 
 // The root table of a parsed document; the first reading failure otherwise.
 ReadResult<TournamentConfig> read_tournament_config(const toml::Value& root);

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace vantorelle::platform {
 namespace {
@@ -26,6 +28,8 @@ sigset_t interrupt_signals() {
 struct ListenerState {
   std::mutex mutex;
   bool started = false;
+  bool holding = true;    // until a handler is set or the interrupts are released
+  std::vector<int> held;  // the signals of the interrupts held meanwhile, in order
   std::shared_ptr<std::function<void()>> handler;
 };
 
@@ -54,8 +58,13 @@ void listen_for_interrupts() {
     if (::sigwait(&set, &sig) != 0) continue;
     std::shared_ptr<std::function<void()>> handler;
     {
-      std::lock_guard lock(listener_state().mutex);
-      handler = listener_state().handler;
+      ListenerState& state = listener_state();
+      std::lock_guard lock(state.mutex);
+      handler = state.handler;
+      if (!handler && state.holding) {
+        state.held.push_back(sig);
+        continue;
+      }
     }
     if (handler) {
       (*handler)();
@@ -87,13 +96,28 @@ IoResult<void> start_interrupt_listener() {
 
 IoResult<void> set_interrupt_handler(std::function<void()> handler) {
   ListenerState& state = listener_state();
-  std::lock_guard lock(state.mutex);
+  std::unique_lock lock(state.mutex);
   if (!state.started) {
     return std::unexpected(IoError::custom(IoError::Kind::Unsupported,
                                            "no thread is listening for interrupt signals"));
   }
   state.handler = std::make_shared<std::function<void()>>(std::move(handler));
+  state.holding = false;
+  const std::vector<int> held = std::exchange(state.held, {});
+  const std::shared_ptr<std::function<void()>> taking = state.handler;
+  lock.unlock();
+  for (size_t i = 0; i < held.size(); ++i) (*taking)();
   return {};
+}
+
+void release_interrupts() {
+  ListenerState& state = listener_state();
+  std::unique_lock lock(state.mutex);
+  if (!state.holding) return;
+  state.holding = false;
+  const std::vector<int> held = std::exchange(state.held, {});
+  lock.unlock();
+  if (!held.empty()) take_default_action(held.front());
 }
 
 void exit_immediately(int status) {

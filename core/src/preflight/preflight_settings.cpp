@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "config/enums.hpp"
 #include "config/key_effects.hpp"
 #include "config/kibitzer.hpp"
+#include "config/sprt_keys.hpp"
 #include "openings/suite.hpp"
 #include "preflight/unused_keys.hpp"
 
@@ -218,6 +220,59 @@ void warn_whole_game_openings(PreflightReport& report, const TournamentConfig& c
       "Write how many plies of each game to play, such as `plies = 8`, or leave `plies` out.");
 }
 
+// The key that takes openings by round: `policy` of `[openings]`, else a variant's
+// `variant-policy`.
+std::string_view round_policy_key(const TournamentConfig& config) {
+  return config.openings ? "policy" : "variant-policy";
+}
+
+// A `round-games` block that ends inside a pair of `repeat` games starts the pair's two games
+// from different openings.
+void warn_round_splitting_pairs(PreflightReport& report, const TournamentConfig& config) {
+  const uint32_t block = *config.round_games;
+  if (!config.repeat || (block != 0 && block % 2 == 0)) return;
+  push_preflight_warning(
+      report, "openings.round_splits_pairs", "round-games",
+      fmt::format("`round-games = {}` ends rounds inside pairs of `repeat` games: with `{} = "
+                  "\"round\"` the two games of such a pair start from different openings",
+                  block, round_policy_key(config)),
+      fmt::format("Write an even `round-games`, such as `round-games = {}`, so that every round "
+                  "holds whole pairs.",
+                  block < 2 ? 2 : block + 1));
+}
+
+// A match without `rounds`, or with `[sprt]`, holds all its games in one round, and so plays them
+// all from one opening.
+void warn_round_holding_the_match(PreflightReport& report, const TournamentConfig& config) {
+  if (config.format != FormatKind::Match || (!config.sprt && config.rounds > 1)) return;
+  const uint32_t pair_games = config.repeat ? 2 : 1;
+  const uint64_t games = config.sprt ? effective<&SprtConfig::max_games>(*config.sprt)
+                                     : std::max<uint32_t>(config.games, 1);
+  if (games <= pair_games) return;
+  const std::string_view key = round_policy_key(config);
+  push_preflight_warning(
+      report, "openings.round_holds_all_games",
+      config.openings ? KeyPath{"openings"}.key("policy") : KeyPath{"variant-policy"},
+      fmt::format("`{} = \"round\"` takes one opening for each round, and this match plays {}{} "
+                  "games in one round: every game starts from the same opening",
+                  key, config.sprt ? "up to " : "", games),
+      fmt::format("Set `round-games` to the games that share an opening, such as `round-games = "
+                  "{}` for each {}, or write `{} = \"default\"`.",
+                  pair_games, config.repeat ? "pair" : "game", key));
+}
+
+// Openings taken by round where that rarely means what was written. A translated line folds its
+// rounds into `round-games`, which no option of the line names, so it plays as its peer does
+// without a word.
+void warn_round_openings(PreflightReport& report, const TournamentConfig& config) {
+  if (opening_policy(config) != AdvancePolicy::Round) return;
+  if (config.round_games) {
+    warn_round_splitting_pairs(report, config);
+  } else {
+    warn_round_holding_the_match(report, config);
+  }
+}
+
 }  // namespace
 
 void add_setting_warnings(PreflightReport& report, const TournamentConfig& config,
@@ -234,6 +289,7 @@ void add_setting_warnings(PreflightReport& report, const TournamentConfig& confi
   warn_cecp_part_seconds(report, config, engines);
   warn_uci_whitepov(report, config, engines);
   warn_whole_game_openings(report, config);
+  warn_round_openings(report, config);
 }
 
 }  // namespace vantorelle

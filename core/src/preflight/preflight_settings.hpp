@@ -26,6 +26,10 @@ namespace vantorelle {
 //   engine.whitepov_uci, kibitzer.whitepov_uci  `whitepov = true` for an engine or kibitzer that
 //                            speaks UCI
 //   openings.plies_whole_game  `openings.plies = 0` for a PGN book: whole games as openings
+//   openings.round_holds_all_games  `policy = "round"` in a match of one round (or with `[sprt]`)
+//                            without `round-games`: every game from one opening
+//   openings.round_splits_pairs  `policy = "round"` with a `round-games` that does not hold whole
+//                            pairs of `repeat` games
 void add_setting_warnings(PreflightReport& report, const TournamentConfig& config,
                           std::span<const EngineProfile> engines);
 

@@ -7,9 +7,9 @@
 namespace vantorelle {
 namespace {
 
-// What versions that did not log the armageddon shares gave the game's sides, before White was
-// given the larger share.
-constexpr ArmageddonClock kEarlierArmageddonClock{.white = 0.25, .black = 0.6};
+// What the versions that did not log the armageddon shares gave the game's sides: White, who
+// must win, already had the larger share.
+constexpr ArmageddonClock kEarlierArmageddonClock{.white = 0.6, .black = 0.25};
 
 double stage_time_factor(JobKind kind, Color side, const ArmageddonClock& armageddon) {
   switch (kind) {
@@ -40,11 +40,14 @@ bool plays_armageddon(const TournamentConfig& config) {
 }
 
 std::string unlogged_armageddon_clock_warning(const ArmageddonClock& used) {
+  const std::string from_here = used == kEarlierArmageddonClock
+                                    ? std::string("the same")
+                                    : fmt::format("White {} and Black {}", used.white, used.black);
   return fmt::format(
       "warning: this knockout's log does not say what share of their time controls its armageddon "
-      "games give each side (it was started by an earlier version, which may have given White {} "
-      "and Black {}); its armageddon games from here on give White {} and Black {}\n",
-      kEarlierArmageddonClock.white, kEarlierArmageddonClock.black, used.white, used.black);
+      "games give each side (it was started by an earlier version, which gave White {} and Black "
+      "{}); its armageddon games from here on give {}\n",
+      kEarlierArmageddonClock.white, kEarlierArmageddonClock.black, from_here);
 }
 
 }  // namespace vantorelle

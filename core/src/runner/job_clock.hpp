@@ -3,9 +3,9 @@
 // win, so White, who must win, gets the larger share: 0.6 of its time control against Black's
 // 0.25.
 //
-// Earlier versions gave the armageddon game's sides other shares (White 0.25, Black 0.6). A
-// knockout keeps the shares it started with in its log, so that a resumed one plays each of its
-// armageddon games alike, whichever version resumes it.
+// A knockout keeps the shares it started with in its log, so that a resumed one plays each of its
+// armageddon games alike, whichever version resumes it. Earlier versions kept none; they gave the
+// same shares.
 #pragma once
 
 #include <string>
@@ -34,8 +34,8 @@ EngineProfile profile_for_job(const EngineProfile& profile, JobKind kind, Color 
 bool plays_armageddon(const TournamentConfig& config);
 
 // Said when a knockout whose log does not hold the armageddon shares it started with (a log of an
-// earlier version) is continued with `used`: which shares its armageddon games get from here on,
-// and the ones earlier versions gave. One line, ending with a line break.
+// earlier version) is continued with `used`: the shares earlier versions gave, and which its
+// armageddon games get from here on. One line, ending with a line break.
 std::string unlogged_armageddon_clock_warning(const ArmageddonClock& used);
 
 }  // namespace vantorelle

@@ -108,8 +108,7 @@ Result<Scheduler> build_scheduler(const TournamentConfig& config,
                                    .games = at_least_one(config.games),
                                    .rounds = at_least_one(config.rounds),
                                    .seeds = at_least_one(config.seeds)};
-  scheduler.advance_policy_ =
-      config.openings ? config.openings->policy : effective_variant_policy(config);
+  scheduler.advance_policy_ = opening_policy(config).value_or(AdvancePolicy::Default);
   scheduler.suite_ = std::move(*plan);
   scheduler.cycle_length_ = opening_cycle(config, scheduler.suite_.get());
   scheduler.format_ = format_schedule(config, scheduler.shape_, scheduler.participants_, services,

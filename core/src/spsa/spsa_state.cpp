@@ -117,6 +117,9 @@ std::string render_spsa_state(const SpsaState& state) {
   out.key("history").begin_array();
   for (const SpsaIteration& record : state.history) write_spsa_iteration_json(out, record);
   out.end_array();
+  if (!state.fingerprint_source.empty()) {
+    out.key("fingerprint_source").string(state.fingerprint_source);
+  }
   out.end_object();
   return text;
 }
@@ -134,8 +137,19 @@ json::Expected<SpsaState> parse_spsa_state(std::string_view text) {
   auto history = reader->required(
       5, [](const json::Value& v) { return json::read_sequence(v, read_iteration); });
   if (auto done = reader->finish(); !done) return std::unexpected(done.error());
-  return SpsaState{*schema_version, std::move(*fingerprint), std::move(*engine),
-                   *completed,      std::move(*theta),       std::move(*history)};
+  // Outside the record's six fields, so that the array form stays as it was; only what a refusal
+  // says rests on it, so a value that is no text is passed over as another unknown key would be.
+  std::string source;
+  if (const json::Value* kept = document->find("fingerprint_source"); kept && kept->as_string()) {
+    source = *kept->as_string();
+  }
+  return SpsaState{.schema_version = *schema_version,
+                   .spec_fingerprint = std::move(*fingerprint),
+                   .engine = std::move(*engine),
+                   .completed_iterations = *completed,
+                   .theta = std::move(*theta),
+                   .history = std::move(*history),
+                   .fingerprint_source = std::move(source)};
 }
 
 bool spsa_state_matches(const SpsaState& state, std::string_view fingerprint,

@@ -41,6 +41,10 @@ struct SpsaState {
   uint32_t completed_iterations = 0;
   std::vector<double> theta;
   std::vector<SpsaIteration> history;
+  // The document `spec_fingerprint` hashes, kept so that a resume refused for a change can say
+  // what changed. Written after the six fields as "fingerprint_source" and read from the object
+  // form only; empty in a state an older version wrote, which programs before it ignore.
+  std::string fingerprint_source;
 
   friend bool operator==(const SpsaState&, const SpsaState&) = default;
 };
@@ -52,7 +56,8 @@ void write_spsa_iteration_json(json::Writer& out, const SpsaIteration& record);
 // The two-space pretty document, without a final line break.
 std::string render_spsa_state(const SpsaState& state);
 
-// The state in `text`; keys it does not know are ignored, every known key is required.
+// The state in `text`; keys it does not know are ignored, every known key but
+// "fingerprint_source" is required.
 json::Expected<SpsaState> parse_spsa_state(std::string_view text);
 
 // Whether a stored state may be continued by a run with this fingerprint, engine and number of

@@ -1,5 +1,6 @@
 // The games a translated line schedules: colours across rounds, openings of round robins and
 // gauntlets, Chess960 start positions and round numbers as the foreign program gives them.
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "../../core/scheduler/scheduler_support.hpp"
 #include "dialects.hpp"
 #include "foreign/translate.hpp"
+#include "foreign/translated_check.hpp"
+#include "preflight/preflight.hpp"
 #include "preflight/preflight_schedule.hpp"
 
 namespace vantorelle {
@@ -189,6 +192,41 @@ TEST(TranslatedSchedule, CutechessRoundPolicyTakesAnOpeningEachRound) {
   EXPECT_EQ(blocks, labels(kFast, 3, {"-rounds", "2"}, false));
   EXPECT_EQ(blocks.size(), 12U);
   EXPECT_EQ(blocks[2], "r2 o2");
+}
+
+// A native specification is warned where `policy = "round"` shares one opening over a whole match
+// or splits a pair over two; a translated line plays as its peer does, without a word.
+TEST(TranslatedSchedule, RoundPolicyOfALineIsNotWarnedOf) {
+  const auto round_warnings = [](CompatDialect dialect, std::vector<std::string> rest) {
+    rest.insert(rest.end(), {"-openings", "file=o.epd", "format=epd", "policy=round"});
+    auto config = translate_compat_args(dialect, engines_then(2, rest));
+    EXPECT_TRUE(config.has_value()) << format_error_report(config.error());
+    std::vector<std::string> native;
+    std::vector<std::string> said;
+    if (!config) return std::pair(native, said);
+    for (const PreflightIssue& warning : specification_warnings(*config)) {
+      if (!warning.code.starts_with("openings.round_")) continue;
+      native.push_back(warning.code);
+      if (auto text = translated_preflight_warning(dialect, *config, warning))
+        said.push_back(*text);
+    }
+    return std::pair(native, said);
+  };
+  const std::vector<std::vector<std::string>> lines = {
+      {"-games", "1", "-rounds", "4", "-repeat"},
+      {"-games", "3", "-rounds", "2", "-repeat"},
+      {"-games", "10"},
+      {"-games", "2", "-sprt", "elo0=0", "elo1=5", "alpha=0.05", "beta=0.05"},
+  };
+  for (const CompatDialect dialect : {kCute, kFast}) {
+    for (const std::vector<std::string>& line : lines) {
+      EXPECT_TRUE(round_warnings(dialect, line).second.empty())
+          << fmt::format("{}", fmt::join(line, " "));
+    }
+  }
+  // What the line becomes would be warned of, written as a specification.
+  EXPECT_EQ(round_warnings(kCute, lines[0]).first,
+            std::vector<std::string>{"openings.round_splits_pairs"});
 }
 
 TEST(TranslatedSchedule, CutechessChess960WithoutBookOrRepeatGivesEveryGameItsPosition) {

@@ -304,7 +304,8 @@ TEST(ConsoleProgress, ADigestGivenUpIsToldOfOnce) {
 // it once an engine (whatever the slots' words), and goes on telling each engine's faults in play.
 TEST(ConsoleProgress, AnEngineThatCannotStartIsToldOfOnce) {
   ConsoleFeed feed(settings(10));
-  feed << tournament_started({"Alpha", "Beta", "Gamma"}) << EngineError{1, "Beta", "crash", "exit status 11"}
+  feed << tournament_started({"Alpha", "Beta", "Gamma"})
+       << EngineError{1, "Beta", "crash", "exit status 11"}
        << EngineError{2, "Beta", "crash", "exit status 11"}
        << EngineError{3, "Beta", "restart", "engine 'Beta': exited"}
        << EngineError{4, "Beta", "restart", "engine 'Beta': exited"}
@@ -625,27 +626,67 @@ TEST(ConsoleProgress, TheStandingsOfTheLastGameArePrintedOnceInEveryFormat) {
   }
 }
 
-// The runner publishes standings apart from the games: those of one game can come after the next
-// game ended, right before that game's own. Each is shown, none replaced by the next.
-TEST(ConsoleProgress, StandingsThatFollowOneAnotherAreEachShown) {
+// The runner publishes standings apart from the games: standings that follow one another without
+// a game between (a bye came) are each shown, but a game's end is announced before the runner
+// records it, so standings can come after the end of a game they do not hold yet. Those are left
+// out: under that game's line they would show it unplayed.
+TEST(ConsoleProgress, StandingsAreShownOnlyWhenTheyHoldEveryGameShownAboveThem) {
   ConsoleFeed feed(settings(1, Verbosity::Quiet));
   feed << TournamentStarted{"Duel", {"Alpha", "Beta", "Gamma"}, 7, "knockout", std::nullopt}
        << game_ended(1, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::Checkmate)
-       << game_ended(2, "Alpha", "Gamma", GameOutcome::WhiteWins, Termination::Checkmate)
        << StandingsSnapshot{{row("Alpha", 1.0, 1, 0, 0, std::nullopt),
                              row("Beta", 0.0, 0, 1, 0, std::nullopt)}}
-       << StandingsSnapshot{{row("Alpha", 2.0, 2, 0, 0, std::nullopt),
+       << StandingsSnapshot{{row("Alpha", 1.0, 1, 0, 0, std::nullopt),
+                             row("Gamma", 1.0, 0, 0, 0, std::nullopt),
                              row("Beta", 0.0, 0, 1, 0, std::nullopt)}}
-       << game_ended(3, "Beta", "Gamma", GameOutcome::Draw, Termination::Stalemate);
+       << game_ended(2, "Alpha", "Gamma", GameOutcome::WhiteWins, Termination::Checkmate)
+       << game_ended(3, "Beta", "Gamma", GameOutcome::Draw, Termination::Stalemate)
+       << StandingsSnapshot{{row("Alpha", 2.0, 2, 0, 0, std::nullopt),
+                             row("Gamma", 1.0, 0, 1, 0, std::nullopt),
+                             row("Beta", 0.0, 0, 1, 0, std::nullopt)}}
+       << StandingsSnapshot{{row("Alpha", 2.0, 2, 0, 0, std::nullopt),
+                             row("Gamma", 1.5, 0, 1, 1, std::nullopt),
+                             row("Beta", 0.5, 0, 1, 1, std::nullopt)}}
+       << game_ended(4, "Alpha", "Beta", GameOutcome::Draw, Termination::Stalemate);
   EXPECT_EQ(feed.captured().out,
             "Starting knockout tournament \"Duel\": Alpha vs Beta vs Gamma (seed 7)\n"
             "Finished game 1 (Alpha vs Beta): 1-0 {White mates}\n"
-            "Finished game 2 (Alpha vs Gamma): 1-0 {White mates}\n"
             "Alpha                       1.0/1     (+1 -0 =0)\n"
             "Beta                        0.0/1     (+0 -1 =0)\n"
-            "Alpha                       2.0/2     (+2 -0 =0)\n"
+            "Alpha                       1.0/1     (+1 -0 =0)\n"
+            "Gamma                       1.0/0     (+0 -0 =0)\n"
             "Beta                        0.0/1     (+0 -1 =0)\n"
-            "Finished game 3 (Beta vs Gamma): 1/2-1/2 {Stalemate}\n");
+            "Finished game 2 (Alpha vs Gamma): 1-0 {White mates}\n"
+            "Finished game 3 (Beta vs Gamma): 1/2-1/2 {Stalemate}\n"
+            "Alpha                       2.0/2     (+2 -0 =0)\n"
+            "Gamma                       1.5/2     (+0 -1 =1)\n"
+            "Beta                        0.5/2     (+0 -1 =1)\n"
+            "Finished game 4 (Alpha vs Beta): 1/2-1/2 {Stalemate}\n");
+}
+
+// A paused run ends with the standings as they are: players who have not played yet have no
+// rating, and no tie-break line says why one of them stands above another.
+TEST(ConsoleProgress, APauseSaysNothingOfPlayersWhoHaveNotPlayed) {
+  const auto ranked = [](StandingRow r, uint32_t rank, double pairing_number) {
+    r.rank = rank;
+    r.tie_breaks.push_back({TieBreakCriterion::TournamentPairingNumber, pairing_number});
+    return r;
+  };
+  TournamentFinished end = finished("operator");
+  end.standings = {
+      ranked(row("Alpha", 0.5, 0, 0, 1, 0.0), 1, 1), ranked(row("Delta", 0.5, 0, 0, 1, 0.0), 2, 4),
+      ranked(row("Beta", 0.0, 0, 0, 0, 0.0), 3, 2), ranked(row("Gamma", 0.0, 0, 0, 0, 0.0), 4, 3)};
+  ConsoleFeed feed(settings(10, Verbosity::Quiet));
+  feed << tournament_started({"Alpha", "Beta", "Gamma", "Delta"}, "round-robin")
+       << game_ended(1, "Alpha", "Delta", GameOutcome::Draw, Termination::Stalemate) << end;
+  EXPECT_EQ(feed.captured().out,
+            "Starting round-robin tournament \"Duel\": Alpha vs Beta vs Gamma vs Delta (seed 7)\n"
+            "Finished game 1 (Alpha vs Delta): 1/2-1/2 {Stalemate}\n"
+            "Alpha                       0.5/1     (+0 -0 =1)  elo +0.0\n"
+            "Delta                       0.5/1     (+0 -0 =1)  elo +0.0\n"
+            "Beta                        0.0/0     (+0 -0 =0)\n"
+            "Gamma                       0.0/0     (+0 -0 =0)\n"
+            "Alpha is placed above Delta on 0.5 points by tournament-pairing-number: 1 to 4\n");
 }
 
 // The run ends with one line: how it ended (or that it is paused), its games played of those

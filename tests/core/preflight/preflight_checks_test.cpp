@@ -863,6 +863,81 @@ st = 1
   }
 }
 
+// `policy = "round"` takes one opening per round: a match without `rounds` or `round-games` (or
+// under `[sprt]`) plays every game from one opening, and a `round-games` block that does not hold
+// whole pairs of `repeat` games splits a pair over two openings. Said once, where it happens only.
+TEST_F(PreflightTest, RoundPolicyWarnsWhereGamesShareOrSplitOpeningsUnasked) {
+  const fs::path suite = dir_ / "suite.epd";
+  std::ofstream(suite) << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n"
+                          "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1\n";
+  const std::string by_round =
+      "[openings]\nfile = \"" + suite.string() + "\"\npolicy = \"round\"\n";
+  const std::string sprt = "[sprt]\nelo0 = 0\nelo1 = 5\nmax-games = 400\n";
+  const std::string all_in_one = "openings.round_holds_all_games";
+  const std::string splits = "openings.round_splits_pairs";
+  struct Case {
+    std::string name;
+    std::string toml;
+    std::string code;  // empty: no warning of either kind
+    std::string field;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"match_of_one_round", "games = 10\n" + kEngines + by_round, all_in_one, "openings.policy",
+       "`policy = \"round\"` takes one opening for each round, and this match plays 10 games in "
+       "one round: every game starts from the same opening"},
+      {"match_under_sprt", kEngines + by_round + sprt, all_in_one, "openings.policy",
+       "`policy = \"round\"` takes one opening for each round, and this match plays up to 400 "
+       "games in one round: every game starts from the same opening"},
+      {"sprt_with_rounds", "rounds = 50\n" + kEngines + by_round + sprt, all_in_one,
+       "openings.policy", ""},
+      {"chess960_starts",
+       "games = 6\nvariant = \"chess960\"\nvariant-policy = \"round\"\n" + kEngines, all_in_one,
+       "variant-policy",
+       "`variant-policy = \"round\"` takes one opening for each round, and this match plays 6 "
+       "games in one round: every game starts from the same opening"},
+      {"one_game_a_block", "round-games = 1\ngames = 10\n" + kEngines + by_round, splits,
+       "round-games",
+       "`round-games = 1` ends rounds inside pairs of `repeat` games: with `policy = \"round\"` "
+       "the two games of such a pair start from different openings"},
+      {"odd_block", "format = \"round-robin\"\nround-games = 3\n" + kEngines + by_round, splits,
+       "round-games", ""},
+      {"odd_block_under_sprt", "round-games = 3\n" + kEngines + by_round + sprt, splits,
+       "round-games", ""},
+      {"zero_block", "round-games = 0\n" + kEngines + by_round, splits, "round-games", ""},
+      // A round that holds one pair, or one game without `repeat`, is what was asked.
+      {"one_pair", kEngines + by_round, "", "", ""},
+      {"one_game_without_repeat", "games = 1\nrepeat = false\n" + kEngines + by_round, "", "", ""},
+      {"rounds_given", "rounds = 50\n" + kEngines + by_round, "", "", ""},
+      {"even_block", "round-games = 2\ngames = 10\n" + kEngines + by_round, "", "", ""},
+      {"even_block_under_sprt", "round-games = 4\n" + kEngines + by_round + sprt, "", "", ""},
+      {"odd_block_without_repeat", "round-games = 3\nrepeat = false\n" + kEngines + by_round, "",
+       "", ""},
+      {"round_robin_of_one_round", "format = \"round-robin\"\ngames = 10\n" + kEngines + by_round,
+       "", "", ""},
+      {"default_policy",
+       "games = 10\n" + kEngines + "[openings]\nfile = \"" + suite.string() + "\"\n", "", "", ""},
+      {"no_openings", "games = 10\nvariant-policy = \"round\"\n" + kEngines, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const PreflightReport report = preflight(c.toml + output(""));
+    EXPECT_TRUE(report.blocking_errors.empty()) << c.name << render_preflight_result(report);
+    std::vector<const PreflightIssue*> found;
+    for (const PreflightIssue& issue : report.warnings) {
+      if (issue.code == all_in_one || issue.code == splits) found.push_back(&issue);
+    }
+    if (c.code.empty()) {
+      EXPECT_TRUE(found.empty()) << c.name << ": " << found.front()->problem;
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.name;
+    EXPECT_EQ(found.front()->code, c.code) << c.name;
+    EXPECT_EQ(found.front()->field.text(), c.field) << c.name;
+    if (!c.problem.empty()) EXPECT_EQ(found.front()->problem, c.problem) << c.name;
+    EXPECT_NE(found.front()->remediation.find("round-games"), std::string::npos) << c.name;
+  }
+}
+
 // Openings that reach `maxmoves` are told what would let their engines move: a book's lines can be
 // shortened with `plies`; an EPD file's positions have no moves to cut, and are counted from where
 // they stand instead.

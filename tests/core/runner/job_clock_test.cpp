@@ -56,9 +56,13 @@ TEST(JobClock, OnlyABracketKnockoutPlaysArmageddon) {
   EXPECT_FALSE(plays_armageddon(config));
   EXPECT_EQ(unlogged_armageddon_clock_warning(ArmageddonClock{}),
             "warning: this knockout's log does not say what share of their time controls its "
-            "armageddon games give each side (it was started by an earlier version, which may have "
-            "given White 0.25 and Black 0.6); its armageddon games from here on give White 0.6 and "
-            "Black 0.25\n");
+            "armageddon games give each side (it was started by an earlier version, which gave "
+            "White 0.6 and Black 0.25); its armageddon games from here on give the same\n");
+  EXPECT_EQ(unlogged_armageddon_clock_warning(ArmageddonClock{.white = 0.5, .black = 0.5}),
+            "warning: this knockout's log does not say what share of their time controls its "
+            "armageddon games give each side (it was started by an earlier version, which gave "
+            "White 0.6 and Black 0.25); its armageddon games from here on give White 0.5 and "
+            "Black 0.5\n");
 }
 
 }  // namespace
