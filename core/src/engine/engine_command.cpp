@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/access_check.hpp"
@@ -11,16 +12,25 @@
 #include "util/toml_write.hpp"
 
 namespace vantorelle {
+namespace {
+
+// Read at every start, not once: a start is no hot path, and a test may change it.
+bool engines_share_session() {
+  const char* sessions = std::getenv("VANTORELLE_ENGINE_SESSIONS");
+  return sessions != nullptr && std::string_view(sessions) == "shared";
+}
+
+}  // namespace
 
 EngineCommand engine_command(const EngineProfile& profile) {
   EngineCommand command{profile.name, profile.cmd, profile.args, {}, profile.dir};
   command.env.assign(profile.env.begin(), profile.env.end());
   command.write_timeout_ms = profile.start_timeout_ms;
   // An engine left in this program's session shares that session's part of a loaded machine with
-  // every other engine of the run, and starts and searches that much slower. One given another
-  // priority stays there, where its nice value ranks it against the run's other processes as set:
-  // alone in a session, it would rank against nothing.
-  command.own_session = profile.priority == ProcessPriority::Normal;
+  // every other engine of the run, and starts and searches that much slower; and its priority
+  // ranks it against that session alone. In a session of its own, the session takes its priority
+  // (placement.hpp) and ranks it against the whole machine.
+  command.own_session = !engines_share_session();
   return command;
 }
 

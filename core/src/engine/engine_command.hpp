@@ -12,7 +12,10 @@
 namespace vantorelle {
 
 // The profile's display name, command, arguments, environment (in the map's key order) and
-// working directory; a session of its own for an engine of normal priority.
+// working directory, and a session of its own, unless this program's environment has
+// VANTORELLE_ENGINE_SESSIONS=shared: a user's way to keep every engine in this program's session,
+// where the run's engines share one session's part of a loaded machine and take no more of it
+// from other work than any one program does.
 EngineCommand engine_command(const EngineProfile& profile);
 
 // The program a launch of `cmd` in the working directory `dir` starts. A relative command with a

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "config/enums.hpp"
@@ -14,10 +15,25 @@ namespace vantorelle {
 // Engine error "apply CPU affinity [0, 1]: {os error}".
 Result<void> apply_cpu_affinity(const EngineProcess& process, std::span<const std::uint32_t> cpus);
 
-// Sets the engine's nice value: idle 19, below-normal 10, above-normal -5, high -10; normal
-// changes nothing. Raising the priority without the privilege to do so is not an error: the
-// engine keeps its priority and a warning is printed once per run. Other failures are the Engine
-// error "apply process priority {Name}: {os error}".
+// What a priority makes of an engine that inherited the nice value `inherited` from this program.
+// Idle is nice 19, below-normal 10, above-normal -5, high -10, set on every process of the
+// engine's group; normal keeps the inherited value, so that a run started under `nice` has its
+// engines yield as it does. An engine that leads a session of its own carries its nice value on to
+// its session, or it would rank only against itself and take a whole session's part of a loaded
+// machine whatever its priority; a session starts at 0, which needs no change.
+struct PriorityPlan {
+  std::optional<int> nice;          // for the engine's processes; none: they keep the inherited one
+  std::optional<int> session_nice;  // for the engine's session; none: it stays as it started
+};
+PriorityPlan plan_priority(ProcessPriority priority, int inherited, bool own_session);
+
+// The nice value of the session of an engine that ended up with the nice value `engine_nice`.
+std::optional<int> session_nice(int engine_nice, bool own_session);
+
+// Carries out plan_priority for the engine. A nice value the system refuses for want of the
+// privilege (any below the inherited one) is not an error: the engine, and its session, keep the
+// inherited value, and a warning is printed once per run; so is a session the system leaves as it
+// started. Other failures are the Engine error "apply process priority {Name}: {os error}".
 Result<void> apply_process_priority(const EngineProcess& process, ProcessPriority priority);
 
 }  // namespace vantorelle

@@ -69,6 +69,7 @@ Result<EngineProcess> spawn_engine_process(
   // From here on the process object owns the child: dropping it on a failure kills the engine.
   EngineProcess process(command.name, std::move(*child), transcript, std::move(waits));
   process.write_timeout_ms_ = command.write_timeout_ms;
+  process.leads_session_ = command.own_session;
   return process;
 }
 

@@ -61,8 +61,9 @@ struct EngineCommand {
   std::optional<std::filesystem::path> dir;
   // How long, in milliseconds, a write waits for an engine that reads none of its input.
   std::uint64_t write_timeout_ms = 10'000;
-  // Whether the engine runs in a session of its own (platform::SpawnOptions::own_session), so that
-  // on a loaded machine it gets the CPU an engine started on its own gets.
+  // Whether the engine leads a session of its own (platform::SpawnOptions::own_session), so that
+  // on a loaded machine it gets the CPU a program started on its own gets, and its priority can
+  // rank it against the whole machine (see placement.hpp).
   bool own_session = false;
 };
 
@@ -78,6 +79,8 @@ class EngineProcess {
 
   const std::string& name() const { return name_; }
   pid_t pid() const { return child_.pid(); }
+  // Whether the engine was started in a session of its own (EngineCommand::own_session).
+  bool leads_session() const { return leads_session_; }
 
   // Writes `text` and "\n"; returns the instant just after the write.
   // Fails with the Engine error "write '{text}': {os error}".
@@ -151,6 +154,7 @@ class EngineProcess {
 
   std::string name_;
   std::uint64_t write_timeout_ms_ = 10'000;
+  bool leads_session_ = false;
   platform::ChildProcess child_;
   platform::UniqueFd stdin_;
   platform::ProcessTreeCpu cpu_;

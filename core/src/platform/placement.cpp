@@ -76,9 +76,16 @@ IoResult<void> set_process_affinity(pid_t pid, std::span<const std::uint32_t> cp
                          [&](pid_t tid) { return ::sched_setaffinity(tid, sizeof *set, &*set); });
 }
 
-IoResult<void> set_process_nice(pid_t pid, int nice) {
-  return for_each_thread(
-      pid, [&](pid_t tid) { return ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice); });
+IoResult<void> set_group_nice(pid_t pgid, int nice) {
+  if (::setpriority(PRIO_PGRP, static_cast<id_t>(pgid), nice) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  return {};
+}
+
+int thread_nice() {
+  // -1 is a nice value as well as the failure, which asking about oneself never meets.
+  return ::getpriority(PRIO_PROCESS, 0);
 }
 
 }  // namespace vantorelle::platform

@@ -1,5 +1,6 @@
 #include "engine/placement.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "../platform/process_table.hpp"
+#include "platform/autogroup.hpp"
 
 namespace vantorelle {
 namespace {
@@ -26,15 +28,6 @@ EngineProcess spawn_threaded(std::string name) {
   auto ready = process->read_line(std::chrono::steady_clock::now() + 60s);
   EXPECT_TRUE(ready && ready->text == "threads 3");
   return std::move(*process);
-}
-
-std::vector<std::string> per_task_nice(pid_t pid) {
-  std::vector<std::string> values;
-  for (const auto& tid : testing::task_ids(pid)) {
-    auto fields = testing::stat_fields("/proc/" + std::to_string(pid) + "/task/" + tid + "/stat");
-    values.push_back(fields ? (*fields)[16] : "?");
-  }
-  return values;
 }
 
 std::vector<std::string> per_task_cpus(pid_t pid) {
@@ -67,11 +60,56 @@ TEST(ApplyCpuAffinity, FailureNamesTheEngineAndTheList) {
             "CPU set (0-1023)");
 }
 
+// What each priority gives an engine that inherited a nice value: its processes' nice value
+// (none: the inherited one stays), and that of its session when it leads one (none: the session
+// stays at 0, as it started).
+TEST(PlanPriority, EachPriorityAndInheritedNiceGiveTheEngineAndItsSession) {
+  using enum ProcessPriority;
+  struct Case {
+    ProcessPriority priority;
+    int inherited;
+    bool own_session;
+    std::optional<int> nice;
+    std::optional<int> session;
+  };
+  const Case cases[] = {
+      // A run at nice 0: a session of its own carries the engine's nice value to the machine.
+      {Idle, 0, true, 19, 19},
+      {BelowNormal, 0, true, 10, 10},
+      {Normal, 0, true, {}, {}},
+      {AboveNormal, 0, true, -5, -5},
+      {High, 0, true, -10, -10},
+      // A run under `nice -n 19` or `nice -n 5`: its normal engines yield as it does.
+      {Normal, 19, true, {}, 19},
+      {Normal, 5, true, {}, 5},
+      {Idle, 19, true, {}, 19},
+      {BelowNormal, 19, true, 10, 10},
+      {High, 5, true, -10, -10},
+      // A privileged run under `nice -n -5`.
+      {Normal, -5, true, {}, -5},
+      {BelowNormal, -5, true, 10, 10},
+      // Engines kept in this program's session: the nice value alone, the session left alone.
+      {Idle, 0, false, 19, {}},
+      {Normal, 19, false, {}, {}},
+      {High, 0, false, -10, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} inherited {} own session {}", debug_name(c.priority), c.inherited,
+                             c.own_session));
+    const PriorityPlan plan = plan_priority(c.priority, c.inherited, c.own_session);
+    EXPECT_EQ(plan.nice, c.nice);
+    EXPECT_EQ(plan.session_nice, c.session);
+  }
+  // A nice value the system refused leaves the engine at the inherited one, and its session too.
+  EXPECT_EQ(session_nice(19, true), 19);
+  EXPECT_EQ(session_nice(0, true), std::nullopt);
+  EXPECT_EQ(session_nice(19, false), std::nullopt);
+}
+
 TEST(ApplyProcessPriority, SetsTheNiceValueOfEveryThread) {
   // The engine starts with this process's nice value, which the test run may have raised (nice
   // -n 19). Lowering a nice value needs a privilege; without it a raise of priority only warns
-  // and leaves the engine as it is (see the test below), while a drop that is still a raise
-  // against the inherited value fails.
+  // and leaves the engine as it is (see the test below).
   const bool privileged = ::geteuid() == 0;
   errno = 0;
   const int own = ::getpriority(PRIO_PROCESS, 0);
@@ -90,26 +128,77 @@ TEST(ApplyProcessPriority, SetsTheNiceValueOfEveryThread) {
     auto process = spawn_threaded("nice");
     auto applied = apply_process_priority(process, c.priority);
     int expected = c.nice.value_or(own);
-    if (!privileged && expected < own) {
-      if (expected >= 0) {
-        EXPECT_FALSE(applied);
-        continue;
-      }
-      expected = own;
-    }
+    if (!privileged && expected < own) expected = own;
     ASSERT_TRUE(applied) << applied.error().display();
-    EXPECT_EQ(per_task_nice(process.pid()), std::vector<std::string>(4, std::to_string(expected)));
+    EXPECT_EQ(testing::task_nice_values(process.pid()),
+              std::vector<std::string>(4, std::to_string(expected)));
   }
+}
+
+// A wrapper that forks its engine, as `sh -c "stockfish ...; ..."` does, in a session of its own;
+// the engine stand-in has three threads besides its main one.
+struct WrappedEngine {
+  WrappedEngine() {
+    auto started = spawn_engine_process(
+        EngineCommand{"wrapped",
+                      "/bin/sh",
+                      {"-c", std::string(VANTORELLE_TOOL_PROC_CHILD) + " 'threads 3'; exit $?"},
+                      {},
+                      {},
+                      10'000,
+                      true},
+        std::nullopt);
+    EXPECT_TRUE(started) << started.error().display();
+    process.emplace(std::move(*started));
+    auto ready = process->read_line(std::chrono::steady_clock::now() + 60s);
+    EXPECT_TRUE(ready && ready->text == "threads 3");
+    auto children = testing::children_of(process->pid());
+    EXPECT_EQ(children.size(), 1u);
+    engine = children.empty() ? -1 : children.front();
+  }
+  std::optional<EngineProcess> process;
+  pid_t engine = -1;
+};
+
+TEST(ApplyProcessPriority, ReachesTheEngineBehindAForkingWrapperAndItsSession) {
+  WrappedEngine wrapped;
+  ASSERT_TRUE(apply_process_priority(*wrapped.process, ProcessPriority::Idle));
+  EXPECT_EQ(testing::task_nice_values(wrapped.engine), std::vector<std::string>(4, "19"));
+  EXPECT_EQ(testing::task_nice_values(wrapped.process->pid()), std::vector<std::string>(1, "19"));
+  if (!platform::autogroup_scheduling()) return;
+  EXPECT_TRUE(testing::autogroup_line(wrapped.engine).ends_with(" nice 19"))
+      << testing::autogroup_line(wrapped.engine);
+  EXPECT_EQ(testing::autogroup_line(wrapped.process->pid()),
+            testing::autogroup_line(wrapped.engine));
+  EXPECT_NE(testing::autogroup_line(::getpid()), testing::autogroup_line(wrapped.engine));
+}
+
+TEST(ApplyProcessPriorityDeathTest, ANicedRunsNormalEnginesYieldAsItDoes) {
+  if (!platform::autogroup_scheduling()) GTEST_SKIP() << "the scheduler does not share by session";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto niced_run = [] {
+    if (::setpriority(PRIO_PROCESS, 0, 19) != 0) std::exit(3);
+    WrappedEngine wrapped;
+    bool ok = apply_process_priority(*wrapped.process, ProcessPriority::Normal).has_value() &&
+              testing::task_nice_values(wrapped.engine) == std::vector<std::string>(4, "19") &&
+              testing::autogroup_line(wrapped.engine).ends_with(" nice 19");
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(niced_run(), ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST(ApplyProcessPriority, FailureNamesTheEngineAndThePriority) {
   auto process = spawn_threaded("gone");
   ASSERT_TRUE(process.kill_process_tree());
-  // Idle, which any process may set whatever its own nice value: the failure is the gone engine.
-  auto applied = apply_process_priority(process, ProcessPriority::Idle);
+  // A priority that changes the nice value the engine inherited, even under a niced test run: the
+  // failure is the gone engine, not a refused raise.
+  const auto priority =
+      ::getpriority(PRIO_PROCESS, 0) == 19 ? ProcessPriority::BelowNormal : ProcessPriority::Idle;
+  auto applied = apply_process_priority(process, priority);
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().display(),
-            "engine 'gone': apply process priority Idle: No such file or directory (os error 2)");
+            fmt::format("engine 'gone': apply process priority {}: No such process (os error 3)",
+                        debug_name(priority)));
 }
 
 TEST(ApplyProcessPriorityDeathTest, RaisingWithoutThePrivilegeOnlyWarnsOnce) {
@@ -120,7 +209,7 @@ TEST(ApplyProcessPriorityDeathTest, RaisingWithoutThePrivilegeOnlyWarnsOnce) {
     auto process = spawn_threaded("climber");
     bool ok = apply_process_priority(process, ProcessPriority::High).has_value() &&
               apply_process_priority(process, ProcessPriority::AboveNormal).has_value() &&
-              per_task_nice(process.pid()) == std::vector<std::string>(4, own);
+              testing::task_nice_values(process.pid()) == std::vector<std::string>(4, own);
     std::exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(unprivileged_raise(), ::testing::ExitedWithCode(0),

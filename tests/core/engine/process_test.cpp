@@ -346,21 +346,32 @@ TEST(EngineCommandCheck, CommandsThatAreNoProgramSayWhatTheyName) {
   }
 }
 
-// An engine of normal priority runs in a session of its own, so that a loaded machine shares its
-// CPU out to it as to a program started on its own, not one session's part among all the run's
-// engines; one given another priority stays in ours, where its nice value ranks it as set.
-TEST(EngineProcess, AnEngineOfNormalPriorityLeadsASessionOfItsOwn) {
-  for (const ProcessPriority priority : {ProcessPriority::Normal, ProcessPriority::BelowNormal}) {
-    SCOPED_TRACE(static_cast<int>(priority));
-    EngineProfile profile;
-    profile.name = "fake";
-    profile.cmd = VANTORELLE_TOOL_FAKE_ENGINE;
-    profile.priority = priority;
-    auto process = spawn_engine_process(engine_command(profile), std::nullopt);
-    ASSERT_TRUE(process) << process.error().display();
-    const pid_t pid = process->pid();
-    EXPECT_EQ(::getpgid(pid), pid);
-    EXPECT_EQ(::getsid(pid), priority == ProcessPriority::Normal ? pid : ::getsid(0));
+// Every engine runs in a session of its own, so that a loaded machine shares its CPU out to it as
+// to a program started on its own, not one session's part among all the run's engines, and its
+// priority can rank it against the whole machine. A user who prefers the run to take one
+// session's part keeps the engines in ours.
+TEST(EngineProcess, EveryEngineLeadsASessionOfItsOwnUnlessTheUserSharesOurs) {
+  struct SharedSessions {
+    SharedSessions() { ::setenv("VANTORELLE_ENGINE_SESSIONS", "shared", 1); }
+    ~SharedSessions() { ::unsetenv("VANTORELLE_ENGINE_SESSIONS"); }
+  };
+  for (const bool shared : {false, true}) {
+    std::optional<SharedSessions> sharing;
+    if (shared) sharing.emplace();
+    for (const ProcessPriority priority :
+         {ProcessPriority::Idle, ProcessPriority::Normal, ProcessPriority::High}) {
+      SCOPED_TRACE(std::string(debug_name(priority)) + (shared ? " shared" : ""));
+      EngineProfile profile;
+      profile.name = "fake";
+      profile.cmd = VANTORELLE_TOOL_FAKE_ENGINE;
+      profile.priority = priority;
+      auto process = spawn_engine_process(engine_command(profile), std::nullopt);
+      ASSERT_TRUE(process) << process.error().display();
+      const pid_t pid = process->pid();
+      EXPECT_EQ(::getpgid(pid), pid);
+      EXPECT_EQ(::getsid(pid), shared ? ::getsid(0) : pid);
+      EXPECT_EQ(process->leads_session(), !shared);
+    }
   }
 }
 

@@ -44,16 +44,6 @@ struct ThreadedChild {
     }
     return values;
   }
-  std::vector<std::string> nice_values() const {
-    std::vector<std::string> values;
-    for (const auto& tid : testing::task_ids(child->pid())) {
-      auto fields =
-          testing::stat_fields("/proc/" + std::to_string(child->pid()) + "/task/" + tid + "/stat");
-      values.push_back(fields ? (*fields)[16] : "?");
-    }
-    return values;
-  }
-
   std::optional<ChildProcess> child;
   UniqueFd in;
   UniqueFd out;
@@ -83,7 +73,7 @@ TEST(Placement, AffinityGivenAtSpawnHoldsForEveryThread) {
   EXPECT_EQ(engine.per_task("Cpus_allowed_list"), repeated("0", 3));
 }
 
-TEST(Placement, NiceValueReachesEveryThreadAndThreadsStartedLater) {
+TEST(Placement, NiceValueReachesEveryThreadOfTheGroupAndWhatStartsLater) {
   // The child inherits this process's nice value: the test run may have raised it (nice -n 19),
   // and only a privileged process may lower it again.
   const int own = ::getpriority(PRIO_PROCESS, 0);
@@ -91,10 +81,17 @@ TEST(Placement, NiceValueReachesEveryThreadAndThreadsStartedLater) {
   if (target < own && ::geteuid() != 0) GTEST_SKIP() << "no nice value above " << own;
   const std::string nice = std::to_string(target);
   ThreadedChild engine(3);
-  ASSERT_TRUE(set_process_nice(engine.child->pid(), target));
-  EXPECT_EQ(engine.nice_values(), repeated(nice, 4));
+  // A process the child forked before, as a wrapper forks its engine.
+  ASSERT_TRUE(write_all(engine.in.get(), "hold\n"));
+  auto held = read_line(engine.out.get());
+  ASSERT_TRUE(held && held->starts_with("held ")) << held.value_or("<end>");
+  const pid_t forked = std::stoi(held->substr(5));
+  ASSERT_TRUE(set_group_nice(engine.child->pid(), target));
+  EXPECT_EQ(testing::task_nice_values(engine.child->pid()), repeated(nice, 4));
+  EXPECT_EQ(testing::task_nice_values(forked), repeated(nice, 1));
   engine.start_threads(1);
-  EXPECT_EQ(engine.nice_values(), repeated(nice, 5));
+  EXPECT_EQ(testing::task_nice_values(engine.child->pid()), repeated(nice, 5));
+  EXPECT_EQ(thread_nice(), own);
 }
 
 TEST(Placement, FailuresAreErrorValues) {
@@ -109,9 +106,9 @@ TEST(Placement, FailuresAreErrorValues) {
   EXPECT_EQ(absent.error().os_code(), EINVAL);
 
   ASSERT_TRUE(engine.child->kill_tree());
-  auto gone = set_process_nice(engine.child->pid(), 19);
+  auto gone = set_group_nice(engine.child->pid(), 19);
   ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error().kind(), IoError::Kind::NotFound);
+  EXPECT_EQ(gone.error().os_code(), ESRCH);
 }
 
 }  // namespace

@@ -103,4 +103,22 @@ inline std::vector<std::string> task_ids(pid_t pid) {
   return list_dir("/proc/" + std::to_string(pid) + "/task");
 }
 
+// The nice value of every thread of process `pid`.
+inline std::vector<std::string> task_nice_values(pid_t pid) {
+  std::vector<std::string> values;
+  for (const auto& tid : task_ids(pid)) {
+    auto fields = stat_fields("/proc/" + std::to_string(pid) + "/task/" + tid + "/stat");
+    values.push_back(fields ? (*fields)[16] : "?");
+  }
+  return values;
+}
+
+// The line of /proc/PID/autogroup, "/autogroup-ID nice N": the session's group and its nice value.
+inline std::string autogroup_line(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/autogroup");
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 }  // namespace vantorelle::testing
