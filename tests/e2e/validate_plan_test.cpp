@@ -95,8 +95,8 @@ TEST_F(ProgramTest, PlanShowsParticipantsScheduleAndArtifacts) {
                        "engine           alpha: 1 thread(s), unknown MiB, Normal priority\n"),
             std::string::npos)
       << o.out;
-  // Two engines that declare no memory, 64 MiB each, one game at a time.
-  EXPECT_NE(o.out.find("Normal priority\nresident engines: up to 2 at once, 128 MiB declared; all "
+  // Two engines that declare no memory, 116 MiB each, one game at a time.
+  EXPECT_NE(o.out.find("Normal priority\nresident engines: up to 2 at once, 232 MiB declared; all "
                        "kept between games (within half of "),
             std::string::npos)
       << o.out;
@@ -112,7 +112,7 @@ TEST_F(ProgramTest, PlanShowsParticipantsScheduleAndArtifacts) {
 }
 
 // `plan` takes `run`'s overrides, so that a memory limit can be tried first; under one, what the
-// engines can reach: a 32000 MiB limit admits one game of two engines of 12064 MiB at a time.
+// engines can reach: a 32000 MiB limit admits one game of two engines of 12116 MiB at a time.
 TEST_F(ProgramTest, PlanTakesTheRunOverridesAndShowsWhatTheEnginesCanReach) {
   Outcome capped =
       run({"plan", fixture("large_hash.toml"), "--max-memory-mb", "32000", "--concurrency", "3"});
@@ -121,7 +121,7 @@ TEST_F(ProgramTest, PlanTakesTheRunOverridesAndShowsWhatTheEnginesCanReach) {
                             "concurrency=3\n"),
             std::string::npos)
       << capped.out;
-  EXPECT_NE(capped.out.find("\nresident engines: up to 2 at once, 24128 MiB declared; each quit "
+  EXPECT_NE(capped.out.find("\nresident engines: up to 2 at once, 24232 MiB declared; each quit "
                             "after its game (max-memory-mb)\n"),
             std::string::npos)
       << capped.out;

@@ -164,9 +164,11 @@ struct RecordKeys<EngineConfig> {
           .resolved_by_hand(),
       key<&EngineConfig::resource_memory_mb, read_u64>(
           "resource-memory-mb", {.meaning = "memory the engine uses, in MiB, at least 1",
-                                 .when_absent = "the `Hash` option plus 64, else unknown (counted "
-                                                "as 64 for the engines kept between games and "
-                                                "the memory warning)"})
+                                 .when_absent = "the `Hash` option plus 116 and 21 for each "
+                                                "search thread past the first, else unknown "
+                                                "(counted as those 116 and 21 a thread for the "
+                                                "engines kept between games and the memory "
+                                                "warning)"})
           .run_only()
           .resolved_by_hand(),
       key<&EngineConfig::priority, read_enum<ProcessPriority>>(

@@ -52,12 +52,13 @@ Keyed<EngineResources> resolve_engine_resources(const EngineConfig& entry) {
   if (entry.resource_memory_mb) {
     if (*entry.resource_memory_mb == 0) {
       return config_fault("resource-memory-mb", "engine resource-memory-mb must be at least 1",
-                          "Write `resource-memory-mb` in MiB, or leave it out to take the `Hash` "
-                          "option plus 64.");
+                          fmt::format("Write `resource-memory-mb` in MiB, or leave it out to take "
+                                      "the `Hash` option plus {}.",
+                                      engine_memory_beyond_hash_mb(demand.threads)));
     }
     demand.memory_mb = entry.resource_memory_mb;
   } else if (auto hash = engine_option_u64(entry.option, "Hash")) {
-    demand.memory_mb = saturating_add(*hash, kEngineBaseMemoryMb);
+    demand.memory_mb = saturating_add(*hash, engine_memory_beyond_hash_mb(demand.threads));
   }
   return demand;
 }

@@ -1,7 +1,7 @@
 #include "host/games_in_play.hpp"
 
 #include <algorithm>
-#include <functional>
+#include <limits>
 #include <vector>
 
 #include "util/saturating.hpp"
@@ -13,15 +13,16 @@ namespace {
 constexpr std::uint64_t kSearchBudget = std::uint64_t{1} << 22;
 
 // The sizes of the games that fit `limit`, ascending and each once: the declared memory of every
-// two participants, or of a lone one.
+// two participants that meet, or of a lone one.
 std::vector<std::uint64_t> game_sizes(std::span<const std::uint64_t> estimates_mb,
-                                      std::uint64_t limit) {
+                                      const Meetings& meetings, std::uint64_t limit) {
   std::vector<std::uint64_t> sizes;
   if (estimates_mb.size() == 1 && estimates_mb.front() <= limit) {
     sizes.push_back(estimates_mb.front());
   }
   for (std::size_t i = 0; i < estimates_mb.size(); ++i) {
     for (std::size_t j = i + 1; j < estimates_mb.size(); ++j) {
+      if (!meetings.may_meet(i, j)) continue;
       const std::uint64_t size = saturating_add(estimates_mb[i], estimates_mb[j]);
       if (size <= limit) sizes.push_back(size);
     }
@@ -59,22 +60,13 @@ std::optional<std::uint64_t> largest_total(std::span<const std::uint64_t> sizes,
 
 }  // namespace
 
-GamesInPlay games_in_play(std::span<const std::uint64_t> estimates_mb, std::uint64_t concurrency,
-                          std::optional<std::uint64_t> max_memory_mb) {
+GamesInPlay games_in_play(std::span<const std::uint64_t> estimates_mb, const Meetings& meetings,
+                          std::uint64_t concurrency, std::optional<std::uint64_t> max_memory_mb) {
   const std::uint64_t workers = std::max<std::uint64_t>(concurrency, 1);
-  if (estimates_mb.empty()) return {};
-  if (!max_memory_mb) {
-    std::vector<std::uint64_t> largest(estimates_mb.begin(), estimates_mb.end());
-    const auto two =
-        largest.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, largest.size()));
-    std::ranges::partial_sort(largest, two, std::greater<>());
-    std::uint64_t game = 0;
-    for (auto it = largest.begin(); it != two; ++it) game = saturating_add(game, *it);
-    return {workers, saturating_mul(workers, game)};
-  }
-  const std::uint64_t limit = *max_memory_mb;
-  const std::vector<std::uint64_t> sizes = game_sizes(estimates_mb, limit);
+  const std::uint64_t limit = max_memory_mb.value_or(std::numeric_limits<std::uint64_t>::max());
+  const std::vector<std::uint64_t> sizes = game_sizes(estimates_mb, meetings, limit);
   if (sizes.empty()) return {};
+  if (!max_memory_mb) return {workers, saturating_mul(workers, sizes.back())};
   const std::uint64_t games = std::min(workers, limit / std::max<std::uint64_t>(sizes.front(), 1));
   const std::optional<std::uint64_t> total = largest_total(sizes, games, limit);
   return {games, total ? *total : std::min(limit, saturating_mul(games, sizes.back()))};

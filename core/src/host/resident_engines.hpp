@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/engine_profile.hpp"
+#include "host/meetings.hpp"
 
 namespace vantorelle {
 
@@ -32,14 +33,15 @@ struct ResidentEngines {
 };
 
 // The memory each engine is reckoned to take, in participant order: its declared figure (its
-// `resource-memory-mb`, else its Hash option plus 64 MiB), else the 64 MiB an engine takes
-// beyond its hash table.
+// `resource-memory-mb`, else its Hash option plus what an engine of its threads takes beyond its
+// hash table), else that alone (config/engine_resources.hpp).
 std::vector<std::uint64_t> resident_estimates_mb(std::span<const EngineProfile> engines);
 
-// The bound for `concurrency` workers playing engines of these estimates, with the configured
-// `max-memory-mb` and the machine's available memory in MiB. Sums saturate.
+// The bound for `concurrency` workers playing engines of these estimates, paired as `meetings`
+// says, with the configured `max-memory-mb` and the machine's available memory in MiB. Sums
+// saturate.
 ResidentEngines plan_resident_engines(std::span<const std::uint64_t> estimates_mb,
-                                      std::uint64_t concurrency,
+                                      const Meetings& meetings, std::uint64_t concurrency,
                                       std::optional<std::uint64_t> max_memory_mb,
                                       std::optional<std::uint64_t> available_mb);
 

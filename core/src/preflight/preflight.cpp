@@ -23,6 +23,7 @@
 #include "preflight/preflight_output.hpp"
 #include "preflight/preflight_schedule.hpp"
 #include "preflight/preflight_settings.hpp"
+#include "scheduler/format_meetings.hpp"
 #include "tablebase/tablebase.hpp"
 
 namespace vantorelle {
@@ -94,7 +95,8 @@ void add_games_memory_warning(PreflightReport& report, const TournamentConfig& c
   std::uint64_t workers = std::max<std::uint64_t>(config.concurrency, 1);
   if (report.planned_games)
     workers = std::min(workers, std::max<std::uint64_t>(*report.planned_games, 1));
-  const GamesInPlay in_play = games_in_play(resident_estimates_mb(engines), workers, std::nullopt);
+  const GamesInPlay in_play =
+      games_in_play(resident_estimates_mb(engines), format_meetings(config), workers, std::nullopt);
   if (in_play.memory_mb <= *machine_mb) return;
   push_preflight_warning(
       report, "resources.games_exceed_memory", "concurrency",
@@ -118,9 +120,9 @@ void check_resources(PreflightReport& report, const TournamentConfig& config,
   }
   add_resource_warnings(report, *plan);
   report.resource_plan = std::move(*plan);
-  report.resident_engines =
-      plan_resident_engines(resident_estimates_mb(engines), config.concurrency,
-                            config.resources.max_memory_mb, available_memory_mb);
+  report.resident_engines = plan_resident_engines(
+      resident_estimates_mb(engines), format_meetings(config), config.concurrency,
+      config.resources.max_memory_mb, available_memory_mb);
 }
 
 // A working directory the engine cannot be started in would fail every game's start; a command

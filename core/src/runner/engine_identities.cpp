@@ -49,6 +49,13 @@ void EngineIdentities::started(std::size_t p, const EngineProfile& profile,
   changed_.notify_all();
 }
 
+void EngineIdentities::read_ahead() {
+  std::lock_guard lock(mutex_);
+  if (reading_ahead_) return;
+  reading_ahead_ = true;
+  changed_.notify_all();
+}
+
 void EngineIdentities::settle(std::chrono::steady_clock::duration grace) {
   {
     std::unique_lock lock(mutex_);
@@ -71,6 +78,7 @@ std::deque<EngineIdentities::Pending>::iterator EngineIdentities::next_pending()
 }
 
 EngineIdentities::Program* EngineIdentities::next_ahead() {
+  if (!reading_ahead_) return nullptr;
   const auto ahead = std::ranges::find(programs_, Reading::Ahead, &Program::reading);
   return ahead == programs_.end() ? nullptr : &*ahead;
 }

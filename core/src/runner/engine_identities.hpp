@@ -8,9 +8,10 @@
 // it over, and a few threads of the pass, at the process's own priority, read the programs and
 // publish each identity once its digest is known. No game waits for a digest. A large program
 // takes a good part of a second of CPU to read, which a loaded machine stretches, so the
-// participants' programs are read from the start of the pass, ahead of their engines' starts;
-// the digest function keeps what it read (engine_program_sha256 does), and an engine's start
-// only checks that its program is still the file read. When the pass ends, `settle` gives the
+// participants' programs are read as soon as the pass has a game to play, ahead of their
+// engines' starts; the digest function keeps what it read (engine_program_sha256 does), and an
+// engine's start only checks that its program is still the file read. A pass with nothing left
+// to play (a resumed log played out) reads nothing. When the pass ends, `settle` gives the
 // digests still being taken a moment to finish, then gives them up: such an identity is recorded
 // without a digest and marked as given up (`sha256_given_up`). Every identity is thus on record
 // before the pass's last event.
@@ -51,7 +52,8 @@ class EngineIdentities {
   static constexpr std::size_t kMaxDigesters = 2;
 
   // `environment` is the one the pass published at its start; `participants` are the run's, by
-  // index. Starts reading their programs (std::system_error when a thread cannot start).
+  // index. Starts the threads that will read their programs (std::system_error when one cannot
+  // start).
   EngineIdentities(RunEnvironmentCaptured environment, std::vector<EngineProfile> participants,
                    std::shared_ptr<EventBus> bus, ProgramDigest digest);
   EngineIdentities(const EngineIdentities&) = delete;
@@ -63,6 +65,10 @@ class EngineIdentities {
   // `own_name`, unless it was recorded before in this pass. Called from any worker; does not wait
   // for the digest.
   void started(std::size_t p, const EngineProfile& profile, std::optional<std::string> own_name);
+
+  // The pass has games to play: the participants' programs are read from now on, ahead of their
+  // engines' starts. Called from the pass's own thread, any number of times.
+  void read_ahead();
 
   // Waits at most `grace` for every digest handed over to be taken and its identity published,
   // then records the rest as given up and ends the digesting threads; programs read ahead for
@@ -100,6 +106,7 @@ class EngineIdentities {
   std::vector<bool> claimed_;            // by participant: its engine is being recorded or was
   std::deque<Pending> pending_;          // handed over, not yet taken up
   std::size_t recording_ = 0;            // identities being digested or published
+  bool reading_ahead_ = false;           // the pass has games to play
   bool settling_ = false;                // no more reading ahead; digests end at once
   std::stop_source give_up_;
   std::mutex publish_mutex_;

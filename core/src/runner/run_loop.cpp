@@ -272,6 +272,7 @@ Result<void> RunLoop::absorb_logged(Batch& batch) {
 }
 
 Result<BatchEnd> RunLoop::dispatch(std::vector<GameJob> jobs) {
+  identities_->read_ahead();
   unplayed_ = jobs.size();
   try {
     feeder_ = std::async(std::launch::async, feed_tracked_batch_thread, *jobs_, std::move(jobs),

@@ -14,6 +14,7 @@
 #include "preflight/preflight_schedule.hpp"
 #include "records/record_tail.hpp"
 #include "runner/job_clock.hpp"
+#include "scheduler/format_meetings.hpp"
 
 namespace vantorelle {
 
@@ -129,8 +130,8 @@ Result<RunSetup> start_run(const Tournament& t) {
   const auto available =
       t.available_memory_mb ? t.available_memory_mb : capture_available_memory_mb();
   ResidentEngines resident =
-      plan_resident_engines(resident_estimates_mb(t.participants), t.config.concurrency,
-                            t.config.resources.max_memory_mb, available);
+      plan_resident_engines(resident_estimates_mb(t.participants), format_meetings(t.config),
+                            t.config.concurrency, t.config.resources.max_memory_mb, available);
   return RunSetup{std::move(*scheduler), std::move(pool),       std::move(*books),
                   std::move(*tablebase), std::move(identities), std::move(resident)};
 }

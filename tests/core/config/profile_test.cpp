@@ -439,9 +439,13 @@ struct DemandCase {
   std::optional<uint64_t> memory_mb;
 };
 
+// Memory beyond the Hash is what Stockfish was measured to take: 116 MiB with one search thread
+// (Hash 1024: 1140 MiB resident), 21 MiB more for each further thread.
 TEST(ResourceDemand, FromKeysOrThreadsAndHashOptions) {
   const DemandCase cases[] = {
-      {"option = { Threads = 4, Hash = 256 }", 4, 320},
+      {"option = { Hash = 1024 }", 1, 1140},
+      {"option = { Threads = 4, Hash = 256 }", 4, 435},
+      {"resource-threads = 8\noption = { Hash = 64 }", 8, 327},
       {"option = { Threads = \"8\" }", 8, std::nullopt},
       {"option = { Threads = \" 8\\t\" }", 8, std::nullopt},
       {"option = { Threads = \"+8\" }", 8, std::nullopt},
@@ -471,7 +475,7 @@ TEST(ResourceDemand, ReachesTheProfile) {
   auto profiles = profiles_of(named({"a"}) + "option = { Threads = 2, Hash = 16 }\n");
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(profiles[0].threads, 2u);
-  EXPECT_EQ(profiles[0].memory_mb, 80u);
+  EXPECT_EQ(profiles[0].memory_mb, 153u);
 }
 
 }  // namespace

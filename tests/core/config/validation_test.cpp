@@ -170,7 +170,7 @@ const MessageCase kCases[] = {
      "option can be inferred"},
     {"MemoryOverLimitComesFirst", Check::Engines,
      engine_with("st = 1\noption = { Hash = 256 }") + "[resources]\nmax-memory-mb = 300\n",
-     "engine 'a': resource-memory-mb (320) exceeds resources.max-memory-mb (300)"},
+     "engine 'a': resource-memory-mb (372) exceeds resources.max-memory-mb (300)"},
     // Resolution of one entry.
     {"NoTimeControl", Check::Engines, engine_with(""),
      "engine 'a': needs `tc`, `st`, `depth`, or `nodes`"},

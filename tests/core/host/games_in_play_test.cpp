@@ -39,8 +39,24 @@ TEST(GamesInPlay, TheMostTheEnginesOfTheGamesAtOnceCanDeclare) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(games_in_play(c.estimates, c.concurrency, c.max_memory_mb), c.expected);
+    EXPECT_EQ(games_in_play(c.estimates, {}, c.concurrency, c.max_memory_mb), c.expected);
   }
+}
+
+// A gauntlet's pool engines never play each other: their games count only where seeds meet them.
+TEST(GamesInPlay, OnlyParticipantsThatMeetMakeAGame) {
+  const std::vector<std::uint64_t> small_anchor = {1000, 12000, 12000, 12000};
+  EXPECT_EQ(games_in_play(small_anchor, {.seeds = 1}, 4, {}), (GamesInPlay{4, 52000}));
+  EXPECT_EQ(games_in_play(small_anchor, {}, 4, {}), (GamesInPlay{4, 96000}));
+  // Under 25000 MiB one game fits at a time: the anchor's, or in a round robin two pool engines'.
+  EXPECT_EQ(games_in_play(small_anchor, {.seeds = 1}, 4, 25000), (GamesInPlay{1, 13000}));
+  EXPECT_EQ(games_in_play(small_anchor, {}, 4, 25000), (GamesInPlay{1, 24000}));
+  // Seeds that do not meet make no game of two seeds.
+  const std::vector<std::uint64_t> two_seeds = {9000, 9000, 100};
+  EXPECT_EQ(games_in_play(two_seeds, {.seeds = 2}, 1, {}), (GamesInPlay{1, 9100}));
+  EXPECT_EQ(games_in_play(two_seeds, {.seeds = 2, .seeds_meet = true}, 1, {}),
+            (GamesInPlay{1, 18000}));
+  EXPECT_EQ(games_in_play(two_seeds, {.seeds = 2}, 1, 9000), (GamesInPlay{0, 0}));
 }
 
 // A field whose games make more totals than are worth going through is still bounded: by the
@@ -48,7 +64,7 @@ TEST(GamesInPlay, TheMostTheEnginesOfTheGamesAtOnceCanDeclare) {
 TEST(GamesInPlay, ManyDistinctGamesAreBoundedByTheLimit) {
   std::vector<std::uint64_t> estimates;
   for (std::uint64_t mb = 1000; mb < 1400; ++mb) estimates.push_back(mb);
-  const GamesInPlay in_play = games_in_play(estimates, 64, 100000);
+  const GamesInPlay in_play = games_in_play(estimates, {}, 64, 100000);
   EXPECT_EQ(in_play.games, 49u);  // 100000 / 2001, the smallest game
   EXPECT_LE(in_play.memory_mb, 100000u);
   EXPECT_GE(in_play.memory_mb, 99000u);

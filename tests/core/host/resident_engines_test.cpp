@@ -88,7 +88,7 @@ TEST(ResidentEngines, PlanFromEstimatesConcurrencyAndMachineMemory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ResidentEngines plan =
-        plan_resident_engines(c.estimates, c.concurrency, c.max_memory_mb, c.available_mb);
+        plan_resident_engines(c.estimates, {}, c.concurrency, c.max_memory_mb, c.available_mb);
     EXPECT_EQ(plan.available_mb, c.expected.available_mb);
     EXPECT_EQ(plan.worker_budget_mb, c.expected.worker_budget_mb);
     EXPECT_EQ(plan.engines, c.expected.engines);
@@ -98,16 +98,62 @@ TEST(ResidentEngines, PlanFromEstimatesConcurrencyAndMachineMemory) {
   }
 }
 
-// An engine that declares nothing is reckoned at what an engine takes beyond its hash table.
-TEST(ResidentEngines, EstimatesTakeTheDeclaredMemoryElse64) {
-  std::vector<EngineProfile> engines(3);
+// In a gauntlet only a seed and a pool engine play each other, so a worker keeps at least one of
+// each; pool engines beside each other are never in one game.
+TEST(ResidentEngines, AGauntletsWorkersKeepWhatItsGamesHold) {
+  struct Case {
+    const char* name;
+    Meetings meetings;
+    std::vector<std::uint64_t> estimates;
+    std::uint64_t engines;
+    std::uint64_t memory_mb;
+  };
+  // Shares of 1000 MiB: four workers, 8000 MiB available.
+  const Case cases[] = {
+      {"an anchor larger than a share: only the two of each game",
+       {.seeds = 1},
+       {2000, 100, 100, 100, 100, 100, 100, 100},
+       8,
+       8400},
+      {"the same engines in a round robin keep the seven small ones",
+       {},
+       {2000, 100, 100, 100, 100, 100, 100, 100},
+       28,
+       8400},
+      {"a small anchor is kept with the smallest pool engines",
+       {.seeds = 1},
+       {400, 100, 100, 100, 100, 100, 100, 100},
+       28,
+       4000},
+      {"two large pool engines never play each other", {.seeds = 1}, {100, 900, 900, 50}, 8, 4000},
+      {"two large seeds that meet",
+       {.seeds = 2, .seeds_meet = true},
+       {1500, 1500, 100, 100},
+       8,
+       12000},
+      {"two large seeds that do not", {.seeds = 2}, {1500, 1500, 100, 100}, 8, 6400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResidentEngines plan = plan_resident_engines(c.estimates, c.meetings, 4, {}, 8000);
+    EXPECT_TRUE(plan.quits_idle);
+    EXPECT_EQ(plan.engines, c.engines);
+    EXPECT_EQ(plan.memory_mb, c.memory_mb);
+  }
+}
+
+// An engine that declares nothing is reckoned at what an engine of its threads takes beyond its
+// hash table.
+TEST(ResidentEngines, EstimatesTakeTheDeclaredMemoryElseWhatAnEngineTakesBesideIt) {
+  std::vector<EngineProfile> engines(4);
   engines[0].memory_mb = 320;
   engines[2].memory_mb = 1;
-  EXPECT_EQ(resident_estimates_mb(engines), (std::vector<std::uint64_t>{320, 64, 1}));
+  engines[3].threads = 8;
+  EXPECT_EQ(resident_estimates_mb(engines), (std::vector<std::uint64_t>{320, 116, 1, 263}));
 }
 
 TEST(ResidentEngines, TheNoteNamesTheMachineMemoryAndTheShare) {
-  const ResidentEngines plan = plan_resident_engines(times(40, 320), 8, {}, 16000);
+  const ResidentEngines plan = plan_resident_engines(times(40, 320), {}, 8, {}, 16000);
   EXPECT_EQ(idle_quit_note(plan),
             "note: the engines kept running between games would take more than half of the 16000 "
             "MiB of memory this machine had available; idle engines are quit to stay within 1000 "

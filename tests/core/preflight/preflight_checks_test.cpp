@@ -609,13 +609,25 @@ name = "b"
 
 // The engines of the games that run at once against the machine's memory, which the test gives:
 // without `max-memory-mb`, more than it has is warned of, naming `concurrency` and the limit; an
-// engine that declares nothing counts 64 MiB, as the run counts it.
+// engine that declares nothing counts 116 MiB, as the run counts it. A gauntlet's pool engines
+// never meet, so no game holds two of them.
 TEST_F(PreflightTest, GamesWhoseEnginesDeclareMoreThanTheMachineHasAreWarnedOf) {
   const auto engines = [](const std::string& each, std::string_view names = "abcd") {
     // Four engines play a round robin; two, the match the case's format names.
     std::string toml = names.size() > 2 ? "format = \"round-robin\"\n" : "";
     toml += "[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n" + each;
     for (char name : names) toml += fmt::format("[[engine]]\nname = \"{}\"\n", name);
+    return toml;
+  };
+  // Engine a has a 100 MiB hash table, b, c and d 12000 MiB each; `anchor` is listed first.
+  const auto gauntlet = [](char anchor) {
+    std::string toml = "format = \"gauntlet\"\n[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n";
+    std::string names = "abcd";
+    std::erase(names, anchor);
+    for (char name : anchor + names) {
+      toml += fmt::format("[[engine]]\nname = \"{}\"\noption.Hash = {}\n", name,
+                          name == 'a' ? 100 : 12000);
+    }
     return toml;
   };
   struct Case {
@@ -627,10 +639,10 @@ TEST_F(PreflightTest, GamesWhoseEnginesDeclareMoreThanTheMachineHasAreWarnedOf) 
   const Case cases[] = {
       {"one game of two 12000 MiB hash tables on a 24103 MiB machine",
        "concurrency = 1\n" + engines("option.Hash = 12000\n"), 24103,
-       "with `concurrency = 1` up to 1 game(s) run at once, and their engines declare up to 24128 "
+       "with `concurrency = 1` up to 1 game(s) run at once, and their engines declare up to 24232 "
        "MiB, more than the 24103 MiB of memory this machine has"},
       {"four such games at once", "concurrency = 4\n" + engines("option.Hash = 12000\n"), 24103,
-       "with `concurrency = 4` up to 4 game(s) run at once, and their engines declare up to 96512 "
+       "with `concurrency = 4` up to 4 game(s) run at once, and their engines declare up to 96928 "
        "MiB, more than the 24103 MiB of memory this machine has"},
       {"a machine that holds them", "concurrency = 4\n" + engines("option.Hash = 12000\n"), 100000,
        std::nullopt},
@@ -644,10 +656,15 @@ TEST_F(PreflightTest, GamesWhoseEnginesDeclareMoreThanTheMachineHasAreWarnedOf) 
        1000,
        "with `concurrency = 8` up to 1 game(s) run at once, and their engines declare up to 1400 "
        "MiB, more than the 1000 MiB of memory this machine has"},
-      {"engines that declare nothing count 64 MiB, six games at most",
-       "games = 1\nconcurrency = 8\n" + engines(""), 700,
-       "with `concurrency = 8` up to 6 game(s) run at once, and their engines declare up to 768 "
-       "MiB, more than the 700 MiB of memory this machine has"},
+      {"engines that declare nothing count 116 MiB, six games at most",
+       "games = 1\nconcurrency = 8\n" + engines(""), 1300,
+       "with `concurrency = 8` up to 6 game(s) run at once, and their engines declare up to 1392 "
+       "MiB, more than the 1300 MiB of memory this machine has"},
+      {"a gauntlet of a small anchor and large pool engines", "concurrency = 1\n" + gauntlet('a'),
+       20000, std::nullopt},
+      {"the same engines with a large anchor", "concurrency = 1\n" + gauntlet('b'), 20000,
+       "with `concurrency = 1` up to 1 game(s) run at once, and their engines declare up to 24232 "
+       "MiB, more than the 20000 MiB of memory this machine has"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -669,6 +686,35 @@ TEST_F(PreflightTest, GamesWhoseEnginesDeclareMoreThanTheMachineHasAreWarnedOf) 
                                         std::to_string(c.machine_mb) + ")"),
               std::string::npos)
         << warning->remediation;
+  }
+}
+
+// What `plan` says a run holds at once counts only engines that meet: a gauntlet's workers each
+// hold the anchor and one pool engine where the anchor alone fills a worker's share, while a
+// round robin of the same engines keeps the pool engines beside each other.
+TEST_F(PreflightTest, ResidentEnginesCountOnlyEnginesThatMeet) {
+  std::string engines =
+      "concurrency = 4\n[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n"
+      "[[engine]]\nname = \"anchor\"\noption.Hash = 2000\n";
+  for (int i = 1; i <= 7; ++i) {
+    engines += fmt::format("[[engine]]\nname = \"p{}\"\noption.Hash = 16\n", i);
+  }
+  const struct {
+    const char* format;
+    std::uint64_t engines;
+  } cases[] = {{"gauntlet", 8}, {"round-robin", 28}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    auto spec =
+        parse_tournament_config(fmt::format("format = \"{}\"\n", c.format) + engines + output(""));
+    ASSERT_TRUE(spec) << spec.error().display();
+    // Shares of 2000 MiB: the anchor declares 2116, the others 132 each.
+    HardwareProfile machine = make_hardware_profile("linux", "x86_64", 8, 32000, "cpu");
+    const PreflightReport report = run_preflight(*spec, PreflightHost{machine, 16000});
+    ASSERT_TRUE(report.resident_engines);
+    EXPECT_EQ(report.resident_engines->worker_budget_mb, 2000u);
+    EXPECT_EQ(report.resident_engines->engines, c.engines);
+    EXPECT_EQ(report.resident_engines->memory_mb, 4 * 2248u);
   }
 }
 

@@ -1,6 +1,6 @@
-// The record of a pass's engines: programs read ahead on threads of their own, each engine
-// published once, and the end of a pass that neither waits for a digest without bound nor loses an
-// engine, and marks each digest it gave up.
+// The record of a pass's engines: programs read ahead on threads of their own once the pass has
+// games to play, each engine published once, and the end of a pass that neither waits for a
+// digest without bound nor loses an engine, and marks each digest it gave up.
 #include "runner/engine_identities.hpp"
 
 #include <gtest/gtest.h>
@@ -115,12 +115,14 @@ TEST_F(EngineIdentitiesTest, AStartDoesNotWaitForTheDigest) {
   EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", "digest of A", "Alpha 1.0"}}));
 }
 
-// The programs are read from the start of the pass, before any engine starts, each file once
-// however many participants start it; the end of a pass does not wait for programs read ahead for
-// engines that did not start, and records none of them.
+// Once the pass has games to play the programs are read, before any engine starts, each file
+// once however many participants start it; the end of a pass does not wait for programs read
+// ahead for engines that did not start, and records none of them.
 TEST_F(EngineIdentitiesTest, ProgramsAreReadAheadOncePerFile) {
   auto record = identities({profile_named("A"), profile_named("B"),
                             profile_named("A with other options", "/engines/A")});
+  record->read_ahead();
+  record->read_ahead();
   static_assert(EngineIdentities::kMaxDigesters >= 2, "both files are read at once");
   ASSERT_TRUE(held_.wait_until_asked(2));
   EXPECT_EQ(held_.asked(), (std::vector<std::string>{"A", "B"}));
@@ -128,6 +130,17 @@ TEST_F(EngineIdentitiesTest, ProgramsAreReadAheadOncePerFile) {
   record->settle(std::chrono::hours(1));
   EXPECT_TRUE(published().empty());
   EXPECT_EQ(held_.asked(), (std::vector<std::string>{"A", "B"}));
+}
+
+// A pass with nothing to play (a resumed log played out) reads no program ahead: only those of
+// the engines that start.
+TEST_F(EngineIdentitiesTest, NothingIsReadAheadBeforeThePassHasGamesToPlay) {
+  auto record = identities(3);
+  held_.release();
+  record->started(1, profile_named("B"), "Beta");
+  record->settle(60s);
+  EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"B", "digest of B", "Beta"}}));
+  EXPECT_EQ(held_.asked(), (std::vector<std::string>{"B"}));
 }
 
 // Each participant once, however often its engine starts; each environment holds all of the

@@ -81,7 +81,7 @@ TEST(IdleEngines, AWorkerQuitsItsLeastRecentlyPlayedIdleEnginesToStayWithinItsSh
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ResidentEngines plan =
-        plan_resident_engines(c.estimates, c.concurrency, c.max_memory_mb, c.available_mb);
+        plan_resident_engines(c.estimates, {}, c.concurrency, c.max_memory_mb, c.available_mb);
     IdleEngines idle(c.estimates, plan.worker_budget_mb);
     std::vector<bool> running(c.estimates.size(), false);
     for (std::size_t g = 0; g < c.games.size(); ++g) {

@@ -968,8 +968,8 @@ std::size_t engine_starts(const std::filesystem::path& transcripts) {
   return starts;
 }
 
-// Three engines of 164 MiB each (Hash 100) at one game at a time: with 700 MiB available the
-// worker's share of 350 MiB holds two, so an idle engine is quit before the third starts, said
+// Three engines of 216 MiB each (Hash 100) at one game at a time: with 900 MiB available the
+// worker's share of 450 MiB holds two, so an idle engine is quit before the third starts, said
 // once; with plenty each engine starts once and stays. Every game is played either way.
 class ResidentEnginesTest : public RunLoopTest, public ::testing::WithParamInterface<bool> {};
 
@@ -980,7 +980,7 @@ TEST_P(ResidentEnginesTest, IdleEnginesAreQuitBeyondTheWorkersShareOfTheMachines
       "format = \"round-robin\"\ngames = 2\nconcurrency = 1\n" + engine_toml("A", "") +
       engine_toml("B", "") + engine_toml("C", "") +
       "[each]\noption.Hash = 100\n[output]\ndebug = true\ndir = \"" + out.string() + "\"\n");
-  tournament.available_memory_mb = small ? 700 : 100000;
+  tournament.available_memory_mb = small ? 900 : 100000;
   ::testing::internal::CaptureStderr();
   auto outcome = run(std::move(tournament));
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -991,8 +991,8 @@ TEST_P(ResidentEnginesTest, IdleEnginesAreQuitBeyondTheWorkersShareOfTheMachines
   if (small) {
     EXPECT_GT(starts, 3u);
     EXPECT_EQ(err,
-              "note: the engines kept running between games would take more than half of the 700 "
-              "MiB of memory this machine had available; idle engines are quit to stay within 350 "
+              "note: the engines kept running between games would take more than half of the 900 "
+              "MiB of memory this machine had available; idle engines are quit to stay within 450 "
               "MiB per game slot, and started again when they play\n");
   } else {
     EXPECT_EQ(starts, 3u);

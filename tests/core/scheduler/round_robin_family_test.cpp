@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 
+#include "scheduler/format_meetings.hpp"
 #include "scheduler_support.hpp"
 
 namespace vantorelle {
@@ -221,6 +222,42 @@ TEST(SchedulerWholeSchedule, SprtMatchIsOneEncounterOfWholePairs) {
     ASSERT_EQ(batch.size(), c.games);
     EXPECT_EQ(testing::job_line(batch.back()), fmt::format("{}/{} r1 1-0", c.games, c.games / 2));
     EXPECT_EQ(scheduler.games(), 2u) << "the configured games per encounter stay";
+  }
+}
+
+// What the run reckons of the engines in play at once rests on which participants the format
+// pairs: exactly the pairs the whole schedule plays.
+TEST(SchedulerWholeSchedule, TheFormatsMeetingsAreThePairsItPlays) {
+  const struct {
+    const char* name;
+    TournamentConfig config;
+  } cases[] = {
+      {"round robin", {.format = FormatKind::RoundRobin, .games = 1}},
+      {"pyramid", {.format = FormatKind::Pyramid, .games = 1}},
+      {"gauntlet of two seeds", {.format = FormatKind::Gauntlet, .games = 1, .seeds = 2}},
+      {"gauntlet with seeds 0", {.format = FormatKind::Gauntlet, .games = 1, .seeds = 0}},
+      {"gauntlet whose seeds meet",
+       {.format = FormatKind::Gauntlet,
+        .games = 1,
+        .pairing_rule = PairingRule::Fastchess,
+        .seeds = 2}},
+  };
+  constexpr uint64_t kParticipants = 5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scheduler scheduler = make_scheduler(c.config, kParticipants);
+    std::set<ParticipantPair> played;
+    for (const GameJob& job : every_batch_of(scheduler)) {
+      played.insert(std::minmax(job.white, job.black));
+    }
+    std::set<ParticipantPair> meeting;
+    const Meetings meetings = format_meetings(c.config);
+    for (uint64_t a = 0; a < kParticipants; ++a) {
+      for (uint64_t b = a + 1; b < kParticipants; ++b) {
+        if (meetings.may_meet(a, b)) meeting.insert({a, b});
+      }
+    }
+    EXPECT_EQ(played, meeting);
   }
 }
 
