@@ -17,10 +17,11 @@ namespace {
 constexpr std::string_view kAwaitedFeatures = "features";
 constexpr std::string_view kFeaturePrefix = "feature ";
 
-// "Error (unknown command): ping" and the like, from an engine that knows no ping; not the
-// echo of a ping itself.
+// "Error (unknown command): ping 1" and the like, from an engine that knows no ping. Only the
+// form of a refusal counts: chatter such as "# keeping tables, please wait" may hold the word.
 bool refuses_ping(std::string_view text) {
-  return !text.starts_with("ping ") && text.find("ping") != std::string_view::npos;
+  auto command = refused_command(text);
+  return command && take_word(*command) == "ping";
 }
 
 // Whether `text` is the pong of one of the pings numbered `first` to `last`.

@@ -249,6 +249,22 @@ TEST_F(CecpHandshake, AnEngineDeclaredCecpThatAnswersNothingHasNotStarted) {
       << refused.error().display();
 }
 
+// Only a refusal of "ping" in its form ends the wait for the features of a slow starter: chatter
+// that holds the word, written while the engine loads, is no refusal.
+TEST_F(CecpHandshake, ChatterHoldingTheWordPingIsNoRefusalOfIt) {
+  auto profile = testing::fake_profile();
+  profile.cmd = "/bin/sh";
+  profile.args = {"-c", "sleep 0.3; echo '# keeping tables, please wait'; exec \"$0\" --cecp",
+                  VANTORELLE_TOOL_FAKE_ENGINE};
+  profile.proto = Proto::Cecp;
+  CecpEngine engine(profile, std::nullopt);
+  engine.set_feature_wait(0ms);
+  ASSERT_TRUE(engine.start());
+  EXPECT_TRUE(engine.features_complete());
+  EXPECT_EQ(engine.myname(), "Fake Engine");
+  engine.quit();
+}
+
 // GNU Chess acts on nothing, not even "protover 2", until further lines follow it, and may let
 // several go by: an engine silent after the feature wait is pinged again until it answers.
 TEST_F(CecpHandshake, ASilentEngineIsPingedAgainUntilItAnswers) {
