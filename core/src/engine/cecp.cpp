@@ -31,6 +31,15 @@ bool pong_between(std::string_view text, std::uint32_t first, std::uint32_t last
   return number && *number >= first && *number <= last;
 }
 
+// What did not come in a start whose features stopped at "done=0": their end, or the answer to
+// `ping` that would show the engine reads its input.
+std::string done_zero_missing(std::string_view ping) {
+  return fmt::format(
+      "it declared \"done=0\" (more features to come), and then neither \"done=1\" nor the "
+      "answer to \"{}\" came",
+      ping);
+}
+
 constexpr std::string_view kChess960Variant = "fischerandom";
 
 // Whether the comma-separated list of a "variants" feature names `variant`.
@@ -104,18 +113,26 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
   std::string ping_line;
   std::string pong_line;
   bool answered = false;
+  // An engine that asked for longer and has not used up the ordinary feature wait is not worth a
+  // word: many say "done=0" and close their features at once.
+  bool told_waiting = false;
   for (;;) {
-    auto line =
-        read_answer(channel_, process, feature_state_ == FeatureState::Pending ? hard : soft,
-                    "engine exited during handshake", &chatter_);
+    const bool pending = feature_state_ == FeatureState::Pending;
+    auto line = read_answer(channel_, process, pending && told_waiting ? hard : soft,
+                            "engine exited during handshake", &chatter_);
     if (!line) return std::unexpected(line.error());
+    if (!*line && pending && !told_waiting && Clock::now() < hard) {
+      say_waiting_for_done();
+      told_waiting = true;
+      continue;
+    }
     if (!*line) {
       // "done=0" asked for the start timeout, and no more: an engine that has neither finished
       // its features nor shown it reads its input by then has not started.
       if (feature_state_ == FeatureState::Pending && !answered) {
         return std::unexpected(error(chatter_.timeout_text(
             kAwaitedFeatures, std::max(profile().start_timeout_ms, feature_wait_ms_),
-            profile().start_timeout_ms)));
+            profile().start_timeout_ms, done_zero_missing(ping_line))));
       }
       return {};
     }
@@ -139,6 +156,13 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       if (auto sent = process.send_line(ping_line); !sent) return std::unexpected(sent.error());
     }
   }
+}
+
+void CecpEngine::say_waiting_for_done() {
+  channel_.say_once(fmt::format(
+      "note: engine '{}' declared \"done=0\", asking for time to declare the rest of its "
+      "features: its start waits up to {} ms for its \"done=1\"\n",
+      name(), std::max(profile().start_timeout_ms, feature_wait_ms_)));
 }
 
 void CecpEngine::read_features(EngineProcess& process, std::string_view text) {
@@ -207,7 +231,10 @@ Result<void> CecpEngine::settle_features() {
       // The feature wait came first.
       return std::unexpected(error(
           chatter_.timeout_text(kAwaitedFeatures, feature_wait_ms_ + profile().start_timeout_ms,
-                                profile().start_timeout_ms)));
+                                profile().start_timeout_ms,
+                                feature_state_ == FeatureState::Pending
+                                    ? done_zero_missing(fmt::format("ping {}", ping_counter_))
+                                    : std::string())));
     }
     auto text = trim_white_space((*line)->text);
     chatter_.note(text);
@@ -222,6 +249,7 @@ Result<void> CecpEngine::settle_features() {
       if (feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) return {};
     } else if (text.starts_with(kFeaturePrefix)) {
       read_features(process, text.substr(kFeaturePrefix.size()));
+      if (feature_state_ == FeatureState::Pending) say_waiting_for_done();
       // Without ping no pong follows the features.
       if (feature_state_ == FeatureState::Done && (answered || !features_.ping)) return {};
     } else if (refuses_ping(text)) {

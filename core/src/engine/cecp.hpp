@@ -134,6 +134,8 @@ class CecpEngine final : public Engine {
   Result<void> negotiate_features(EngineProcess& process);
   // Takes in one feature line, answering each of its pairs.
   void read_features(EngineProcess& process, std::string_view text);
+  // Says, once for the engine, that its start waits for the "done=1" its "done=0" promised.
+  void say_waiting_for_done();
   // An engine whose feature wait ended without "done=1" may still be declaring its features (a
   // slow start under load). It answers a ping after the features it owes, so every feature line
   // read until the pong is taken in before the start ends; one that answers the ping before any

@@ -51,6 +51,12 @@ bool refuses_cecp_start(std::string_view line) {
          line.find("protover") != std::string_view::npos;
 }
 
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 }  // namespace
 
 bool shows_protocol(std::string_view line, SpokenProtocol protocol) {
@@ -102,7 +108,8 @@ std::string StartChatter::exit_text(std::string_view exited) const {
 }
 
 std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t waited_ms,
-                                       std::uint64_t start_timeout_ms) const {
+                                       std::uint64_t start_timeout_ms,
+                                       std::string_view missing) const {
   const std::string_view name = words(protocol_).name;
   // A live engine that has not answered may only be slow: under load a real engine can take
   // seconds to write more than its banner.
@@ -110,8 +117,10 @@ std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t w
       waited_ms == start_timeout_ms
           ? fmt::format("within {} ({} ms)", kSlowStartKey, waited_ms)
           : fmt::format("within {} ms ({} {} ms)", waited_ms, kSlowStartKey, start_timeout_ms);
-  std::string text =
-      fmt::format("{}{} handshake {}: no {} came", kUnfinishedHandshake, name, within, awaited);
+  std::string text = missing.empty() ? fmt::format("{}{} handshake {}: no {} came",
+                                                   kUnfinishedHandshake, name, within, awaited)
+                                     : fmt::format("{}{} handshake {}: {}", kUnfinishedHandshake,
+                                                   name, within, missing);
   if (told_error()) return text + detail();
   // Waiting longer helps none of these programs: it writes back what it is sent, or one line
   // over and over.
@@ -142,12 +151,10 @@ std::string check_timeout_text(std::string_view timed_out, std::uint64_t waited_
                      kSlowStartKey, waited_ms, kSlowStartKey);
 }
 
-std::string with_slow_start_option(std::string detail, std::string_view option) {
-  if (option == kSlowStartKey) return detail;
-  for (size_t key = detail.find(kSlowStartKey); key != std::string::npos;
-       key = detail.find(kSlowStartKey, key + option.size())) {
-    detail.replace(key, kSlowStartKey.size(), option);
-  }
+std::string with_slow_start_option(std::string detail, std::string_view option,
+                                   std::string_view advice) {
+  if (!advice.empty()) replace_all(detail, fmt::format("raise {}", kSlowStartKey), advice);
+  if (option != kSlowStartKey) replace_all(detail, kSlowStartKey, option);
   return detail;
 }
 
