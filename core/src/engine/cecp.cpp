@@ -76,8 +76,18 @@ Result<void> CecpEngine::start() {
   chatter_ = StartChatter(SpokenProtocol::Cecp);
   uci_answer_.reset();
   // On failure the new process is dropped here, which kills it.
-  if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
+  if (auto negotiated = negotiate_features(*spawned); !negotiated) {
+    return std::unexpected(start_failure(std::move(negotiated.error()), *spawned));
+  }
   channel_.hold(std::move(*spawned));
+  if (auto set_up = set_up_started(); !set_up) {
+    return std::unexpected(start_failure(std::move(set_up.error()), *channel_.process()));
+  }
+  channel_.process()->end_start();
+  return {};
+}
+
+Result<void> CecpEngine::set_up_started() {
   forget_game();
   if (feature_state_ == FeatureState::Unheard || feature_state_ == FeatureState::Heard) {
     if (auto settled = settle_features(); !settled) return settled;

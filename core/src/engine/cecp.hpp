@@ -132,6 +132,9 @@ class CecpEngine final : public Engine {
     return channel_.send(line, deadline);
   }
   Result<void> negotiate_features(EngineProcess& process);
+  // The start after the feature negotiation, with the process held: the rest of the features,
+  // options, ping, priority.
+  Result<void> set_up_started();
   // Takes in one feature line, answering each of its pairs.
   void read_features(EngineProcess& process, std::string_view text);
   // Says, once for the engine, that its start waits for the "done=1" its "done=0" promised.

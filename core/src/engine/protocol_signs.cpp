@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/error_tail.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -97,7 +98,7 @@ void StartChatter::note(std::string_view line) {
 std::string StartChatter::detail() const {
   if (told_error()) return fmt::format("{}{}\"", kToldError, quoted_error());
   if (spoke_) return {};
-  if (!heard_) return "; it wrote nothing";
+  if (!heard_) return fmt::format("; {}", kWroteNothing);
   return fmt::format("; nothing it wrote is {}: its first line is \"{}\"", words(protocol_).name,
                      quoted_first());
 }
@@ -137,7 +138,7 @@ std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t w
         name, quoted_first(), awaited, waited_ms, name);
   }
   if (!heard_) {
-    text += ", and it wrote nothing";
+    text += fmt::format(", and {}", kWroteNothing);
   } else if (!spoke_) {
     text += fmt::format(", and its {} line is \"{}\"", several_ ? "first" : "only", quoted_first());
   }
@@ -167,6 +168,8 @@ std::string StartChatter::quoted_first() const {
 }
 
 bool start_timed_out(std::string_view detail) {
+  // The engine's own words on its standard error tell nothing of how the start ended.
+  detail = detail.substr(0, error_output_start(detail));
   if (detail.find(kToldError) != std::string_view::npos) return false;
   for (const ProtocolWords& protocol : {words(SpokenProtocol::Uci), words(SpokenProtocol::Cecp)}) {
     const std::string lead =

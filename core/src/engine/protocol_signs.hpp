@@ -22,6 +22,9 @@ enum class SpokenProtocol { Uci, Cecp };
 // sets the time otherwise puts its own name in its place.
 inline constexpr std::string_view kSlowStartKey = "`start-timeout`";
 
+// What the error of a start says of an engine that wrote no line.
+inline constexpr std::string_view kWroteNothing = "it wrote nothing";
+
 // The errors of a start whose engine, still running, did not answer a check in time.
 inline constexpr std::string_view kReadyokTimeout = "timeout waiting for readyok";
 inline constexpr std::string_view kPongTimeout = "timeout waiting for pong";
