@@ -122,6 +122,26 @@ TEST_F(ForeignPlay, AnEngineSlowToStartIsToldOfStartupMs) {
   EXPECT_TRUE(std::regex_search(stopped.err, error)) << stopped.err;
 }
 
+// Waits out cutechess-cli's 35 s for an engine to start.
+class SlowForeignPlay : public ForeignPlay {};
+
+// A cutechess-cli line has no option that gives an engine longer to start: it is told what does,
+// not to raise a key the line cannot set.
+TEST_F(SlowForeignPlay, AnEngineSlowToStartOnACutechessLineIsToldWhatGivesItLonger) {
+  Outcome stopped =
+      run("cutechess",
+          {"-engine", "cmd=" + kFake, "name=A", "-engine", "cmd=" + kFake, "name=B", "-each",
+           "proto=uci", "arg=--start-delay", "arg=60000", "tc=inf", "depth=1", "-games", "2"});
+  EXPECT_NE(stopped.err.find("within `start-timeout` (35000 ms): no uciok came, and it wrote "
+                             "nothing; if it is slow to start, print the line as a specification "
+                             "(vantorelle cutechess --print-config followed by the same line) "
+                             "into a file, raise `start-timeout` in it and run it with "
+                             "`vantorelle run FILE`, as a cutechess-cli line cannot set it"),
+            std::string::npos)
+      << stopped.err;
+  EXPECT_EQ(stopped.err.find("raise `start-timeout`;"), std::string::npos) << stopped.err;
+}
+
 // Equal engines draw every game by the move limit, so the test never decides: it ends where the
 // line's rounds end instead of at a budget of its own.
 TEST_F(ForeignPlay, SprtEndsWhereTheRoundsEnd) {

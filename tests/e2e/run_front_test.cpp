@@ -612,9 +612,11 @@ TEST_F(RunFrontTest, MirrorEqualsTheLogAndTheLivePgnIsReadableMidRunAndEmptyAtTh
   EXPECT_EQ(fs::file_size(live), 0u);
   EXPECT_EQ(slurp(dir_ / "mirror" / "deeper" / "run.jsonl"),
             slurp(dir_ / "vantorelle-out" / "events.jsonl"));
-  // The kibitzer that cannot start warns at every round; the run does not notice.
-  EXPECT_NE(done.err.find("warning: kibitzer 'Broken' failed to start: "), std::string::npos)
-      << done.err;
+  // The kibitzer that cannot start is left out after one warning; the run does not notice.
+  const std::string left_out =
+      "warning: kibitzer 'Broken' failed to start and is left out for the rest of the run: ";
+  ASSERT_NE(done.err.find(left_out), std::string::npos) << done.err;
+  EXPECT_EQ(done.err.find(left_out, done.err.find(left_out) + 1), std::string::npos) << done.err;
   // Its dialogue is kept beside the engines'.
   EXPECT_NE(
       slurp(dir_ / "vantorelle-out" / "transcripts" / "Broken-kibitzer.log").find("/bin/false"),

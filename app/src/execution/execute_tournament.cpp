@@ -129,9 +129,11 @@ std::shared_ptr<SuccessiveRunsStop> listen_for_operator_between_runs() {
 AppResult<TournamentOutcome> execute_tournament_to_outcome(
     TournamentConfig config, CarriedOver carried, const std::filesystem::path& dir,
     [[maybe_unused]] const OutputLock& lock, RunControl listened,
-    std::optional<HardwareProfile> hardware, std::string_view slow_start_option) {
+    std::optional<HardwareProfile> hardware, std::string_view slow_start_option,
+    std::string_view slow_start_advice) {
   ConsoleSettings settings = console_settings(config, dir);
   settings.slow_start_option = slow_start_option;
+  settings.slow_start_advice = slow_start_advice;
   // A new tournament asks the engine for openings of its own; a continued one plays those made
   // for it before.
   if (!carried.record_starts) remove_kept_engine_openings(dir);

@@ -38,13 +38,13 @@ std::shared_ptr<SuccessiveRunsStop> listen_for_operator_between_runs();
 // Plays the tournament into `dir`'s events.jsonl; `lock` is held by the caller until it returns.
 // The run is controlled through `listened`, which the caller made with listen_for_operator. The
 // console's totals start from the runner's totals of the carried games, and its warnings about an
-// engine slow to start name `slow_start_option` as what gives it longer. The run records
+// engine slow to start name `slow_start_option` as what gives it longer (with `slow_start_advice`
+// in place of the advice to raise it, where given). The run records
 // `hardware` as its host, the profile the caller's preflight found, or probes the host when it is
 // absent. Gives the run's outcome.
 AppResult<TournamentOutcome> execute_tournament_to_outcome(
     TournamentConfig config, CarriedOver carried, const std::filesystem::path& dir,
-    const OutputLock& lock, RunControl listened,
-    std::optional<HardwareProfile> hardware = {},
-    std::string_view slow_start_option = kSlowStartKey);
+    const OutputLock& lock, RunControl listened, std::optional<HardwareProfile> hardware = {},
+    std::string_view slow_start_option = kSlowStartKey, std::string_view slow_start_advice = {});
 
 }  // namespace vantorelle

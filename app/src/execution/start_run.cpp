@@ -71,7 +71,8 @@ AppResult<TournamentOutcome> run_prepared(TournamentConfig config, RunControl li
                                           UnfinishedLog unfinished, std::string_view start_over,
                                           const PreflightRefusal& refuse = {},
                                           const PreflightWarningWording& word = {},
-                                          std::string_view slow_start_option = kSlowStartKey) {
+                                          std::string_view slow_start_option = kSlowStartKey,
+                                          std::string_view slow_start_advice = {}) {
   auto gate = preflight_or_fail(config, refuse);
   if (!gate) return std::unexpected(std::move(gate.error()));
   print_preflight_warnings(gate->warnings, word);
@@ -88,7 +89,7 @@ AppResult<TournamentOutcome> run_prepared(TournamentConfig config, RunControl li
   if (!recorded) return std::unexpected(std::move(recorded.error()));
   return execute_tournament_to_outcome(std::move(config), CarriedOver{}, dir, *lock,
                                        std::move(listened), std::move(gate->hardware),
-                                       slow_start_option);
+                                       slow_start_option, slow_start_advice);
 }
 
 }  // namespace
@@ -101,14 +102,14 @@ AppResult<void> run_command(TournamentConfig config, RunControl listened,
   return {};
 }
 
-AppResult<TournamentOutcome> run_command_to_outcome(TournamentConfig config,
-                                                    RunControl listened,
+AppResult<TournamentOutcome> run_command_to_outcome(TournamentConfig config, RunControl listened,
                                                     std::string_view start_over,
                                                     const PreflightRefusal& refuse,
                                                     const PreflightWarningWording& word,
-                                                    std::string_view slow_start_option) {
+                                                    std::string_view slow_start_option,
+                                                    std::string_view slow_start_advice) {
   return run_prepared(std::move(config), std::move(listened), UnfinishedLog::Refuse, start_over,
-                      refuse, word, slow_start_option);
+                      refuse, word, slow_start_option, slow_start_advice);
 }
 
 }  // namespace vantorelle

@@ -24,19 +24,19 @@ namespace vantorelle {
 // without play archived), records config.toml and plays the tournament with console progress,
 // under `listened`, which the caller made with listen_for_operator as soon as it knew it would
 // run a tournament: a Ctrl-C at any point of the start pauses it, as one during its games does.
-AppResult<void> run_command(TournamentConfig config, RunControl listened,
-                            UnfinishedLog unfinished);
+AppResult<void> run_command(TournamentConfig config, RunControl listened, UnfinishedLog unfinished);
 
 // The same without --fresh, for a line that cannot take it: `start_over` tells how to start over
 // when an unfinished log that records play is in the way, `refuse` and `word` tell the
 // preflight's blocking findings and its warnings in the line's terms, and `slow_start_option`
-// names what gives an engine longer to start where the console would name `start-timeout`.
+// names what gives an engine longer to start where the console would name `start-timeout`, with
+// `slow_start_advice`, where given, in place of the advice to raise it.
 // Gives the run's outcome.
-AppResult<TournamentOutcome> run_command_to_outcome(TournamentConfig config,
-                                                    RunControl listened,
+AppResult<TournamentOutcome> run_command_to_outcome(TournamentConfig config, RunControl listened,
                                                     std::string_view start_over,
                                                     const PreflightRefusal& refuse,
                                                     const PreflightWarningWording& word,
-                                                    std::string_view slow_start_option);
+                                                    std::string_view slow_start_option,
+                                                    std::string_view slow_start_advice = {});
 
 }  // namespace vantorelle

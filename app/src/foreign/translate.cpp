@@ -495,6 +495,16 @@ void notice_engine_names(const TournamentConfig& config) {
 // its engines get the 35 s cutechess-cli gives them.
 constexpr std::string_view kStartupOption = "-startup-ms";
 
+// A cutechess-cli line has no option for the time an engine gets to start: what gives a slow
+// engine longer is the key of the specification the line translates to.
+std::string cutechess_slow_start_advice() {
+  return fmt::format(
+      "print the line as a specification (vantorelle cutechess --print-config followed by the "
+      "same line) into a file, raise {} in it and run it with `vantorelle run FILE`, as a "
+      "cutechess-cli line cannot set it",
+      kSlowStartKey);
+}
+
 // fastchess ends with a failure when an engine did not start, and when an engine fault stopped a
 // run without -recover. An engine that was only slow to start is told which option gives it
 // longer; the console said what else kept it from starting.
@@ -540,7 +550,8 @@ AppResult<void> run_translated(CompatDialect dialect, TournamentConfig config,
       [dialect, &translated](const PreflightIssue& warning) {
         return translated_preflight_warning(dialect, translated, warning);
       },
-      fastchess ? fmt::format("`{}`", kStartupOption) : std::string(kSlowStartKey));
+      fastchess ? fmt::format("`{}`", kStartupOption) : std::string(kSlowStartKey),
+      fastchess ? std::string() : cutechess_slow_start_advice());
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   if (!fastchess) return {};
   if (auto failure = fastchess_failure(translated, *outcome)) {

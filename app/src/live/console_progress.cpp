@@ -160,7 +160,8 @@ void ConsoleProgress::handle(const Event& event) {
           // The detail quotes the engine (a move as sent, its last words).
           std::string detail = escape_control_characters(e.detail);
           if (start_failure) {
-            detail = with_slow_start_option(std::move(detail), settings_.slow_start_option);
+            detail = with_slow_start_option(std::move(detail), settings_.slow_start_option,
+                                            settings_.slow_start_advice);
           }
           streams_.err(fmt::format("warning: engine {} {}: {}\n", e.engine, e.kind, detail));
         } else if constexpr (std::is_same_v<Kind, RunEnvironmentCaptured>) {

@@ -56,8 +56,10 @@ struct ConsoleSettings {
   // winner.
   bool knockout = false;
   // What gives an engine longer to start, where an engine's start failure names `start-timeout`:
-  // a translated line names its own option.
+  // a translated line names its own option; one that has none is told what to do in place of
+  // raising the key (`slow_start_advice`).
   std::string slow_start_option{kSlowStartKey};
+  std::string slow_start_advice{};
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.

@@ -81,7 +81,8 @@ class Kibitzers {
     EngineProfile profile;
     std::optional<std::filesystem::path> transcript;
     EnginePtr engine;
-    // It stopped answering: starting it again would only hold up every later round as long.
+    // It failed to start, or stopped answering: starting it again would only fail again, or hold
+    // up every later round as long.
     bool dropped = false;
     // A CECP engine plays the move it found on its own board, which the game may not: each search
     // then begins a game of its own, set up from the position.
@@ -140,8 +141,11 @@ class Kibitzers {
                      slot.profile, slot.transcript, cancel_->waits(), notices_);
     if (!engine) {
       if (cancel_->cancelled()) return false;
-      warn_(fmt::format("warning: kibitzer '{}' failed to start: {}\n", slot.profile.name,
-                        engine.error().display()));
+      // What kept it from starting keeps it so at the next analysis: once said is enough.
+      warn_(fmt::format(
+          "warning: kibitzer '{}' failed to start and is left out for the rest of the run: {}\n",
+          slot.profile.name, engine.error().display()));
+      slot.dropped = true;
       return false;
     }
     slot.engine = std::move(*engine);

@@ -13,6 +13,7 @@
 #include "config/engine_profile.hpp"
 #include "diagnostics/benchmark.hpp"
 #include "engine/engine_command.hpp"
+#include "engine/error_tail.hpp"
 #include "engine/protocol_signs.hpp"
 #include "engine/search.hpp"
 #include "host/hardware_probe.hpp"
@@ -154,12 +155,13 @@ class ComplianceRun {
     for (;;) {
       auto line = engine_->read_line(deadline);
       if (!line) {
-        record(kId, started,
-               line.error() == NoLine::Timeout ? slow_handshake_detail(chatter)
-               : line.error() == NoLine::Ended
-                   ? engine_->exit_detail("engine exited before uciok", true) + chatter.detail()
-                   : engine_flood_detail(),
-               "", "engine did not complete the UCI handshake");
+        std::string detail =
+            line.error() == NoLine::Timeout ? slow_handshake_detail(chatter)
+            : line.error() == NoLine::Ended
+                ? engine_->exit_detail("engine exited before uciok", true) + chatter.detail()
+                : engine_flood_detail();
+        record(kId, started, with_error_output(std::move(detail), engine_->error_tail()), "",
+               "engine did not complete the UCI handshake");
         (void)engine_->kill_process_tree();
         return false;
       }
@@ -168,6 +170,7 @@ class ComplianceRun {
       if (text == "uciok") break;
       take_handshake_line(text);
     }
+    engine_->end_start();
     record_compliance_check(report_, kId, CheckStatus::Pass, "engine completed the UCI handshake",
                             fmt::format("{} option(s) advertised", report_.options.size()),
                             Clock::now() - started);

@@ -17,10 +17,11 @@ namespace {
 constexpr std::string_view kAwaitedFeatures = "features";
 constexpr std::string_view kFeaturePrefix = "feature ";
 
-// "Error (unknown command): ping" and the like, from an engine that knows no ping; not the
-// echo of a ping itself.
+// "Error (unknown command): ping 1" and the like, from an engine that knows no ping. Only the
+// form of a refusal counts: chatter such as "# keeping tables, please wait" may hold the word.
 bool refuses_ping(std::string_view text) {
-  return !text.starts_with("ping ") && text.find("ping") != std::string_view::npos;
+  auto command = refused_command(text);
+  return command && take_word(*command) == "ping";
 }
 
 // Whether `text` is the pong of one of the pings numbered `first` to `last`.
@@ -28,6 +29,15 @@ bool pong_between(std::string_view text, std::uint32_t first, std::uint32_t last
   if (!text.starts_with("pong ")) return false;
   const auto number = parse_uci_number<std::uint32_t>(trim_white_space(text.substr(5)));
   return number && *number >= first && *number <= last;
+}
+
+// What did not come in a start whose features stopped at "done=0": their end, or the answer to
+// `ping` that would show the engine reads its input.
+std::string done_zero_missing(std::string_view ping) {
+  return fmt::format(
+      "it declared \"done=0\" (more features to come), and then neither \"done=1\" nor the "
+      "answer to \"{}\" came",
+      ping);
 }
 
 constexpr std::string_view kChess960Variant = "fischerandom";
@@ -66,8 +76,18 @@ Result<void> CecpEngine::start() {
   chatter_ = StartChatter(SpokenProtocol::Cecp);
   uci_answer_.reset();
   // On failure the new process is dropped here, which kills it.
-  if (auto negotiated = negotiate_features(*spawned); !negotiated) return negotiated;
+  if (auto negotiated = negotiate_features(*spawned); !negotiated) {
+    return std::unexpected(start_failure(std::move(negotiated.error()), *spawned));
+  }
   channel_.hold(std::move(*spawned));
+  if (auto set_up = set_up_started(); !set_up) {
+    return std::unexpected(start_failure(std::move(set_up.error()), *channel_.process()));
+  }
+  channel_.process()->end_start();
+  return {};
+}
+
+Result<void> CecpEngine::set_up_started() {
   forget_game();
   if (feature_state_ == FeatureState::Unheard || feature_state_ == FeatureState::Heard) {
     if (auto settled = settle_features(); !settled) return settled;
@@ -103,18 +123,26 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
   std::string ping_line;
   std::string pong_line;
   bool answered = false;
+  // An engine that asked for longer and has not used up the ordinary feature wait is not worth a
+  // word: many say "done=0" and close their features at once.
+  bool told_waiting = false;
   for (;;) {
-    auto line =
-        read_answer(channel_, process, feature_state_ == FeatureState::Pending ? hard : soft,
-                    "engine exited during handshake", &chatter_);
+    const bool pending = feature_state_ == FeatureState::Pending;
+    auto line = read_answer(channel_, process, pending && told_waiting ? hard : soft,
+                            "engine exited during handshake", &chatter_);
     if (!line) return std::unexpected(line.error());
+    if (!*line && pending && !told_waiting && Clock::now() < hard) {
+      say_waiting_for_done();
+      told_waiting = true;
+      continue;
+    }
     if (!*line) {
       // "done=0" asked for the start timeout, and no more: an engine that has neither finished
       // its features nor shown it reads its input by then has not started.
       if (feature_state_ == FeatureState::Pending && !answered) {
         return std::unexpected(error(chatter_.timeout_text(
             kAwaitedFeatures, std::max(profile().start_timeout_ms, feature_wait_ms_),
-            profile().start_timeout_ms)));
+            profile().start_timeout_ms, done_zero_missing(ping_line))));
       }
       return {};
     }
@@ -138,6 +166,13 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       if (auto sent = process.send_line(ping_line); !sent) return std::unexpected(sent.error());
     }
   }
+}
+
+void CecpEngine::say_waiting_for_done() {
+  channel_.say_once(fmt::format(
+      "note: engine '{}' declared \"done=0\", asking for time to declare the rest of its "
+      "features: its start waits up to {} ms for its \"done=1\"\n",
+      name(), std::max(profile().start_timeout_ms, feature_wait_ms_)));
 }
 
 void CecpEngine::read_features(EngineProcess& process, std::string_view text) {
@@ -206,7 +241,10 @@ Result<void> CecpEngine::settle_features() {
       // The feature wait came first.
       return std::unexpected(error(
           chatter_.timeout_text(kAwaitedFeatures, feature_wait_ms_ + profile().start_timeout_ms,
-                                profile().start_timeout_ms)));
+                                profile().start_timeout_ms,
+                                feature_state_ == FeatureState::Pending
+                                    ? done_zero_missing(fmt::format("ping {}", ping_counter_))
+                                    : std::string())));
     }
     auto text = trim_white_space((*line)->text);
     chatter_.note(text);
@@ -221,6 +259,7 @@ Result<void> CecpEngine::settle_features() {
       if (feature_state_ == FeatureState::Heard || feature_state_ == FeatureState::Done) return {};
     } else if (text.starts_with(kFeaturePrefix)) {
       read_features(process, text.substr(kFeaturePrefix.size()));
+      if (feature_state_ == FeatureState::Pending) say_waiting_for_done();
       // Without ping no pong follows the features.
       if (feature_state_ == FeatureState::Done && (answered || !features_.ping)) return {};
     } else if (refuses_ping(text)) {

@@ -132,8 +132,13 @@ class CecpEngine final : public Engine {
     return channel_.send(line, deadline);
   }
   Result<void> negotiate_features(EngineProcess& process);
+  // The start after the feature negotiation, with the process held: the rest of the features,
+  // options, ping, priority.
+  Result<void> set_up_started();
   // Takes in one feature line, answering each of its pairs.
   void read_features(EngineProcess& process, std::string_view text);
+  // Says, once for the engine, that its start waits for the "done=1" its "done=0" promised.
+  void say_waiting_for_done();
   // An engine whose feature wait ended without "done=1" may still be declaring its features (a
   // slow start under load). It answers a ping after the features it owes, so every feature line
   // read until the pong is taken in before the start ends; one that answers the ping before any

@@ -148,17 +148,22 @@ std::optional<std::string_view> old_form_move(std::string_view line) {
   return move;
 }
 
-std::optional<std::string_view> refused_setting(std::string_view line) {
+std::optional<std::string_view> refused_command(std::string_view line) {
   static constexpr std::array<std::string_view, 3> kRefusals = {"Illegal move", "Invalid move",
                                                                 "Error"};
-  static constexpr std::array<std::string_view, 4> kSettings = {"sd", "st", "level", "option"};
   if (std::ranges::none_of(kRefusals, [&](std::string_view r) { return line.starts_with(r); })) {
     return std::nullopt;
   }
   const auto colon = line.find(": ");
   if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view command = trim_white_space(line.substr(colon + 2));
-  std::string_view rest = command;
+  return trim_white_space(line.substr(colon + 2));
+}
+
+std::optional<std::string_view> refused_setting(std::string_view line) {
+  static constexpr std::array<std::string_view, 4> kSettings = {"sd", "st", "level", "option"};
+  const auto command = refused_command(line);
+  if (!command) return std::nullopt;
+  std::string_view rest = *command;
   if (std::ranges::find(kSettings, take_word(rest)) == kSettings.end()) return std::nullopt;
   return command;
 }

@@ -53,11 +53,14 @@ std::optional<EvalInfo> parse_thinking_line(std::string_view line,
 // any other line, a thinking line above all.
 std::optional<std::string_view> old_form_move(std::string_view line);
 
+// The command of ours, as the engine quotes it, that `line` refuses: engines refuse a command as
+// a move they cannot make ("Illegal move: sd 3", Phalanx; "Invalid move: sd 3", GNU Chess) or as
+// an error ("Error (unknown command): ping"). Nothing for any other line.
+std::optional<std::string_view> refused_command(std::string_view line);
+
 // The command of ours that `line` says the engine refused, when that command sets the engine up
 // for its games: a search limit or time control ("sd", "st", "level") or an option ("option").
-// Engines refuse a command as a move they cannot make ("Illegal move: sd 3", Phalanx; "Invalid
-// move: sd 3", GNU Chess) or as an error ("Error (unknown command): sd 3"). Nothing for any other
-// line, a move of ours refused above all.
+// Nothing for any other line, a move of ours refused above all.
 std::optional<std::string_view> refused_setting(std::string_view line);
 
 // Reads a result claim: "1-0", "0-1", "1/2-1/2" or "*", then an optional "{comment}"; or

@@ -6,6 +6,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/engine_command.hpp"
+#include "engine/error_tail.hpp"
 #include "engine/option_check.hpp"
 #include "engine/placement.hpp"
 
@@ -137,6 +138,12 @@ Result<void> send_start_lines(EngineProcess& process, std::span<const std::strin
     if (auto ended = send(line)) return *ended;
   }
   return {};
+}
+
+CoreError start_failure(CoreError error, EngineProcess& process) {
+  if (error.kind() != CoreError::Kind::Engine || !error.contexts().empty()) return error;
+  return new_engine_error(error.engine_name(),
+                          with_error_output(error.text(), process.error_tail()));
 }
 
 Result<std::optional<EngineLine>> read_answer(const EngineChannel& channel, EngineProcess& process,

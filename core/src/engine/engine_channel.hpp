@@ -128,6 +128,10 @@ Result<void> send_start_lines(EngineProcess& process, std::span<const std::strin
                               std::initializer_list<std::string_view> lines,
                               EngineChannel::Clock::time_point deadline);
 
+// `error`, the failure of a start of `process` (held or not yet), with what the engine wrote on its
+// standard error (error_tail.hpp) when it is an error of the engine's own.
+CoreError start_failure(CoreError error, EngineProcess& process);
+
 // The next line of `process` (held or not yet) before `deadline`, or nothing when the deadline
 // passed first. An engine that flooded its output fails with the flood's error, one whose output
 // ended with `ended` ("engine exited during handshake"), how it exited (its signal or exit status)

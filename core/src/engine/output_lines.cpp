@@ -20,7 +20,8 @@ OutputLines::OutputLines(platform::UniqueFd pipe, std::shared_ptr<Transcript> tr
     : pipe_(std::move(pipe)),
       transcript_(std::move(transcript)),
       direction_(direction),
-      keeps_lines_(direction == TranscriptDirection::Stdout) {}
+      keeps_lines_(direction == TranscriptDirection::Stdout),
+      tail_(direction == TranscriptDirection::Stderr ? std::make_unique<ErrorTail>() : nullptr) {}
 
 void OutputLines::read_available(std::span<char> buffer) {
   if (ended_) return;
@@ -29,13 +30,17 @@ void OutputLines::read_available(std::span<char> buffer) {
 }
 
 void OutputLines::drain(std::span<char> buffer, std::size_t limit) {
+  read_up_to(buffer, limit);
+  if (!ended_ && !pending_.empty() && !cutting_) deliver(pending_, Clock::now());
+  pending_.clear();
+}
+
+void OutputLines::read_up_to(std::span<char> buffer, std::size_t limit) {
   while (!ended_ && limit > 0) {
     std::size_t bytes = read_once(buffer.first(std::min(limit, buffer.size())));
     if (bytes == 0) break;
     limit -= bytes;
   }
-  if (!ended_ && !pending_.empty() && !cutting_) deliver(pending_, Clock::now());
-  pending_.clear();
 }
 
 std::size_t OutputLines::read_once(std::span<char> buffer) {
@@ -47,6 +52,8 @@ std::size_t OutputLines::read_once(std::span<char> buffer) {
     finish(arrived);
     return 0;
   }
+  // Nothing looks at these lines.
+  if (!transcript_ && !keeps_lines_ && !tail_) return read->bytes;
   feed(std::string_view(buffer.data(), read->bytes), arrived);
   return read->bytes;
 }
@@ -106,8 +113,17 @@ bool OutputLines::append(std::string_view piece, Clock::time_point arrived) {
   return false;
 }
 
+ErrorTail OutputLines::error_tail(std::span<char> buffer, std::size_t limit) {
+  if (!tail_) return {};
+  read_up_to(buffer, limit);
+  ErrorTail tail = *tail_;
+  if (!pending_.empty() && !cutting_) tail.add(pending_);
+  return tail;
+}
+
 void OutputLines::deliver(std::string_view raw, Clock::time_point arrived) {
   if (raw.ends_with('\r')) raw.remove_suffix(1);
+  if (tail_) tail_->add(raw);
   if (flooded_ || (!transcript_ && !keeps_lines_)) return;
   const std::size_t begin = text_.size();
   append_utf8_lossy(text_, raw);

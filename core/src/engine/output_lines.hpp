@@ -7,6 +7,10 @@
 // there (the rest of it is dropped and the cut noted in the transcript), and once more than
 // kMaxQueuedEngineBytes of lines wait to be taken the engine has flooded: its later output is
 // still read, so that it never blocks writing, but dropped.
+//
+// Standard error keeps its last lines (ErrorTail) until the engine has started, for the error of
+// a start that fails; from then on, without a transcript, what comes there is read and dropped
+// as it is, without a look at its lines.
 #pragma once
 
 #include <chrono>
@@ -17,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/error_tail.hpp"
 #include "engine/transcript.hpp"
 #include "platform/fd.hpp"
 
@@ -36,8 +41,8 @@ class OutputLines {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // The lines of standard output are kept to be taken; those of standard error only go to the
-  // transcript.
+  // The lines of standard output are kept to be taken; those of standard error go to the
+  // transcript, and to the error tail until drop_error_tail().
   OutputLines(platform::UniqueFd pipe, std::shared_ptr<Transcript> transcript,
               TranscriptDirection direction);
 
@@ -54,6 +59,11 @@ class OutputLines {
   // last words of an engine that was killed.
   void drain(std::span<char> buffer, std::size_t limit);
 
+  // Standard error: the last lines it brought, with a line still without its end as the last,
+  // once what the pipe holds is read (at most `limit` bytes); nothing after drop_error_tail().
+  ErrorTail error_tail(std::span<char> buffer, std::size_t limit);
+  void drop_error_tail() { tail_.reset(); }
+
   bool has_line() const { return next_ < lines_.size(); }
   Clock::time_point next_arrival() const { return lines_[next_].arrived; }
   // The oldest line not taken yet; has_line() must hold.
@@ -68,6 +78,8 @@ class OutputLines {
 
   // Reads once what the pipe holds; the bytes read (0 when nothing was there or it ended).
   std::size_t read_once(std::span<char> buffer);
+  // Reads what the pipe holds, at most `limit` bytes.
+  void read_up_to(std::span<char> buffer, std::size_t limit);
   void feed(std::string_view chunk, Clock::time_point arrived);
   void finish(Clock::time_point arrived);
   bool append(std::string_view piece, Clock::time_point arrived);
@@ -80,6 +92,7 @@ class OutputLines {
   std::shared_ptr<Transcript> transcript_;
   TranscriptDirection direction_;
   bool keeps_lines_;
+  std::unique_ptr<ErrorTail> tail_;
   // The decoded texts of the kept lines, one after the other.
   std::string text_;
   std::vector<Line> lines_;

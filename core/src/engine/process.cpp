@@ -14,8 +14,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// After the kill, how much output still waiting in a pipe is read for the transcript. Bounded
-// because a descendant that escaped the kill could write forever.
+// After the kill, how much output still waiting in a pipe is read for the transcript, and at a
+// failed start how much of standard error for its last lines. Bounded because a descendant that
+// escaped the kill could write forever.
 constexpr std::size_t kDrainAfterKill = 64 * 1024;
 
 constexpr std::string_view kSpawnFailurePrefix = "spawn '";
@@ -54,8 +55,6 @@ Result<EngineProcess> spawn_engine_process(
   options.env = command.env;
   options.dir = command.dir;
   options.own_session = command.own_session;
-  // Read and discarded is the same as never read: without a transcript nobody reads it.
-  options.stderr_mode = transcript ? platform::Stdio::Pipe : platform::Stdio::Null;
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {
     // "Permission denied" says nothing of a directory or a missing execute permission.
@@ -189,6 +188,11 @@ EngineProcess::Clock::time_point EngineProcess::read_written_output() {
 
 std::string engine_flood_detail() {
   return fmt::format("flooded its output: more than {} bytes unread", kMaxQueuedEngineBytes);
+}
+
+ErrorTail EngineProcess::error_tail() {
+  if (!err_) return {};
+  return err_->error_tail(waits_->buffer(), kDrainAfterKill);
 }
 
 bool EngineProcess::wait_for_exit(Clock::duration timeout) {

@@ -5,8 +5,9 @@
 // waits for a line, together with the pipes of every other engine of the same EngineWaitSet
 // (see engine_wait_set.hpp). The engine's thinking time is charged between the instant
 // send_line returns and the arrival instant of the reply line, which is taken as the line is
-// read, before anything else is done with it. Without a transcript the engine's standard error
-// goes to /dev/null.
+// read, before anything else is done with it. The engine's standard error is read alike: its
+// last lines are kept until the engine has started, to be quoted should its start fail (see
+// error_tail.hpp); after that only a transcript takes them.
 //
 // Output is bounded as output_lines.hpp says: an engine that floods it has every later read
 // report the flood.
@@ -121,6 +122,13 @@ class EngineProcess {
   // (a start, where the code is the engine's only word on why): for failures on the end of its
   // output, with the exit waited for a moment.
   std::string exit_detail(std::string_view what, bool with_exit_code = false);
+  // The last lines the engine wrote on standard error, for the error of a start that failed: what
+  // the pipe holds is read first. Nothing after end_start().
+  ErrorTail error_tail();
+  // The engine has started: its standard error is no longer kept.
+  void end_start() {
+    if (err_) err_->drop_error_tail();
+  }
   // Kills the child and every process of its group, and reaps the child.
   Result<platform::ExitStatus> kill_process_tree() { return child_.kill_tree(); }
   // The CPU the engine and every process it started use: a search starts a measurement as it
@@ -163,7 +171,7 @@ class EngineProcess {
   std::shared_ptr<EngineWaitSet> waits_;
   // On the heap so that the wait set's pointers to them survive a move of this object.
   std::unique_ptr<OutputLines> out_;
-  std::unique_ptr<OutputLines> err_;  // only with a transcript
+  std::unique_ptr<OutputLines> err_;
   std::string send_buffer_;
 };
 

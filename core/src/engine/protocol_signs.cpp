@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/error_tail.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -51,6 +52,12 @@ bool refuses_cecp_start(std::string_view line) {
          line.find("protover") != std::string_view::npos;
 }
 
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 }  // namespace
 
 bool shows_protocol(std::string_view line, SpokenProtocol protocol) {
@@ -91,7 +98,7 @@ void StartChatter::note(std::string_view line) {
 std::string StartChatter::detail() const {
   if (told_error()) return fmt::format("{}{}\"", kToldError, quoted_error());
   if (spoke_) return {};
-  if (!heard_) return "; it wrote nothing";
+  if (!heard_) return fmt::format("; {}", kWroteNothing);
   return fmt::format("; nothing it wrote is {}: its first line is \"{}\"", words(protocol_).name,
                      quoted_first());
 }
@@ -102,7 +109,8 @@ std::string StartChatter::exit_text(std::string_view exited) const {
 }
 
 std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t waited_ms,
-                                       std::uint64_t start_timeout_ms) const {
+                                       std::uint64_t start_timeout_ms,
+                                       std::string_view missing) const {
   const std::string_view name = words(protocol_).name;
   // A live engine that has not answered may only be slow: under load a real engine can take
   // seconds to write more than its banner.
@@ -110,8 +118,10 @@ std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t w
       waited_ms == start_timeout_ms
           ? fmt::format("within {} ({} ms)", kSlowStartKey, waited_ms)
           : fmt::format("within {} ms ({} {} ms)", waited_ms, kSlowStartKey, start_timeout_ms);
-  std::string text =
-      fmt::format("{}{} handshake {}: no {} came", kUnfinishedHandshake, name, within, awaited);
+  std::string text = missing.empty() ? fmt::format("{}{} handshake {}: no {} came",
+                                                   kUnfinishedHandshake, name, within, awaited)
+                                     : fmt::format("{}{} handshake {}: {}", kUnfinishedHandshake,
+                                                   name, within, missing);
   if (told_error()) return text + detail();
   // Waiting longer helps none of these programs: it writes back what it is sent, or one line
   // over and over.
@@ -128,7 +138,7 @@ std::string StartChatter::timeout_text(std::string_view awaited, std::uint64_t w
         name, quoted_first(), awaited, waited_ms, name);
   }
   if (!heard_) {
-    text += ", and it wrote nothing";
+    text += fmt::format(", and {}", kWroteNothing);
   } else if (!spoke_) {
     text += fmt::format(", and its {} line is \"{}\"", several_ ? "first" : "only", quoted_first());
   }
@@ -142,12 +152,10 @@ std::string check_timeout_text(std::string_view timed_out, std::uint64_t waited_
                      kSlowStartKey, waited_ms, kSlowStartKey);
 }
 
-std::string with_slow_start_option(std::string detail, std::string_view option) {
-  if (option == kSlowStartKey) return detail;
-  for (size_t key = detail.find(kSlowStartKey); key != std::string::npos;
-       key = detail.find(kSlowStartKey, key + option.size())) {
-    detail.replace(key, kSlowStartKey.size(), option);
-  }
+std::string with_slow_start_option(std::string detail, std::string_view option,
+                                   std::string_view advice) {
+  if (!advice.empty()) replace_all(detail, fmt::format("raise {}", kSlowStartKey), advice);
+  if (option != kSlowStartKey) replace_all(detail, kSlowStartKey, option);
   return detail;
 }
 
@@ -160,6 +168,8 @@ std::string StartChatter::quoted_first() const {
 }
 
 bool start_timed_out(std::string_view detail) {
+  // The engine's own words on its standard error tell nothing of how the start ended.
+  detail = detail.substr(0, error_output_start(detail));
   if (detail.find(kToldError) != std::string_view::npos) return false;
   for (const ProtocolWords& protocol : {words(SpokenProtocol::Uci), words(SpokenProtocol::Cecp)}) {
     const std::string lead =

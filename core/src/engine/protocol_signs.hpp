@@ -22,6 +22,9 @@ enum class SpokenProtocol { Uci, Cecp };
 // sets the time otherwise puts its own name in its place.
 inline constexpr std::string_view kSlowStartKey = "`start-timeout`";
 
+// What the error of a start says of an engine that wrote no line.
+inline constexpr std::string_view kWroteNothing = "it wrote nothing";
+
 // The errors of a start whose engine, still running, did not answer a check in time.
 inline constexpr std::string_view kReadyokTimeout = "timeout waiting for readyok";
 inline constexpr std::string_view kPongTimeout = "timeout waiting for pong";
@@ -39,8 +42,11 @@ std::string check_timeout_text(std::string_view timed_out, std::uint64_t waited_
 // of its own, or a program that showed it is no engine of its protocol.
 bool start_timed_out(std::string_view detail);
 
-// `detail`, an error of a start, with every kSlowStartKey in it replaced by `option`.
-std::string with_slow_start_option(std::string detail, std::string_view option);
+// `detail`, an error of a start, with every kSlowStartKey in it replaced by `option`, and, given
+// an `advice`, its advice to raise the key replaced by that: for a command that cannot set the
+// time at all (a cutechess-cli line), what the user can do instead.
+std::string with_slow_start_option(std::string detail, std::string_view option,
+                                   std::string_view advice = {});
 
 // Whether the trimmed output line `line` is a sign of `protocol`.
 bool shows_protocol(std::string_view line, SpokenProtocol protocol);
@@ -86,8 +92,10 @@ class StartChatter {
   // what it wrote (nothing, its first line, or the error it reported), and the ways on: a larger
   // `start-timeout` if it is slow to start, a look at its command if it is no UCI engine (the
   // latter left out once it wrote a line of the protocol, and both once it reported an error).
+  // Given `missing`, that says what did not come, in place of "no {awaited} came" (an engine that
+  // declared features may still owe their end).
   std::string timeout_text(std::string_view awaited, std::uint64_t waited_ms,
-                           std::uint64_t start_timeout_ms) const;
+                           std::uint64_t start_timeout_ms, std::string_view missing = {}) const;
 
  private:
   std::string quoted_first() const;

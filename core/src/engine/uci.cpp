@@ -38,8 +38,9 @@ Result<void> UciEngine::start() {
   auto spawned = channel_.spawn();
   if (!spawned) return std::unexpected(spawned.error());
   const auto written_by = deadline_after(Clock::now(), profile().start_timeout_ms);
-  if (auto sent = channel_.send_start(*spawned, profile().init, {"uci"}, written_by); !sent)
-    return sent;
+  if (auto sent = channel_.send_start(*spawned, profile().init, {"uci"}, written_by); !sent) {
+    return std::unexpected(start_failure(std::move(sent.error()), *spawned));
+  }
   return finish_start(std::move(*spawned), std::nullopt);
 }
 
@@ -53,11 +54,21 @@ Result<void> UciEngine::finish_start(EngineProcess process,
   advertised_.clear();
   id_name_.reset();
   // On failure the new process is dropped here, which kills it.
-  if (auto greeted = handshake(process, answer); !greeted) return greeted;
+  if (auto greeted = handshake(process, answer); !greeted) {
+    return std::unexpected(start_failure(std::move(greeted.error()), process));
+  }
   channel_.hold(std::move(process));
   ponder_pending_.reset();
   owed_replies_ = 0;
   chess960_set_ = false;
+  if (auto set_up = set_up_started(); !set_up) {
+    return std::unexpected(start_failure(std::move(set_up.error()), *channel_.process()));
+  }
+  channel_.process()->end_start();
+  return {};
+}
+
+Result<void> UciEngine::set_up_started() {
   if (auto checked = channel_.check_options(options_); !checked) return checked;
   if (auto sent = send_options(); !sent) return sent;
   if (auto ready = wait_for_ready(profile().start_timeout_ms); !ready) return ready;

@@ -89,6 +89,8 @@ class UciEngine final : public Engine {
   // already written in answer to "uci".
   Result<void> finish_start(EngineProcess process, std::optional<std::string_view> answer);
   Result<void> handshake(EngineProcess& process, std::optional<std::string_view> answer);
+  // The start after the handshake, with the process held: options, "isready", priority.
+  Result<void> set_up_started();
   void read_handshake_line(std::string_view line);
   Result<void> send_options();
   Result<void> wait_for_ready(std::uint64_t timeout_ms);

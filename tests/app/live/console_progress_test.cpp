@@ -318,11 +318,15 @@ TEST(ConsoleProgress, AnEngineThatCannotStartIsToldOfOnce) {
             "warning: engine Gamma start: engine 'Gamma': no uciok came, and it wrote nothing\n");
 }
 
-// A translated line names its own option where an engine slow to start would be told of a key.
+// A translated line names its own option where an engine slow to start would be told of a key,
+// and one without such an option says what to do in place of raising the key.
 TEST(ConsoleProgress, AStartFailureNamesTheOptionThatGivesMoreTime) {
   const std::string detail =
       "did not finish its UCI handshake within `start-timeout` (10000 ms): no uciok came; if it "
       "is slow to start, raise `start-timeout`";
+  const std::string pong =
+      "timeout waiting for pong within `start-timeout` (35000 ms); if it is slow to answer, raise "
+      "`start-timeout`";
   ConsoleSettings line = settings(10);
   line.slow_start_option = "`-startup-ms`";
   ConsoleFeed feed(line);
@@ -332,6 +336,18 @@ TEST(ConsoleProgress, AStartFailureNamesTheOptionThatGivesMoreTime) {
             "warning: engine Beta start: did not finish its UCI handshake within `-startup-ms` "
             "(10000 ms): no uciok came; if it is slow to start, raise `-startup-ms`\n"
             "warning: engine Alpha crash: raise `start-timeout`\n");
+
+  ConsoleSettings without = settings(10);
+  without.slow_start_advice = "set `start-timeout` in a specification";
+  ConsoleFeed told(without);
+  told << tournament_started({"Alpha", "Beta"}) << EngineError{1, "Beta", "start", detail}
+       << EngineError{2, "Alpha", "restart", pong};
+  EXPECT_EQ(told.captured().err,
+            "warning: engine Beta start: did not finish its UCI handshake within `start-timeout` "
+            "(10000 ms): no uciok came; if it is slow to start, set `start-timeout` in a "
+            "specification\n"
+            "warning: engine Alpha restart: timeout waiting for pong within `start-timeout` "
+            "(35000 ms); if it is slow to answer, set `start-timeout` in a specification\n");
 }
 
 // The event name is the user's free text: an ESC or BEL in it must not reach the terminal raw.

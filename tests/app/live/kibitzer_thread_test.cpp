@@ -224,19 +224,54 @@ TEST(KibitzerThread, LeavesAloneWhatIsNotTheLatestLowestPosition) {
   }
 }
 
-// Each round tries to start it again, and warns again.
-TEST(KibitzerThread, AKibitzerThatCannotStartWarnsAtEveryRound) {
-  RunningKibitzer kibitzer(kibitzer_profiles("/no/such/kibitzer"));
-  kibitzer.send(started(1));
-  kibitzer.send(move(1, Color::White, "e2e4"));
-  ASSERT_TRUE(kibitzer.warnings_reach(1));
-  kibitzer.send(move(1, Color::Black, "e7e5"));
-  ASSERT_TRUE(kibitzer.warnings_reach(2));
-  for (const std::string& warning : kibitzer.finish()) {
-    EXPECT_TRUE(warning.starts_with("warning: kibitzer 'Kib' failed to start: ")) << warning;
-    EXPECT_TRUE(warning.ends_with("\n"));
+constexpr std::string_view kLeftOut = "failed to start and is left out for the rest of the run: ";
+
+// What kept a kibitzer from starting would keep it so at every round: it is said once, and the
+// kibitzer is not started again, while the others go on. The warning quotes what the program
+// wrote on its standard error.
+TEST(KibitzerThread, AKibitzerThatCannotStartIsLeftOutWithOneWarning) {
+  const struct {
+    std::string fake_args;
+    std::string quoted;
+  } cases[] = {
+      {"--exit-on uci", "(exit status 3); it wrote nothing"},
+      {"--no-such-flag",
+       "(exit status 2); it wrote nothing on its standard output; on its standard error it wrote "
+       "\"fake_engine: unknown flag --no-such-flag\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fake_args);
+    testing::TempDir dir;
+    const auto starts = dir.path() / "starts";
+    std::vector<EngineProfile> profiles = marking_kibitzer("", starts, c.fake_args);
+    profiles[0].name = "Broken";
+    profiles.push_back(kibitzer_profiles(kFake)[0]);
+    RunningKibitzer kibitzer(std::move(profiles));
+    std::string last_pv;
+    // Waits for the round of the latest move: the good kibitzer, after the broken one, has
+    // commented on its position.
+    const auto round_done = [&] {
+      return testing::eventually(
+          [&] {
+            const KibitzerComments board = kibitzer.board().snapshot();
+            if (!board.contains(1) || board.at(1).at(0).pv == last_pv) return false;
+            last_pv = board.at(1).at(0).pv;
+            return true;
+          },
+          std::chrono::seconds(60));
+    };
+    kibitzer.send(started(1));
+    kibitzer.send(move(1, Color::White, "e2e4"));
+    ASSERT_TRUE(round_done());
+    kibitzer.send(move(1, Color::Black, "e7e5"));
+    ASSERT_TRUE(round_done());
+    const std::vector<std::string> warnings = kibitzer.finish();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("warning: kibitzer 'Broken' " + std::string(kLeftOut)))
+        << warnings[0];
+    EXPECT_TRUE(warnings[0].ends_with(c.quoted + "\n")) << warnings[0];
+    EXPECT_EQ(file_lines(starts).size(), 1u);
   }
-  EXPECT_TRUE(kibitzer.board().snapshot().empty());
 }
 
 // A kibitzer that never answers its search is given up after its stall timeout, and one that is
@@ -291,8 +326,9 @@ TEST(KibitzerThread, WritesItsDialogueIntoItsOwnTranscript) {
   const auto elsewhere = dir.path() / "elsewhere.log";
   std::filesystem::remove(transcript);
   std::filesystem::create_symlink(elsewhere, transcript);
-  watched = watch(kibitzer_profiles(kFake), {started(1), move(1, Color::White, "e2e4")}, {transcript});
-  EXPECT_TRUE(watched.warnings.starts_with("warning: kibitzer 'Kib' failed to start: "))
+  watched =
+      watch(kibitzer_profiles(kFake), {started(1), move(1, Color::White, "e2e4")}, {transcript});
+  EXPECT_TRUE(watched.warnings.starts_with("warning: kibitzer 'Kib' " + std::string(kLeftOut)))
       << watched.warnings;
   EXPECT_NE(watched.warnings.find("is a symbolic link"), std::string::npos) << watched.warnings;
   EXPECT_FALSE(std::filesystem::exists(elsewhere));

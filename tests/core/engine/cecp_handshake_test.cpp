@@ -151,8 +151,29 @@ TEST_F(SlowCecpFeatureWait, DoneZeroIsGivenTheStartTimeoutOnce) {
   auto started = engine.start();
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().display(),
-            "engine 'fake': did not finish its CECP handshake within `start-timeout` (5000 ms): no "
-            "features came; if it is slow to start, raise `start-timeout`");
+            "engine 'fake': did not finish its CECP handshake within `start-timeout` (5000 ms): it "
+            "declared \"done=0\" (more features to come), and then neither \"done=1\" nor the "
+            "answer to \"ping 1\" came; if it is slow to start, raise `start-timeout`");
+}
+
+// An engine that asked for longer with "done=0" and has not closed its features by the end of the
+// ordinary feature wait is said to be waited for: once for the engine, however often it starts.
+TEST_F(CecpHandshake, AnEngineWaitedForAfterDoneZeroIsToldOfOnce) {
+  auto profile = testing::fake_profile({"--cecp", "--done", "0", "--no-pong"});
+  profile.proto = Proto::Cecp;
+  profile.start_timeout_ms = 1000;
+  auto notices = std::make_shared<EngineNotices>();
+  ::testing::internal::CaptureStderr();
+  int failed = 0;
+  for (int start = 0; start < 2; ++start) {
+    CecpEngine engine(profile, std::nullopt, nullptr, notices);
+    engine.set_feature_wait(0ms);
+    failed += engine.start() ? 0 : 1;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "note: engine 'fake' declared \"done=0\", asking for time to declare the rest of its "
+            "features: its start waits up to 1000 ms for its \"done=1\"\n");
+  EXPECT_EQ(failed, 2);
 }
 
 // Waits for late features up to 2.5 s.
@@ -247,6 +268,22 @@ TEST_F(CecpHandshake, AnEngineDeclaredCecpThatAnswersNothingHasNotStarted) {
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().display().find("it said \"no book\""), std::string::npos)
       << refused.error().display();
+}
+
+// Only a refusal of "ping" in its form ends the wait for the features of a slow starter: chatter
+// that holds the word, written while the engine loads, is no refusal.
+TEST_F(CecpHandshake, ChatterHoldingTheWordPingIsNoRefusalOfIt) {
+  auto profile = testing::fake_profile();
+  profile.cmd = "/bin/sh";
+  profile.args = {"-c", "sleep 0.3; echo '# keeping tables, please wait'; exec \"$0\" --cecp",
+                  VANTORELLE_TOOL_FAKE_ENGINE};
+  profile.proto = Proto::Cecp;
+  CecpEngine engine(profile, std::nullopt);
+  engine.set_feature_wait(0ms);
+  ASSERT_TRUE(engine.start());
+  EXPECT_TRUE(engine.features_complete());
+  EXPECT_EQ(engine.myname(), "Fake Engine");
+  engine.quit();
 }
 
 // GNU Chess acts on nothing, not even "protover 2", until further lines follow it, and may let
@@ -356,7 +393,11 @@ TEST_F(CecpHandshake, FailuresNameTheEngineAndTheStep) {
       {{"--cecp", "--start-delay", "30000"},
        kNoFeatures + "{ms} ms (`start-timeout` {t} ms): no features came, and it wrote nothing" +
            kSlow + kNotCecp},
-      {{"--cecp", "--done", "0", "--no-pong"}, kNoFeatures + "{start}: no features came" + kSlow},
+      {{"--cecp", "--done", "0", "--no-pong"},
+       kNoFeatures +
+           "{start}: it declared \"done=0\" (more features to come), and then neither "
+           "\"done=1\" nor the answer to \"ping 1\" came" +
+           kSlow},
       // More time helps no program that writes one line over and over, or what it is sent back.
       {{},
        "engine 'fake': nothing it wrote is CECP: it only wrote \"y\" over and over, and no "

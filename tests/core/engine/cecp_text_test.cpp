@@ -160,6 +160,25 @@ TEST(CecpRefusedSetting, FindsTheSettingInTheEnginesRefusal) {
   }
 }
 
+// A refusal has its form: the word of a command in a line of chatter is none.
+TEST(CecpRefusedCommand, TakesOnlyTheFormOfARefusal) {
+  struct Case {
+    std::string line;
+    std::optional<std::string_view> refused;
+  };
+  const Case cases[] = {
+      {"Error (unknown command): ping", "ping"},
+      {"Error (unknown command): ping 3", "ping 3"},
+      {"Illegal move: ping 1", "ping 1"},
+      {"Invalid move: ping 1", "ping 1"},
+      {"# keeping tables, please wait", std::nullopt},
+      {"telluser ping 1", std::nullopt},
+      {"pong 1", std::nullopt},
+      {"Error (unknown command)", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refused_command(c.line), c.refused) << c.line;
+}
+
 // GNU Chess answers "go" with "4. ... c4d5" and then "My move is : c4d5": the first is the move,
 // the echo none, and no thinking line is taken for a move.
 TEST(CecpOldMoveForm, ReadsTheMoveOfTheOlderFormOnly) {

@@ -68,27 +68,29 @@ TEST(EngineWaitSet, LinesAreStampedWhenReadWhileAnotherEngineIsAwaited) {
   EXPECT_LE(two->arrived, before_reading);
 }
 
-TEST(EngineWaitSet, StandardErrorIsPipedOnlyForATranscript) {
+// An engine's standard error is read with or without a transcript: what it writes there while it
+// starts may be all it says of why it did not.
+TEST(EngineWaitSet, StandardErrorIsPipedWithOrWithoutATranscript) {
   TempDir dir;
   auto with = spawn_engine_process(waiting_child({}), dir.path() / "t.log");
   auto without = spawn_engine_process(waiting_child({}), std::nullopt);
   ASSERT_TRUE(with && without);
-  auto stderr_of = [](pid_t pid) {
-    return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/2").string();
-  };
-  EXPECT_TRUE(stderr_of(with->pid()).starts_with("pipe:")) << stderr_of(with->pid());
-  EXPECT_EQ(stderr_of(without->pid()), "/dev/null");
+  for (pid_t pid : {with->pid(), without->pid()}) {
+    const auto stderr_of = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/2").string();
+    EXPECT_TRUE(stderr_of.starts_with("pipe:")) << stderr_of;
+  }
 }
 
 // Two fake engines started as a game worker starts its engines: into one wait set.
 class SharedWaitSet : public ::testing::Test {
  protected:
-  UciEngine& start(std::string name, std::vector<std::string> args, bool ponder = false) {
+  UciEngine& start(std::string name, std::vector<std::string> args, bool ponder = false,
+                   bool kept = true) {
     auto profile = fake_profile(std::move(args));
     profile.name = name;
     profile.ponder = ponder;
-    auto& engine =
-        engines_.emplace_back(std::make_unique<UciEngine>(profile, transcript(name), waits_));
+    auto& engine = engines_.emplace_back(std::make_unique<UciEngine>(
+        profile, kept ? std::optional(transcript(name)) : std::nullopt, waits_));
     auto started = engine->start();
     EXPECT_TRUE(started) << started.error().display();
     return *engine;
@@ -96,14 +98,26 @@ class SharedWaitSet : public ::testing::Test {
 
   fs::path transcript(const std::string& name) const { return dir_.path() / (name + ".log"); }
   fs::path mark() const { return dir_.path() / "chattered"; }
+  // The idle engine (with a transcript when `kept`) chatters while the other searches.
+  void chatter_while_the_other_searches(bool kept);
 
   TempDir dir_;
   std::shared_ptr<EngineWaitSet> waits_ = EngineWaitSet::create();
   std::vector<std::unique_ptr<UciEngine>> engines_;
 };
 
+// With or without a transcript of the idle engine: its standard error is read either way.
 TEST_F(SharedWaitSet, AnIdleEngineWritingMoreThanAPipeHoldsIsReadWhileTheOtherSearches) {
-  auto& idle = start("idle", {"--chatter-to", mark().string()});
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "with a transcript" : "without a transcript");
+    engines_.clear();
+    fs::remove(mark());
+    chatter_while_the_other_searches(kept);
+  }
+}
+
+void SharedWaitSet::chatter_while_the_other_searches(bool kept) {
+  auto& idle = start("idle", {"--chatter-to", mark().string()}, false, kept);
   // The searching engine answers only once the idle engine's chatter got out, or after 30 s.
   auto& searching = start("searching", {"--await", mark().string()});
   auto first = idle.search({}, ten_seconds_each(), budget_of(10000, 5000));
@@ -123,6 +137,7 @@ TEST_F(SharedWaitSet, AnIdleEngineWritingMoreThanAPipeHoldsIsReadWhileTheOtherSe
   EXPECT_EQ(next->best_move, fake_choice(moves));
   EXPECT_EQ(next->info_string, "search 2");
 
+  if (!kept) return;
   // Both of its streams reached the transcript.
   engines_.clear();
   auto entries = transcript_entries(transcript("idle"));
