@@ -24,23 +24,8 @@ step_done() {
   echo "test: $1 took $((SECONDS - step_start)) s ($((SECONDS - started)) s in all)"
   step_start=$SECONDS
 }
-# Sets the nice of the autogroup of process $1's session to $2. Under autogroup scheduling (on by
-# default on desktop kernels) the processes of a session share the CPU as one, at the nice of
-# their autogroup whatever their own, and a new session's autogroup starts at nice 0. Anyone may
-# set it for their own processes at 0 or above; the kernel refuses a change within 100 ms of
-# another (anyone's), so a refused one is tried again.
-autogroup_nice() {
-  local file=/proc/$1/autogroup tries=0
-  [ -w "$file" ] || return 0
-  until echo "$2" 2>/dev/null >"$file"; do
-    tries=$((tries + 1))
-    if [ "$tries" -ge 50 ] || ! [ -e "$file" ]; then
-      echo "test: could not set the nice of the autogroup of $1 to $2" >&2
-      return 0
-    fi
-    sleep 0.1
-  done
-}
+# session_nice: the nice of a whole session under autogroup scheduling.
+source "$root/scripts/session_nice.sh"
 # Runs ctest with the given arguments, then names the ten tests that took longest, the first
 # place to look when the run grows long.
 ctest_timed() {
@@ -99,14 +84,14 @@ while kill -0 "$clang_pid" 2>/dev/null &&
       [ "$(ps -o sid= -p "$clang_pid" | tr -d ' ')" != "$clang_pid" ]; do
   sleep 0.05
 done
-autogroup_nice "$clang_pid" 19
+session_nice "$clang_pid" 19 || true
 # The sweeps' long tails (label sweep) are left to be run on demand.
 ctest_timed --test-dir "$build" --output-on-failure -j "$jobs" -LE sweep "$@"
 step_done "the g++ tests"
 # Once the tests are done the build may have the machine: its autogroup back at nice 0, where
 # its processes' own nice counts only among themselves. Raising that nice, which counts where
 # autogroups are off, needs root.
-autogroup_nice "$clang_pid" 0
+! kill -0 "$clang_pid" 2>/dev/null || session_nice "$clang_pid" 0 || true
 renice -n 0 -g "$clang_pid" >/dev/null 2>&1 || true
 clang_status=0
 wait "$clang_pid" || clang_status=$?
