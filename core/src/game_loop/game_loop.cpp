@@ -305,7 +305,9 @@ void GameLoop::play_engine_move(Color mover) {
                          charge.charged_ms, move_clock_ms(clock_.side(mover)),
                          static_cast<std::uint32_t>(game_.moves().size()), mover, false},
               position_fen(game_));
-  result_ = std::move(adjudged);
+  // A move that ends the game on the board ends it so, whatever the rules made of its search;
+  // the next ply reads that end.
+  if (adjudged && game_status(game_) == GameStatus::Ongoing) result_ = std::move(adjudged);
 }
 
 // The loss, or the draw when the opponent cannot mate.

@@ -647,6 +647,33 @@ TEST(GameLoopEndings, UnderTheClaimRuleAResignationAgainstABareKingDraws) {
   }
 }
 
+// A move that mates ends the game by the mate, whatever its search told the rules: a trusted
+// engine's mate score, and a score the resign rule would lose the mover on, are passed over.
+TEST(GameLoopEndings, TheBoardsOwnEndComesBeforeAnyAdjudication) {
+  struct Case {
+    const char* name;
+    EvalInfo eval;
+  };
+  EvalInfo mate = testing::mate_in(1);
+  mate.depth = 9;
+  EvalInfo losing = cp(-900);
+  losing.depth = 9;
+  const Case cases[] = {{"a trusted mate score", mate}, {"a resign adjudication", losing}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.setup.trust_rule = TrustRule::Cutechess;
+    table.white_profile.trust = true;
+    table.setup.resign = ResignAdjudication{.movecount = 1, .score = 600, .twosided = false};
+    table.white.steps = {Step{.move = "d1d8", .eval = c.eval}};
+    const GameRecord record =
+        table.record(testing::position("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"));
+    EXPECT_EQ(record.result, (GameResult{GameOutcome::WhiteWins, Termination::Checkmate,
+                                         std::nullopt, std::nullopt}));
+    EXPECT_EQ(record.moves.size(), 1u);
+  }
+}
+
 TEST(GameLoopEndings, ResignThresholdBeyondTheScoreRangeNeverAdjudicates) {
   GameTable table;
   table.setup.resign = ResignAdjudication{.movecount = 1, .score = 4'000'000'000u};
