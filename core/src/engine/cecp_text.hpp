@@ -53,11 +53,17 @@ std::optional<EvalInfo> parse_thinking_line(std::string_view line,
 // any other line, a thinking line above all.
 std::optional<std::string_view> old_form_move(std::string_view line);
 
+// Whether `line`, an answer of the engine's, starts with a word that starts with "Illegal"
+// ("Illegal move: sd 3", "Illegal command: sd 3", "Illegal move (e2e5)"): cutechess-cli takes
+// such an answer for a claim that what it sent was illegal.
+bool claims_illegal(std::string_view line);
+
 // The command of ours that `line` says the engine refused, when that command sets the engine up
 // for its games: a search limit or time control ("sd", "st", "level") or an option ("option").
-// Engines refuse a command as a move they cannot make ("Illegal move: sd 3", Phalanx; "Invalid
-// move: sd 3", GNU Chess) or as an error ("Error (unknown command): sd 3"). Nothing for any other
-// line, a move of ours refused above all.
+// Engines refuse a command as something illegal ("Illegal move: sd 3", Phalanx; "Illegal
+// command: sd 3"), as a move they cannot make ("Invalid move: sd 3", GNU Chess) or as an error
+// ("Error (unknown command): sd 3"). Nothing for any other line, a move of ours refused above
+// all.
 std::optional<std::string_view> refused_setting(std::string_view line);
 
 // Reads a result claim: "1-0", "0-1", "1/2-1/2" or "*", then an optional "{comment}"; or

@@ -108,6 +108,7 @@ class GameLoop {
   std::optional<GameRecord> run() {
     if (!announce()) return std::nullopt;
     replay_opening();
+    if (claims_) result_ = refusal_at_setup();
     while (!result_) play_ply();
     return finish();
   }
@@ -124,6 +125,7 @@ class GameLoop {
   bool play_book_move(Color mover);
   void play_engine_move(Color mover);
   std::optional<GameResult> claim_since_move(Color side);
+  std::optional<GameResult> refusal_at_setup();
   void lost_on_time(Color mover);
   void engine_failed(Color mover, const SearchFailure& failure);
   void engine_error(Color mover, std::string_view kind, const std::string& detail);
@@ -199,7 +201,19 @@ void GameLoop::play_ply() {
 std::optional<GameResult> GameLoop::claim_since_move(Color side) {
   std::optional<ResultClaim> claim = player(side).engine.take_claim();
   if (!claim) return std::nullopt;
-  return claimed_result(side, *claim, player(side).profile.trust, game_);
+  return claimed_result(side, *claim, ClaimTime::AfterMove, player(side).profile.trust, game_);
+}
+
+// cutechess-cli forfeits an engine that refused part of the set-up before the game begins, so
+// before the start position is judged: a bare king's refusal loses to a lone knight.
+std::optional<GameResult> GameLoop::refusal_at_setup() {
+  for (Color side : {Color::White, Color::Black}) {
+    if (std::optional<ResultClaim> refusal = player(side).engine.take_refusal()) {
+      return claimed_result(side, *refusal, ClaimTime::AfterMove, player(side).profile.trust,
+                            game_);
+    }
+  }
+  return std::nullopt;
 }
 
 // A void request stays pending: the run loop drops it when the voided game comes back, so the
@@ -283,7 +297,8 @@ void GameLoop::play_engine_move(Color mover) {
     // A claim written while thinking is about the position the engine was given: judged there,
     // before any move that follows it, so no move is played behind a decided result.
     if (reply.claim) {
-      result_ = claimed_result(mover, *reply.claim, p.profile.trust, game_);
+      result_ =
+          claimed_result(mover, *reply.claim, ClaimTime::WhileThinking, p.profile.trust, game_);
       return;
     }
   }
