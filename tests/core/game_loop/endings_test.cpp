@@ -683,29 +683,38 @@ TEST(GameLoopEndings, ARefusalAtSetUpIsJudgedBeforeTheStart) {
   EXPECT_EQ(unrefused.record(testing::position("kn6/8/8/8/8/8/8/K7 w - - 0 1")).result, material);
 }
 
-// A move that mates ends the game by the mate, whatever its search told the rules: a trusted
+// A move that mates or stalemates ends the game so, whatever its search told the rules: a trusted
 // engine's mate score, and a score the resign rule would lose the mover on, are passed over.
-TEST(GameLoopEndings, TheBoardsOwnEndComesBeforeAnyAdjudication) {
+TEST(GameLoopEndings, AMoveThatLeavesNoMoveEndsTheGameBeforeAnyAdjudication) {
   struct Case {
     const char* name;
+    const char* fen;
+    const char* move;
     EvalInfo eval;
+    GameResult result;
   };
   EvalInfo mate = testing::mate_in(1);
   mate.depth = 9;
   EvalInfo losing = cp(-900);
   losing.depth = 9;
-  const Case cases[] = {{"a trusted mate score", mate}, {"a resign adjudication", losing}};
+  const char* back_rank = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+  const GameResult mated{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt,
+                         std::nullopt};
+  const Case cases[] = {
+      {"a trusted mate score", back_rank, "d1d8", mate, mated},
+      {"a resign adjudication", back_rank, "d1d8", losing, mated},
+      {"a resign adjudication on a stalemating move", "7k/8/6K1/5Q2/8/8/8/8 w - - 0 1", "f5f7",
+       losing, GameResult{GameOutcome::Draw, Termination::Stalemate, std::nullopt, std::nullopt}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameTable table;
     table.setup.trust_rule = TrustRule::Cutechess;
     table.white_profile.trust = true;
     table.setup.resign = ResignAdjudication{.movecount = 1, .score = 600, .twosided = false};
-    table.white.steps = {Step{.move = "d1d8", .eval = c.eval}};
-    const GameRecord record =
-        table.record(testing::position("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"));
-    EXPECT_EQ(record.result, (GameResult{GameOutcome::WhiteWins, Termination::Checkmate,
-                                         std::nullopt, std::nullopt}));
+    table.white.steps = {Step{.move = c.move, .eval = c.eval}};
+    const GameRecord record = table.record(testing::position(c.fen));
+    EXPECT_EQ(record.result, c.result);
     EXPECT_EQ(record.moves.size(), 1u);
   }
 }
