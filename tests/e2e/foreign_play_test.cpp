@@ -562,8 +562,8 @@ TEST_F(ForeignAdjudication, CutechessEndsAGameOnATrustedMateScore) {
 }
 
 // cutechess-cli judges the results a CECP engine claims: A claims a draw right after its third
-// move, where no rule draws the game. Without trust A forfeits there, and the result names the
-// claim; with trust the draw stands.
+// move, where no rule draws the game. Without trust A loses there, "Invalid result claim"; with
+// trust the draw stands.
 TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
   for (const bool trusted : {false, true}) {
     std::vector<std::string> line = {"-engine",
@@ -585,26 +585,27 @@ TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
     EXPECT_EQ(ended_games(out_file("events.jsonl")),
               std::vector<EndedGame>{trusted ? drawn : forfeit});
     const std::string detail =
-        trusted ? "trusted result claim: Fake draw claim" : "White's draw claim was invalid";
+        trusted ? "trusted result claim: Fake draw claim" : "Invalid result claim";
     EXPECT_NE(out_file("events.jsonl").find("\"detail\":\"" + detail + "\""), std::string::npos);
-    const std::string ending =
-        trusted ? "1/2-1/2 {Fake draw claim}" : "0-1 {White's draw claim was invalid}";
+    const std::string ending = trusted ? "1/2-1/2 {Fake draw claim}"
+                                       : "0-1 {Black wins by adjudication: Invalid result claim}";
     EXPECT_NE(ran.out.find("(A vs B): " + ending + "\n"), std::string::npos) << ran.out;
     EXPECT_NE(out_file("config.toml").find("claim-rule = \"cutechess\"\n"), std::string::npos);
   }
 }
 
-// cutechess-cli forfeits a CECP engine that answers its depth limit with a line that starts with
-// "Illegal" (Phalanx's "Illegal move: sd 1"), the result naming the claim, and gives no win to an
-// opponent with nothing but its king; GNU Chess's "Invalid move" and an "Error" answer are only
-// warned of, and the games go on. A refuses, as White in the first game and as Black in the
-// second; the second opening leaves Black a bare king.
-TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalMoveAnswerToASetting) {
+// cutechess-cli forfeits a CECP engine that answers its depth limit with a line whose first word
+// starts with "Illegal" (Phalanx's "Illegal move: sd 1", "Illegal command: sd 1"), the result
+// quoting the claim, and gives no win to an opponent with nothing but its king; GNU Chess's
+// "Invalid move" and an "Error" answer are only warned of, and the games go on. A refuses, as
+// White in the first game and as Black in the second; the second opening leaves Black a bare
+// king.
+TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalAnswerToASetting) {
   const std::string bare =
       (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "bare_black_king.epd").string();
   const std::string forfeits =
-      "cutechess-cli's claim rule takes that for a claim of an illegal move, which forfeits the "
-      "game\n";
+      "cutechess-cli's claim rule takes that for a claim that what it was sent is illegal, which "
+      "forfeits the game\n";
   const std::string goes_on = "that setting does not reach it\n";
   struct Case {
     std::string refusal;
@@ -624,6 +625,12 @@ TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalMoveAnswerToASetting) 
        {{"A", "resign_adjudication", "draw", "0"}, {"B", "resign_adjudication", "white_wins", "1"}},
        {"1/2-1/2 {Draw by adjudication: white claims illegal move: sd 1}",
         "1-0 {White wins by adjudication: black claims illegal move: sd 1}"}},
+      {"Illegal command",
+       "",
+       {{"A", "resign_adjudication", "black_wins", "0"},
+        {"B", "resign_adjudication", "white_wins", "1"}},
+       {"0-1 {Black wins by adjudication: white claims illegal command: sd 1}",
+        "1-0 {White wins by adjudication: black claims illegal command: sd 1}"}},
       {"Invalid move",
        "",
        {{"A", "max_moves", "draw", "4"}, {"B", "max_moves", "draw", "4"}},
@@ -656,9 +663,69 @@ TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalMoveAnswerToASetting) 
         << ran.out;
     EXPECT_NE(ran.out.find("Finished game 2 (B vs A): " + c.endings[1] + "\n"), std::string::npos)
         << ran.out;
-    const std::string warning = "warning: engine 'A' refused \"sd 1\" (\"" + c.refusal +
-                                ": sd 1\"): " + (c.refusal == "Illegal move" ? forfeits : goes_on);
+    const std::string warning =
+        "warning: engine 'A' refused \"sd 1\" (\"" + c.refusal +
+        ": sd 1\"): " + (c.refusal.starts_with("Illegal") ? forfeits : goes_on);
     EXPECT_EQ(count_of(ran.err, warning), 1u) << ran.err;
+  }
+}
+
+// Where cutechess-cli ends a game otherwise than its forfeits, with engine A as White (and as
+// Black in a second game where that says more):
+// - A, with a queen against a bare king, claims a draw after its move: a claim the rules do not
+//   bear out is no forfeit, and the bare king wins it;
+// - A refuses the time control as the game is set up, in a start whose material is a draw: the
+//   refusal is judged first, so A's bare king loses to a lone knight, and A's knight draws
+//   against a bare king;
+// - A, trusted, mates on its first move as Black (as its opponent does in the first game) and
+//   reports the mate: the mate on the board ends the game.
+TEST_F(ForeignAdjudication, CutechessJudgesClaimsRefusalsAndMatesInItsOrder) {
+  const fs::path fixtures = fs::path(VANTORELLE_TEST_FIXTURES) / "foreign";
+  struct Case {
+    const char* name;
+    std::vector<std::string> a;  // A's own items
+    std::string opening;
+    std::string tc;
+    std::vector<EndedGame> games;
+    std::vector<std::string> endings;  // of the first game and of the second
+  };
+  const std::vector<Case> cases = {
+      {"a false claim against a bare king",
+       {"proto=xboard", "arg=--cecp", "arg=--claim", "arg=1/2-1/2 {Draw}"},
+       "queen_ending.epd",
+       "tc=inf",
+       {{"A", "resign_adjudication", "black_wins", "1"}},
+       {"0-1 {Black wins by adjudication: Invalid result claim}"}},
+      {"a refusal at set-up in a start its material draws",
+       {"proto=xboard", "arg=--cecp", "arg=--refuse", "arg=level"},
+       "bare_king_against_knight.epd",
+       "tc=60+1",
+       {{"A", "resign_adjudication", "black_wins", "0"}, {"B", "resign_adjudication", "draw", "0"}},
+       {"0-1 {Black wins by adjudication: white claims illegal move: level 0 1 1}",
+        "1/2-1/2 {Draw by adjudication: black claims illegal move: level 0 1 1}"}},
+      {"a trusted engine's mating move",
+       {"proto=uci", "arg=--scores", "arg=m1", "trust"},
+       "mate_in_one.epd",
+       "tc=inf",
+       {{"A", "checkmate", "black_wins", "1"}, {"B", "checkmate", "black_wins", "1"}},
+       {"0-1 {Black mates}", "0-1 {Black mates}"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> line = {"-engine", "cmd=" + kFake, "name=A"};
+    line.insert(line.end(), c.a.begin(), c.a.end());
+    line.insert(line.end(), {"-engine", "cmd=" + kFake, "name=B", "proto=uci", "-each", c.tc,
+                             "depth=1", "-games", std::to_string(c.games.size()), "-openings",
+                             "file=" + (fixtures / c.opening).string(), "format=epd"});
+    const Outcome ran = run("cutechess", line);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ended_games(out_file("events.jsonl")), c.games);
+    for (std::size_t game = 0; game < c.endings.size(); ++game) {
+      const std::string players = game == 0 ? "(A vs B): " : "(B vs A): ";
+      const std::string finished =
+          "Finished game " + std::to_string(game + 1) + " " + players + c.endings[game] + "\n";
+      EXPECT_NE(ran.out.find(finished), std::string::npos) << ran.out;
+    }
   }
 }
 

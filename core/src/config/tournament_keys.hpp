@@ -294,15 +294,16 @@ struct RecordKeys<TournamentConfig> {
                "does. A claim once the game has ended is passed over; \"resign\" or a result "
                "that loses for the engine itself is its resignation, which draws when the "
                "opponent has nothing but its king (so does a \"resign\" an engine writes in "
-               "place of a move); any other claim forfeits it the game by adjudication, the "
-               "result naming the claim (\"White's draw claim was invalid\"), unless it has "
-               "`trust = true`, and then the claim is the result. A claim an engine writes "
-               "while it thinks is judged on the position it was given to think about: a move "
-               "it sends after the claim is not played. A setting of ours the engine answers "
-               "during a game with a line that starts with \"Illegal\" (\"Illegal move: sd "
-               "3\") forfeits the game too (\"Black wins by adjudication: white claims illegal "
-               "move: sd 3\"); \"Invalid move\" and \"Error\" answers are only warned of. A "
-               "forfeit against an opponent with nothing but its king is a draw",
+               "place of a move); any other claim loses it the game by adjudication whatever "
+               "the opponent holds (\"Black wins by adjudication: Invalid result claim\"), "
+               "unless it has `trust = true`, and then the claim is the result. A claim an "
+               "engine writes while it thinks is judged on the position it was given to think "
+               "about: a move it sends after the claim is not played. Any answer during a game "
+               "whose first word starts with \"Illegal\" (\"Illegal command: sd 3\") "
+               "forfeits the game (\"Black wins by adjudication: white claims illegal command: "
+               "sd 3\"), a draw against an opponent with nothing but its king, and one while "
+               "the game is set up is judged before its start position; \"Invalid move\" and "
+               "\"Error\" answers are only warned of",
            .when_absent = "result claims are not read: the rules end the game",
            .peers = "a translated cutechess-cli line with a CECP engine sets \"cutechess\""})
           .given_to_games<&GameRules::claim_rule>()

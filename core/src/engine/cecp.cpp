@@ -349,21 +349,27 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
     const std::string_view text = trim_white_space((*line)->text);
     if (text == expected) return {};
     if (take_late_feature(text)) continue;
-    if (auto refused = refused_setting(text)) note_refusal(*refused, text);
+    (void)note_refusal(text);
   }
 }
 
-void CecpEngine::note_refusal(std::string_view command, std::string_view line) {
-  // cutechess-cli takes only an "Illegal ..." answer for a claim that our command was an illegal
-  // move, which forfeits the game; it goes on past "Invalid move" and "Error" answers.
-  const bool forfeits = claims_ && in_game_ && line.starts_with("Illegal");
+bool CecpEngine::note_refusal(std::string_view line) {
+  const std::optional<std::string_view> setting = refused_setting(line);
+  // cutechess-cli takes any answer that starts with "Illegal" for a claim that what it sent was
+  // illegal, which forfeits the game; it goes on past "Invalid move" and "Error" answers.
+  const bool forfeits = claims_ && in_game_ && claims_illegal(line);
+  if (!setting && !forfeits) return false;
+  const std::string answer =
+      setting ? fmt::format("refused \"{}\" (\"{}\")", escape_control_characters(*setting),
+                            escape_control_characters(line))
+              : fmt::format("answered \"{}\"", escape_control_characters(line));
   channel_.say_once(fmt::format(
-      "warning: engine '{}' refused \"{}\" (\"{}\"): {}\n", name(),
-      escape_control_characters(command), escape_control_characters(line),
-      forfeits ? "cutechess-cli's claim rule takes that for a claim of an illegal move, which "
-                 "forfeits the game"
+      "warning: engine '{}' {}: {}\n", name(), answer,
+      forfeits ? "cutechess-cli's claim rule takes that for a claim that what it was sent is "
+                 "illegal, which forfeits the game"
                : "that setting does not reach it"));
-  if (forfeits && !refused_in_game_) refused_in_game_ = std::string(command);
+  if (forfeits && !refused_in_game_) refused_in_game_ = std::string(line);
+  return true;
 }
 
 std::optional<ResultClaim> CecpEngine::take_refusal() {

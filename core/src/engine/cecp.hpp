@@ -84,6 +84,7 @@ class CecpEngine final : public Engine {
                        const SearchBudget& budget) override;
   void watch_claims(bool on) override { claims_ = on; }
   std::optional<ResultClaim> take_claim() override;
+  std::optional<ResultClaim> take_refusal() override;
   void stop() override;
   void quit() override { channel_.quit(); }
   void send_quit() override { channel_.send_quit(); }
@@ -166,13 +167,13 @@ class CecpEngine final : public Engine {
   std::string move_text(const SearchPosition& position, std::size_t index);
   // Forgets the engine's game: the next search sends the position from its start.
   void forget_game();
-  // The engine answered `line`, refusing `command`, a setting of ours (refused_setting): says
-  // once what follows. While claims are watched, one refused during a game by a line that starts
-  // with "Illegal" is kept for the game to judge (take_refusal) as a forfeit; any other refusal
-  // only means that the setting did not reach the engine.
-  void note_refusal(std::string_view command, std::string_view line);
-  // The refusal kept during this game as a claim, once, while claims are watched.
-  std::optional<ResultClaim> take_refusal();
+  // Reads `line`, an answer of the engine's, for a refusal: one of a setting of ours
+  // (refused_setting), or while claims are watched during a game any answer that claims
+  // something we sent illegal (claims_illegal). Says once what follows, and keeps the first
+  // claim of the game for the game to judge (take_refusal) as a forfeit; a refused setting
+  // that is no such claim only means that the setting did not reach the engine. Whether `line`
+  // was a refusal.
+  bool note_refusal(std::string_view line);
 
   EngineChannel channel_;
   std::uint64_t feature_wait_ms_ = static_cast<std::uint64_t>(kFeatureWait.count());
@@ -211,7 +212,7 @@ class CecpEngine final : public Engine {
   StartChatter chatter_{SpokenProtocol::Cecp};
   // Result claims are read (watch_claims).
   bool claims_ = false;
-  // Between new_game and stop: a refused setting concerns the game under way.
+  // Between new_game and stop: a refusal concerns the game under way.
   bool in_game_ = false;
   std::optional<std::string> refused_in_game_;
   // The line of a UCI engine that answered the "uci" sent during this start.

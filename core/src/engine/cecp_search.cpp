@@ -24,6 +24,8 @@ class CecpEngine::Search {
       : engine_(engine), budget_(budget), start_(start), last_line_(start) {}
 
   SearchOutcome run() {
+    // Read among the output dropped as the search began.
+    if (auto refusal = engine_.take_refusal()) return claimed(std::move(*refusal), start_);
     for (;;) {
       auto deadline = search_deadline(budget_, start_, last_line_);
       auto line = engine_.channel_.search_line(deadline.at, "engine exited");
@@ -85,9 +87,8 @@ class CecpEngine::Search {
       return reply(*old_form, arrived);
     } else if (engine_.take_late_feature(line)) {
       // Features of an engine slow to declare them: answered, and in force from now on.
-    } else if (auto refused = refused_setting(line)) {
+    } else if (engine_.note_refusal(line)) {
       // The engine goes on without the limit: told, and under the claim rule its loss.
-      engine_.note_refusal(*refused, line);
       if (auto claim = engine_.take_refusal()) return claimed(std::move(*claim), arrived);
     } else if (engine_.claims_) {
       if (auto claim = parse_result_claim(line)) return claimed(std::move(*claim), arrived);
@@ -186,14 +187,16 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   if (!channel_.process()) return crash(channel_.error(kProcessNotStarted));
   if (auto placed = send_position(position); !placed) return crash(placed.error());
   // Output from before this search, such as the move of a search we gave up on, must not be
-  // taken for this search's move: it is dropped, but for features declared late. Dropped before
+  // taken for this search's move: it is dropped, but for features declared late and refusals
+  // (an engine without "ping" answers the game's time control there). Dropped before
   // the settings of this search go out: an engine that refuses one answers at once, and the
   // search reads that answer.
   EngineProcess& process = *channel_.process();
   for (const auto written_by = process.read_written_output(); process.unread_bytes() > 0;) {
     auto line = process.next_line(written_by);
     if (!line) break;
-    (void)take_late_feature(trim_white_space(line->text));
+    const std::string_view text = trim_white_space(line->text);
+    if (!take_late_feature(text)) (void)note_refusal(text);
   }
   if (limits.period != last_period_) {
     last_period_ = limits.period;
@@ -228,9 +231,9 @@ std::optional<ResultClaim> CecpEngine::take_claim() {
     if (!line) return std::nullopt;
     const std::string_view text = trim_white_space(line->text);
     if (take_late_feature(text)) continue;
-    if (auto refused = refused_setting(text)) {
-      note_refusal(*refused, text);
-      return take_refusal();
+    if (note_refusal(text)) {
+      if (auto refusal = take_refusal()) return refusal;
+      continue;
     }
     if (auto claim = parse_result_claim(text)) return claim;
   }
@@ -238,7 +241,7 @@ std::optional<ResultClaim> CecpEngine::take_claim() {
 
 SearchOutcome CecpEngine::search(const SearchPosition& position, const SearchLimits& limits,
                                  const SearchBudget& budget) {
-  // A setting refused before this search (a time control at the game's start) is judged before
+  // A refusal read before this search (a time control at the game's start) is judged before
   // the engine thinks without it.
   if (auto refusal = take_refusal()) {
     SearchReply reply;

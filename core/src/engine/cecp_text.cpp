@@ -148,9 +148,12 @@ std::optional<std::string_view> old_form_move(std::string_view line) {
   return move;
 }
 
+bool claims_illegal(std::string_view line) {
+  return line.starts_with("Illegal");
+}
+
 std::optional<std::string_view> refused_command(std::string_view line) {
-  static constexpr std::array<std::string_view, 3> kRefusals = {"Illegal move", "Invalid move",
-                                                                "Error"};
+  static constexpr std::array<std::string_view, 3> kRefusals = {"Illegal", "Invalid move", "Error"};
   if (std::ranges::none_of(kRefusals, [&](std::string_view r) { return line.starts_with(r); })) {
     return std::nullopt;
   }

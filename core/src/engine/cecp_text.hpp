@@ -53,9 +53,15 @@ std::optional<EvalInfo> parse_thinking_line(std::string_view line,
 // any other line, a thinking line above all.
 std::optional<std::string_view> old_form_move(std::string_view line);
 
+// Whether `line`, an answer of the engine's, starts with a word that starts with "Illegal"
+// ("Illegal move: sd 3", "Illegal command: sd 3", "Illegal move (e2e5)"): cutechess-cli takes
+// such an answer for a claim that what it sent was illegal.
+bool claims_illegal(std::string_view line);
+
 // The command of ours, as the engine quotes it, that `line` refuses: engines refuse a command as
-// a move they cannot make ("Illegal move: sd 3", Phalanx; "Invalid move: sd 3", GNU Chess) or as
-// an error ("Error (unknown command): ping"). Nothing for any other line.
+// something illegal ("Illegal move: sd 3", Phalanx; "Illegal command: sd 3"), as a move they
+// cannot make ("Invalid move: sd 3", GNU Chess) or as an error ("Error (unknown command): ping").
+// Nothing for any other line.
 std::optional<std::string_view> refused_command(std::string_view line);
 
 // The command of ours that `line` says the engine refused, when that command sets the engine up

@@ -51,6 +51,10 @@ class Engine {
   // A claim the engine wrote since its last search, from what has arrived, without waiting;
   // nothing while claims are not watched, and from engines that make none.
   virtual std::optional<ResultClaim> take_claim() { return std::nullopt; }
+  // The answer, among those read since new_game, by which the engine claimed something we sent
+  // illegal (ResultClaim::refused), once; nothing while claims are not watched, and from
+  // engines that make no claims. take_claim and search give it too.
+  virtual std::optional<ResultClaim> take_refusal() { return std::nullopt; }
   // Brings the engine to rest between games; reports nothing.
   virtual void stop() = 0;
   // Sends the protocol's quit, waits up to 2 s for the exit, then kills the process tree.

@@ -49,8 +49,9 @@ struct ResultClaim {
   GameOutcome outcome = GameOutcome::Unterminated;  // "*" claims no result
   bool resign = false;
   std::string comment;  // between the braces, without them
-  // Not a result: the command of ours the engine refused during the game ("sd 3", answered
-  // "Illegal move: sd 3"), which cutechess-cli judges as a claim that the command is illegal.
+  // Not a result: the engine's answer, during the game, whose first word starts with "Illegal"
+  // ("Illegal move: sd 3", "Illegal command: sd 3"), which cutechess-cli judges as a claim that
+  // what it was sent is illegal.
   std::string refused;
   friend bool operator==(const ResultClaim&, const ResultClaim&) = default;
 };

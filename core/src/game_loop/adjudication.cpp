@@ -54,7 +54,8 @@ bool bare_king(const Position& pos, Color side) {
 }
 
 // cutechess-cli gives a forfeit no winner who could never win: against an opponent with nothing
-// but its king the game is drawn, the forfeiting side still to blame.
+// but its king the game is drawn, the forfeiting side still to blame. A claim it cannot bear out
+// is no forfeit there.
 GameResult claim_forfeit(Color at_fault, const ChessGame& game, std::string detail) {
   const Color other = opposite(at_fault);
   GameResult result = adjudged(bare_king(game.board(), other) ? GameOutcome::Draw : win_of(other),
@@ -78,16 +79,22 @@ GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_k
   return result;
 }
 
-GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
+GameResult claimed_result(Color claimant, const ResultClaim& claim, ClaimTime when, bool trusted,
                           const ChessGame& game) {
   if (!claim.refused.empty()) {
-    return claim_forfeit(claimant, game, illegal_move_claim_detail(claim.refused));
+    return claim_forfeit(claimant, game, illegal_claim_detail(claimant, claim.refused));
   }
   const Color other = opposite(claimant);
   if (claim.resign || claim.outcome == win_of(other)) {
     return resignation_result(claimant, game, true, claim.comment);
   }
-  if (!trusted) return claim_forfeit(claimant, game, invalid_claim_detail(claimant, claim.outcome));
+  if (!trusted) {
+    GameResult result = adjudged(win_of(other), Termination::ResignAdjudication, claimant);
+    result.detail = when == ClaimTime::WhileThinking && claim.outcome == GameOutcome::Draw
+                        ? invalid_claim_detail(claimant, claim.outcome)
+                        : std::string(kInvalidClaimDetail);
+    return result;
+  }
   GameResult result;
   result.outcome = claim.outcome;
   result.detail = trusted_claim_detail(claim.comment);

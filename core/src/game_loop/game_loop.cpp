@@ -56,6 +56,10 @@ GameResult decided_result(GameStatus status, Color to_move) {
   return result;
 }
 
+bool leaves_no_move(GameStatus status) {
+  return status == GameStatus::Checkmate || status == GameStatus::Stalemate;
+}
+
 Termination failure_reason(EngineFailureKind kind) {
   switch (kind) {
     case EngineFailureKind::Stall:
@@ -108,6 +112,7 @@ class GameLoop {
   std::optional<GameRecord> run() {
     if (!announce()) return std::nullopt;
     replay_opening();
+    if (claims_) result_ = refusal_at_setup();
     while (!result_) play_ply();
     return finish();
   }
@@ -124,6 +129,7 @@ class GameLoop {
   bool play_book_move(Color mover);
   void play_engine_move(Color mover);
   std::optional<GameResult> claim_since_move(Color side);
+  std::optional<GameResult> refusal_at_setup();
   void lost_on_time(Color mover);
   void engine_failed(Color mover, const SearchFailure& failure);
   void engine_error(Color mover, std::string_view kind, const std::string& detail);
@@ -199,7 +205,19 @@ void GameLoop::play_ply() {
 std::optional<GameResult> GameLoop::claim_since_move(Color side) {
   std::optional<ResultClaim> claim = player(side).engine.take_claim();
   if (!claim) return std::nullopt;
-  return claimed_result(side, *claim, player(side).profile.trust, game_);
+  return claimed_result(side, *claim, ClaimTime::AfterMove, player(side).profile.trust, game_);
+}
+
+// cutechess-cli forfeits an engine that refused part of the set-up before the game begins, so
+// before the start position is judged: a bare king's refusal loses to a lone knight.
+std::optional<GameResult> GameLoop::refusal_at_setup() {
+  for (Color side : {Color::White, Color::Black}) {
+    if (std::optional<ResultClaim> refusal = player(side).engine.take_refusal()) {
+      return claimed_result(side, *refusal, ClaimTime::AfterMove, player(side).profile.trust,
+                            game_);
+    }
+  }
+  return std::nullopt;
 }
 
 // A void request stays pending: the run loop drops it when the voided game comes back, so the
@@ -283,7 +301,8 @@ void GameLoop::play_engine_move(Color mover) {
     // A claim written while thinking is about the position the engine was given: judged there,
     // before any move that follows it, so no move is played behind a decided result.
     if (reply.claim) {
-      result_ = claimed_result(mover, *reply.claim, p.profile.trust, game_);
+      result_ =
+          claimed_result(mover, *reply.claim, ClaimTime::WhileThinking, p.profile.trust, game_);
       return;
     }
   }
@@ -305,7 +324,10 @@ void GameLoop::play_engine_move(Color mover) {
                          charge.charged_ms, move_clock_ms(clock_.side(mover)),
                          static_cast<std::uint32_t>(game_.moves().size()), mover, false},
               position_fen(game_));
-  result_ = std::move(adjudged);
+  // A move that leaves the opponent no move ends the game so, whatever the rules made of its
+  // search; the next ply reads that end. A draw by the rules that the move reaches (a repetition,
+  // the move count, the material) leaves the adjudication standing.
+  if (adjudged && !leaves_no_move(game_status(game_))) result_ = std::move(adjudged);
 }
 
 // The loss, or the draw when the opponent cannot mate.

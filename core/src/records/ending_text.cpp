@@ -6,11 +6,14 @@
 #include <optional>
 
 #include "util/text.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
 
+// Older logs name a refused setting so, for what reads "illegal move: sd 3" today.
 constexpr std::string_view kIllegalMoveClaim = "Illegal move claim: ";
+constexpr std::string_view kClaimsIllegal = " claims illegal";
 constexpr std::string_view kTrustedClaim = "trusted result claim";
 constexpr std::string_view kCommentedTrustedClaim = "trusted result claim: ";
 
@@ -53,7 +56,7 @@ std::optional<std::string> adjudged_words(GameOutcome outcome) {
 
 // Recognised by its exact words, so no other detail of a resign adjudication is ever taken for
 // a claim.
-bool is_invalid_claim(const GameResult& result) {
+bool is_named_invalid_claim(const GameResult& result) {
   constexpr std::array kClaims = {GameOutcome::WhiteWins, GameOutcome::BlackWins, GameOutcome::Draw,
                                   GameOutcome::Unterminated};
   for (GameOutcome claimed : kClaims) {
@@ -88,7 +91,15 @@ std::optional<std::string> adjudged_claim_text(const GameResult& result) {
                        side_word(*result.loser_at_fault),
                        escape_control_characters(detail.substr(kIllegalMoveClaim.size())));
   }
-  if (is_invalid_claim(result)) return decisive ? detail : fmt::format("{}: {}", *adjudged, detail);
+  // The engine's own words follow the side's.
+  const std::string_view side = side_word(*result.loser_at_fault);
+  if (detail == kInvalidClaimDetail ||
+      (detail.starts_with(side) && detail.substr(side.size()).starts_with(kClaimsIllegal))) {
+    return fmt::format("{}: {}", *adjudged, escape_control_characters(detail));
+  }
+  if (is_named_invalid_claim(result)) {
+    return decisive ? detail : fmt::format("{}: {}", *adjudged, detail);
+  }
   return std::nullopt;
 }
 
@@ -109,8 +120,12 @@ std::string invalid_claim_detail(Color claimant, GameOutcome claimed) {
                      claim_word(claimant, claimed));
 }
 
-std::string illegal_move_claim_detail(std::string_view command) {
-  return fmt::format("{}{}", kIllegalMoveClaim, command);
+std::string illegal_claim_detail(Color claimant, std::string_view answer) {
+  (void)take_word(answer);
+  answer = trim_white_space(answer);
+  std::string detail = fmt::format("{}{}", side_word(claimant), kClaimsIllegal);
+  if (!answer.empty()) fmt::format_to(std::back_inserter(detail), " {}", answer);
+  return detail;
 }
 
 std::string trusted_claim_detail(std::string_view comment) {

@@ -3,10 +3,12 @@
 // Mostly the termination's text for the side the result names (termination_text). Some endings
 // say more than their stored reason, which keeps the fixed list of reasons old logs hold; they
 // are told by their detail, in the exact words the functions below make:
-// - the loss of an engine whose result claim the rules did not bear out names the claim ("White's
-//   draw claim was invalid" rather than "White resigns by adjudication");
-// - a setting the engine refused as an illegal move names the refusal, as cutechess-cli words it
-//   ("Black wins by adjudication: white claims illegal move: sd 3");
+// - the loss of an engine whose result claim the rules did not bear out says so, as cutechess-cli
+//   words it ("Black wins by adjudication: Invalid result claim", and for a draw claimed while
+//   thinking "White's draw claim was invalid") rather than "White resigns by adjudication";
+// - an answer of the engine's that claims something we sent illegal quotes it, as cutechess-cli
+//   words it ("Black wins by adjudication: white claims illegal command: sd 3"; older logs hold
+//   "Illegal move claim: sd 3" for "illegal move: sd 3");
 // - a trusted engine's mate score names it ("White wins by adjudication: trusted mate score");
 // - a trusted engine's result claim reads as the claim's own comment ("Checkmate"), and a
 //   decisive one without a comment as "White wins by adjudication: trusted result claim";
@@ -25,14 +27,18 @@ namespace vantorelle {
 
 std::string ending_text(const GameResult& result);
 
+// The detail of a loss by adjudication for a result claim the rules do not bear out.
+inline constexpr std::string_view kInvalidClaimDetail = "Invalid result claim";
+
 // The detail of `claimant`'s loss by adjudication for claiming `claimed` where the rules do not
-// bear it out: "White's draw claim was invalid", "Black's win claim was invalid", "White's
-// no-result claim was invalid" (for "*").
+// bear it out, naming the claim: "White's draw claim was invalid", "Black's win claim was
+// invalid", "White's no-result claim was invalid" (for "*").
 std::string invalid_claim_detail(Color claimant, GameOutcome claimed);
 
-// The detail of a forfeit for refusing `command`, a setting of ours, as an illegal move:
-// "Illegal move claim: sd 3".
-std::string illegal_move_claim_detail(std::string_view command);
+// The detail of `claimant`'s forfeit for `answer`, an answer whose first word starts with
+// "Illegal", as cutechess-cli words it: the side in lower case, "claims illegal" and the words
+// after the first ("Illegal command: sd 3" from White: "white claims illegal command: sd 3").
+std::string illegal_claim_detail(Color claimant, std::string_view answer);
 
 // The detail of a result a trusted engine claimed: "trusted result claim", and ": " and the
 // claim's comment when it gave one.

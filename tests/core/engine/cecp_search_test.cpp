@@ -236,16 +236,17 @@ TEST_F(CecpSearch, ARefusedSettingIsSaidOnce) {
 }
 
 // While claims are watched, cutechess-cli's rule takes only a refusal that starts with "Illegal"
-// (Phalanx's) for a claim that our command was an illegal move: the search ends with it, without
-// a move, and the warning says the game is forfeited. GNU Chess's "Invalid move" and an "Error"
-// answer are only said; the engine plays on.
-TEST_F(CecpSearch, WhileClaimsAreWatchedOnlyAnIllegalMoveAnswerIsClaimed) {
+// (Phalanx's "Illegal move", or "Illegal command") for a claim that our command was illegal: the
+// search ends with it, without a move, and the warning says the game is forfeited. GNU Chess's
+// "Invalid move" and an "Error" answer are only said; the engine plays on.
+TEST_F(CecpSearch, WhileClaimsAreWatchedOnlyAnIllegalAnswerIsClaimed) {
   struct Case {
     const char* refusal;
     bool claimed;
   };
   const Case cases[] = {
       {"Illegal move", true},
+      {"Illegal command", true},
       {"Invalid move", false},
       {"Error (unknown command)", false},
   };
@@ -260,14 +261,14 @@ TEST_F(CecpSearch, WhileClaimsAreWatchedOnlyAnIllegalMoveAnswerIsClaimed) {
     auto reply = engine.search({}, limits, budget_of(5000, 1000));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               fmt::format("warning: engine 'fake' refused \"sd 3\" (\"{}: sd 3\"): {}\n", c.refusal,
-                          c.claimed ? "cutechess-cli's claim rule takes that for a claim of an "
-                                      "illegal move, which forfeits the game"
+                          c.claimed ? "cutechess-cli's claim rule takes that for a claim that "
+                                      "what it was sent is illegal, which forfeits the game"
                                     : "that setting does not reach it"));
     ASSERT_TRUE(reply) << failure_debug_form(reply.error());
     EXPECT_EQ(reply->best_move, c.claimed ? "" : fake_choice({}));
     if (c.claimed) {
       ASSERT_TRUE(reply->claim);
-      EXPECT_EQ(reply->claim->refused, "sd 3");
+      EXPECT_EQ(reply->claim->refused, fmt::format("{}: sd 3", c.refusal));
     } else {
       EXPECT_FALSE(reply->claim);
     }
@@ -288,7 +289,7 @@ TEST_F(CecpSearch, ASettingRefusedBeforeTheSearchIsClaimedAtItsStart) {
   ASSERT_TRUE(reply) << failure_debug_form(reply.error());
   EXPECT_EQ(reply->best_move, "");
   ASSERT_TRUE(reply->claim);
-  EXPECT_EQ(reply->claim->refused, "level 0 1 0");
+  EXPECT_EQ(reply->claim->refused, "Illegal move: level 0 1 0");
   EXPECT_EQ(sent_from(transcript(), "new").back(), "ping 2");
 
   auto& refusing = start_cecp({"--refuse", "option"}, [](EngineProfile& p) {
@@ -301,10 +302,48 @@ TEST_F(CecpSearch, ASettingRefusedBeforeTheSearchIsClaimedAtItsStart) {
   EXPECT_EQ(played->best_move, fake_choice({}));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "warning: engine 'fake' refused \"level 0 1 0\" (\"Illegal move: level 0 1 0\"): "
-            "cutechess-cli's claim rule takes that for a claim of an illegal move, which forfeits "
-            "the game\n"
+            "cutechess-cli's claim rule takes that for a claim that what it was sent is illegal, "
+            "which forfeits the game\n"
             "warning: engine 'fake' refused \"option Hash=64\" (\"Illegal move: option "
             "Hash=64\"): that setting does not reach it\n");
+}
+
+// Under the claim rule any answer that starts with "Illegal" claims that what the engine was sent
+// is illegal, a setting or not, and read when it is: an engine without "ping" answers its time
+// control among the output dropped as its first search begins.
+TEST_F(CecpSearch, WhileClaimsAreWatchedAnyIllegalAnswerIsClaimed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string answer;
+    std::string warning;
+  };
+  const std::string forfeits =
+      "cutechess-cli's claim rule takes that for a claim that what it was sent is illegal, which "
+      "forfeits the game\n";
+  const std::vector<Case> cases = {
+      {{"--refuse", "go"},
+       "Illegal move: go",
+       "warning: engine 'fake' answered \"Illegal move: go\": " + forfeits},
+      {{"--refuse", "level", "--no-ping"},
+       "Illegal move: level 0 1 0",
+       "warning: engine 'fake' refused \"level 0 1 0\" (\"Illegal move: level 0 1 0\"): " +
+           forfeits},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ::testing::internal::CaptureStderr();
+    auto& engine = start_cecp(c.args, [](EngineProfile& p) {
+      p.tc = TimeControl::sessions({{std::nullopt, 60000, 0}});
+    });
+    engine.watch_claims(true);
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+    auto reply = engine.search({}, clocks(60000, 60000), budget_of(5000, 1000));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning);
+    ASSERT_TRUE(reply) << failure_debug_form(reply.error());
+    EXPECT_EQ(reply->best_move, "");
+    ASSERT_TRUE(reply->claim);
+    EXPECT_EQ(reply->claim->refused, c.answer);
+  }
 }
 
 TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {

@@ -135,8 +135,9 @@ TEST(CecpResultClaim, ReadsTheResultAndItsComment) {
   for (const Case& c : cases) EXPECT_EQ(parse_result_claim(c.line), c.claim) << c.line;
 }
 
-// Engines refuse a command as a move they cannot make or as an error; only our settings count,
-// never a move of ours the engine refused.
+// Engines refuse a command as something illegal, as a move they cannot make or as an error; only
+// our settings count, never a move of ours the engine refused. Any answer whose first word starts
+// with "Illegal" claims that what the engine was sent is illegal, whatever it was.
 TEST(CecpRefusedSetting, FindsTheSettingInTheEnginesRefusal) {
   struct Case {
     std::string line;
@@ -145,6 +146,8 @@ TEST(CecpRefusedSetting, FindsTheSettingInTheEnginesRefusal) {
   const Case cases[] = {
       {"Illegal move: sd 3", "sd 3"},
       {"Illegal move (unknown command): st 1", "st 1"},
+      {"Illegal command: sd 3", "sd 3"},
+      {"Illegal: sd 3", "sd 3"},
       {"Invalid move: sd 2", "sd 2"},
       {"Error (unknown command): level 40 5 0", "level 40 5 0"},
       {"Error (unknown command): option Resign=1", "option Resign=1"},
@@ -157,6 +160,14 @@ TEST(CecpRefusedSetting, FindsTheSettingInTheEnginesRefusal) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(refused_setting(c.line), c.refused) << c.line;
+  }
+  for (std::string_view line : {"Illegal move: e2e4", "Illegal command: sd 3", "Illegal",
+                                "Illegality: go", "Illegal move (no matching move): e7e5"}) {
+    EXPECT_TRUE(claims_illegal(line)) << line;
+  }
+  for (std::string_view line : {"Invalid move: sd 2", "Error (unknown command): sd 3",
+                                "illegal move: sd 3", "telluser Illegal move", "move e2e4"}) {
+    EXPECT_FALSE(claims_illegal(line)) << line;
   }
 }
 

@@ -487,8 +487,9 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
 
 // Under `claim-rule` White's claims: one after its move refers to the position it left, and one
 // the rules already ended is passed over; one written while it thinks is judged on the position
-// it was given, before the move it sends after it, which is not played. Without the rule no claim
-// is read.
+// it was given, before the move it sends after it, which is not played. A claim the rules do not
+// bear out loses whatever the opponent holds; an answer that claims a command illegal is a
+// forfeit, which a bare king cannot win. Without the rule no claim is read.
 TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   struct Case {
     const char* name;
@@ -507,7 +508,7 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   // The king's capture leaves two bare kings.
   const std::string capture = "k7/8/8/8/8/8/1r6/K7 w - - 0 1";
-  // Qh8 mates; Black has nothing but its king, so a forfeit of White's draws.
+  // Qh8 mates; Black has nothing but its king.
   const std::string mate = "k7/8/1K6/8/8/8/7Q/8 w - - 0 1";
   // Black has nothing but its king: it cannot win by White's forfeit.
   const std::string bare = "k7/8/8/8/8/8/8/KR6 w - - 0 1";
@@ -515,14 +516,19 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
     return GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
                       detail};
   };
+  const GameResult invalid_claim = invalid("Invalid result claim");
+  // A draw claimed while thinking is named.
   const GameResult invalid_draw = invalid("White's draw claim was invalid");
+  const auto refused = [](const char* answer) {
+    return Step{.move = "", .claim = ResultClaim{.comment = {}, .refused = answer}};
+  };
   const GameResult resigned{GameOutcome::BlackWins, Termination::Resignation, Color::White,
                             "White resigns"};
   const GameResult mated{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt,
                          std::nullopt};
   const std::vector<Case> cases = {
       {"a draw claimed after the move forfeits", true, false, start, Step{.claim_after = draw},
-       invalid_draw, 1},
+       invalid_claim, 1},
       {"a trusted engine's draw claim is the result", true, true, start, Step{.claim_after = draw},
        GameResult{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
                   "trusted result claim: Fake draw claim"},
@@ -533,11 +539,9 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
                   "trusted result claim"},
        1},
       {"an untrusted win claim forfeits", true, false, start,
-       Step{.claim_after = claim(GameOutcome::WhiteWins)}, invalid("White's win claim was invalid"),
-       1},
+       Step{.claim_after = claim(GameOutcome::WhiteWins)}, invalid_claim, 1},
       {"an unfinished game's claim forfeits", true, false, start,
-       Step{.claim_after = claim(GameOutcome::Unterminated)},
-       invalid("White's no-result claim was invalid"), 1},
+       Step{.claim_after = claim(GameOutcome::Unterminated)}, invalid_claim, 1},
       {"a claimed loss is a resignation", true, false, start,
        Step{.claim_after = claim(GameOutcome::BlackWins, "White resigns")}, resigned, 1},
       {"resign after the move", true, true, start,
@@ -546,10 +550,7 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
       {"a claim after a mate is passed over", true, false, mate,
        Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)}, mated, 1},
       {"a draw claimed before a mating move forfeits, the move unplayed", true, false, mate,
-       Step{.move = "h2h8", .claim = draw},
-       GameResult{GameOutcome::Draw, Termination::ResignAdjudication, Color::White,
-                  "White's draw claim was invalid"},
-       0},
+       Step{.move = "h2h8", .claim = draw}, invalid_draw, 0},
       {"a draw claimed before a move the rules would draw forfeits", true, false, capture,
        Step{.move = "a1b2", .claim = draw}, invalid_draw, 0},
       {"a trusted draw claimed before a mating move is the result", true, true, mate,
@@ -558,30 +559,28 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
                   "trusted result claim: Fake draw claim"},
        0},
       {"a win claimed while thinking forfeits at once", true, false, start,
-       Step{.move = "", .claim = claim(GameOutcome::WhiteWins)},
-       invalid("White's win claim was invalid"), 0},
-      // A setting the engine answered "Illegal move" during the game, as a claim that it is
-      // illegal.
-      {"a refused setting forfeits, trusted or not", true, true, start,
-       Step{.move = "", .claim = ResultClaim{.comment = {}, .refused = "sd 3"}},
+       Step{.move = "", .claim = claim(GameOutcome::WhiteWins)}, invalid_claim, 0},
+      {"an invalid claim against a bare king loses", true, false, bare,
+       Step{.move = "b1b2", .claim_after = claim(GameOutcome::WhiteWins)}, invalid_claim, 1},
+      {"a draw claimed while thinking against a bare king loses", true, false, bare,
+       Step{.move = "b1b2", .claim = draw}, invalid_draw, 0},
+      // An answer during the game whose first word starts with "Illegal", as a claim that what
+      // the engine was sent is illegal.
+      {"an illegal-move answer forfeits, trusted or not", true, true, start,
+       refused("Illegal move: sd 3"),
        GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
-                  "Illegal move claim: sd 3"},
+                  "white claims illegal move: sd 3"},
        0},
-      {"a setting refused after the move forfeits", true, false, start,
-       Step{.claim_after = ResultClaim{.comment = {}, .refused = "level 0 1 0"}},
+      {"an illegal-command answer after the move forfeits", true, false, start,
+       Step{.claim_after = ResultClaim{.comment = {}, .refused = "Illegal command: level 0 1 0"}},
        GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
-                  "Illegal move claim: level 0 1 0"},
+                  "white claims illegal command: level 0 1 0"},
        1},
-      {"a forfeit for a refused setting against a bare king draws", true, false, bare,
-       Step{.move = "", .claim = ResultClaim{.comment = {}, .refused = "sd 4"}},
+      {"a forfeit for an illegal answer against a bare king draws", true, false, bare,
+       refused("Illegal move: sd 4"),
        GameResult{GameOutcome::Draw, Termination::ResignAdjudication, Color::White,
-                  "Illegal move claim: sd 4"},
+                  "white claims illegal move: sd 4"},
        0},
-      {"a forfeit for an invalid claim against a bare king draws", true, false, bare,
-       Step{.move = "b1b2", .claim_after = draw},
-       GameResult{GameOutcome::Draw, Termination::ResignAdjudication, Color::White,
-                  "White's draw claim was invalid"},
-       1},
       {"without the rule no claim is read", false, true, start, Step{.claim_after = draw},
        std::nullopt, 4},
       {"without the rule a mating move after a draw claim mates", false, false, mate,
@@ -644,6 +643,79 @@ TEST(GameLoopEndings, UnderTheClaimRuleAResignationAgainstABareKingDraws) {
     const GameRecord record = table.record(testing::position(c.fen));
     EXPECT_EQ(record.result, c.result);
     EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
+// cutechess-cli forfeits an engine that refused part of the set-up before the game begins, so
+// before the start's own material is judged: White's bare king refusing against a lone knight
+// loses, as the knight side can win a forfeit; Black refusing with the knight draws against the
+// bare king. Without the rule, or without a refusal, the start is a draw by its material.
+TEST(GameLoopEndings, ARefusalAtSetUpIsJudgedBeforeTheStart) {
+  struct Case {
+    const char* name;
+    bool rule;
+    Color refuser;
+    GameResult result;
+  };
+  const GameResult material{GameOutcome::Draw, Termination::InsufficientMaterial, std::nullopt,
+                            std::nullopt};
+  const std::vector<Case> cases = {
+      {"the bare king's refusal loses", true, Color::White,
+       GameResult{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+                  "white claims illegal move: level 40 1 0"}},
+      {"the knight side's refusal draws", true, Color::Black,
+       GameResult{GameOutcome::Draw, Termination::ResignAdjudication, Color::Black,
+                  "black claims illegal move: level 40 1 0"}},
+      {"without the rule the material draws", false, Color::White, material},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    if (c.rule) table.setup.claim_rule = ClaimRule::Cutechess;
+    testing::ScriptedEngine& refuser = c.refuser == Color::White ? table.white : table.black;
+    refuser.refusal = ResultClaim{.comment = {}, .refused = "Illegal move: level 40 1 0"};
+    const GameRecord record = table.record(testing::position("kn6/8/8/8/8/8/8/K7 w - - 0 1"));
+    EXPECT_EQ(record.result, c.result);
+    EXPECT_TRUE(record.moves.empty());
+  }
+  GameTable unrefused;
+  unrefused.setup.claim_rule = ClaimRule::Cutechess;
+  EXPECT_EQ(unrefused.record(testing::position("kn6/8/8/8/8/8/8/K7 w - - 0 1")).result, material);
+}
+
+// A move that mates or stalemates ends the game so, whatever its search told the rules: a trusted
+// engine's mate score, and a score the resign rule would lose the mover on, are passed over.
+TEST(GameLoopEndings, AMoveThatLeavesNoMoveEndsTheGameBeforeAnyAdjudication) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    const char* move;
+    EvalInfo eval;
+    GameResult result;
+  };
+  EvalInfo mate = testing::mate_in(1);
+  mate.depth = 9;
+  EvalInfo losing = cp(-900);
+  losing.depth = 9;
+  const char* back_rank = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+  const GameResult mated{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt,
+                         std::nullopt};
+  const Case cases[] = {
+      {"a trusted mate score", back_rank, "d1d8", mate, mated},
+      {"a resign adjudication", back_rank, "d1d8", losing, mated},
+      {"a resign adjudication on a stalemating move", "7k/8/6K1/5Q2/8/8/8/8 w - - 0 1", "f5f7",
+       losing, GameResult{GameOutcome::Draw, Termination::Stalemate, std::nullopt, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.setup.trust_rule = TrustRule::Cutechess;
+    table.white_profile.trust = true;
+    table.setup.resign = ResignAdjudication{.movecount = 1, .score = 600, .twosided = false};
+    table.white.steps = {Step{.move = c.move, .eval = c.eval}};
+    const GameRecord record = table.record(testing::position(c.fen));
+    EXPECT_EQ(record.result, c.result);
+    EXPECT_EQ(record.moves.size(), 1u);
   }
 }
 

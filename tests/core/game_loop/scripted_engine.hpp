@@ -47,6 +47,7 @@ class ScriptedEngine final : public Engine {
 
   std::vector<Step> steps;                  // the i-th search plays steps[i]
   std::optional<CoreError> new_game_error;  // new_game fails with it
+  std::optional<ResultClaim> refusal;       // an answer at set-up that claims a command illegal
   std::vector<SearchLimits> limits_seen;    // one per search
   std::vector<SearchBudget> budgets_seen;
   int new_games = 0;
@@ -75,6 +76,7 @@ class ScriptedEngine final : public Engine {
                        step.claim};
   }
   std::optional<ResultClaim> take_claim() override { return std::exchange(claim_after_, {}); }
+  std::optional<ResultClaim> take_refusal() override { return std::exchange(refusal, {}); }
   void stop() override { ++stops; }
   void quit() override {}
   bool is_alive() override { return true; }

@@ -1,5 +1,5 @@
-// How a game's ending reads in the records and on the console: claims, refusals, trusted scores
-// and forfeits or resignations against a bare king say what happened, as cutechess-cli words
+// How a game's ending reads in the records and on the console: claims, illegal claims, trusted
+// scores and forfeits or resignations against a bare king say what happened, as cutechess-cli words
 // them; every other ending reads as its reason's text.
 #include "records/ending_text.hpp"
 
@@ -30,19 +30,31 @@ TEST(EndingText, ClaimsAndBareKingResignationsSayWhatHappened) {
       {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
         "White's draw claim was invalid"},
        "Black resigns by adjudication"},
+      // A claim the rules did not bear out, as cutechess-cli words it, whoever claimed what.
       {{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
-        "Invalid result claim"},
-       "White resigns by adjudication"},
-      // A setting refused as an illegal move.
-      {{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
-        illegal_move_claim_detail("sd 3")},
-       "Black wins by adjudication: white claims illegal move: sd 3"},
+        std::string(kInvalidClaimDetail)},
+       "Black wins by adjudication: Invalid result claim"},
       {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
-        illegal_move_claim_detail("level 40 5 0")},
-       "White wins by adjudication: black claims illegal move: level 40 5 0"},
+        std::string(kInvalidClaimDetail)},
+       "White wins by adjudication: Invalid result claim"},
+      // An answer that claims a command illegal quotes the engine, made safe to print; older logs
+      // name a refused setting otherwise.
+      {{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+        illegal_claim_detail(Color::White, "Illegal command: sd 3")},
+       "Black wins by adjudication: white claims illegal command: sd 3"},
+      {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
+        illegal_claim_detail(Color::Black, "Illegal move: level 40 5 0\x1b")},
+       "White wins by adjudication: black claims illegal move: level 40 5 0\\u{1b}"},
       {{GameOutcome::Draw, Termination::ResignAdjudication, Color::White,
-        illegal_move_claim_detail("sd 4")},
+        illegal_claim_detail(Color::White, "Illegal move: sd 4")},
        "Draw by adjudication: white claims illegal move: sd 4"},
+      {{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+        "Illegal move claim: sd 3"},
+       "Black wins by adjudication: white claims illegal move: sd 3"},
+      // The other side's words are no claim of this one's.
+      {{GameOutcome::BlackWins, Termination::ResignAdjudication, Color::White,
+        illegal_claim_detail(Color::Black, "Illegal move: sd 3")},
+       "White resigns by adjudication"},
       // Trust: a mate score, and claims with the engine's words (made safe to print) or without.
       {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
         std::string(kTrustedMateDetail)},
@@ -70,6 +82,9 @@ TEST(EndingText, ClaimsAndBareKingResignationsSayWhatHappened) {
       {{GameOutcome::WhiteWins, Termination::Checkmate, std::nullopt, std::nullopt}, "White mates"},
   };
   for (const Case& c : cases) EXPECT_EQ(ending_text(c.result), c.text) << c.text;
+  EXPECT_EQ(illegal_claim_detail(Color::White, "Illegal move (e2e5)"),
+            "white claims illegal move (e2e5)");
+  EXPECT_EQ(illegal_claim_detail(Color::Black, "Illegal"), "black claims illegal");
   EXPECT_EQ(bare_king_detail(Color::Black, ""), "Black has a bare king");
   EXPECT_EQ(bare_king_detail(Color::White, "Black resigns"),
             "White has a bare king; Black resigns");
