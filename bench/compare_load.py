@@ -21,6 +21,7 @@ Setups (the anchor is "new", its opponent "base"):
   plain     Stockfish against Stockfish
   skill     the opponent at Skill Level 10 (an opponent that changed, against plain)
   relay     the anchor behind a python3 relay that forwards its lines
+  shebang   the same relay started by its own `#!/usr/bin/python3` line (the command is the script)
   threads2  both engines with Threads = 2
   crelay10  the anchor behind a C relay
   crelay12  the anchor behind the same C relay burning 0.2 times the CPU it and the engine used
@@ -29,6 +30,9 @@ Setups (the anchor is "new", its opponent "base"):
             path between the runs of each (an engine rebuilt in place, 1.2x slower)
   wrapper10, wrapper12  the same behind a shell script that stays the same (a changed engine
             behind an unchanged wrapper)
+
+Each run draws the order of its openings with its own seed (runs recorded before 2026-12-15 at
+20:45 UTC played them in file order).
 
     bench/compare_load.py play PROGRAM WORKDIR [--reps N] [--loads L,...] [--games N]
                                [--parallel N] [--setups S,...] [--data DIR]
@@ -58,9 +62,11 @@ DATA = os.path.join(HERE, "data")
 RUNS_CSV = os.path.join(DATA, "compare_load_runs.csv")
 GAMES_CSV = os.path.join(DATA, "compare_load_games.csv")
 STOCKFISH = "/usr/games/stockfish"
-SETUPS = ["plain", "skill", "relay", "threads2", "crelay10", "crelay12", "inplace10",
+SETUPS = ["plain", "skill", "relay", "shebang", "threads2", "crelay10", "crelay12", "inplace10",
           "inplace12", "wrapper10", "wrapper12"]
 SLOWER_IN_PLACE = ("inplace12", "wrapper12")
+# The setups whose anchor runs behind an interpreter that compare recognises.
+INTERPRETED = ("relay", "shebang")
 # The cores this script may run on (taskset narrows them); the runnable count is the machine's.
 CORES = len(os.sched_getaffinity(0)) or 1
 
@@ -186,6 +192,8 @@ def run_config(setup, out_dir, tools, seed, games):
         base = engine_toml("base", STOCKFISH, options={**one, "Skill Level": 10})
     elif setup == "relay":
         new = engine_toml("new", "/usr/bin/python3", [tools["relay.py"], STOCKFISH], one)
+    elif setup == "shebang":
+        new = engine_toml("new", tools["relay.py"], [STOCKFISH], one)
     elif setup == "threads2":
         two = {"Hash": 16, "Threads": 2}
         new, base = engine_toml("new", STOCKFISH, options=two), engine_toml("base", STOCKFISH,
@@ -200,7 +208,7 @@ def run_config(setup, out_dir, tools, seed, games):
     return (f'format = "match"\ngames = 2\nrounds = {games // 2}\nconcurrency = 2\n'
             f'seed = {seed}\nmaxmoves = 60\n\n[each]\nnodes = 1000\ntc = "inf"\n'
             f'start-timeout = 60000\nstall-timeout = 60000\n\n{new}\n{base}\n'
-            f'[openings]\nfile = "{tools["openings"]}"\n\n'
+            f'[openings]\nfile = "{tools["openings"]}"\norder = "random"\n\n'
             f'[output]\ndir = "{out_dir}"\nquiet = true\n')
 
 
@@ -208,7 +216,8 @@ def make_tools(work):
     tools = {}
     tools["relay.py"] = os.path.join(work, "relay.py")
     with open(tools["relay.py"], "w") as f:
-        f.write(PY_RELAY)
+        f.write("#!/usr/bin/python3" + PY_RELAY)
+    os.chmod(tools["relay.py"], 0o755)
     source = os.path.join(work, "crelay.c")
     with open(source, "w") as f:
         f.write(C_RELAY)
@@ -388,9 +397,19 @@ def load_data():
     return [r for r in runs.values() if len(r["games_rows"]) >= 10]
 
 
+FIGURES = {}
+
+
 def log_figure(games, terms):
     """log of sum t0/sum t1 [/(sum t2/sum t3)] and the variance of it from the games' spread, as
-    compare's speed sums compute it (speed_sums.hpp)."""
+    compare's speed sums compute it (speed_sums.hpp). Kept per run, as the floors ask again."""
+    key = (id(games), terms)
+    if key not in FIGURES:
+        FIGURES[key] = figure_of_games(games, terms)
+    return FIGURES[key]
+
+
+def figure_of_games(games, terms):
     totals = [sum(g[t] for g in games) for t in terms]
     signs = [1, -1, -1, 1][:len(terms)]
     value = math.log(totals[0] / totals[1])
@@ -522,24 +541,34 @@ def derive():
     fed = [r for r in runs if r["share"] >= starved_share]
     hungry_rel = [(a, b) for a, b in rel_pairs if min(a["share"], b["share"]) < starved_share]
     fed_rel = pairs_of(fed, same_setup)
-    own_engine = [(a, b) for a, b in fed_rel if a["setup"] in ("plain", "skill", "threads2")]
-    interpreted = [(a, b) for a, b in fed_rel if a["setup"] == "relay"]
-    compiled_relay = [(a, b) for a, b in fed_rel if a["setup"] == "crelay10"]
+    # A compiled program in front of the engine (a wrapper, a relay, an adapter) is not told from
+    # the engine in a log: the floor of a compiled command is the most any of them needs, each
+    # setup held to it apart so that many pairs of one hide none of another's.
+    compiled = {}
+    for a, b in fed_rel:
+        if a["setup"] not in INTERPRETED:
+            compiled.setdefault(a["setup"], []).append((a, b))
+    compiled_floors = {setup: least_floor(pairs, RELATIVE, factor)
+                       for setup, pairs in compiled.items()}
+    compiled_floor = max(compiled_floors.values(), default=0.0)
+    interpreted = [(a, b) for a, b in fed_rel if a["setup"] in INTERPRETED]
     fed_own = pairs_of(fed, same_anchor)
     print(f"kStarvedShare = {starved_share:.2f}  ({len(runs) - len(fed)} of {len(runs)} runs "
           f"below it)")
     print(f"kOwnCpuRunFloor = {least_floor(fed_own, OWN, factor):.4f}  ({len(fed_own)} pairs of "
           f"runs above it, every setup)")
-    print(f"kRelativeCpuRunFloor = {least_floor(own_engine, RELATIVE, factor):.4f}  "
-          f"({len(own_engine)} pairs: the engine's own command, one thread or two)")
+    print(f"kRelativeCpuRunFloor = {compiled_floor:.4f}  (the most a compiled command needs: "
+          + ", ".join(f"{setup} {floor:.4f} of {len(compiled[setup])} pairs"
+                      for setup, floor in sorted(compiled_floors.items())) + ")")
     print(f"kInterpretedRelativeCpuRunFloor = {least_floor(interpreted, RELATIVE, factor):.4f}  "
-          f"({len(interpreted)} pairs behind a python3 relay)")
-    print(f"  (behind a C relay, which nothing in a log tells from an engine: "
-          f"{least_floor(compiled_relay, RELATIVE, factor):.4f}, {len(compiled_relay)} pairs; "
-          f"under like load {least_floor(like_load(compiled_relay), RELATIVE, factor):.4f})")
+          f"({len(interpreted)} pairs behind a python3 relay, started by python3 or its #! line)")
     if hungry_rel:
         print(f"kStarvedRelativeCpuRunFloor = {least_floor(hungry_rel, RELATIVE, factor):.4f}  "
               f"({len(hungry_rel)} pairs with a starved run)")
+    floors = {"kRelativeCpuRunFloor": compiled_floor,
+              "kInterpretedRelativeCpuRunFloor": least_floor(interpreted, RELATIVE, factor),
+              "kStarvedRelativeCpuRunFloor": least_floor(hungry_rel, RELATIVE, factor)}
+    judged_per_setup(runs, factor, starved_share, floors)
     print("\nby the lower share of a pair's two runs, the floors its pairs need:")
     for low, high in zip(edges, edges[1:]):
         own = [(a, b) for a, b in own_pairs if low <= min(a["share"], b["share"]) < high]
@@ -548,6 +577,36 @@ def derive():
             print(f"  {low:.2f}-{high:.2f}: own {least_floor(own, OWN, factor):.4f} "
                   f"({len(own)} pairs), relative {least_floor(rel, RELATIVE, factor):.4f} "
                   f"({len(rel)} pairs)")
+
+
+def judged_per_setup(runs, factor, starved_share, floors):
+    """The pairs of runs of each setup's same engine that lie beyond the 99% spread of the
+    relative speed with the floor compare takes for them, among short and among long runs."""
+    print("\njudged with these floors, the pairs of one setup beyond their 99% spread:")
+    for setup in sorted({r["setup"] for r in runs} - {"crelay12", "skill"}):
+        group = [r for r in runs if r["setup"] == setup]
+        for label, length in (("short", lambda g: g < 64), ("long", lambda g: g >= 64)):
+            pairs = [(a, b) for a, b in itertools.combinations(group, 2)
+                     if length(min(len(a["games_rows"]), len(b["games_rows"])))]
+            if not pairs:
+                continue
+            beyond = 0
+            for a, b in pairs:
+                floor = floors["kInterpretedRelativeCpuRunFloor" if setup in INTERPRETED
+                               else "kRelativeCpuRunFloor"]
+                if min(a["share"], b["share"]) < starved_share:
+                    floor = max(floor, floors["kStarvedRelativeCpuRunFloor"])
+                beyond += z_scores([(a, b)], RELATIVE, factor, floor)[0] > 2.576
+            print(f"  {setup:9} {label:5}: {beyond} of {len(pairs)} pairs "
+                  f"({100.0 * beyond / len(pairs):.1f}%)")
+    # An anchor 1.2 times slower behind the C relay, in long runs, at any load of either.
+    slower = [(a, b) for a in runs if a["setup"] == "crelay10" for b in runs
+              if b["setup"] == "crelay12" and min(len(a["games_rows"]), len(b["games_rows"])) >= 64
+              and min(a["share"], b["share"]) >= starved_share]
+    found = sum(1 for a, b in slower
+                if log_figure(b["games_rows"], RELATIVE)[0] < log_figure(a["games_rows"], RELATIVE)[0]
+                and z_scores([(a, b)], RELATIVE, factor, floors["kRelativeCpuRunFloor"])[0] > 2.576)
+    print(f"  1.2x slower behind the C relay, long runs: found in {found} of {len(slower)} pairs")
 
 
 def spread_pct(values):
@@ -569,6 +628,7 @@ def judge(program, work):
     kinds = {
         "A/A plain": ("plain", "plain"),
         "A/A relay": ("relay", "relay"),
+        "A/A shebang": ("shebang", "shebang"),
         "A/A threads2": ("threads2", "threads2"),
         "A/A crelay": ("crelay10", "crelay10"),
         "opponent changed": ("plain", "skill"),

@@ -12,6 +12,7 @@
 #include "config/engine_resolution.hpp"
 #include "config/loader.hpp"
 #include "diagnostics/engine_changes.hpp"
+#include "diagnostics/interpreter_command.hpp"
 #include "engine/protocol_signs.hpp"
 #include "log/event_sink.hpp"
 #include "platform/dir_handle.hpp"
@@ -314,7 +315,8 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
     for (auto [run, config] :
          {std::pair{&report.baseline, &*b_config}, std::pair{&report.current, &*c_config}}) {
       if (*entry < config->engine.size()) {
-        run->anchor_command = overlay_each(config->engine[*entry], config->each).cmd;
+        const EngineConfig anchor = overlay_each(config->engine[*entry], config->each);
+        run->anchor_interpreter = engine_interpreter(anchor.cmd, anchor.args, anchor.dir);
       }
     }
   }
@@ -399,6 +401,12 @@ Result<void> write_comparison_report_json(json::Writer& w, const ComparisonRepor
   for (const auto& note : report.verdict_notes) w.string(note);
   w.end_array();
   if (!report.verdict_reason.empty()) w.key("verdict_reason").string(report.verdict_reason);
+  if (report.changes.anchor_binary) {
+    w.key("engines").begin_array();
+    write_engine_binary_json(w, *report.changes.anchor_binary);
+    for (const auto& binary : report.changes.opponent_binaries) write_engine_binary_json(w, binary);
+    w.end_array();
+  }
   w.end_object();
   return {};
 }

@@ -7,7 +7,9 @@
 //
 // JSON form: "schema_version", "anchor", "baseline", "current", "same_hardware" (left out when
 // unknown), "config_differences", "signals", "warnings", "verdict", "verdict_notes" (an empty
-// array when there are none) and "verdict_reason" (left out when empty), in this order.
+// array when there are none), "verdict_reason" (left out when empty) and "engines", in this
+// order. "engines" holds what the text lists of each engine's binary, the anchor's first, each
+// "name", "binary" ("unchanged", "changed", "changed during the run", "unknown") and "detail".
 #pragma once
 
 #include <filesystem>
@@ -38,7 +40,7 @@ struct ComparisonReport {
   std::vector<ComparisonSignal> signals{};  // score, nps, failure_rate
   std::vector<std::string> warnings{};      // how far the runs are comparable
   // The anchor's `engine` entry, when known, and what changed of the anchor and its opponents,
-  // fields and binaries (see engine_changes.hpp); not part of the JSON form.
+  // fields and binaries (see engine_changes.hpp); of the JSON form only the binaries.
   std::optional<size_t> anchor_entry{};
   EngineChanges changes{};
   ComparisonVerdict verdict = ComparisonVerdict::Inconclusive;

@@ -157,6 +157,7 @@ ComparisonSignal holding_without_time_losses(ComparisonSignal all, const RunAnal
 ComparisonSignal score_signal(const RunAnalysis& b, const RunAnalysis& c,
                               const EngineChanges& changes) {
   if (b.games == 0 || c.games == 0) return inconclusive_signal(Metric::Score, kNoGames, "no games");
+  if (changes.anchor_changed_during_run()) return changed_during_run_signal(Metric::Score, changes);
   // The same anchor scores otherwise against another opponent: the score would judge the
   // opponent.
   if (changes.opponent_changed()) {
@@ -238,6 +239,16 @@ ComparisonSignal judged_signal(Metric metric, double baseline, double current, d
         higher == (better == Better::Higher) ? SignalStatus::Improved : SignalStatus::Regressed;
   }
   return {metric, status, baseline, current, delta, threshold, std::move(detail)};
+}
+
+ComparisonSignal changed_during_run_signal(Metric metric, const EngineChanges& changes) {
+  const std::string_view label = metric_label(metric);
+  return inconclusive_signal(
+      metric,
+      fmt::format("{}: the {} of a run that played the anchor from more than one program is the "
+                  "{} of none of them",
+                  changes.anchor_binary->text, label, label),
+      "the anchor's binary changed during a run");
 }
 
 ComparisonSignal inconclusive_signal(Metric metric, std::string_view detail,

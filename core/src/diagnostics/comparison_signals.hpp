@@ -45,6 +45,8 @@ struct ComparisonSignal {
 };
 
 // Score, nps and failure_rate, in this order, each judged only on what its evidence shows:
+// - neither the score nor speed is judged where a run played the anchor from more than one program
+//   (rebuilt during it);
 // - the score is not judged against an opponent that changed (in configuration, binary or name,
 //   or a binary one run lacks the digest of):
 //   it would judge the opponent; nor where the games no one lost on time (which a busy machine
@@ -60,6 +62,10 @@ std::vector<ComparisonSignal> compute_comparison_signals(const RunAnalysis& base
 
 ComparisonSignal inconclusive_signal(Metric metric, std::string_view detail,
                                      std::string_view note = "");
+
+// The metric left unjudged where a run played the anchor from more than one program
+// (anchor_changed_during_run): its figure is that of none of them.
+ComparisonSignal changed_during_run_signal(Metric metric, const EngineChanges& changes);
 
 enum class Better { Higher, Lower };
 

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kEnginePrefix = "/engine/";
 constexpr std::string_view kEachPath = "/each";
+constexpr std::string_view kOpeningsPath = "/openings";
 
 // The entry index a path inside the `engine` list names; nothing for any other path.
 std::optional<size_t> entry_of(std::string_view path) {
@@ -61,15 +62,39 @@ bool opponent_may_differ(const EngineBinary& binary) {
 std::string fields_text(const std::vector<std::string>& fields) {
   constexpr size_t kShown = 3;
   if (fields.size() <= kShown) return fmt::format("{}", fmt::join(fields, ", "));
-  return fmt::format("{} and {} more",
-                     fmt::join(fields.begin(), fields.begin() + kShown, ", "),
+  return fmt::format("{} and {} more", fmt::join(fields.begin(), fields.begin() + kShown, ", "),
                      fields.size() - kShown);
 }
 
 }  // namespace
 
 bool engine_differs(const EngineBinary& binary) {
-  return binary.change == BinaryChange::Changed || binary.change == BinaryChange::Renamed;
+  return binary.change == BinaryChange::Changed || binary.change == BinaryChange::Renamed ||
+         binary.change == BinaryChange::ChangedDuringRun;
+}
+
+std::string_view binary_change_word(BinaryChange change) {
+  switch (change) {
+    case BinaryChange::Same:
+      return "unchanged";
+    case BinaryChange::Changed:
+    case BinaryChange::Renamed:
+      return "changed";
+    case BinaryChange::ChangedDuringRun:
+      return "changed during the run";
+    case BinaryChange::Unknown:
+    case BinaryChange::Unrecorded:
+      break;
+  }
+  return "unknown";
+}
+
+void write_engine_binary_json(json::Writer& w, const EngineBinary& binary) {
+  w.begin_object();
+  w.key("name").string(binary.name);
+  w.key("binary").string(binary_change_word(binary.change));
+  w.key("detail").string(binary.text);
+  w.end_object();
 }
 
 std::optional<size_t> anchor_engine_entry(const TournamentConfig& config,
@@ -96,8 +121,14 @@ std::vector<std::string> opponent_changes(const std::vector<ConfigDifference>& d
   return paths;
 }
 
+bool draws_the_games(const ConfigDifference& difference) {
+  const std::string_view path = difference.path;
+  return path == "/seed" || path == kOpeningsPath ||
+         (path.starts_with(kOpeningsPath) && path[kOpeningsPath.size()] == '/');
+}
+
 bool bears_on_anchor(const ConfigDifference& difference, std::optional<size_t> anchor_entry) {
-  if (!difference.performance_relevant) return false;
+  if (!difference.performance_relevant || draws_the_games(difference)) return false;
   const auto entry = entry_of(difference.path);
   return !entry || !anchor_entry || entry == anchor_entry;
 }
@@ -107,12 +138,19 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
   const RecordedEngine* b = recorded_engine(baseline, name);
   const RecordedEngine* c = recorded_engine(current, name);
   EngineBinary binary{std::string(name), BinaryChange::Unknown, {}};
+  std::vector<std::string> during;
   for (const auto& [label, engine] : {std::pair{"baseline", b}, std::pair{"current", c}}) {
     if (engine == nullptr || !engine->sha256_varied) continue;
-    binary.change = BinaryChange::Changed;
-    binary.text = fmt::format("{}'s binary changed during the {} run, which was resumed with "
-                              "another one",
-                              name, label);
+    during.push_back(engine->changed_at_game
+                         ? fmt::format("the {} run, which restarted it from another program "
+                                       "for game {}",
+                                       label, *engine->changed_at_game)
+                         : fmt::format("the {} run, which was resumed with another one", label));
+  }
+  if (!during.empty()) {
+    binary.change = BinaryChange::ChangedDuringRun;
+    binary.text =
+        fmt::format("{}'s binary changed during {}", name, fmt::join(during, ", and during "));
     return binary;
   }
   const bool known = b != nullptr && c != nullptr && b->sha256 && c->sha256;
@@ -147,8 +185,8 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
     return binary;
   }
   binary.change = BinaryChange::Changed;
-  binary.text = fmt::format("{}'s binary changed: {} \u2192 {}", name, binary_label(*b),
-                            binary_label(*c));
+  binary.text =
+      fmt::format("{}'s binary changed: {} \u2192 {}", name, binary_label(*b), binary_label(*c));
   return binary;
 }
 
@@ -175,16 +213,24 @@ std::string EngineChanges::opponent_change_note() const {
   };
   std::vector<std::string_view> what;
   if (!opponent_fields.empty()) what.emplace_back("configuration");
-  if (changed(BinaryChange::Changed)) what.emplace_back("binary");
+  const bool during = changed(BinaryChange::ChangedDuringRun);
+  if (changed(BinaryChange::Changed) || during) what.emplace_back("binary");
   if (changed(BinaryChange::Renamed)) what.emplace_back("name");
   const bool unknown = changed(BinaryChange::Unrecorded);
   if (what.empty()) return unknown ? "the opponent's binary is unknown" : "";
-  const std::string_view unknown_too = unknown ? " and its binary is unknown" : "";
+  std::string tail = unknown ? " and its binary is unknown" : "";
+  if (during) {
+    tail += what.size() == 1 && !changed(BinaryChange::Changed) ? " during a run"
+                                                                : ", a binary during a run";
+  }
   const std::string last(what.back());
   what.pop_back();
-  if (what.empty()) return fmt::format("the opponent's {} changed{}", last, unknown_too);
-  return fmt::format("the opponent's {} and {} changed{}", fmt::join(what, ", "), last,
-                     unknown_too);
+  if (what.empty()) return fmt::format("the opponent's {} changed{}", last, tail);
+  return fmt::format("the opponent's {} and {} changed{}", fmt::join(what, ", "), last, tail);
+}
+
+bool EngineChanges::anchor_changed_during_run() const {
+  return anchor_binary && anchor_binary->change == BinaryChange::ChangedDuringRun;
 }
 
 bool EngineChanges::anchor_changed() const {
@@ -197,10 +243,18 @@ std::string EngineChanges::anchor_change_text() const {
     parts.push_back(anchor_binary->text);
   }
   if (!anchor_fields.empty()) {
-    parts.push_back(fmt::format("fields bearing on the anchor changed ({})",
-                                fields_text(anchor_fields)));
+    parts.push_back(
+        fmt::format("fields bearing on the anchor changed ({})", fields_text(anchor_fields)));
   }
   return fmt::format("{}", fmt::join(parts, "; "));
+}
+
+std::string EngineChanges::draw_change_text() const {
+  if (draw_fields.empty()) return "";
+  return fmt::format(
+      "the games were drawn otherwise, by another seed or other openings ({}), which changes no "
+      "engine",
+      fields_text(draw_fields));
 }
 
 bool EngineChanges::binaries_known_same() const {
@@ -214,6 +268,7 @@ EngineChanges engine_changes(const std::vector<ConfigDifference>& differences,
   EngineChanges changes;
   for (const ConfigDifference& d : differences) {
     if (bears_on_anchor(d, anchor_entry)) changes.anchor_fields.push_back(d.path);
+    if (d.performance_relevant && draws_the_games(d)) changes.draw_fields.push_back(d.path);
   }
   changes.opponent_fields = opponent_changes(differences, anchor_entry);
   changes.anchor_binary = compare_engine_binary(baseline, current, baseline.anchor);

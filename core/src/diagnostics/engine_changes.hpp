@@ -17,6 +17,7 @@
 #include "config/tournament_config.hpp"
 #include "diagnostics/config_diff.hpp"
 #include "diagnostics/run_analysis.hpp"
+#include "util/json_writer.hpp"
 
 namespace vantorelle {
 
@@ -33,22 +34,31 @@ std::optional<size_t> anchor_engine_entry(const TournamentConfig& config,
 std::vector<std::string> opponent_changes(const std::vector<ConfigDifference>& differences,
                                           std::optional<size_t> anchor_entry);
 
+// Whether a difference changes which games are played and no engine: the seed that draws the
+// openings and pairings, and the openings (their file, order, sampling).
+bool draws_the_games(const ConfigDifference& difference);
+
 // Whether a performance-relevant difference bears on the anchor: anything but a change inside
-// the entry of an engine known to be another.
+// the entry of an engine known to be another, or one that only draws the games otherwise.
 bool bears_on_anchor(const ConfigDifference& difference, std::optional<size_t> anchor_entry);
 
 // How an engine's binary compares between the runs. Unknown when a run's log records no engine's
 // (logs written before binaries were), Unrecorded when both runs record engines but one lacks this
 // one's digest (given up when its run ended, or its program unreadable): it may have been rebuilt
-// in between. Changed also when one run's passes recorded different ones, Renamed when the engine
-// gave itself another name (UCI "id name", CECP "myname") from the same binary or one not
-// recorded.
-enum class BinaryChange { Same, Changed, Unknown, Renamed, Unrecorded };
+// in between. Renamed when the engine gave itself another name (UCI "id name", CECP "myname") from
+// the same binary or one not recorded. ChangedDuringRun when a run recorded more than one program
+// of the engine (a rebuild between its passes, or at a restart within one): its games mix them.
+enum class BinaryChange { Same, Changed, Unknown, Renamed, Unrecorded, ChangedDuringRun };
+
+// As the JSON form and the text say it: "unchanged", "changed" (Renamed too), "changed during
+// the run", "unknown" (Unrecorded too).
+std::string_view binary_change_word(BinaryChange change);
 
 struct EngineBinary {
   std::string name;
   BinaryChange change = BinaryChange::Unknown;
-  // "A's binary changed: Stockfish 15.1 (af67e5f96d92) → Stockfish 16 (0123456789ab)",
+  // "A's binary changed: Stockfish 15.1 (af67e5f96d92) → Stockfish 16 (0123456789ab)", "A's
+  // binary changed during the current run, which restarted it from another program for game 9",
   // "B's binary is unchanged: Stockfish 15.1 (af67e5f96d92)", "B's binary is unknown: the
   // baseline run's log does not record it", "A's engine changed its name: Stockfish 15.1 →
   // Stockfish 16 dev, from the same binary (af67e5f96d92)", "B's binary is unknown: the
@@ -57,7 +67,10 @@ struct EngineBinary {
   friend bool operator==(const EngineBinary&, const EngineBinary&) = default;
 };
 
-// Whether the engine is another one: its binary or its name changed.
+// JSON form: "name", "binary" (binary_change_word), "detail" (the text).
+void write_engine_binary_json(json::Writer& w, const EngineBinary& binary);
+
+// Whether the engine is another one: its binary or its name changed, in a run or between them.
 bool engine_differs(const EngineBinary& binary);
 
 // The binary of the participant `name` in the two runs.
@@ -68,6 +81,7 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
 struct EngineChanges {
   std::vector<std::string> anchor_fields;    // performance-relevant paths bearing on the anchor
   std::vector<std::string> opponent_fields;  // those that change an opponent (opponent_changes)
+  std::vector<std::string> draw_fields;      // performance-relevant ones that draw the games
   std::optional<EngineBinary> anchor_binary{};
   std::vector<EngineBinary> opponent_binaries{};  // in participant order
 
@@ -83,7 +97,12 @@ struct EngineChanges {
   std::string opponent_change_note() const;
   // A field bearing on the anchor changed, or its binary or name did.
   bool anchor_changed() const;
+  // A run played the anchor from more than one program: its score and speed mix them.
+  bool anchor_changed_during_run() const;
   std::string anchor_change_text() const;
+  // "the games were drawn otherwise, by another seed or other openings (/seed), which changes no
+  // engine"; empty when nothing drew them otherwise.
+  std::string draw_change_text() const;
   // Every engine's binary is known and the same in both runs.
   bool binaries_known_same() const;
 };

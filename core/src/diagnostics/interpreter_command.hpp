@@ -3,14 +3,26 @@
 // change of it) is in the engine's CPU time while the recorded binary stays the interpreter's.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantorelle {
 
 // The file name of `cmd` when it names a known interpreter, its version ("python3.11") included;
 // nothing otherwise or without a command.
 std::optional<std::string> interpreter_name(const std::optional<std::string>& cmd);
+
+// The interpreter an engine's command starts, by its file name: the command's own
+// (interpreter_name), the program `env` runs when the command is env (its options and VAR=value
+// assignments passed over), else the one the `#!` line of the program file names, directly or
+// through env, shells left out there (a shell script in front of an engine is a wrapper that most
+// often execs it). The file is the one a launch of `cmd` in `dir` starts; a file that cannot be
+// read, or is no regular file, names none.
+std::optional<std::string> engine_interpreter(const std::optional<std::string>& cmd,
+                                              const std::vector<std::string>& args,
+                                              const std::optional<std::filesystem::path>& dir);
 
 }  // namespace vantorelle

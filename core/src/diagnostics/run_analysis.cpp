@@ -69,6 +69,7 @@ void write_recorded_engine(json::Writer& w, const RecordedEngine& engine) {
   if (engine.sha256) w.key("sha256").string(*engine.sha256);
   if (engine.id_name) w.key("id_name").string(*engine.id_name);
   if (engine.sha256_varied) w.key("sha256_varied").boolean(true);
+  if (engine.changed_at_game) w.key("changed_at_game").unsigned_integer(*engine.changed_at_game);
   if (engine.sha256_given_up) w.key("sha256_given_up").boolean(true);
   w.end_object();
 }
@@ -266,7 +267,8 @@ void RunAnalyzer::on(const RunEnvironmentCaptured& e) {
   analysis_.hardware = e.hardware;
   if (!e.engines) return;
   // Each pass publishes its environment again as engines start: a digest seen again is the same
-  // engine, another one a rebuild between passes.
+  // engine, another one a rebuild between passes, and one recorded at a restart a rebuild during
+  // the pass.
   for (const EngineIdentity& identity : *e.engines) {
     auto known = std::ranges::find(analysis_.engines, identity.name, &RecordedEngine::name);
     if (known == analysis_.engines.end()) {
@@ -277,6 +279,16 @@ void RunAnalyzer::on(const RunEnvironmentCaptured& e) {
     if (identity.sha256_given_up) {
       known->sha256_given_up = true;
       known->sha256.reset();
+    }
+    // An engine restarted from another program file during a pass: the run played both.
+    if (identity.game) {
+      known->changed_at_game =
+          std::min(*identity.game, known->changed_at_game.value_or(*identity.game));
+      if (!known->sha256_given_up) {
+        known->sha256.reset();
+        known->sha256_varied = true;
+      }
+      continue;
     }
     if (!identity.sha256 || known->sha256_varied || known->sha256_given_up) continue;
     if (!known->sha256) {

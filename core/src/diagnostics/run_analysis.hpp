@@ -10,8 +10,8 @@
 // "hardware", "stop_cause", "started_ms" and "updated_ms" are left out when absent, and so are
 // "nps" and "average_depth" inside "speed". "engines" (after "hardware") is left out when the log
 // recorded none; each is "name", then "sha256" and "id_name" when known, then "sha256_varied":
-// true when the run's passes recorded different digests, and "sha256_given_up": true when a pass
-// gave its digest up.
+// true when the run recorded different digests, "changed_at_game" when a restart recorded one
+// (the first such game), and "sha256_given_up": true when a pass gave its digest up.
 #pragma once
 
 #include <array>
@@ -127,10 +127,15 @@ struct RecordedEngine {
   std::string name;
   // The digest of its program file, when a pass recorded one and no pass another.
   std::optional<std::string> sha256{};
-  bool sha256_varied = false;  // passes recorded different digests: it was rebuilt meanwhile
+  // Passes recorded different digests, or a pass another one at a restart: it was rebuilt
+  // during the run.
+  bool sha256_varied = false;
   std::optional<std::string> id_name{};  // the last name it gave itself
   // A pass gave its digest up: what that pass played with is unknown, so the run has no digest.
   bool sha256_given_up = false;
+  // The first game the engine restarted for from a changed program file, in a log that records
+  // restarts.
+  std::optional<uint64_t> changed_at_game{};
   friend bool operator==(const RecordedEngine&, const RecordedEngine&) = default;
 };
 
@@ -160,9 +165,9 @@ struct RunAnalysis {
   std::string format;
   std::vector<std::string> participants{};  // of the run's first tournament_started
   std::string anchor;
-  // The command of the anchor's `engine` entry, where the configuration tells which entry is
-  // the anchor's; not part of the JSON form.
-  std::optional<std::string> anchor_command{};
+  // The interpreter the command of the anchor's `engine` entry starts (engine_interpreter), where
+  // the configuration tells which entry is the anchor's; not part of the JSON form.
+  std::optional<std::string> anchor_interpreter{};
   uint64_t seed = 0;
   std::optional<uint64_t> planned_games{};
   // Every game the run ended, whoever played it; not part of the JSON form.

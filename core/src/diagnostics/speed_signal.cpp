@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "diagnostics/interpreter_command.hpp"
-
 namespace vantorelle {
 namespace {
 
@@ -17,26 +15,27 @@ constexpr double kSpeedZ = 2.576;
 constexpr double kNpsPracticalFraction = 0.05;
 
 // What two runs of the same engines differ by in nodes per CPU-second beyond what their games
-// show, and where that holds. `bench/compare_load.py derive` computes each figure from the 159 runs
-// recorded in bench/data/ (Stockfish at 1000 nodes a search, runs of 16 and of 96 games, beside 0
-// to 120 busy loops, 3 to 23 runnable processes a core in all: alone, with 2 threads, behind a
-// python3 relay and a C relay, rebuilt in place, behind an unchanged wrapper, and against an
-// opponent at another skill level). Under like load two runs' relative speeds differ by 2.5 times
-// what their games' spread says, in the mean. Over every load, at most 1 in 100 pairs of the same
-// engines, among the pairs of short runs and among those of long ones, lies beyond its 99% spread
-// with these floors (standard deviations of the logarithm, per run): 0.015 for the relative speed
-// of an engine started by its own command (it shows in long runs, whose games' spread is small),
-// 0.0575 where an interpreter runs in front of it (its own work weighs less as the load slows the
-// engine), 0.1275 for an engine's own speed (the machine's frequency, the caches it shares with
-// the load). Below 0.05 CPU-seconds per wall-second of their searches the machine starved the
-// engines: pairs with such a run need a floor of 0.165 for the own speed, wider than those above,
-// and 0.045 for the relative one.
-constexpr double kGameVarianceBetweenRuns = 2.5;
-constexpr double kRelativeCpuRunFloor = 0.015;
-constexpr double kInterpretedRelativeCpuRunFloor = 0.0575;
-constexpr double kOwnCpuRunFloor = 0.1275;
+// show, and where that holds. `bench/compare_load.py derive` computes each figure from the 251 runs
+// recorded in bench/data/ (Stockfish at 1000 nodes a search, runs of 16, 64 and 96 games, beside
+// 0 to 120 busy loops, 3 to 23 runnable processes a core in all: alone, with 2 threads, behind a
+// python3 relay started by python3 and by its own `#!` line, behind a C relay, rebuilt in place,
+// behind an unchanged wrapper, and against an opponent at another skill level). Under like load
+// two runs' relative speeds differ by 3.6 times what their games' spread says, in the mean. Over
+// every load, at most 1 in 100 pairs of the same engines of each setup, among the pairs of short
+// runs and among those of long ones, lies beyond its 99% spread with these floors (standard
+// deviations of the logarithm, per run): 0.0225 for the relative speed of a compiled command
+// (the most an engine, a wrapper or a C relay in front of the engine needs, which no log tells
+// apart: the relay's, between a quiet run and a loaded one), 0.0525 where an interpreter runs in
+// front of it (its own work weighs less as the load slows the engine), 0.1175 for an engine's
+// own speed (the machine's frequency, the caches it shares with the load). Below 0.05
+// CPU-seconds per wall-second of their searches the machine starved the engines: pairs with such
+// a run need a floor of 0.16 for the own speed, wider than those above; the relative speed of
+// such pairs needs no floor wider than the others.
+constexpr double kGameVarianceBetweenRuns = 3.6;
+constexpr double kRelativeCpuRunFloor = 0.0225;
+constexpr double kInterpretedRelativeCpuRunFloor = 0.0525;
+constexpr double kOwnCpuRunFloor = 0.1175;
 constexpr double kStarvedShare = 0.05;
-constexpr double kStarvedRelativeCpuRunFloor = 0.045;
 
 // Search times are whole milliseconds: each move's time is off by up to one, independently of
 // the next one's, so a time summed over a run's moves is off by about the square root of their
@@ -184,6 +183,7 @@ ComparisonSignal attributed_wall_speed(ComparisonSignal signal, const EngineChan
     signal.detail += fmt::format("; the anchor changed: {}", changes.anchor_change_text());
     return signal;
   }
+  const std::string draws = changes.draw_change_text();
   const double base = std::abs(*signal.baseline);
   const std::string moved_text =
       fmt::format("speed relative to the opponent's {} by {:.1f}%",
@@ -192,9 +192,10 @@ ComparisonSignal attributed_wall_speed(ComparisonSignal signal, const EngineChan
   if (changes.binaries_known_same()) {
     return inconclusive_signal(
         Metric::Nps,
-        fmt::format("{}, but neither engine changed in configuration, binary or name, and over "
-                    "the wall clock the machine's load cannot be told from the engine's speed",
-                    moved_text),
+        fmt::format("{}, but neither engine changed in configuration, binary or name{}{}, and "
+                    "over the wall clock the machine's load cannot be told from the engine's "
+                    "speed",
+                    moved_text, draws.empty() ? "" : " (", draws.empty() ? "" : draws + ")"),
         "no change of either engine is recorded");
   }
   return inconclusive_signal(
@@ -306,10 +307,12 @@ std::string cpu_attribution(const ComparisonSignal& signal, const RunAnalysis& c
   if (changes.anchor_changed()) {
     return fmt::format("; the anchor changed: {}", changes.anchor_change_text());
   }
-  std::string text =
+  const std::string draws = changes.draw_change_text();
+  std::string text = fmt::format(
       "; nothing recorded of the anchor changed (its configuration, binary and name are the "
-      "same)";
-  if (auto interpreter = interpreter_name(c.anchor_command)) {
+      "same{}{})",
+      draws.empty() ? "" : "; ", draws);
+  if (auto interpreter = c.anchor_interpreter) {
     return text + fmt::format(
                       ", and its command starts an interpreter ({}), whose own work is in the "
                       "anchor's CPU time: what moved it may lie in the program that runs",
@@ -319,8 +322,9 @@ std::string cpu_attribution(const ComparisonSignal& signal, const RunAnalysis& c
 }
 
 // The anchor's speed against its opponent's over CPU time. Where either run starved its engines
-// their relative speed still holds, as the load slows both alike, but less closely, and so it does
-// where an interpreter runs in front of the anchor: it is judged against the wider floor.
+// their relative speed still holds, as the load slows both alike, and the detail says so; where an
+// interpreter runs in front of the anchor it holds less closely: it is judged against the wider
+// floor.
 ComparisonSignal cpu_relative_speed(const SpeedStats& bs, const SpeedStats& cs,
                                     const std::optional<double>& share_b,
                                     const std::optional<double>& share_c,
@@ -335,11 +339,9 @@ ComparisonSignal cpu_relative_speed(const SpeedStats& bs, const SpeedStats& cs,
     measure +=
         fmt::format(", with the wider floor of an engine behind an interpreter ({})", *interpreter);
   }
-  if (hungry && kStarvedRelativeCpuRunFloor > floor) {
-    floor = kStarvedRelativeCpuRunFloor;
-    measure +=
-        fmt::format(", with the wider floor of runs that starved their engines ({}, below {:.2f})",
-                    shares_text(share_b, share_c), kStarvedShare);
+  if (hungry) {
+    measure += fmt::format(", in runs that starved their engines ({}, below {:.2f})",
+                           shares_text(share_b, share_c), kStarvedShare);
   }
   const double log_spread =
       kSpeedZ * std::sqrt(kGameVarianceBetweenRuns * (rb.log_variance + rc.log_variance) +
@@ -386,6 +388,11 @@ ComparisonSignal cpu_own_speed(const SpeedStats& bs, const SpeedStats& cs,
        "its own CPU speed varies too much between runs"});
 }
 
+// The interpreter in front of the anchor in either run: its work weighs in the pair's speeds.
+std::optional<std::string> anchor_interpreter(const RunAnalysis& b, const RunAnalysis& c) {
+  return c.anchor_interpreter ? c.anchor_interpreter : b.anchor_interpreter;
+}
+
 ComparisonSignal cpu_speed_signal(const RunAnalysis& b, const RunAnalysis& c,
                                   const EngineChanges& changes) {
   const SpeedStats& bs = b.speed;
@@ -398,7 +405,7 @@ ComparisonSignal cpu_speed_signal(const RunAnalysis& b, const RunAnalysis& c,
   const bool relative = !changes.opponent_changed() && bs.cpu_relative.games >= kMinSpeedGames &&
                         cs.cpu_relative.games >= kMinSpeedGames;
   ComparisonSignal signal =
-      relative ? cpu_relative_speed(bs, cs, share_b, share_c, interpreter_name(c.anchor_command))
+      relative ? cpu_relative_speed(bs, cs, share_b, share_c, anchor_interpreter(b, c))
                : cpu_own_speed(bs, cs, share_b, share_c, changes);
   signal.detail += cpu_attribution(signal, c, changes);
   return signal;
@@ -412,6 +419,7 @@ ComparisonSignal speed_signal(const RunAnalysis& b, const RunAnalysis& c,
     return inconclusive_signal(Metric::Nps, "captured hardware classes do not match",
                                same_hardware ? "the hardware differs" : "the hardware is unknown");
   }
+  if (changes.anchor_changed_during_run()) return changed_during_run_signal(Metric::Nps, changes);
   const bool cpu_b = b.speed.cpu.games > 0;
   const bool cpu_c = c.speed.cpu.games > 0;
   if (cpu_b && cpu_c) return cpu_speed_signal(b, c, changes);

@@ -6,11 +6,15 @@
 // engines (a slower program behind an unchanged wrapper is slower), against the opponent's in the
 // same games while the opponent is unchanged, else as the anchor's own. Each is judged against
 // the spread of its games and a floor for what differs between two runs on a loaded machine, which
-// no game of one run shows; the relative speed against a wider floor where an interpreter runs in
-// front of the anchor. Where either run starved its engines (they got a small share of a core over
-// their searches) the anchor's own speed is not judged and the relative one only against the
-// wider floor of such runs. A speed that moved with nothing recorded of the anchor changed names
-// no cause but an interpreter its command starts. Where a run lacks the anchor's CPU time (older
+// no game of one run shows (for a compiled program, the most an engine, a wrapper or a compiled
+// relay in front of one needs, which no log tells apart); the relative speed against a wider floor
+// where an interpreter runs in front of the anchor (its command's own, through env, or by its
+// program's `#!` line). Where either run starved its engines (they got a small share of a core
+// over their searches) the anchor's own speed is not judged and the relative one only against the
+// wider floor of such runs. Nothing is judged
+// where a run played the anchor from more than one program. A speed that moved with nothing
+// recorded of the anchor changed names no cause but an interpreter its command starts, and says
+// so where only the seed or the openings changed. Where a run lacks the anchor's CPU time (older
 // logs, a process that could not be read), speed is taken over the wall clock as before: against an
 // unchanged opponent only, and charged to the anchor only when something of the anchor changed.
 #pragma once

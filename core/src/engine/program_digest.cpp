@@ -61,4 +61,12 @@ std::optional<std::string> engine_program_sha256(const EngineProfile& profile,
   return std::move(*digest);
 }
 
+std::optional<platform::FileStamp> engine_program_stamp(const EngineProfile& profile) {
+  auto found = platform::find_executable(engine_program(profile.cmd, profile.dir));
+  if (!found) return std::nullopt;
+  auto stamp = platform::path_stamp(*found);
+  if (!stamp) return std::nullopt;
+  return *stamp;
+}
+
 }  // namespace vantorelle

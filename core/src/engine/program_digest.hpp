@@ -15,6 +15,7 @@
 #include <string>
 
 #include "config/engine_profile.hpp"
+#include "platform/file_stamp.hpp"
 
 namespace vantorelle {
 
@@ -22,5 +23,9 @@ namespace vantorelle {
 // stop was requested through `stop` before a digest not kept from before was complete.
 std::optional<std::string> engine_program_sha256(const EngineProfile& profile,
                                                  std::stop_token stop = {});
+
+// The stamp of the same file, without reading it: what tells, at an engine's restart, whether its
+// program may be another one. Nothing when the program cannot be found.
+std::optional<platform::FileStamp> engine_program_stamp(const EngineProfile& profile);
 
 }  // namespace vantorelle

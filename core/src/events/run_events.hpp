@@ -48,19 +48,24 @@ struct TournamentStarted {
 // command started (absent when the file could not be read, or when the digest was given up) and
 // the name the engine gave itself in its handshake (UCI "id name", CECP "myname"; absent when it
 // gave none). "sha256_given_up": true marks a digest the end of the pass did not wait for; logs
-// written before it was marked lack the key, read as false.
+// written before it was marked lack the key, read as false. "game" is present on an identity
+// recorded at a restart of the engine, when the program file had changed since it was last
+// recorded in the pass: the game the engine restarted for, the first that may have played the
+// other program. Logs written before restarts were recorded lack it.
 struct EngineIdentity {
   std::string name{};  // the participant's display name
   std::optional<std::string> sha256{};
   std::optional<std::string> id_name{};
   bool sha256_given_up = false;
+  std::optional<uint64_t> game{};
   friend bool operator==(const EngineIdentity&, const EngineIdentity&) = default;
 };
 
 // A pass publishes its environment when it starts, without engines; each participant's engine
-// that starts for the first time in the pass adds its identity, and the environment is published
-// again, whole, so that the last one of a pass holds every engine that played in it. Logs written
-// before engines were recorded have no "engines".
+// that starts for the first time in the pass adds its identity, and so does one that restarts
+// from a changed program file (with its "game"), and the environment is published again, whole,
+// so that the last one of a pass holds every program that played in it. Logs written before
+// engines were recorded have no "engines".
 struct RunEnvironmentCaptured {
   HardwareProfile hardware{};
   ResourcePlan resources{};
@@ -88,9 +93,9 @@ struct OperatorAction {
 template <>
 struct JsonFields<EngineIdentity> : json_fields::Rows {
   using E = EngineIdentity;
-  static constexpr auto kList =
-      std::make_tuple(field<&E::name>("name"), field<&E::sha256>("sha256"),
-                      field<&E::id_name>("id_name"), flag<&E::sha256_given_up>("sha256_given_up"));
+  static constexpr auto kList = std::make_tuple(
+      field<&E::name>("name"), field<&E::sha256>("sha256"), field<&E::id_name>("id_name"),
+      flag<&E::sha256_given_up>("sha256_given_up"), field<&E::game>("game"));
 };
 
 inline void write_json(json::Writer& w, const EngineIdentity& identity) {

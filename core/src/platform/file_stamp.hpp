@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 #include "platform/io_result.hpp"
 
@@ -25,5 +26,8 @@ struct FileStamp {
 
 // The stamp of the open file `fd`.
 IoResult<FileStamp> file_stamp(int fd);
+
+// The stamp of the file at `path`, links followed.
+IoResult<FileStamp> path_stamp(const std::filesystem::path& path);
 
 }  // namespace vantorelle::platform

@@ -10,11 +10,15 @@ namespace vantorelle {
 
 EngineIdentities::EngineIdentities(RunEnvironmentCaptured environment,
                                    std::vector<EngineProfile> participants,
-                                   std::shared_ptr<EventBus> bus, ProgramDigest digest)
+                                   std::shared_ptr<EventBus> bus, ProgramDigest digest,
+                                   ProgramStamp stamp)
     : digest_(std::move(digest)),
+      stamp_(std::move(stamp)),
       bus_(std::move(bus)),
       claimed_(participants.size(), false),
-      environment_(std::move(environment)) {
+      stamps_(participants.size()),
+      environment_(std::move(environment)),
+      recorded_(participants.size()) {
   environment_.engines.emplace();
   // Participants that differ only in options or limits start the same file: it is read once.
   std::vector<std::string> files;
@@ -41,11 +45,20 @@ EngineIdentities::~EngineIdentities() {
 }
 
 void EngineIdentities::started(std::size_t p, const EngineProfile& profile,
-                               std::optional<std::string> own_name) {
+                               std::optional<std::string> own_name, std::uint64_t game) {
+  if (p >= claimed_.size()) return;
+  // Taken before the lock: a look at the file's metadata, never a read of it.
+  std::optional<platform::FileStamp> stamp = stamp_(profile);
   std::lock_guard lock(mutex_);
-  if (p >= claimed_.size() || claimed_[p]) return;
+  std::optional<std::uint64_t> restart_game;
+  if (claimed_[p]) {
+    // A file that cannot be found now is another engine's failure to start, not another program.
+    if (!stamp || stamp == stamps_[p]) return;
+    restart_game = game;
+  }
   claimed_[p] = true;
-  pending_.push_back(Pending{p, profile, std::move(own_name)});
+  stamps_[p] = stamp;
+  pending_.push_back(Pending{p, profile, std::move(own_name), restart_game});
   changed_.notify_all();
 }
 
@@ -123,14 +136,26 @@ void EngineIdentities::digest_loop() {
   }
 }
 
+bool EngineIdentities::recorded_again(std::size_t p, const std::optional<std::string>& sha256) {
+  const bool same = sha256 && recorded_[p] == sha256;
+  recorded_[p] = sha256;
+  return same;
+}
+
 void EngineIdentities::record(Pending next) {
   const std::stop_token give_up = give_up_.get_token();
   auto sha256 = digest_(next.profile, give_up);
   const bool given_up = !sha256 && give_up.stop_requested();
   // Published under one lock, so each environment in the log holds all of the one before.
   std::lock_guard lock(publish_mutex_);
-  environment_.engines->push_back(
-      EngineIdentity{next.profile.name, std::move(sha256), std::move(next.own_name), given_up});
+  // A file touched or copied over with the same bytes is the same program; one that cannot be
+  // read at a restart leaves the engine as it was recorded.
+  if (next.restart_game && (!(sha256 || given_up) || recorded_again(next.participant, sha256))) {
+    return;
+  }
+  if (!next.restart_game) recorded_[next.participant] = sha256;
+  environment_.engines->push_back(EngineIdentity{
+      next.profile.name, std::move(sha256), std::move(next.own_name), given_up, next.restart_game});
   bus_->emit_event(environment_);
 }
 

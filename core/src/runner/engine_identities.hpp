@@ -1,8 +1,11 @@
 // The engines a pass of a run played with, as its log records them: when a participant's engine
 // starts for the first time in the pass, the digest of its program file and the name it gave in
 // its handshake are added to the pass's run environment, which is published again whole. So each
-// engine is recorded once a pass; the last environment of a pass names every engine that started
-// in it.
+// engine is recorded once a pass, and again for each program it restarts from: at every later
+// start the program file's stamp is looked at (no read), and where it changed, the file is
+// digested anew and, when its digest differs from the one last recorded for the engine, recorded
+// with the game the engine restarted for. The last environment of a pass names every program
+// that played in it.
 //
 // The digests are taken off the path of the games: the worker that starts an engine only hands
 // it over, and a few threads of the pass, at the process's own priority, read the programs and
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -32,6 +36,7 @@
 
 #include "config/engine_profile.hpp"
 #include "events/event_bus.hpp"
+#include "platform/file_stamp.hpp"
 
 namespace vantorelle {
 
@@ -41,6 +46,8 @@ class EngineIdentities {
   // is requested before it is known.
   using ProgramDigest =
       std::function<std::optional<std::string>(const EngineProfile& profile, std::stop_token)>;
+  // The stamp of the program `profile` starts, without reading it; nothing when it is not found.
+  using ProgramStamp = std::function<std::optional<platform::FileStamp>(const EngineProfile&)>;
 
   // How long the end of a pass waits for the digests still being taken after its last game: long
   // enough for a few hundred megabytes on a machine not starved, short enough that no run's end
@@ -55,16 +62,18 @@ class EngineIdentities {
   // index. Starts the threads that will read their programs (std::system_error when one cannot
   // start).
   EngineIdentities(RunEnvironmentCaptured environment, std::vector<EngineProfile> participants,
-                   std::shared_ptr<EventBus> bus, ProgramDigest digest);
+                   std::shared_ptr<EventBus> bus, ProgramDigest digest, ProgramStamp stamp);
   EngineIdentities(const EngineIdentities&) = delete;
   EngineIdentities& operator=(const EngineIdentities&) = delete;
   // Gives up the digests not yet taken, as settle does at once.
   ~EngineIdentities();
 
-  // Records participant `p`'s engine, which has just started with `profile` and gave itself
-  // `own_name`, unless it was recorded before in this pass. Called from any worker; does not wait
-  // for the digest.
-  void started(std::size_t p, const EngineProfile& profile, std::optional<std::string> own_name);
+  // Records participant `p`'s engine, which has just started for game `game` with `profile` and
+  // gave itself `own_name`, unless it was recorded before in this pass from a program file whose
+  // stamp is still the same. Called from any worker; takes the file's stamp but does not wait for
+  // the digest.
+  void started(std::size_t p, const EngineProfile& profile, std::optional<std::string> own_name,
+               std::uint64_t game);
 
   // The pass has games to play: the participants' programs are read from now on, ahead of their
   // engines' starts. Called from the pass's own thread, any number of times.
@@ -88,6 +97,7 @@ class EngineIdentities {
     std::size_t participant = 0;
     EngineProfile profile;
     std::optional<std::string> own_name;
+    std::optional<std::uint64_t> restart_game;  // a restart whose program file changed
   };
 
   void digest_loop();
@@ -97,21 +107,29 @@ class EngineIdentities {
   Program* next_ahead();
   void record(Pending next);
 
+  // Under publish_mutex_: whether the digest last recorded for participant `p` is `sha256`, and
+  // that it is from now on.
+  bool recorded_again(std::size_t p, const std::optional<std::string>& sha256);
+
   ProgramDigest digest_;
+  ProgramStamp stamp_;
   std::shared_ptr<EventBus> bus_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Program> programs_;
   std::vector<std::size_t> program_of_;  // by participant
   std::vector<bool> claimed_;            // by participant: its engine is being recorded or was
-  std::deque<Pending> pending_;          // handed over, not yet taken up
-  std::size_t recording_ = 0;            // identities being digested or published
-  bool reading_ahead_ = false;           // the pass has games to play
-  bool settling_ = false;                // no more reading ahead; digests end at once
+  // By participant: the stamp of its program at the start that last had it recorded.
+  std::vector<std::optional<platform::FileStamp>> stamps_;
+  std::deque<Pending> pending_;  // handed over, not yet taken up
+  std::size_t recording_ = 0;    // identities being digested or published
+  bool reading_ahead_ = false;   // the pass has games to play
+  bool settling_ = false;        // no more reading ahead; digests end at once
   std::stop_source give_up_;
   std::mutex publish_mutex_;
-  RunEnvironmentCaptured environment_;   // under publish_mutex_
-  std::vector<std::jthread> digesters_;  // last: end before the members they use
+  RunEnvironmentCaptured environment_;                // under publish_mutex_
+  std::vector<std::optional<std::string>> recorded_;  // by participant, under publish_mutex_
+  std::vector<std::jthread> digesters_;               // last: end before the members they use
 };
 
 }  // namespace vantorelle

@@ -217,7 +217,7 @@ class GameWorker {
                                  .with_context(fmt::format("starting engine '{}'", profile.name)));
     }
     engines_[p] = std::move(*engine);
-    if (c_.identities) c_.identities->started(p, profile, engines_[p]->own_name());
+    if (c_.identities) c_.identities->started(p, profile, engines_[p]->own_name(), game);
     if (restart_pending_[p]) {
       c_.bus->emit_event(
           OperatorAction{"automatic-restart", game, profile.name,

@@ -123,7 +123,8 @@ Result<RunSetup> start_run(const Tournament& t) {
   std::shared_ptr<EngineIdentities> identities;
   try {
     identities = std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan},
-                                                    t.participants, t.bus, engine_program_sha256);
+                                                    t.participants, t.bus, engine_program_sha256,
+                                                    engine_program_stamp);
   } catch (const std::system_error& e) {
     return std::unexpected(CoreError::from_error_code(e.code()));
   }

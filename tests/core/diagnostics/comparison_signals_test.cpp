@@ -3,9 +3,13 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -520,8 +524,8 @@ TEST(ComparisonSignals, TheAnchorsOwnCpuSpeedIsJudgedAgainstItsWiderSpread) {
 
 // Where the machine starved the engines (a small share of a core over their searches: short time
 // slices, caches the load evicts), an engine's own speed moves with the load and is not judged;
-// its speed relative to an unchanged opponent, which the load slows alike, still is, against the
-// wider floor of such runs.
+// its speed relative to an unchanged opponent, which the load slows alike, still is, and says in
+// what runs.
 TEST(ComparisonSignals, TheOwnSpeedOfStarvedEnginesIsNotJudged) {
   Rng rng(20261218);
   const CpuPlay fed{0.9};
@@ -531,8 +535,8 @@ TEST(ComparisonSignals, TheOwnSpeedOfStarvedEnginesIsNotJudged) {
       "the anchor's own nodes per CPU-second (not relative to the opponent: B's binary changed: "
       "x \u2192 y) do not hold where the machine starved the engines: they got ";
   const std::string kRelative =
-      "nodes per CPU-second relative to the opponent's in the same games, with the wider floor "
-      "of runs that starved their engines (";
+      "nodes per CPU-second relative to the opponent's in the same games, in runs that starved "
+      "their engines (";
   using enum SignalStatus;
   const struct {
     const char* name;
@@ -594,18 +598,27 @@ TEST(ComparisonSignals, TheOwnSpeedOfStarvedEnginesIsNotJudged) {
 }
 
 // A speed that moved with nothing recorded of the anchor changed names no cause the runs do not
-// show: an interpreter only where the anchor's command starts one.
+// show: an interpreter only where the anchor's command starts one. A seed or openings that drew
+// the games otherwise are said as what they are, never as a change of the anchor.
 TEST(ComparisonSignals, ACauseIsNamedOnlyWhereTheCommandShowsIt) {
   Rng rng(20261219);
+  EngineChanges seed_changed;
+  seed_changed.draw_fields = {"/openings/order", "/seed"};
   const struct {
-    std::optional<std::string> command;
+    std::optional<std::string> interpreter;
     std::string cause;
+    EngineChanges changes{};
   } cases[] = {
       {std::nullopt,
        "; nothing recorded of the anchor changed (its configuration, binary and "
        "name are the same): the runs do not record what moved it"},
-      {"/usr/games/stockfish", ": the runs do not record what moved it"},
-      {"/usr/bin/python3",
+      {std::nullopt,
+       "; nothing recorded of the anchor changed (its configuration, binary and name are the "
+       "same; the games were drawn otherwise, by another seed or other openings "
+       "(/openings/order, /seed), which changes no engine): the runs do not record what moved "
+       "it",
+       seed_changed},
+      {"python3",
        ", and its command starts an interpreter (python3), whose own work is "
        "in the anchor's CPU time: what moved it may lie in the program that "
        "runs"},
@@ -613,10 +626,12 @@ TEST(ComparisonSignals, ACauseIsNamedOnlyWhereTheCommandShowsIt) {
   for (const auto& c : cases) {
     RunAnalysis baseline = cpu_timed_run(rng, {});
     RunAnalysis current = cpu_timed_run(rng, {.anchor_cost = 2.0});
-    baseline.anchor_command = current.anchor_command = c.command;
-    const auto nps = signal(compute_comparison_signals(baseline, current, true), Metric::Nps);
+    baseline.anchor_interpreter = current.anchor_interpreter = c.interpreter;
+    const auto nps =
+        signal(compute_comparison_signals(baseline, current, true, c.changes), Metric::Nps);
     EXPECT_EQ(nps.status, SignalStatus::Regressed) << nps.detail;
     EXPECT_TRUE(nps.detail.ends_with(c.cause)) << nps.detail;
+    EXPECT_EQ(nps.detail.find("; the anchor changed"), std::string::npos) << nps.detail;
     EXPECT_EQ(nps.detail.find("wrapper"), std::string::npos) << nps.detail;
   }
 }
@@ -640,6 +655,55 @@ TEST(ComparisonSignals, InterpreterCommands) {
   for (const auto& c : cases) {
     EXPECT_EQ(interpreter_name(c.cmd), c.interpreter) << c.cmd.value_or("(none)");
   }
+}
+
+// The interpreter behind an engine's command: the command's own, through env, and by the `#!`
+// line of the program file (through env as well); a shell script is a wrapper, and a program
+// without such a line, or a FIFO in its place, starts none.
+TEST(ComparisonSignals, EngineInterpretersThroughEnvAndScriptLines) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("vantorelle-interpreters-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto script = [&](const std::string& name, const std::string& head) {
+    const auto path = dir / name;
+    std::ofstream(path) << head << "\nprint('engine')\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path.string();
+  };
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0700), 0);
+  const struct {
+    std::string cmd;
+    std::vector<std::string> args;
+    std::optional<std::string> interpreter;
+  } cases[] = {
+      {"/usr/bin/python3", {"engine.py"}, "python3"},
+      {"/usr/bin/env", {"python3", "engine.py"}, "python3"},
+      {"env", {"-i", "PYTHONHASHSEED=0", "pypy3", "engine.py"}, "pypy3"},
+      {"/usr/bin/env", {"-S", "perl -w", "engine.pl"}, "perl"},
+      {"/usr/bin/env", {"-u", "python3", "/usr/games/stockfish"}, {}},
+      {script("shebang.py", "#!/usr/bin/python3"), {}, "python3"},
+      {script("spaced.py", "#!  /usr/bin/python3.11 -u"), {}, "python3.11"},
+      {script("env.py", "#!/usr/bin/env python3"), {}, "python3"},
+      {script("split.pl", "#!/usr/bin/env -S perl -w"), {}, "perl"},
+      {script("wrapper.sh", "#!/bin/sh\nexec /usr/games/stockfish"), {}, {}},
+      {script("engine",
+              "\x7f"
+              "ELF"),
+       {},
+       {}},
+      {script("empty", "#!"), {}, {}},
+      {fifo, {}, {}},
+      {(dir / "missing").string(), {}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(engine_interpreter(c.cmd, c.args, std::nullopt), c.interpreter) << c.cmd;
+  }
+  // A script named relative to its engine's directory is read there.
+  script("relative.py", "#!/usr/bin/env python3");
+  EXPECT_EQ(engine_interpreter("./relative.py", {}, dir), "python3");
+  std::filesystem::remove_all(dir);
 }
 
 // What a speed needs, said as it is: no timed opponent at all, or too few games of either kind.

@@ -832,8 +832,8 @@ cmd = "b"
        "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
       // The interpreter's own work moves the relative speed between runs: a change within that
       // is not measured.
-      {"python3 proxy, its script 1.25 times as slow", proxy, kProxy,
-       timed_match(1000, 1000, recorded_engines(a1, b1), {800, 1000}), Inconclusive,
+      {"python3 proxy, its script 1.19 times as slow", proxy, kProxy,
+       timed_match(1000, 1000, recorded_engines(a1, b1), {840, 1000}), Inconclusive,
        ComparisonVerdict::Pass, "nodes per CPU-second relative to the opponent's vary too much",
        "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
       {"renamed, same file, as fast", baseline, kConfig,
@@ -923,6 +923,60 @@ TEST_F(ComparisonTest, AScoreAgainstAChangedOpponentIsNotJudged) {
   }
 }
 
+// A run that restarted an engine from another program (a build renamed over its path during the
+// run) played both: the anchor's score and speed are those of neither, and an opponent so rebuilt
+// is a changed opponent. The text and the JSON name each engine's binary.
+TEST_F(ComparisonTest, AProgramChangedDuringARunIsNamed) {
+  const std::string a1(64, 'a');
+  const std::string a2(64, 'c');
+  const std::string b1(64, 'b');
+  const std::string b2(64, 'd');
+  // The run's environment again, once its engine `name` restarted from `digest` for game 9.
+  const auto rebuilt = [&](const std::string& name, const std::string& digest) {
+    auto events = timed_match(1000, 1000, recorded_engines(a1, b1), {1000, 1000});
+    auto environment = recorded_engines(a1, b1);
+    environment.engines->push_back({name, digest, name == "A" ? "Alpha 2" : "Beta 2", false, 9});
+    events.insert(events.begin() + 12, environment);
+    return events;
+  };
+  auto baseline = write_run("baseline", kConfig,
+                            timed_match(1000, 1000, recorded_engines(a1, b1), {1000, 1000}));
+  auto anchor = write_run("anchor", kConfig, rebuilt("A", a2));
+  auto opponent = write_run("opponent", kConfig, rebuilt("B", b2));
+  const struct {
+    fs::path baseline;
+    fs::path current;
+    std::string score_note;
+    SignalStatus nps;   // the anchor's own speed varies too much to be judged in so few games
+    std::string words;  // "binary" of A and B in the JSON
+  } cases[] = {
+      {baseline, anchor, "the anchor's binary changed during a run", SignalStatus::Inconclusive,
+       R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
+       R"j(current run, which restarted it from another program for game 9"},)j"
+       R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
+      {opponent, baseline, "the opponent's binary changed during a run", SignalStatus::Inconclusive,
+       R"j({"name":"A","binary":"unchanged","detail":"A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},)j"
+       R"j({"name":"B","binary":"changed during the run","detail":"B's binary changed during the )j"
+       R"j(baseline run, which restarted it from another program for game 9"})j"},
+  };
+  for (const auto& c : cases) {
+    auto report = compare(c.baseline, c.current);
+    ASSERT_TRUE(report) << report.error().display();
+    EXPECT_EQ(report->signals[0].status, SignalStatus::Inconclusive) << report->signals[0].detail;
+    EXPECT_EQ(report->signals[0].note, c.score_note) << report->signals[0].detail;
+    EXPECT_EQ(report->signals[1].status, c.nps) << report->signals[1].detail;
+    EXPECT_NE(report->signals[1].detail.find("changed during the"), std::string::npos)
+        << report->signals[1].detail;
+    EXPECT_EQ(report->verdict, ComparisonVerdict::Inconclusive) << report->verdict_reason;
+    std::string text;
+    json::Writer w(text);
+    ASSERT_TRUE(write_comparison_report_json(w, *report));
+    auto parsed = json::parse(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(json::to_compact(*parsed->find("engines")), "[" + c.words + "]");
+  }
+}
+
 TEST_F(ComparisonTest, ATornLastLineIsLeftOutWithAWarning) {
   auto dir = write_run("run", kConfig, match(2, 1), "{\"seq\":");
   auto report = compare(dir, dir);
@@ -960,7 +1014,7 @@ TEST_F(ComparisonTest, TheJsonReportHasItsMembersInOrder) {
   // Unknown hardware leaves "same_hardware" out.
   EXPECT_EQ(keys, (std::vector<std::string>{"schema_version", "anchor", "baseline", "current",
                                             "config_differences", "signals", "warnings", "verdict",
-                                            "verdict_notes"}));
+                                            "verdict_notes", "engines"}));
   std::vector<std::string> run_keys;
   for (const auto& m : *parsed->find("baseline")->as_object()) run_keys.push_back(m.key);
   EXPECT_EQ(run_keys,

@@ -29,23 +29,46 @@ TEST(EngineChanges, TheAnchorsEntryIsItsPlaceAmongTheParticipants) {
 TEST(EngineChanges, OpponentsAreOtherEntriesAndEach) {
   auto relevant = [](std::string path) { return ConfigDifference{std::move(path), "engine"}; };
   const std::vector<ConfigDifference> differences = {
-      relevant("/concurrency"),
-      relevant("/each/option/Hash"),
-      relevant("/engine/0/nodes"),
-      relevant("/engine/1/option/Use NNUE"),
-      relevant("/engine/12"),
-      {"/engine/1/name", "engine", false},
+      relevant("/concurrency"),    relevant("/each/option/Hash"),
+      relevant("/engine/0/nodes"), relevant("/engine/1/option/Use NNUE"),
+      relevant("/engine/12"),      {"/engine/1/name", "engine", false},
       relevant("/engines/1"),
   };
-  EXPECT_EQ(opponent_changes(differences, 0),
-            (std::vector<std::string>{"/each/option/Hash", "/engine/1/option/Use NNUE",
-                                      "/engine/12"}));
+  EXPECT_EQ(
+      opponent_changes(differences, 0),
+      (std::vector<std::string>{"/each/option/Hash", "/engine/1/option/Use NNUE", "/engine/12"}));
   // Without the anchor's entry every engine's change may be an opponent's, and the anchor's.
   EXPECT_EQ(opponent_changes(differences, std::nullopt).size(), 4u);
   std::vector<bool> bearing;
   for (const auto& d : differences) bearing.push_back(bears_on_anchor(d, 0));
   EXPECT_EQ(bearing, (std::vector<bool>{true, true, true, false, false, false, true}));
   EXPECT_TRUE(bears_on_anchor(differences[3], std::nullopt));
+}
+
+// The seed and the openings draw the games and change no engine: they bear on no one, and are
+// kept apart to be named as what they are.
+TEST(EngineChanges, TheSeedAndTheOpeningsDrawTheGames) {
+  auto relevant = [](std::string path) { return ConfigDifference{std::move(path), "tournament"}; };
+  const std::vector<ConfigDifference> differences = {
+      relevant("/openings/order"), relevant("/rounds"),         relevant("/seed"),
+      relevant("/openings"),       relevant("/openings_extra"), {"/seed", "tournament", false},
+  };
+  std::vector<bool> draws;
+  std::vector<bool> bearing;
+  for (const auto& d : differences) {
+    draws.push_back(draws_the_games(d));
+    bearing.push_back(bears_on_anchor(d, 0));
+  }
+  EXPECT_EQ(draws, (std::vector<bool>{true, false, true, true, false, true}));
+  EXPECT_EQ(bearing, (std::vector<bool>{false, true, false, false, true, false}));
+  const EngineChanges changes = engine_changes(differences, 0, RunAnalysis{}, RunAnalysis{});
+  EXPECT_EQ(changes.anchor_fields, (std::vector<std::string>{"/rounds", "/openings_extra"}));
+  EXPECT_EQ(changes.draw_fields,
+            (std::vector<std::string>{"/openings/order", "/seed", "/openings"}));
+  EXPECT_EQ(changes.draw_change_text(),
+            "the games were drawn otherwise, by another seed or other openings (/openings/order, "
+            "/seed, /openings), which changes no engine");
+  EXPECT_EQ(EngineChanges{}.draw_change_text(), "");
 }
 
 // A run that recorded the anchor's engine "A" so.

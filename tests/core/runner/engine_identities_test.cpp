@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,15 +27,33 @@ class HeldDigest {
  public:
   // What the digest answers once let go: the engine's name with a mark.
   EngineIdentities::ProgramDigest function() {
-    return
-        [this](const EngineProfile& profile, std::stop_token stop) -> std::optional<std::string> {
-          std::unique_lock lock(mutex_);
-          asked_.push_back(profile.name);
-          changed_.notify_all();
-          changed_.wait(lock, stop, [&] { return released_; });
-          if (!released_ || profile.name.starts_with("unreadable")) return std::nullopt;
-          return "digest of " + profile.name;
-        };
+    return [this](const EngineProfile& profile,
+                  std::stop_token stop) -> std::optional<std::string> {
+      std::unique_lock lock(mutex_);
+      asked_.push_back(profile.name);
+      changed_.notify_all();
+      changed_.wait(lock, stop, [&] { return released_; });
+      if (!released_ || profile.name.starts_with("unreadable")) return std::nullopt;
+      const int build = builds_[profile.name];
+      return "digest of " + profile.name + (build == 0 ? "" : " build " + std::to_string(build));
+    };
+  }
+  // The stamp of a program: its build, and how often it was touched without being changed.
+  EngineIdentities::ProgramStamp stamp() {
+    return [this](const EngineProfile& profile) -> std::optional<platform::FileStamp> {
+      std::lock_guard lock(mutex_);
+      return platform::FileStamp{.inode = static_cast<std::uint64_t>(builds_[profile.name]),
+                                 .modified_ns = touches_[profile.name]};
+    };
+  }
+  // Another program at the path of `name`'s, or the same one dated anew.
+  void rebuild(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    ++builds_[name];
+  }
+  void touch(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    ++touches_[name];
   }
   void release() {
     std::lock_guard lock(mutex_);
@@ -58,6 +77,8 @@ class HeldDigest {
   std::mutex mutex_;
   std::condition_variable_any changed_;
   std::vector<std::string> asked_;
+  std::map<std::string, int> builds_;
+  std::map<std::string, std::int64_t> touches_;
   bool released_ = false;
 };
 
@@ -72,7 +93,7 @@ class EngineIdentitiesTest : public ::testing::Test {
  protected:
   std::unique_ptr<EngineIdentities> identities(std::vector<EngineProfile> participants) {
     return std::make_unique<EngineIdentities>(RunEnvironmentCaptured{}, std::move(participants),
-                                              bus_, held_.function());
+                                              bus_, held_.function(), held_.stamp());
   }
   std::unique_ptr<EngineIdentities> identities(std::size_t participants) {
     std::vector<EngineProfile> profiles;
@@ -94,7 +115,7 @@ class EngineIdentitiesTest : public ::testing::Test {
       EXPECT_TRUE(std::ranges::equal(last, engines | std::views::take(last.size())));
       last = engines;
     }
-    std::ranges::sort(last, {}, &EngineIdentity::name);
+    std::ranges::stable_sort(last, {}, &EngineIdentity::name);
     return last;
   }
 
@@ -107,7 +128,7 @@ class EngineIdentitiesTest : public ::testing::Test {
 // identity is published once the digest is known.
 TEST_F(EngineIdentitiesTest, AStartDoesNotWaitForTheDigest) {
   auto record = identities(2);
-  record->started(0, profile_named("A"), "Alpha 1.0");
+  record->started(0, profile_named("A"), "Alpha 1.0", 1);
   ASSERT_TRUE(held_.wait_until_asked(1));
   EXPECT_TRUE(published().empty());
   held_.release();
@@ -148,13 +169,44 @@ TEST_F(EngineIdentitiesTest, NothingIsReadAheadBeforeThePassHasGamesToPlay) {
 TEST_F(EngineIdentitiesTest, EachEngineIsPublishedOnceAndTheEnvironmentGrows) {
   auto record = identities(2);
   held_.release();
-  record->started(1, profile_named("B"), std::nullopt);
-  record->started(1, profile_named("B"), "restarted");
-  record->started(0, profile_named("A"), "Alpha");
-  record->started(5, profile_named("stray"), "not a participant");
+  record->started(1, profile_named("B"), std::nullopt, 1);
+  record->started(1, profile_named("B"), "restarted", 2);
+  record->started(0, profile_named("A"), "Alpha", 2);
+  record->started(5, profile_named("stray"), "not a participant", 3);
   record->settle(60s);
   EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", "digest of A", "Alpha"},
                                                       {"B", "digest of B", std::nullopt}}));
+}
+
+// An engine that restarts from another program at its path (rebuilt during the run) is recorded
+// again, with the game it restarted for; a restart from the same file, or from one dated anew with
+// the same bytes, records nothing, and nor does a program gone at a restart.
+TEST_F(EngineIdentitiesTest, ARestartFromAnotherProgramIsRecordedWithItsGame) {
+  auto record = identities(1);
+  held_.release();
+  record->started(0, profile_named("A"), "Alpha", 1);
+  // The first start's digest is taken before the program changes.
+  auto first = events_.recv_until(std::chrono::steady_clock::now() + 60s);
+  ASSERT_TRUE(first);
+  std::vector<EngineIdentity> engines = *std::get<RunEnvironmentCaptured>((*first)->event).engines;
+  record->started(0, profile_named("A"), "Alpha", 2);
+  held_.touch("A");
+  // The file is read again for the new stamp before it changes.
+  const std::size_t asked = held_.asked().size();
+  record->started(0, profile_named("A"), "Alpha", 3);
+  ASSERT_TRUE(held_.wait_until_asked(asked + 1));
+  held_.rebuild("A");
+  record->started(0, profile_named("A"), "Alpha 2", 9);
+  record->started(0, profile_named("A"), "Alpha 2", 10);
+  // Another stamp, a program that cannot be read.
+  record->started(0, profile_named("unreadable"), "Alpha 3", 11);
+  record->settle(60s);
+  while (auto event = events_.try_recv()) {
+    engines = *std::get<RunEnvironmentCaptured>((*event)->event).engines;
+  }
+  EXPECT_EQ(engines,
+            (std::vector<EngineIdentity>{{"A", "digest of A", "Alpha"},
+                                         {"A", "digest of A build 1", "Alpha 2", false, 9}}));
 }
 
 // A digest that does not finish in the grace is given up: its engine and those still waiting
@@ -162,8 +214,8 @@ TEST_F(EngineIdentitiesTest, EachEngineIsPublishedOnceAndTheEnvironmentGrows) {
 // returns.
 TEST_F(EngineIdentitiesTest, TheEndOfAPassGivesUpDigestsThatTakeTooLong) {
   auto record = identities(2);
-  record->started(0, profile_named("A"), "Alpha");
-  record->started(1, profile_named("B"), "Beta");
+  record->started(0, profile_named("A"), "Alpha", 1);
+  record->started(1, profile_named("B"), "Beta", 1);
   ASSERT_TRUE(held_.wait_until_asked(1));
   record->settle(0s);
   EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", std::nullopt, "Alpha", true},
@@ -177,7 +229,7 @@ TEST_F(EngineIdentitiesTest, TheEndOfAPassGivesUpDigestsThatTakeTooLong) {
 TEST_F(EngineIdentitiesTest, AnUnreadableProgramIsNoDigestGivenUp) {
   auto record = identities({profile_named("unreadable")});
   held_.release();
-  record->started(0, profile_named("unreadable"), "Broken");
+  record->started(0, profile_named("unreadable"), "Broken", 1);
   record->settle(60s);
   EXPECT_EQ(published(),
             (std::vector<EngineIdentity>{{"unreadable", std::nullopt, "Broken", false}}));
@@ -186,7 +238,7 @@ TEST_F(EngineIdentitiesTest, AnUnreadableProgramIsNoDigestGivenUp) {
 // A run that fails before it settles still ends the threads and records what it was given.
 TEST_F(EngineIdentitiesTest, DroppingTheRecordEndsItsThreads) {
   auto record = identities(1);
-  record->started(0, profile_named("A"), "Alpha");
+  record->started(0, profile_named("A"), "Alpha", 1);
   ASSERT_TRUE(held_.wait_until_asked(1));
   record.reset();
   EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", std::nullopt, "Alpha", true}}));
