@@ -16,7 +16,7 @@ namespace {
 // Longer values are only said to have changed: a whole engine entry would bury the message.
 constexpr size_t kLongestShownValue = 40;
 
-std::optional<std::string> value_text(const json::Value* value) {
+std::optional<std::string> shown_value(const json::Value* value) {
   if (value == nullptr) return "absent";
   if (value->is_null()) return "unset";
   std::string text = json::to_compact(*value);
@@ -24,9 +24,9 @@ std::optional<std::string> value_text(const json::Value* value) {
   return text;
 }
 
-std::string change_text(const json::Difference& difference) {
-  const auto before = value_text(difference.before);
-  const auto after = value_text(difference.after);
+std::string difference_text(const json::Difference& difference) {
+  const auto before = shown_value(difference.before);
+  const auto after = shown_value(difference.after);
   if (before && after) return fmt::format("was {} and is {}", *before, *after);
   if (difference.before == nullptr) return "was added";
   if (difference.after == nullptr) return "was removed";
@@ -55,7 +55,7 @@ std::optional<std::string> spsa_resume_change(std::string_view saved, std::strin
     if (!difference) continue;
     const std::string field =
         difference->path.empty() ? "" : fmt::format("`{}` ", difference->path);
-    changes.push_back(places[i] + field + change_text(*difference));
+    changes.push_back(places[i] + field + difference_text(*difference));
   }
   if (changes.empty()) return std::nullopt;
   return fmt::format("{}", fmt::join(changes, "; "));

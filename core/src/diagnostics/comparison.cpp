@@ -315,8 +315,9 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
     for (auto [run, config] :
          {std::pair{&report.baseline, &*b_config}, std::pair{&report.current, &*c_config}}) {
       if (*entry < config->engine.size()) {
-        const EngineConfig anchor = overlay_each(config->engine[*entry], config->each);
-        run->anchor_interpreter = engine_interpreter(anchor.cmd, anchor.args, anchor.dir);
+        const EngineConfig entry_config = overlay_each(config->engine[*entry], config->each);
+        run->anchor_interpreter =
+            engine_interpreter(entry_config.cmd, entry_config.args, entry_config.dir);
       }
     }
   }

@@ -979,7 +979,9 @@ TEST_F(PreflightTest, RoundPolicyWarnsWhereGamesShareOrSplitOpeningsUnasked) {
     ASSERT_EQ(found.size(), 1u) << c.name;
     EXPECT_EQ(found.front()->code, c.code) << c.name;
     EXPECT_EQ(found.front()->field.text(), c.field) << c.name;
-    if (!c.problem.empty()) EXPECT_EQ(found.front()->problem, c.problem) << c.name;
+    if (!c.problem.empty()) {
+      EXPECT_EQ(found.front()->problem, c.problem) << c.name;
+    }
     EXPECT_NE(found.front()->remediation.find("round-games"), std::string::npos) << c.name;
   }
 }

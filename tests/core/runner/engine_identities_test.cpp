@@ -158,7 +158,7 @@ TEST_F(EngineIdentitiesTest, ProgramsAreReadAheadOncePerFile) {
 TEST_F(EngineIdentitiesTest, NothingIsReadAheadBeforeThePassHasGamesToPlay) {
   auto record = identities(3);
   held_.release();
-  record->started(1, profile_named("B"), "Beta");
+  record->started(1, profile_named("B"), "Beta", 1);
   record->settle(60s);
   EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"B", "digest of B", "Beta"}}));
   EXPECT_EQ(held_.asked(), (std::vector<std::string>{"B"}));
