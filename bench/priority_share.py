@@ -3,7 +3,7 @@
 
     bench/priority_share.py BUILD/app/vantorelle [--previous OTHER/app/vantorelle]
                             [--cores 6,7] [--window 8] [--reps 3]
-                            [--only rank,niced,fairness,start,losses]
+                            [--loops N] [--only rank,niced,fairness,start,losses]
 
 Everything runs pinned (taskset) to `--cores`; the first of them is "the core". Runs and busy
 jobs are each started in a session of their own, as from separate terminals, and every figure is
@@ -18,7 +18,8 @@ run's first game started (its engines started, their priority applied):
   prints the job's CPU beside this build over its CPU beside `--previous` (1: the run takes no
   more from other work than the previous release did);
 - start: six Stockfish started at once beside busy loops, each in a session of its own, as dense
-  on `--cores` as 60 on 8 cores; prints each engine's time from its start to `uciok`;
+  on `--cores` as 60 on 8 cores (or `--loops` of them); prints each engine's time from its start
+  to `uciok`;
 - losses: a 1+0.01 match of 4 games at once beside the same loops; prints its games lost on time.
 
 With `--previous` (a build of the release before engines got sessions of their own) the rank,
@@ -201,9 +202,10 @@ def fairness(program, previous, work, cores, window, reps):
     print(f"  ratio {summary(ratios)}", flush=True)
 
 
-def dense_loops(cores):
-    """Busy loops each in a session of its own, as many on `cores` as 60 on 8 cores."""
-    count = max(1, round(60 * len(cores.split(",")) / 8))
+def dense_loops(cores, loops=None):
+    """`loops` busy loops each in a session of its own; by default as many on `cores` as 60 on 8
+    cores."""
+    count = loops or max(1, round(60 * len(cores.split(",")) / 8))
     return count, [busy_job(cores, 1) for _ in range(count)]
 
 
@@ -226,8 +228,8 @@ def uciok_times(transcripts):
     return times
 
 
-def start_speed(binaries, work, cores, reps):
-    count, loops = dense_loops(cores)
+def start_speed(binaries, work, cores, reps, loop_count=None):
+    count, loops = dense_loops(cores, loop_count)
     print(f"start: six Stockfish at once beside {count} busy loops on CPUs {cores}: "
           "seconds from start to uciok")
     try:
@@ -253,8 +255,8 @@ def uciok_times_safe(out):
     return uciok_times(transcripts) if os.path.isdir(transcripts) else []
 
 
-def time_losses(binaries, work, cores, games):
-    count, loops = dense_loops(cores)
+def time_losses(binaries, work, cores, games, loop_count=None):
+    count, loops = dense_loops(cores, loop_count)
     print(f"losses: a 1+0.01 match of 4 games at once beside {count} busy loops on CPUs {cores}")
     try:
         for name, binary in binaries:
@@ -282,6 +284,8 @@ def main():
     parser.add_argument("--window", type=float, default=8.0)
     parser.add_argument("--reps", type=int, default=3)
     parser.add_argument("--games", type=int, default=48)
+    parser.add_argument("--loops", type=int,
+                        help="busy loops for start and losses (default: 60 on 8 cores, scaled)")
     parser.add_argument("--only", default="rank,niced,fairness,start,losses")
     args = parser.parse_args()
     # A bench stopped with SIGTERM still ends its runs and busy loops on the way out.
@@ -307,9 +311,9 @@ def main():
         if "fairness" in only and previous:
             fairness(program, previous, work, args.cores, args.window, args.reps)
         if "start" in only:
-            start_speed(binaries, work, args.cores, args.reps)
+            start_speed(binaries, work, args.cores, args.reps, args.loops)
         if "losses" in only:
-            time_losses(binaries, work, args.cores, args.games)
+            time_losses(binaries, work, args.cores, args.games, args.loops)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"load {os.getloadavg()[0]:.1f} at the end", flush=True)
