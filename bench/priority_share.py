@@ -3,7 +3,8 @@
 
     bench/priority_share.py BUILD/app/vantorelle [--previous OTHER/app/vantorelle]
                             [--cores 6,7] [--window 8] [--reps 3]
-                            [--loops N] [--only rank,niced,fairness,start,losses]
+                            [--loops N] [--run-nice N] [--priority P]
+                            [--only rank,niced,fairness,start,losses]
 
 Everything runs pinned (taskset) to `--cores`; the first of them is "the core". Runs and busy
 jobs are each started in a session of their own, as from separate terminals, and every figure is
@@ -21,6 +22,9 @@ run's first game started (its engines started, their priority applied):
   on `--cores` as 60 on 8 cores (or `--loops` of them); prints each engine's time from its start
   to `uciok`;
 - losses: a 1+0.01 match of 4 games at once beside the same loops; prints its games lost on time.
+
+The start and losses runs are started under `nice -n` `--run-nice` and set their engines'
+`priority` to `--priority` (default: plainly, at normal).
 
 With `--previous` (a build of the release before engines got sessions of their own) the rank,
 niced, start and losses figures are printed for it as well. Engines are Stockfish at 1 thread and
@@ -228,17 +232,21 @@ def uciok_times(transcripts):
     return times
 
 
-def start_speed(binaries, work, cores, reps, loop_count=None):
+def run_kind(nice, priority):
+    return f"run under nice {nice}, engines at {priority}"
+
+
+def start_speed(binaries, work, cores, reps, loop_count=None, nice=0, priority="normal"):
     count, loops = dense_loops(cores, loop_count)
-    print(f"start: six Stockfish at once beside {count} busy loops on CPUs {cores}: "
-          "seconds from start to uciok")
+    print(f"start: six Stockfish at once beside {count} busy loops on CPUs {cores}, "
+          f"{run_kind(nice, priority)}: seconds from start to uciok")
     try:
         for name, binary in binaries:
             times = []
             for rep in range(reps):
-                spec, out = write_spec(work, f"start-{name}-{rep}", concurrency=3, debug=True,
-                                       games=6)
-                run = start_run(binary, cores, spec)
+                spec, out = write_spec(work, f"start-{name}-{rep}", priority, concurrency=3,
+                                       debug=True, games=6)
+                run = start_run(binary, cores, spec, nice)
                 deadline = time.time() + 120
                 while time.time() < deadline and len(uciok_times_safe(out)) < 6:
                     time.sleep(0.2)
@@ -255,14 +263,15 @@ def uciok_times_safe(out):
     return uciok_times(transcripts) if os.path.isdir(transcripts) else []
 
 
-def time_losses(binaries, work, cores, games, loop_count=None):
+def time_losses(binaries, work, cores, games, loop_count=None, nice=0, priority="normal"):
     count, loops = dense_loops(cores, loop_count)
-    print(f"losses: a 1+0.01 match of 4 games at once beside {count} busy loops on CPUs {cores}")
+    print(f"losses: a 1+0.01 match of 4 games at once beside {count} busy loops on CPUs {cores}, "
+          f"{run_kind(nice, priority)}")
     try:
         for name, binary in binaries:
-            spec, out = write_spec(work, f"losses-{name}", concurrency=4, tc="1+0.01",
+            spec, out = write_spec(work, f"losses-{name}", priority, concurrency=4, tc="1+0.01",
                                    games=games)
-            run = start_run(binary, cores, spec)
+            run = start_run(binary, cores, spec, nice)
             run.wait()
             ended = lost = 0
             with open(os.path.join(out, "events.jsonl")) as log:
@@ -286,6 +295,10 @@ def main():
     parser.add_argument("--games", type=int, default=48)
     parser.add_argument("--loops", type=int,
                         help="busy loops for start and losses (default: 60 on 8 cores, scaled)")
+    parser.add_argument("--run-nice", type=int, default=0,
+                        help="nice value the start and losses runs are started under")
+    parser.add_argument("--priority", default="normal", choices=PRIORITIES,
+                        help="engines' priority in the start and losses runs")
     parser.add_argument("--only", default="rank,niced,fairness,start,losses")
     args = parser.parse_args()
     # A bench stopped with SIGTERM still ends its runs and busy loops on the way out.
@@ -311,9 +324,11 @@ def main():
         if "fairness" in only and previous:
             fairness(program, previous, work, args.cores, args.window, args.reps)
         if "start" in only:
-            start_speed(binaries, work, args.cores, args.reps, args.loops)
+            start_speed(binaries, work, args.cores, args.reps, args.loops, args.run_nice,
+                        args.priority)
         if "losses" in only:
-            time_losses(binaries, work, args.cores, args.games, args.loops)
+            time_losses(binaries, work, args.cores, args.games, args.loops, args.run_nice,
+                        args.priority)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"load {os.getloadavg()[0]:.1f} at the end", flush=True)
