@@ -247,10 +247,12 @@ def start_speed(binaries, work, cores, reps, loop_count=None, nice=0, priority="
                 spec, out = write_spec(work, f"start-{name}-{rep}", priority, concurrency=3,
                                        debug=True, games=6)
                 run = start_run(binary, cores, spec, nice)
-                deadline = time.time() + 120
-                while time.time() < deadline and len(uciok_times_safe(out)) < 6:
-                    time.sleep(0.2)
-                stop(run)
+                try:
+                    deadline = time.time() + 120
+                    while time.time() < deadline and len(uciok_times_safe(out)) < 6:
+                        time.sleep(0.2)
+                finally:
+                    stop(run)
                 times += uciok_times_safe(out)
             print(f"  {name:9} {summary(times, 2)} over {len(times)} starts", flush=True)
     finally:
@@ -272,7 +274,10 @@ def time_losses(binaries, work, cores, games, loop_count=None, nice=0, priority=
             spec, out = write_spec(work, f"losses-{name}", priority, concurrency=4, tc="1+0.01",
                                    games=games)
             run = start_run(binary, cores, spec, nice)
-            run.wait()
+            try:
+                run.wait()
+            finally:
+                stop(run)
             ended = lost = 0
             with open(os.path.join(out, "events.jsonl")) as log:
                 for line in log:
