@@ -27,6 +27,7 @@ using vantorelle::e2e::slurp;
 const std::string kFake = VANTORELLE_TOOL_FAKE_ENGINE;
 
 using vantorelle::e2e::count_of;
+using vantorelle::e2e::without_load_lines;
 
 size_t games_ended(const std::string& log) {
   return count_of(log, "\"type\":\"game_ended\"");
@@ -343,7 +344,7 @@ TEST_F(ForeignPlay, ThePreflightsWarningsAreToldInTheTermsOfTheLine) {
                                 "no `timemargin`: engines usually answer 1 to 5 ms after their "
                                 "move time, and each such move loses on time\n";
     EXPECT_EQ(count_of(played.err, warning), 1u) << played.err;
-    EXPECT_EQ(count_of(played.err, "warning: "), 2u) << played.err;
+    EXPECT_EQ(count_of(without_load_lines(played.err), "warning: "), 2u) << played.err;
   }
 }
 

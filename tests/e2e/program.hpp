@@ -63,6 +63,24 @@ inline std::string engine_starting_only_toml(const std::string& name, int starts
          "\"]\nst = 0.05\ntimemargin = 1000\n";
 }
 
+// `err` without the lines a busy machine may add to a run's standard error: an engine's digest
+// given up when a short run ended before it, a CECP engine's "done=0" wait that outlasted the
+// ordinary feature wait. Tests that expect an exact standard error compare this.
+inline std::string without_load_lines(const std::string& err) {
+  std::istringstream lines(err);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("the digest of its program was given up when the run ended") !=
+            std::string::npos ||
+        (line.starts_with("note: engine '") &&
+         line.find("declared \"done=0\", asking for time") != std::string::npos)) {
+      continue;
+    }
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 inline std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -618,7 +618,7 @@ TEST_F(RunCommandTest, GamesAnEngineCannotPlayAreForfeitedAndToldOnce) {
     write_spec(c.spec);
     Outcome played = run({"spec.toml", "--fresh"});
     ASSERT_EQ(played.status, 0) << played.err;
-    EXPECT_EQ(played.err, c.err);
+    EXPECT_EQ(vantorelle::e2e::without_load_lines(played.err), c.err);
     // A game decided without play tells why on its console line; the reason is checked in the
     // log below.
     const std::string after = c.detail.empty() ? "\n" : ", not played: ";
@@ -913,7 +913,7 @@ TEST_F(RunCommandTest, DutchRoundsBbpPairingsRefusesArePairedBuiltInAndWarnedOnc
     std::ofstream(log_path, std::ios::trunc) << cut;
     Outcome resumed = vantorelle::e2e::run_program({"resume", "vantorelle-out"}, dir_, 120s, setup);
     ASSERT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_EQ(resumed.err, c.resumed_err) << c.mark;
+    EXPECT_EQ(vantorelle::e2e::without_load_lines(resumed.err), c.resumed_err) << c.mark;
     const std::string after = slurp(log_path);
     EXPECT_EQ(game_pairings(after), undisturbed);
     for (int round = 1; round <= 3; ++round) {
