@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The fake engine reports a lost position from its move Strength + 1 on, and resign adjudication
-// ends the game there: the side given the higher Strength wins every game.
+// ends the game there: the side given the higher Strength wins every game, as long as the lower
+// Strength is under 7 (the two engines' knights repeat the position a third time at move 8).
 std::string template_toml(const std::string& engine_name) {
   return "games = 2\nmaxmoves = 60\n[resign]\nmovecount = 1\nscore = 500\n[[engine]]\nname = \"" +
          engine_name + "\"\ncmd = \"" + VANTORELLE_TOOL_FAKE_ENGINE +
@@ -28,7 +29,7 @@ std::string template_toml(const std::string& engine_name) {
 
 constexpr const char* kSpec =
     "iterations = 3\ngames_per_iteration = 2\nseed = 42\na = 0.15\n"
-    "[[parameter]]\nname = 'Strength'\ninitial = 4\nmin = 2\nmax = 12\ninteger = true\n";
+    "[[parameter]]\nname = 'Strength'\ninitial = 3\nmin = 2\nmax = 12\ninteger = true\n";
 
 class SpsaCommandTest : public ::testing::Test {
  public:
@@ -70,7 +71,7 @@ TEST_F(SpsaCommandTest, IterationsMoveTheStrengthOptionUpward) {
   ASSERT_TRUE(report) << error_text(report);
   EXPECT_EQ(report->completed_iterations, 3u);
   ASSERT_EQ(report->history.size(), 3u);
-  double previous = 4.0;
+  double previous = 3.0;
   for (const SpsaIteration& record : report->history) {
     // The clone given the higher value wins both games, whichever side the signs favour.
     EXPECT_EQ(record.plus_score, record.deltas[0] > 0 ? 1.0 : 0.0) << record.iteration;

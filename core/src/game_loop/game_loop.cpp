@@ -56,10 +56,6 @@ GameResult decided_result(GameStatus status, Color to_move) {
   return result;
 }
 
-bool leaves_no_move(GameStatus status) {
-  return status == GameStatus::Checkmate || status == GameStatus::Stalemate;
-}
-
 Termination failure_reason(EngineFailureKind kind) {
   switch (kind) {
     case EngineFailureKind::Stall:
@@ -324,10 +320,9 @@ void GameLoop::play_engine_move(Color mover) {
                          charge.charged_ms, move_clock_ms(clock_.side(mover)),
                          static_cast<std::uint32_t>(game_.moves().size()), mover, false},
               position_fen(game_));
-  // A move that leaves the opponent no move ends the game so, whatever the rules made of its
-  // search; the next ply reads that end. A draw by the rules that the move reaches (a repetition,
-  // the move count, the material) leaves the adjudication standing.
-  if (adjudged && !leaves_no_move(game_status(game_))) result_ = std::move(adjudged);
+  // A move that ends the game on the board (a mate, a stalemate, a draw by the rules) ends it so,
+  // whatever the rules made of its search; the next ply reads that end.
+  if (adjudged && game_status(game_) == GameStatus::Ongoing) result_ = std::move(adjudged);
 }
 
 // The loss, or the draw when the opponent cannot mate.

@@ -683,9 +683,10 @@ TEST(GameLoopEndings, ARefusalAtSetUpIsJudgedBeforeTheStart) {
   EXPECT_EQ(unrefused.record(testing::position("kn6/8/8/8/8/8/8/K7 w - - 0 1")).result, material);
 }
 
-// A move that mates or stalemates ends the game so, whatever its search told the rules: a trusted
-// engine's mate score, and a score the resign rule would lose the mover on, are passed over.
-TEST(GameLoopEndings, AMoveThatLeavesNoMoveEndsTheGameBeforeAnyAdjudication) {
+// A move that mates, stalemates or draws on the board ends the game so, whatever its search told
+// the rules: a trusted engine's mate score, and a score the resign rule would lose the mover on,
+// are passed over.
+TEST(GameLoopEndings, TheBoardsOwnEndComesBeforeAnyAdjudication) {
   struct Case {
     const char* name;
     const char* fen;
@@ -705,6 +706,10 @@ TEST(GameLoopEndings, AMoveThatLeavesNoMoveEndsTheGameBeforeAnyAdjudication) {
       {"a resign adjudication", back_rank, "d1d8", losing, mated},
       {"a resign adjudication on a stalemating move", "7k/8/6K1/5Q2/8/8/8/8 w - - 0 1", "f5f7",
        losing, GameResult{GameOutcome::Draw, Termination::Stalemate, std::nullopt, std::nullopt}},
+      {"a resign adjudication on a move that leaves bare kings", "7k/8/8/8/8/8/6q1/7K w - - 0 1",
+       "h1g2", losing,
+       GameResult{GameOutcome::Draw, Termination::InsufficientMaterial, std::nullopt,
+                  std::nullopt}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
