@@ -17,11 +17,12 @@ namespace {
 constexpr std::string_view kAwaitedFeatures = "features";
 constexpr std::string_view kFeaturePrefix = "feature ";
 
-// "Error (unknown command): ping 1" and the like, from an engine that knows no ping. Only the
-// form of a refusal counts: chatter such as "# keeping tables, please wait" may hold the word.
-bool refuses_ping(std::string_view text) {
+// Whether `text` refuses a command that begins with `word`: "Error (unknown command): ping 1"
+// from an engine that knows no ping, say. Only the form of a refusal counts: chatter such as
+// "# keeping tables, please wait" may hold the word.
+bool refuses(std::string_view text, std::string_view word) {
   auto command = refused_command(text);
-  return command && take_word(*command) == "ping";
+  return command && take_word(*command) == word;
 }
 
 // Whether `text` is the pong of one of the pings numbered `first` to `last`.
@@ -152,7 +153,7 @@ Result<void> CecpEngine::negotiate_features(EngineProcess& process) {
       return std::unexpected(error(other_protocol_detail(SpokenProtocol::Cecp, text)));
     }
     if (!text.starts_with(kFeaturePrefix)) {
-      answered = answered || (!ping_line.empty() && (text == pong_line || refuses_ping(text)));
+      answered = answered || (!ping_line.empty() && (text == pong_line || refuses(text, "ping")));
       continue;
     }
     read_features(process, text.substr(kFeaturePrefix.size()));
@@ -262,7 +263,7 @@ Result<void> CecpEngine::settle_features() {
       if (feature_state_ == FeatureState::Pending) say_waiting_for_done();
       // Without ping no pong follows the features.
       if (feature_state_ == FeatureState::Done && (answered || !features_.ping)) return {};
-    } else if (refuses_ping(text)) {
+    } else if (refuses(text, "ping")) {
       answered = true;
       if (feature_state_ != FeatureState::Pending) return {};
     }
@@ -357,7 +358,9 @@ bool CecpEngine::note_refusal(std::string_view line) {
   const std::optional<std::string_view> setting = refused_setting(line);
   // cutechess-cli takes any answer that starts with "Illegal" for a claim that what it sent was
   // illegal, which forfeits the game; it goes on past "Invalid move" and "Error" answers.
-  const bool forfeits = claims_ && in_game_ && claims_illegal(line);
+  // The answer to the "result" that ended the last game comes once it is over, often as the next
+  // is set up: it claims nothing of the game in play.
+  const bool forfeits = claims_ && in_game_ && claims_illegal(line) && !refuses(line, "result");
   if (!setting && !forfeits) return false;
   const std::string answer =
       setting ? fmt::format("refused \"{}\" (\"{}\")", escape_control_characters(*setting),

@@ -308,6 +308,23 @@ TEST_F(CecpSearch, ASettingRefusedBeforeTheSearchIsClaimedAtItsStart) {
             "Hash=64\"): that setting does not reach it\n");
 }
 
+// The answer to the "result *" that ends a game comes once that game is over, as the next is set
+// up: an "Illegal" one forfeits neither game, and the next is played.
+TEST_F(CecpSearch, AnIllegalAnswerToTheEndOfAGameClaimsNothing) {
+  auto& engine = start_cecp({"--refuse", "result", "--refusal", "Illegal command"});
+  engine.watch_claims(true);
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+    auto reply = engine.search({}, clocks(10000, 10000), budget_of(5000, 1000));
+    ASSERT_TRUE(reply) << failure_debug_form(reply.error());
+    EXPECT_EQ(reply->best_move, fake_choice({}));
+    EXPECT_FALSE(reply->claim);
+    EXPECT_FALSE(engine.take_claim());
+    engine.stop();
+  }
+}
+
 // Under the claim rule any answer that starts with "Illegal" claims that what the engine was sent
 // is illegal, a setting or not, and read when it is: an engine without "ping" answers its time
 // control among the output dropped as its first search begins.
