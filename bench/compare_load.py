@@ -13,9 +13,10 @@ the factor on the games' variance, the between-run floors of the relative and th
 CPU time, and the engines' share of CPU over their searches' wall time below which a run's CPU
 speed does not hold (starved). Each is written as the constant it sets.
 
-`judge` runs `vantorelle compare` over pairs of the runs in WORKDIR (A/A pairs of one setup at one
-load, pairs with only the opponent changed, pairs with a 1.2x slower anchor) and tallies the
-verdicts and speed statuses.
+`judge` runs `vantorelle compare` over pairs of the runs in WORKDIR (A/A pairs of one setup,
+pairs with only the opponent changed, pairs with a 1.2x slower anchor; each at one load, then with
+the two runs at different loads, either of them the baseline) and tallies the verdicts and speed
+statuses.
 
 Setups (the anchor is "new", its opponent "base"):
   plain     Stockfish against Stockfish
@@ -631,6 +632,7 @@ def judge(program, work):
         "A/A shebang": ("shebang", "shebang"),
         "A/A threads2": ("threads2", "threads2"),
         "A/A crelay": ("crelay10", "crelay10"),
+        "A/A wrapper": ("wrapper10", "wrapper10"),
         "opponent changed": ("plain", "skill"),
         "1.2x slower, C relay": ("crelay10", "crelay12"),
         "1.2x slower, in place": ("inplace10", "inplace12"),
@@ -638,12 +640,12 @@ def judge(program, work):
         "1.2x slower, relay added": ("plain", "crelay12"),
     }
     levels = sorted({k[0] for k in groups})
-    # Under like load (the same busy loops), then across loads (a quieter baseline).
+    # Under like load (the same busy loops), then across loads (either run the quieter).
     for loops in levels + [None]:
         for label, (base_setup, cur_setup) in kinds.items():
             if loops is None:
                 pairs = [(a, b) for (la, sa), runs_a in groups.items() if sa == base_setup
-                         for (lb, sb), runs_b in groups.items() if sb == cur_setup and la < lb
+                         for (lb, sb), runs_b in groups.items() if sb == cur_setup and la != lb
                          for a in runs_a for b in runs_b]
             else:
                 bases = groups.get((loops, base_setup), [])

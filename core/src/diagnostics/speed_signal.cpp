@@ -15,26 +15,26 @@ constexpr double kSpeedZ = 2.576;
 constexpr double kNpsPracticalFraction = 0.05;
 
 // What two runs of the same engines differ by in nodes per CPU-second beyond what their games
-// show, and where that holds. `bench/compare_load.py derive` computes each figure from the 251 runs
+// show, and where that holds. `bench/compare_load.py derive` computes each figure from the 327 runs
 // recorded in bench/data/ (Stockfish at 1000 nodes a search, runs of 16, 64 and 96 games, beside
-// 0 to 120 busy loops, 3 to 23 runnable processes a core in all: alone, with 2 threads, behind a
-// python3 relay started by python3 and by its own `#!` line, behind a C relay, rebuilt in place,
-// behind an unchanged wrapper, and against an opponent at another skill level). Under like load
-// two runs' relative speeds differ by 3.6 times what their games' spread says, in the mean. Over
-// every load, at most 1 in 100 pairs of the same engines of each setup, among the pairs of short
-// runs and among those of long ones, lies beyond its 99% spread with these floors (standard
-// deviations of the logarithm, per run): 0.0225 for the relative speed of a compiled command
-// (the most an engine, a wrapper or a C relay in front of the engine needs, which no log tells
-// apart: the relay's, between a quiet run and a loaded one), 0.0525 where an interpreter runs in
-// front of it (its own work weighs less as the load slows the engine), 0.1175 for an engine's
-// own speed (the machine's frequency, the caches it shares with the load). Below 0.05
-// CPU-seconds per wall-second of their searches the machine starved the engines: pairs with such
-// a run need a floor of 0.16 for the own speed, wider than those above; the relative speed of
-// such pairs needs no floor wider than the others.
-constexpr double kGameVarianceBetweenRuns = 3.6;
-constexpr double kRelativeCpuRunFloor = 0.0225;
+// 0 to 120 busy loops, 0.4 to 23 runnable processes a core in all: alone, with 2 threads, behind
+// a python3 relay started by python3 and by its own `#!` line, behind a C relay, rebuilt in place,
+// behind an unchanged wrapper, and against an opponent at another skill level; every setup played
+// quiet and loaded). Under like load two runs' relative speeds differ by 4.5 times what their
+// games' spread says, in the mean. Over every load, at most 1 in 100 pairs of the same engines of
+// each setup, among the pairs of short runs and among those of long ones, lies beyond its 99%
+// spread with these floors (standard deviations of the logarithm, per run): 0.015 for the
+// relative speed of a compiled command (the most an engine, a wrapper or a C relay in front of
+// the engine needs, which no log tells apart: the relay's, between a quiet run and a loaded one),
+// 0.0525 where an interpreter runs in front of it (its own work weighs less as the load slows the
+// engine), 0.1375 for an engine's own speed (the machine's frequency, the caches it shares with
+// the load). Below 0.05 CPU-seconds per wall-second of their searches the machine starved the
+// engines: pairs with such a run need a floor of 0.175 for the own speed, wider than the others
+// need together; the relative speed of such pairs needs no floor wider than the others.
+constexpr double kGameVarianceBetweenRuns = 4.5;
+constexpr double kRelativeCpuRunFloor = 0.015;
 constexpr double kInterpretedRelativeCpuRunFloor = 0.0525;
-constexpr double kOwnCpuRunFloor = 0.1175;
+constexpr double kOwnCpuRunFloor = 0.1375;
 constexpr double kStarvedShare = 0.05;
 
 // Search times are whole milliseconds: each move's time is off by up to one, independently of
