@@ -8,6 +8,7 @@
 #include "engine/engine_command.hpp"
 #include "platform/file_io.hpp"
 #include "platform/process.hpp"
+#include "util/unicode.hpp"
 
 namespace vantorelle {
 namespace {
@@ -68,12 +69,7 @@ std::optional<std::vector<std::string>> shebang_words(
   if (!line.starts_with("#!")) return std::nullopt;
   line = line.substr(2, line.find('\n') - 2);
   std::vector<std::string> words;
-  for (size_t at = line.find_first_not_of(" \t"); at != std::string_view::npos;
-       at = line.find_first_not_of(" \t", at)) {
-    const size_t end = std::min(line.find_first_of(" \t", at), line.size());
-    words.emplace_back(line.substr(at, end - at));
-    at = end;
-  }
+  for (auto word = take_word(line); !word.empty(); word = take_word(line)) words.emplace_back(word);
   if (words.empty()) return std::nullopt;
   return words;
 }
