@@ -31,6 +31,7 @@ niced, start and losses figures are printed for it as well. Engines are Stockfis
 16 MiB of hash. The script says the machine's load and whether it schedules by session.
 """
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -206,11 +207,17 @@ def fairness(program, previous, work, cores, window, reps):
     print(f"  ratio {summary(ratios)}", flush=True)
 
 
+@contextlib.contextmanager
 def dense_loops(cores, loops=None):
-    """`loops` busy loops each in a session of its own; by default as many on `cores` as 60 on 8
-    cores."""
+    """`loops` busy loops each in a session of its own while the block runs, their count given to
+    it; by default as many on `cores` as 60 on 8 cores."""
     count = loops or max(1, round(60 * len(cores.split(",")) / 8))
-    return count, [busy_job(cores, 1) for _ in range(count)]
+    started = [busy_job(cores, 1) for _ in range(count)]
+    try:
+        yield count
+    finally:
+        for loop in started:
+            stop(loop)
 
 
 def uciok_times(transcripts):
@@ -237,10 +244,9 @@ def run_kind(nice, priority):
 
 
 def start_speed(binaries, work, cores, reps, loop_count=None, nice=0, priority="normal"):
-    count, loops = dense_loops(cores, loop_count)
-    print(f"start: six Stockfish at once beside {count} busy loops on CPUs {cores}, "
-          f"{run_kind(nice, priority)}: seconds from start to uciok")
-    try:
+    with dense_loops(cores, loop_count) as count:
+        print(f"start: six Stockfish at once beside {count} busy loops on CPUs {cores}, "
+              f"{run_kind(nice, priority)}: seconds from start to uciok")
         for name, binary in binaries:
             times = []
             for rep in range(reps):
@@ -255,9 +261,6 @@ def start_speed(binaries, work, cores, reps, loop_count=None, nice=0, priority="
                     stop(run)
                 times += uciok_times_safe(out)
             print(f"  {name:9} {summary(times, 2)} over {len(times)} starts", flush=True)
-    finally:
-        for loop in loops:
-            stop(loop)
 
 
 def uciok_times_safe(out):
@@ -266,10 +269,9 @@ def uciok_times_safe(out):
 
 
 def time_losses(binaries, work, cores, games, loop_count=None, nice=0, priority="normal"):
-    count, loops = dense_loops(cores, loop_count)
-    print(f"losses: a 1+0.01 match of 4 games at once beside {count} busy loops on CPUs {cores}, "
-          f"{run_kind(nice, priority)}")
-    try:
+    with dense_loops(cores, loop_count) as count:
+        print(f"losses: a 1+0.01 match of 4 games at once beside {count} busy loops on CPUs "
+              f"{cores}, {run_kind(nice, priority)}")
         for name, binary in binaries:
             spec, out = write_spec(work, f"losses-{name}", priority, concurrency=4, tc="1+0.01",
                                    games=games)
@@ -285,9 +287,6 @@ def time_losses(binaries, work, cores, games, loop_count=None, nice=0, priority=
                         ended += 1
                         lost += '"time_forfeit"' in line
             print(f"  {name:9} {lost} of {ended} games lost on time", flush=True)
-    finally:
-        for loop in loops:
-            stop(loop)
 
 
 def main():
