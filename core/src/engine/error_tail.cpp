@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
+
 #include "engine/protocol_signs.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
@@ -15,20 +17,66 @@ constexpr std::string_view kOnOutput = " on its standard output";
 
 }  // namespace
 
-void ErrorTail::add(std::string_view raw) {
-  // A line longer than is quoted is decoded no further than needed.
-  std::string text;
-  append_utf8_lossy(text, raw.substr(0, 4 * kLineBytes));
-  const std::string_view trimmed = trim_white_space(text);
-  if (trimmed.empty()) return;
-  ring_[total_ % kLines] = cut_long_text(trimmed, kLineBytes);
-  ++total_;
+void ErrorTail::write(std::string_view bytes) {
+  for (auto newline = bytes.find('\n'); newline != std::string_view::npos;
+       newline = bytes.find('\n')) {
+    append(bytes.substr(0, newline));
+    end_line();
+    bytes.remove_prefix(newline + 1);
+  }
+  append(bytes);
+}
+
+void ErrorTail::add(std::string_view line) {
+  append(line);
+  end_line();
+}
+
+void ErrorTail::append(std::string_view piece) {
+  size_ += piece.size();
+  const std::size_t to_start = std::min(piece.size(), kKeptBytes - start_.size());
+  start_.append(piece.substr(0, to_start));
+  end_.append(piece.substr(to_start));
+  // Dropped in batches, so that a long line written a byte at a time costs no more than one
+  // written at once.
+  if (end_.size() > 2 * kKeptBytes) end_.erase(0, end_.size() - kKeptBytes);
+}
+
+void ErrorTail::end_line() {
+  if (auto line = open_line()) ring_[total_++ % kLines] = std::move(*line);
+  start_.clear();
+  end_.clear();
+  size_ = 0;
+}
+
+std::optional<std::string> ErrorTail::open_line() const {
+  const std::size_t missing = size_ - start_.size() - end_.size();
+  std::string line;
+  if (missing == 0) {
+    append_utf8_lossy(line, start_);
+    append_utf8_lossy(line, end_);
+    const std::string_view trimmed = trim_white_space(line);
+    if (trimmed.empty()) return std::nullopt;
+    return cut_long_text(trimmed, kLineBytes);
+  }
+  // Cut at arbitrary bytes, each end decodes with a U+FFFD where a character was split, which
+  // lies in the part not shown. White space is left out at the line's two ends only.
+  const std::string start = utf8_lossy(start_);
+  const std::string end = utf8_lossy(end_);
+  const std::string_view head = trim_leading_white_space(start);
+  const std::string_view tail = trim_trailing_white_space(end);
+  if (head.empty() && tail.empty()) return std::nullopt;
+  return cut_long_text(head, missing, tail, kLineBytes);
 }
 
 std::vector<std::string> ErrorTail::lines() const {
   std::vector<std::string> kept;
   const std::size_t first = total_ > kLines ? total_ - kLines : 0;
   for (std::size_t i = first; i < total_; ++i) kept.push_back(ring_[i % kLines]);
+  if (auto open = open_line()) {
+    if (kept.size() == kLines) kept.erase(kept.begin());
+    kept.push_back(std::move(*open));
+  }
   return kept;
 }
 

@@ -2,10 +2,13 @@
 // start that failed: an engine's own words on why it did not start are often there alone (a
 // wrapper script's "gnuchessu: 20: gnuchess: not found" under an exit status of 127). Bounded
 // however much the engine writes: the last few lines, each cut to a width a message can quote.
+// A long line is quoted by its start and its end, where a reason usually stands, with the count
+// of the bytes between them; of a line longer than is kept whole only its two ends are kept.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,17 +20,32 @@ class ErrorTail {
   static constexpr std::size_t kLines = 4;
   static constexpr std::size_t kLineBytes = 200;
 
-  // Takes one line as the engine wrote it (any bytes, without its line end); lines of white space
-  // alone are passed over.
-  void add(std::string_view raw);
-  // The lines kept, oldest first.
+  // Takes what the engine wrote next, any bytes: "\n" ends a line.
+  void write(std::string_view bytes);
+  // Takes one whole line as the engine wrote it, without its line end.
+  void add(std::string_view line);
+  // The lines kept, oldest first, with a line still without its end as the last; lines of white
+  // space alone are passed over.
   std::vector<std::string> lines() const;
   // How many lines were taken, kept or not.
-  std::size_t total() const { return total_; }
+  std::size_t total() const { return total_ + (open_line() ? 1 : 0); }
 
  private:
+  // Of each line, this many bytes of its start and at least this many of its end are kept: room
+  // for the white space a quote leaves out and for the start of a character cut off.
+  static constexpr std::size_t kKeptBytes = 4 * kLineBytes;
+
+  void append(std::string_view piece);
+  void end_line();
+  // The line being written, as quoted; nothing while it holds white space alone.
+  std::optional<std::string> open_line() const;
+
   std::array<std::string, kLines> ring_;
   std::size_t total_ = 0;
+  // The line being written: its first bytes, its last bytes after those, and its length.
+  std::string start_;
+  std::string end_;
+  std::size_t size_ = 0;
 };
 
 // `detail`, the error of a start that failed, with what `tail` holds: "; on its standard error it

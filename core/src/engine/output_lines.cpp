@@ -52,9 +52,12 @@ std::size_t OutputLines::read_once(std::span<char> buffer) {
     finish(arrived);
     return 0;
   }
+  const std::string_view chunk(buffer.data(), read->bytes);
+  // Whole, not as the lines below are cut: the end of a long line is where a reason stands.
+  if (tail_) tail_->write(chunk);
   // Nothing looks at these lines.
-  if (!transcript_ && !keeps_lines_ && !tail_) return read->bytes;
-  feed(std::string_view(buffer.data(), read->bytes), arrived);
+  if (!transcript_ && !keeps_lines_) return read->bytes;
+  feed(chunk, arrived);
   return read->bytes;
 }
 
@@ -116,14 +119,11 @@ bool OutputLines::append(std::string_view piece, Clock::time_point arrived) {
 ErrorTail OutputLines::error_tail(std::span<char> buffer, std::size_t limit) {
   if (!tail_) return {};
   read_up_to(buffer, limit);
-  ErrorTail tail = *tail_;
-  if (!pending_.empty() && !cutting_) tail.add(pending_);
-  return tail;
+  return *tail_;
 }
 
 void OutputLines::deliver(std::string_view raw, Clock::time_point arrived) {
   if (raw.ends_with('\r')) raw.remove_suffix(1);
-  if (tail_) tail_->add(raw);
   if (flooded_ || (!transcript_ && !keeps_lines_)) return;
   const std::size_t begin = text_.size();
   append_utf8_lossy(text_, raw);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace vantorelle {
@@ -91,12 +92,22 @@ std::string escape_control_characters(std::string_view text) {
 
 std::string cut_long_text(std::string_view text, size_t limit) {
   if (text.size() <= limit) return std::string(text);
-  size_t head = limit / 2;
-  while (head > 0 && is_continuation_byte(text[head])) --head;
-  size_t tail = text.size() - (limit - limit / 2);
-  while (tail < text.size() && is_continuation_byte(text[tail])) ++tail;
-  return fmt::format("{} [... {} bytes cut ...] {}", text.substr(0, head), tail - head,
-                     text.substr(tail));
+  size_t middle = text.size() / 2;
+  while (middle > 0 && is_continuation_byte(text[middle])) --middle;
+  return cut_long_text(text.substr(0, middle), 0, text.substr(middle), limit);
+}
+
+std::string cut_long_text(std::string_view start, size_t missing, std::string_view end,
+                          size_t limit) {
+  if (missing == 0 && start.size() + end.size() <= limit) {
+    return fmt::format("{}{}", start, end);
+  }
+  size_t head = std::min(start.size(), limit / 2);
+  while (head > 0 && head < start.size() && is_continuation_byte(start[head])) --head;
+  size_t tail = end.size() - std::min(end.size(), limit - limit / 2);
+  while (tail < end.size() && is_continuation_byte(end[tail])) ++tail;
+  return fmt::format("{} [... {} bytes cut ...] {}", start.substr(0, head),
+                     start.size() - head + missing + tail, end.substr(tail));
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {

@@ -24,6 +24,12 @@ std::string escape_control_characters(std::string_view text);
 // together and cut between UTF-8 characters, around "[... {} bytes cut ...]".
 std::string cut_long_text(std::string_view text, size_t limit);
 
+// The same for a text of which only its start and its end were kept, `missing` bytes apart (a
+// long line read in passing): the count says every byte not shown, the missing ones included.
+// `start` and `end` are each whole UTF-8 characters.
+std::string cut_long_text(std::string_view start, size_t missing, std::string_view end,
+                          size_t limit);
+
 // Whether two texts are equal when ASCII letters are compared without regard to case.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 

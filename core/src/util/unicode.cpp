@@ -183,12 +183,16 @@ bool is_valid_utf8(std::string_view bytes) {
   return first_invalid_utf8(bytes) == std::string_view::npos;
 }
 
-std::string_view trim_white_space(std::string_view text) {
+std::string_view trim_leading_white_space(std::string_view text) {
   while (!text.empty()) {
     std::size_t len = length_at(text, 0);
     if (len == 0 || !is_white_space(code_point(text, 0, len))) break;
     text.remove_prefix(len);
   }
+  return text;
+}
+
+std::string_view trim_trailing_white_space(std::string_view text) {
   while (!text.empty()) {
     std::size_t start = text.size() - 1;
     while (start > 0 && is_utf8_continuation(text[start]) && text.size() - start < 4) --start;
@@ -197,6 +201,10 @@ std::string_view trim_white_space(std::string_view text) {
     text.remove_suffix(len);
   }
   return text;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  return trim_trailing_white_space(trim_leading_white_space(text));
 }
 
 std::string_view take_word(std::string_view& text) {

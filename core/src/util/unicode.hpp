@@ -26,6 +26,9 @@ bool is_valid_utf8(std::string_view bytes);
 
 // `text` without the characters of the Unicode White_Space property at either end.
 std::string_view trim_white_space(std::string_view text);
+// The same at one end only.
+std::string_view trim_leading_white_space(std::string_view text);
+std::string_view trim_trailing_white_space(std::string_view text);
 
 // The next run of characters that are not White_Space in `text`, which is advanced past it;
 // empty once `text` holds no more words.

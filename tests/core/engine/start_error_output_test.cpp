@@ -1,6 +1,7 @@
 // What an engine wrote on its standard error is quoted by the error of a start that failed: often
 // the engine's only word on why (a wrapper script whose program is not on PATH). Bounded however
 // much the engine writes, and no longer kept once the engine has started.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,7 +21,6 @@ constexpr std::string_view kExited =
     "engine exited during handshake (exit status 127); it wrote nothing";
 
 TEST(ErrorTail, QuotesTheLastLinesCutToAWidth) {
-  const std::string long_line(1000, 'x');
   struct Case {
     std::string what;
     std::vector<std::string> lines;
@@ -50,11 +50,45 @@ TEST(ErrorTail, QuotesTheLastLinesCutToAWidth) {
     for (const std::string& line : c.lines) tail.add(line);
     EXPECT_EQ(with_error_output(std::string(kExited), tail), std::string(kExited) + c.added);
   }
-  ErrorTail tail;
-  tail.add(long_line);
-  const std::string quoted = with_error_output(std::string(kExited), tail);
-  EXPECT_LT(quoted.size(), kExited.size() + 100 + ErrorTail::kLineBytes) << quoted;
-  EXPECT_NE(quoted.find("bytes cut"), std::string::npos) << quoted;
+}
+
+// A long line is quoted by its start and its end, where the reason stands, with the count of
+// every byte between them, however it came in pieces and however long it was.
+TEST(ErrorTail, QuotesALongLineByItsTwoEndsWithTheTrueCount) {
+  auto line_of = [](std::size_t bytes) {
+    const std::string reason = " -- error: no such file here.";
+    std::string line = "Traceback: loading weights from /opt/nets/";
+    line.resize(bytes - reason.size(), 'x');
+    return line + reason;
+  };
+  auto quoted_as = [](const std::string& line, std::size_t cut) {
+    return line.substr(0, 100) + fmt::format(" [... {} bytes cut ...] ", cut) +
+           line.substr(line.size() - 100);
+  };
+  struct Case {
+    std::string what;
+    std::string written;    // what the engine wrote
+    std::size_t piece = 0;  // written in pieces of this many bytes; 0: at once
+    std::string quoted;
+  };
+  const std::string line = line_of(5000);
+  const std::string huge = line_of(100'000);
+  const Case cases[] = {
+      {"a line of 200 bytes is whole", line_of(200) + "\n", 0, line_of(200)},
+      {"5,000 bytes", line + "\n", 0, quoted_as(line, 4800)},
+      {"5,000 bytes in pieces of 7", line + "\n", 7, quoted_as(line, 4800)},
+      {"without its line end", line, 0, quoted_as(line, 4800)},
+      {"100,000 bytes, blanks around", "  \t" + huge + " \r\n", 4096, quoted_as(huge, 99'800)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ErrorTail tail;
+    const std::size_t piece = c.piece == 0 ? c.written.size() : c.piece;
+    for (std::size_t at = 0; at < c.written.size(); at += piece) {
+      tail.write(std::string_view(c.written).substr(at, piece));
+    }
+    EXPECT_EQ(tail.lines(), std::vector<std::string>{c.quoted});
+  }
 }
 
 // A shell script as the engine: "$0" in it is the fake engine.
@@ -94,6 +128,12 @@ TEST(StartErrorOutput, AFailedStartQuotesTheEnginesStandardError) {
       {"a reason without a line end", "printf 'no weights found' >&2; exit 127",
        "engine 'fake': engine exited during handshake (exit status 127); it wrote nothing on its "
        "standard output; on its standard error it wrote \"no weights found\""},
+      {"a line longer than an output line is kept",
+       "printf 'fatal: %070000d: no weights found\\n' 0 >&2; exit 127",
+       "engine 'fake': engine exited during handshake (exit status 127); it wrote nothing on its "
+       "standard output; on its standard error it wrote \"fatal: " +
+           std::string(93, '0') + " [... 69825 bytes cut ...] " + std::string(82, '0') +
+           ": no weights found\""},
   };
   for (const Proto proto : {Proto::Uci, Proto::Cecp}) {
     for (const Case& c : cases) {

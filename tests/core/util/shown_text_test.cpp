@@ -32,6 +32,9 @@ TEST(CutLongText, KeepsBothEndsBetweenCharacters) {
   EXPECT_EQ(cut_long_text("a\xc3\xa9xyz\xc3\xa9z", 4), "a [... 7 bytes cut ...] z");
   const std::string flood(1000000, 'y');
   EXPECT_LE(cut_long_text(flood, 2000).size(), 2100u);
+  // Of a text kept only by its two ends, the bytes missing between them are counted as cut.
+  EXPECT_EQ(cut_long_text("abc", 1000, "xyz", 4), "ab [... 1002 bytes cut ...] yz");
+  EXPECT_EQ(cut_long_text("ab", 0, "yz", 4), "abyz");
 }
 
 }  // namespace
