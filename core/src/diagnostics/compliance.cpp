@@ -12,6 +12,7 @@
 #include "chess/chess_game.hpp"
 #include "config/engine_profile.hpp"
 #include "diagnostics/benchmark.hpp"
+#include "engine/engine_channel.hpp"
 #include "engine/engine_command.hpp"
 #include "engine/error_tail.hpp"
 #include "engine/protocol_signs.hpp"
@@ -39,16 +40,10 @@ std::string receive_failure_text(NoLine error) {
   return "";
 }
 
-// `line` without the white space at its start; prefixes are tested on this, so that a reply
-// holding only "bestmove " and blanks still counts as a (malformed) reply.
-std::string_view trim_start(std::string_view line) {
-  auto trimmed = trim_white_space(line);
-  if (trimmed.empty()) return {};
-  return line.substr(static_cast<size_t>(trimmed.data() - line.data()));
-}
-
+// Tested after the white space at its start only, so that a reply holding only "bestmove " and
+// blanks still counts as a (malformed) reply.
 bool is_bestmove_line(std::string_view line) {
-  return trim_start(line).starts_with("bestmove ");
+  return trim_leading_white_space(line).starts_with("bestmove ");
 }
 
 // A wait longer than a century is a century: as the clock counts it, it would overflow.
@@ -144,12 +139,14 @@ class ComplianceRun {
   bool handshake() {
     constexpr std::string_view kId = "uci.handshake";
     auto started = Clock::now();
-    if (auto sent = engine_->send_line("uci"); !sent) {
+    auto deadline = deadline_after(Clock::now(), options_.timeout);
+    // An engine that exited at once is told by its exit and what it wrote, read next, not by the
+    // broken pipe the write may or may not have met first.
+    if (auto sent = send_start_lines(*engine_, {}, {"uci"}, deadline); !sent) {
       record(kId, started, sent.error().display(), "", "could not send the uci command");
       (void)engine_->kill_process_tree();
       return false;
     }
-    auto deadline = deadline_after(Clock::now(), options_.timeout);
     // A program that is no UCI engine is shown by what it wrote.
     StartChatter chatter(SpokenProtocol::Uci);
     for (;;) {

@@ -227,6 +227,21 @@ TEST(Compliance, AnEngineThatExitsDuringTheHandshakeKeepsWhatItSaid) {
   EXPECT_FALSE(report.compliant);
 }
 
+// An engine that exits at once is gone before "uci" is written or after it, as the race falls:
+// either way the handshake's failure gives its exit status and its last words, on every try.
+TEST(Compliance, AnEngineThatExitsAtOnceIsQuotedOnEveryTry) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ComplianceReport report =
+        run_compliance({.cmd = "/bin/sh", .args = {"-c", "echo 'no weights found' >&2; exit 3"}});
+    ASSERT_EQ(report.checks.size(), 2u);
+    EXPECT_EQ(report.checks[1].summary, "engine did not complete the UCI handshake");
+    EXPECT_EQ(report.checks[1].detail,
+              "engine exited before uciok (exit status 3); it wrote nothing on its standard "
+              "output; on its standard error it wrote \"no weights found\"");
+  }
+}
+
 TEST(Compliance, StockfishIsCompliantAndItsBannerIsOnlyAWarning) {
   ComplianceReport report = run_compliance({.cmd = "/usr/games/stockfish", .timeout = 60s});
   EXPECT_TRUE(report.compliant);
