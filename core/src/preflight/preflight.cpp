@@ -125,44 +125,76 @@ void check_resources(PreflightReport& report, const TournamentConfig& config,
       config.resources.max_memory_mb, available_memory_mb);
 }
 
-// A working directory the engine cannot be started in would fail every game's start; a command
-// found inside it cannot be judged, so the directory is the one finding for that engine.
-bool check_engine_directory(PreflightReport& report, const EngineProfile& engine, std::size_t i) {
+// Who starts a program: an engine that plays, which the run cannot do without, or a kibitzer,
+// whose program missing costs only its comments (the run warns and goes on without it).
+struct ProgramOwner {
+  std::string_view role;  // "engine" or "kibitzer": its table and its findings' first word
+  bool required;          // a finding blocks the run
+};
+
+void push_program_finding(PreflightReport& report, const ProgramOwner& owner,
+                          std::string_view finding, KeyPath field, std::string problem,
+                          std::string_view fix) {
+  const std::string code = fmt::format("{}.{}", owner.role, finding);
+  if (owner.required) {
+    push_preflight_error(report, code, std::move(field), std::move(problem), fix);
+  } else {
+    push_preflight_warning(report, code, std::move(field), std::move(problem), fix);
+  }
+}
+
+// A working directory the engine cannot be started in would fail every start; a command found
+// inside it cannot be judged, so the directory is the one finding for that engine.
+bool check_engine_directory(PreflightReport& report, const ProgramOwner& owner,
+                            const EngineProfile& engine, std::size_t i) {
   if (!engine.dir) return true;
   auto enterable = platform::check_enterable_directory(*engine.dir);
   if (enterable) return true;
   IoError error = enterable.error();
-  push_preflight_error(
-      report, "engine.dir_unusable", engine_entry_key(i).key("dir"),
+  push_program_finding(
+      report, owner, "dir_unusable", KeyPath{owner.role}.at(i).key("dir"),
       std::move(error)
-          .in_step(fmt::format("engine working directory '{}'", path_display(*engine.dir)))
+          .in_step(fmt::format("{} working directory '{}'", owner.role, path_display(*engine.dir)))
           .display(),
-      "Choose an existing directory, or leave `dir` out to start the engine in this program's "
-      "working directory.");
+      fmt::format("Choose an existing directory, or leave `dir` out to start the {} in this "
+                  "program's working directory.",
+                  owner.role));
   return false;
 }
+
+// Finds each program as the run would start it.
+void check_programs(PreflightReport& report, const ProgramOwner& owner,
+                    std::span<const EngineProfile> engines) {
+  for (std::size_t i = 0; i < engines.size(); ++i) {
+    const EngineProfile& engine = engines[i];
+    if (!check_engine_directory(report, owner, engine, i)) continue;
+    auto resolved = resolve_executable(engine.cmd, engine.dir);
+    if (resolved) {
+      report.resource_checks.push_back(passed_check(
+          "engine_executable", *resolved,
+          owner.required
+              ? fmt::format("resolved executable for {}", engine.name)
+              : fmt::format("resolved executable for {} '{}'", owner.role, engine.name)));
+      continue;
+    }
+    auto message = fmt::format("{} executable '{}' cannot be resolved", owner.role, engine.cmd);
+    std::string fix = "Choose an existing executable or use a command available on PATH.";
+    if (auto problem = diagnose_engine_command(engine.cmd, engine.dir)) {
+      message += ": " + problem->what;
+      fix = problem->fix_sentence();
+    }
+    push_program_finding(report, owner, "executable_missing", KeyPath{owner.role}.at(i).key("cmd"),
+                         std::move(message), fix);
+  }
+}
+
+constexpr ProgramOwner kPlayingEngine{"engine", true};
+constexpr ProgramOwner kKibitzer{"kibitzer", false};
 
 }  // namespace
 
 void check_engine_executables(PreflightReport& report, std::span<const EngineProfile> engines) {
-  for (std::size_t i = 0; i < engines.size(); ++i) {
-    const EngineProfile& engine = engines[i];
-    if (!check_engine_directory(report, engine, i)) continue;
-    auto resolved = resolve_executable(engine.cmd, engine.dir);
-    if (!resolved) {
-      auto message = fmt::format("engine executable '{}' cannot be resolved", engine.cmd);
-      std::string fix = "Choose an existing executable or use a command available on PATH.";
-      if (auto problem = diagnose_engine_command(engine.cmd, engine.dir)) {
-        message += ": " + problem->what;
-        fix = problem->fix_sentence();
-      }
-      push_preflight_error(report, "engine.executable_missing", engine_entry_key(i).key("cmd"),
-                           message, fix);
-    } else {
-      report.resource_checks.push_back(passed_check(
-          "engine_executable", *resolved, fmt::format("resolved executable for {}", engine.name)));
-    }
-  }
+  check_programs(report, kPlayingEngine, engines);
 }
 
 namespace {
@@ -231,6 +263,8 @@ void check_kibitzers(PreflightReport& report, const TournamentConfig& config) {
     return;
   }
   check_kibitzer_transcript_paths(report, config.output, *kibitzers);
+  // Without a live PGN no kibitzer starts, which a warning of its own says.
+  if (config.output.live_pgn) check_programs(report, kKibitzer, *kibitzers);
 }
 
 // The failure names the key it concerns as its field, and says what to write there.

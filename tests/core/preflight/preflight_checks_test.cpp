@@ -1730,9 +1730,55 @@ TEST_F(PreflightTest, KibitzerEntries) {
   PreflightReport missing_cmd = preflight(kEngines + "[[kibitzer]]\nname = \"k\"\n" + output(""));
   ASSERT_EQ(codes(missing_cmd.blocking_errors), (std::vector<std::string>{"kibitzer.invalid"}));
   EXPECT_EQ(missing_cmd.blocking_errors[0].problem, "config error: kibitzer missing `cmd`");
-  PreflightReport absent =
-      preflight(kEngines + "[[kibitzer]]\ncmd = \"/no/such/kibitzer\"\n" + output(""));
-  EXPECT_TRUE(absent.blocking_errors.empty());
+}
+
+// A kibitzer's program is looked for as an engine's is, in its working directory, when kibitzers
+// run (with a live PGN); one that cannot start costs the run only its comments, so what keeps it
+// from starting is a warning.
+TEST_F(PreflightTest, KibitzerProgramsAreFoundAsEnginesAre) {
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file("/bin/sh", dir_ / "bin" / "tool");
+  struct Case {
+    std::string what;
+    std::string entry;  // the keys of the one kibitzer
+    std::string code;   // of the warning; empty: found
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"an absolute path", "cmd = \"/bin/sh\"", "", ""},
+      {"relative to its `dir`", "cmd = \"bin/tool\"\ndir = \"" + dir_.string() + "\"", "", ""},
+      {"missing", "cmd = \"/no/such/kibitzer\"", "kibitzer.executable_missing",
+       "kibitzer executable '/no/such/kibitzer' cannot be resolved"},
+      {"a bare name not on PATH", "cmd = \"vantorelle-no-such-kibitzer\"",
+       "kibitzer.executable_missing",
+       "kibitzer executable 'vantorelle-no-such-kibitzer' cannot be resolved"},
+      {"a directory", "cmd = \"" + (dir_ / "bin").string() + "\"", "kibitzer.executable_missing",
+       "kibitzer executable '" + (dir_ / "bin").string() + "' cannot be resolved: '" +
+           (dir_ / "bin").string() + "' is a directory, not a program"},
+      {"a `dir` that is not there",
+       "cmd = \"bin/tool\"\ndir = \"" + (dir_ / "gone").string() + "\"", "kibitzer.dir_unusable",
+       "kibitzer working directory '" + (dir_ / "gone").string() + "': No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PreflightReport report =
+        preflight(kEngines + "[[kibitzer]]\nname = \"watcher\"\n" + c.entry + "\n" +
+                  output("live-pgn = \"" + (dir_ / "live.pgn").string() + "\""));
+    EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+    const auto warning = std::ranges::find_if(
+        report.warnings, [](const PreflightIssue& w) { return w.code.starts_with("kibitzer."); });
+    if (c.code.empty()) {
+      EXPECT_EQ(warning, report.warnings.end()) << warning->problem;
+      EXPECT_EQ(count_checks(report, "engine_executable"), 3u);
+      EXPECT_EQ(report.resource_checks.back().detail, "resolved executable for kibitzer 'watcher'");
+      continue;
+    }
+    ASSERT_NE(warning, report.warnings.end());
+    EXPECT_EQ(warning->code, c.code);
+    EXPECT_EQ(warning->field.text(),
+              c.code == "kibitzer.dir_unusable" ? "kibitzer[0].dir" : "kibitzer[0].cmd");
+    EXPECT_EQ(warning->problem, c.problem);
+  }
 }
 
 TEST_F(PreflightTest, PlannedGamesFromTheScheduler) {
