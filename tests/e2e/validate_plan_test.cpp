@@ -126,6 +126,15 @@ TEST_F(ProgramTest, PlanTakesTheRunOverridesAndShowsWhatTheEnginesCanReach) {
             std::string::npos)
       << capped.out;
   EXPECT_EQ(capped.out.find("games_exceed_memory"), std::string::npos) << capped.out;
+  // The limit holds one game of two such engines: the run plays one at a time, not three.
+  EXPECT_NE(capped.out.find(
+                "\nwarning [resources.memory_cap_limits_games] resources.max-memory-mb: "
+                "`max-memory-mb = 32000` admits 1 game at once, where `concurrency = 3` would play "
+                "3: a game declares up to 24232 MiB, 'a' and 'b' each 12116 MiB (Hash 12000 + 116 "
+                "MiB an engine takes beyond its hash table)\n  fix: Raise "
+                "`resources.max-memory-mb` to 72696 for 3 games at once"),
+            std::string::npos)
+      << capped.out;
 
   Outcome zero = run({"plan", fixture("large_hash.toml"), "--concurrency", "0"});
   EXPECT_EQ(zero.status, 1);

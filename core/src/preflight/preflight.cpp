@@ -19,6 +19,7 @@
 #include "openings/suite.hpp"
 #include "platform/access_check.hpp"
 #include "platform/path_text.hpp"
+#include "preflight/memory_cap_games.hpp"
 #include "preflight/preflight_executables.hpp"
 #include "preflight/preflight_output.hpp"
 #include "preflight/preflight_schedule.hpp"
@@ -92,11 +93,8 @@ void add_games_memory_warning(PreflightReport& report, const TournamentConfig& c
                               std::span<const EngineProfile> engines) {
   const std::optional<std::uint64_t> machine_mb = report.hardware.physical_memory_mb;
   if (config.resources.max_memory_mb || !machine_mb) return;
-  std::uint64_t workers = std::max<std::uint64_t>(config.concurrency, 1);
-  if (report.planned_games)
-    workers = std::min(workers, std::max<std::uint64_t>(*report.planned_games, 1));
-  const GamesInPlay in_play =
-      games_in_play(resident_estimates_mb(engines), format_meetings(config), workers, std::nullopt);
+  const GamesInPlay in_play = games_in_play(resident_estimates_mb(engines), format_meetings(config),
+                                            games_at_once(config, report), std::nullopt);
   if (in_play.memory_mb <= *machine_mb) return;
   push_preflight_warning(
       report, "resources.games_exceed_memory", "concurrency",
@@ -287,6 +285,7 @@ void check_engine_entries(PreflightReport& report, const TournamentConfig& confi
   check_engine_executables(report, *engines);
   check_schedule(report, config, *engines);
   add_games_memory_warning(report, config, *engines);
+  add_memory_cap_warning(report, config, *engines);
   if (config.tb) check_tablebases(report, *config.tb);
   check_engine_books(report, *engines);
   check_chess960_books(report, config, *engines);

@@ -689,6 +689,63 @@ TEST_F(PreflightTest, GamesWhoseEnginesDeclareMoreThanTheMachineHasAreWarnedOf) 
   }
 }
 
+// A memory limit that admits fewer games at once than `concurrency` asks for says so, with the
+// figures the count comes from: each engine's Hash and what an engine takes beyond it, or its own
+// `resource-memory-mb`.
+TEST_F(PreflightTest, AMemoryLimitThatHoldsFewerGamesThanConcurrencySaysHowMany) {
+  const std::string hash_1024 =
+      "format = \"round-robin\"\n[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\noption.Hash = 1024\n"
+      "[[engine]]\nname = \"a\"\n[[engine]]\nname = \"b\"\n[[engine]]\nname = \"c\"\n"
+      "[[engine]]\nname = \"d\"\n";
+  const std::string mixed =
+      "format = \"round-robin\"\n[each]\ntc = \"1+0.01\"\ncmd = \"/bin/sh\"\n"
+      "[[engine]]\nname = \"small\"\nresource-memory-mb = 100\n"
+      "[[engine]]\nname = \"wide\"\noption.Hash = 256\noption.Threads = 4\n"
+      "[[engine]]\nname = \"large\"\nresource-memory-mb = 2000\n";
+  struct Case {
+    std::string what;
+    std::string toml;
+    std::optional<std::string> problem;  // of the warning, when there is one
+    std::string fix = "";
+  };
+  const Case cases[] = {
+      {"four engines of Hash 1024 under 4500 MiB play one game at a time",
+       "concurrency = 3\n" + hash_1024 + "[resources]\nmax-memory-mb = 4500\n",
+       "`max-memory-mb = 4500` admits 1 game at once, where `concurrency = 3` would play 3: a game "
+       "declares up to 2280 MiB, 'a' and 'b' each 1140 MiB (Hash 1024 + 116 MiB an engine takes "
+       "beyond its hash table)",
+       "Raise `resources.max-memory-mb` to 6840 for 3 games at once, or lower the engines' Hash; "
+       "or set `concurrency = 1`, which is what the run can play."},
+      {"a limit that holds them all",
+       "concurrency = 3\n" + hash_1024 + "[resources]\nmax-memory-mb = 6840\n", std::nullopt},
+      {"one worker", "concurrency = 1\n" + hash_1024 + "[resources]\nmax-memory-mb = 4500\n",
+       std::nullopt},
+      {"games of different sizes",
+       "concurrency = 4\n" + mixed + "[resources]\nmax-memory-mb = 5000\n",
+       "`max-memory-mb = 5000` admits 2 to 4 games at once, where `concurrency = 4` would play 4: "
+       "a "
+       "game declares up to 2435 MiB, 'wide' 435 MiB (Hash 256 + 179 MiB an engine of 4 threads "
+       "takes beyond its hash table) and 'large' 2000 MiB (resource-memory-mb)",
+       "Raise `resources.max-memory-mb` to 9740 for 4 games at once, or lower the engines' Hash; "
+       "or set `concurrency = 2`, which is what the run can play."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PreflightReport report = preflight(c.toml + output(""));
+    EXPECT_TRUE(report.blocking_errors.empty()) << render_preflight_result(report);
+    const auto warning = std::ranges::find(report.warnings, "resources.memory_cap_limits_games",
+                                           &PreflightIssue::code);
+    if (!c.problem) {
+      EXPECT_EQ(warning, report.warnings.end()) << warning->problem;
+      continue;
+    }
+    ASSERT_NE(warning, report.warnings.end());
+    EXPECT_EQ(warning->field.text(), "resources.max-memory-mb");
+    EXPECT_EQ(warning->problem, *c.problem);
+    EXPECT_EQ(warning->remediation, c.fix);
+  }
+}
+
 // What `plan` says a run holds at once counts only engines that meet: a gauntlet's workers each
 // hold the anchor and one pool engine where the anchor alone fills a worker's share, while a
 // round robin of the same engines keeps the pool engines beside each other.
