@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -158,6 +159,14 @@ bool print_interrupt_notice(std::string_view text) {
   // Taken or skipped (another writer held the stream), the notice may never reach the reader.
   watch_notice(text, *writer);
   return *taken;
+}
+
+void print_last_interrupt_notice(std::string_view text) {
+  // A reader that the same Ctrl-C ends is gone within this long even on a busy machine; a reader
+  // that stays costs the program this long before it ends.
+  constexpr std::chrono::seconds kReaderGoing{1};
+  print_interrupt_notice(text);
+  await_watched_notice(kReaderGoing);
 }
 
 void flush_console() {

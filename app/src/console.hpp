@@ -32,6 +32,11 @@ bool print_err_or_skip(std::string_view text);
 // (see operator_terminal.hpp).
 bool print_interrupt_notice(std::string_view text);
 
+// The notice of an interrupt that ends the program at once (dispatch stopped by a signal): as
+// print_interrupt_notice, then, at a terminal, a moment for a reader of standard error that the
+// same Ctrl-C ends (`2>&1 | tee`) to go, so that the notice is not lost with it.
+void print_last_interrupt_notice(std::string_view text);
+
 // Writes out whatever the streams still hold, without waiting for a reader who is not reading; a
 // failure counts as lost output.
 void flush_console();

@@ -1,6 +1,7 @@
 #include "operator_terminal.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,9 +15,11 @@ namespace {
 
 struct Fallback {
   std::mutex mutex;
+  std::condition_variable watch_ended;
   std::atomic<bool> interrupted = false;
   bool closing = false;
   bool watching = false;
+  bool watched = false;  // the watch is over: the reader went, or could not be waited for
   std::string notice;
   bool opened = false;
   std::optional<platform::ControllingTerminal> terminal;
@@ -28,13 +31,18 @@ Fallback& fallback() {
   return *state;
 }
 
-// Under the lock. The terminal is opened at its first text, only ever after an interrupt.
-void say(Fallback& state, std::string_view text) {
+// Under the lock. The terminal is opened at its first use, only ever after an interrupt.
+const platform::ControllingTerminal* terminal(Fallback& state) {
   if (!state.opened) {
     state.terminal = platform::ControllingTerminal::open();
     state.opened = true;
   }
-  if (state.terminal) state.terminal->write_in_foreground(text);
+  return state.terminal ? &*state.terminal : nullptr;
+}
+
+// Under the lock.
+void say(Fallback& state, std::string_view text) {
+  if (const auto* shown = terminal(state)) shown->write_in_foreground(text);
 }
 
 }  // namespace
@@ -51,17 +59,28 @@ void watch_notice(std::string_view notice, const SkippingWriter& stream) {
   state.interrupted = true;
   std::lock_guard lock(state.mutex);
   state.notice = notice;
-  if (state.watching || state.closing) return;
+  if (state.watching || state.closing || !stream.reader_may_go()) return;
   try {
     std::thread([&state, &stream] {
-      if (!stream.wait_until_reader_gone()) return;
+      const bool gone = stream.wait_until_reader_gone();
       std::lock_guard watched(state.mutex);
-      if (!state.closing) say(state, state.notice);
+      if (gone && !state.closing) say(state, state.notice);
+      state.watched = true;
+      state.watch_ended.notify_all();
     }).detach();
     state.watching = true;
   } catch (const std::system_error&) {
     // Without a watch the notice is only where the stream took it.
   }
+}
+
+void await_watched_notice(std::chrono::milliseconds limit) {
+  Fallback& state = fallback();
+  std::unique_lock lock(state.mutex);
+  if (!state.watching) return;
+  const platform::ControllingTerminal* shown = terminal(state);
+  if (shown == nullptr || !shown->in_foreground()) return;
+  state.watch_ended.wait_for(lock, limit, [&state] { return state.watched; });
 }
 
 bool closing_after_interrupt() {

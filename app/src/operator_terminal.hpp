@@ -12,6 +12,7 @@
 // written to the terminal before an interrupt, nor while the stream's reader is there.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "skipping_writer.hpp"
@@ -25,6 +26,12 @@ void notice_on_terminal(std::string_view notice);
 // is shown: it is said on the terminal if the reader goes (or is gone) before the run's closing
 // texts begin. `stream` lives until the program ends.
 void watch_notice(std::string_view notice, const SkippingWriter& stream);
+
+// For a program that ends right after an interrupt's notice (dispatch stopped by a signal): gives
+// the reader of the watched stream up to `limit` to go, as a reader ended by the same Ctrl-C
+// (`tee`) does a moment later, so that a notice the pipe took with it is said on the terminal.
+// Waits only while a notice's stream is watched and the program is in its terminal's foreground.
+void await_watched_notice(std::chrono::milliseconds limit);
 
 // The run's closing texts begin (the program now waits for the console's reader): the notice is no
 // longer said again. Whether an interrupt came, that is whether a text whose stream's reader is

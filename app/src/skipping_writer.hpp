@@ -50,6 +50,8 @@ class SkippingWriter {
 
   // Blocks until the stream's reader is gone; false when that cannot be waited for.
   bool wait_until_reader_gone() const { return stream_.wait_until_reader_gone(); }
+  // Whether the stream's reader may go while the program writes (a pipe's, not a terminal's).
+  bool reader_may_go() const { return stream_.reader_may_go(); }
 
  private:
   // Under the lock: writes `data`, waiting within the moment and the share of time the writer

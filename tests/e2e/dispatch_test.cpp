@@ -6,9 +6,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../core/platform/process_table.hpp"
 #include "dispatch_support.hpp"
+#include "terminal_screen.hpp"
 
 namespace vantorelle::e2e {
 namespace {
@@ -310,6 +312,14 @@ class StoppedDispatch : public DispatchDir {
   };
 
   std::optional<Started> start_trapping(const std::string& label, const std::string& err = "") {
+    return start_trapping_through(
+        label, {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + (err.empty() ? "/dev/null" : err)});
+  }
+
+  // Starts the dispatch through `launch`, a program and its arguments to which the dispatch
+  // command is added (the last of them a shell script that runs it as "$0" "$@").
+  std::optional<Started> start_trapping_through(const std::string& label,
+                                                std::vector<std::string> launch) {
     write("match.toml", fake_match(2));
     told_ = dir_ / ("told-" + label);
     const std::filesystem::path started = dir_ / ("started-" + label);
@@ -321,9 +331,10 @@ class StoppedDispatch : public DispatchDir {
                                  told_.string() + "\"; exit 0' TERM; echo $$ > \"" +
                                  started.string() + "\"; while :; do sleep 0.1; done"});
     platform::SpawnOptions options;
-    options.program = "/bin/sh";
-    options.args = {"-c", "exec \"$0\" dispatch match.toml --worker-spec \"$1\" --job stop 2>\"$2\"",
-                    VANTORELLE_BINARY, spec, err.empty() ? "/dev/null" : err};
+    options.program = launch[0];
+    options.args.assign(launch.begin() + 1, launch.end());
+    options.args.insert(options.args.end(), {VANTORELLE_BINARY, "dispatch", "match.toml",
+                                             "--worker-spec", spec, "--job", "stop"});
     options.dir = dir_;
     options.stdin_mode = options.stdout_mode = options.stderr_mode = platform::Stdio::Null;
     auto dispatcher = platform::ChildProcess::spawn(options);
@@ -376,6 +387,47 @@ TEST_F(StoppedDispatch, AStoppedDispatchSaysWhatItStoppedAndHowToGoOn) {
               "stop\n"
               "(finished shards are answered from their jobs, stopped ones go on from their "
               "event logs)\n");
+  }
+}
+
+// `vantorelle dispatch … 2>&1 | tee console.log` at a terminal, and Ctrl-C: the terminal ends
+// `tee` too, just before or just after the pipe takes what dispatch says as it stops. The operator
+// still sees it on the terminal, once: the workers it stops, the finished shards and the command
+// that goes on.
+TEST_F(StoppedDispatch, ACtrlCThatEndsTheConsolesReaderIsAnsweredOnTheTerminal) {
+  const struct {
+    const char* name;
+    const char* console;  // what the dispatch's output goes through
+  } cases[] = {
+      {"2>&1 | tee, ended by the same Ctrl-C", "2>&1 | tee console.log"},
+      {"2>&1 into a pipe whose reader went first", "2>&1 | true"},
+      {"| tee, standard error at the terminal", "| tee console.log"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    TerminalScreen terminal;
+    const std::string tty = terminal.device();
+    // A session of its own with the terminal as its controlling one, led by a shell that outlives
+    // the Ctrl-C (a trap with a command is not passed on), so that the terminal stays the
+    // session's while the dispatch and its reader are in its foreground.
+    auto started = start_trapping_through(
+        "terminal-" + std::to_string(i),
+        {"/bin/sh", "-c",
+         "exec /usr/bin/setsid --ctty --wait /bin/sh -c 'trap : INT; \"$0\" \"$@\" " +
+             std::string(c.console) + "' \"$0\" \"$@\" <" + tty + " >" + tty + " 2>&1"});
+    ASSERT_TRUE(started);
+    terminal.type("\x03");
+    EXPECT_TRUE(terminal.shows(
+        "\ndispatch stopped by a signal: stopping the workers of 1 running shard(s): "
+        "stop-001 on 'trapping'\n"
+        "finished shards: none\n"
+        "continue with: vantorelle dispatch match.toml --worker-spec trapping.toml --job stop\n"
+        "(finished shards are answered from their jobs, stopped ones go on from their event "
+        "logs)\n"))
+        << terminal.shown();
+    expect_ended(*started);
+    EXPECT_EQ(count_of(terminal.shown(), "dispatch stopped by a signal"), 1u) << terminal.shown();
   }
 }
 

@@ -212,6 +212,32 @@ TEST_F(WorkerProgram, InterruptedJobIsContinuedByTheSameRequest) {
   EXPECT_EQ(response_of(worker(request)), resumed);
 }
 
+// A worker stopped in its first moments (SIGTERM, SIGKILL, a Ctrl-C of its dispatch) leaves a job
+// directory holding its lock and the staging copies of the specification and the request, and no
+// request stored: the same request, sent again by a retry or a continued dispatch, takes it over.
+TEST_F(WorkerProgram, WhatAWorkerStoppedAtItsStartLeftIsTakenOverByTheSameRequest) {
+  const std::vector<std::vector<std::string>> leftovers = {
+      {},
+      {"vantorelle.lock"},
+      {"vantorelle.lock", "config.toml.tmp"},
+      {"vantorelle.lock", "config.toml.tmp", "worker-request.json.tmp"},
+  };
+  for (size_t i = 0; i < leftovers.size(); ++i) {
+    const std::string job_id = "j" + std::to_string(i);
+    SCOPED_TRACE(job_id);
+    const fs::path job = dir_ / "root" / job_id;
+    fs::create_directories(job);
+    for (const std::string& name : leftovers[i]) std::ofstream(job / name) << "torn";
+    const WorkerResponse response = response_of(worker(request_json(job_id, two_game_spec())));
+    EXPECT_TRUE(response.success) << response.error.value_or("");
+    EXPECT_EQ(response.games, 2u);
+    EXPECT_TRUE(fs::exists(job / "worker-request.json"));
+    EXPECT_EQ(count_of(slurp(job / "config.toml"), "games = 2"), 1u);
+    EXPECT_FALSE(fs::exists(job / "config.toml.tmp"));
+    EXPECT_FALSE(fs::exists(job / "worker-request.json.tmp"));
+  }
+}
+
 struct PlantedJob {
   const char* name;
   // Plants the job directory `job` (not yet made) under the root, with `stored` the request's
@@ -269,6 +295,23 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directories(job);
                      std::ofstream(job / "events.jsonl") << "{\"seq\":0}\n";
                      std::ofstream(job / "config.toml") << "games = 2\n";
+                   },
+                   "root/j holds files but no worker-request.json: it was not made by a worker"},
+        // What a worker leaves at its start, with one thing more: not the worker's alone.
+        PlantedJob{"claim_with_another_file",
+                   [](const fs::path& job, const std::string&, const fs::path&) {
+                     fs::create_directories(job);
+                     for (const char* name : {"vantorelle.lock", "config.toml.tmp",
+                                              "worker-request.json.tmp", "notes.txt"}) {
+                       std::ofstream(job / name) << "x";
+                     }
+                   },
+                   "root/j holds files but no worker-request.json: it was not made by a worker"},
+        PlantedJob{"claim_staging_link",
+                   [](const fs::path& job, const std::string&, const fs::path& outside) {
+                     fs::create_directories(job);
+                     std::ofstream(job / "vantorelle.lock") << "x";
+                     fs::create_symlink(outside, job / "config.toml.tmp");
                    },
                    "root/j holds files but no worker-request.json: it was not made by a worker"},
         // Games recorded, log lost: playing the job again would record them twice.

@@ -123,13 +123,14 @@ class DispatchWatch {
 // The status of a dispatch ended by a signal, as of a run ended by a second Ctrl-C.
 constexpr int kInterruptedStatus = 130;
 
-// A signal ends the dispatch at once, saying what it stops and how to go on. Its workers are
+// A signal ends the dispatch at once, saying what it stops and how to go on, on the operator's
+// terminal when the console's reader went with the same Ctrl-C (`2>&1 | tee`). Its workers are
 // stopped by the child guard as the process ends (SIGTERM to each worker's process group, SIGKILL
 // after the grace), which also frees a Slurm job. Without an interrupt listener the signal keeps
 // its default action.
 void stop_on_interrupt(std::shared_ptr<const DispatchWatch> watch) {
   (void)platform::set_interrupt_handler([watch = std::move(watch)] {
-    print_err(watch->render());
+    print_last_interrupt_notice(watch->render());
     platform::exit_immediately(kInterruptedStatus);
   });
 }

@@ -11,6 +11,7 @@
 
 #include "chained_failure.hpp"
 #include "config/loader.hpp"
+#include "config/output_config.hpp"
 #include "distributed/finished_job.hpp"
 #include "execution/headless_run.hpp"
 #include "log/event_sink.hpp"
@@ -78,8 +79,10 @@ constexpr std::array<std::string_view, 6> kJobFiles = {kStoredRequestName, kEven
                                                        "config.toml",      kLockFileName};
 
 // All that a directory made by a worker can hold before its request is stored: the lock taken
-// first, and the staging copy of the request.
-constexpr std::array<std::string_view, 2> kBeforeRequest = {kLockFileName, kStoredRequestStaging};
+// first, then the staging copies of the job's specification and of the request. A worker stopped
+// in its first moments leaves them behind; the same request must still be able to run.
+constexpr std::array<std::string_view, 3> kBeforeRequest = {kLockFileName, kConfigStagingName,
+                                                            kStoredRequestStaging};
 
 // How a job goes on once its directory has been looked at.
 struct JobPlan {
@@ -113,7 +116,8 @@ std::expected<std::optional<uint64_t>, std::string> job_file_size(const platform
   return std::unexpected(with_io(fmt::format("inspecting {}", shown), file.error()));
 }
 
-// Whether the directory holds nothing but what a worker leaves before its request is stored.
+// Whether the directory holds nothing but what a worker leaves before its request is stored, each
+// a regular file as the worker writes them.
 std::expected<bool, std::string> holds_only_a_claim(const platform::DirHandle& dir,
                                                     const fs::path& job_dir) {
   auto entries = dir.entries();
@@ -122,7 +126,8 @@ std::expected<bool, std::string> holds_only_a_claim(const platform::DirHandle& d
         with_io(fmt::format("listing {}", path_display(job_dir)), entries.error()));
   }
   return std::ranges::all_of(*entries, [](const platform::DirEntry& entry) {
-    return std::ranges::find(kBeforeRequest, entry.name) != kBeforeRequest.end();
+    return entry.kind == platform::EntryKind::Regular &&
+           std::ranges::find(kBeforeRequest, entry.name) != kBeforeRequest.end();
   });
 }
 

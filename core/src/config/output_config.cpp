@@ -8,7 +8,7 @@ std::filesystem::path run_directory_of(const OutputConfig& output) {
 }
 
 std::filesystem::path config_staging_path(const std::filesystem::path& run_dir) {
-  return run_dir / "config.toml.tmp";
+  return run_dir / kConfigStagingName;
 }
 
 std::filesystem::path live_pgn_staging_path(const std::filesystem::path& live_pgn) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "config/table_reader.hpp"
 #include "util/toml.hpp"
@@ -42,8 +43,9 @@ std::filesystem::path run_directory_of(const OutputConfig& output);
 
 // The sibling a file is written to before it is renamed over the file; whatever stands there when
 // a run starts is taken for a crash's leftover and removed. The recorded specification of
-// `run_dir`:
+// `run_dir`, and its name there:
 std::filesystem::path config_staging_path(const std::filesystem::path& run_dir);
+inline constexpr std::string_view kConfigStagingName = "config.toml.tmp";
 // The live PGN at `live_pgn`: its extension replaced by "pgn.tmp" (added when it has none).
 std::filesystem::path live_pgn_staging_path(const std::filesystem::path& live_pgn);
 

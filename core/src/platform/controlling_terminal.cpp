@@ -11,8 +11,12 @@ std::optional<ControllingTerminal> ControllingTerminal::open() {
   return ControllingTerminal(std::move(fd));
 }
 
+bool ControllingTerminal::in_foreground() const {
+  return ::tcgetpgrp(fd_.get()) == ::getpgrp();
+}
+
 bool ControllingTerminal::write_in_foreground(std::string_view text) const {
-  if (::tcgetpgrp(fd_.get()) != ::getpgrp()) return false;
+  if (!in_foreground()) return false;
   auto written = write_available(fd_.get(), text);
   return written && *written == text.size();
 }

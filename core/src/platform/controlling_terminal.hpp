@@ -19,6 +19,9 @@ class ControllingTerminal {
   // terminal.
   static std::optional<ControllingTerminal> open();
 
+  // Whether the process is in the terminal's foreground, where its writes would be shown.
+  bool in_foreground() const;
+
   // Writes what the terminal takes at once while the process is in its foreground; the rest is
   // lost (a terminal held by Ctrl-S must not hold the program). True when all of it was written.
   bool write_in_foreground(std::string_view text) const;

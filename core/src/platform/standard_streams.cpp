@@ -78,7 +78,7 @@ std::optional<UnwaitingStream> open_unwaiting_stream(int fd) {
   if (S_ISSOCK(info.st_mode)) {
     UniqueFd twin(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
     if (!twin.valid()) return std::nullopt;
-    return UnwaitingStream(std::move(twin), true);
+    return UnwaitingStream(std::move(twin), true, false);
   }
   if (!(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) return std::nullopt;
   // Opening a pipe through /proc gives a new open file description of the same pipe, with flags
@@ -86,7 +86,7 @@ std::optional<UnwaitingStream> open_unwaiting_stream(int fd) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   UniqueFd twin(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!twin.valid()) return std::nullopt;
-  return UnwaitingStream(std::move(twin), false);
+  return UnwaitingStream(std::move(twin), false, S_ISCHR(info.st_mode));
 }
 
 }  // namespace vantorelle::platform

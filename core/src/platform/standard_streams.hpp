@@ -38,13 +38,18 @@ class UnwaitingStream {
   // Blocks, without a time limit, until the stream's reader is gone (the last reader of a pipe or
   // the peer of a socket closed it, a terminal hung up); false when the wait itself failed.
   bool wait_until_reader_gone() const;
+  // Whether the stream has a reader of its own that may go while the program writes: a pipe, a
+  // FIFO or a socket (`| tee`), not a terminal or another device.
+  bool reader_may_go() const { return !device_; }
 
  private:
   friend std::optional<UnwaitingStream> open_unwaiting_stream(int fd);
-  UnwaitingStream(UniqueFd fd, bool socket) : fd_(std::move(fd)), socket_(socket) {}
+  UnwaitingStream(UniqueFd fd, bool socket, bool device)
+      : fd_(std::move(fd)), socket_(socket), device_(device) {}
 
   UniqueFd fd_;
   bool socket_ = false;
+  bool device_ = false;
 };
 
 // Whether descriptors `a` and `b` lead to one pipe, FIFO, socket or terminal (`2>&1`, `|&`): its

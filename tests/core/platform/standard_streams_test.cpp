@@ -88,7 +88,7 @@ TEST(StandardStreams, AnUnwaitingWayToAFullPipeOrSocketTakesNothingAndLeavesTheS
 
 // `2>&1`: two descriptors of one pipe or socket are one stream, whose reader sees one order; two
 // pipes are not, nor is a file written through two descriptors. A wait for the reader to go ends
-// once it has gone.
+// once it has gone; a device (a terminal, /dev/null) has no reader that could go.
 TEST(StandardStreams, TwoDescriptorsOfOneStreamAreOneAndItsReaderGoneEndsTheWait) {
   ignore_sigpipe();
   for (bool socket : {false, true}) {
@@ -100,9 +100,14 @@ TEST(StandardStreams, TwoDescriptorsOfOneStreamAreOneAndItsReaderGoneEndsTheWait
     EXPECT_FALSE(same_stream(ends.writer.get(), other.writer.get()));
     auto unwaiting = open_unwaiting_stream(ends.writer.get());
     ASSERT_TRUE(unwaiting.has_value());
+    EXPECT_TRUE(unwaiting->reader_may_go());
     ends.reader.reset();
     EXPECT_TRUE(unwaiting->wait_until_reader_gone());
   }
+  UniqueFd device(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  auto unwaiting_device = open_unwaiting_stream(device.get());
+  ASSERT_TRUE(unwaiting_device.has_value());
+  EXPECT_FALSE(unwaiting_device->reader_may_go());
   testing::TempDir dir;
   UniqueFd file(::open((dir.path() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
   UniqueFd twin(::fcntl(file.get(), F_DUPFD_CLOEXEC, 3));
