@@ -827,8 +827,7 @@ cmd = "b"
       {"python3 proxy, its script twice as slow", proxy, kProxy,
        timed_match(1000, 1000, recorded_engines(a1, b1), {500, 1000}), Regressed,
        ComparisonVerdict::Regression,
-       "nodes per CPU-second relative to the opponent's in the same games, with the wider floor "
-       "of an engine behind an interpreter (python3), beyond the 99% spread of 20 and 20 games",
+       "; floor 0.0550 (the wider floor of an engine behind an interpreter: python3)",
        "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
       // The interpreter's own work moves the relative speed between runs: a change within that
       // is not measured.
