@@ -52,6 +52,18 @@ std::string unrecorded_text(const RecordedEngine* baseline, const RecordedEngine
   return fmt::format("{}", fmt::join(parts, " and "));
 }
 
+// "the current run, which restarted it from another program for game 9", "... from other
+// programs for games 9 and 17": every restart from a changed program, by its game.
+std::string restarts_text(std::string_view run, const std::vector<uint64_t>& games) {
+  if (games.empty()) return fmt::format("the {} run, which was resumed with another one", run);
+  if (games.size() == 1) {
+    return fmt::format("the {} run, which restarted it from another program for game {}", run,
+                       games.front());
+  }
+  return fmt::format("the {} run, which restarted it from other programs for games {} and {}", run,
+                     fmt::join(games.begin(), games.end() - 1, ", "), games.back());
+}
+
 // An opponent that may be another engine: the anchor's score against it says nothing of the
 // anchor.
 bool opponent_may_differ(const EngineBinary& binary) {
@@ -141,11 +153,7 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
   std::vector<std::string> during;
   for (const auto& [label, engine] : {std::pair{"baseline", b}, std::pair{"current", c}}) {
     if (engine == nullptr || !engine->sha256_varied) continue;
-    during.push_back(engine->changed_at_game
-                         ? fmt::format("the {} run, which restarted it from another program "
-                                       "for game {}",
-                                       label, *engine->changed_at_game)
-                         : fmt::format("the {} run, which was resumed with another one", label));
+    during.push_back(restarts_text(label, engine->changed_at_games));
   }
   if (!during.empty()) {
     binary.change = BinaryChange::ChangedDuringRun;
