@@ -46,7 +46,12 @@ Each run draws the order of its openings with its own seed (runs recorded before
     bench/compare_load.py derive [--data DIR]
     bench/compare_load.py judge PROGRAM WORKDIR [--data DIR]
 
---data names the folder of the two CSV files (bench/data by default).
+--data names the folder of the two CSV files (bench/data by default). The A/A check of an engine
+behind a shell script that starts python3, quiet and loaded, with a build to try:
+
+    bench/compare_load.py play BUILD WORK --setups shrelay,shexec --loads 0,16,40 --games 64 \\
+        --reps 6 --parallel 2 --data WORK/data
+    bench/compare_load.py judge BUILD WORK --data WORK/data
 """
 import argparse
 import concurrent.futures
