@@ -75,6 +75,8 @@ void write_recorded_engine(json::Writer& w, const RecordedEngine& engine) {
     w.end_array();
   }
   if (engine.sha256_given_up) w.key("sha256_given_up").boolean(true);
+  if (engine.interpreter) w.key("interpreter").string(*engine.interpreter);
+  if (engine.program_unknown) w.key("program_unknown").boolean(true);
   w.end_object();
 }
 
@@ -279,9 +281,14 @@ void RunAnalyzer::on(const RunEnvironmentCaptured& e) {
       known = analysis_.engines.insert(known, {identity.name, {}, false, identity.id_name});
     }
     if (identity.id_name) known->id_name = identity.id_name;
+    if (identity.processes_read) {
+      known->processes_read = true;
+      if (!known->interpreter) known->interpreter = identity.interpreter;
+    }
     // A pass that played an unknown binary leaves the run's unknown, whatever other passes read.
-    if (identity.sha256_given_up) {
-      known->sha256_given_up = true;
+    if (identity.sha256_given_up || identity.program_unknown) {
+      known->sha256_given_up = known->sha256_given_up || identity.sha256_given_up;
+      known->program_unknown = known->program_unknown || identity.program_unknown;
       known->sha256.reset();
     }
     // An engine restarted from another program file during a pass: the run played both.
@@ -295,7 +302,10 @@ void RunAnalyzer::on(const RunEnvironmentCaptured& e) {
       }
       continue;
     }
-    if (!identity.sha256 || known->sha256_varied || known->sha256_given_up) continue;
+    if (!identity.sha256 || known->sha256_varied || known->sha256_given_up ||
+        known->program_unknown) {
+      continue;
+    }
     if (!known->sha256) {
       known->sha256 = identity.sha256;
     } else if (*known->sha256 != *identity.sha256) {

@@ -137,6 +137,12 @@ struct RecordedEngine {
   // The games the engine restarted for from a changed program file, in order, in a log that
   // records restarts.
   std::vector<uint64_t> changed_at_games{};
+  // A pass read the programs from the engine's processes: `interpreter` is then the known
+  // interpreter among them (none when none ran).
+  bool processes_read = false;
+  std::optional<std::string> interpreter{};
+  // A pass could not tell which program the engine ran (code in no file): the run has no digest.
+  bool program_unknown = false;
   friend bool operator==(const RecordedEngine&, const RecordedEngine&) = default;
 };
 

@@ -959,15 +959,15 @@ TEST_F(ComparisonTest, AProgramChangedDuringARunIsNamed) {
   } cases[] = {
       {baseline, anchor, "the anchor's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
-       R"j(current run, which restarted it from another program for game 9"},)j"
+       R"j(current run, which started it from another program for game 9"},)j"
        R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
       {opponent, baseline, "the opponent's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"unchanged","detail":"A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},)j"
        R"j({"name":"B","binary":"changed during the run","detail":"B's binary changed during the )j"
-       R"j(baseline run, which restarted it from another program for game 9"})j"},
+       R"j(baseline run, which started it from another program for game 9"})j"},
       {baseline, twice, "the anchor's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
-       R"j(current run, which restarted it from other programs for games 9 and 17"},)j"
+       R"j(current run, which started it from other programs for games 9 and 17"},)j"
        R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
   };
   for (const auto& c : cases) {
