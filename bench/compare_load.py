@@ -11,18 +11,24 @@ CPU time and wall time). The run directories stay in WORKDIR for `judge`.
 `derive` reads only those files and prints every figure the speed judge of `compare` rests on:
 the factor on the games' variance, the between-run floors of the relative and the own speed over
 CPU time, and the engines' share of CPU over their searches' wall time below which a run's CPU
-speed does not hold (starved). Each is written as the constant it sets.
+speed does not hold (starved). Each is written as the constant it sets. It then counts, per setup
+and per band of the lower share of a pair's two runs, the pairs of one engine beyond their 99%
+spread with those constants.
 
 `judge` runs `vantorelle compare` over pairs of the runs in WORKDIR (A/A pairs of one setup,
 pairs with only the opponent changed, pairs with a 1.2x slower anchor; each at one load, then with
 the two runs at different loads, either of them the baseline) and tallies the verdicts and speed
-statuses.
+statuses, then sums each kind's pairs, regressions and speeds beyond their spread over every
+load.
 
 Setups (the anchor is "new", its opponent "base"):
   plain     Stockfish against Stockfish
   skill     the opponent at Skill Level 10 (an opponent that changed, against plain)
   relay     the anchor behind a python3 relay that forwards its lines
   shebang   the same relay started by its own `#!/usr/bin/python3` line (the command is the script)
+  shrelay   the same relay started by a `#!/bin/sh` script that runs `/usr/bin/python3 relay.py`
+            as its child (the shell stays)
+  shexec    the same, the script replacing itself with python3 (`exec`)
   threads2  both engines with Threads = 2
   crelay10  the anchor behind a C relay
   crelay12  the anchor behind the same C relay burning 0.2 times the CPU it and the engine used
@@ -40,7 +46,12 @@ Each run draws the order of its openings with its own seed (runs recorded before
     bench/compare_load.py derive [--data DIR]
     bench/compare_load.py judge PROGRAM WORKDIR [--data DIR]
 
---data names the folder of the two CSV files (bench/data by default).
+--data names the folder of the two CSV files (bench/data by default). The A/A check of an engine
+behind a shell script that starts python3, quiet and loaded, with a build to try:
+
+    bench/compare_load.py play BUILD WORK --setups shrelay,shexec --loads 0,16,40 --games 64 \\
+        --reps 6 --parallel 2 --data WORK/data
+    bench/compare_load.py judge BUILD WORK --data WORK/data
 """
 import argparse
 import concurrent.futures
@@ -63,11 +74,11 @@ DATA = os.path.join(HERE, "data")
 RUNS_CSV = os.path.join(DATA, "compare_load_runs.csv")
 GAMES_CSV = os.path.join(DATA, "compare_load_games.csv")
 STOCKFISH = "/usr/games/stockfish"
-SETUPS = ["plain", "skill", "relay", "shebang", "threads2", "crelay10", "crelay12", "inplace10",
-          "inplace12", "wrapper10", "wrapper12"]
+SETUPS = ["plain", "skill", "relay", "shebang", "shrelay", "shexec", "threads2", "crelay10",
+          "crelay12", "inplace10", "inplace12", "wrapper10", "wrapper12"]
 SLOWER_IN_PLACE = ("inplace12", "wrapper12")
 # The setups whose anchor runs behind an interpreter that compare recognises.
-INTERPRETED = ("relay", "shebang")
+INTERPRETED = ("relay", "shebang", "shrelay", "shexec")
 # The cores this script may run on (taskset narrows them); the runnable count is the machine's.
 CORES = len(os.sched_getaffinity(0)) or 1
 
@@ -195,6 +206,8 @@ def run_config(setup, out_dir, tools, seed, games):
         new = engine_toml("new", "/usr/bin/python3", [tools["relay.py"], STOCKFISH], one)
     elif setup == "shebang":
         new = engine_toml("new", tools["relay.py"], [STOCKFISH], one)
+    elif setup in ("shrelay", "shexec"):
+        new = engine_toml("new", tools[setup], [STOCKFISH], one)
     elif setup == "threads2":
         two = {"Hash": 16, "Threads": 2}
         new, base = engine_toml("new", STOCKFISH, options=two), engine_toml("base", STOCKFISH,
@@ -219,6 +232,12 @@ def make_tools(work):
     with open(tools["relay.py"], "w") as f:
         f.write("#!/usr/bin/python3" + PY_RELAY)
     os.chmod(tools["relay.py"], 0o755)
+    # A shell script in front of the interpreter, as a venv or PYTHONPATH is usually set up.
+    for name, word in (("shrelay", ""), ("shexec", "exec ")):
+        tools[name] = os.path.join(work, name + ".sh")
+        with open(tools[name], "w") as f:
+            f.write(f'#!/bin/sh\n{word}/usr/bin/python3 "{tools["relay.py"]}" "$@"\n')
+        os.chmod(tools[name], 0o755)
     source = os.path.join(work, "crelay.c")
     with open(source, "w") as f:
         f.write(C_RELAY)
@@ -543,41 +562,82 @@ def derive():
     hungry_rel = [(a, b) for a, b in rel_pairs if min(a["share"], b["share"]) < starved_share]
     fed_rel = pairs_of(fed, same_setup)
     # A compiled program in front of the engine (a wrapper, a relay, an adapter) is not told from
-    # the engine in a log: the floor of a compiled command is the most any of them needs, each
-    # setup held to it apart so that many pairs of one hide none of another's.
-    compiled = {}
+    # the engine in a log: the floor of a compiled command is the most any of them needs, and
+    # that of an interpreted one the most any interpreter's setup needs, each setup held to it
+    # apart so that many pairs of one hide none of another's.
+    compiled, interpreted = {}, {}
     for a, b in fed_rel:
-        if a["setup"] not in INTERPRETED:
-            compiled.setdefault(a["setup"], []).append((a, b))
+        (interpreted if a["setup"] in INTERPRETED else compiled).setdefault(a["setup"], []).append(
+            (a, b))
     compiled_floors = {setup: least_floor(pairs, RELATIVE, factor)
                        for setup, pairs in compiled.items()}
-    compiled_floor = max(compiled_floors.values(), default=0.0)
-    interpreted = [(a, b) for a, b in fed_rel if a["setup"] in INTERPRETED]
-    fed_own = pairs_of(fed, same_anchor)
+    interpreted_floors = {setup: least_floor(pairs, RELATIVE, factor)
+                          for setup, pairs in interpreted.items()}
+    # The own speed moves with the load otherwise in each band of the engines' share: its floor is
+    # the most any band of the lower share of a pair's two runs needs, so that the 1-in-100 rule
+    # holds in every band, not only over all of them together (pooled, the many pairs of the
+    # bands that need less hide those that need more).
+    bands = [(low, high) for low, high in zip(edges, edges[1:]) if low >= starved_share]
+    own_floors = {band: least_floor(in_band(own_pairs, *band), OWN, factor) for band in bands}
+    floors = {"kRelativeCpuRunFloor": max(compiled_floors.values(), default=0.0),
+              "kInterpretedRelativeCpuRunFloor": max(interpreted_floors.values(), default=0.0),
+              "kStarvedRelativeCpuRunFloor": least_floor(hungry_rel, RELATIVE, factor),
+              "kOwnCpuRunFloor": max(own_floors.values(), default=0.0)}
     print(f"kStarvedShare = {starved_share:.2f}  ({len(runs) - len(fed)} of {len(runs)} runs "
           f"below it)")
-    print(f"kOwnCpuRunFloor = {least_floor(fed_own, OWN, factor):.4f}  ({len(fed_own)} pairs of "
-          f"runs above it, every setup)")
-    print(f"kRelativeCpuRunFloor = {compiled_floor:.4f}  (the most a compiled command needs: "
-          + ", ".join(f"{setup} {floor:.4f} of {len(compiled[setup])} pairs"
-                      for setup, floor in sorted(compiled_floors.items())) + ")")
-    print(f"kInterpretedRelativeCpuRunFloor = {least_floor(interpreted, RELATIVE, factor):.4f}  "
-          f"({len(interpreted)} pairs behind a python3 relay, started by python3 or its #! line)")
+    print(f"kOwnCpuRunFloor = {floors['kOwnCpuRunFloor']:.4f}  (the most a band of the lower "
+          "share of a pair's runs needs: "
+          + ", ".join(f"{low:.2f}-{high:.2f} {floor:.4f} of {len(in_band(own_pairs, low, high))} "
+                      "pairs" for (low, high), floor in own_floors.items())
+          + f"; {least_floor(pairs_of(fed, same_anchor), OWN, factor):.4f} pooled)")
+    print(f"kRelativeCpuRunFloor = {floors['kRelativeCpuRunFloor']:.4f}  (the most a compiled "
+          "command needs: " + setup_floors_text(compiled_floors, compiled) + ")")
+    print(f"kInterpretedRelativeCpuRunFloor = {floors['kInterpretedRelativeCpuRunFloor']:.4f}  "
+          "(the most an engine behind a python3 relay needs, started by python3, by its #! line "
+          "or by a shell script: " + setup_floors_text(interpreted_floors, interpreted) + ")")
     if hungry_rel:
-        print(f"kStarvedRelativeCpuRunFloor = {least_floor(hungry_rel, RELATIVE, factor):.4f}  "
+        print(f"kStarvedRelativeCpuRunFloor = {floors['kStarvedRelativeCpuRunFloor']:.4f}  "
               f"({len(hungry_rel)} pairs with a starved run)")
-    floors = {"kRelativeCpuRunFloor": compiled_floor,
-              "kInterpretedRelativeCpuRunFloor": least_floor(interpreted, RELATIVE, factor),
-              "kStarvedRelativeCpuRunFloor": least_floor(hungry_rel, RELATIVE, factor)}
     judged_per_setup(runs, factor, starved_share, floors)
-    print("\nby the lower share of a pair's two runs, the floors its pairs need:")
+    print("\nby the lower share of a pair's two runs, the floors its pairs need, and the pairs "
+          "beyond their 99% spread with the floors above:")
     for low, high in zip(edges, edges[1:]):
-        own = [(a, b) for a, b in own_pairs if low <= min(a["share"], b["share"]) < high]
-        rel = [(a, b) for a, b in rel_pairs if low <= min(a["share"], b["share"]) < high]
-        if own and rel:
-            print(f"  {low:.2f}-{high:.2f}: own {least_floor(own, OWN, factor):.4f} "
-                  f"({len(own)} pairs), relative {least_floor(rel, RELATIVE, factor):.4f} "
-                  f"({len(rel)} pairs)")
+        own = in_band(own_pairs, low, high)
+        rel = in_band(rel_pairs, low, high)
+        if not (own and rel):
+            continue
+        own_beyond = ("not judged (starved)" if high <= starved_share else
+                      f"{beyond(own, OWN, factor, lambda a, b: floors['kOwnCpuRunFloor'])} beyond")
+        rel_beyond = beyond(rel, RELATIVE, factor,
+                            lambda a, b: relative_floor(a, b, starved_share, floors))
+        print(f"  {low:.2f}-{high:.2f}: own {least_floor(own, OWN, factor):.4f} "
+              f"({len(own)} pairs, {own_beyond}), relative "
+              f"{least_floor(rel, RELATIVE, factor):.4f} ({len(rel)} pairs, {rel_beyond} beyond)")
+
+
+def in_band(pairs, low, high):
+    """The pairs whose lower share of the engines' CPU lies in [low, high)."""
+    return [(a, b) for a, b in pairs if low <= min(a["share"], b["share"]) < high]
+
+
+def setup_floors_text(floors, pairs):
+    return ", ".join(f"{setup} {floor:.4f} of {len(pairs[setup])} pairs"
+                     for setup, floor in sorted(floors.items()))
+
+
+def relative_floor(a, b, starved_share, floors):
+    """The floor compare takes for the relative speed of a pair of runs of one setup."""
+    floor = floors["kInterpretedRelativeCpuRunFloor" if a["setup"] in INTERPRETED
+                   else "kRelativeCpuRunFloor"]
+    if min(a["share"], b["share"]) < starved_share:
+        floor = max(floor, floors["kStarvedRelativeCpuRunFloor"])
+    return floor
+
+
+def beyond(pairs, terms, factor, floor_of):
+    """How many of the pairs lie beyond their 99% spread with the floor floor_of(a, b) gives."""
+    count = sum(1 for a, b in pairs if z_scores([(a, b)], terms, factor, floor_of(a, b))[0] > 2.576)
+    return f"{count} of {len(pairs)} ({100.0 * count / len(pairs):.1f}%)"
 
 
 def judged_per_setup(runs, factor, starved_share, floors):
@@ -591,15 +651,9 @@ def judged_per_setup(runs, factor, starved_share, floors):
                      if length(min(len(a["games_rows"]), len(b["games_rows"])))]
             if not pairs:
                 continue
-            beyond = 0
-            for a, b in pairs:
-                floor = floors["kInterpretedRelativeCpuRunFloor" if setup in INTERPRETED
-                               else "kRelativeCpuRunFloor"]
-                if min(a["share"], b["share"]) < starved_share:
-                    floor = max(floor, floors["kStarvedRelativeCpuRunFloor"])
-                beyond += z_scores([(a, b)], RELATIVE, factor, floor)[0] > 2.576
-            print(f"  {setup:9} {label:5}: {beyond} of {len(pairs)} pairs "
-                  f"({100.0 * beyond / len(pairs):.1f}%)")
+            counted = beyond(pairs, RELATIVE, factor,
+                             lambda a, b: relative_floor(a, b, starved_share, floors))
+            print(f"  {setup:9} {label:5}: {counted} pairs")
     # An anchor 1.2 times slower behind the C relay, in long runs, at any load of either.
     slower = [(a, b) for a in runs if a["setup"] == "crelay10" for b in runs
               if b["setup"] == "crelay12" and min(len(a["games_rows"]), len(b["games_rows"])) >= 64
@@ -630,6 +684,8 @@ def judge(program, work):
         "A/A plain": ("plain", "plain"),
         "A/A relay": ("relay", "relay"),
         "A/A shebang": ("shebang", "shebang"),
+        "A/A sh + python3": ("shrelay", "shrelay"),
+        "A/A sh exec python3": ("shexec", "shexec"),
         "A/A threads2": ("threads2", "threads2"),
         "A/A crelay": ("crelay10", "crelay10"),
         "A/A wrapper": ("wrapper10", "wrapper10"),
@@ -640,6 +696,7 @@ def judge(program, work):
         "1.2x slower, relay added": ("plain", "crelay12"),
     }
     levels = sorted({k[0] for k in groups})
+    totals = {}
     # Under like load (the same busy loops), then across loads (either run the quieter).
     for loops in levels + [None]:
         for label, (base_setup, cur_setup) in kinds.items():
@@ -664,10 +721,18 @@ def judge(program, work):
                 nps = next(s for s in report["signals"] if s["metric"] == "nps")
                 key = f"{report['verdict']}/{nps['status']}"
                 tally[key] = tally.get(key, 0) + 1
+                total = totals.setdefault(label, {"pairs": 0, "regression": 0, "beyond": 0})
+                total["pairs"] += 1
+                total["regression"] += report["verdict"] == "regression"
+                total["beyond"] += nps["status"] in ("improved", "regressed")
             if pairs:
                 where = "across loads" if loops is None else f"loops {loops:3}"
                 print(f"{where:12} {label:26} {len(pairs):3} pairs: "
                       + ", ".join(f"{k} {v}" for k, v in sorted(tally.items())), flush=True)
+    print("over every load and across loads:")
+    for label, total in totals.items():
+        print(f"  {label:26} {total['pairs']:4} pairs: {total['regression']} regression, speed "
+              f"beyond its spread in {total['beyond']}")
 
 
 def main():

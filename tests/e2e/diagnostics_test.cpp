@@ -6,9 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/program_digest.hpp"
 #include "platform/file_digest.hpp"
 #include "program.hpp"
 #include "util/json.hpp"
@@ -148,6 +150,11 @@ std::string depth_one_match(int threads) {
          "[[engine]]\nname = \"sf-b\"\ncmd = \"/usr/games/stockfish\"\n";
 }
 
+void write_script(const fs::path& path, const std::string& text) {
+  std::ofstream(path) << text;
+  fs::permissions(path, fs::perms::owner_exec, fs::perm_options::add);
+}
+
 class CompareCommand : public testing::Test {
  protected:
   void SetUp() override {
@@ -203,18 +210,25 @@ TEST_F(CompareCommand, AnAnchorRebuiltInPlaceIsNamed) {
   const fs::path anchor = dir_ / "sf-a.sh";
   const fs::path opponent = dir_ / "sf-b.sh";
   for (const fs::path& script : {anchor, opponent}) {
-    std::ofstream(script) << "#!/bin/sh\nexec /usr/games/stockfish \"$@\"\n";
-    fs::permissions(script, fs::perms::owner_exec, fs::perm_options::add);
+    write_script(script, "#!/bin/sh\nexec /usr/games/stockfish \"$@\"\n");
   }
   std::string spec = depth_one_match(1);
   spec.replace(spec.find("/usr/games/stockfish"), 20, anchor.string());
   spec.replace(spec.find("/usr/games/stockfish"), 20, opponent.string());
+  // What each engine runs: its script, which chose the program, and Stockfish.
+  const auto stockfish = vantorelle::platform::sha256_file("/usr/games/stockfish");
+  ASSERT_TRUE(stockfish);
+  auto recorded = [&](const fs::path& script) -> std::optional<std::string> {
+    auto digest = vantorelle::platform::sha256_file(script);
+    if (!digest) return std::nullopt;
+    return vantorelle::combined_sha256({*digest, *stockfish});
+  };
   auto before = play("before", spec);
-  auto anchor_before = vantorelle::platform::sha256_file(anchor);
+  auto anchor_before = recorded(anchor);
   std::ofstream(anchor, std::ios::app) << "# rebuilt\n";
   auto after = play("after", spec);
-  auto anchor_after = vantorelle::platform::sha256_file(anchor);
-  auto opponent_digest = vantorelle::platform::sha256_file(opponent);
+  auto anchor_after = recorded(anchor);
+  auto opponent_digest = recorded(opponent);
   ASSERT_TRUE(anchor_before && anchor_after && opponent_digest);
 
   auto json = run_program({"compare", before.string(), after.string(), "--json"});
@@ -247,6 +261,71 @@ TEST_F(CompareCommand, AnAnchorRebuiltInPlaceIsNamed) {
   EXPECT_NE(text.out.find("\n  sf-b's binary is unchanged: " + label(*opponent_digest) + "\n"),
             std::string::npos)
       << text.out;
+}
+
+// Runs that play two engines each, compared as `compare` is asked to.
+class SlowCompareCommand : public CompareCommand {
+ protected:
+  // `field` of the engine `name` in the array `key` of the comparison of the two runs (JSON).
+  std::optional<std::string> engine_field(const fs::path& baseline, const fs::path& current,
+                                          const std::string& name, const std::string& field,
+                                          bool in_baseline = false) {
+    auto json = run_program({"compare", baseline.string(), current.string(), "--json"});
+    auto report = vantorelle::json::parse(json.out);
+    EXPECT_TRUE(report) << json.out << json.err;
+    if (!report) return std::nullopt;
+    const auto* run = in_baseline ? report->find("baseline") : &*report;
+    const auto* engines = run == nullptr ? nullptr : run->find("engines");
+    if (engines == nullptr || engines->as_array() == nullptr) return std::nullopt;
+    for (const auto& engine : *engines->as_array()) {
+      if (*engine.find("name")->as_string() != name) continue;
+      const auto* value = engine.find(field);
+      if (value == nullptr || value->as_string() == nullptr) return std::nullopt;
+      return *value->as_string();
+    }
+    return std::nullopt;
+  }
+};
+
+// An engine written in python is its script, however python3 is started: edited, it is a changed
+// engine, untouched an unchanged one (the program python3 is recorded as before); and python3 is
+// what ran in front of it, whatever launched it (a shell script with or without exec, stdbuf),
+// which is what sets the floor its speed is judged at.
+TEST_F(SlowCompareCommand, AScriptEngineIsItsScriptWhateverStartsIt) {
+  std::ofstream(dir_ / "relay.py")
+      << "import subprocess, sys\nsys.exit(subprocess.call(['/usr/games/stockfish']))\n";
+  write_script(dir_ / "exec.sh", "#!/bin/sh\nexec /usr/bin/python3 relay.py\n");
+  write_script(dir_ / "plain.sh", "#!/bin/sh\n/usr/bin/python3 relay.py\n");
+  auto spec = [&](const std::string& cmd_and_args) {
+    const std::string stockfish = "cmd = \"/usr/games/stockfish\"";
+    std::string text = depth_one_match(1);
+    text.replace(text.find(stockfish), stockfish.size(),
+                 cmd_and_args + "\ndir = \"" + dir_.string() + "\"");
+    return text;
+  };
+  for (const std::string launch : {"cmd = \"/usr/bin/python3\"\nargs = [\"relay.py\"]",
+                                   "cmd = \"/usr/bin/env\"\nargs = [\"python3\", \"relay.py\"]"}) {
+    SCOPED_TRACE(launch);
+    const std::string name = launch.find("env") == std::string::npos ? "python3" : "env";
+    auto one = play(name + "-1", spec(launch));
+    auto two = play(name + "-2", spec(launch));
+    std::ofstream(dir_ / "relay.py", std::ios::app) << "# edited\n";
+    auto three = play(name + "-3", spec(launch));
+    EXPECT_EQ(engine_field(one, two, "sf-a", "binary"), "unchanged");
+    EXPECT_EQ(engine_field(two, three, "sf-a", "binary"), "changed");
+    EXPECT_EQ(engine_field(two, three, "sf-b", "binary"), "unchanged");
+    const auto interpreter = engine_field(one, two, "sf-a", "interpreter", true);
+    EXPECT_TRUE(interpreter && interpreter->starts_with("python3")) << interpreter.value_or("none");
+  }
+  for (const std::string launch :
+       {"cmd = \"./exec.sh\"", "cmd = \"./plain.sh\"",
+        "cmd = \"/usr/bin/stdbuf\"\nargs = [\"-oL\", \"/usr/bin/python3\", \"relay.py\"]"}) {
+    SCOPED_TRACE(launch);
+    auto run = play("wrapped-" + std::to_string(launch.size()), spec(launch));
+    const auto interpreter = engine_field(run, run, "sf-a", "interpreter", true);
+    EXPECT_TRUE(interpreter && interpreter->starts_with("python3")) << interpreter.value_or("none");
+    EXPECT_FALSE(engine_field(run, run, "sf-b", "interpreter", true));
+  }
 }
 
 const std::string kFixtures = VANTORELLE_TEST_FIXTURES "/compare/";

@@ -316,8 +316,7 @@ Result<ComparisonReport> compare_runs(const std::filesystem::path& baseline,
          {std::pair{&report.baseline, &*b_config}, std::pair{&report.current, &*c_config}}) {
       if (*entry < config->engine.size()) {
         const EngineConfig entry_config = overlay_each(config->engine[*entry], config->each);
-        run->anchor_interpreter =
-            engine_interpreter(entry_config.cmd, entry_config.args, entry_config.dir);
+        run->anchor_interpreter = run_interpreter(*run, entry_config);
       }
     }
   }

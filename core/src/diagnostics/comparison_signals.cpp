@@ -241,6 +241,20 @@ ComparisonSignal judged_signal(Metric metric, double baseline, double current, d
   return {metric, status, baseline, current, delta, threshold, std::move(detail)};
 }
 
+ComparisonSignal judged_log_signal(Metric metric, double baseline, double current,
+                                   double log_threshold, std::string detail) {
+  SignalStatus status = SignalStatus::Stable;
+  const double change = std::log(current / baseline);
+  if (std::abs(change) > log_threshold) {
+    status = change > 0.0 ? SignalStatus::Improved : SignalStatus::Regressed;
+  }
+  ComparisonSignal signal{metric,        status,           baseline, current, current - baseline,
+                          log_threshold, std::move(detail)};
+  signal.lower = baseline * std::exp(-log_threshold);
+  signal.upper = baseline * std::exp(log_threshold);
+  return signal;
+}
+
 ComparisonSignal changed_during_run_signal(Metric metric, const EngineChanges& changes) {
   const std::string_view label = metric_label(metric);
   return inconclusive_signal(
@@ -289,6 +303,14 @@ void write_comparison_signal_json(json::Writer& w, const ComparisonSignal& signa
   number("current", signal.current);
   number("delta", signal.delta);
   number("threshold", signal.threshold);
+  number("lower", signal.lower);
+  number("upper", signal.upper);
+  if (signal.floor) {
+    w.key("floor").begin_object();
+    w.key("name").string(signal.floor->name);
+    w.key("value").number(signal.floor->value);
+    w.end_object();
+  }
   w.key("detail").string(signal.detail);
   w.end_object();
 }

@@ -3,7 +3,12 @@
 // inconclusive against a threshold of its own.
 //
 // JSON form of a signal: "metric", "status", "baseline", "current", "delta", "threshold",
-// "detail"; the four numbers are all present (a judged metric) or all left out.
+// "lower", "upper", "floor", "detail"; each left out when absent. A judged score or failure rate
+// has the four numbers and nothing else. A speed is judged on the logarithm of current over
+// baseline: its "threshold" is the most that may move either way, "lower" and "upper" the
+// figures that allows (baseline·e^∓threshold), and "floor" ({"name", "value"}) what its spread
+// took for what two runs differ by beyond their games; a speed left unjudged keeps whichever of
+// them it has (a spread too wide to judge within has them all).
 #pragma once
 
 #include <optional>
@@ -30,6 +35,17 @@ enum class SignalStatus { Improved, Stable, Regressed, Inconclusive };
 // Yes, no, or unknown when a run did not capture its host.
 using SameHardware = std::optional<bool>;
 
+// The floor a speed's spread took: a standard deviation of the logarithm per run, for what two
+// runs of the same engines differ by beyond their games. Names: "relative" (a compiled command's
+// speed relative to the opponent's), "relative, interpreter" (an engine behind an interpreter),
+// "own" (the anchor's own speed), "none" (over the wall clock, where the games' spread alone
+// counts).
+struct SpeedFloor {
+  std::string name;
+  double value = 0.0;
+  friend bool operator==(const SpeedFloor&, const SpeedFloor&) = default;
+};
+
 struct ComparisonSignal {
   Metric metric = Metric::Score;
   SignalStatus status = SignalStatus::Inconclusive;
@@ -41,6 +57,10 @@ struct ComparisonSignal {
   // Why it was left unjudged, in the few words the verdict's line gives ("the opponent's binary
   // changed"); empty for a judged signal. Not part of the JSON form.
   std::string note{};
+  // Of a speed: the figures its threshold allows, and the floor its spread took.
+  std::optional<double> lower{};
+  std::optional<double> upper{};
+  std::optional<SpeedFloor> floor{};
   friend bool operator==(const ComparisonSignal&, const ComparisonSignal&) = default;
 };
 
@@ -68,6 +88,12 @@ ComparisonSignal inconclusive_signal(Metric metric, std::string_view detail,
 ComparisonSignal changed_during_run_signal(Metric metric, const EngineChanges& changes);
 
 enum class Better { Higher, Lower };
+
+// Stable while the logarithm of current over baseline moves by no more than `log_threshold`
+// either way, else improved or regressed as the figure rose or fell; `lower` and `upper` are set.
+// Both figures are positive.
+ComparisonSignal judged_log_signal(Metric metric, double baseline, double current,
+                                   double log_threshold, std::string detail);
 
 // Stable within the threshold, else improved or regressed by the direction of the change.
 ComparisonSignal judged_signal(Metric metric, double baseline, double current, double threshold,

@@ -34,22 +34,41 @@ std::string binary_label(const RecordedEngine& engine) {
   return engine.id_name ? fmt::format("{} ({})", *engine.id_name, digest) : digest;
 }
 
-// "the baseline run's log does not record it", "the current run gave up its digest", for the runs
-// that lack the engine's digest.
+// "the baseline run's log does not record it", "the current run gave up its digest", "the
+// current run could not tell which program it ran", for the runs that lack the engine's digest.
 std::string unrecorded_text(const RecordedEngine* baseline, const RecordedEngine* current) {
   const auto lacks = [](const RecordedEngine* e) { return e == nullptr || !e->sha256; };
   const auto gave_up = [](const RecordedEngine* e) { return e != nullptr && e->sha256_given_up; };
-  if (lacks(baseline) && lacks(current) && !gave_up(baseline) && !gave_up(current)) {
+  const auto untold = [](const RecordedEngine* e) { return e != nullptr && e->program_unknown; };
+  const auto says_why = [&](const RecordedEngine* e) { return gave_up(e) || untold(e); };
+  if (lacks(baseline) && lacks(current) && !says_why(baseline) && !says_why(current)) {
     return "neither run's log records it";
   }
   std::vector<std::string> parts;
   for (const auto& [label, engine] :
        {std::pair{"baseline", baseline}, std::pair{"current", current}}) {
     if (!lacks(engine)) continue;
-    parts.push_back(gave_up(engine) ? fmt::format("the {} run gave up its digest", label)
-                                    : fmt::format("the {} run's log does not record it", label));
+    if (gave_up(engine)) {
+      parts.push_back(fmt::format("the {} run gave up its digest", label));
+    } else if (untold(engine)) {
+      parts.push_back(fmt::format("the {} run could not tell which program it ran", label));
+    } else {
+      parts.push_back(fmt::format("the {} run's log does not record it", label));
+    }
   }
   return fmt::format("{}", fmt::join(parts, " and "));
+}
+
+// "the current run, which started it from another program for game 9", "... from other
+// programs for games 9 and 17": every start from a changed program, by its game.
+std::string starts_text(std::string_view run, const std::vector<uint64_t>& games) {
+  if (games.empty()) return fmt::format("the {} run, which was resumed with another one", run);
+  if (games.size() == 1) {
+    return fmt::format("the {} run, which started it from another program for game {}", run,
+                       games.front());
+  }
+  return fmt::format("the {} run, which started it from other programs for games {} and {}", run,
+                     fmt::join(games.begin(), games.end() - 1, ", "), games.back());
 }
 
 // An opponent that may be another engine: the anchor's score against it says nothing of the
@@ -141,11 +160,7 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
   std::vector<std::string> during;
   for (const auto& [label, engine] : {std::pair{"baseline", b}, std::pair{"current", c}}) {
     if (engine == nullptr || !engine->sha256_varied) continue;
-    during.push_back(engine->changed_at_game
-                         ? fmt::format("the {} run, which restarted it from another program "
-                                       "for game {}",
-                                       label, *engine->changed_at_game)
-                         : fmt::format("the {} run, which was resumed with another one", label));
+    during.push_back(starts_text(label, engine->changed_at_games));
   }
   if (!during.empty()) {
     binary.change = BinaryChange::ChangedDuringRun;

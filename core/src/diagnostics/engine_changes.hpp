@@ -58,7 +58,7 @@ struct EngineBinary {
   std::string name;
   BinaryChange change = BinaryChange::Unknown;
   // "A's binary changed: Stockfish 15.1 (af67e5f96d92) → Stockfish 16 (0123456789ab)", "A's
-  // binary changed during the current run, which restarted it from another program for game 9",
+  // binary changed during the current run, which started it from another program for game 9",
   // "B's binary is unchanged: Stockfish 15.1 (af67e5f96d92)", "B's binary is unknown: the
   // baseline run's log does not record it", "A's engine changed its name: Stockfish 15.1 →
   // Stockfish 16 dev, from the same binary (af67e5f96d92)", "B's binary is unknown: the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <system_error>
 
 #include "engine/engine_command.hpp"
@@ -15,11 +14,6 @@ namespace {
 
 // The longest `#!` line the kernel reads.
 constexpr size_t kShebangLength = 256;
-
-bool is_shell(std::string_view name) {
-  static constexpr std::array<std::string_view, 4> kShells = {"sh", "bash", "dash", "zsh"};
-  return std::ranges::find(kShells, name) != kShells.end();
-}
 
 bool is_env(std::string_view program) {
   return std::filesystem::path(program).filename() == "env";
@@ -83,22 +77,6 @@ std::optional<std::string> command_interpreter(const std::string& program,
 
 }  // namespace
 
-std::optional<std::string> interpreter_name(const std::optional<std::string>& cmd) {
-  static constexpr std::array<std::string_view, 14> kInterpreters = {
-      "python", "pypy", "perl", "ruby", "node", "java",  "lua",
-      "php",    "bash", "sh",   "dash", "zsh",  "julia", "Rscript"};
-  if (!cmd) return std::nullopt;
-  std::string name = std::filesystem::path(*cmd).filename().string();
-  // "python3.11" and "lua5.4" are python's and lua's: the version is left out of the match.
-  std::string_view stem = name;
-  while (!stem.empty() &&
-         (std::isdigit(static_cast<unsigned char>(stem.back())) != 0 || stem.back() == '.')) {
-    stem.remove_suffix(1);
-  }
-  if (std::ranges::find(kInterpreters, stem) == kInterpreters.end()) return std::nullopt;
-  return name;
-}
-
 std::optional<std::string> engine_interpreter(const std::optional<std::string>& cmd,
                                               const std::vector<std::string>& args,
                                               const std::optional<std::filesystem::path>& dir) {
@@ -113,8 +91,14 @@ std::optional<std::string> engine_interpreter(const std::optional<std::string>& 
   auto words = shebang_words(*cmd, dir);
   if (!words) return std::nullopt;
   auto interpreter = command_interpreter(words->front(), {words->begin() + 1, words->end()});
-  if (interpreter && is_shell(*interpreter)) return std::nullopt;
+  if (interpreter && is_shell_name(*interpreter)) return std::nullopt;
   return interpreter;
+}
+
+std::optional<std::string> run_interpreter(const RunAnalysis& run, const EngineConfig& entry) {
+  const RecordedEngine* recorded = recorded_engine(run, run.anchor);
+  if (recorded != nullptr && recorded->processes_read) return recorded->interpreter;
+  return engine_interpreter(entry.cmd, entry.args, entry.dir);
 }
 
 }  // namespace vantorelle

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-namespace vantorelle {
+#include "config/tournament_config.hpp"
+#include "diagnostics/run_analysis.hpp"
+#include "engine/interpreters.hpp"
 
-// The file name of `cmd` when it names a known interpreter, its version ("python3.11") included;
-// nothing otherwise or without a command.
-std::optional<std::string> interpreter_name(const std::optional<std::string>& cmd);
+namespace vantorelle {
 
 // The interpreter an engine's command starts, by its file name: the command's own
 // (interpreter_name), the program `env` runs when the command is env (its options and VAR=value
@@ -24,5 +24,10 @@ std::optional<std::string> interpreter_name(const std::optional<std::string>& cm
 std::optional<std::string> engine_interpreter(const std::optional<std::string>& cmd,
                                               const std::vector<std::string>& args,
                                               const std::optional<std::filesystem::path>& dir);
+
+// The interpreter in front of the anchor in `run`, whose `engine` entry is `entry`: where the run
+// read the anchor engine's processes, the known interpreter that ran among them (none when none
+// did), whatever started it; else the one the entry's command starts (engine_interpreter).
+std::optional<std::string> run_interpreter(const RunAnalysis& run, const EngineConfig& entry);
 
 }  // namespace vantorelle

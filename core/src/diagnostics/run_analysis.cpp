@@ -69,8 +69,14 @@ void write_recorded_engine(json::Writer& w, const RecordedEngine& engine) {
   if (engine.sha256) w.key("sha256").string(*engine.sha256);
   if (engine.id_name) w.key("id_name").string(*engine.id_name);
   if (engine.sha256_varied) w.key("sha256_varied").boolean(true);
-  if (engine.changed_at_game) w.key("changed_at_game").unsigned_integer(*engine.changed_at_game);
+  if (!engine.changed_at_games.empty()) {
+    w.key("changed_at_games").begin_array();
+    for (uint64_t game : engine.changed_at_games) w.unsigned_integer(game);
+    w.end_array();
+  }
   if (engine.sha256_given_up) w.key("sha256_given_up").boolean(true);
+  if (engine.interpreter) w.key("interpreter").string(*engine.interpreter);
+  if (engine.program_unknown) w.key("program_unknown").boolean(true);
   w.end_object();
 }
 
@@ -275,22 +281,31 @@ void RunAnalyzer::on(const RunEnvironmentCaptured& e) {
       known = analysis_.engines.insert(known, {identity.name, {}, false, identity.id_name});
     }
     if (identity.id_name) known->id_name = identity.id_name;
+    if (identity.processes_read) {
+      known->processes_read = true;
+      if (!known->interpreter) known->interpreter = identity.interpreter;
+    }
     // A pass that played an unknown binary leaves the run's unknown, whatever other passes read.
-    if (identity.sha256_given_up) {
-      known->sha256_given_up = true;
+    if (identity.sha256_given_up || identity.program_unknown) {
+      known->sha256_given_up = known->sha256_given_up || identity.sha256_given_up;
+      known->program_unknown = known->program_unknown || identity.program_unknown;
       known->sha256.reset();
     }
     // An engine restarted from another program file during a pass: the run played both.
     if (identity.game) {
-      known->changed_at_game =
-          std::min(*identity.game, known->changed_at_game.value_or(*identity.game));
+      auto& games = known->changed_at_games;
+      const auto at = std::ranges::lower_bound(games, *identity.game);
+      if (at == games.end() || *at != *identity.game) games.insert(at, *identity.game);
       if (!known->sha256_given_up) {
         known->sha256.reset();
         known->sha256_varied = true;
       }
       continue;
     }
-    if (!identity.sha256 || known->sha256_varied || known->sha256_given_up) continue;
+    if (!identity.sha256 || known->sha256_varied || known->sha256_given_up ||
+        known->program_unknown) {
+      continue;
+    }
     if (!known->sha256) {
       known->sha256 = identity.sha256;
     } else if (*known->sha256 != *identity.sha256) {

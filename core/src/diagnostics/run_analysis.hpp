@@ -10,8 +10,9 @@
 // "hardware", "stop_cause", "started_ms" and "updated_ms" are left out when absent, and so are
 // "nps" and "average_depth" inside "speed". "engines" (after "hardware") is left out when the log
 // recorded none; each is "name", then "sha256" and "id_name" when known, then "sha256_varied":
-// true when the run recorded different digests, "changed_at_game" when a restart recorded one
-// (the first such game), and "sha256_given_up": true when a pass gave its digest up.
+// true when the run recorded different digests, "changed_at_games" when restarts recorded other
+// ones (the games they restarted for, in order), and "sha256_given_up": true when a pass gave its
+// digest up.
 #pragma once
 
 #include <array>
@@ -133,9 +134,15 @@ struct RecordedEngine {
   std::optional<std::string> id_name{};  // the last name it gave itself
   // A pass gave its digest up: what that pass played with is unknown, so the run has no digest.
   bool sha256_given_up = false;
-  // The first game the engine restarted for from a changed program file, in a log that records
-  // restarts.
-  std::optional<uint64_t> changed_at_game{};
+  // The games the engine restarted for from a changed program file, in order, in a log that
+  // records restarts.
+  std::vector<uint64_t> changed_at_games{};
+  // A pass read the programs from the engine's processes: `interpreter` is then the known
+  // interpreter among them (none when none ran).
+  bool processes_read = false;
+  std::optional<std::string> interpreter{};
+  // A pass could not tell which program the engine ran (code in no file): the run has no digest.
+  bool program_unknown = false;
   friend bool operator==(const RecordedEngine&, const RecordedEngine&) = default;
 };
 

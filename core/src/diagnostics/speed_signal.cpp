@@ -15,26 +15,29 @@ constexpr double kSpeedZ = 2.576;
 constexpr double kNpsPracticalFraction = 0.05;
 
 // What two runs of the same engines differ by in nodes per CPU-second beyond what their games
-// show, and where that holds. `bench/compare_load.py derive` computes each figure from the 327 runs
+// show, and where that holds. `bench/compare_load.py derive` computes each figure from the 375 runs
 // recorded in bench/data/ (Stockfish at 1000 nodes a search, runs of 16, 64 and 96 games, beside
 // 0 to 120 busy loops, 0.4 to 23 runnable processes a core in all: alone, with 2 threads, behind
-// a python3 relay started by python3 and by its own `#!` line, behind a C relay, rebuilt in place,
-// behind an unchanged wrapper, and against an opponent at another skill level; every setup played
-// quiet and loaded). Under like load two runs' relative speeds differ by 4.5 times what their
-// games' spread says, in the mean. Over every load, at most 1 in 100 pairs of the same engines of
-// each setup, among the pairs of short runs and among those of long ones, lies beyond its 99%
-// spread with these floors (standard deviations of the logarithm, per run): 0.015 for the
-// relative speed of a compiled command (the most an engine, a wrapper or a C relay in front of
-// the engine needs, which no log tells apart: the relay's, between a quiet run and a loaded one),
-// 0.0525 where an interpreter runs in front of it (its own work weighs less as the load slows the
-// engine), 0.1375 for an engine's own speed (the machine's frequency, the caches it shares with
-// the load). Below 0.05 CPU-seconds per wall-second of their searches the machine starved the
-// engines: pairs with such a run need a floor of 0.175 for the own speed, wider than the others
-// need together; the relative speed of such pairs needs no floor wider than the others.
-constexpr double kGameVarianceBetweenRuns = 4.5;
-constexpr double kRelativeCpuRunFloor = 0.015;
-constexpr double kInterpretedRelativeCpuRunFloor = 0.0525;
-constexpr double kOwnCpuRunFloor = 0.1375;
+// a python3 relay started by python3, by its own `#!` line and by a shell script with and without
+// `exec`, behind a C relay, rebuilt in place, behind an unchanged wrapper, and against an
+// opponent at another skill level; every setup played quiet and loaded). Under like load two
+// runs' relative speeds differ by 3.8 times what their games' spread says, in the mean. Over
+// every load, at most 1 in 100 pairs of the same engines of each setup, among the pairs of short
+// runs and among those of long ones, and in every band of the engines' share of the machine,
+// lies beyond its 99% spread with these floors (standard deviations of the logarithm, per run):
+// 0.02 for the relative speed of a compiled command (the most an engine, a wrapper or a C relay
+// in front of the engine needs, which no log tells apart: the relay's, between a quiet run and a
+// loaded one), 0.055 where an interpreter runs in front of it (its own work weighs otherwise as
+// the load slows the engine), 0.1775 for an engine's own speed (the machine's frequency, the
+// caches it shares with the load): the most any band needs, that of the runs that got half a core
+// and more (pooled over every band 0.1375 would do, but leave 4.4% of the pairs of 0.45 to 0.60
+// and 2.2% of those above beyond). Below 0.05 CPU-seconds per wall-second of their searches the
+// machine starved the engines: pairs with such a run need a wider floor for the own speed than
+// the others need together; the relative speed of such pairs needs no floor wider than the others.
+constexpr double kGameVarianceBetweenRuns = 3.8;
+constexpr double kRelativeCpuRunFloor = 0.02;
+constexpr double kInterpretedRelativeCpuRunFloor = 0.055;
+constexpr double kOwnCpuRunFloor = 0.1775;
 constexpr double kStarvedShare = 0.05;
 
 // Search times are whole milliseconds: each move's time is off by up to one, independently of
@@ -84,10 +87,29 @@ std::string clock_range_text(const std::optional<ClockRange>& range) {
   return fmt::format("{:.3f} to {:.3f}", range->low, range->high);
 }
 
+// A speed judged against its spread that is still not judged: its figures, threshold and floor
+// stay.
+ComparisonSignal left_unjudged(ComparisonSignal signal, std::string detail, std::string_view note) {
+  signal.status = SignalStatus::Inconclusive;
+  signal.detail = std::move(detail);
+  signal.note = note;
+  return signal;
+}
+
+// An unjudged speed still gives both runs' figures, where they have them.
+ComparisonSignal with_figures(ComparisonSignal signal, std::optional<double> b,
+                              std::optional<double> c) {
+  if (!b || !c) return signal;
+  signal.baseline = *b;
+  signal.current = *c;
+  signal.delta = *c - *b;
+  return signal;
+}
+
 ComparisonSignal too_short_signal(const SpeedStats& b, const SpeedStats& c,
                                   const std::optional<ClockRange>& rb,
                                   const std::optional<ClockRange>& rc) {
-  return inconclusive_signal(
+  const ComparisonSignal signal = inconclusive_signal(
       Metric::Nps,
       fmt::format("searches too short for the millisecond clock to measure a 5% speed change, "
                   "even summed over a run: the anchor searched {} ms in {} timed moves in the "
@@ -97,6 +119,7 @@ ComparisonSignal too_short_signal(const SpeedStats& b, const SpeedStats& c,
                   b.time_ms, b.samples, c.time_ms, c.samples, clock_range_text(rb),
                   clock_range_text(rc)),
       "searches too short for the clock");
+  return with_figures(signal, speed_of(b.relative), speed_of(c.relative));
 }
 
 // A speed over a run and the variance of its logarithm, from the spread of its games.
@@ -111,36 +134,69 @@ SpeedFigure figure_of(const SpeedSums<Terms>& sums, double scale = 1.0) {
   return {*speed_of(sums) * scale, log_speed_variance(sums), sums.games};
 }
 
-// How a judged speed is told: what was measured, what its spread is made of, and what a change
-// within a spread wider than 5% says.
+// How a judged speed is told: what was measured, what its spread is made of, what a change
+// within a spread wider than 5% says, and how its figures are written.
 struct SpeedTexts {
   std::string measure;      // "speed relative to the opponent's in the same games, ..."
   std::string_view spread;  // "whose relative speeds give a spread of"
   std::string varies;       // "relative speeds vary too much from game to game"
   std::string_view varies_note;
+  std::string_view figure = "{:.3f}";
 };
 
+// The floor a spread took, as a detail ends with it: "floor 0.0200 (a compiled command's speed
+// relative to the opponent's)".
+struct FloorTaken {
+  SpeedFloor floor;
+  std::string what;
+};
+
+FloorTaken no_floor() {
+  return {{"none", 0.0}, "none: over the wall clock only the games' spread counts"};
+}
+
+// "0.770 to 0.902 (0.837 × e^∓0.0812)": the figures a threshold on the logarithm allows.
+std::string bounds_text(double baseline, double log_threshold, std::string_view figure) {
+  const auto one = [figure](double value) { return fmt::format(fmt::runtime(figure), value); };
+  return fmt::format("{} to {} ({} \u00d7 e^\u2213{:.4f})",
+                     one(baseline * std::exp(-log_threshold)),
+                     one(baseline * std::exp(log_threshold)), one(baseline), log_threshold);
+}
+
 // A change within the practical 5% is stable when the spread is below it; above it, a change
-// within the spread is not measured at all and one beyond it is judged against the spread.
+// within the spread is not measured at all and one beyond it is judged against the spread. Every
+// spread is one of the logarithm of the speed, and so is every change weighed against it: a rise
+// and a fall by the same factor weigh the same.
 ComparisonSignal judged_against_spread(const SpeedFigure& b, const SpeedFigure& c,
-                                       double log_spread, const SpeedTexts& texts) {
-  const double spread = log_spread * std::abs(b.value);
-  const std::string games =
-      fmt::format("{} and {} games, {} {:.4f}", b.games, c.games, texts.spread, spread);
-  const double practical = kNpsPracticalFraction * std::abs(b.value);
-  if (spread <= practical) {
-    return judged_signal(
-        Metric::Nps, b.value, c.value, practical, Better::Higher,
-        fmt::format("{}, with a 5% practical threshold, above the 99% spread of {}", texts.measure,
-                    games));
+                                       double log_spread, const FloorTaken& floor,
+                                       const SpeedTexts& texts) {
+  const std::string games = fmt::format("{} and {} games, {} {:.4f} in the logarithm", b.games,
+                                        c.games, texts.spread, log_spread);
+  const std::string floor_text = fmt::format("; floor {:.4f} ({})", floor.floor.value, floor.what);
+  ComparisonSignal signal;
+  if (log_spread <= kNpsPracticalFraction) {
+    signal = judged_log_signal(
+        Metric::Nps, b.value, c.value, kNpsPracticalFraction,
+        fmt::format("{}, with a 5% practical threshold, above the 99% spread of {}: unchanged "
+                    "from {}{}",
+                    texts.measure, games, bounds_text(b.value, kNpsPracticalFraction, texts.figure),
+                    floor_text));
+  } else if (std::abs(std::log(c.value / b.value)) <= log_spread) {
+    signal = judged_log_signal(Metric::Nps, b.value, c.value, log_spread, "");
+    signal.status = SignalStatus::Inconclusive;
+    signal.note = texts.varies_note;
+    signal.detail = fmt::format(
+        "{} to measure a 5% speed change: {}: only a speed outside {} "
+        "would be judged{}",
+        texts.varies, games, bounds_text(b.value, log_spread, texts.figure), floor_text);
+  } else {
+    signal = judged_log_signal(
+        Metric::Nps, b.value, c.value, log_spread,
+        fmt::format("{}, beyond the 99% spread of {}: outside {}{}", texts.measure, games,
+                    bounds_text(b.value, log_spread, texts.figure), floor_text));
   }
-  if (std::abs(c.value - b.value) <= spread) {
-    return inconclusive_signal(
-        Metric::Nps, fmt::format("{} to measure a 5% speed change: {}", texts.varies, games),
-        texts.varies_note);
-  }
-  return judged_signal(Metric::Nps, b.value, c.value, spread, Better::Higher,
-                       fmt::format("{}, beyond the 99% spread of {}", texts.measure, games));
+  signal.floor = floor.floor;
+  return signal;
 }
 
 // ---- Over the wall clock, where a run lacks CPU time ----
@@ -166,7 +222,7 @@ ComparisonSignal judged_wall_speed(const SpeedStats& b, const SpeedStats& c) {
   const SpeedFigure rb = figure_of(b.relative);
   const SpeedFigure rc = figure_of(c.relative);
   return judged_against_spread(
-      rb, rc, kSpeedZ * std::sqrt(rb.log_variance + rc.log_variance),
+      rb, rc, kSpeedZ * std::sqrt(rb.log_variance + rc.log_variance), no_floor(),
       {"speed relative to the opponent's in the same games, which cancels the machine's load",
        "whose relative speeds give a spread of", "relative speeds vary too much from game to game",
        "relative speeds vary too much"});
@@ -190,16 +246,16 @@ ComparisonSignal attributed_wall_speed(ComparisonSignal signal, const EngineChan
                   signal.status == SignalStatus::Regressed ? "fell" : "rose",
                   base > 0.0 ? 100.0 * std::abs(*signal.delta) / base : 0.0);
   if (changes.binaries_known_same()) {
-    return inconclusive_signal(
-        Metric::Nps,
+    return left_unjudged(
+        signal,
         fmt::format("{}, but neither engine changed in configuration, binary or name{}{}, and "
                     "over the wall clock the machine's load cannot be told from the engine's "
                     "speed",
                     moved_text, draws.empty() ? "" : " (", draws.empty() ? "" : draws + ")"),
         "no change of either engine is recorded");
   }
-  return inconclusive_signal(
-      Metric::Nps,
+  return left_unjudged(
+      signal,
       fmt::format("{} with no performance-relevant field of the anchor changed and its binary "
                   "not known to differ ({}): nothing known of the anchor moved it",
                   moved_text,
@@ -321,6 +377,13 @@ std::string cpu_attribution(const ComparisonSignal& signal, const RunAnalysis& c
   return text + ": the runs do not record what moved it";
 }
 
+// The 99% spread of the logarithm of a speed between two runs over CPU time: their games'
+// spread, as many times as runs differ by beyond it under like load, and the floor of each run.
+double cpu_log_spread(const SpeedFigure& b, const SpeedFigure& c, double floor) {
+  return kSpeedZ * std::sqrt(kGameVarianceBetweenRuns * (b.log_variance + c.log_variance) +
+                             2.0 * floor * floor);
+}
+
 // The anchor's speed against its opponent's over CPU time. Where either run starved its engines
 // their relative speed still holds, as the load slows both alike, and the detail says so; where an
 // interpreter runs in front of the anchor it holds less closely: it is judged against the wider
@@ -332,22 +395,19 @@ ComparisonSignal cpu_relative_speed(const SpeedStats& bs, const SpeedStats& cs,
   const bool hungry = starved(share_b) || starved(share_c);
   const SpeedFigure rb = figure_of(bs.cpu_relative);
   const SpeedFigure rc = figure_of(cs.cpu_relative);
-  double floor = kRelativeCpuRunFloor;
+  const FloorTaken floor =
+      interpreter ? FloorTaken{{"relative, interpreter", kInterpretedRelativeCpuRunFloor},
+                               fmt::format("the wider floor of an engine behind an interpreter: {}",
+                                           *interpreter)}
+                  : FloorTaken{{"relative", kRelativeCpuRunFloor},
+                               "a compiled command's speed relative to the opponent's"};
   std::string measure = "nodes per CPU-second relative to the opponent's in the same games";
-  if (interpreter) {
-    floor = kInterpretedRelativeCpuRunFloor;
-    measure +=
-        fmt::format(", with the wider floor of an engine behind an interpreter ({})", *interpreter);
-  }
   if (hungry) {
     measure += fmt::format(", in runs that starved their engines ({}, below {:.2f})",
                            shares_text(share_b, share_c), kStarvedShare);
   }
-  const double log_spread =
-      kSpeedZ * std::sqrt(kGameVarianceBetweenRuns * (rb.log_variance + rc.log_variance) +
-                          2.0 * floor * floor);
   return judged_against_spread(
-      rb, rc, log_spread,
+      rb, rc, cpu_log_spread(rb, rc, floor.floor.value), floor,
       {measure, "whose spread, with what two runs differ by beyond their games, is",
        "nodes per CPU-second relative to the opponent's vary too much",
        "CPU speeds vary too much"});
@@ -365,27 +425,28 @@ ComparisonSignal cpu_own_speed(const SpeedStats& bs, const SpeedStats& cs,
                 " (not relative to the opponent, whose CPU time is recorded in {} and "
                 "{} of the games)",
                 bs.cpu_relative.games, cs.cpu_relative.games);
-  if (starved(share_b) || starved(share_c)) {
-    return inconclusive_signal(
-        Metric::Nps,
-        fmt::format("the anchor's own nodes per CPU-second{} do not hold where the machine "
-                    "starved the engines: they got {}, below the {:.2f} under which an "
-                    "engine's own speed moves with the load",
-                    why, shares_text(share_b, share_c), kStarvedShare),
-        "the machine starved the engines");
-  }
   // Nodes per CPU-microsecond, shown per second.
   const SpeedFigure ob = figure_of(bs.cpu, 1e6);
   const SpeedFigure oc = figure_of(cs.cpu, 1e6);
-  const double log_spread =
-      kSpeedZ * std::sqrt(kGameVarianceBetweenRuns * (ob.log_variance + oc.log_variance) +
-                          2.0 * kOwnCpuRunFloor * kOwnCpuRunFloor);
+  if (starved(share_b) || starved(share_c)) {
+    return with_figures(
+        inconclusive_signal(
+            Metric::Nps,
+            fmt::format("the anchor's own nodes per CPU-second{} do not hold where the machine "
+                        "starved the engines: they got {}, below the {:.2f} under which an "
+                        "engine's own speed moves with the load",
+                        why, shares_text(share_b, share_c), kStarvedShare),
+            "the machine starved the engines"),
+        ob.value, oc.value);
+  }
+  const FloorTaken floor{{"own", kOwnCpuRunFloor},
+                         "an engine's own speed, the most any load of the recorded runs needs"};
   return judged_against_spread(
-      ob, oc, log_spread,
+      ob, oc, cpu_log_spread(ob, oc, floor.floor.value), floor,
       {fmt::format("the anchor's own nodes per CPU-second{}", why),
        "whose spread, with what an engine's own speed differs by between runs, is",
        fmt::format("the anchor's own nodes per CPU-second{} vary between runs too much", why),
-       "its own CPU speed varies too much between runs"});
+       "its own CPU speed varies too much between runs", "{:.0f}"});
 }
 
 // The interpreter in front of the anchor in either run: its work weighs in the pair's speeds.

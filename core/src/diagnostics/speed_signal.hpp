@@ -11,7 +11,10 @@
 // where an interpreter runs in front of the anchor (its command's own, through env, or by its
 // program's `#!` line). Where either run starved its engines (they got a small share of a core
 // over their searches) the anchor's own speed is not judged and the relative one only against the
-// wider floor of such runs. Nothing is judged
+// wider floor of such runs. Every spread is one of the logarithm of a speed, and a change is
+// weighed on that scale, a rise and a fall by one factor alike: the signal gives the spread as
+// its threshold, the speeds it allows around the baseline (baseline·e^∓spread) and the floor it
+// took, also where it leaves the speed unjudged. Nothing is judged
 // where a run played the anchor from more than one program. A speed that moved with nothing
 // recorded of the anchor changed names no cause but an interpreter its command starts, and says
 // so where only the seed or the openings changed. Where a run lacks the anchor's CPU time (older

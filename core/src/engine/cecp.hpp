@@ -120,7 +120,7 @@ class CecpEngine final : public Engine {
   std::optional<std::string> own_name() const override { return myname_; }
   // The running process, for the game worker's placement and kill; null before start and after
   // quit.
-  EngineProcess* process() { return channel_.process(); }
+  EngineProcess* process() override { return channel_.process(); }
 
  private:
   using Clock = std::chrono::steady_clock;

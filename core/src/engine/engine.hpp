@@ -18,6 +18,8 @@
 
 namespace vantorelle {
 
+class EngineProcess;
+
 // The error detail of an operation that needs the engine's process before start or after quit.
 inline constexpr std::string_view kProcessNotStarted = "process not started";
 
@@ -65,6 +67,9 @@ class Engine {
   // Whether a process is held and still runs.
   virtual bool is_alive() = 0;
   virtual Result<void> set_affinity(std::span<const std::uint32_t> cpus) = 0;
+  // The running process, for what is read of it from outside (its placement, the programs it
+  // runs); null before start, after quit, and for an engine without a process of its own.
+  virtual EngineProcess* process() { return nullptr; }
   // The name the engine gave itself in its last handshake (UCI "id name", CECP "myname");
   // nothing when it gave none, or has not started.
   virtual std::optional<std::string> own_name() const { return std::nullopt; }

@@ -8,6 +8,7 @@
 
 #include "platform/autogroup.hpp"
 #include "platform/placement.hpp"
+#include "platform/process_tree.hpp"
 #include "platform/standard_error.hpp"
 
 namespace vantorelle {
@@ -59,6 +60,25 @@ CoreError priority_error(const EngineProcess& process, ProcessPriority priority,
                                                       debug_name(priority), error.display()));
 }
 
+// A process the engine started in a group of its own (setsid, setpgid) is not reached through
+// the engine's group, and one leading a session of its own ranks only against itself under
+// autogroup: each such group takes the engine's nice value, and each such session the one the
+// engine's own session would take. Nothing changes where the engine kept the inherited value in a
+// session at 0, as such processes did; what the system refuses them is left as it is: the
+// engine's own change was told.
+void reach_detached_processes(pid_t engine, int engine_nice, int inherited) {
+  const std::optional<int> session = session_nice(engine_nice, true);
+  if (engine_nice == inherited && !session) return;
+  const auto deadline = std::chrono::steady_clock::now() + kSessionNiceWait;
+  for (const platform::TreeProcess& process : platform::process_tree(engine)) {
+    if (process.pid != process.group || process.group == engine) continue;
+    if (engine_nice != inherited) (void)platform::set_group_nice(process.group, engine_nice);
+    if (session && process.session == process.pid) {
+      (void)platform::set_session_nice(process.pid, *session, deadline);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<int> session_nice(int engine_nice, bool own_session) {
@@ -86,6 +106,7 @@ Result<void> apply_cpu_affinity(const EngineProcess& process, std::span<const st
 Result<void> apply_process_priority(const EngineProcess& process, ProcessPriority priority) {
   const int inherited = platform::thread_nice();
   PriorityPlan plan = plan_priority(priority, inherited, process.leads_session());
+  int engine_nice = inherited;
   if (plan.nice) {
     auto applied = platform::set_group_nice(process.pid(), *plan.nice);
     if (!applied) {
@@ -94,8 +115,11 @@ Result<void> apply_process_priority(const EngineProcess& process, ProcessPriorit
       }
       warn_priority_not_raised(process, priority, applied.error());
       plan.session_nice = session_nice(inherited, process.leads_session());
+    } else {
+      engine_nice = *plan.nice;
     }
   }
+  reach_detached_processes(process.pid(), engine_nice, inherited);
   if (!plan.session_nice) return {};
   auto given = platform::set_session_nice(process.pid(), *plan.session_nice,
                                           std::chrono::steady_clock::now() + kSessionNiceWait);

@@ -72,7 +72,7 @@ class UciEngine final : public Engine {
   std::optional<std::string> own_name() const override { return id_name_; }
   // The running process, for the game worker's placement and kill; null before start and after
   // quit.
-  EngineProcess* process() { return channel_.process(); }
+  EngineProcess* process() override { return channel_.process(); }
 
  private:
   using Clock = std::chrono::steady_clock;

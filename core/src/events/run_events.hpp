@@ -44,20 +44,31 @@ struct TournamentStarted {
   friend bool operator==(const TournamentStarted&, const TournamentStarted&) = default;
 };
 
-// What a participant's engine was in one pass of a run: the SHA-256 of the program file its
-// command started (absent when the file could not be read, or when the digest was given up) and
-// the name the engine gave itself in its handshake (UCI "id name", CECP "myname"; absent when it
-// gave none). "sha256_given_up": true marks a digest the end of the pass did not wait for; logs
-// written before it was marked lack the key, read as false. "game" is present on an identity
-// recorded at a restart of the engine, when the program file had changed since it was last
-// recorded in the pass: the game the engine restarted for, the first that may have played the
-// other program. Logs written before restarts were recorded lack it.
+// What a participant's engine was in one pass of a run: the SHA-256 of the programs it ran
+// (absent when they could not be read, when the digest was given up, or when what runs is in no
+// file found) and the name the engine gave itself in its handshake (UCI "id name", CECP "myname";
+// absent when it gave none). "sha256_given_up": true marks a digest the end of the pass did not
+// wait for; logs written before it was marked lack the key, read as false. "game" is present on
+// an identity recorded at a later start of the engine in the pass (a restart, or another game
+// worker's start) from other programs than those last recorded: the game it started for, the
+// first that may have played them. Logs written before restarts were recorded lack it.
+//
+// "processes_read": true when the programs were read from the engine's processes once it had
+// started (see engine/started_programs.hpp): "programs" are then the files they ran (each
+// executable, and the script of each interpreter), "interpreter" the known interpreter among
+// them, and "program_unknown": true says that some of what ran is in no file found, so the
+// digest is absent. Without "processes_read" (where the processes could not be read, and in logs
+// written before they were), the digest is of the file the command starts.
 struct EngineIdentity {
   std::string name{};  // the participant's display name
   std::optional<std::string> sha256{};
   std::optional<std::string> id_name{};
   bool sha256_given_up = false;
   std::optional<uint64_t> game{};
+  std::optional<std::vector<std::string>> programs{};
+  std::optional<std::string> interpreter{};
+  bool processes_read = false;
+  bool program_unknown = false;
   friend bool operator==(const EngineIdentity&, const EngineIdentity&) = default;
 };
 
@@ -90,12 +101,16 @@ struct OperatorAction {
   friend bool operator==(const OperatorAction&, const OperatorAction&) = default;
 };
 
+using TextListCodec = json_fields::ListCodec<json_fields::Codec<std::string>>;
+
 template <>
 struct JsonFields<EngineIdentity> : json_fields::Rows {
   using E = EngineIdentity;
   static constexpr auto kList = std::make_tuple(
       field<&E::name>("name"), field<&E::sha256>("sha256"), field<&E::id_name>("id_name"),
-      flag<&E::sha256_given_up>("sha256_given_up"), field<&E::game>("game"));
+      flag<&E::sha256_given_up>("sha256_given_up"), field<&E::game>("game"),
+      field<&E::programs, TextListCodec>("programs"), field<&E::interpreter>("interpreter"),
+      flag<&E::processes_read>("processes_read"), flag<&E::program_unknown>("program_unknown"));
 };
 
 inline void write_json(json::Writer& w, const EngineIdentity& identity) {
@@ -106,7 +121,6 @@ inline json::Expected<EngineIdentity> read_engine_identity(const json::Value& v)
   return json_fields::read<EngineIdentity>(v, "struct EngineIdentity");
 }
 
-using TextListCodec = json_fields::ListCodec<json_fields::Codec<std::string>>;
 using HardwareCodec = json_fields::JsonCodec<HardwareProfile, read_hardware_profile>;
 using ResourcePlanCodec = json_fields::JsonCodec<ResourcePlan, read_resource_plan>;
 using EngineIdentitiesCodec =

@@ -12,6 +12,7 @@ namespace {
 // Fields of the line counted from the state, the first one after the command name.
 constexpr int kParentField = 2;
 constexpr int kGroupField = 3;
+constexpr int kSessionField = 4;
 constexpr int kWaitedUserField = 14;
 constexpr int kWaitedSystemField = 15;
 constexpr int kStartField = 20;
@@ -53,6 +54,9 @@ std::optional<ProcStat> parse_proc_stat(std::string_view line) {
         break;
       case kGroupField:
         stat.group = static_cast<pid_t>(*value);
+        break;
+      case kSessionField:
+        stat.session = static_cast<pid_t>(*value);
         break;
       case kWaitedUserField:
       case kWaitedSystemField:

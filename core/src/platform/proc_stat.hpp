@@ -25,6 +25,7 @@ struct ProcStat {
   // When it started, in clock ticks since the machine booted: with the number, what tells it
   // from a later process given the same number.
   std::uint64_t start_ticks = 0;
+  pid_t session = 0;  // the leader of its session
   friend bool operator==(const ProcStat&, const ProcStat&) = default;
 };
 

@@ -1,19 +1,35 @@
 #include "runner/engine_identities.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "engine/engine_command.hpp"
+#include "engine/program_digest.hpp"
 #include "platform/thread_name.hpp"
 
 namespace vantorelle {
+namespace {
+
+// The stamps of the files, in an order of their own: the same files found in another order are
+// the same programs.
+std::vector<platform::FileStamp> sorted_stamps(const StartedPrograms& programs) {
+  std::vector<platform::FileStamp> stamps;
+  for (const ProgramFile& file : programs.files) stamps.push_back(file.stamp);
+  std::ranges::sort(stamps, {}, [](const platform::FileStamp& s) {
+    return std::tuple(s.device, s.inode, s.size, s.modified_ns, s.changed_ns);
+  });
+  return stamps;
+}
+
+}  // namespace
 
 EngineIdentities::EngineIdentities(RunEnvironmentCaptured environment,
                                    std::vector<EngineProfile> participants,
-                                   std::shared_ptr<EventBus> bus, ProgramDigest digest,
-                                   ProgramStamp stamp)
-    : digest_(std::move(digest)),
-      stamp_(std::move(stamp)),
+                                   std::shared_ptr<EventBus> bus, ReadAhead read_ahead,
+                                   ProgramDigest digest)
+    : read_ahead_(std::move(read_ahead)),
+      digest_(std::move(digest)),
       bus_(std::move(bus)),
       claimed_(participants.size(), false),
       stamps_(participants.size()),
@@ -45,20 +61,20 @@ EngineIdentities::~EngineIdentities() {
 }
 
 void EngineIdentities::started(std::size_t p, const EngineProfile& profile,
-                               std::optional<std::string> own_name, std::uint64_t game) {
+                               std::optional<std::string> own_name, std::uint64_t game,
+                               StartedPrograms programs) {
   if (p >= claimed_.size()) return;
-  // Taken before the lock: a look at the file's metadata, never a read of it.
-  std::optional<platform::FileStamp> stamp = stamp_(profile);
+  std::vector<platform::FileStamp> stamps = sorted_stamps(programs);
   std::lock_guard lock(mutex_);
   std::optional<std::uint64_t> restart_game;
   if (claimed_[p]) {
-    // A file that cannot be found now is another engine's failure to start, not another program.
-    if (!stamp || stamp == stamps_[p]) return;
+    // Files that cannot be found now are another engine's failure to start, not other programs.
+    if (stamps.empty() || stamps == stamps_[p]) return;
     restart_game = game;
   }
   claimed_[p] = true;
-  stamps_[p] = stamp;
-  pending_.push_back(Pending{p, profile, std::move(own_name), restart_game});
+  stamps_[p] = std::move(stamps);
+  pending_.push_back(Pending{p, profile, std::move(own_name), std::move(programs), restart_game});
   changed_.notify_all();
 }
 
@@ -127,7 +143,7 @@ void EngineIdentities::digest_loop() {
       record(std::move(*taken));
     } else {
       // Only to have the digest kept: the engine's start asks again.
-      (void)digest_(program->profile, give_up_.get_token());
+      read_ahead_(program->profile, give_up_.get_token());
     }
     lock.lock();
     program->reading = Reading::Done;
@@ -142,20 +158,42 @@ bool EngineIdentities::recorded_again(std::size_t p, const std::optional<std::st
   return same;
 }
 
+std::optional<std::string> EngineIdentities::programs_sha256(const StartedPrograms& programs,
+                                                             std::stop_token give_up) {
+  if (programs.untold) return std::nullopt;
+  std::vector<std::string> digests;
+  for (const ProgramFile& file : programs.files) {
+    auto digest = digest_(file, give_up);
+    if (!digest) return std::nullopt;
+    digests.push_back(std::move(*digest));
+  }
+  return combined_sha256(std::move(digests));
+}
+
 void EngineIdentities::record(Pending next) {
   const std::stop_token give_up = give_up_.get_token();
-  auto sha256 = digest_(next.profile, give_up);
-  const bool given_up = !sha256 && give_up.stop_requested();
+  auto sha256 = programs_sha256(next.programs, give_up);
+  const bool given_up = !sha256 && !next.programs.untold && give_up.stop_requested();
   // Published under one lock, so each environment in the log holds all of the one before.
   std::lock_guard lock(publish_mutex_);
   // A file touched or copied over with the same bytes is the same program; one that cannot be
-  // read at a restart leaves the engine as it was recorded.
+  // read at a later start leaves the engine as it was recorded.
   if (next.restart_game && (!(sha256 || given_up) || recorded_again(next.participant, sha256))) {
     return;
   }
   if (!next.restart_game) recorded_[next.participant] = sha256;
-  environment_.engines->push_back(EngineIdentity{
-      next.profile.name, std::move(sha256), std::move(next.own_name), given_up, next.restart_game});
+  EngineIdentity identity{next.profile.name, std::move(sha256), std::move(next.own_name), given_up,
+                          next.restart_game};
+  if (!next.programs.files.empty()) {
+    identity.programs.emplace();
+    for (ProgramFile& file : next.programs.files) {
+      identity.programs->push_back(std::move(file.path));
+    }
+  }
+  identity.interpreter = std::move(next.programs.interpreter);
+  identity.processes_read = next.programs.observed;
+  identity.program_unknown = next.programs.untold;
+  environment_.engines->push_back(std::move(identity));
   bus_->emit_event(environment_);
 }
 

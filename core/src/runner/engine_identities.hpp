@@ -1,20 +1,23 @@
 // The engines a pass of a run played with, as its log records them: when a participant's engine
-// starts for the first time in the pass, the digest of its program file and the name it gave in
-// its handshake are added to the pass's run environment, which is published again whole. So each
-// engine is recorded once a pass, and again for each program it restarts from: at every later
-// start the program file's stamp is looked at (no read), and where it changed, the file is
-// digested anew and, when its digest differs from the one last recorded for the engine, recorded
-// with the game the engine restarted for. The last environment of a pass names every program
-// that played in it.
+// starts for the first time in the pass, the programs it runs (read from its processes, see
+// engine/started_programs.hpp), their digest and the name it gave in its handshake are added to
+// the pass's run environment, which is published again whole. So each engine is recorded once a
+// pass, and again for each other program a later start of it runs (a restart, or another game
+// worker's engine): every start's files are compared, by their stamps (device, inode, size,
+// times), with those last recorded for the engine, and where they differ they are digested and,
+// when the digest differs from the one last recorded, recorded with the game the engine started
+// for. A program that never ran is never recorded. The last environment of a pass names every
+// program that played in it.
 //
 // The digests are taken off the path of the games: the worker that starts an engine only hands
-// it over, and a few threads of the pass, at the process's own priority, read the programs and
-// publish each identity once its digest is known. No game waits for a digest. A large program
-// takes a good part of a second of CPU to read, which a loaded machine stretches, so the
-// participants' programs are read as soon as the pass has a game to play, ahead of their
-// engines' starts; the digest function keeps what it read (engine_program_sha256 does), and an
-// engine's start only checks that its program is still the file read. A pass with nothing left
-// to play (a resumed log played out) reads nothing. When the pass ends, `settle` gives the
+// over the files it found open, and a few threads of the pass, at the process's own priority,
+// read them and publish each identity once its digest is known. No game waits for a digest. A
+// large program takes a good part of a second of CPU to read, which a loaded machine stretches,
+// so the participants' command files are read as soon as the pass has a game to play, ahead of
+// their engines' starts; the digests are kept by file stamp (engine/program_digest.hpp), so a
+// start that runs the file read ahead is not read again, and one that runs another file (a build
+// renamed over the command's path meanwhile) is read from the file it runs. A pass with nothing
+// left to play (a resumed log played out) reads nothing. When the pass ends, `settle` gives the
 // digests still being taken a moment to finish, then gives them up: such an identity is recorded
 // without a digest and marked as given up (`sha256_given_up`). Every identity is thus on record
 // before the pass's last event.
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "config/engine_profile.hpp"
+#include "engine/started_programs.hpp"
 #include "events/event_bus.hpp"
 #include "platform/file_stamp.hpp"
 
@@ -42,12 +46,12 @@ namespace vantorelle {
 
 class EngineIdentities {
  public:
-  // The digest of the program `profile` starts; nothing when it cannot be read, or when a stop
-  // is requested before it is known.
+  // Reads the program `profile`'s command starts ahead, to have its digest kept.
+  using ReadAhead = std::function<void(const EngineProfile& profile, std::stop_token)>;
+  // The digest of a file an engine ran; nothing when it cannot be read, or when a stop is
+  // requested before it is known.
   using ProgramDigest =
-      std::function<std::optional<std::string>(const EngineProfile& profile, std::stop_token)>;
-  // The stamp of the program `profile` starts, without reading it; nothing when it is not found.
-  using ProgramStamp = std::function<std::optional<platform::FileStamp>(const EngineProfile&)>;
+      std::function<std::optional<std::string>(const ProgramFile& file, std::stop_token)>;
 
   // How long the end of a pass waits for the digests still being taken after its last game: long
   // enough for a few hundred megabytes on a machine not starved, short enough that no run's end
@@ -62,18 +66,17 @@ class EngineIdentities {
   // index. Starts the threads that will read their programs (std::system_error when one cannot
   // start).
   EngineIdentities(RunEnvironmentCaptured environment, std::vector<EngineProfile> participants,
-                   std::shared_ptr<EventBus> bus, ProgramDigest digest, ProgramStamp stamp);
+                   std::shared_ptr<EventBus> bus, ReadAhead read_ahead, ProgramDigest digest);
   EngineIdentities(const EngineIdentities&) = delete;
   EngineIdentities& operator=(const EngineIdentities&) = delete;
   // Gives up the digests not yet taken, as settle does at once.
   ~EngineIdentities();
 
-  // Records participant `p`'s engine, which has just started for game `game` with `profile` and
-  // gave itself `own_name`, unless it was recorded before in this pass from a program file whose
-  // stamp is still the same. Called from any worker; takes the file's stamp but does not wait for
-  // the digest.
+  // Records participant `p`'s engine, which has just started for game `game` with `profile`,
+  // runs `programs` and gave itself `own_name`, unless it was recorded before in this pass from
+  // files whose stamps are still the same. Called from any worker; does not wait for the digest.
   void started(std::size_t p, const EngineProfile& profile, std::optional<std::string> own_name,
-               std::uint64_t game);
+               std::uint64_t game, StartedPrograms programs);
 
   // The pass has games to play: the participants' programs are read from now on, ahead of their
   // engines' starts. Called from the pass's own thread, any number of times.
@@ -97,7 +100,8 @@ class EngineIdentities {
     std::size_t participant = 0;
     EngineProfile profile;
     std::optional<std::string> own_name;
-    std::optional<std::uint64_t> restart_game;  // a restart whose program file changed
+    StartedPrograms programs;
+    std::optional<std::uint64_t> restart_game;  // a later start whose files changed
   };
 
   void digest_loop();
@@ -106,21 +110,24 @@ class EngineIdentities {
   // Under the lock: the next program to read ahead, or nullptr.
   Program* next_ahead();
   void record(Pending next);
+  // The digest of every file of `programs`; nothing when one cannot be read or is untold.
+  std::optional<std::string> programs_sha256(const StartedPrograms& programs,
+                                             std::stop_token give_up);
 
   // Under publish_mutex_: whether the digest last recorded for participant `p` is `sha256`, and
   // that it is from now on.
   bool recorded_again(std::size_t p, const std::optional<std::string>& sha256);
 
+  ReadAhead read_ahead_;
   ProgramDigest digest_;
-  ProgramStamp stamp_;
   std::shared_ptr<EventBus> bus_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Program> programs_;
   std::vector<std::size_t> program_of_;  // by participant
   std::vector<bool> claimed_;            // by participant: its engine is being recorded or was
-  // By participant: the stamp of its program at the start that last had it recorded.
-  std::vector<std::optional<platform::FileStamp>> stamps_;
+  // By participant: the stamps of its files at the start that last had it recorded.
+  std::vector<std::vector<platform::FileStamp>> stamps_;
   std::deque<Pending> pending_;  // handed over, not yet taken up
   std::size_t recording_ = 0;    // identities being digested or published
   bool reading_ahead_ = false;   // the pass has games to play

@@ -7,6 +7,7 @@
 
 #include "chess/chess_game.hpp"
 #include "engine/engine_start.hpp"
+#include "engine/started_programs.hpp"
 #include "engine/transcript_name.hpp"
 #include "game_loop/game_loop.hpp"
 #include "openings/suite.hpp"
@@ -217,7 +218,12 @@ class GameWorker {
                                  .with_context(fmt::format("starting engine '{}'", profile.name)));
     }
     engines_[p] = std::move(*engine);
-    if (c_.identities) c_.identities->started(p, profile, engines_[p]->own_name(), game);
+    if (c_.identities) {
+      const EngineProcess* process = engines_[p]->process();
+      c_.identities->started(
+          p, profile, engines_[p]->own_name(), game,
+          started_programs(profile, process ? std::optional(process->pid()) : std::nullopt));
+    }
     if (restart_pending_[p]) {
       c_.bus->emit_event(
           OperatorAction{"automatic-restart", game, profile.name,

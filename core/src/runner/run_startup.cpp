@@ -122,9 +122,9 @@ Result<RunSetup> start_run(const Tournament& t) {
   if (!books) return std::unexpected(std::move(books.error()));
   std::shared_ptr<EngineIdentities> identities;
   try {
-    identities = std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan},
-                                                    t.participants, t.bus, engine_program_sha256,
-                                                    engine_program_stamp);
+    identities =
+        std::make_shared<EngineIdentities>(RunEnvironmentCaptured{hardware, *plan}, t.participants,
+                                           t.bus, engine_program_sha256, program_file_sha256);
   } catch (const std::system_error& e) {
     return std::unexpected(CoreError::from_error_code(e.code()));
   }

@@ -17,6 +17,7 @@
 #include "diagnostics/interpreter_command.hpp"
 #include "diagnostics/rate_interval.hpp"
 #include "diagnostics/score_spread.hpp"
+#include "util/json.hpp"
 #include "util/rng.hpp"
 
 namespace vantorelle {
@@ -159,7 +160,7 @@ TEST_P(NpsSignal, IsJudgedOnTheSameHardwareOnly) {
 const std::string kNpsJudged =
     "speed relative to the opponent's in the same games, which cancels the machine's load, with "
     "a 5% practical threshold, above the 99% spread of 10 and 10 games, whose relative speeds "
-    "give a spread of 0.0000";
+    "give a spread of 0.0000 in the logarithm";
 
 INSTANTIATE_TEST_SUITE_P(
     Speeds, NpsSignal,
@@ -208,7 +209,8 @@ TEST(ComparisonSignals, NpsOfSamplesTooCoarseOrTooFewIsNotMeasured) {
     const auto& nps = signal(signals, Metric::Nps);
     EXPECT_EQ(nps.status, c.status) << c.name;
     EXPECT_TRUE(nps.detail.starts_with(c.detail)) << c.name << ": " << nps.detail;
-    EXPECT_EQ(nps.threshold.has_value(), c.status != SignalStatus::Inconclusive) << c.name;
+    // A spread too wide to judge within is still given; a clock too coarse gives none.
+    EXPECT_EQ(nps.threshold.has_value(), !c.detail.starts_with("searches too short")) << c.name;
   }
 }
 
@@ -633,6 +635,81 @@ TEST(ComparisonSignals, ACauseIsNamedOnlyWhereTheCommandShowsIt) {
     EXPECT_TRUE(nps.detail.ends_with(c.cause)) << nps.detail;
     EXPECT_EQ(nps.detail.find("; the anchor changed"), std::string::npos) << nps.detail;
     EXPECT_EQ(nps.detail.find("wrapper"), std::string::npos) << nps.detail;
+  }
+}
+
+// A run of 12 games alike over CPU time, the anchor searching `ratio` times the opponent's nodes
+// per CPU-second: its speeds show no spread, so a pair's spread is its floors' alone.
+RunAnalysis steady_cpu_run(double ratio) {
+  constexpr uint64_t kNodes = 1'000'000;
+  RunAnalysis a = run(6, 6, 0);
+  const auto nodes = static_cast<uint64_t>(std::llround(static_cast<double>(kNodes) * ratio));
+  for (int game = 0; game < 12; ++game) {
+    const GameSearch anchor{nodes, 1000, 30, nodes, 1'000'000, 30, 1000};
+    const GameSearch opponent{kNodes, 1000, 30, kNodes, 1'000'000, 30, 1000};
+    add_game_speed(a.speed, nodes, 1000);
+    add_relative_speed(a.speed, anchor, opponent);
+    add_cpu_speed(a.speed, anchor, opponent);
+  }
+  return a;
+}
+
+// Every spread is one of the logarithm of a speed: a speed whose logarithm moved just inside the
+// spread either way is not judged, one just outside it is, up or down, with each floor; the
+// signal gives its figures, the bounds its spread allows and the floor it took, judged or not.
+TEST(ComparisonSignals, ASpeedIsJudgedOnTheLogarithmOfItsChangeBothWays) {
+  const struct {
+    const char* floor;
+    std::optional<std::string> interpreter;
+    EngineChanges changes;
+  } kinds[] = {{"relative", std::nullopt, {}},
+               {"relative, interpreter", "python3", {}},
+               {"own", std::nullopt, opponent_rebuilt()}};
+  using enum SignalStatus;
+  const struct {
+    double moved;  // the logarithm of current over baseline, in spreads
+    SignalStatus status;
+  } changes[] = {{0.99, Inconclusive}, {1.01, Improved}, {-0.99, Inconclusive}, {-1.01, Regressed}};
+  for (const auto& kind : kinds) {
+    RunAnalysis baseline = steady_cpu_run(1.0);
+    baseline.anchor_interpreter = kind.interpreter;
+    const auto same =
+        signal(compute_comparison_signals(baseline, baseline, true, kind.changes), Metric::Nps);
+    ASSERT_TRUE(same.threshold && same.floor) << kind.floor << ": " << same.detail;
+    const double spread = *same.threshold;
+    EXPECT_EQ(same.floor->name, kind.floor);
+    EXPECT_NEAR(spread, 2.576 * std::sqrt(2.0) * same.floor->value, 1e-9) << kind.floor;
+    for (const auto& c : changes) {
+      RunAnalysis current = steady_cpu_run(std::exp(c.moved * spread));
+      current.anchor_interpreter = kind.interpreter;
+      const auto nps =
+          signal(compute_comparison_signals(baseline, current, true, kind.changes), Metric::Nps);
+      const std::string name = fmt::format("{} moved {}", kind.floor, c.moved);
+      EXPECT_EQ(nps.status, c.status) << name << ": " << nps.detail;
+      ASSERT_TRUE(nps.baseline && nps.current && nps.threshold && nps.lower && nps.upper &&
+                  nps.floor)
+          << name;
+      EXPECT_NEAR(*nps.threshold, spread, 1e-9) << name;
+      EXPECT_NEAR(*nps.lower / *nps.baseline, std::exp(-spread), 1e-9) << name;
+      EXPECT_NEAR(*nps.upper / *nps.baseline, std::exp(spread), 1e-9) << name;
+      EXPECT_EQ(nps.floor->name, kind.floor) << name;
+      EXPECT_NE(nps.detail.find(fmt::format("; floor {:.4f} (", nps.floor->value)),
+                std::string::npos)
+          << name << ": " << nps.detail;
+      std::string text;
+      json::Writer w(text);
+      write_comparison_signal_json(w, nps);
+      const auto parsed = json::parse(text);
+      ASSERT_TRUE(parsed) << text;
+      for (const char* key : {"baseline", "current", "delta", "threshold", "lower", "upper"}) {
+        EXPECT_NE(parsed->find(key), nullptr) << name << ": " << key << " in " << text;
+      }
+      const json::Value* floor = parsed->find("floor");
+      ASSERT_NE(floor, nullptr) << text;
+      ASSERT_NE(floor->find("name"), nullptr) << text;
+      EXPECT_EQ(*floor->find("name")->as_string(), kind.floor) << text;
+      EXPECT_EQ(floor->find("value")->as_f64(), nps.floor->value) << text;
+    }
   }
 }
 

@@ -827,8 +827,7 @@ cmd = "b"
       {"python3 proxy, its script twice as slow", proxy, kProxy,
        timed_match(1000, 1000, recorded_engines(a1, b1), {500, 1000}), Regressed,
        ComparisonVerdict::Regression,
-       "nodes per CPU-second relative to the opponent's in the same games, with the wider floor "
-       "of an engine behind an interpreter (python3), beyond the 99% spread of 20 and 20 games",
+       "; floor 0.0550 (the wider floor of an engine behind an interpreter: python3)",
        "A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},
       // The interpreter's own work moves the relative speed between runs: a change within that
       // is not measured.
@@ -925,24 +924,32 @@ TEST_F(ComparisonTest, AScoreAgainstAChangedOpponentIsNotJudged) {
 
 // A run that restarted an engine from another program (a build renamed over its path during the
 // run) played both: the anchor's score and speed are those of neither, and an opponent so rebuilt
-// is a changed opponent. The text and the JSON name each engine's binary.
+// is a changed opponent. The text and the JSON name each engine's binary, and every change of a
+// run that changed it more than once, with its game.
 TEST_F(ComparisonTest, AProgramChangedDuringARunIsNamed) {
   const std::string a1(64, 'a');
   const std::string a2(64, 'c');
   const std::string b1(64, 'b');
   const std::string b2(64, 'd');
-  // The run's environment again, once its engine `name` restarted from `digest` for game 9.
-  const auto rebuilt = [&](const std::string& name, const std::string& digest) {
+  const std::string a3(64, 'e');
+  // The run's environment again, whole, once its engine `name` restarted from each digest for
+  // its game.
+  const auto rebuilt = [&](const std::string& name,
+                           std::vector<std::pair<std::string, uint64_t>> restarts) {
     auto events = timed_match(1000, 1000, recorded_engines(a1, b1), {1000, 1000});
     auto environment = recorded_engines(a1, b1);
-    environment.engines->push_back({name, digest, name == "A" ? "Alpha 2" : "Beta 2", false, 9});
+    for (const auto& [digest, game] : restarts) {
+      environment.engines->push_back(
+          {name, digest, name == "A" ? "Alpha 2" : "Beta 2", false, game});
+    }
     events.insert(events.begin() + 12, environment);
     return events;
   };
   auto baseline = write_run("baseline", kConfig,
                             timed_match(1000, 1000, recorded_engines(a1, b1), {1000, 1000}));
-  auto anchor = write_run("anchor", kConfig, rebuilt("A", a2));
-  auto opponent = write_run("opponent", kConfig, rebuilt("B", b2));
+  auto anchor = write_run("anchor", kConfig, rebuilt("A", {{a2, 9}}));
+  auto opponent = write_run("opponent", kConfig, rebuilt("B", {{b2, 9}}));
+  auto twice = write_run("twice", kConfig, rebuilt("A", {{a2, 9}, {a3, 17}}));
   const struct {
     fs::path baseline;
     fs::path current;
@@ -952,12 +959,16 @@ TEST_F(ComparisonTest, AProgramChangedDuringARunIsNamed) {
   } cases[] = {
       {baseline, anchor, "the anchor's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
-       R"j(current run, which restarted it from another program for game 9"},)j"
+       R"j(current run, which started it from another program for game 9"},)j"
        R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
       {opponent, baseline, "the opponent's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"unchanged","detail":"A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},)j"
        R"j({"name":"B","binary":"changed during the run","detail":"B's binary changed during the )j"
-       R"j(baseline run, which restarted it from another program for game 9"})j"},
+       R"j(baseline run, which started it from another program for game 9"})j"},
+      {baseline, twice, "the anchor's binary changed during a run", SignalStatus::Inconclusive,
+       R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
+       R"j(current run, which started it from other programs for games 9 and 17"},)j"
+       R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
   };
   for (const auto& c : cases) {
     auto report = compare(c.baseline, c.current);

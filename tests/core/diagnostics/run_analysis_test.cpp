@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "diagnostics/interpreter_command.hpp"
+
 namespace vantorelle {
 namespace {
 
@@ -376,6 +378,44 @@ TEST(RunAnalysis, TheEnginesOfAllPassesAreMerged) {
   json::Writer old_writer(text);
   ASSERT_TRUE(write_run_analysis_json(old_writer, *old));
   EXPECT_EQ(text.find("engines"), std::string::npos);
+}
+
+// Where a run read its engines' processes, the interpreter among them is the anchor's, whatever
+// its command says; a pass that could not tell the program leaves the run's digest unknown. Where
+// no process was read, the command tells.
+TEST(RunAnalysis, TheProcessesReadNameTheInterpreter) {
+  const std::string one(64, '1');
+  EngineIdentity relay{"A", one, "Alpha"};
+  relay.processes_read = true;
+  relay.interpreter = "python3.11";
+  EngineIdentity compiled{"B", one, "Beta"};
+  compiled.processes_read = true;
+  EngineIdentity untold{"C", {}, "Gamma"};
+  untold.processes_read = true;
+  untold.program_unknown = true;
+  auto a = Log()
+               .start({"A", "B", "C"})
+               .add(RunEnvironmentCaptured{{}, {}, std::vector{relay, compiled}})
+               .start({"A", "B", "C"})
+               .add(RunEnvironmentCaptured{{}, {}, std::vector{untold}})
+               .start({"A", "B", "C"})
+               .add(RunEnvironmentCaptured{{}, {}, std::vector{EngineIdentity{"C", one, "Gamma"}}})
+               .analyze("A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(recorded_engine(*a, "A")->interpreter, "python3.11");
+  EXPECT_FALSE(recorded_engine(*a, "C")->sha256);
+  EXPECT_TRUE(recorded_engine(*a, "C")->program_unknown);
+  EngineConfig python;
+  python.cmd = "/usr/bin/python3";
+  python.args = {"engine.py"};
+  EngineConfig wrapper;
+  wrapper.cmd = "/usr/bin/stdbuf";
+  wrapper.args = {"-oL", "/usr/bin/python3", "engine.py"};
+  EXPECT_EQ(run_interpreter(*a, wrapper), "python3.11");
+  a->anchor = "B";
+  EXPECT_EQ(run_interpreter(*a, python), std::nullopt);
+  a->anchor = "D";
+  EXPECT_EQ(run_interpreter(*a, python), "python3");
 }
 
 // An engine that could not start leaves its run open: the run stopped on that engine's failure,

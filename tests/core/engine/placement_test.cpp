@@ -136,13 +136,13 @@ TEST(ApplyProcessPriority, SetsTheNiceValueOfEveryThread) {
 }
 
 // A wrapper that forks its engine, as `sh -c "stockfish ...; ..."` does, in a session of its own;
-// the engine stand-in has three threads besides its main one.
+// the engine stand-in has three threads besides its main one. `launcher` starts it ("setsid ").
 struct WrappedEngine {
-  WrappedEngine() {
+  explicit WrappedEngine(const std::string& launcher = "") {
     auto started = spawn_engine_process(
         EngineCommand{"wrapped",
                       "/bin/sh",
-                      {"-c", std::string(VANTORELLE_TOOL_PROC_CHILD) + " 'threads 3'; exit $?"},
+                      {"-c", launcher + VANTORELLE_TOOL_PROC_CHILD + " 'threads 3'; exit $?"},
                       {},
                       {},
                       10'000,
@@ -171,6 +171,20 @@ TEST(ApplyProcessPriority, ReachesTheEngineBehindAForkingWrapperAndItsSession) {
   EXPECT_EQ(testing::autogroup_line(wrapped.process->pid()),
             testing::autogroup_line(wrapped.engine));
   EXPECT_NE(testing::autogroup_line(::getpid()), testing::autogroup_line(wrapped.engine));
+}
+
+// An engine its wrapper started in a session of its own (setsid) is out of the engine's group
+// and session: it is reached as a process descended from the engine's.
+TEST(ApplyProcessPriority, ReachesAnEngineItsWrapperStartedInANewSession) {
+  WrappedEngine wrapped("setsid ");
+  ASSERT_EQ(::getsid(wrapped.engine), wrapped.engine);
+  ASSERT_TRUE(apply_process_priority(*wrapped.process, ProcessPriority::Idle));
+  EXPECT_EQ(testing::task_nice_values(wrapped.engine), std::vector<std::string>(4, "19"));
+  if (!platform::autogroup_scheduling()) return;
+  EXPECT_TRUE(testing::autogroup_line(wrapped.engine).ends_with(" nice 19"))
+      << testing::autogroup_line(wrapped.engine);
+  EXPECT_NE(testing::autogroup_line(wrapped.process->pid()),
+            testing::autogroup_line(wrapped.engine));
 }
 
 TEST(ApplyProcessPriorityDeathTest, ANicedRunsNormalEnginesYieldAsItDoes) {

@@ -23,9 +23,9 @@ TEST(ProcStat, ReadsTheFieldsAfterTheCommandName) {
     std::optional<ProcStat> expected;
   };
   const std::vector<Case> cases = {
-      {"4321 (engine) S 4000 4000" + tail, ProcStat{4321, 4000, 4000, 42, 987654}},
-      {"4321 (a) b (c) R 1 77" + tail, ProcStat{4321, 1, 77, 42, 987654}},
-      {"4321 () Z 2 2" + tail, ProcStat{4321, 2, 2, 42, 987654}},
+      {"4321 (engine) S 4000 4000" + tail, ProcStat{4321, 4000, 4000, 42, 987654, 1}},
+      {"4321 (a) b (c) R 1 77" + tail, ProcStat{4321, 1, 77, 42, 987654, 1}},
+      {"4321 () Z 2 2" + tail, ProcStat{4321, 2, 2, 42, 987654, 1}},
       {"4321 (engine) S 4000 4000 1 0 -1 4194560 10 0 0 0 7 8 30 12 20 0 1 0", std::nullopt},
       {"4321 (engine) S 4000 4000 x" + tail, std::nullopt},
       {"4321 (engine", std::nullopt},

@@ -16,35 +16,42 @@
 #include <string>
 #include <vector>
 
+#include "engine/program_digest.hpp"
+
 namespace vantorelle {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A digest that waits until the test lets it go, or until the digest is given up. A program whose
-// engine is named "unreadable..." cannot be read.
+// A digest that waits until the test lets it go, or until the digest is given up.
 class HeldDigest {
  public:
-  // What the digest answers once let go: the engine's name with a mark.
+  // What the digest of a file answers once let go: the file's name with a mark. A file named
+  // "unreadable..." cannot be read.
   EngineIdentities::ProgramDigest function() {
-    return [this](const EngineProfile& profile,
-                  std::stop_token stop) -> std::optional<std::string> {
-      std::unique_lock lock(mutex_);
-      asked_.push_back(profile.name);
-      changed_.notify_all();
-      changed_.wait(lock, stop, [&] { return released_; });
-      if (!released_ || profile.name.starts_with("unreadable")) return std::nullopt;
-      const int build = builds_[profile.name];
-      return "digest of " + profile.name + (build == 0 ? "" : " build " + std::to_string(build));
+    return [this](const ProgramFile& file, std::stop_token stop) -> std::optional<std::string> {
+      return digest(file.path, stop);
     };
   }
-  // The stamp of a program: its build, and how often it was touched without being changed.
-  EngineIdentities::ProgramStamp stamp() {
-    return [this](const EngineProfile& profile) -> std::optional<platform::FileStamp> {
-      std::lock_guard lock(mutex_);
-      return platform::FileStamp{.inode = static_cast<std::uint64_t>(builds_[profile.name]),
-                                 .modified_ns = touches_[profile.name]};
+  // Reading ahead asks for the command's file, by the engine's name.
+  EngineIdentities::ReadAhead read_ahead() {
+    return [this](const EngineProfile& profile, std::stop_token stop) {
+      (void)digest(profile.name, stop);
     };
+  }
+  // The files an engine's start found: `names`, each with its build and how often it was
+  // touched without being changed.
+  StartedPrograms programs(const std::vector<std::string>& names) {
+    std::lock_guard lock(mutex_);
+    StartedPrograms programs;
+    for (const std::string& name : names) {
+      programs.files.push_back(
+          ProgramFile{name,
+                      platform::FileStamp{.inode = static_cast<std::uint64_t>(builds_[name]),
+                                          .modified_ns = touches_[name]},
+                      nullptr});
+    }
+    return programs;
   }
   // Another program at the path of `name`'s, or the same one dated anew.
   void rebuild(const std::string& name) {
@@ -65,7 +72,7 @@ class HeldDigest {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, 60s, [&] { return asked_.size() >= count; });
   }
-  // The engines whose programs were asked for, by name.
+  // The files whose digests were asked for, by name.
   std::vector<std::string> asked() {
     std::lock_guard lock(mutex_);
     std::vector<std::string> names = asked_;
@@ -74,6 +81,16 @@ class HeldDigest {
   }
 
  private:
+  std::optional<std::string> digest(const std::string& name, std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    asked_.push_back(name);
+    changed_.notify_all();
+    changed_.wait(lock, stop, [&] { return released_; });
+    if (!released_ || name.starts_with("unreadable")) return std::nullopt;
+    const int build = builds_[name];
+    return "digest of " + name + (build == 0 ? "" : " build " + std::to_string(build));
+  }
+
   std::mutex mutex_;
   std::condition_variable_any changed_;
   std::vector<std::string> asked_;
@@ -93,7 +110,7 @@ class EngineIdentitiesTest : public ::testing::Test {
  protected:
   std::unique_ptr<EngineIdentities> identities(std::vector<EngineProfile> participants) {
     return std::make_unique<EngineIdentities>(RunEnvironmentCaptured{}, std::move(participants),
-                                              bus_, held_.function(), held_.stamp());
+                                              bus_, held_.read_ahead(), held_.function());
   }
   std::unique_ptr<EngineIdentities> identities(std::size_t participants) {
     std::vector<EngineProfile> profiles;
@@ -103,10 +120,17 @@ class EngineIdentitiesTest : public ::testing::Test {
     return identities(std::move(profiles));
   }
 
+  // Participant `p`'s engine, named `name`, started for `game` running the file of its name.
+  void start(EngineIdentities& record, std::size_t p, const std::string& name,
+             std::optional<std::string> own_name, std::uint64_t game) {
+    record.started(p, profile_named(name), std::move(own_name), game, held_.programs({name}));
+  }
+
   // The engines of the last environment published, by name, once each environment is found to
   // hold all of the one before and one engine more (the digests are taken on more than one thread,
   // so the order of the engines is not fixed).
-  std::vector<EngineIdentity> published() {
+  std::vector<EngineIdentity> published() { return files_checked(published_with_files()); }
+  std::vector<EngineIdentity> published_with_files() {
     std::vector<EngineIdentity> last;
     while (auto event = events_.try_recv()) {
       const auto& environment = std::get<RunEnvironmentCaptured>((*event)->event);
@@ -119,6 +143,15 @@ class EngineIdentitiesTest : public ::testing::Test {
     return last;
   }
 
+  // The engines, each found to list the file of its name as its program, without that list.
+  static std::vector<EngineIdentity> files_checked(std::vector<EngineIdentity> engines) {
+    for (EngineIdentity& engine : engines) {
+      EXPECT_EQ(engine.programs, std::vector<std::string>{engine.name});
+      engine.programs.reset();
+    }
+    return engines;
+  }
+
   std::shared_ptr<EventBus> bus_ = std::make_shared<EventBus>();
   Receiver<SharedEvent> events_ = bus_->subscribe_unbounded_events();
   HeldDigest held_;
@@ -128,7 +161,7 @@ class EngineIdentitiesTest : public ::testing::Test {
 // identity is published once the digest is known.
 TEST_F(EngineIdentitiesTest, AStartDoesNotWaitForTheDigest) {
   auto record = identities(2);
-  record->started(0, profile_named("A"), "Alpha 1.0", 1);
+  start(*record, 0, "A", "Alpha 1.0", 1);
   ASSERT_TRUE(held_.wait_until_asked(1));
   EXPECT_TRUE(published().empty());
   held_.release();
@@ -158,7 +191,7 @@ TEST_F(EngineIdentitiesTest, ProgramsAreReadAheadOncePerFile) {
 TEST_F(EngineIdentitiesTest, NothingIsReadAheadBeforeThePassHasGamesToPlay) {
   auto record = identities(3);
   held_.release();
-  record->started(1, profile_named("B"), "Beta", 1);
+  start(*record, 1, "B", "Beta", 1);
   record->settle(60s);
   EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"B", "digest of B", "Beta"}}));
   EXPECT_EQ(held_.asked(), (std::vector<std::string>{"B"}));
@@ -169,10 +202,10 @@ TEST_F(EngineIdentitiesTest, NothingIsReadAheadBeforeThePassHasGamesToPlay) {
 TEST_F(EngineIdentitiesTest, EachEngineIsPublishedOnceAndTheEnvironmentGrows) {
   auto record = identities(2);
   held_.release();
-  record->started(1, profile_named("B"), std::nullopt, 1);
-  record->started(1, profile_named("B"), "restarted", 2);
-  record->started(0, profile_named("A"), "Alpha", 2);
-  record->started(5, profile_named("stray"), "not a participant", 3);
+  start(*record, 1, "B", std::nullopt, 1);
+  start(*record, 1, "B", "restarted", 2);
+  start(*record, 0, "A", "Alpha", 2);
+  start(*record, 5, "stray", "not a participant", 3);
   record->settle(60s);
   EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", "digest of A", "Alpha"},
                                                       {"B", "digest of B", std::nullopt}}));
@@ -184,29 +217,57 @@ TEST_F(EngineIdentitiesTest, EachEngineIsPublishedOnceAndTheEnvironmentGrows) {
 TEST_F(EngineIdentitiesTest, ARestartFromAnotherProgramIsRecordedWithItsGame) {
   auto record = identities(1);
   held_.release();
-  record->started(0, profile_named("A"), "Alpha", 1);
+  start(*record, 0, "A", "Alpha", 1);
   // The first start's digest is taken before the program changes.
   auto first = events_.recv_until(std::chrono::steady_clock::now() + 60s);
   ASSERT_TRUE(first);
   std::vector<EngineIdentity> engines = *std::get<RunEnvironmentCaptured>((*first)->event).engines;
-  record->started(0, profile_named("A"), "Alpha", 2);
+  start(*record, 0, "A", "Alpha", 2);
   held_.touch("A");
   // The file is read again for the new stamp before it changes.
   const std::size_t asked = held_.asked().size();
-  record->started(0, profile_named("A"), "Alpha", 3);
+  start(*record, 0, "A", "Alpha", 3);
   ASSERT_TRUE(held_.wait_until_asked(asked + 1));
   held_.rebuild("A");
-  record->started(0, profile_named("A"), "Alpha 2", 9);
-  record->started(0, profile_named("A"), "Alpha 2", 10);
+  start(*record, 0, "A", "Alpha 2", 9);
+  start(*record, 0, "A", "Alpha 2", 10);
   // Another stamp, a program that cannot be read.
-  record->started(0, profile_named("unreadable"), "Alpha 3", 11);
+  record->started(0, profile_named("A"), "Alpha 3", 11, held_.programs({"unreadable"}));
   record->settle(60s);
   while (auto event = events_.try_recv()) {
     engines = *std::get<RunEnvironmentCaptured>((*event)->event).engines;
   }
-  EXPECT_EQ(engines,
+  EXPECT_EQ(files_checked(engines),
             (std::vector<EngineIdentity>{{"A", "digest of A", "Alpha"},
                                          {"A", "digest of A build 1", "Alpha 2", false, 9}}));
+}
+
+// An engine of several programs (an interpreter and its script) is recorded with one digest of
+// them all, found in any order; one running code that is in no file is recorded as unknown,
+// without a digest and not as a digest given up.
+TEST_F(EngineIdentitiesTest, SeveralProgramsMakeOneDigestAndCodeInNoFileNone) {
+  auto record = identities(2);
+  held_.release();
+  StartedPrograms relay = held_.programs({"python3", "relay.py"});
+  relay.observed = true;
+  relay.interpreter = "python3.11";
+  record->started(0, profile_named("A"), "Alpha", 1, relay);
+  record->started(0, profile_named("A"), "Alpha", 2, held_.programs({"relay.py", "python3"}));
+  StartedPrograms untold = relay;
+  untold.untold = true;
+  record->started(1, profile_named("B"), "Beta", 1, untold);
+  record->settle(60s);
+  EngineIdentity a{"A", combined_sha256({"digest of relay.py", "digest of python3"}), "Alpha"};
+  a.programs = {"python3", "relay.py"};
+  a.interpreter = "python3.11";
+  a.processes_read = true;
+  EngineIdentity b{"B", std::nullopt, "Beta"};
+  b.programs = a.programs;
+  b.interpreter = a.interpreter;
+  b.processes_read = true;
+  b.program_unknown = true;
+  EXPECT_EQ(published_with_files(), (std::vector<EngineIdentity>{a, b}));
+  EXPECT_NE(a.sha256, "digest of python3");
 }
 
 // A digest that does not finish in the grace is given up: its engine and those still waiting
@@ -214,8 +275,8 @@ TEST_F(EngineIdentitiesTest, ARestartFromAnotherProgramIsRecordedWithItsGame) {
 // returns.
 TEST_F(EngineIdentitiesTest, TheEndOfAPassGivesUpDigestsThatTakeTooLong) {
   auto record = identities(2);
-  record->started(0, profile_named("A"), "Alpha", 1);
-  record->started(1, profile_named("B"), "Beta", 1);
+  start(*record, 0, "A", "Alpha", 1);
+  start(*record, 1, "B", "Beta", 1);
   ASSERT_TRUE(held_.wait_until_asked(1));
   record->settle(0s);
   EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", std::nullopt, "Alpha", true},
@@ -229,7 +290,7 @@ TEST_F(EngineIdentitiesTest, TheEndOfAPassGivesUpDigestsThatTakeTooLong) {
 TEST_F(EngineIdentitiesTest, AnUnreadableProgramIsNoDigestGivenUp) {
   auto record = identities({profile_named("unreadable")});
   held_.release();
-  record->started(0, profile_named("unreadable"), "Broken", 1);
+  start(*record, 0, "unreadable", "Broken", 1);
   record->settle(60s);
   EXPECT_EQ(published(),
             (std::vector<EngineIdentity>{{"unreadable", std::nullopt, "Broken", false}}));
@@ -238,7 +299,7 @@ TEST_F(EngineIdentitiesTest, AnUnreadableProgramIsNoDigestGivenUp) {
 // A run that fails before it settles still ends the threads and records what it was given.
 TEST_F(EngineIdentitiesTest, DroppingTheRecordEndsItsThreads) {
   auto record = identities(1);
-  record->started(0, profile_named("A"), "Alpha", 1);
+  start(*record, 0, "A", "Alpha", 1);
   ASSERT_TRUE(held_.wait_until_asked(1));
   record.reset();
   EXPECT_EQ(published(), (std::vector<EngineIdentity>{{"A", std::nullopt, "Alpha", true}}));

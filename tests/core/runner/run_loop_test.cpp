@@ -168,8 +168,9 @@ TEST_F(RunLoopTest, TheRunRecordsTheHostItIsGiven) {
   }
 }
 
-// Each engine is recorded once a pass, when it first starts, not once a game: its program's
-// digest and the name it gave. The environment starts without engines and grows with each.
+// Each engine is recorded once a pass, when it first starts, not once a game: the program its
+// process runs, its digest and the name it gave. The environment starts without engines and
+// grows with each.
 TEST_F(RunLoopTest, EachEngineIsRecordedOnceAPassWithItsProgramAndName) {
   auto outcome = run(prepare("games = 4\n" + engine_toml("A", R"("--name", "Alpha 1.0")") +
                              engine_toml("B", R"("--name", "Beta 2.0")")));
@@ -184,8 +185,12 @@ TEST_F(RunLoopTest, EachEngineIsRecordedOnceAPassWithItsProgramAndName) {
   ASSERT_TRUE(digest);
   std::vector<EngineIdentity> last = *captured[2].engines;
   std::ranges::sort(last, {}, &EngineIdentity::name);
-  EXPECT_EQ(last,
-            (std::vector<EngineIdentity>{{"A", *digest, "Alpha 1.0"}, {"B", *digest, "Beta 2.0"}}));
+  std::vector<EngineIdentity> expected = {{"A", *digest, "Alpha 1.0"}, {"B", *digest, "Beta 2.0"}};
+  for (EngineIdentity& identity : expected) {
+    identity.programs = {std::filesystem::canonical(VANTORELLE_TOOL_FAKE_ENGINE).string()};
+    identity.processes_read = true;
+  }
+  EXPECT_EQ(last, expected);
   EXPECT_TRUE(players_on_record_before_the_end());
 }
 
@@ -753,10 +758,10 @@ std::vector<PgnGameScores> pgn_scores(const std::string& text) {
 // their ample time keeps a busy machine from ending a game on time before Black has moved.
 TEST_F(RunLoopTest, PgnScoresFollowTheViewOfTheEngineThatMadeTheMove) {
   const std::filesystem::path pgn = dir_ / "games.pgn";
-  auto outcome = run(prepare("format = \"round-robin\"\ngames = 2\nmaxmoves = 3\n" +
-                             engine_toml("A", "", "10") + engine_toml("B", "", "10") +
-                             "whitepov = true\n" + engine_toml("C", "", "10") +
-                             "[output]\npgn = \"" + pgn.string() + "\"\n"));
+  auto outcome =
+      run(prepare("format = \"round-robin\"\ngames = 2\nmaxmoves = 3\n" +
+                  engine_toml("A", "", "10") + engine_toml("B", "", "10") + "whitepov = true\n" +
+                  engine_toml("C", "", "10") + "[output]\npgn = \"" + pgn.string() + "\"\n"));
   ASSERT_TRUE(outcome) << outcome.error().display();
   auto text = platform::read_file(pgn);
   ASSERT_TRUE(text);

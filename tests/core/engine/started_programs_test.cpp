@@ -1,0 +1,153 @@
+// What an engine's start ran, read from its processes: the script behind every way of starting
+// an interpreter, the interpreter itself found whatever launched it, what runs in no file said so,
+// and the very file a process started from, even once another build was renamed over its path.
+#include "engine/started_programs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../platform/temp_dir.hpp"
+#include "engine/engine_command.hpp"
+#include "engine/process.hpp"
+#include "engine/program_digest.hpp"
+#include "platform/file_digest.hpp"
+
+namespace vantorelle {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// An engine stand-in that says "ready" once it runs, then waits for the end of its input.
+constexpr std::string_view kScript = "import sys\nprint('ready', flush=True)\nsys.stdin.read()\n";
+
+void write_executable(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::trunc) << text;
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+bool has_file(const StartedPrograms& programs, const std::string& name) {
+  return std::ranges::any_of(programs.files, [&](const ProgramFile& file) {
+    return fs::path(file.path).filename() == name;
+  });
+}
+
+class StartedProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_executable(dir_.path() / "engine.py", kScript);
+    write_executable(dir_.path() / "exec.sh", "#!/bin/sh\nexec /usr/bin/python3 engine.py\n");
+    write_executable(dir_.path() / "plain.sh", "#!/bin/sh\n/usr/bin/python3 engine.py\n");
+  }
+
+  EngineProfile profile(std::string cmd, std::vector<std::string> args) const {
+    EngineProfile p;
+    p.name = "E";
+    p.cmd = std::move(cmd);
+    p.args = std::move(args);
+    p.dir = dir_.path();
+    return p;
+  }
+
+  // Starts the engine and, once it says it runs, reads what it runs.
+  StartedPrograms started(const EngineProfile& p) {
+    auto process = spawn_engine_process(engine_command(p), std::nullopt);
+    EXPECT_TRUE(process) << process.error().display();
+    if (!process) return {};
+    auto ready = process->read_line(std::chrono::steady_clock::now() + 60s);
+    EXPECT_TRUE(ready && ready->text == "ready");
+    return started_programs(p, process->pid());
+  }
+
+  testing::TempDir dir_;
+};
+
+// However python3 is launched, python3 is what ran and the script is the engine's program; a
+// shell script in front of it counts as what chose it, with or without exec.
+TEST_F(StartedProgramsTest, AnInterpreterIsFoundWhateverLaunchedIt) {
+  struct Case {
+    const char* name;
+    EngineProfile profile;
+    std::vector<std::string> files;  // by file name, beside python's own
+  };
+  const std::vector<Case> cases = {
+      {"python3", profile("/usr/bin/python3", {"engine.py"}), {"engine.py"}},
+      {"env", profile("/usr/bin/env", {"python3", "-u", "engine.py"}), {"engine.py"}},
+      {"shell exec", profile("./exec.sh", {}), {"engine.py", "exec.sh"}},
+      {"shell", profile("./plain.sh", {}), {"engine.py", "plain.sh"}},
+      {"stdbuf",
+       profile("/usr/bin/stdbuf", {"-oL", "/usr/bin/python3", "engine.py"}),
+       {"engine.py"}},
+      {"setsid",
+       profile("/bin/sh", {"-c", "setsid /usr/bin/python3 -X dev engine.py; exit"}),
+       {"engine.py"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StartedPrograms programs = started(c.profile);
+    EXPECT_TRUE(programs.observed);
+    EXPECT_FALSE(programs.untold);
+    ASSERT_TRUE(programs.interpreter);
+    EXPECT_TRUE(programs.interpreter->starts_with("python")) << *programs.interpreter;
+    for (const std::string& file : c.files) EXPECT_TRUE(has_file(programs, file)) << file;
+    EXPECT_FALSE(has_file(programs, "env"));
+    EXPECT_FALSE(has_file(programs, "stdbuf"));
+  }
+}
+
+// Code given on the command line is in no file: what the engine runs cannot be told.
+TEST_F(StartedProgramsTest, CodeInNoFileIsUntold) {
+  const StartedPrograms programs =
+      started(profile("/usr/bin/python3", {"-c", std::string(kScript)}));
+  EXPECT_TRUE(programs.observed);
+  EXPECT_TRUE(programs.untold);
+  EXPECT_TRUE(programs.interpreter);
+}
+
+// A build renamed over the engine's file once it started is not what it runs: the file read is
+// the one the process started from, and a compiled engine has no interpreter.
+TEST_F(StartedProgramsTest, TheFileReadIsTheOneThatStartedNotTheOneAtItsPathNow) {
+  const fs::path engine = dir_.path() / "engine";
+  fs::copy_file(VANTORELLE_TOOL_FAKE_ENGINE, engine);
+  const auto started_build = platform::sha256_file(engine);
+  ASSERT_TRUE(started_build);
+  EngineProfile p = profile(engine.string(), {});
+  auto process = spawn_engine_process(engine_command(p), std::nullopt);
+  ASSERT_TRUE(process) << process.error().display();
+  ASSERT_TRUE(process->send_line("uci"));
+  for (;;) {
+    auto line = process->read_line(std::chrono::steady_clock::now() + 60s);
+    ASSERT_TRUE(line);
+    if (line->text == "uciok") break;
+  }
+  fs::copy_file(VANTORELLE_TOOL_FAKE_ENGINE, dir_.path() / "new");
+  std::ofstream(dir_.path() / "new", std::ios::app) << "another build";
+  fs::rename(dir_.path() / "new", engine);
+  const StartedPrograms programs = started_programs(p, process->pid());
+  EXPECT_TRUE(programs.observed);
+  EXPECT_FALSE(programs.interpreter);
+  ASSERT_EQ(programs.files.size(), 1u);
+  EXPECT_EQ(program_file_sha256(programs.files[0]), *started_build);
+  const auto now_at_path = platform::sha256_file(engine);
+  ASSERT_TRUE(now_at_path);
+  EXPECT_NE(*now_at_path, *started_build);
+}
+
+// Without a process to read, the command's file as it is now.
+TEST_F(StartedProgramsTest, WithoutAProcessTheCommandTells) {
+  const StartedPrograms programs = started_programs(profile("./exec.sh", {}), std::nullopt);
+  EXPECT_FALSE(programs.observed);
+  EXPECT_FALSE(programs.interpreter);
+  ASSERT_EQ(programs.files.size(), 1u);
+  EXPECT_EQ(fs::path(programs.files[0].path).filename(), "exec.sh");
+}
+
+}  // namespace
+}  // namespace vantorelle
