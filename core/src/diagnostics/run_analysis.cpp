@@ -70,6 +70,8 @@ void write_recorded_engine(json::Writer& w, const RecordedEngine& engine) {
   if (engine.id_name) w.key("id_name").string(*engine.id_name);
   if (engine.sha256_varied) w.key("sha256_varied").boolean(true);
   if (!engine.changed_at_games.empty()) {
+    // The first change keeps the key it had before every change was named.
+    w.key("changed_at_game").unsigned_integer(engine.changed_at_games.front());
     w.key("changed_at_games").begin_array();
     for (uint64_t game : engine.changed_at_games) w.unsigned_integer(game);
     w.end_array();

@@ -10,9 +10,9 @@
 // "hardware", "stop_cause", "started_ms" and "updated_ms" are left out when absent, and so are
 // "nps" and "average_depth" inside "speed". "engines" (after "hardware") is left out when the log
 // recorded none; each is "name", then "sha256" and "id_name" when known, then "sha256_varied":
-// true when the run recorded different digests, "changed_at_games" when restarts recorded other
-// ones (the games they restarted for, in order), and "sha256_given_up": true when a pass gave its
-// digest up.
+// true when the run recorded different digests, "changed_at_game" (the first) and
+// "changed_at_games" when restarts recorded other ones (the games they restarted for, in order),
+// and "sha256_given_up": true when a pass gave its digest up.
 #pragma once
 
 #include <array>
