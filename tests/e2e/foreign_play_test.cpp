@@ -730,6 +730,20 @@ TEST_F(ForeignAdjudication, CutechessJudgesClaimsRefusalsAndMatesInItsOrder) {
   }
 }
 
+// fastchess probes the tables only at a half-move clock of 0: K+R against K at hmvc 99 is not
+// judged at the start; White's quiet move reaches the hundredth ply of the count, a draw by the
+// fifty-move rule.
+TEST_F(ForeignAdjudication, FastchessProbesTheTablesOnlyAtAZeroClock) {
+  const std::string opening =
+      (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "rook_ending_clock_99.epd").string();
+  const std::string syzygy = std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy";
+  const auto games = games_of(
+      "fastchess",
+      line_of("fastchess", {}, {}, {"-openings", "file=" + opening, "format=epd", "-tb", syzygy}));
+  EXPECT_EQ(games, (std::vector<EndedGame>{{"A", "fifty_move_rule", "draw", "1"},
+                                           {"B", "fifty_move_rule", "draw", "1"}}));
+}
+
 // A cutechess-cli clock starts with one increment on its base: 10 s and 1 s give the first move
 // 11 s, and the clock after it holds what the move left of them and the next increment.
 TEST_F(ForeignAdjudication, ACutechessClockStartsWithOneIncrement) {

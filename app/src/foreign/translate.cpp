@@ -242,11 +242,12 @@ void fastchess_schedule(TournamentConfig& config) {
 }
 
 // fastchess records and adjudicates each move with the last score of its search that is not a
-// bound, and starts each clock with one increment on it. Without -recover it leaves a game lost
-// by a crash out of its PGN and its EPD.
+// bound, starts each clock with one increment on it and probes the tables only at a half-move
+// clock of 0. Without -recover it leaves a game lost by a crash out of its PGN and its EPD.
 void fastchess_play(TournamentConfig& config) {
   config.score_line = ScoreLine::LastExact;
   config.clock_start = ClockStart::BasePlusIncrement;
+  if (config.tb) config.tb_probe_clock = TbProbeClock::Zero;
   if ((config.output.pgn || config.output.epd) && !config.recover) config.pgn_crashes = false;
 }
 

@@ -41,6 +41,14 @@ std::vector<EngineConfig> played_engines(const TournamentConfig& spec) {
   return engines;
 }
 
+// The keys that say which positions the tables judge.
+KeyEffect with_tablebases(const KeyPlace& place, std::string_view key) {
+  if (place.config.tb) return std::nullopt;
+  return no_effect(
+      "without `[tb]`: no game is adjudicated by tablebases",
+      fmt::format("Add a `[tb]` table with the tables' `path`, or leave `{}` out.", key));
+}
+
 // A clock that starts with the first increment differs from one that starts at the base only for
 // a session control whose first period has an increment; a fixed time per move and an unlimited
 // control hold no such clock.
@@ -446,10 +454,11 @@ KeyEffect clock_start(const KeyPlace& place) {
 }
 
 KeyEffect tb_probe_start(const KeyPlace& place) {
-  const TournamentConfig& spec = place.config;
-  if (spec.tb) return std::nullopt;
-  return no_effect("without `[tb]`: no game is adjudicated by tablebases",
-                   "Add a `[tb]` table with the tables' `path`, or leave `tb-probe-start` out.");
+  return with_tablebases(place, "tb-probe-start");
+}
+
+KeyEffect tb_probe_clock(const KeyPlace& place) {
+  return with_tablebases(place, "tb-probe-clock");
 }
 
 KeyEffect pgn_crashes(const KeyPlace& place) {
