@@ -497,6 +497,17 @@ KeyEffect openings_plies(const KeyPlace& place) {
                    "Leave `plies` out, or play a PGN or Polyglot book.");
 }
 
+// Generated positions are read as the engine writes them, whatever the key says.
+KeyEffect epd_counters(const KeyPlace& place) {
+  const std::optional<OpeningsConfig>& openings = place.config.openings;
+  if (openings && openings->file && !openings->genfens &&
+      opening_file_format(*openings, *openings->file) == BookFormat::Epd) {
+    return std::nullopt;
+  }
+  return no_effect("without an EPD file to read: only an EPD line has counters to read",
+                   "Leave `epd-counters` out, or read an EPD file (`format = \"epd\"`).");
+}
+
 // Every position holds both kings, so a limit below two pieces lets the tables judge none.
 KeyEffect tb_pieces(const KeyPlace& place) {
   constexpr uint32_t kFewestPieces = 2;

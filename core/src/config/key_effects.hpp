@@ -44,6 +44,7 @@ KeyEffect pgn_crashes(const KeyPlace& place);         // with `output.pgn` or `o
 KeyEffect kibitzer(const KeyPlace& place);            // with `output.live-pgn`
 KeyEffect openings_file(const KeyPlace& place);       // without `openings.genfens`
 KeyEffect openings_plies(const KeyPlace& place);      // not with an EPD file
+KeyEffect epd_counters(const KeyPlace& place);        // with an EPD file
 KeyEffect tb_pieces(const KeyPlace& place);           // a count some position can have
 KeyEffect pairings_file(const KeyPlace& place);       // a scheduled tournament
 KeyEffect max_crashes(const KeyPlace& place);         // with `recover`
