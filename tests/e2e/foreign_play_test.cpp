@@ -730,6 +730,37 @@ TEST_F(ForeignAdjudication, CutechessJudgesClaimsRefusalsAndMatesInItsOrder) {
   }
 }
 
+// cutechess-cli takes an EPD line's counters from its hmvc and fmvn operations alone: a line that
+// ends in "90 70" starts at 0 and 1. Its games are not drawn by the fifty-move rule ten plies in,
+// but played to the move limit, and the PGN numbers their moves from 1.
+TEST_F(ForeignAdjudication, CutechessReadsEpdCountersFromOperationsOnly) {
+  const std::string opening =
+      (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "counters_90_70.epd").string();
+  const auto games = games_of("cutechess", line_of("cutechess", {}, {},
+                                                   {"-openings", "file=" + opening, "format=epd",
+                                                    "-maxmoves", "6", "-pgnout", "games.pgn"}));
+  EXPECT_EQ(games, (std::vector<EndedGame>{{"A", "max_moves", "draw", "12"},
+                                           {"B", "max_moves", "draw", "12"}}));
+  const std::string pgn = slurp(dir_ / "games.pgn");
+  EXPECT_EQ(count_of(pgn, "[FEN \"8/8/4k3/8/8/3K4/8/R7 w - - 0 1\"]\n"), 2u) << pgn;
+  EXPECT_EQ(count_of(pgn, "\n1. "), 2u) << pgn;
+  EXPECT_EQ(pgn.find("70. "), std::string::npos) << pgn;
+}
+
+// fastchess probes the tables only at a half-move clock of 0: K+R against K at hmvc 99 is not
+// judged at the start; White's quiet move reaches the hundredth ply of the count, a draw by the
+// fifty-move rule.
+TEST_F(ForeignAdjudication, FastchessProbesTheTablesOnlyAtAZeroClock) {
+  const std::string opening =
+      (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "rook_ending_clock_99.epd").string();
+  const std::string syzygy = std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy";
+  const auto games = games_of(
+      "fastchess",
+      line_of("fastchess", {}, {}, {"-openings", "file=" + opening, "format=epd", "-tb", syzygy}));
+  EXPECT_EQ(games, (std::vector<EndedGame>{{"A", "fifty_move_rule", "draw", "1"},
+                                           {"B", "fifty_move_rule", "draw", "1"}}));
+}
+
 // A cutechess-cli clock starts with one increment on its base: 10 s and 1 s give the first move
 // 11 s, and the clock after it holds what the move left of them and the next increment.
 TEST_F(ForeignAdjudication, ACutechessClockStartsWithOneIncrement) {

@@ -161,11 +161,14 @@ AppResult<void> build_engines(CompatDialect dialect, TranslationState& translati
   return {};
 }
 
-// cutechess-cli starts each clock with one increment on its base, as fastchess does, judges a
-// position by the tables only after a move, ends a game on a trusted engine's mate score and
-// judges the results CECP engines claim.
+// cutechess-cli starts each clock with one increment on its base, as fastchess does, takes an EPD
+// line's counters from its operations alone, judges a position by the tables only after a move,
+// ends a game on a trusted engine's mate score and judges the results CECP engines claim.
 void cutechess_play(TournamentConfig& config) {
   config.clock_start = ClockStart::BasePlusIncrement;
+  if (config.openings && !key_effects::epd_counters(KeyPlace{config})) {
+    config.openings->epd_counters = EpdCounters::Operations;
+  }
   if (config.tb) config.tb_probe_start = false;
   if (std::ranges::any_of(config.engine, [](const EngineConfig& e) { return e.trust == true; })) {
     config.trust_rule = TrustRule::Cutechess;
@@ -242,11 +245,12 @@ void fastchess_schedule(TournamentConfig& config) {
 }
 
 // fastchess records and adjudicates each move with the last score of its search that is not a
-// bound, and starts each clock with one increment on it. Without -recover it leaves a game lost
-// by a crash out of its PGN and its EPD.
+// bound, starts each clock with one increment on it and probes the tables only at a half-move
+// clock of 0. Without -recover it leaves a game lost by a crash out of its PGN and its EPD.
 void fastchess_play(TournamentConfig& config) {
   config.score_line = ScoreLine::LastExact;
   config.clock_start = ClockStart::BasePlusIncrement;
+  if (config.tb) config.tb_probe_clock = TbProbeClock::Zero;
   if ((config.output.pgn || config.output.epd) && !config.recover) config.pgn_crashes = false;
 }
 

@@ -77,6 +77,13 @@ enum class PairingRule { Cutechess, Fastchess };
 // How the encounters of a round share the games: handed out side by side, or each played to its
 // end before the next begins, as cutechess-cli plays a knockout at concurrency 1.
 enum class EncounterOrder { SideBySide, InTurn };
+// Which words of an EPD line give its counters: the fifth and sixth fields when both are numbers,
+// else the `hmvc` and `fmvn` operations; or those operations alone, every word after the fourth
+// field being an operation, as cutechess-cli reads a line.
+enum class EpdCounters { Fields, Operations };
+// Which positions the tablebases judge by their half-move clock: any, or only one at 0 (the start
+// position at 0, or one reached by a capture or a pawn move), as fastchess probes.
+enum class TbProbeClock { Any, Zero };
 // Declaration order is also the rank used when seeding players of equal rating.
 enum class PlayerTitle { Gm, Im, Wgm, Fm, Wim, Cm, Wfm, Wcm };
 // A criterion's value is its position in this list and never changes (the event log stores it).
@@ -238,6 +245,14 @@ struct EnumSpellings<PairingRule> {
 template <>
 struct EnumSpellings<EncounterOrder> {
   static constexpr std::array<std::string_view, 2> kNames = {"side-by-side", "in-turn"};
+};
+template <>
+struct EnumSpellings<EpdCounters> {
+  static constexpr std::array<std::string_view, 2> kNames = {"fields", "operations"};
+};
+template <>
+struct EnumSpellings<TbProbeClock> {
+  static constexpr std::array<std::string_view, 2> kNames = {"any", "zero"};
 };
 template <>
 struct EnumSpellings<PlayerTitle> {

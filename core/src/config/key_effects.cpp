@@ -41,6 +41,14 @@ std::vector<EngineConfig> played_engines(const TournamentConfig& spec) {
   return engines;
 }
 
+// The keys that say which positions the tables judge.
+KeyEffect with_tablebases(const KeyPlace& place, std::string_view key) {
+  if (place.config.tb) return std::nullopt;
+  return no_effect(
+      "without `[tb]`: no game is adjudicated by tablebases",
+      fmt::format("Add a `[tb]` table with the tables' `path`, or leave `{}` out.", key));
+}
+
 // A clock that starts with the first increment differs from one that starts at the base only for
 // a session control whose first period has an increment; a fixed time per move and an unlimited
 // control hold no such clock.
@@ -446,10 +454,11 @@ KeyEffect clock_start(const KeyPlace& place) {
 }
 
 KeyEffect tb_probe_start(const KeyPlace& place) {
-  const TournamentConfig& spec = place.config;
-  if (spec.tb) return std::nullopt;
-  return no_effect("without `[tb]`: no game is adjudicated by tablebases",
-                   "Add a `[tb]` table with the tables' `path`, or leave `tb-probe-start` out.");
+  return with_tablebases(place, "tb-probe-start");
+}
+
+KeyEffect tb_probe_clock(const KeyPlace& place) {
+  return with_tablebases(place, "tb-probe-clock");
 }
 
 KeyEffect pgn_crashes(const KeyPlace& place) {
@@ -486,6 +495,17 @@ KeyEffect openings_plies(const KeyPlace& place) {
   }
   return no_effect("with an EPD file: each of its lines is one position, with no moves to count",
                    "Leave `plies` out, or play a PGN or Polyglot book.");
+}
+
+// Generated positions are read as the engine writes them, whatever the key says.
+KeyEffect epd_counters(const KeyPlace& place) {
+  const std::optional<OpeningsConfig>& openings = place.config.openings;
+  if (openings && openings->file && !openings->genfens &&
+      opening_file_format(*openings, *openings->file) == BookFormat::Epd) {
+    return std::nullopt;
+  }
+  return no_effect("without an EPD file to read: only an EPD line has counters to read",
+                   "Leave `epd-counters` out, or read an EPD file (`format = \"epd\"`).");
 }
 
 // Every position holds both kings, so a limit below two pieces lets the tables judge none.

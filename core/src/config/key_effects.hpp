@@ -39,10 +39,12 @@ KeyEffect claim_rule(const KeyPlace& place);          // some engine may speak C
 KeyEffect score_line(const KeyPlace& place);          // some engine may speak UCI
 KeyEffect clock_start(const KeyPlace& place);         // a `tc` with a first increment
 KeyEffect tb_probe_start(const KeyPlace& place);      // with `[tb]`
+KeyEffect tb_probe_clock(const KeyPlace& place);      // with `[tb]`
 KeyEffect pgn_crashes(const KeyPlace& place);         // with `output.pgn` or `output.epd`
 KeyEffect kibitzer(const KeyPlace& place);            // with `output.live-pgn`
 KeyEffect openings_file(const KeyPlace& place);       // without `openings.genfens`
 KeyEffect openings_plies(const KeyPlace& place);      // not with an EPD file
+KeyEffect epd_counters(const KeyPlace& place);        // with an EPD file
 KeyEffect tb_pieces(const KeyPlace& place);           // a count some position can have
 KeyEffect pairings_file(const KeyPlace& place);       // a scheduled tournament
 KeyEffect max_crashes(const KeyPlace& place);         // with `recover`

@@ -24,6 +24,7 @@ struct OpeningsConfig {
   AdvancePolicy policy = AdvancePolicy::Default;
   ExhaustionPolicy exhaustion = ExhaustionPolicy::Wrap;
   std::optional<std::string> genfens{};
+  std::optional<EpdCounters> epd_counters{};
 
   friend bool operator==(const OpeningsConfig&, const OpeningsConfig&) = default;
 };

@@ -40,6 +40,7 @@ struct GameRules {
   std::optional<ClaimRule> claim_rule{};    // absent: result claims are not read
   ClockStart clock_start = ClockStart::Base;
   bool tb_probe_start = true;  // false: the tables judge only positions reached by a move
+  TbProbeClock tb_probe_clock = TbProbeClock::Any;
 
   friend bool operator==(const GameRules&, const GameRules&) = default;
 };
@@ -85,6 +86,7 @@ struct TournamentConfig {
   std::optional<ScoreLine> score_line{};
   std::optional<ClockStart> clock_start{};
   std::optional<bool> tb_probe_start{};
+  std::optional<TbProbeClock> tb_probe_clock{};
   std::optional<bool> pgn_crashes{};
   std::vector<EngineConfig> kibitzer{};
   std::optional<uint64_t> max_crashes{};

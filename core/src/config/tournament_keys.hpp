@@ -340,6 +340,17 @@ struct RecordKeys<TournamentConfig> {
                     "position only after a move"})
           .given_to_games<&GameRules::tb_probe_start>()
           .no_effect_when(key_effects::tb_probe_start),
+      key<&C::tb_probe_clock, read_enum<TbProbeClock>>(
+          "tb-probe-clock",
+          {.meaning = "which positions `[tb]` judges by their half-move clock: \"any\", every "
+                      "position, the tables weighing the fifty-move rule by the clock; \"zero\", "
+                      "only one whose clock is 0, reached by a capture or a pawn move (or a start "
+                      "position at 0), so a game that reaches the tables by a quiet move is judged "
+                      "after the next capture or pawn move, or ends by the rules",
+           .peers = "a translated fastchess line with `-tb` sets \"zero\": fastchess probes only "
+                    "at a half-move clock of 0"})
+          .given_to_games<&GameRules::tb_probe_clock>()
+          .no_effect_when(key_effects::tb_probe_clock),
       key<&C::pgn_crashes, read_bool>(
           "pgn-crashes",
           {.meaning =

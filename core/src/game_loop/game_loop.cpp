@@ -236,7 +236,9 @@ std::optional<GameResult> GameLoop::position_result() const {
   const GameStatus status = game_status(game_);
   if (status != GameStatus::Ongoing) return decided_result(status, game_.board().side_to_move());
   const bool moved = game_.moves().size() > opening_plies_;
-  if (tablebase_ && (moved || setup_.tb_probe_start)) {
+  const bool clock_probed =
+      setup_.tb_probe_clock == TbProbeClock::Any || game_.halfmove_clock() == 0;
+  if (tablebase_ && (moved || setup_.tb_probe_start) && clock_probed) {
     if (std::optional<GameResult> verdict = probe_tablebase(*tablebase_, game_)) return verdict;
   }
   if (move_limit_reached()) {

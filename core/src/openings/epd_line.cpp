@@ -102,7 +102,8 @@ bool FenComposer::compose(std::string_view line) {
   if (count < 4) return false;
   std::string_view halfmove = "0";
   std::string_view fullmove = "1";
-  if (count == 6 && all_ascii_digits(fields[4]) && all_ascii_digits(fields[5])) {
+  if (counters_ == EpdCounters::Fields && count == 6 && all_ascii_digits(fields[4]) &&
+      all_ascii_digits(fields[5])) {
     halfmove = fields[4];
     fullmove = fields[5];
   } else {
@@ -135,7 +136,8 @@ bool FenComposer::compose(std::string_view line) {
   return true;
 }
 
-std::optional<std::array<std::string_view, 6>> plain_fen_fields(std::string_view line) {
+std::optional<std::array<std::string_view, 6>> plain_fen_fields(std::string_view line,
+                                                                EpdCounters counters) {
   std::array<std::string_view, 6> fields;
   std::size_t count = 0;
   std::size_t at = 0;
@@ -148,7 +150,10 @@ std::optional<std::array<std::string_view, 6>> plain_fen_fields(std::string_view
     if (at == start) break;
     fields[count] = line.substr(start, at - start);
   }
-  if (count == 6 && all_ascii_digits(fields[4]) && all_ascii_digits(fields[5])) return fields;
+  if (counters == EpdCounters::Fields && count == 6 && all_ascii_digits(fields[4]) &&
+      all_ascii_digits(fields[5])) {
+    return fields;
+  }
   if (count < 4) return std::nullopt;
   const std::size_t after_fourth =
       static_cast<std::size_t>(fields[3].data() + fields[3].size() - line.data());

@@ -53,16 +53,18 @@ Opening opening_of(std::string label, std::string fen, std::size_t index, Varian
 
 class EpdList final : public OpeningList {
  public:
-  EpdList(OpeningSource source, std::string label, RangeOffsets lines, VariantKind variant)
+  EpdList(OpeningSource source, std::string label, RangeOffsets lines, VariantKind variant,
+          EpdCounters counters)
       : source_(std::move(source)),
         label_(std::move(label)),
         lines_(std::move(lines)),
-        variant_(variant) {}
+        variant_(variant),
+        counters_(counters) {}
 
   std::size_t size() const override { return lines_.size(); }
 
   Result<SharedOpening> at(std::size_t position) const override {
-    FenComposer composer;
+    FenComposer composer(counters_);
     bool read = false;
     auto visited = for_each_source_line(
         source_, lines_[position],
@@ -83,6 +85,7 @@ class EpdList final : public OpeningList {
   std::string label_;
   RangeOffsets lines_;  // where each position's line starts
   VariantKind variant_;
+  EpdCounters counters_;
 };
 
 // What the check of one range of the file found.
@@ -98,17 +101,18 @@ struct EpdRangeCheck {
 };
 
 EpdRangeCheck check_epd_range(const OpeningSource& source, const ByteRange& range,
-                              VariantKind variant, std::size_t index, FirstFailure& first_failure) {
+                              VariantKind variant, EpdCounters counters, std::size_t index,
+                              FirstFailure& first_failure) {
   EpdRangeCheck check(source.size);
   check.positions.reserve(
       static_cast<std::size_t>((range.to - range.from) / kShortestPositionLine + 1));
-  FenComposer composer;
+  FenComposer composer(counters);
   auto read =
       for_each_source_line(source, range.from, range.to, [&](const platform::FileLine& line) {
         ++check.line_count;
         const std::string_view text = trimmed(line.text);
         if (is_skipped(text)) return true;
-        if (const auto fields = plain_fen_fields(text);
+        if (const auto fields = plain_fen_fields(text, counters);
             fields && read_fen_setup_fields(*fields, variant)) {
           check.positions.push_back(line.start);
           return !first_failure.before(index);
@@ -136,23 +140,25 @@ EpdRangeCheck check_epd_range(const OpeningSource& source, const ByteRange& rang
 Result<std::shared_ptr<const OpeningList>> index_epd_suite(const std::filesystem::path& path,
                                                            VariantKind variant,
                                                            const BookSplit& split,
-                                                           std::optional<std::string> label) {
+                                                           std::optional<std::string> label,
+                                                           EpdCounters counters) {
   auto source = open_opening_source(path);
   if (!source) return std::unexpected(std::move(source).error());
-  return index_epd_source(std::move(*source), variant, split, std::move(label));
+  return index_epd_source(std::move(*source), variant, split, std::move(label), counters);
 }
 
 Result<std::shared_ptr<const OpeningList>> index_epd_source(OpeningSource source,
                                                             VariantKind variant,
                                                             const BookSplit& split,
-                                                            std::optional<std::string> label) {
+                                                            std::optional<std::string> label,
+                                                            EpdCounters counters) {
   const std::filesystem::path& path = source.path;
   const std::vector<ByteRange> ranges = cut_source(
       source, split, [&](std::uint64_t offset) { return next_line_start(source, offset); });
   std::vector<EpdRangeCheck> checks(ranges.size(), EpdRangeCheck(source.size));
   FirstFailure first_failure;
   check_side_by_side(ranges.size(), split_threads(split), [&](std::size_t i) {
-    checks[i] = check_epd_range(source, ranges[i], variant, i, first_failure);
+    checks[i] = check_epd_range(source, ranges[i], variant, counters, i, first_failure);
   });
   std::uint64_t lines_before = 0;
   for (EpdRangeCheck& check : checks) {
@@ -166,12 +172,12 @@ Result<std::shared_ptr<const OpeningList>> index_epd_source(OpeningSource source
   RangeOffsets lines = join_in_order(checks, &EpdRangeCheck::positions);
   std::string shown = label ? std::move(*label) : source_label(source.path);
   return std::make_shared<const EpdList>(std::move(source), std::move(shown), std::move(lines),
-                                         variant);
+                                         variant, counters);
 }
 
-Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,
-                                            VariantKind variant) {
-  auto list = index_epd_suite(path, variant);
+Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path, VariantKind variant,
+                                            EpdCounters counters) {
+  auto list = index_epd_suite(path, variant, {}, std::nullopt, counters);
   if (!list) return std::unexpected(std::move(list).error());
   return all_openings(**list);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chess/variant.hpp"
+#include "config/enums.hpp"
 #include "error.hpp"
 #include "openings/book_ranges.hpp"
 #include "openings/opening.hpp"
@@ -25,18 +26,21 @@ namespace vantorelle {
 // under the rules of `variant`. The file is read once, line by line, and every line is
 // checked (a large file on several threads, cut as `split` says); the list keeps the file open
 // (so the name may go once it is made) and reads a line again when its opening is taken. The
-// openings carry `label`, or without one the file's source_label.
+// openings carry `label`, or without one the file's source_label. `counters` says which words of
+// a line give its counters (openings/epd_line.hpp).
 Result<std::shared_ptr<const OpeningList>> index_epd_suite(
     const std::filesystem::path& path, VariantKind variant = VariantKind::Standard,
-    const BookSplit& split = {}, std::optional<std::string> label = std::nullopt);
+    const BookSplit& split = {}, std::optional<std::string> label = std::nullopt,
+    EpdCounters counters = EpdCounters::Fields);
 
 // The same from a file opened already (its path names it in messages and labels).
 Result<std::shared_ptr<const OpeningList>> index_epd_source(
     OpeningSource source, VariantKind variant = VariantKind::Standard, const BookSplit& split = {},
-    std::optional<std::string> label = std::nullopt);
+    std::optional<std::string> label = std::nullopt, EpdCounters counters = EpdCounters::Fields);
 
 // The same openings, all made at once.
 Result<std::vector<Opening>> read_epd_suite(const std::filesystem::path& path,
-                                            VariantKind variant = VariantKind::Standard);
+                                            VariantKind variant = VariantKind::Standard,
+                                            EpdCounters counters = EpdCounters::Fields);
 
 }  // namespace vantorelle

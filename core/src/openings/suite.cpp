@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "config/openings_keys.hpp"
 #include "openings/epd_suite.hpp"
 #include "openings/pgnbook.hpp"
 #include "openings/polyglot.hpp"
@@ -50,8 +51,10 @@ Result<std::shared_ptr<const OpeningList>> read_openings(const OpeningsConfig& c
                                                          std::uint64_t seed, VariantKind variant) {
   const BookFormat format = opening_file_format(config, file);
   if (format == BookFormat::Polyglot) return polyglot_walks(config, file, seed, variant);
-  auto list = format == BookFormat::Epd ? index_epd_suite(file, variant)
-                                        : index_pgn_book(file, config.plies, variant);
+  auto list = format == BookFormat::Epd
+                  ? index_epd_suite(file, variant, {}, std::nullopt,
+                                    effective<&OpeningsConfig::epd_counters>(config))
+                  : index_pgn_book(file, config.plies, variant);
   // A file of another kind fails the text readers in their own terms ("illegal book move",
   // "not valid UTF-8") or gives nothing: looked at only then, what it is says more.
   if (!list || (*list)->size() == 0) {
@@ -68,7 +71,8 @@ struct ListKey {
   std::filesystem::path file;
   BookFormat format = BookFormat::Pgn;
   std::uint32_t plies = 0;
-  std::uint64_t seed = 0;  // only walks depend on it
+  EpdCounters counters = EpdCounters::Fields;  // only EPD lines depend on it
+  std::uint64_t seed = 0;                      // only walks depend on it
   VariantKind variant = VariantKind::Standard;
   FileStamp stamp;
 
@@ -84,6 +88,9 @@ std::optional<ListKey> key_of(const OpeningsConfig& config, const std::filesyste
   return ListKey{.file = file,
                  .format = format,
                  .plies = format == BookFormat::Epd ? 0 : config.plies,
+                 .counters = format == BookFormat::Epd
+                                 ? effective<&OpeningsConfig::epd_counters>(config)
+                                 : EpdCounters::Fields,
                  .seed = format == BookFormat::Polyglot ? seed : 0,
                  .variant = variant,
                  .stamp = *stamp};

@@ -40,8 +40,9 @@ struct OpeningSuite {
 };
 
 // The openings of the `openings` table's file, read by `format` (or, without it, by its
-// extension: epd and fen for EPD/FEN, bin for Polyglot, anything else PGN). A Polyglot book gives
-// random walks of `plies` plies (12 when 0) seeded from `seed`. Under a variant of Chess960 rules
+// extension: epd and fen for EPD/FEN, bin for Polyglot, anything else PGN). An EPD line's counters
+// are read as `epd-counters` says. A Polyglot book gives random walks of `plies` plies (12 when 0)
+// seeded from `seed`. Under a variant of Chess960 rules
 // every opening is a Chess960 one (a book's standard lines played from the classical setup under
 // Chess960 rules). The last list read stays with the process, so that the run after the preflight's
 // check does not read its file again; a file whose size or modification time changed since is read

@@ -298,6 +298,22 @@ TEST(ForeignTranslation, LinesKeepTheirForeignMeaning) {
        [](const TournamentConfig& c) { EXPECT_EQ(c.tb_probe_start, false); }},
       {"fastchess_tb_from_the_start", kFast, two_engines({"-tb", "/tb"}),
        [](const TournamentConfig& c) { EXPECT_FALSE(c.tb_probe_start.has_value()); }},
+      // fastchess probes the tables only at a half-move clock of 0.
+      {"fastchess_tb_at_a_zero_clock", kFast, two_engines({"-tb", "/tb"}),
+       [](const TournamentConfig& c) { EXPECT_EQ(c.tb_probe_clock, TbProbeClock::Zero); }},
+      {"cutechess_tb_at_any_clock", kCute, two_engines({"-tb", "/tb"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.tb_probe_clock.has_value()); }},
+      // cutechess-cli takes an EPD line's counters from its operations alone.
+      {"cutechess_epd_counters_from_operations", kCute,
+       two_engines({"-openings", "file=o.pgn", "format=epd"}),
+       [](const TournamentConfig& c) {
+         EXPECT_EQ(c.openings->epd_counters, EpdCounters::Operations);
+       }},
+      {"cutechess_pgn_openings_have_no_epd_counters", kCute,
+       two_engines({"-openings", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.openings->epd_counters.has_value()); }},
+      {"fastchess_epd_counters_as_written", kFast, two_engines({"-openings", "file=o.epd"}),
+       [](const TournamentConfig& c) { EXPECT_FALSE(c.openings->epd_counters.has_value()); }},
       // fastchess leaves a game lost by a crash out of its PGN, unless it recovers.
       {"fastchess_pgn_without_crashes", kFast, two_engines({"-pgnout", "file=o.pgn"}),
        [](const TournamentConfig& c) { EXPECT_EQ(c.pgn_crashes, false); }},

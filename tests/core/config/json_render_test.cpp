@@ -156,7 +156,8 @@ TEST(ConfigJson, EveryTableAndValueForm) {
                          R"("fide-id":null,"birth-date":null}])"},
               {"each", each},
               {"openings", R"({"file":"o.epd","format":null,"order":"sequential","plies":1024,)"
-                           R"("start":1,"policy":"default","exhaustion":"wrap","genfens":null})"},
+                           R"("start":1,"policy":"default","exhaustion":"wrap","genfens":null,)"
+                           R"("epd-counters":null})"},
               {"draw", R"({"movenumber":1,"movecount":2,"score":3})"},
               {"resign", R"({"movecount":4,"score":5,"twosided":false})"},
               {"tb", R"({"path":["t"],"pieces":null})"},

@@ -100,6 +100,7 @@ resign-rule = "fastchess"
 score-line = "last-exact"
 clock-start = "base-plus-increment"
 tb-probe-start = false
+tb-probe-clock = "zero"
 pgn-crashes = false
 max-crashes = 2
 pairings-file = "pairings.txt"
@@ -134,6 +135,7 @@ pairings-file = "pairings.txt"
   EXPECT_EQ(config.score_line, ScoreLine::LastExact);
   EXPECT_EQ(config.clock_start, ClockStart::BasePlusIncrement);
   EXPECT_EQ(config.tb_probe_start, false);
+  EXPECT_EQ(config.tb_probe_clock, TbProbeClock::Zero);
   EXPECT_EQ(config.pgn_crashes, false);
   EXPECT_EQ(config.max_crashes, 2u);
   EXPECT_EQ(config.pairings_file, "pairings.txt");

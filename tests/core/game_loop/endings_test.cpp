@@ -783,5 +783,47 @@ TEST(GameLoopEndings, WithoutTheStartProbeTheTablesJudgeOnlyAfterAMove) {
   }
 }
 
+// Judged only at a half-move clock of 0, the tables wait for a capture or a pawn move: from a
+// position they hold at clock 30 the queen's capture is judged, quiet moves are not (the move
+// limit ends that game), and a start at clock 0 is judged at once.
+TEST(GameLoopEndings, AtAZeroClockTheTablesJudgeOnlyAfterACaptureOrPawnMove) {
+  const std::filesystem::path dir = VANTORELLE_SHARED_FIXTURES "/syzygy";
+  Result<TablebaseHandle> tb = init_tablebase(std::span(&dir, 1), std::nullopt);
+  ASSERT_TRUE(tb) << tb.error().display();
+  struct Case {
+    const char* name;
+    TbProbeClock clock;
+    const char* fen;
+    const char* white_move;
+    Termination reason;
+    std::size_t plies;
+  };
+  const std::vector<Case> cases = {
+      {"any clock", TbProbeClock::Any, "7k/8/8/8/8/8/3r4/K2Q4 w - - 30 1", "d1d2",
+       Termination::TbAdjudication, 0},
+      {"a capture", TbProbeClock::Zero, "7k/8/8/8/8/8/3r4/K2Q4 w - - 30 1", "d1d2",
+       Termination::TbAdjudication, 1},
+      {"quiet moves", TbProbeClock::Zero, "7k/8/8/8/8/8/3r4/K2Q4 w - - 30 1", "d1c1",
+       Termination::MaxMoves, 2},
+      {"a start at 0", TbProbeClock::Zero, "7k/8/8/8/8/8/3r4/K2Q4 w - - 0 1", "d1c1",
+       Termination::TbAdjudication, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.tablebase = &*tb;
+    table.setup.tb_probe_clock = c.clock;
+    table.setup.maxmoves = 1;
+    table.white.steps = {Step{.move = c.white_move}};
+    table.black.steps = {Step{.move = "d2d3"}};
+    const GameRecord record = table.record(testing::position(c.fen));
+    EXPECT_EQ(record.result.reason, c.reason);
+    if (c.reason == Termination::TbAdjudication) {
+      EXPECT_EQ(record.result.outcome, GameOutcome::WhiteWins);
+    }
+    EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle

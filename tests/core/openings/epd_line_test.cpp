@@ -88,5 +88,40 @@ TEST(EpdLineTest, LinesReadInPlaceAreTheComposedLines) {
   EXPECT_EQ(in_place, 24U);
 }
 
+// Read by operations alone, as cutechess-cli reads a line, every word after the fourth field is
+// an operation: only "hmvc" and "fmvn" give counters, and two numbers give none. In place and the
+// long way alike.
+TEST(EpdLineTest, ReadByOperationsOnlyHmvcAndFmvnGiveCounters) {
+  const struct {
+    std::string line;
+    std::string counters;
+    bool in_place;
+  } cases[] = {
+      {kPos + " 90 70", "0 1", true},
+      {kPos + " 3 17 c0 \"ignored\";", "0 1", true},
+      {kPos + " 3 17 hmvc 5;", "0 1", true},  // one operation, named "3"
+      {kPos + " 3 17; hmvc 5;", "5 1", true},
+      {kPos + " hmvc 4; fmvn 9; id \"x\";", "4 9", true},
+      {kPos, "0 1", true},
+      {kPos + kNbsp + "7 9", "0 1", false},
+      {kPos + kNbsp + "hmvc 3;", "3 1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    FenComposer composer(EpdCounters::Operations);
+    ASSERT_TRUE(composer.compose(c.line));
+    EXPECT_EQ(composer.fen(), kPos + " " + c.counters);
+    const auto fields = plain_fen_fields(c.line, EpdCounters::Operations);
+    ASSERT_EQ(fields.has_value(), c.in_place);
+    if (!fields) continue;
+    std::string joined;
+    for (const std::string_view field : *fields) {
+      joined += joined.empty() ? "" : " ";
+      joined += field;
+    }
+    EXPECT_EQ(joined, composer.fen());
+  }
+}
+
 }  // namespace
 }  // namespace vantorelle

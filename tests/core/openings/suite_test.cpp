@@ -162,6 +162,34 @@ TEST(OpeningSuiteTest, LoadingFailures) {
   EXPECT_THAT(loaded_label(config), HasSubstr("bad.epd:1: not an EPD/FEN line"));
 }
 
+// The same file read by each reading of its counters, one after the other: the list kept from the
+// first reading does not stand for the second.
+TEST(OpeningSuiteTest, EpdCountersDecideWhichWordsGiveTheCounters) {
+  TempDir dir;
+  const std::string position = "8/8/4k3/8/8/3K4/8/R7 w - -";
+  OpeningsConfig config;
+  config.file =
+      write_file(dir, "counters.epd", position + " 90 70\n" + position + " hmvc 4; fmvn 9;\n");
+  const struct {
+    std::optional<EpdCounters> counters;
+    std::vector<std::string> fens;
+  } cases[] = {
+      {std::nullopt, {position + " 90 70", position + " 4 9"}},
+      {EpdCounters::Operations, {position + " 0 1", position + " 4 9"}},
+      {EpdCounters::Fields, {position + " 90 70", position + " 4 9"}},
+  };
+  for (const auto& c : cases) {
+    config.epd_counters = c.counters;
+    auto list = load_opening_list(config, 1);
+    ASSERT_TRUE(list) << list.error().display();
+    auto openings = all_openings(**list);
+    ASSERT_TRUE(openings) << openings.error().display();
+    std::vector<std::string> fens;
+    for (const Opening& opening : *openings) fens.push_back(opening.setup_fen.value_or(""));
+    EXPECT_EQ(fens, c.fens);
+  }
+}
+
 TEST(OpeningSuiteTest, PolyglotSuiteWalksTwelvePliesWhenPliesIsZero) {
   OpeningsConfig config;
   config.file = shared_fixture("polyglot/performance.bin");
