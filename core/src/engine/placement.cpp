@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -68,6 +69,9 @@ std::optional<int> session_nice(int engine_nice, bool own_session) {
 
 PriorityPlan plan_priority(ProcessPriority priority, int inherited, bool own_session) {
   std::optional<int> nice = priority_nice(priority);
+  // A priority below normal yields at least as much as the program does: under `nice -n 19` a
+  // below-normal engine at 10 would outrank the run's normal ones, which keep 19.
+  if (nice && *nice > 0) nice = std::max(*nice, inherited);
   if (nice == inherited) nice.reset();
   return {nice, session_nice(nice.value_or(inherited), own_session)};
 }

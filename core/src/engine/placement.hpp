@@ -18,9 +18,11 @@ Result<void> apply_cpu_affinity(const EngineProcess& process, std::span<const st
 // What a priority makes of an engine that inherited the nice value `inherited` from this program.
 // Idle is nice 19, below-normal 10, above-normal -5, high -10, set on every process of the
 // engine's group; normal keeps the inherited value, so that a run started under `nice` has its
-// engines yield as it does. An engine that leads a session of its own carries its nice value on to
-// its session, or it would rank only against itself and take a whole session's part of a loaded
-// machine whatever its priority; a session starts at 0, which needs no change.
+// engines yield as it does, and below-normal and idle keep it when it is higher than theirs, so
+// that no engine below normal gets more of the machine than a normal one of the same run. An engine
+// that leads a session of its own carries its nice value on to its session, or it would rank only
+// against itself and take a whole session's part of a loaded machine whatever its priority; a
+// session starts at 0, which needs no change.
 struct PriorityPlan {
   std::optional<int> nice;          // for the engine's processes; none: they keep the inherited one
   std::optional<int> session_nice;  // for the engine's session; none: it stays as it started

@@ -83,8 +83,13 @@ TEST(PlanPriority, EachPriorityAndInheritedNiceGiveTheEngineAndItsSession) {
       {Normal, 19, true, {}, 19},
       {Normal, 5, true, {}, 5},
       {Idle, 19, true, {}, 19},
-      {BelowNormal, 19, true, 10, 10},
       {High, 5, true, -10, -10},
+      // Below normal yields at least as much as the run does: never more CPU than normal.
+      {BelowNormal, 19, true, {}, 19},
+      {BelowNormal, 12, true, {}, 12},
+      {BelowNormal, 5, true, 10, 10},
+      {Idle, 5, true, 19, 19},
+      {BelowNormal, 12, false, {}, {}},
       // A privileged run under `nice -n -5`.
       {Normal, -5, true, {}, -5},
       {BelowNormal, -5, true, 10, 10},
@@ -99,6 +104,23 @@ TEST(PlanPriority, EachPriorityAndInheritedNiceGiveTheEngineAndItsSession) {
     const PriorityPlan plan = plan_priority(c.priority, c.inherited, c.own_session);
     EXPECT_EQ(plan.nice, c.nice);
     EXPECT_EQ(plan.session_nice, c.session);
+  }
+  // Whatever the run's own nice value, below-normal yields at least as much as normal, and idle
+  // at least as much as below-normal, the engine and its session alike.
+  for (int inherited = -20; inherited <= 19; ++inherited) {
+    for (bool own_session : {true, false}) {
+      int above = inherited;
+      std::optional<int> session_above = session_nice(inherited, own_session);
+      for (ProcessPriority priority : {Normal, BelowNormal, Idle}) {
+        SCOPED_TRACE(fmt::format("{} inherited {} own session {}", debug_name(priority), inherited,
+                                 own_session));
+        const PriorityPlan plan = plan_priority(priority, inherited, own_session);
+        EXPECT_GE(plan.nice.value_or(inherited), above);
+        EXPECT_GE(plan.session_nice.value_or(0), session_above.value_or(0));
+        above = plan.nice.value_or(inherited);
+        session_above = plan.session_nice;
+      }
+    }
   }
   // A nice value the system refused leaves the engine at the inherited one, and its session too.
   EXPECT_EQ(session_nice(19, true), 19);
