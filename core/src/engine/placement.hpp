@@ -34,8 +34,19 @@ std::optional<int> session_nice(int engine_nice, bool own_session);
 
 // Carries out plan_priority for the engine. A nice value the system refuses for want of the
 // privilege (any below the inherited one) is not an error: the engine, and its session, keep the
-// inherited value, and a warning is printed once per run; so is a session the system leaves as it
-// started. Other failures are the Engine error "apply process priority {Name}: {os error}".
-Result<void> apply_process_priority(const EngineProcess& process, ProcessPriority priority);
+// inherited value, and a warning is printed once per run; so is a session the system refuses its
+// nice value. Without the privilege the system takes one change of a session's nice value a
+// tenth of a second across the machine: a session still refused for that after a wait is owed
+// its value, which is returned (a warning says so once per run), to be asked again before each of
+// the engine's games with settle_session_nice, so that every engine of the run ends at the
+// value its priority gives. Other failures are the Engine error
+// "apply process priority {Name}: {os error}".
+Result<std::optional<int>> apply_process_priority(const EngineProcess& process,
+                                                  ProcessPriority priority);
+
+// Asks again for the session nice value `owed` that apply_process_priority returned, waiting for
+// the system's turn as it does; true once the session has it, or can no longer take it (the
+// engine has exited): nothing is owed any more.
+bool settle_session_nice(const EngineProcess& process, int owed);
 
 }  // namespace vantorelle
