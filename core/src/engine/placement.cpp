@@ -91,6 +91,12 @@ PriorityPlan plan_priority(ProcessPriority priority, int inherited, bool own_ses
   return {nice, session_nice(nice.value_or(inherited), own_session)};
 }
 
+int machine_nice(ProcessPriority priority, int inherited, bool own_session, bool autogroup) {
+  const PriorityPlan plan = plan_priority(priority, inherited, own_session);
+  if (autogroup) return plan.session_nice.value_or(0);
+  return plan.nice.value_or(inherited);
+}
+
 Result<void> apply_cpu_affinity(const EngineProcess& process, std::span<const std::uint32_t> cpus) {
   if (cpus.empty()) return {};
   auto applied = platform::set_process_affinity(process.pid(), cpus);

@@ -32,6 +32,12 @@ PriorityPlan plan_priority(ProcessPriority priority, int inherited, bool own_ses
 // The nice value of the session of an engine that ended up with the nice value `engine_nice`.
 std::optional<int> session_nice(int engine_nice, bool own_session);
 
+// The nice value by which plan_priority ranks the engine against the rest of the machine: where
+// the scheduler shares by session (`autogroup`), its session's, which is this program's (taken
+// as 0) when the engine leads none; elsewhere its own. Above 0 the engine runs below normal: on a
+// busy machine it gets little of the CPU.
+int machine_nice(ProcessPriority priority, int inherited, bool own_session, bool autogroup);
+
 // Carries out plan_priority for the engine. A nice value the system refuses for want of the
 // privilege (any below the inherited one) is not an error: the engine, and its session, keep the
 // inherited value, and a warning is printed once per run; so is a session the system refuses its
