@@ -23,7 +23,7 @@ run's first game started (its engines started, their priority applied):
   to `uciok`;
 - losses: a 1+0.01 match of 4 games at once beside the same loops; prints its games lost on time.
 - sessions: an `idle` match of 4 games at once run as an unprivileged user (`--user`) beside 60
-  busy sessions (`--loops`), each also asking for its session's nice value fifty times a second as
+  busy sessions (`--loops`), each also asking for its session's nice value every millisecond as
   that user, as scripts that set it do: the system takes one such change a tenth of a second
   across the machine. Prints, for each run, how many of its engines ended at each session nice
   value (read from /proc/PID/autogroup while they play, the last reading of each engine).
@@ -304,12 +304,22 @@ def as_user(user, argv):
 
 @contextlib.contextmanager
 def asking_sessions(cores, user, count):
-    """`count` sessions of `user`, each a busy loop and a shell that asks for the session's nice
-    value 19 fifty times a second, while the block runs."""
-    script = ("(while :; do :; done) & "
-              "while :; do echo 19 2>/dev/null >/proc/$$/autogroup; sleep 0.02; done")
-    started = [subprocess.Popen(pinned(cores, as_user(user, ["sh", "-c", script])),
-                                start_new_session=True) for _ in range(count)]
+    """`count` sessions of `user`, each a busy loop on `cores` and a process that asks for the
+    session's nice value 19 every millisecond, while the block runs."""
+    asker = ("import os, time\n"
+             "while True:\n"
+             "    try:\n"
+             "        with open(f'/proc/{os.getpid()}/autogroup', 'w') as f:\n"
+             "            f.write('19')\n"
+             "    except OSError:\n"
+             "        pass\n"
+             "    time.sleep(0.001)\n")
+    # The loop is busy on `cores`; the asker runs where there is room, so that it asks as often
+    # as it says.
+    script = (f"taskset -c {cores} sh -c 'while :; do :; done' & "
+              f"exec /usr/bin/python3 -c \"{asker}\"")
+    started = [subprocess.Popen(as_user(user, ["sh", "-c", script]), start_new_session=True)
+               for _ in range(count)]
     try:
         yield
     finally:
