@@ -4,7 +4,7 @@
     bench/priority_share.py BUILD/app/vantorelle [--previous OTHER/app/vantorelle]
                             [--cores 6,7] [--window 8] [--reps 3]
                             [--loops N] [--run-nice N] [--priority P]
-                            [--only rank,niced,fairness,start,losses]
+                            [--only rank,niced,fairness,start,losses,sessions]
 
 Everything runs pinned (taskset) to `--cores`; the first of them is "the core". Runs and busy
 jobs are each started in a session of their own, as from separate terminals, and every figure is
@@ -22,6 +22,11 @@ run's first game started (its engines started, their priority applied):
   on `--cores` as 60 on 8 cores (or `--loops` of them); prints each engine's time from its start
   to `uciok`;
 - losses: a 1+0.01 match of 4 games at once beside the same loops; prints its games lost on time.
+- sessions: an `idle` match of 4 games at once run as an unprivileged user (`--user`) beside 60
+  busy sessions (`--loops`), each also asking for its session's nice value every millisecond as
+  that user, as scripts that set it do: the system takes one such change a tenth of a second
+  across the machine. Prints, for each run, how many of its engines ended at each session nice
+  value (read from /proc/PID/autogroup while they play, the last reading of each engine).
 
 The start and losses runs are started under `nice -n` `--run-nice` and set their engines'
 `priority` to `--priority` (default: plainly, at normal).
@@ -47,19 +52,23 @@ PRIORITIES = ["high", "above-normal", "normal", "below-normal", "idle"]
 WARM_UP = 1.0
 
 
-def tree_cpu(root, own=True):
-    """CPU seconds of `root`'s tree: every live process in it, and what each has reaped; without
-    `own`, the root's own time left out (its children's alone)."""
-    parent, times = {}, {}
+def proc_stats():
+    """(pid, fields of /proc/PID/stat after the command name) of every live process."""
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
         try:
             with open(f"/proc/{name}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
+                yield int(name), f.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        pid = int(name)
+
+
+def tree_cpu(root, own=True):
+    """CPU seconds of `root`'s tree: every live process in it, and what each has reaped; without
+    `own`, the root's own time left out (its children's alone)."""
+    parent, times = {}, {}
+    for pid, fields in proc_stats():
         parent[pid] = int(fields[1])
         utime, stime, cutime, cstime = (int(x) for x in fields[11:15])
         times[pid] = (utime + stime, cutime + cstime)
@@ -289,6 +298,89 @@ def time_losses(binaries, work, cores, games, loop_count=None, nice=0, priority=
             print(f"  {name:9} {lost} of {ended} games lost on time", flush=True)
 
 
+def as_user(user, argv):
+    return ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + argv
+
+
+@contextlib.contextmanager
+def asking_sessions(cores, user, count):
+    """`count` sessions of `user`, each a busy loop on `cores` and a process that asks for the
+    session's nice value 19 every millisecond, while the block runs."""
+    asker = ("import os, time\n"
+             "while True:\n"
+             "    try:\n"
+             "        with open(f'/proc/{os.getpid()}/autogroup', 'w') as f:\n"
+             "            f.write('19')\n"
+             "    except OSError:\n"
+             "        pass\n"
+             "    time.sleep(0.001)\n")
+    # The loop is busy on `cores`; the asker runs where there is room, so that it asks as often
+    # as it says.
+    script = (f"taskset -c {cores} sh -c 'while :; do :; done' & "
+              f"exec /usr/bin/python3 -c \"{asker}\"")
+    started = [subprocess.Popen(as_user(user, ["sh", "-c", script]), start_new_session=True)
+               for _ in range(count)]
+    try:
+        yield
+    finally:
+        for session in started:
+            stop(session)
+
+
+def engine_session_nices(run_pid):
+    """The session nice value of every engine process of the run: each child of the run that
+    leads a session of its own (/proc/PID/autogroup: "/autogroup-N nice V")."""
+    nices = {}
+    for pid, fields in proc_stats():
+        if int(fields[1]) != run_pid or int(fields[3]) != pid:
+            continue
+        try:
+            with open(f"/proc/{pid}/autogroup") as f:
+                nices[pid] = int(f.read().split()[-1])
+        except (OSError, ValueError, IndexError):
+            continue
+    return nices
+
+
+def nice_tally(seen):
+    """"5 at 0, 3 at 19": how many of the engines `seen` (pid: nice) were at each value."""
+    values = list(seen.values())
+    return ", ".join(f"{values.count(nice)} at {nice}" for nice in sorted(set(values)))
+
+
+def session_nices(binaries, work, cores, games, user, loop_count=None):
+    count = loop_count or 60
+    with asking_sessions(cores, user, count):
+        print(f"sessions: an idle 1+0.01 match of 4 games at once as user {user} beside {count} "
+              f"busy sessions asking for their nice value, on CPUs {cores}: engines by the "
+              "session nice they ended at", flush=True)
+        # The unprivileged run writes its output directory there.
+        os.chmod(work, 0o777)
+        for name, binary in binaries:
+            spec, out = write_spec(work, f"sessions-{name}", "idle", concurrency=4, tc="1+0.01",
+                                   games=games)
+            errors = os.path.join(work, f"sessions-{name}.err")
+            with open(errors, "w") as err:
+                run = subprocess.Popen(pinned(cores, as_user(user, [binary, "run", spec])),
+                                       stdout=subprocess.DEVNULL, stderr=err,
+                                       start_new_session=True)
+            first, last = {}, {}
+            try:
+                while run.poll() is None:
+                    for pid, nice in engine_session_nices(run.pid).items():
+                        first.setdefault(pid, nice)
+                        last[pid] = nice
+                    time.sleep(0.1)
+            finally:
+                stop(run)
+            print(f"  {name:9} {len(last)} engines; first seen: {nice_tally(first)}; "
+                  f"last seen: {nice_tally(last)}", flush=True)
+            with open(errors) as err:
+                for line in err:
+                    if "session" in line:
+                        print(f"    {line.rstrip()}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
@@ -303,6 +395,8 @@ def main():
                         help="nice value the start and losses runs are started under")
     parser.add_argument("--priority", default="normal", choices=PRIORITIES,
                         help="engines' priority in the start and losses runs")
+    parser.add_argument("--user", default="65534",
+                        help="the unprivileged user (and group) id of the sessions check")
     parser.add_argument("--only", default="rank,niced,fairness,start,losses")
     args = parser.parse_args()
     # A bench stopped with SIGTERM still ends its runs and busy loops on the way out.
@@ -333,6 +427,8 @@ def main():
         if "losses" in only:
             time_losses(binaries, work, args.cores, args.games, args.loops, args.run_nice,
                         args.priority)
+        if "sessions" in only:
+            session_nices(binaries, work, args.cores, args.games, args.user, args.loops)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"load {os.getloadavg()[0]:.1f} at the end", flush=True)

@@ -360,6 +360,31 @@ TEST_F(RunCommandTest, BlockingFindingCreatesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "vantorelle-out"));
 }
 
+// A run whose engines play clocked games below normal priority says so once as it starts, and a
+// misspelt opt-out of engine sessions and an unknown VANTORELLE_ variable are each warned of once.
+TEST_F(RunCommandTest, EnginesBelowNormalAndMisspeltVariablesAreWarnedOnce) {
+  write_spec("games = 2\nconcurrency = 2\n[resources]\npriority = \"idle\"\n" +
+             engine_toml("Mover", kFakeEngine, "") + engine_toml("Other", kFakeEngine, ""));
+  Outcome o = run({"spec.toml"},
+                  "export VANTORELLE_ENGINE_SESSIONS=Shared VANTORELLE_ENGINE_SESSION=shared");
+  ASSERT_EQ(o.status, 0) << o.err;
+  using vantorelle::e2e::count_of;
+  EXPECT_EQ(count_of(o.err,
+                     "warning: the engines play clocked games below normal priority, at "
+                     "nice 19 (`priority` idle): on a busy machine they get little of the "
+                     "CPU and lose games on time; for full speed, set `priority = "
+                     "\"normal\"`"),
+            1u)
+      << o.err;
+  EXPECT_EQ(count_of(o.err, "warning: VANTORELLE_ENGINE_SESSIONS=\"Shared\" is ignored"), 1u)
+      << o.err;
+  EXPECT_EQ(count_of(o.err,
+                     "warning: the environment variable VANTORELLE_ENGINE_SESSION means "
+                     "nothing to this program"),
+            1u)
+      << o.err;
+}
+
 // The refusal to serve comes first, then override errors, each naming the option; none touches
 // the output directory.
 TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {

@@ -11,6 +11,7 @@
 #include "config/output_keys.hpp"
 #include "console.hpp"
 #include "events/result_events.hpp"
+#include "execution/engines_below_normal.hpp"
 #include "live/console_progress.hpp"
 #include "live/ctrl_c.hpp"
 #include "live/jsonl_mirror.hpp"
@@ -156,6 +157,9 @@ AppResult<TournamentOutcome> execute_tournament_to_outcome(
     tournament.emplace(std::move(*prepared));
     tournament->hardware = std::move(hardware);
   }
+  warn_of_engines_below_normal(tournament->participants);
+  settings.below_normal_engines =
+      engines_below_normal(tournament->participants, current_run_placement());
   EventBus& bus = *tournament->bus;
   // Bounded like the mirror and the live PGN, which lose nothing: the console never waits for the
   // reader of its lines while the games go on, so it keeps up.

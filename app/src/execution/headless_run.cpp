@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "config/validation.hpp"
+#include "execution/engines_below_normal.hpp"
 #include "execution/resume_replay.hpp"
 #include "log/event_store.hpp"
 #include "log/output_dir.hpp"
@@ -22,6 +23,7 @@ AppResult<TournamentOutcome> play_logged(Result<Tournament> tournament,
     return std::unexpected(
         AppError::from_core(tournament.error()).with_context("configuring tournament"));
   }
+  warn_of_engines_below_normal(tournament->participants);
   auto store =
       attach_event_store(tournament->bus, dir, std::make_shared<RunControl>(tournament->control));
   if (!store) return std::unexpected(AppError::from_core(store.error()));

@@ -3,7 +3,7 @@
 // gate, lock, preparation and config.toml as `run`, then the tournament with only the event log
 // attached: no console, no live outputs, no Ctrl-C handler of its own (a caller that listens for
 // the operator hands over the control its handler stops), and nothing printed but the preflight's
-// warnings (on standard error, before the games).
+// warnings and that of engines below normal priority (on standard error, before the games).
 #pragma once
 
 #include <filesystem>

@@ -125,6 +125,7 @@ void ConsoleTally::count_closing(const GameResult& result, uint64_t plies,
 
 void ConsoleProgress::handle(const Event& event) {
   tally_.count(event);
+  starved_.count(event);
   // Standings are shown once more games follow them; the last ones give way to the final ones.
   if (std::holds_alternative<GameStarted>(event) || std::holds_alternative<GameEnded>(event)) {
     show_held_standings();
@@ -242,7 +243,10 @@ void ConsoleProgress::on_finished(const TournamentFinished& e) {
   if (settings_.knockout && e.stop_cause == kCompletedStopCause) {
     out(knockout_winner_line(e.crosstable));
   }
-  out(time_loss_line(e.standings));
+  if (std::string lost_on_time = time_loss_line(e.standings); !lost_on_time.empty()) {
+    out(lost_on_time);
+    out(starved_time_loss_line(starved_.losses()));
+  }
   if (tally_.openings_past_maxmoves != 0) {
     out(fmt::format(
         "{} game(s) reached `maxmoves` within their opening and ended before either "

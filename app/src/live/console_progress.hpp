@@ -11,7 +11,8 @@
 // among players who have played, and the crosstable; a knockout adds who went through each
 // encounter decided (and how), after the score block or the crosstable, and, once completed, its
 // winner. An engine that fails to start is told of once, however many game slots tried to start it.
-// Every run then ends with the games each engine lost on time, the games `maxmoves` ended within
+// Every run then ends with the games each engine lost on time (and how many of them engines below
+// normal priority lost starved of CPU, see starved_losses.hpp), the games `maxmoves` ended within
 // their opening, each when there are any, and one line that says how the tournament ended (or that
 // it is paused), how many of its planned games were played and where its PGN (once it holds a game)
 // and event log are.
@@ -36,6 +37,7 @@
 #include "engine/protocol_signs.hpp"
 #include "events/events.hpp"
 #include "live/score_text.hpp"
+#include "live/starved_losses.hpp"
 #include "util/channel.hpp"
 
 namespace vantorelle {
@@ -60,6 +62,9 @@ struct ConsoleSettings {
   // raising the key (`slow_start_advice`).
   std::string slow_start_option{kSlowStartKey};
   std::string slow_start_advice{};
+  // The engines that play clocked games below normal priority (engines_below_normal.hpp), whose
+  // time losses while starved of CPU the closing block counts.
+  std::vector<std::string> below_normal_engines{};
 };
 
 // Where the lines go: standard output and standard error of the program, or a test's capture.
@@ -111,7 +116,10 @@ struct ConsoleTally {
 class ConsoleProgress {
  public:
   ConsoleProgress(ConsoleSettings settings, ConsoleStreams streams, ConsoleTally seed = {})
-      : settings_(settings), streams_(std::move(streams)), tally_(std::move(seed)) {}
+      : settings_(settings),
+        streams_(std::move(streams)),
+        tally_(std::move(seed)),
+        starved_(settings_.below_normal_engines) {}
 
   void handle(const Event& event);
   // The events ended without the end of the tournament (the run failed): what is still held back
@@ -135,6 +143,7 @@ class ConsoleProgress {
   ConsoleSettings settings_;
   ConsoleStreams streams_;
   ConsoleTally tally_;
+  StarvedLossCounter starved_;
   std::optional<uint64_t> planned_games_;  // of the latest start, when the schedule fixes it
   std::unordered_map<uint64_t, uint32_t> opening_plies_;  // of each game in progress
   std::optional<MatchTally> printed_;  // the figures of the last score block shown

@@ -212,6 +212,16 @@ std::string time_loss_line(std::span<const StandingRow> rows) {
   return per_engine_line("Games lost on time", rows, &StandingRow::time_losses);
 }
 
+std::string starved_time_loss_line(const StarvedTimeLosses& starved) {
+  if (starved.games == 0) return {};
+  return fmt::format(
+      "Of these, {} {} lost while the engine ran below normal priority and got {:.3f} CPU seconds "
+      "a second of its thinking{}: starved of CPU on a busy machine, as the warning at the start "
+      "said\n",
+      starved.games, starved.games == 1 ? "was" : "were", starved.median_share,
+      starved.games == 1 ? "" : " (the median)");
+}
+
 std::string engine_fault_lines(std::span<const StandingRow> rows) {
   return time_loss_line(rows) +
          per_engine_line("Games lost by a crash or stall", rows, &StandingRow::crashes) +

@@ -30,6 +30,7 @@
 #include "console.hpp"
 #include "error_chain.hpp"
 #include "platform/interrupts.hpp"
+#include "program/environment_warnings.hpp"
 #include "version.hpp"
 
 namespace vantorelle {
@@ -116,6 +117,7 @@ int dispatch(std::span<const std::string> args) {
                root.commands.begin();
   const Subcommand& subcommand = kSubcommands[index];
   if (subcommand.interrupts == Interrupts::Default) platform::release_interrupts();
+  warn_of_environment();
   auto result = subcommand.run(*matches);
   if (result) return 0;
   print_err("Error: " + format_error_report(result.error()) + "\n");

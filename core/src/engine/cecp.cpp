@@ -405,6 +405,7 @@ Result<void> CecpEngine::new_game(VariantKind variant) {
   in_game_ = true;
   refused_in_game_.reset();
   if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
+  channel_.settle_priority();
   if (auto sent = send_game_setup(variant); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
   return ping(profile().start_timeout_ms);

@@ -40,7 +40,8 @@ class Engine {
   // goes on with that process, or fails as it would have failed to start it. An engine without a
   // process of its own has nothing to start ahead.
   virtual void launch() {}
-  // Makes the engine forget the previous game and any background search.
+  // Makes the engine forget the previous game and any background search. A session nice value
+  // the system had not taken when the engine started is asked for again first (placement.hpp).
   virtual Result<void> new_game(VariantKind variant) = 0;
   // Returns once the reply arrives or a deadline fails the search; never a CoreError.
   virtual SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,

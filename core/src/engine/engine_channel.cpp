@@ -76,7 +76,16 @@ Result<void> EngineChannel::check_options(const std::vector<UciOption>& declared
 
 Result<void> EngineChannel::apply_priority() {
   if (!process_) return std::unexpected(error(kProcessNotStarted));
-  return apply_process_priority(*process_, profile_.priority);
+  auto owed = apply_process_priority(*process_, profile_.priority);
+  if (!owed) return std::unexpected(std::move(owed.error()));
+  owed_session_nice_ = *owed;
+  return {};
+}
+
+void EngineChannel::settle_priority() {
+  if (process_ && owed_session_nice_ && settle_session_nice(*process_, *owed_session_nice_)) {
+    owed_session_nice_.reset();
+  }
 }
 
 Result<void> EngineChannel::set_affinity(std::span<const std::uint32_t> cpus) {

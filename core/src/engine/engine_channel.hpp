@@ -62,6 +62,7 @@ class EngineChannel {
   void hold(EngineProcess process) {
     process_.emplace(std::move(process));
     quit_sent_ = false;
+    owed_session_nice_.reset();
   }
   // The held process; null before hold() and after quit() or drop().
   EngineProcess* process() { return process_ ? &*process_ : nullptr; }
@@ -77,6 +78,9 @@ class EngineChannel {
   void say_once(std::string_view text) { notices_->say_once(text); }
   // The profile's process priority, applied to the held process.
   Result<void> apply_priority();
+  // Before a game: asks again for the session nice value the system did not take when the held
+  // process started (see placement.hpp), so that the game is played at it.
+  void settle_priority();
   Result<void> set_affinity(std::span<const std::uint32_t> cpus);
 
   // The next line of a search before `deadline`, nothing when the deadline passed first. The end
@@ -114,6 +118,8 @@ class EngineChannel {
   std::shared_ptr<EngineWaitSet> waits_;
   std::optional<EngineProcess> process_;
   bool quit_sent_ = false;  // to the held process
+  // The nice value the held process's session is still owed (apply_process_priority).
+  std::optional<int> owed_session_nice_;
   std::optional<Result<EngineProcess>> launched_;
   // What writing the start lines at launch came to, until send_start takes it.
   std::optional<Result<void>> launch_lines_sent_;

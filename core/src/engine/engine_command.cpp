@@ -12,15 +12,12 @@
 #include "util/toml_write.hpp"
 
 namespace vantorelle {
-namespace {
 
 // Read at every start, not once: a start is no hot path, and a test may change it.
 bool engines_share_session() {
-  const char* sessions = std::getenv("VANTORELLE_ENGINE_SESSIONS");
-  return sessions != nullptr && std::string_view(sessions) == "shared";
+  const char* sessions = std::getenv(std::string(kEngineSessionsVariable).c_str());
+  return sessions != nullptr && std::string_view(sessions) == kSharedEngineSessions;
 }
-
-}  // namespace
 
 EngineCommand engine_command(const EngineProfile& profile) {
   EngineCommand command{profile.name, profile.cmd, profile.args, {}, profile.dir};

@@ -11,11 +11,18 @@
 
 namespace vantorelle {
 
+// The environment variable, and its one value, by which a user keeps every engine in this
+// program's session, where the run's engines share one session's part of a loaded machine and
+// take no more of it from other work than any one program does; and where their nice value, and
+// that of a run started under `nice`, ranks them against that session alone.
+inline constexpr std::string_view kEngineSessionsVariable = "VANTORELLE_ENGINE_SESSIONS";
+inline constexpr std::string_view kSharedEngineSessions = "shared";
+
+// Whether this program's environment keeps the engines in its session, as it says now.
+bool engines_share_session();
+
 // The profile's display name, command, arguments, environment (in the map's key order) and
-// working directory, and a session of its own, unless this program's environment has
-// VANTORELLE_ENGINE_SESSIONS=shared: a user's way to keep every engine in this program's session,
-// where the run's engines share one session's part of a loaded machine and take no more of it
-// from other work than any one program does.
+// working directory, and a session of its own unless engines_share_session().
 EngineCommand engine_command(const EngineProfile& profile);
 
 // The program a launch of `cmd` in the working directory `dir` starts. A relative command with a

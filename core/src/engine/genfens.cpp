@@ -36,6 +36,7 @@ Result<EngineProcess> start_request(const EngineProfile& profile, std::uint32_t 
   }
   auto process = spawn_engine_process(engine_command(profile), std::nullopt);
   if (!process) return process;
+  // A session still owed its nice value is not asked again: the engine answers one request.
   if (auto placed = apply_process_priority(*process, profile.priority); !placed) {
     return std::unexpected(placed.error());
   }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -35,14 +36,18 @@ std::optional<int> priority_nice(ProcessPriority priority) {
 }
 
 // Every engine of a run meets the same missing privilege: saying it once is enough.
-void warn_priority_not_raised(const EngineProcess& process, ProcessPriority priority,
+void warn_priority_not_raised(const EngineProcess& process, ProcessPriority priority, int inherited,
                               const IoError& error) {
   static std::atomic<bool> warned = false;
   if (warned.exchange(true)) return;
+  // Under `nice` what they keep is no normal priority.
+  const std::string kept = inherited == 0
+                               ? std::string("their normal priority")
+                               : fmt::format("the nice value {} this program runs at", inherited);
   platform::write_standard_error(
       fmt::format("warning: engine '{}': could not raise process priority to {}: {}; engines keep "
-                  "their normal priority\n",
-                  process.name(), debug_name(priority), error.display()));
+                  "{}\n",
+                  process.name(), debug_name(priority), error.display(), kept));
 }
 
 void warn_session_left(const EngineProcess& process, int nice, const IoError& error) {
@@ -52,6 +57,17 @@ void warn_session_left(const EngineProcess& process, int nice, const IoError& er
       "warning: engine '{}': could not give its session the nice value {}: {}; on a loaded "
       "machine such engines take the part of a session of normal priority\n",
       process.name(), nice, error.display()));
+}
+
+void warn_session_owed(const EngineProcess& process, int nice) {
+  static std::atomic<bool> warned = false;
+  if (warned.exchange(true)) return;
+  platform::write_standard_error(fmt::format(
+      "warning: engine '{}': the system has not given its session the nice value {} yet (it "
+      "takes one such change a tenth of a second across the machine, and others took each turn "
+      "for {} s): every engine left so is asked again before each of its games, and plays as a "
+      "session of normal priority until it takes\n",
+      process.name(), nice, kSessionNiceWait.count()));
 }
 
 CoreError priority_error(const EngineProcess& process, ProcessPriority priority,
@@ -88,8 +104,17 @@ std::optional<int> session_nice(int engine_nice, bool own_session) {
 
 PriorityPlan plan_priority(ProcessPriority priority, int inherited, bool own_session) {
   std::optional<int> nice = priority_nice(priority);
+  // A priority below normal yields at least as much as the program does: under `nice -n 19` a
+  // below-normal engine at 10 would outrank the run's normal ones, which keep 19.
+  if (nice && *nice > 0) nice = std::max(*nice, inherited);
   if (nice == inherited) nice.reset();
   return {nice, session_nice(nice.value_or(inherited), own_session)};
+}
+
+int machine_nice(ProcessPriority priority, int inherited, bool own_session, bool autogroup) {
+  const PriorityPlan plan = plan_priority(priority, inherited, own_session);
+  if (autogroup) return plan.session_nice.value_or(0);
+  return plan.nice.value_or(inherited);
 }
 
 Result<void> apply_cpu_affinity(const EngineProcess& process, std::span<const std::uint32_t> cpus) {
@@ -103,7 +128,8 @@ Result<void> apply_cpu_affinity(const EngineProcess& process, std::span<const st
   return {};
 }
 
-Result<void> apply_process_priority(const EngineProcess& process, ProcessPriority priority) {
+Result<std::optional<int>> apply_process_priority(const EngineProcess& process,
+                                                  ProcessPriority priority) {
   const int inherited = platform::thread_nice();
   PriorityPlan plan = plan_priority(priority, inherited, process.leads_session());
   int engine_nice = inherited;
@@ -113,23 +139,33 @@ Result<void> apply_process_priority(const EngineProcess& process, ProcessPriorit
       if (*plan.nice > inherited || applied.error().kind() != IoError::Kind::PermissionDenied) {
         return std::unexpected(priority_error(process, priority, applied.error()));
       }
-      warn_priority_not_raised(process, priority, applied.error());
+      warn_priority_not_raised(process, priority, inherited, applied.error());
       plan.session_nice = session_nice(inherited, process.leads_session());
     } else {
       engine_nice = *plan.nice;
     }
   }
   reach_detached_processes(process.pid(), engine_nice, inherited);
-  if (!plan.session_nice) return {};
+  if (!plan.session_nice) return std::nullopt;
   auto given = platform::set_session_nice(process.pid(), *plan.session_nice,
                                           std::chrono::steady_clock::now() + kSessionNiceWait);
-  if (given) return {};
-  const auto kind = given.error().kind();
-  if (kind != IoError::Kind::PermissionDenied && kind != IoError::Kind::WouldBlock) {
-    return std::unexpected(priority_error(process, priority, given.error()));
+  if (given) return std::nullopt;
+  switch (given.error().kind()) {
+    case IoError::Kind::WouldBlock:
+      warn_session_owed(process, *plan.session_nice);
+      return plan.session_nice;
+    case IoError::Kind::PermissionDenied:
+      warn_session_left(process, *plan.session_nice, given.error());
+      return std::nullopt;
+    default:
+      return std::unexpected(priority_error(process, priority, given.error()));
   }
-  warn_session_left(process, *plan.session_nice, given.error());
-  return {};
+}
+
+bool settle_session_nice(const EngineProcess& process, int owed) {
+  auto given = platform::set_session_nice(process.pid(), owed,
+                                          std::chrono::steady_clock::now() + kSessionNiceWait);
+  return given || given.error().kind() != IoError::Kind::WouldBlock;
 }
 
 }  // namespace vantorelle

@@ -18,9 +18,11 @@ Result<void> apply_cpu_affinity(const EngineProcess& process, std::span<const st
 // What a priority makes of an engine that inherited the nice value `inherited` from this program.
 // Idle is nice 19, below-normal 10, above-normal -5, high -10, set on every process of the
 // engine's group; normal keeps the inherited value, so that a run started under `nice` has its
-// engines yield as it does. An engine that leads a session of its own carries its nice value on to
-// its session, or it would rank only against itself and take a whole session's part of a loaded
-// machine whatever its priority; a session starts at 0, which needs no change.
+// engines yield as it does, and below-normal and idle keep it when it is higher than theirs, so
+// that no engine below normal gets more of the machine than a normal one of the same run. An engine
+// that leads a session of its own carries its nice value on to its session, or it would rank only
+// against itself and take a whole session's part of a loaded machine whatever its priority; a
+// session starts at 0, which needs no change.
 struct PriorityPlan {
   std::optional<int> nice;          // for the engine's processes; none: they keep the inherited one
   std::optional<int> session_nice;  // for the engine's session; none: it stays as it started
@@ -30,10 +32,27 @@ PriorityPlan plan_priority(ProcessPriority priority, int inherited, bool own_ses
 // The nice value of the session of an engine that ended up with the nice value `engine_nice`.
 std::optional<int> session_nice(int engine_nice, bool own_session);
 
+// The nice value by which plan_priority ranks the engine against the rest of the machine: where
+// the scheduler shares by session (`autogroup`), its session's, which is this program's (taken
+// as 0) when the engine leads none; elsewhere its own. Above 0 the engine runs below normal: on a
+// busy machine it gets little of the CPU.
+int machine_nice(ProcessPriority priority, int inherited, bool own_session, bool autogroup);
+
 // Carries out plan_priority for the engine. A nice value the system refuses for want of the
 // privilege (any below the inherited one) is not an error: the engine, and its session, keep the
-// inherited value, and a warning is printed once per run; so is a session the system leaves as it
-// started. Other failures are the Engine error "apply process priority {Name}: {os error}".
-Result<void> apply_process_priority(const EngineProcess& process, ProcessPriority priority);
+// inherited value, and a warning is printed once per run; so is a session the system refuses its
+// nice value. Without the privilege the system takes one change of a session's nice value a
+// tenth of a second across the machine: a session still refused for that after a wait is owed
+// its value, which is returned (a warning says so once per run), to be asked again before each of
+// the engine's games with settle_session_nice, so that every engine of the run ends at the
+// value its priority gives. Other failures are the Engine error
+// "apply process priority {Name}: {os error}".
+Result<std::optional<int>> apply_process_priority(const EngineProcess& process,
+                                                  ProcessPriority priority);
+
+// Asks again for the session nice value `owed` that apply_process_priority returned, waiting for
+// the system's turn as it does; true once the session has it, or can no longer take it (the
+// engine has exited): nothing is owed any more.
+bool settle_session_nice(const EngineProcess& process, int owed);
 
 }  // namespace vantorelle

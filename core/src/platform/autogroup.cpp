@@ -15,8 +15,10 @@ namespace vantorelle::platform {
 namespace {
 
 // How long a change the kernel turned away for being too soon after another waits before it is
-// tried again; the kernel takes the next one a tenth of a second after the last.
-constexpr std::chrono::milliseconds kBusyRetry{20};
+// tried again; the kernel takes the next one a tenth of a second after the last, from whoever asks
+// first then, so beside other sessions asking a change tried seldom never gets its turn. A try
+// costs one write that fails at once.
+constexpr std::chrono::milliseconds kBusyRetry{2};
 
 }  // namespace
 

@@ -842,6 +842,69 @@ TEST(ConsoleProgress, TimeLossesAndThePlacesATieBreakDecidedAreShown) {
       << two.captured().out;
 }
 
+// A move of `side` in `game` whose search took `ms` on the clock and `cpu_us` of CPU.
+MovePlayed searched_move(uint64_t game, Color side, uint64_t ms, uint64_t cpu_us) {
+  MovePlayed move;
+  move.game = game;
+  move.side = side;
+  move.ms_used = ms;
+  move.eval = EvalInfo{};
+  move.eval->cpu_us = cpu_us;
+  return move;
+}
+
+// A game lost on time by an engine below normal priority that had next to no CPU while it
+// thought is told beside the time losses; one that had its CPU, or ran at normal priority, or
+// never completed a search to judge by, is not.
+TEST(ConsoleProgress, TimeLossesOfStarvedEnginesBelowNormalAreTold) {
+  auto lost = [](uint64_t game, std::string white, std::string black) {
+    GameEnded ended = game_ended(game, std::move(white), std::move(black), GameOutcome::WhiteWins,
+                                 Termination::TimeForfeit);
+    ended.result.loser_at_fault = Color::Black;
+    return ended;
+  };
+  ConsoleSettings niced = settings(0);
+  niced.below_normal_engines = {"Beta", "Gamma"};
+  ConsoleFeed feed(niced);
+  TournamentFinished end = finished("completed");
+  end.standings = {
+      row("Alpha", 5.0, 5, 0, 0, std::nullopt), row("Beta", 0.0, 0, 3, 0, std::nullopt),
+      row("Gamma", 0.0, 0, 1, 0, std::nullopt), row("Delta", 0.0, 0, 1, 0, std::nullopt)};
+  end.standings[1].time_losses = 3;
+  end.standings[2].time_losses = 1;
+  end.standings[3].time_losses = 1;
+  feed << tournament_started({"Alpha", "Beta", "Gamma", "Delta"}, "round-robin")
+       // Starved: 4 ms of CPU in 1 s of thinking, then lost.
+       << game_started(1, "Alpha", "Beta") << searched_move(1, Color::White, 500, 500'000)
+       << searched_move(1, Color::Black, 1000, 4'000)
+       << lost(1, "Alpha", "Beta")
+       // Lost at its first search: judged by its searches of the run so far.
+       << game_started(2, "Alpha", "Beta")
+       << lost(2, "Alpha", "Beta")
+       // Had its CPU: lost on time for another reason.
+       << game_started(3, "Alpha", "Gamma") << searched_move(3, Color::Black, 1000, 900'000)
+       << lost(3, "Alpha", "Gamma")
+       // At normal priority, whatever its CPU.
+       << game_started(4, "Alpha", "Delta") << searched_move(4, Color::Black, 1000, 1'000)
+       << lost(4, "Alpha", "Delta")
+       // Below normal, starved, but a draw by the rules: no time loss.
+       << game_started(5, "Alpha", "Beta") << searched_move(5, Color::Black, 1000, 10'000)
+       << game_ended(5, "Alpha", "Beta", GameOutcome::Draw, Termination::Stalemate) << end;
+  EXPECT_TRUE(feed.captured().out.ends_with(
+      "Games lost on time: Beta 3, Delta 1, Gamma 1\n"
+      "Of these, 2 were lost while the engine ran below normal priority and got 0.004 CPU "
+      "seconds a second of its thinking (the median): starved of CPU on a busy machine, as the "
+      "warning at the start said\n"))
+      << feed.captured().out;
+
+  // An engine that never completed a measured search is not judged.
+  ConsoleFeed unmeasured(niced);
+  unmeasured << tournament_started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
+             << lost(1, "Alpha", "Beta") << end;
+  EXPECT_EQ(unmeasured.captured().out.find("Of these"), std::string::npos)
+      << unmeasured.captured().out;
+}
+
 TEST(ConsoleProgress, EveryLineIsOneWrite) {
   ConsoleFeed feed(settings(1));
   feed << tournament_started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")

@@ -1,12 +1,18 @@
 #include "engine/placement.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +26,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // An engine stand-in with three threads besides its main one.
-EngineProcess spawn_threaded(std::string name) {
+EngineProcess spawn_threaded(std::string name, bool own_session = false) {
   auto process = spawn_engine_process(
-      EngineCommand{std::move(name), VANTORELLE_TOOL_PROC_CHILD, {"threads 3"}, {}, {}},
+      EngineCommand{
+          std::move(name), VANTORELLE_TOOL_PROC_CHILD, {"threads 3"}, {}, {}, 10'000, own_session},
       std::nullopt);
   EXPECT_TRUE(process) << process.error().display();
   auto ready = process->read_line(std::chrono::steady_clock::now() + 60s);
@@ -83,8 +90,13 @@ TEST(PlanPriority, EachPriorityAndInheritedNiceGiveTheEngineAndItsSession) {
       {Normal, 19, true, {}, 19},
       {Normal, 5, true, {}, 5},
       {Idle, 19, true, {}, 19},
-      {BelowNormal, 19, true, 10, 10},
       {High, 5, true, -10, -10},
+      // Below normal yields at least as much as the run does: never more CPU than normal.
+      {BelowNormal, 19, true, {}, 19},
+      {BelowNormal, 12, true, {}, 12},
+      {BelowNormal, 5, true, 10, 10},
+      {Idle, 5, true, 19, 19},
+      {BelowNormal, 12, false, {}, {}},
       // A privileged run under `nice -n -5`.
       {Normal, -5, true, {}, -5},
       {BelowNormal, -5, true, 10, 10},
@@ -99,6 +111,23 @@ TEST(PlanPriority, EachPriorityAndInheritedNiceGiveTheEngineAndItsSession) {
     const PriorityPlan plan = plan_priority(c.priority, c.inherited, c.own_session);
     EXPECT_EQ(plan.nice, c.nice);
     EXPECT_EQ(plan.session_nice, c.session);
+  }
+  // Whatever the run's own nice value, below-normal yields at least as much as normal, and idle
+  // at least as much as below-normal, the engine and its session alike.
+  for (int inherited = -20; inherited <= 19; ++inherited) {
+    for (bool own_session : {true, false}) {
+      int above = inherited;
+      std::optional<int> session_above = session_nice(inherited, own_session);
+      for (ProcessPriority priority : {Normal, BelowNormal, Idle}) {
+        SCOPED_TRACE(fmt::format("{} inherited {} own session {}", debug_name(priority), inherited,
+                                 own_session));
+        const PriorityPlan plan = plan_priority(priority, inherited, own_session);
+        EXPECT_GE(plan.nice.value_or(inherited), above);
+        EXPECT_GE(plan.session_nice.value_or(0), session_above.value_or(0));
+        above = plan.nice.value_or(inherited);
+        session_above = plan.session_nice;
+      }
+    }
   }
   // A nice value the system refused leaves the engine at the inherited one, and its session too.
   EXPECT_EQ(session_nice(19, true), 19);
@@ -229,6 +258,52 @@ TEST(ApplyProcessPriorityDeathTest, RaisingWithoutThePrivilegeOnlyWarnsOnce) {
   EXPECT_EXIT(unprivileged_raise(), ::testing::ExitedWithCode(0),
               "^warning: engine 'climber': could not raise process priority to High: Permission "
               "denied \\(os error 13\\); engines keep their normal priority\n$");
+}
+
+// A privileged process in a session of its own that changes its session's nice value every
+// 20 ms: each change starts the tenth of a second in which the system refuses such changes to
+// everyone unprivileged, so none gets a turn from its first change, which it tells by writing to
+// `ready`, until `stop` closes (pipes made with O_CLOEXEC).
+pid_t start_session_nice_hog(const int (&stop)[2], const int (&ready)[2]) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::close(stop[1]);
+  ::setsid();
+  pollfd closed{stop[0], POLLIN, 0};
+  std::ofstream("/proc/self/autogroup") << 0;
+  if (::write(ready[1], "", 1) != 1) ::_exit(3);
+  while (::poll(&closed, 1, 20) == 0) std::ofstream("/proc/self/autogroup") << 0;
+  ::_exit(0);
+}
+
+TEST(SlowApplyProcessPriorityDeathTest, ASessionKeptWaitingIsOwedItsNiceUntilItTakes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "keeping every turn from others needs root";
+  if (!platform::autogroup_scheduling()) GTEST_SKIP() << "the scheduler does not share by session";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto owed_then_settled = [] {
+    int stop[2];
+    int ready[2];
+    if (::pipe2(stop, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) std::exit(3);
+    const pid_t hog = start_session_nice_hog(stop, ready);
+    char byte = 0;
+    if (::read(ready[0], &byte, 1) != 1) std::exit(3);
+    if (::setresuid(65534, 65534, 65534) != 0) std::exit(3);
+    auto process = spawn_threaded("crowded", true);
+    auto owed = apply_process_priority(process, ProcessPriority::Idle);
+    const bool waited =
+        owed && *owed == 19 && testing::autogroup_line(process.pid()).ends_with(" nice 0");
+    ::close(stop[1]);
+    ::waitpid(hog, nullptr, 0);
+    const bool settled = settle_session_nice(process, 19) &&
+                         testing::autogroup_line(process.pid()).ends_with(" nice 19");
+    std::exit(waited && settled ? 0 : 1);
+  };
+  EXPECT_EXIT(owed_then_settled(), ::testing::ExitedWithCode(0),
+              "^warning: engine 'crowded': the system has not given its session the nice value 19 "
+              "yet \\(it takes one such change a tenth of a second across the machine, and others "
+              "took each turn for 5 s\\): every engine left so is asked again before each of its "
+              "games, and plays as a session of normal priority until it takes\n$");
 }
 
 }  // namespace
