@@ -218,17 +218,17 @@ TEST_F(CompareCommand, AnAnchorRebuiltInPlaceIsNamed) {
   // What each engine runs: its script, which chose the program, and Stockfish.
   const auto stockfish = vantorelle::platform::sha256_file("/usr/games/stockfish");
   ASSERT_TRUE(stockfish);
-  auto recorded = [&](const fs::path& script) -> std::optional<std::string> {
+  auto digest_of = [&](const fs::path& script) -> std::optional<std::string> {
     auto digest = vantorelle::platform::sha256_file(script);
     if (!digest) return std::nullopt;
     return vantorelle::combined_sha256({*digest, *stockfish});
   };
   auto before = play("before", spec);
-  auto anchor_before = recorded(anchor);
+  auto anchor_before = digest_of(anchor);
   std::ofstream(anchor, std::ios::app) << "# rebuilt\n";
   auto after = play("after", spec);
-  auto anchor_after = recorded(anchor);
-  auto opponent_digest = recorded(opponent);
+  auto anchor_after = digest_of(anchor);
+  auto opponent_digest = digest_of(opponent);
   ASSERT_TRUE(anchor_before && anchor_after && opponent_digest);
 
   auto json = run_program({"compare", before.string(), after.string(), "--json"});

@@ -1,23 +1,16 @@
 #include "engine/program_digest.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <mutex>
-#include <system_error>
 #include <tuple>
 
-#include "engine/engine_command.hpp"
 #include "platform/file_digest.hpp"
-#include "platform/file_io.hpp"
 #include "platform/file_stamp.hpp"
-#include "platform/process.hpp"
 #include "util/sha256.hpp"
 
 namespace vantorelle {
 namespace {
-
-namespace fs = std::filesystem;
 
 using StampKey =
     std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>;
@@ -57,18 +50,11 @@ std::optional<std::string> stamped_sha256(int fd, const platform::FileStamp& sta
 
 std::optional<std::string> engine_program_sha256(const EngineProfile& profile,
                                                  std::stop_token stop) {
-  auto found = platform::find_executable(engine_program(profile.cmd, profile.dir));
-  if (!found) return std::nullopt;
-  std::error_code ec;
-  const fs::path path = fs::canonical(*found, ec);
-  if (ec) return std::nullopt;
   // The stamp and the data come from one open file, so a file replaced meanwhile is not kept
   // under the stamp of the one it replaced.
-  auto file = platform::open_for_reading(path);
+  auto file = command_program_file(profile);
   if (!file) return std::nullopt;
-  auto stamp = platform::file_stamp(file->get());
-  if (!stamp) return std::nullopt;
-  return stamped_sha256(file->get(), *stamp, std::move(stop));
+  return program_file_sha256(*file, std::move(stop));
 }
 
 std::optional<std::string> program_file_sha256(const ProgramFile& file, std::stop_token stop) {

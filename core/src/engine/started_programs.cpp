@@ -82,9 +82,16 @@ bool observe(StartedPrograms& programs, pid_t root) {
   return true;
 }
 
-// The file a launch of the profile's command starts, as it is now, and whether it is a script
-// (the kernel runs it through its `#!` line).
-std::optional<std::pair<ProgramFile, bool>> command_file(const EngineProfile& profile) {
+// Whether the program file is a script: the kernel runs it through its `#!` line.
+bool is_script(const ProgramFile& file) {
+  std::array<char, 2> head{};
+  auto read = platform::read_at(file.file->get(), 0, head);
+  return read && *read == head.size() && head[0] == '#' && head[1] == '!';
+}
+
+}  // namespace
+
+std::optional<ProgramFile> command_program_file(const EngineProfile& profile) {
   auto found = platform::find_executable(engine_program(profile.cmd, profile.dir));
   if (!found) return std::nullopt;
   std::error_code ec;
@@ -92,26 +99,19 @@ std::optional<std::pair<ProgramFile, bool>> command_file(const EngineProfile& pr
   if (ec) return std::nullopt;
   auto opened = platform::open_for_reading(path);
   if (!opened) return std::nullopt;
-  std::array<char, 2> head{};
-  auto read = platform::read_at(opened->get(), 0, head);
-  const bool script = read && *read == head.size() && head[0] == '#' && head[1] == '!';
-  auto file = opened_program(std::move(*opened), path.string());
-  if (!file) return std::nullopt;
-  return std::pair{std::move(*file), script};
+  return opened_program(std::move(*opened), path.string());
 }
-
-}  // namespace
 
 StartedPrograms started_programs(const EngineProfile& profile, std::optional<pid_t> pid) {
   StartedPrograms programs;
   if (pid && !observe(programs, *pid)) programs = StartedPrograms{};
-  auto command = command_file(profile);
+  auto command = command_program_file(profile);
   // A script the command names chose what runs, even when it replaced itself with it (exec);
   // a compiled command that runs no more (env, stdbuf) only started it.
   if (!programs.observed) {
-    if (command) programs.files.push_back(std::move(command->first));
-  } else if (command && command->second) {
-    add_file(programs, std::move(command->first));
+    if (command) programs.files.push_back(std::move(*command));
+  } else if (command && is_script(*command)) {
+    add_file(programs, std::move(command));
   }
   return programs;
 }

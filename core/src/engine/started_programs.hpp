@@ -45,6 +45,10 @@ struct StartedPrograms {
   bool untold = false;
 };
 
+// The file a launch of the profile's command starts (engine_program, then the PATH search of the
+// process layer), as it is now, opened; nothing when it cannot be found or opened.
+std::optional<ProgramFile> command_program_file(const EngineProfile& profile);
+
 // What the engine started with `profile`, whose first process is `pid`, runs now; with no
 // process to read, the command's file.
 StartedPrograms started_programs(const EngineProfile& profile, std::optional<pid_t> pid);
