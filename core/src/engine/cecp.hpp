@@ -43,6 +43,7 @@
 
 #include "chess/chess_game.hpp"
 #include "config/engine_profile.hpp"
+#include "engine/cecp_text.hpp"
 #include "engine/engine.hpp"
 #include "engine/engine_channel.hpp"
 #include "engine/process.hpp"
@@ -148,10 +149,17 @@ class CecpEngine final : public Engine {
   // start timeout. One that answered nothing at all by then, silent or writing chatter that is
   // no CECP, fails the start.
   Result<void> settle_features();
-  // Takes in a line that declares features after the start, answering each pair; whether `text`
-  // was one. Once its features are over the configured options are checked against them, each
-  // warning said once.
-  bool take_late_feature(std::string_view text);
+  // Takes in a line of the engine's that is no answer to what is being waited for, when it is
+  // one of these; whether it was:
+  // - features declared after the start, answered and in force from now on; once they are over,
+  //   the configured options are checked against them, each warning said once;
+  // - a refusal of something we sent (read_refusal): of a setting of ours it means the setting
+  //   did not reach the engine; while claims are watched during a game, one that claims what we
+  //   sent illegal is kept, the first of the game, for the game to judge as a forfeit
+  //   (take_refusal). Either is said once.
+  bool take_aside(std::string_view text);
+  void take_late_features(std::string_view pairs);
+  void note_refusal(std::string_view line, const CecpRefusal& refusal);
   // Reads what the engine writes until the move of the search given up on, or kOwedMoveWait.
   void await_owed_move();
   Result<void> send_options();
@@ -167,13 +175,6 @@ class CecpEngine final : public Engine {
   std::string move_text(const SearchPosition& position, std::size_t index);
   // Forgets the engine's game: the next search sends the position from its start.
   void forget_game();
-  // Reads `line`, an answer of the engine's, for a refusal: one of a setting of ours
-  // (refused_setting), or while claims are watched during a game any answer that claims
-  // something we sent illegal (claims_illegal). Says once what follows, and keeps the first
-  // claim of the game for the game to judge (take_refusal) as a forfeit; a refused setting
-  // that is no such claim only means that the setting did not reach the engine. Whether `line`
-  // was a refusal.
-  bool note_refusal(std::string_view line);
 
   EngineChannel channel_;
   std::uint64_t feature_wait_ms_ = static_cast<std::uint64_t>(kFeatureWait.count());

@@ -85,10 +85,8 @@ class CecpEngine::Search {
       // GNU Chess echoes the move on a line of its own ("My move is : c4d5"), which is no move
       // form: only this line is the move.
       return reply(*old_form, arrived);
-    } else if (engine_.take_late_feature(line)) {
-      // Features of an engine slow to declare them: answered, and in force from now on.
-    } else if (engine_.note_refusal(line)) {
-      // The engine goes on without the limit: told, and under the claim rule its loss.
+    } else if (engine_.take_aside(line)) {
+      // Under the claim rule a refusal is the engine's loss.
       if (auto claim = engine_.take_refusal()) return claimed(std::move(*claim), arrived);
     } else if (engine_.claims_) {
       if (auto claim = parse_result_claim(line)) return claimed(std::move(*claim), arrived);
@@ -195,8 +193,7 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   for (const auto written_by = process.read_written_output(); process.unread_bytes() > 0;) {
     auto line = process.next_line(written_by);
     if (!line) break;
-    const std::string_view text = trim_white_space(line->text);
-    if (!take_late_feature(text)) (void)note_refusal(text);
+    (void)take_aside(trim_white_space(line->text));
   }
   if (limits.period != last_period_) {
     last_period_ = limits.period;
@@ -230,8 +227,7 @@ std::optional<ResultClaim> CecpEngine::take_claim() {
     auto line = process->next_line(Clock::now());
     if (!line) return std::nullopt;
     const std::string_view text = trim_white_space(line->text);
-    if (take_late_feature(text)) continue;
-    if (note_refusal(text)) {
+    if (take_aside(text)) {
       if (auto refusal = take_refusal()) return refusal;
       continue;
     }
