@@ -599,8 +599,8 @@ TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
 // starts with "Illegal" (Phalanx's "Illegal move: sd 1", "Illegal command: sd 1"), the result
 // quoting the claim, and gives no win to an opponent with nothing but its king; GNU Chess's
 // "Invalid move" and an "Error" answer are only warned of, and the games go on. A refuses, as
-// White in the first game and as Black in the second; the second opening leaves Black a bare
-// king.
+// White in the first game and as Black in the second, as the game is set up, before its first
+// move whichever side it plays; the second opening leaves Black a bare king.
 TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalAnswerToASetting) {
   const std::string bare =
       (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "bare_black_king.epd").string();
@@ -618,18 +618,18 @@ TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalAnswerToASetting) {
       {"Illegal move",
        "",
        {{"A", "resign_adjudication", "black_wins", "0"},
-        {"B", "resign_adjudication", "white_wins", "1"}},
+        {"B", "resign_adjudication", "white_wins", "0"}},
        {"0-1 {Black wins by adjudication: white claims illegal move: sd 1}",
         "1-0 {White wins by adjudication: black claims illegal move: sd 1}"}},
       {"Illegal move",
        bare,
-       {{"A", "resign_adjudication", "draw", "0"}, {"B", "resign_adjudication", "white_wins", "1"}},
+       {{"A", "resign_adjudication", "draw", "0"}, {"B", "resign_adjudication", "white_wins", "0"}},
        {"1/2-1/2 {Draw by adjudication: white claims illegal move: sd 1}",
         "1-0 {White wins by adjudication: black claims illegal move: sd 1}"}},
       {"Illegal command",
        "",
        {{"A", "resign_adjudication", "black_wins", "0"},
-        {"B", "resign_adjudication", "white_wins", "1"}},
+        {"B", "resign_adjudication", "white_wins", "0"}},
        {"0-1 {Black wins by adjudication: white claims illegal command: sd 1}",
         "1-0 {White wins by adjudication: black claims illegal command: sd 1}"}},
       {"Invalid move",
@@ -675,9 +675,9 @@ TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalAnswerToASetting) {
 // Black in a second game where that says more):
 // - A, with a queen against a bare king, claims a draw after its move: a claim the rules do not
 //   bear out is no forfeit, and the bare king wins it;
-// - A refuses the time control as the game is set up, in a start whose material is a draw: the
-//   refusal is judged first, so A's bare king loses to a lone knight, and A's knight draws
-//   against a bare king;
+// - A refuses the time control, or its depth limit, as the game is set up, in a start whose
+//   material is a draw: the refusal is judged first, so A's bare king loses to a lone knight, and
+//   A's knight draws against a bare king;
 // - A, trusted, mates on its first move as Black (as its opponent does in the first game) and
 //   reports the mate: the mate on the board ends the game.
 TEST_F(ForeignAdjudication, CutechessJudgesClaimsRefusalsAndMatesInItsOrder) {
@@ -704,6 +704,13 @@ TEST_F(ForeignAdjudication, CutechessJudgesClaimsRefusalsAndMatesInItsOrder) {
        {{"A", "resign_adjudication", "black_wins", "0"}, {"B", "resign_adjudication", "draw", "0"}},
        {"0-1 {Black wins by adjudication: white claims illegal move: level 0 1 1}",
         "1/2-1/2 {Draw by adjudication: black claims illegal move: level 0 1 1}"}},
+      {"a refusal of the depth limit at set-up in a start its material draws",
+       {"proto=xboard", "arg=--cecp", "arg=--refuse", "arg=sd"},
+       "bare_king_against_knight.epd",
+       "tc=60+1",
+       {{"A", "resign_adjudication", "black_wins", "0"}, {"B", "resign_adjudication", "draw", "0"}},
+       {"0-1 {Black wins by adjudication: white claims illegal move: sd 1}",
+        "1/2-1/2 {Draw by adjudication: black claims illegal move: sd 1}"}},
       {"a trusted engine's mating move",
        {"proto=uci", "arg=--scores", "arg=m1", "trust"},
        "mate_in_one.epd",

@@ -401,17 +401,23 @@ Result<void> CecpEngine::send_game_setup(VariantKind variant) {
 }
 
 void CecpEngine::forget_game() {
+  board_set_ = false;
   moves_sent_ = 0;
   chess960_board_.reset();
 }
 
-Result<void> CecpEngine::new_game(VariantKind variant) {
+Result<void> CecpEngine::new_game(const SearchPosition& start) {
   forget_game();
   in_game_ = true;
   refused_in_game_.reset();
   if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
-  if (auto sent = send_game_setup(variant); !sent) return sent;
+  if (auto sent = send_game_setup(start.variant); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
+  // An engine that cannot take the start position fails the game's first search instead.
+  if (claims_ && (!start.start_fen || features_.setboard)) {
+    if (auto placed = send_position(start); !placed) return placed;
+    send_entry_limits(profile().search_limits);
+  }
   return ping(profile().start_timeout_ms);
 }
 

@@ -5,6 +5,13 @@
 // the engine offers "ping", the handshake and every new game end with a ping so that the engine
 // has taken in everything before we go on.
 //
+// A new game is set up with "new", "force", "post", "easy", the variant and the time control;
+// the start position and the search limits of the engine's entry ("sd") go out with the first
+// search, the limits again before every "go". While result claims are watched (watch_claims),
+// the game is set up as cutechess-cli sets one up: the start position (with the opening's moves)
+// and the limits go out with the rest of the set-up, once, so that the engine answers all of it
+// before the game begins, and a refusal of any of it is judged before the first move.
+//
 // Every read from the engine has a deadline: the feature negotiation 2 s, then, without any
 // "done", a ping for the features of a slow starter, sent again every kStartPingInterval until
 // the engine declares a feature (GNU Chess writes nothing, not even its features, until further
@@ -80,7 +87,8 @@ class CecpEngine final : public Engine {
   }
   Result<void> start() override;
   void launch() override { channel_.launch(); }
-  Result<void> new_game(VariantKind variant) override;
+  using Engine::new_game;
+  Result<void> new_game(const SearchPosition& start) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
   void watch_claims(bool on) override { claims_ = on; }
@@ -164,6 +172,8 @@ class CecpEngine final : public Engine {
   void await_owed_move();
   Result<void> send_options();
   Result<void> send_time_control(std::size_t period);
+  // The limits of the engine's entry, "sd" for its depth.
+  void send_entry_limits(const SearchLimits& limits);
   Result<void> ping(std::uint64_t timeout_ms);
   // "new", "force", "post", "easy" and, for Chess960, "variant fischerandom".
   Result<void> send_game_setup(VariantKind variant);
@@ -180,6 +190,9 @@ class CecpEngine final : public Engine {
   std::uint64_t feature_wait_ms_ = static_cast<std::uint64_t>(kFeatureWait.count());
   std::vector<UciOption> options_;
   std::optional<std::string> myname_;
+  // The engine's board holds the current game's start position: the "new" of the game's set-up
+  // (the initial position), or a "setboard" after it.
+  bool board_set_ = false;
   // Moves of the current game the engine has on its board: sent to it plus its own.
   std::size_t moves_sent_ = 0;
   // The current Chess960 game up to the last move sent, made when first needed: xboard engines

@@ -137,14 +137,17 @@ Result<void> CecpEngine::send_position(const SearchPosition& position) {
     last_period_ = 0;
     if (auto sent = send_game_setup(position.variant); !sent) return sent;
     if (auto sent = send_time_control(0); !sent) return sent;
+    // "new" took the limits of the set-up away.
+    if (claims_) send_entry_limits(profile().search_limits);
   }
-  if (moves_sent_ == 0 && position.start_fen) {
+  if (!board_set_ && position.start_fen) {
     if (!features_.setboard)
       return std::unexpected(channel_.error("engine lacks setboard; cannot start from a FEN"));
     if (auto sent = send(fmt::format("setboard {}", *position.start_fen)); !sent) {
       return std::unexpected(sent.error());
     }
   }
+  board_set_ = true;
   for (; moves_sent_ < position.moves.size(); ++moves_sent_) {
     auto move = move_text(position, moves_sent_);
     auto sent = features_.usermove ? send(fmt::format("usermove {}", move)) : send(move);
@@ -206,10 +209,8 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
     return failure(EngineFailureKind::Crash, fmt::format("{}: pipe closed", name()));
   }
   if (theirs) (void)send(fmt::format("otim {}", *theirs / 10));
-  for_each_entry_limit([&](const auto& limit) {
-    const auto& value = limits.*limit.kMember;
-    if (value && !limit.cecp.empty()) (void)send(fmt::format("{} {}", limit.cecp, *value));
-  });
+  // Under the claim rule they went out with the game's set-up.
+  if (!claims_) send_entry_limits(limits);
   channel_.start_search_cpu();
   auto sent = send("go");
   if (!sent) return crash(sent.error());
@@ -233,6 +234,13 @@ std::optional<ResultClaim> CecpEngine::take_claim() {
     }
     if (auto claim = parse_result_claim(text)) return claim;
   }
+}
+
+void CecpEngine::send_entry_limits(const SearchLimits& limits) {
+  for_each_entry_limit([&](const auto& limit) {
+    const auto& value = limits.*limit.kMember;
+    if (value && !limit.cecp.empty()) (void)send(fmt::format("{} {}", limit.cecp, *value));
+  });
 }
 
 SearchOutcome CecpEngine::search(const SearchPosition& position, const SearchLimits& limits,

@@ -38,8 +38,15 @@ class Engine {
   // goes on with that process, or fails as it would have failed to start it. An engine without a
   // process of its own has nothing to start ahead.
   virtual void launch() {}
-  // Makes the engine forget the previous game and any background search.
-  virtual Result<void> new_game(VariantKind variant) = 0;
+  // Makes the engine forget the previous game and any background search. `start` is where the
+  // game begins: its variant, start FEN and opening moves. Most engines are told the position with
+  // each search; a CECP engine whose claims are watched is set up with it here, as cutechess-cli
+  // sets a game up, so that what it refuses of the set-up is known before the game begins.
+  virtual Result<void> new_game(const SearchPosition& start) = 0;
+  // A game from the initial position of `variant`.
+  Result<void> new_game(VariantKind variant) {
+    return new_game(SearchPosition{.variant = variant});
+  }
   // Returns once the reply arrives or a deadline fails the search; never a CoreError.
   virtual SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                                const SearchBudget& budget) = 0;

@@ -18,8 +18,8 @@ namespace vantorelle {
 
 // The position to search: the start position and every move played from it.
 struct SearchPosition {
-  std::optional<std::string> start_fen;  // absent: the standard initial position
-  std::vector<std::string> moves;        // UCI notation, oldest first, opening moves included
+  std::optional<std::string> start_fen{};  // absent: the standard initial position
+  std::vector<std::string> moves{};        // UCI notation, oldest first, opening moves included
   VariantKind variant = VariantKind::Standard;
 };
 

@@ -67,6 +67,12 @@ Termination failure_reason(EngineFailureKind kind) {
   }
 }
 
+// Where `game` starts, with the moves already on it.
+SearchPosition search_start(const ChessGame& game) {
+  return SearchPosition{
+      .start_fen = game.start_fen(), .moves = game.moves(), .variant = game.variant()};
+}
+
 std::string illegal_move_detail(const SearchReply& reply, const CoreError& error) {
   std::string detail =
       reply.best_move == "0000"
@@ -97,9 +103,7 @@ class GameLoop {
     for (Color side : {Color::White, Color::Black}) {
       if (setup.trust_rule && player(side).profile.trust) adjudicator_.trust(side);
     }
-    position_.start_fen = game_.start_fen();
-    position_.variant = game_.variant();
-    position_.moves = game_.moves();
+    position_ = search_start(game_);
     moves_.reserve(kExpectedPlies);
     position_.moves.reserve(kExpectedPlies);
   }
@@ -376,9 +380,9 @@ GameRecord GameLoop::finish() {
 
 // An engine that fails while being readied for a game ends the run; the log keeps which engine
 // it was and what it was doing.
-Result<void> new_game(const GameSetup& setup, const GamePlayer& player, VariantKind variant,
+Result<void> new_game(const GameSetup& setup, const GamePlayer& player, const SearchPosition& start,
                       EventBus& bus) {
-  Result<void> ready = player.engine.new_game(variant);
+  Result<void> ready = player.engine.new_game(start);
   if (ready) return ready;
   const std::string_view kind = player.engine.is_alive() ? "stall" : "crash";
   bus.emit_event(EngineError{setup.game, player.profile.name, std::string(kind),
@@ -395,7 +399,7 @@ Result<std::optional<GameRecord>> play_game(const GameSetup& setup, ChessGame ga
   for (const GamePlayer* player : {&white, &black}) {
     // Before the game is set up: a setting the engine refuses then counts under the claim rule.
     player->engine.watch_claims(setup.claim_rule.has_value());
-    if (auto ready = new_game(setup, *player, game.variant(), bus); !ready) {
+    if (auto ready = new_game(setup, *player, search_start(game), bus); !ready) {
       return std::unexpected(std::move(ready.error()));
     }
   }
