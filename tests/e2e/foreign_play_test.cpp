@@ -595,6 +595,40 @@ TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
   }
 }
 
+// A, a CECP engine, plays Black against B; their knights shuffle until A's eighth move repeats the
+// position a third time, at ply 16. cutechess-cli keeps a draw A claims while thinking for the
+// move A sends next: claimed before that eighth move, the move is played and draws by the
+// repetition; claimed before the seventh, which repeats nothing, it loses A the game once the
+// move is played.
+TEST_F(ForeignAdjudication, CutechessJudgesAClaimAsItsEngineWroteIt) {
+  struct Case {
+    std::vector<std::string> claim;
+    EndedGame game;
+    std::string ending;
+  };
+  const std::string draw = "arg=1/2-1/2 {Draw by repetition}";
+  const std::vector<Case> cases = {
+      {{draw, "arg=--claim-at", "arg=8", "arg=--claim-first"},
+       {"B", "repetition", "draw", "16"},
+       "1/2-1/2 {Draw by 3-fold repetition}"},
+      {{draw, "arg=--claim-at", "arg=7", "arg=--claim-first"},
+       {"B", "resign_adjudication", "white_wins", "14"},
+       "1-0 {White wins by adjudication: Invalid result claim}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    std::vector<std::string> line = {"-engine",    "cmd=" + kFake, "name=B", "proto=uci",
+                                     "-engine",    "cmd=" + kFake, "name=A", "proto=xboard",
+                                     "arg=--cecp", "arg=--claim"};
+    line.insert(line.end(), c.claim.begin(), c.claim.end());
+    line.insert(line.end(), {"-each", "tc=inf", "depth=1", "-maxmoves", "30"});
+    const Outcome ran = run("cutechess", line);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ended_games(out_file("events.jsonl")), std::vector<EndedGame>{c.game});
+    EXPECT_NE(ran.out.find("(B vs A): " + c.ending + "\n"), std::string::npos) << ran.out;
+  }
+}
+
 // cutechess-cli forfeits a CECP engine that answers its depth limit with a line whose first word
 // starts with "Illegal" (Phalanx's "Illegal move: sd 1", "Illegal command: sd 1"), the result
 // quoting the claim, and gives no win to an opponent with nothing but its king; GNU Chess's

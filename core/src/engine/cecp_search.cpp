@@ -89,13 +89,24 @@ class CecpEngine::Search {
       // Under the claim rule a refusal is the engine's loss.
       if (auto claim = engine_.take_refusal()) return claimed(std::move(*claim), arrived);
     } else if (engine_.claims_) {
-      if (auto claim = parse_result_claim(line)) return claimed(std::move(*claim), arrived);
+      if (auto claim = parse_result_claim(line)) return thought_claim(std::move(*claim), arrived);
     }
     return std::nullopt;
   }
 
-  // A claim is judged on the position the engine was given, before any move it writes after
-  // the claim: that move must never be played behind a result that was already decided.
+  // cutechess-cli takes a draw claimed while thinking for a claim that the move to come draws:
+  // it keeps the claim until that move and judges it on the position the move leaves. Any other
+  // claim is judged on the position the engine was given, before any move it writes after the
+  // claim: that move must never be played behind a result that was already decided.
+  std::optional<SearchOutcome> thought_claim(ResultClaim claim, Clock::time_point arrived) {
+    if (claim.outcome == GameOutcome::Draw) {
+      if (!claim_) claim_ = std::move(claim);
+      return std::nullopt;
+    }
+    return claimed(std::move(claim), arrived);
+  }
+
+  // Ends the search with `claim` in place of a move.
   SearchOutcome claimed(ResultClaim claim, Clock::time_point arrived) {
     claim_ = std::move(claim);
     (void)engine_.send("force");
