@@ -599,7 +599,8 @@ TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
 // position a third time, at ply 16. cutechess-cli keeps a draw A claims while thinking for the
 // move A sends next: claimed before that eighth move, the move is played and draws by the
 // repetition; claimed before the seventh, which repeats nothing, it loses A the game once the
-// move is played.
+// move is played. A "resign" A writes right after its sixth move ends the game there, after 12
+// plies, whenever it is read.
 TEST_F(ForeignAdjudication, CutechessJudgesAClaimAsItsEngineWroteIt) {
   struct Case {
     std::vector<std::string> claim;
@@ -614,6 +615,9 @@ TEST_F(ForeignAdjudication, CutechessJudgesAClaimAsItsEngineWroteIt) {
       {{draw, "arg=--claim-at", "arg=7", "arg=--claim-first"},
        {"B", "resign_adjudication", "white_wins", "14"},
        "1-0 {White wins by adjudication: Invalid result claim}"},
+      {{"arg=resign", "arg=--claim-at", "arg=6"},
+       {"B", "resignation", "white_wins", "12"},
+       "1-0 {Black resigns}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ending);

@@ -177,6 +177,13 @@ class CecpEngine final : public Engine {
   Result<void> ping(std::uint64_t timeout_ms);
   // "new", "force", "post", "easy" and, for Chess960, "variant fischerandom".
   Result<void> send_game_setup(VariantKind variant);
+  // Reads what the engine wrote before this search, taking features and refusals aside
+  // (take_aside); the rest of it is dropped, above all the move of a search we gave up on, which
+  // must not be taken for this search's move. What of it ends the search before it begins, as it
+  // would have ended it read a moment later: the first refusal of the game kept for the game to
+  // judge; else the first "resign" or, while claims are watched, result claim that came (about
+  // the position the engine was given last).
+  std::optional<SearchOutcome> read_before_search();
   // Brings the engine's board to `position` and starts its search; returns the instant of "go".
   std::expected<Clock::time_point, SearchFailure> begin_search(const SearchPosition& position,
                                                                const SearchLimits& limits);

@@ -15,6 +15,13 @@ std::unexpected<SearchFailure> failure(EngineFailureKind kind, std::string detai
   return std::unexpected(SearchFailure{kind, std::move(detail)});
 }
 
+// A reply that is `claim`, without a move.
+SearchReply claim_reply(ResultClaim claim) {
+  SearchReply reply;
+  reply.claim = std::move(claim);
+  return reply;
+}
+
 }  // namespace
 
 // Reads one search's lines until its move or a failure.
@@ -24,8 +31,6 @@ class CecpEngine::Search {
       : engine_(engine), budget_(budget), start_(start), last_line_(start) {}
 
   SearchOutcome run() {
-    // Read among the output dropped as the search began.
-    if (auto refusal = engine_.take_refusal()) return claimed(std::move(*refusal), start_);
     for (;;) {
       auto deadline = search_deadline(budget_, start_, last_line_);
       auto line = engine_.channel_.search_line(deadline.at, "engine exited");
@@ -198,17 +203,6 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   auto crash = [](const CoreError& e) { return failure(EngineFailureKind::Crash, e.display()); };
   if (!channel_.process()) return crash(channel_.error(kProcessNotStarted));
   if (auto placed = send_position(position); !placed) return crash(placed.error());
-  // Output from before this search, such as the move of a search we gave up on, must not be
-  // taken for this search's move: it is dropped, but for features declared late and refusals
-  // (an engine without "ping" answers the game's time control there). Dropped before
-  // the settings of this search go out: an engine that refuses one answers at once, and the
-  // search reads that answer.
-  EngineProcess& process = *channel_.process();
-  for (const auto written_by = process.read_written_output(); process.unread_bytes() > 0;) {
-    auto line = process.next_line(written_by);
-    if (!line) break;
-    (void)take_aside(trim_white_space(line->text));
-  }
   if (limits.period != last_period_) {
     last_period_ = limits.period;
     if (auto sent = send_time_control(limits.period); !sent) return crash(sent.error());
@@ -254,15 +248,29 @@ void CecpEngine::send_entry_limits(const SearchLimits& limits) {
   });
 }
 
+std::optional<SearchOutcome> CecpEngine::read_before_search() {
+  EngineProcess* process = channel_.process();
+  std::optional<SearchOutcome> ended;
+  for (const auto written_by = process ? process->read_written_output() : Clock::now();
+       process && process->unread_bytes() > 0;) {
+    auto line = process->next_line(written_by);
+    if (!line) break;
+    const std::string_view text = trim_white_space(line->text);
+    if (take_aside(text) || ended) continue;
+    if (text == "resign") {
+      ended = failure(EngineFailureKind::Resigned, "");
+    } else if (claims_) {
+      if (auto claim = parse_result_claim(text)) ended = claim_reply(std::move(*claim));
+    }
+  }
+  // The first refusal of the game goes first: a time control refused at its start, say.
+  if (auto refusal = take_refusal()) return claim_reply(std::move(*refusal));
+  return ended;
+}
+
 SearchOutcome CecpEngine::search(const SearchPosition& position, const SearchLimits& limits,
                                  const SearchBudget& budget) {
-  // A refusal read before this search (a time control at the game's start) is judged before
-  // the engine thinks without it.
-  if (auto refusal = take_refusal()) {
-    SearchReply reply;
-    reply.claim = std::move(refusal);
-    return reply;
-  }
+  if (auto ended = read_before_search()) return std::move(*ended);
   auto started = begin_search(position, limits);
   if (!started) return std::unexpected(started.error());
   return Search(*this, budget, *started).run();

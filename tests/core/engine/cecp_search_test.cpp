@@ -403,6 +403,29 @@ TEST_F(CecpSearch, WhileClaimsAreWatchedAnyIllegalAnswerIsClaimed) {
   }
 }
 
+// A "resign" written right after a move ends the engine's next search, without a move, however
+// late it is read: before that search begins or while it runs, whether or not claims are watched
+// (while they are, the game takes it right after the move, take_claim, whenever it came by then).
+TEST_F(CecpSearch, AResignAfterAMoveEndsTheNextSearchHoweverLateItIsRead) {
+  for (const bool watched : {false, true}) {
+    for (const bool before : {true, false}) {
+      SCOPED_TRACE(
+          fmt::format("watched {}, read {} the search", watched, before ? "before" : "during"));
+      std::vector<std::string> args = {"--claim", "resign", "--claim-at", before ? "1" : "2"};
+      if (!before) args.push_back("--claim-first");
+      auto& engine = start_cecp(args);
+      engine.watch_claims(watched);
+      ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+      auto first = engine.search({}, clocks(10000, 10000), budget_of(5000, 1000));
+      ASSERT_TRUE(first) << failure_debug_form(first.error());
+      SearchPosition position{std::nullopt, {first->best_move, fake_choice({first->best_move})}};
+      auto second = engine.search(position, clocks(10000, 10000), budget_of(5000, 1000));
+      ASSERT_FALSE(second);
+      EXPECT_EQ(failure_debug_form(second.error()), "Resigned");
+    }
+  }
+}
+
 TEST_F(CecpSearch, DrawOffersAndLateMovesOfAnEarlierSearch) {
   auto& offering = start_cecp({"--offer-draw"});
   ASSERT_TRUE(offering.new_game(VariantKind::Standard));
