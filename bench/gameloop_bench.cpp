@@ -45,7 +45,7 @@ class InstantEngine final : public Engine {
   explicit InstantEngine(GapMeter& meter) : meter_(meter) {}
   std::string_view name() const override { return "instant"; }
   Result<void> start() override { return {}; }
-  Result<void> new_game(VariantKind) override {
+  Result<void> new_game(const SearchPosition&) override {
     game_ = game_from_startpos();
     meter_.replied.reset();
     return {};
@@ -94,9 +94,9 @@ void play_games(benchmark::State& state, const EngineProfile& white_profile, Eng
   EventBus bus;
   std::uint64_t moves = 0;
   for (auto _ : state) {
-    Result<std::optional<GameRecord>> record = play_game(
-        setup, game_from_startpos(), {white_profile, white}, {black_profile, black}, nullptr,
-        nullptr, bus);
+    Result<std::optional<GameRecord>> record =
+        play_game(setup, game_from_startpos(), {white_profile, white}, {black_profile, black},
+                  nullptr, nullptr, bus);
     if (!record) {
       state.SkipWithError(record.error().display().c_str());
       break;

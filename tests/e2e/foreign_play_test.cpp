@@ -595,12 +595,50 @@ TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
   }
 }
 
+// A, a CECP engine, plays Black against B; their knights shuffle until A's eighth move repeats the
+// position a third time, at ply 16. cutechess-cli keeps a draw A claims while thinking for the
+// move A sends next: claimed before that eighth move, the move is played and draws by the
+// repetition; claimed before the seventh, which repeats nothing, it loses A the game once the
+// move is played. A "resign" A writes right after its sixth move ends the game there, after 12
+// plies, whenever it is read.
+TEST_F(ForeignAdjudication, CutechessJudgesAClaimAsItsEngineWroteIt) {
+  struct Case {
+    std::vector<std::string> claim;
+    EndedGame game;
+    std::string ending;
+  };
+  const std::string draw = "arg=1/2-1/2 {Draw by repetition}";
+  const std::vector<Case> cases = {
+      {{draw, "arg=--claim-at", "arg=8", "arg=--claim-first"},
+       {"B", "repetition", "draw", "16"},
+       "1/2-1/2 {Draw by 3-fold repetition}"},
+      {{draw, "arg=--claim-at", "arg=7", "arg=--claim-first"},
+       {"B", "resign_adjudication", "white_wins", "14"},
+       "1-0 {White wins by adjudication: Invalid result claim}"},
+      {{"arg=resign", "arg=--claim-at", "arg=6"},
+       {"B", "resignation", "white_wins", "12"},
+       "1-0 {Black resigns}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    std::vector<std::string> line = {"-engine",    "cmd=" + kFake, "name=B", "proto=uci",
+                                     "-engine",    "cmd=" + kFake, "name=A", "proto=xboard",
+                                     "arg=--cecp", "arg=--claim"};
+    line.insert(line.end(), c.claim.begin(), c.claim.end());
+    line.insert(line.end(), {"-each", "tc=inf", "depth=1", "-maxmoves", "30"});
+    const Outcome ran = run("cutechess", line);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ended_games(out_file("events.jsonl")), std::vector<EndedGame>{c.game});
+    EXPECT_NE(ran.out.find("(B vs A): " + c.ending + "\n"), std::string::npos) << ran.out;
+  }
+}
+
 // cutechess-cli forfeits a CECP engine that answers its depth limit with a line whose first word
 // starts with "Illegal" (Phalanx's "Illegal move: sd 1", "Illegal command: sd 1"), the result
 // quoting the claim, and gives no win to an opponent with nothing but its king; GNU Chess's
 // "Invalid move" and an "Error" answer are only warned of, and the games go on. A refuses, as
-// White in the first game and as Black in the second; the second opening leaves Black a bare
-// king.
+// White in the first game and as Black in the second, as the game is set up, before its first
+// move whichever side it plays; the second opening leaves Black a bare king.
 TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalAnswerToASetting) {
   const std::string bare =
       (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / "bare_black_king.epd").string();
@@ -618,18 +656,18 @@ TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalAnswerToASetting) {
       {"Illegal move",
        "",
        {{"A", "resign_adjudication", "black_wins", "0"},
-        {"B", "resign_adjudication", "white_wins", "1"}},
+        {"B", "resign_adjudication", "white_wins", "0"}},
        {"0-1 {Black wins by adjudication: white claims illegal move: sd 1}",
         "1-0 {White wins by adjudication: black claims illegal move: sd 1}"}},
       {"Illegal move",
        bare,
-       {{"A", "resign_adjudication", "draw", "0"}, {"B", "resign_adjudication", "white_wins", "1"}},
+       {{"A", "resign_adjudication", "draw", "0"}, {"B", "resign_adjudication", "white_wins", "0"}},
        {"1/2-1/2 {Draw by adjudication: white claims illegal move: sd 1}",
         "1-0 {White wins by adjudication: black claims illegal move: sd 1}"}},
       {"Illegal command",
        "",
        {{"A", "resign_adjudication", "black_wins", "0"},
-        {"B", "resign_adjudication", "white_wins", "1"}},
+        {"B", "resign_adjudication", "white_wins", "0"}},
        {"0-1 {Black wins by adjudication: white claims illegal command: sd 1}",
         "1-0 {White wins by adjudication: black claims illegal command: sd 1}"}},
       {"Invalid move",
@@ -675,9 +713,9 @@ TEST_F(ForeignAdjudication, CutechessForfeitsOnlyAnIllegalAnswerToASetting) {
 // Black in a second game where that says more):
 // - A, with a queen against a bare king, claims a draw after its move: a claim the rules do not
 //   bear out is no forfeit, and the bare king wins it;
-// - A refuses the time control as the game is set up, in a start whose material is a draw: the
-//   refusal is judged first, so A's bare king loses to a lone knight, and A's knight draws
-//   against a bare king;
+// - A refuses the time control, or its depth limit, as the game is set up, in a start whose
+//   material is a draw: the refusal is judged first, so A's bare king loses to a lone knight, and
+//   A's knight draws against a bare king;
 // - A, trusted, mates on its first move as Black (as its opponent does in the first game) and
 //   reports the mate: the mate on the board ends the game.
 TEST_F(ForeignAdjudication, CutechessJudgesClaimsRefusalsAndMatesInItsOrder) {
@@ -704,6 +742,13 @@ TEST_F(ForeignAdjudication, CutechessJudgesClaimsRefusalsAndMatesInItsOrder) {
        {{"A", "resign_adjudication", "black_wins", "0"}, {"B", "resign_adjudication", "draw", "0"}},
        {"0-1 {Black wins by adjudication: white claims illegal move: level 0 1 1}",
         "1/2-1/2 {Draw by adjudication: black claims illegal move: level 0 1 1}"}},
+      {"a refusal of the depth limit at set-up in a start its material draws",
+       {"proto=xboard", "arg=--cecp", "arg=--refuse", "arg=sd"},
+       "bare_king_against_knight.epd",
+       "tc=60+1",
+       {{"A", "resign_adjudication", "black_wins", "0"}, {"B", "resign_adjudication", "draw", "0"}},
+       {"0-1 {Black wins by adjudication: white claims illegal move: sd 1}",
+        "1/2-1/2 {Draw by adjudication: black claims illegal move: sd 1}"}},
       {"a trusted engine's mating move",
        {"proto=uci", "arg=--scores", "arg=m1", "trust"},
        "mate_in_one.epd",

@@ -18,11 +18,10 @@ constexpr std::string_view kAwaitedFeatures = "features";
 constexpr std::string_view kFeaturePrefix = "feature ";
 
 // Whether `text` refuses a command that begins with `word`: "Error (unknown command): ping 1"
-// from an engine that knows no ping, say. Only the form of a refusal counts: chatter such as
-// "# keeping tables, please wait" may hold the word.
+// from an engine that knows no ping, say.
 bool refuses(std::string_view text, std::string_view word) {
-  auto command = refused_command(text);
-  return command && take_word(*command) == word;
+  const std::optional<CecpRefusal> refusal = read_refusal(text);
+  return refusal && refusal->refuses(word);
 }
 
 // Whether `text` is the pong of one of the pings numbered `first` to `last`.
@@ -97,7 +96,7 @@ Result<void> CecpEngine::set_up_started() {
     options_checked_ = true;
     if (auto checked = channel_.check_options(options_); !checked) return checked;
   } else {
-    // Its features may still come: they are checked then (take_late_feature), and nothing is
+    // Its features may still come: they are checked then (take_aside), and nothing is
     // said of what it declares before.
     const std::string_view unfinished =
         feature_state_ == FeatureState::Unheard
@@ -233,7 +232,7 @@ Result<void> CecpEngine::settle_features() {
     }
     if (!*line) {
       // Features closed or cut short by a pong are all the engine declares by now; any that
-      // follow are taken as they come (take_late_feature). An engine that answered nothing at
+      // follow are taken as they come (take_aside). An engine that answered nothing at
       // all, or only ever "done=0", has not started.
       if (answered || feature_state_ == FeatureState::Heard ||
           feature_state_ == FeatureState::Done) {
@@ -270,11 +269,20 @@ Result<void> CecpEngine::settle_features() {
   }
 }
 
-bool CecpEngine::take_late_feature(std::string_view text) {
-  if (!text.starts_with(kFeaturePrefix)) return false;
+bool CecpEngine::take_aside(std::string_view text) {
+  if (text.starts_with(kFeaturePrefix)) {
+    take_late_features(text.substr(kFeaturePrefix.size()));
+    return true;
+  }
+  const std::optional<CecpRefusal> refusal = read_refusal(text);
+  if (refusal) note_refusal(text, *refusal);
+  return refusal.has_value();
+}
+
+void CecpEngine::take_late_features(std::string_view pairs) {
   EngineProcess* process = channel_.process();
-  if (!process) return true;
-  read_features(*process, text.substr(kFeaturePrefix.size()));
+  if (!process) return;
+  read_features(*process, pairs);
   if (!options_checked_ && feature_state_ == FeatureState::Done) {
     // The options went out unchecked at the start; what the engine declares is known now.
     options_checked_ = true;
@@ -282,7 +290,6 @@ bool CecpEngine::take_late_feature(std::string_view text) {
       channel_.say_once(fmt::format("warning: {}\n", checked.error().display()));
     }
   }
-  return true;
 }
 
 std::optional<CecpEngine::UciAnswer> CecpEngine::take_uci_answer() {
@@ -349,21 +356,20 @@ Result<void> CecpEngine::ping(std::uint64_t timeout_ms) {
     if (!*line) return std::unexpected(error(check_timeout_text(kPongTimeout, timeout_ms)));
     const std::string_view text = trim_white_space((*line)->text);
     if (text == expected) return {};
-    if (take_late_feature(text)) continue;
-    (void)note_refusal(text);
+    (void)take_aside(text);
   }
 }
 
-bool CecpEngine::note_refusal(std::string_view line) {
-  const std::optional<std::string_view> setting = refused_setting(line);
+void CecpEngine::note_refusal(std::string_view line, const CecpRefusal& refusal) {
+  const bool setting = refusal.refuses_setting();
   // cutechess-cli takes any answer that starts with "Illegal" for a claim that what it sent was
   // illegal, which forfeits the game; it goes on past "Invalid move" and "Error" answers.
   // The answer to the "result" that ended the last game comes once it is over, often as the next
   // is set up: it claims nothing of the game in play.
-  const bool forfeits = claims_ && in_game_ && claims_illegal(line) && !refuses(line, "result");
-  if (!setting && !forfeits) return false;
+  const bool forfeits = claims_ && in_game_ && refusal.claims_illegal && !refusal.refuses("result");
+  if (!setting && !forfeits) return;
   const std::string answer =
-      setting ? fmt::format("refused \"{}\" (\"{}\")", escape_control_characters(*setting),
+      setting ? fmt::format("refused \"{}\" (\"{}\")", escape_control_characters(refusal.command),
                             escape_control_characters(line))
               : fmt::format("answered \"{}\"", escape_control_characters(line));
   channel_.say_once(fmt::format(
@@ -372,7 +378,6 @@ bool CecpEngine::note_refusal(std::string_view line) {
                  "illegal, which forfeits the game"
                : "that setting does not reach it"));
   if (forfeits && !refused_in_game_) refused_in_game_ = std::string(line);
-  return true;
 }
 
 std::optional<ResultClaim> CecpEngine::take_refusal() {
@@ -396,18 +401,24 @@ Result<void> CecpEngine::send_game_setup(VariantKind variant) {
 }
 
 void CecpEngine::forget_game() {
+  board_set_ = false;
   moves_sent_ = 0;
   chess960_board_.reset();
 }
 
-Result<void> CecpEngine::new_game(VariantKind variant) {
+Result<void> CecpEngine::new_game(const SearchPosition& start) {
   forget_game();
   in_game_ = true;
   refused_in_game_.reset();
   if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
   channel_.settle_priority();
-  if (auto sent = send_game_setup(variant); !sent) return sent;
+  if (auto sent = send_game_setup(start.variant); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
+  // An engine that cannot take the start position fails the game's first search instead.
+  if (claims_ && (!start.start_fen || features_.setboard)) {
+    if (auto placed = send_position(start); !placed) return placed;
+    send_entry_limits(profile().search_limits);
+  }
   return ping(profile().start_timeout_ms);
 }
 
@@ -426,7 +437,7 @@ void CecpEngine::await_owed_move() {
     auto line = channel_.process()->next_line(deadline);
     if (!line) break;
     const std::string_view text = trim_white_space(line->text);
-    if (take_late_feature(text)) continue;
+    if (take_aside(text)) continue;
     if (text.starts_with("move ") || text == "resign" || old_form_move(text)) return;
   }
   // Nothing would tell that move, come later, from the next game's own: not even a pong, which

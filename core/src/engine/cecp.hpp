@@ -5,6 +5,13 @@
 // the engine offers "ping", the handshake and every new game end with a ping so that the engine
 // has taken in everything before we go on.
 //
+// A new game is set up with "new", "force", "post", "easy", the variant and the time control;
+// the start position and the search limits of the engine's entry ("sd") go out with the first
+// search, the limits again before every "go". While result claims are watched (watch_claims),
+// the game is set up as cutechess-cli sets one up: the start position (with the opening's moves)
+// and the limits go out with the rest of the set-up, once, so that the engine answers all of it
+// before the game begins, and a refusal of any of it is judged before the first move.
+//
 // Every read from the engine has a deadline: the feature negotiation 2 s, then, without any
 // "done", a ping for the features of a slow starter, sent again every kStartPingInterval until
 // the engine declares a feature (GNU Chess writes nothing, not even its features, until further
@@ -43,6 +50,7 @@
 
 #include "chess/chess_game.hpp"
 #include "config/engine_profile.hpp"
+#include "engine/cecp_text.hpp"
 #include "engine/engine.hpp"
 #include "engine/engine_channel.hpp"
 #include "engine/process.hpp"
@@ -79,7 +87,8 @@ class CecpEngine final : public Engine {
   }
   Result<void> start() override;
   void launch() override { channel_.launch(); }
-  Result<void> new_game(VariantKind variant) override;
+  using Engine::new_game;
+  Result<void> new_game(const SearchPosition& start) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
   void watch_claims(bool on) override { claims_ = on; }
@@ -148,17 +157,33 @@ class CecpEngine final : public Engine {
   // start timeout. One that answered nothing at all by then, silent or writing chatter that is
   // no CECP, fails the start.
   Result<void> settle_features();
-  // Takes in a line that declares features after the start, answering each pair; whether `text`
-  // was one. Once its features are over the configured options are checked against them, each
-  // warning said once.
-  bool take_late_feature(std::string_view text);
+  // Takes in a line of the engine's that is no answer to what is being waited for, when it is
+  // one of these; whether it was:
+  // - features declared after the start, answered and in force from now on; once they are over,
+  //   the configured options are checked against them, each warning said once;
+  // - a refusal of something we sent (read_refusal): of a setting of ours it means the setting
+  //   did not reach the engine; while claims are watched during a game, one that claims what we
+  //   sent illegal is kept, the first of the game, for the game to judge as a forfeit
+  //   (take_refusal). Either is said once.
+  bool take_aside(std::string_view text);
+  void take_late_features(std::string_view pairs);
+  void note_refusal(std::string_view line, const CecpRefusal& refusal);
   // Reads what the engine writes until the move of the search given up on, or kOwedMoveWait.
   void await_owed_move();
   Result<void> send_options();
   Result<void> send_time_control(std::size_t period);
+  // The limits of the engine's entry, "sd" for its depth.
+  void send_entry_limits(const SearchLimits& limits);
   Result<void> ping(std::uint64_t timeout_ms);
   // "new", "force", "post", "easy" and, for Chess960, "variant fischerandom".
   Result<void> send_game_setup(VariantKind variant);
+  // Reads what the engine wrote before this search, taking features and refusals aside
+  // (take_aside); the rest of it is dropped, above all the move of a search we gave up on, which
+  // must not be taken for this search's move. What of it ends the search before it begins, as it
+  // would have ended it read a moment later: the first refusal of the game kept for the game to
+  // judge; else the first "resign" or, while claims are watched, result claim that came (about
+  // the position the engine was given last).
+  std::optional<SearchOutcome> read_before_search();
   // Brings the engine's board to `position` and starts its search; returns the instant of "go".
   std::expected<Clock::time_point, SearchFailure> begin_search(const SearchPosition& position,
                                                                const SearchLimits& limits);
@@ -167,18 +192,14 @@ class CecpEngine final : public Engine {
   std::string move_text(const SearchPosition& position, std::size_t index);
   // Forgets the engine's game: the next search sends the position from its start.
   void forget_game();
-  // Reads `line`, an answer of the engine's, for a refusal: one of a setting of ours
-  // (refused_setting), or while claims are watched during a game any answer that claims
-  // something we sent illegal (claims_illegal). Says once what follows, and keeps the first
-  // claim of the game for the game to judge (take_refusal) as a forfeit; a refused setting
-  // that is no such claim only means that the setting did not reach the engine. Whether `line`
-  // was a refusal.
-  bool note_refusal(std::string_view line);
 
   EngineChannel channel_;
   std::uint64_t feature_wait_ms_ = static_cast<std::uint64_t>(kFeatureWait.count());
   std::vector<UciOption> options_;
   std::optional<std::string> myname_;
+  // The engine's board holds the current game's start position: the "new" of the game's set-up
+  // (the initial position), or a "setboard" after it.
+  bool board_set_ = false;
   // Moves of the current game the engine has on its board: sent to it plus its own.
   std::size_t moves_sent_ = 0;
   // The current Chess960 game up to the last move sent, made when first needed: xboard engines

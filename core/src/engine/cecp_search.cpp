@@ -15,6 +15,13 @@ std::unexpected<SearchFailure> failure(EngineFailureKind kind, std::string detai
   return std::unexpected(SearchFailure{kind, std::move(detail)});
 }
 
+// A reply that is `claim`, without a move.
+SearchReply claim_reply(ResultClaim claim) {
+  SearchReply reply;
+  reply.claim = std::move(claim);
+  return reply;
+}
+
 }  // namespace
 
 // Reads one search's lines until its move or a failure.
@@ -24,8 +31,6 @@ class CecpEngine::Search {
       : engine_(engine), budget_(budget), start_(start), last_line_(start) {}
 
   SearchOutcome run() {
-    // Read among the output dropped as the search began.
-    if (auto refusal = engine_.take_refusal()) return claimed(std::move(*refusal), start_);
     for (;;) {
       auto deadline = search_deadline(budget_, start_, last_line_);
       auto line = engine_.channel_.search_line(deadline.at, "engine exited");
@@ -85,19 +90,28 @@ class CecpEngine::Search {
       // GNU Chess echoes the move on a line of its own ("My move is : c4d5"), which is no move
       // form: only this line is the move.
       return reply(*old_form, arrived);
-    } else if (engine_.take_late_feature(line)) {
-      // Features of an engine slow to declare them: answered, and in force from now on.
-    } else if (engine_.note_refusal(line)) {
-      // The engine goes on without the limit: told, and under the claim rule its loss.
+    } else if (engine_.take_aside(line)) {
+      // Under the claim rule a refusal is the engine's loss.
       if (auto claim = engine_.take_refusal()) return claimed(std::move(*claim), arrived);
     } else if (engine_.claims_) {
-      if (auto claim = parse_result_claim(line)) return claimed(std::move(*claim), arrived);
+      if (auto claim = parse_result_claim(line)) return thought_claim(std::move(*claim), arrived);
     }
     return std::nullopt;
   }
 
-  // A claim is judged on the position the engine was given, before any move it writes after
-  // the claim: that move must never be played behind a result that was already decided.
+  // cutechess-cli takes a draw claimed while thinking for a claim that the move to come draws:
+  // it keeps the claim until that move and judges it on the position the move leaves. Any other
+  // claim is judged on the position the engine was given, before any move it writes after the
+  // claim: that move must never be played behind a result that was already decided.
+  std::optional<SearchOutcome> thought_claim(ResultClaim claim, Clock::time_point arrived) {
+    if (claim.outcome == GameOutcome::Draw) {
+      if (!claim_) claim_ = std::move(claim);
+      return std::nullopt;
+    }
+    return claimed(std::move(claim), arrived);
+  }
+
+  // Ends the search with `claim` in place of a move.
   SearchOutcome claimed(ResultClaim claim, Clock::time_point arrived) {
     claim_ = std::move(claim);
     (void)engine_.send("force");
@@ -139,14 +153,17 @@ Result<void> CecpEngine::send_position(const SearchPosition& position) {
     last_period_ = 0;
     if (auto sent = send_game_setup(position.variant); !sent) return sent;
     if (auto sent = send_time_control(0); !sent) return sent;
+    // "new" took the limits of the set-up away.
+    if (claims_) send_entry_limits(profile().search_limits);
   }
-  if (moves_sent_ == 0 && position.start_fen) {
+  if (!board_set_ && position.start_fen) {
     if (!features_.setboard)
       return std::unexpected(channel_.error("engine lacks setboard; cannot start from a FEN"));
     if (auto sent = send(fmt::format("setboard {}", *position.start_fen)); !sent) {
       return std::unexpected(sent.error());
     }
   }
+  board_set_ = true;
   for (; moves_sent_ < position.moves.size(); ++moves_sent_) {
     auto move = move_text(position, moves_sent_);
     auto sent = features_.usermove ? send(fmt::format("usermove {}", move)) : send(move);
@@ -186,18 +203,6 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
   auto crash = [](const CoreError& e) { return failure(EngineFailureKind::Crash, e.display()); };
   if (!channel_.process()) return crash(channel_.error(kProcessNotStarted));
   if (auto placed = send_position(position); !placed) return crash(placed.error());
-  // Output from before this search, such as the move of a search we gave up on, must not be
-  // taken for this search's move: it is dropped, but for features declared late and refusals
-  // (an engine without "ping" answers the game's time control there). Dropped before
-  // the settings of this search go out: an engine that refuses one answers at once, and the
-  // search reads that answer.
-  EngineProcess& process = *channel_.process();
-  for (const auto written_by = process.read_written_output(); process.unread_bytes() > 0;) {
-    auto line = process.next_line(written_by);
-    if (!line) break;
-    const std::string_view text = trim_white_space(line->text);
-    if (!take_late_feature(text)) (void)note_refusal(text);
-  }
   if (limits.period != last_period_) {
     last_period_ = limits.period;
     if (auto sent = send_time_control(limits.period); !sent) return crash(sent.error());
@@ -209,10 +214,8 @@ std::expected<Clock::time_point, SearchFailure> CecpEngine::begin_search(
     return failure(EngineFailureKind::Crash, fmt::format("{}: pipe closed", name()));
   }
   if (theirs) (void)send(fmt::format("otim {}", *theirs / 10));
-  for_each_entry_limit([&](const auto& limit) {
-    const auto& value = limits.*limit.kMember;
-    if (value && !limit.cecp.empty()) (void)send(fmt::format("{} {}", limit.cecp, *value));
-  });
+  // Under the claim rule they went out with the game's set-up.
+  if (!claims_) send_entry_limits(limits);
   channel_.start_search_cpu();
   auto sent = send("go");
   if (!sent) return crash(sent.error());
@@ -230,8 +233,7 @@ std::optional<ResultClaim> CecpEngine::take_claim() {
     auto line = process->next_line(Clock::now());
     if (!line) return std::nullopt;
     const std::string_view text = trim_white_space(line->text);
-    if (take_late_feature(text)) continue;
-    if (note_refusal(text)) {
+    if (take_aside(text)) {
       if (auto refusal = take_refusal()) return refusal;
       continue;
     }
@@ -239,15 +241,36 @@ std::optional<ResultClaim> CecpEngine::take_claim() {
   }
 }
 
+void CecpEngine::send_entry_limits(const SearchLimits& limits) {
+  for_each_entry_limit([&](const auto& limit) {
+    const auto& value = limits.*limit.kMember;
+    if (value && !limit.cecp.empty()) (void)send(fmt::format("{} {}", limit.cecp, *value));
+  });
+}
+
+std::optional<SearchOutcome> CecpEngine::read_before_search() {
+  EngineProcess* process = channel_.process();
+  std::optional<SearchOutcome> ended;
+  for (const auto written_by = process ? process->read_written_output() : Clock::now();
+       process && process->unread_bytes() > 0;) {
+    auto line = process->next_line(written_by);
+    if (!line) break;
+    const std::string_view text = trim_white_space(line->text);
+    if (take_aside(text) || ended) continue;
+    if (text == "resign") {
+      ended = failure(EngineFailureKind::Resigned, "");
+    } else if (claims_) {
+      if (auto claim = parse_result_claim(text)) ended = claim_reply(std::move(*claim));
+    }
+  }
+  // The first refusal of the game goes first: a time control refused at its start, say.
+  if (auto refusal = take_refusal()) return claim_reply(std::move(*refusal));
+  return ended;
+}
+
 SearchOutcome CecpEngine::search(const SearchPosition& position, const SearchLimits& limits,
                                  const SearchBudget& budget) {
-  // A refusal read before this search (a time control at the game's start) is judged before
-  // the engine thinks without it.
-  if (auto refusal = take_refusal()) {
-    SearchReply reply;
-    reply.claim = std::move(refusal);
-    return reply;
-  }
+  if (auto ended = read_before_search()) return std::move(*ended);
   auto started = begin_search(position, limits);
   if (!started) return std::unexpected(started.error());
   return Search(*this, budget, *started).run();

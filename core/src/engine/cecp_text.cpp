@@ -148,27 +148,27 @@ std::optional<std::string_view> old_form_move(std::string_view line) {
   return move;
 }
 
-bool claims_illegal(std::string_view line) {
-  return line.starts_with("Illegal");
+bool CecpRefusal::refuses(std::string_view word) const {
+  std::string_view rest = command;
+  return !word.empty() && take_word(rest) == word;
 }
 
-std::optional<std::string_view> refused_command(std::string_view line) {
+bool CecpRefusal::refuses_setting() const {
+  static constexpr std::array<std::string_view, 4> kSettings = {"sd", "st", "level", "option"};
+  return std::ranges::any_of(kSettings, [&](std::string_view word) { return refuses(word); });
+}
+
+std::optional<CecpRefusal> read_refusal(std::string_view line) {
   static constexpr std::array<std::string_view, 3> kRefusals = {"Illegal", "Invalid move", "Error"};
   if (std::ranges::none_of(kRefusals, [&](std::string_view r) { return line.starts_with(r); })) {
     return std::nullopt;
   }
-  const auto colon = line.find(": ");
-  if (colon == std::string_view::npos) return std::nullopt;
-  return trim_white_space(line.substr(colon + 2));
-}
-
-std::optional<std::string_view> refused_setting(std::string_view line) {
-  static constexpr std::array<std::string_view, 4> kSettings = {"sd", "st", "level", "option"};
-  const auto command = refused_command(line);
-  if (!command) return std::nullopt;
-  std::string_view rest = *command;
-  if (std::ranges::find(kSettings, take_word(rest)) == kSettings.end()) return std::nullopt;
-  return command;
+  CecpRefusal refusal;
+  refusal.claims_illegal = line.starts_with("Illegal");
+  if (const auto colon = line.find(": "); colon != std::string_view::npos) {
+    refusal.command = trim_white_space(line.substr(colon + 2));
+  }
+  return refusal;
 }
 
 std::optional<ResultClaim> parse_result_claim(std::string_view line) {

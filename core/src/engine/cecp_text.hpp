@@ -53,21 +53,26 @@ std::optional<EvalInfo> parse_thinking_line(std::string_view line,
 // any other line, a thinking line above all.
 std::optional<std::string_view> old_form_move(std::string_view line);
 
-// Whether `line`, an answer of the engine's, starts with a word that starts with "Illegal"
-// ("Illegal move: sd 3", "Illegal command: sd 3", "Illegal move (e2e5)"): cutechess-cli takes
-// such an answer for a claim that what it sent was illegal.
-bool claims_illegal(std::string_view line);
+// An answer of the engine's by which it refuses something we sent: as something illegal
+// ("Illegal move: sd 3", Phalanx; "Illegal command: sd 3"), as a move it cannot make ("Invalid
+// move: sd 3", GNU Chess) or as an error ("Error (unknown command): ping").
+struct CecpRefusal {
+  // The command refused, as the engine quotes it after ": "; empty when it quotes none.
+  std::string_view command;
+  // The first word starts with "Illegal" ("Illegal move (e2e5)" too): cutechess-cli takes such
+  // an answer for a claim that what it sent was illegal, whatever it was.
+  bool claims_illegal = false;
 
-// The command of ours, as the engine quotes it, that `line` refuses: engines refuse a command as
-// something illegal ("Illegal move: sd 3", Phalanx; "Illegal command: sd 3"), as a move they
-// cannot make ("Invalid move: sd 3", GNU Chess) or as an error ("Error (unknown command): ping").
-// Nothing for any other line.
-std::optional<std::string_view> refused_command(std::string_view line);
+  // Whether the command refused begins with the word `word` ("ping" for "ping 3").
+  bool refuses(std::string_view word) const;
+  // Whether the command refused sets the engine up for its games: a search limit or time control
+  // ("sd", "st", "level") or an option ("option"); never a move of ours.
+  bool refuses_setting() const;
+};
 
-// The command of ours that `line` says the engine refused, when that command sets the engine up
-// for its games: a search limit or time control ("sd", "st", "level") or an option ("option").
-// Nothing for any other line, a move of ours refused above all.
-std::optional<std::string_view> refused_setting(std::string_view line);
+// The refusal `line` is; nothing for any other line, chatter that holds a command's word above
+// all ("# keeping tables, please wait").
+std::optional<CecpRefusal> read_refusal(std::string_view line);
 
 // Reads a result claim: "1-0", "0-1", "1/2-1/2" or "*", then an optional "{comment}"; or
 // "resign". Nothing for any other line.

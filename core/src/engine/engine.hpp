@@ -40,16 +40,25 @@ class Engine {
   // goes on with that process, or fails as it would have failed to start it. An engine without a
   // process of its own has nothing to start ahead.
   virtual void launch() {}
-  // Makes the engine forget the previous game and any background search. A session nice value
-  // the system had not taken when the engine started is asked for again first (placement.hpp).
-  virtual Result<void> new_game(VariantKind variant) = 0;
+  // Makes the engine forget the previous game and any background search. `start` is where the
+  // game begins: its variant, start FEN and opening moves. Most engines are told the position with
+  // each search; a CECP engine whose claims are watched is set up with it here, as cutechess-cli
+  // sets a game up, so that what it refuses of the set-up is known before the game begins. A
+  // session nice value the system had not taken when the engine started is asked for again first
+  // (placement.hpp).
+  virtual Result<void> new_game(const SearchPosition& start) = 0;
+  // A game from the initial position of `variant`.
+  Result<void> new_game(VariantKind variant) {
+    return new_game(SearchPosition{.variant = variant});
+  }
   // Returns once the reply arrives or a deadline fails the search; never a CoreError.
   virtual SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                                const SearchBudget& budget) = 0;
   // Whether the engine's result claims are read; off until told. While on, a search that reads a
   // claim ends with it, without a move: the claim is about the position the search was given,
-  // and a move written after it is never taken. Told before new_game, so that a setting refused
-  // while the game is set up is judged by the same rule.
+  // and a move written after it is never taken; but a draw claim is about the move that follows
+  // it, and comes with that move. Told before new_game, so that a setting refused while the game
+  // is set up is judged by the same rule.
   virtual void watch_claims(bool on) { (void)on; }
   // A claim the engine wrote since its last search, from what has arrived, without waiting;
   // nothing while claims are not watched, and from engines that make none.

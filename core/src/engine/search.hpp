@@ -18,8 +18,8 @@ namespace vantorelle {
 
 // The position to search: the start position and every move played from it.
 struct SearchPosition {
-  std::optional<std::string> start_fen;  // absent: the standard initial position
-  std::vector<std::string> moves;        // UCI notation, oldest first, opening moves included
+  std::optional<std::string> start_fen{};  // absent: the standard initial position
+  std::vector<std::string> moves{};        // UCI notation, oldest first, opening moves included
   VariantKind variant = VariantKind::Standard;
 };
 
@@ -63,8 +63,9 @@ struct SearchReply {
   std::optional<std::string> info_string;
   bool draw_offered = false;
   std::uint64_t elapsed_ms = 0;
-  // Read only while claims are watched (Engine::watch_claims): a claim written during the search,
-  // which ended it, so the reply has no move.
+  // Read only while claims are watched (Engine::watch_claims): a claim written during the search.
+  // A draw claim comes with the move that followed it, and is about the position that move
+  // leaves; any other claim ended the search, so the reply has no move.
   std::optional<ResultClaim> claim{};
 };
 

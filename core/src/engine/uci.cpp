@@ -173,10 +173,10 @@ bool UciEngine::await_owed_replies(std::uint64_t limit_ms) {
   return true;
 }
 
-Result<void> UciEngine::new_game(VariantKind variant) {
+Result<void> UciEngine::new_game(const SearchPosition& start) {
   stop_pondering(kPonderDrainMs);
   channel_.settle_priority();
-  const bool chess960 = chess960_rules(variant);
+  const bool chess960 = chess960_rules(start.variant);
   // An engine left in Chess960 mode would read the next game's castling moves as king moves.
   if (chess960 ? advertised_.contains("UCI_Chess960") : chess960_set_) {
     auto sent = send(setoption_line("UCI_Chess960", chess960 ? "true" : "false"));

@@ -50,7 +50,9 @@ class UciEngine final : public Engine {
   std::string_view name() const override { return profile().name; }
   Result<void> start() override;
   void launch() override { channel_.launch(profile().init, {"uci"}); }
-  Result<void> new_game(VariantKind variant) override;
+  using Engine::new_game;
+  // The position goes out with each search.
+  Result<void> new_game(const SearchPosition& start) override;
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override;
   void stop() override;

@@ -79,7 +79,7 @@ GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_k
   return result;
 }
 
-GameResult claimed_result(Color claimant, const ResultClaim& claim, ClaimTime when, bool trusted,
+GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
                           const ChessGame& game) {
   if (!claim.refused.empty()) {
     return claim_forfeit(claimant, game, illegal_claim_detail(claimant, claim.refused));
@@ -90,9 +90,7 @@ GameResult claimed_result(Color claimant, const ResultClaim& claim, ClaimTime wh
   }
   if (!trusted) {
     GameResult result = adjudged(win_of(other), Termination::ResignAdjudication, claimant);
-    result.detail = when == ClaimTime::WhileThinking && claim.outcome == GameOutcome::Draw
-                        ? invalid_claim_detail(claimant, claim.outcome)
-                        : std::string(kInvalidClaimDetail);
+    result.detail = std::string(kInvalidClaimDetail);
     return result;
   }
   GameResult result;

@@ -27,20 +27,15 @@ GameResult fault_result(Color at_fault, Termination reason, const ChessGame& gam
 GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_king_draws,
                               const std::string& comment);
 
-// When an engine wrote its claim: while it thought about the position it was given, or after
-// its move.
-enum class ClaimTime { WhileThinking, AfterMove };
-
 // What a result `claimant`'s engine claims while the game on `game` goes on ends it with, under
 // cutechess-cli's rule: "resign", or a result it loses, is its resignation (resignation_result);
 // any other claim is the result when the engine is `trusted`, and otherwise loses it the game by
-// adjudication, whatever its opponent holds ("Invalid result claim"; a draw claimed while
-// thinking is named, "White's draw claim was invalid"). An answer of the engine's that claims
-// something we sent illegal (ResultClaim::refused) forfeits the game, trusted or not ("white
-// claims illegal move: sd 3"); as cutechess-cli gives a forfeit no winner who could never win,
-// such a forfeit against an opponent with nothing but its king is a draw, the forfeiting side
+// adjudication, whatever its opponent holds ("Invalid result claim"). An answer of the engine's
+// that claims something we sent illegal (ResultClaim::refused) forfeits the game, trusted or not
+// ("white claims illegal move: sd 3"); as cutechess-cli gives a forfeit no winner who could never
+// win, such a forfeit against an opponent with nothing but its king is a draw, the forfeiting side
 // still to blame.
-GameResult claimed_result(Color claimant, const ResultClaim& claim, ClaimTime when, bool trusted,
+GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
                           const ChessGame& game);
 
 // Whether the engine searched its move: it reported a depth above 0. cutechess-cli takes a move

@@ -67,6 +67,12 @@ Termination failure_reason(EngineFailureKind kind) {
   }
 }
 
+// Where `game` starts, with the moves already on it.
+SearchPosition search_start(const ChessGame& game) {
+  return SearchPosition{
+      .start_fen = game.start_fen(), .moves = game.moves(), .variant = game.variant()};
+}
+
 std::string illegal_move_detail(const SearchReply& reply, const CoreError& error) {
   std::string detail =
       reply.best_move == "0000"
@@ -97,9 +103,7 @@ class GameLoop {
     for (Color side : {Color::White, Color::Black}) {
       if (setup.trust_rule && player(side).profile.trust) adjudicator_.trust(side);
     }
-    position_.start_fen = game_.start_fen();
-    position_.variant = game_.variant();
-    position_.moves = game_.moves();
+    position_ = search_start(game_);
     moves_.reserve(kExpectedPlies);
     position_.moves.reserve(kExpectedPlies);
   }
@@ -148,6 +152,9 @@ class GameLoop {
   bool searched_last_ = false;      // the last move was an engine's, searched to a depth above 0
   std::size_t opening_plies_;       // the opening's moves, on the game before the first ply
   bool claims_;                     // the engines' result claims are judged
+  // A draw its engine claimed while thinking about the last move, judged once the rules have had
+  // their say on the position that move left.
+  std::optional<ResultClaim> kept_claim_;
 };
 
 bool GameLoop::announce() {
@@ -197,11 +204,12 @@ void GameLoop::play_ply() {
 }
 
 // A claim an engine wrote after its move, while the game goes on, refers to the position that move
-// left: the opponent's move is not known to it yet.
+// left: the opponent's move is not known to it yet. So does a draw it claimed before that move.
 std::optional<GameResult> GameLoop::claim_since_move(Color side) {
-  std::optional<ResultClaim> claim = player(side).engine.take_claim();
+  std::optional<ResultClaim> claim = std::exchange(kept_claim_, std::nullopt);
+  if (!claim) claim = player(side).engine.take_claim();
   if (!claim) return std::nullopt;
-  return claimed_result(side, *claim, ClaimTime::AfterMove, player(side).profile.trust, game_);
+  return claimed_result(side, *claim, player(side).profile.trust, game_);
 }
 
 // cutechess-cli forfeits an engine that refused part of the set-up before the game begins, so
@@ -209,8 +217,7 @@ std::optional<GameResult> GameLoop::claim_since_move(Color side) {
 std::optional<GameResult> GameLoop::refusal_at_setup() {
   for (Color side : {Color::White, Color::Black}) {
     if (std::optional<ResultClaim> refusal = player(side).engine.take_refusal()) {
-      return claimed_result(side, *refusal, ClaimTime::AfterMove, player(side).profile.trust,
-                            game_);
+      return claimed_result(side, *refusal, player(side).profile.trust, game_);
     }
   }
   return std::nullopt;
@@ -296,11 +303,10 @@ void GameLoop::play_engine_move(Color mover) {
   credit_hourglass(clock_, mover, charge.charged_ms);
   if (claims_) {
     if ((result_ = claim_since_move(opposite(mover)))) return;
-    // A claim written while thinking is about the position the engine was given: judged there,
-    // before any move that follows it, so no move is played behind a decided result.
-    if (reply.claim) {
-      result_ =
-          claimed_result(mover, *reply.claim, ClaimTime::WhileThinking, p.profile.trust, game_);
+    // A claim written in place of a move is about the position the engine was given: judged
+    // there, so no move is played behind a decided result.
+    if (reply.claim && reply.best_move.empty()) {
+      result_ = claimed_result(mover, *reply.claim, p.profile.trust, game_);
       return;
     }
   }
@@ -325,6 +331,7 @@ void GameLoop::play_engine_move(Color mover) {
   // A move that ends the game on the board (a mate, a stalemate, a draw by the rules) ends it so,
   // whatever the rules made of its search; the next ply reads that end.
   if (adjudged && game_status(game_) == GameStatus::Ongoing) result_ = std::move(adjudged);
+  if (claims_) kept_claim_ = std::move(reply.claim);
 }
 
 // The loss, or the draw when the opponent cannot mate.
@@ -378,9 +385,9 @@ GameRecord GameLoop::finish() {
 
 // An engine that fails while being readied for a game ends the run; the log keeps which engine
 // it was and what it was doing.
-Result<void> new_game(const GameSetup& setup, const GamePlayer& player, VariantKind variant,
+Result<void> new_game(const GameSetup& setup, const GamePlayer& player, const SearchPosition& start,
                       EventBus& bus) {
-  Result<void> ready = player.engine.new_game(variant);
+  Result<void> ready = player.engine.new_game(start);
   if (ready) return ready;
   const std::string_view kind = player.engine.is_alive() ? "stall" : "crash";
   bus.emit_event(EngineError{setup.game, player.profile.name, std::string(kind),
@@ -397,7 +404,7 @@ Result<std::optional<GameRecord>> play_game(const GameSetup& setup, ChessGame ga
   for (const GamePlayer* player : {&white, &black}) {
     // Before the game is set up: a setting the engine refuses then counts under the claim rule.
     player->engine.watch_claims(setup.claim_rule.has_value());
-    if (auto ready = new_game(setup, *player, game.variant(), bus); !ready) {
+    if (auto ready = new_game(setup, *player, search_start(game), bus); !ready) {
       return std::unexpected(std::move(ready.error()));
     }
   }

@@ -4,8 +4,8 @@
 // say more than their stored reason, which keeps the fixed list of reasons old logs hold; they
 // are told by their detail, in the exact words the functions below make:
 // - the loss of an engine whose result claim the rules did not bear out says so, as cutechess-cli
-//   words it ("Black wins by adjudication: Invalid result claim", and for a draw claimed while
-//   thinking "White's draw claim was invalid") rather than "White resigns by adjudication";
+//   words it ("Black wins by adjudication: Invalid result claim"; older logs name the claim,
+//   "White's draw claim was invalid") rather than "White resigns by adjudication";
 // - an answer of the engine's that claims something we sent illegal quotes it, as cutechess-cli
 //   words it ("Black wins by adjudication: white claims illegal command: sd 3"; older logs hold
 //   "Illegal move claim: sd 3" for "illegal move: sd 3");
@@ -30,9 +30,9 @@ std::string ending_text(const GameResult& result);
 // The detail of a loss by adjudication for a result claim the rules do not bear out.
 inline constexpr std::string_view kInvalidClaimDetail = "Invalid result claim";
 
-// The detail of `claimant`'s loss by adjudication for claiming `claimed` where the rules do not
-// bear it out, naming the claim: "White's draw claim was invalid", "Black's win claim was
-// invalid", "White's no-result claim was invalid" (for "*").
+// The detail older logs hold of `claimant`'s loss by adjudication for claiming `claimed` where
+// the rules did not bear it out, naming the claim: "White's draw claim was invalid", "Black's win
+// claim was invalid", "White's no-result claim was invalid" (for "*").
 std::string invalid_claim_detail(Color claimant, GameOutcome claimed);
 
 // The detail of `claimant`'s forfeit for `answer`, an answer whose first word starts with

@@ -161,9 +161,9 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
   }
 }
 
-// A claim is read only while claims are watched: one written while thinking ends the search with
-// it, and the move written after it is not taken, whoever claims what; one written after the move
-// is taken afterwards.
+// A claim is read only while claims are watched: a draw claimed while thinking comes with the move
+// written after it, which it is about; any other claim written while thinking ends the search with
+// it, and the move written after it is not taken; one written after the move is taken afterwards.
 TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
   const ResultClaim draw{
       .outcome = GameOutcome::Draw, .resign = false, .comment = "Fake", .refused = {}};
@@ -177,8 +177,8 @@ TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
   };
   const std::vector<Case> cases = {
       {{"--claim-first"}, false, false, true, std::nullopt, std::nullopt},
-      {{"--claim-first"}, true, false, false, draw, std::nullopt},
-      {{"--claim-first"}, true, true, false, draw, std::nullopt},
+      {{"--claim-first"}, true, false, true, draw, std::nullopt},
+      {{"--claim-first"}, true, true, true, draw, std::nullopt},
       {{}, false, false, true, std::nullopt, std::nullopt},
       {{}, true, false, true, std::nullopt, draw},
   };
@@ -204,6 +204,45 @@ TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
   ASSERT_TRUE(reply) << failure_debug_form(reply.error());
   EXPECT_EQ(reply->best_move, "");
   EXPECT_EQ(reply->claim, (ResultClaim{GameOutcome::BlackWins, false, "White resigns", ""}));
+}
+
+// While claims are watched a game is set up as cutechess-cli sets one up: the start position,
+// the opening's moves and the depth limit go out with the rest of the set-up, before its ping, and
+// the searches send only what is new. Otherwise the position goes out with the first search and
+// the depth limit before every "go".
+TEST_F(CecpSearch, WhileClaimsAreWatchedTheGameIsSetUpBeforeItsFirstSearch) {
+  const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  const SearchPosition start{fen, {"e7e5"}};
+  SearchLimits limits = clocks(5000, 7000);
+  limits.depth = 3;
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched);
+    auto& engine = start_cecp({}, [](EngineProfile& p) {
+      p.tc = TimeControl::sessions({{std::nullopt, 60000, 0}});
+      p.search_limits.depth = 3;
+    });
+    engine.watch_claims(watched);
+    ASSERT_TRUE(engine.new_game(start));
+    auto first = engine.search(start, limits, budget_of(10000, 2000));
+    ASSERT_TRUE(first) << failure_debug_form(first.error());
+    // Black's reply: any legal move.
+    auto board = *game_from_fen(fen, VariantKind::Standard);
+    ASSERT_TRUE(apply_move_text(board, "e7e5"));
+    ASSERT_TRUE(apply_move_text(board, first->best_move));
+    SearchPosition next = start;
+    next.moves.push_back(first->best_move);
+    next.moves.push_back(move_to_uci(board, legal_moves(board)[0]));
+    ASSERT_TRUE(engine.search(next, limits, budget_of(10000, 2000)));
+    const Lines set_up = {
+        "new",   "force",       "post",     "easy",     "level 0 1 0", "setboard " + fen,
+        "e7e5",  "sd 3",        "ping 2",   "time 500", "otim 700",    "go",
+        "force", next.moves[2], "time 500", "otim 700", "go",          "force"};
+    const Lines native = {
+        "new",      "force",    "post",     "easy", "level 0 1 0", "ping 2", "setboard " + fen,
+        "e7e5",     "time 500", "otim 700", "sd 3", "go",          "force",  next.moves[2],
+        "time 500", "otim 700", "sd 3",     "go",   "force"};
+    EXPECT_EQ(sent_from(transcript(), "new"), watched ? set_up : native);
+  }
 }
 
 // An engine that refuses its depth limit thinks without it: that is said once, however many
@@ -254,7 +293,8 @@ TEST_F(CecpSearch, WhileClaimsAreWatchedOnlyAnIllegalAnswerIsClaimed) {
   limits.depth = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal);
-    auto& engine = start_cecp({"--refuse", "sd", "--refusal", c.refusal});
+    auto& engine = start_cecp({"--refuse", "sd", "--refusal", c.refusal},
+                              [](EngineProfile& p) { p.search_limits.depth = 3; });
     engine.watch_claims(true);
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(engine.new_game(VariantKind::Standard));
@@ -360,6 +400,29 @@ TEST_F(CecpSearch, WhileClaimsAreWatchedAnyIllegalAnswerIsClaimed) {
     EXPECT_EQ(reply->best_move, "");
     ASSERT_TRUE(reply->claim);
     EXPECT_EQ(reply->claim->refused, c.answer);
+  }
+}
+
+// A "resign" written right after a move ends the engine's next search, without a move, however
+// late it is read: before that search begins or while it runs, whether or not claims are watched
+// (while they are, the game takes it right after the move, take_claim, whenever it came by then).
+TEST_F(CecpSearch, AResignAfterAMoveEndsTheNextSearchHoweverLateItIsRead) {
+  for (const bool watched : {false, true}) {
+    for (const bool before : {true, false}) {
+      SCOPED_TRACE(
+          fmt::format("watched {}, read {} the search", watched, before ? "before" : "during"));
+      std::vector<std::string> args = {"--claim", "resign", "--claim-at", before ? "1" : "2"};
+      if (!before) args.push_back("--claim-first");
+      auto& engine = start_cecp(args);
+      engine.watch_claims(watched);
+      ASSERT_TRUE(engine.new_game(VariantKind::Standard));
+      auto first = engine.search({}, clocks(10000, 10000), budget_of(5000, 1000));
+      ASSERT_TRUE(first) << failure_debug_form(first.error());
+      SearchPosition position{std::nullopt, {first->best_move, fake_choice({first->best_move})}};
+      auto second = engine.search(position, clocks(10000, 10000), budget_of(5000, 1000));
+      ASSERT_FALSE(second);
+      EXPECT_EQ(failure_debug_form(second.error()), "Resigned");
+    }
   }
 }
 

@@ -135,59 +135,53 @@ TEST(CecpResultClaim, ReadsTheResultAndItsComment) {
   for (const Case& c : cases) EXPECT_EQ(parse_result_claim(c.line), c.claim) << c.line;
 }
 
-// Engines refuse a command as something illegal, as a move they cannot make or as an error; only
-// our settings count, never a move of ours the engine refused. Any answer whose first word starts
-// with "Illegal" claims that what the engine was sent is illegal, whatever it was.
-TEST(CecpRefusedSetting, FindsTheSettingInTheEnginesRefusal) {
+// Engines refuse a command as something illegal, as a move they cannot make or as an error. The
+// command they quote is the refused one; only our settings count as settings, never a move of
+// ours the engine refused, and a command's word in a line of chatter is no refusal. Any answer
+// whose first word starts with "Illegal" claims that what the engine was sent is illegal,
+// whatever it was.
+TEST(CecpRefusal, ReadsTheRefusedCommandAndWhetherItClaimsIllegal) {
   struct Case {
     std::string line;
-    std::optional<std::string_view> refused;
+    std::optional<std::string_view> command;  // absent: no refusal
+    bool setting = false;
+    bool claims_illegal = false;
   };
   const Case cases[] = {
-      {"Illegal move: sd 3", "sd 3"},
-      {"Illegal move (unknown command): st 1", "st 1"},
-      {"Illegal command: sd 3", "sd 3"},
-      {"Illegal: sd 3", "sd 3"},
-      {"Invalid move: sd 2", "sd 2"},
-      {"Error (unknown command): level 40 5 0", "level 40 5 0"},
-      {"Error (unknown command): option Resign=1", "option Resign=1"},
-      {"Illegal move: e2e4", std::nullopt},
-      {"Illegal move: sdx", std::nullopt},
-      {"Illegal option: Resign", std::nullopt},
-      {"Error (unknown command): ping", std::nullopt},
+      {"Illegal move: sd 3", "sd 3", true, true},
+      {"Illegal move (unknown command): st 1", "st 1", true, true},
+      {"Illegal command: sd 3", "sd 3", true, true},
+      {"Illegal: sd 3", "sd 3", true, true},
+      {"Invalid move: sd 2", "sd 2", true, false},
+      {"Error (unknown command): level 40 5 0", "level 40 5 0", true, false},
+      {"Error (unknown command): option Resign=1", "option Resign=1", true, false},
+      {"Illegal move: e2e4", "e2e4", false, true},
+      {"Illegal move: sdx", "sdx", false, true},
+      {"Illegal option: Resign", "Resign", false, true},
+      {"Error (unknown command): ping 3", "ping 3", false, false},
+      {"Illegal move (no matching move): e7e5", "e7e5", false, true},
+      {"Illegal move", "", false, true},
+      {"Illegality: go", "go", false, true},
+      {"Error (unknown command)", "", false, false},
       {"telluser sd 3", std::nullopt},
-      {"Illegal move", std::nullopt},
+      {"telluser Illegal move", std::nullopt},
+      {"illegal move: sd 3", std::nullopt},
+      {"# keeping tables, please wait", std::nullopt},
+      {"pong 1", std::nullopt},
+      {"move e2e4", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(refused_setting(c.line), c.refused) << c.line;
+    SCOPED_TRACE(c.line);
+    const std::optional<CecpRefusal> refusal = read_refusal(c.line);
+    ASSERT_EQ(refusal.has_value(), c.command.has_value());
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->command, *c.command);
+    EXPECT_EQ(refusal->refuses_setting(), c.setting);
+    EXPECT_EQ(refusal->claims_illegal, c.claims_illegal);
   }
-  for (std::string_view line : {"Illegal move: e2e4", "Illegal command: sd 3", "Illegal",
-                                "Illegality: go", "Illegal move (no matching move): e7e5"}) {
-    EXPECT_TRUE(claims_illegal(line)) << line;
-  }
-  for (std::string_view line : {"Invalid move: sd 2", "Error (unknown command): sd 3",
-                                "illegal move: sd 3", "telluser Illegal move", "move e2e4"}) {
-    EXPECT_FALSE(claims_illegal(line)) << line;
-  }
-}
-
-// A refusal has its form: the word of a command in a line of chatter is none.
-TEST(CecpRefusedCommand, TakesOnlyTheFormOfARefusal) {
-  struct Case {
-    std::string line;
-    std::optional<std::string_view> refused;
-  };
-  const Case cases[] = {
-      {"Error (unknown command): ping", "ping"},
-      {"Error (unknown command): ping 3", "ping 3"},
-      {"Illegal move: ping 1", "ping 1"},
-      {"Invalid move: ping 1", "ping 1"},
-      {"# keeping tables, please wait", std::nullopt},
-      {"telluser ping 1", std::nullopt},
-      {"pong 1", std::nullopt},
-      {"Error (unknown command)", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(refused_command(c.line), c.refused) << c.line;
+  EXPECT_TRUE(read_refusal("Error (unknown command): ping 3")->refuses("ping"));
+  EXPECT_FALSE(read_refusal("Error (unknown command): pingx 3")->refuses("ping"));
+  EXPECT_FALSE(read_refusal("Error (unknown command)")->refuses(""));
 }
 
 // GNU Chess answers "go" with "4. ... c4d5" and then "My move is : c4d5": the first is the move,

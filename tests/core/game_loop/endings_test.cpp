@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "records/ending_text.hpp"
 #include "scripted_engine.hpp"
 
 namespace vantorelle {
@@ -487,9 +488,11 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
 
 // Under `claim-rule` White's claims: one after its move refers to the position it left, and one
 // the rules already ended is passed over; one written while it thinks is judged on the position
-// it was given, before the move it sends after it, which is not played. A claim the rules do not
-// bear out loses whatever the opponent holds; an answer that claims a command illegal is a
-// forfeit, which a bare king cannot win. Without the rule no claim is read.
+// it was given, before the move it sends after it, which is not played, but for a draw claim,
+// which is about the move that follows it: that move is played, and the claim judged once the
+// rules have had their say on the position it left. A claim the rules do not bear out loses
+// whatever the opponent holds; an answer that claims a command illegal is a forfeit, which a bare
+// king cannot win. Without the rule no claim is read.
 TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   struct Case {
     const char* name;
@@ -517,8 +520,8 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
                       detail};
   };
   const GameResult invalid_claim = invalid("Invalid result claim");
-  // A draw claimed while thinking is named.
-  const GameResult invalid_draw = invalid("White's draw claim was invalid");
+  const GameResult trusted_draw{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
+                                "trusted result claim: Fake draw claim"};
   const auto refused = [](const char* answer) {
     return Step{.move = "", .claim = ResultClaim{.comment = {}, .refused = answer}};
   };
@@ -549,21 +552,24 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
        GameResult{GameOutcome::BlackWins, Termination::Resignation, Color::White, std::nullopt}, 1},
       {"a claim after a mate is passed over", true, false, mate,
        Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)}, mated, 1},
-      {"a draw claimed before a mating move forfeits, the move unplayed", true, false, mate,
-       Step{.move = "h2h8", .claim = draw}, invalid_draw, 0},
-      {"a draw claimed before a move the rules would draw forfeits", true, false, capture,
-       Step{.move = "a1b2", .claim = draw}, invalid_draw, 0},
-      {"a trusted draw claimed before a mating move is the result", true, true, mate,
-       Step{.move = "h2h8", .claim = draw},
-       GameResult{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
-                  "trusted result claim: Fake draw claim"},
-       0},
+      {"a draw claimed before a quiet move forfeits once it is played", true, false, start,
+       Step{.claim = draw}, invalid_claim, 1},
+      {"a trusted draw claimed before a quiet move is the result after it", true, true, start,
+       Step{.claim = draw}, trusted_draw, 1},
+      {"a draw claimed before a mating move: the move mates", true, false, mate,
+       Step{.move = "h2h8", .claim = draw}, mated, 1},
+      {"a trusted draw claimed before a mating move: the move mates", true, true, mate,
+       Step{.move = "h2h8", .claim = draw}, mated, 1},
+      {"a draw claimed before a move the rules draw: the rules draw", true, false, capture,
+       Step{.move = "a1b2", .claim = draw},
+       GameResult{GameOutcome::Draw, Termination::InsufficientMaterial, std::nullopt, std::nullopt},
+       1},
       {"a win claimed while thinking forfeits at once", true, false, start,
        Step{.move = "", .claim = claim(GameOutcome::WhiteWins)}, invalid_claim, 0},
       {"an invalid claim against a bare king loses", true, false, bare,
        Step{.move = "b1b2", .claim_after = claim(GameOutcome::WhiteWins)}, invalid_claim, 1},
       {"a draw claimed while thinking against a bare king loses", true, false, bare,
-       Step{.move = "b1b2", .claim = draw}, invalid_draw, 0},
+       Step{.move = "b1b2", .claim = draw}, invalid_claim, 1},
       // An answer during the game whose first word starts with "Illegal", as a claim that what
       // the engine was sent is illegal.
       {"an illegal-move answer forfeits, trusted or not", true, true, start,
@@ -599,6 +605,47 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
       EXPECT_EQ(record.result, *c.result);
     }
     EXPECT_EQ(record.moves.size(), c.plies);
+  }
+}
+
+// Black claims a draw while thinking about the move that repeats the start position a third time:
+// the move is played and the game drawn by the repetition. The same claim a move earlier, before a
+// move that repeats nothing, loses Black the game once the move is played, in cutechess-cli's
+// words.
+TEST(GameLoopEndings, UnderTheClaimRuleADrawClaimedWhileThinkingIsJudgedAfterItsMove) {
+  const ResultClaim draw{.outcome = GameOutcome::Draw,
+                         .resign = false,
+                         .comment = "Draw by repetition",
+                         .refused = {}};
+  struct Case {
+    std::size_t claim_at;  // Black's search that claims
+    Termination reason;
+    GameOutcome outcome;
+    std::size_t plies;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {3, Termination::Repetition, GameOutcome::Draw, 8, "Draw by 3-fold repetition"},
+      {2, Termination::ResignAdjudication, GameOutcome::WhiteWins, 6,
+       "White wins by adjudication: Invalid result claim"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    GameTable table;
+    table.setup.claim_rule = ClaimRule::Cutechess;
+    table.setup.maxmoves = 10;
+    for (const char* move : {"g1f3", "f3g1", "g1f3", "f3g1", "g1f3"}) {
+      table.white.steps.push_back(Step{.move = move});
+    }
+    for (const char* move : {"g8f6", "f6g8", "g8f6", "f6g8", "g8f6"}) {
+      table.black.steps.push_back(Step{.move = move});
+    }
+    table.black.steps[c.claim_at].claim = draw;
+    const GameRecord record = table.record(game_from_startpos());
+    EXPECT_EQ(record.result.reason, c.reason);
+    EXPECT_EQ(record.result.outcome, c.outcome);
+    EXPECT_EQ(record.moves.size(), c.plies);
+    EXPECT_EQ(ending_text(record.result), c.ending);
   }
 }
 

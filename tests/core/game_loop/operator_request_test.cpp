@@ -28,7 +28,7 @@ class RequestingEngine final : public Engine {
 
   std::string_view name() const override { return inner_.name(); }
   Result<void> start() override { return inner_.start(); }
-  Result<void> new_game(VariantKind variant) override { return inner_.new_game(variant); }
+  Result<void> new_game(const SearchPosition& start) override { return inner_.new_game(start); }
   SearchOutcome search(const SearchPosition& position, const SearchLimits& limits,
                        const SearchBudget& budget) override {
     if (searches_++ == at_search_) control_.file_game_request(game_, request_);

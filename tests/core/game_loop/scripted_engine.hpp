@@ -55,7 +55,7 @@ class ScriptedEngine final : public Engine {
 
   std::string_view name() const override { return name_; }
   Result<void> start() override { return {}; }
-  Result<void> new_game(VariantKind) override {
+  Result<void> new_game(const SearchPosition&) override {
     ++new_games;
     if (new_game_error) return std::unexpected(*new_game_error);
     return {};
