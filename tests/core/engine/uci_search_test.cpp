@@ -39,11 +39,14 @@ TEST_F(UciSearch, DeadlinesFollowSilenceBudgetAndGrace) {
   // stop), the wait is many times what it needs even on a busy machine.
   std::vector<Case> cases = {
       {"prompt reply", {}, budget_of(10000, 10000), false, 0ms, false},
+      // The engine's delay runs from its read of `go`, the search's clock from the return of our
+      // write: on a busy machine the engine can read before the write returns, so the reply's
+      // elapsed time may fall a little short of the delay.
       {"reply late but within the budget",
        {"--delay", "150"},
        budget_of(5000, 1000),
        false,
-       150ms,
+       100ms,
        false},
       {"silence is stopped at budget + grace",
        {"--silent"},
