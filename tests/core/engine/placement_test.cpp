@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -263,13 +264,17 @@ TEST(ApplyProcessPriorityDeathTest, RaisingWithoutThePrivilegeOnlyWarnsOnce) {
 // A privileged process in a session of its own that changes its session's nice value every
 // 20 ms: each change starts the tenth of a second in which the system refuses such changes to
 // everyone unprivileged, so none gets a turn from its first change, which it tells by writing to
-// `ready`, until `stop` closes (pipes made with O_CLOEXEC).
+// `ready`, until `stop` closes (pipes made with O_CLOEXEC). It runs under the real-time policy:
+// on a busy machine a process of the normal policy can wait past a tenth of a second for a core,
+// and leave a turn to the others.
 pid_t start_session_nice_hog(const int (&stop)[2], const int (&ready)[2]) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::close(stop[1]);
   ::setsid();
+  const sched_param realtime{.sched_priority = 1};
+  (void)::sched_setscheduler(0, SCHED_FIFO, &realtime);
   pollfd closed{stop[0], POLLIN, 0};
   std::ofstream("/proc/self/autogroup") << 0;
   if (::write(ready[1], "", 1) != 1) ::_exit(3);
