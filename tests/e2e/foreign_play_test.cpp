@@ -595,41 +595,100 @@ TEST_F(ForeignAdjudication, CutechessJudgesTheResultsACecpEngineClaims) {
   }
 }
 
-// A, a CECP engine, plays Black against B; their knights shuffle until A's eighth move repeats the
-// position a third time, at ply 16. cutechess-cli keeps a draw A claims while thinking for the
-// move A sends next: claimed before that eighth move, the move is played and draws by the
-// repetition; claimed before the seventh, which repeats nothing, it loses A the game once the
-// move is played. A "resign" A writes right after its sixth move ends the game there, after 12
-// plies, whenever it is read.
+// cutechess-cli keeps a draw a CECP engine claims while it thinks for the move it sends next, and
+// reads then only the board's own result after that move: a draw by the rules plays the move and
+// ends the game by that rule; anything else, a mate included, loses the claimant the game without
+// the move, before the tables or the draw rule are asked. A trusted engine's claim is the result
+// at once. A, the claimant, plays its moves or the fake engine's own; from the start position
+// the knights shuffle until A's eighth move as Black repeats the position a third time, at ply 16.
+// A "resign" A writes right after its sixth move ends the game there, after 12 plies, whenever it
+// is read.
 TEST_F(ForeignAdjudication, CutechessJudgesAClaimAsItsEngineWroteIt) {
+  const auto cecp = [](std::vector<std::string> args) {
+    std::vector<std::string> items = {"proto=xboard", "arg=--cecp"};
+    for (const std::string& arg : args) items.push_back("arg=" + arg);
+    return items;
+  };
+  const auto opening = [](const char* file) {
+    return std::vector<std::string>{
+        "-openings", "file=" + (fs::path(VANTORELLE_TEST_FIXTURES) / "foreign" / file).string(),
+        "format=epd"};
+  };
+  const std::string draw = "1/2-1/2 {Draw}";
+  const auto claiming = [&](const char* at, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--claim", draw, "--claim-at", at, "--claim-first"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  std::vector<std::string> tables = opening("rook_against_rook.epd");
+  tables.insert(tables.end(), {"-tb", std::string(VANTORELLE_SHARED_FIXTURES) + "/syzygy",
+                               "-tbpieces", "5"});
   struct Case {
-    std::vector<std::string> claim;
+    const char* name;
+    std::vector<std::string> a;  // A's items
+    bool a_white;
+    std::vector<std::string> b;  // B's items
+    std::vector<std::string> rest;
     EndedGame game;
     std::string ending;
+    std::string termination;  // the PGN's Termination tag, empty for none
   };
-  const std::string draw = "arg=1/2-1/2 {Draw by repetition}";
+  const std::vector<std::string> uci = {"proto=uci"};
+  const std::string a_loses = "0-1 {Black wins by adjudication: Invalid result claim}";
+  const std::string black_a_loses = "1-0 {White wins by adjudication: Invalid result claim}";
   const std::vector<Case> cases = {
-      {{draw, "arg=--claim-at", "arg=8", "arg=--claim-first"},
-       {"B", "repetition", "draw", "16"},
-       "1/2-1/2 {Draw by 3-fold repetition}"},
-      {{draw, "arg=--claim-at", "arg=7", "arg=--claim-first"},
-       {"B", "resign_adjudication", "white_wins", "14"},
-       "1-0 {White wins by adjudication: Invalid result claim}"},
-      {{"arg=resign", "arg=--claim-at", "arg=6"},
-       {"B", "resignation", "white_wins", "12"},
-       "1-0 {Black resigns}"},
+      {"White's mating move", cecp(claiming("1", {"--moves", "a1a8"})), true, uci,
+       opening("white_mates_in_one.epd"), {"A", "resign_adjudication", "black_wins", "0"},
+       a_loses, "adjudication"},
+      {"Black's mating move", cecp(claiming("1", {"--moves", "a8a1"})), false, uci,
+       opening("black_mates_in_one.epd"), {"B", "resign_adjudication", "white_wins", "0"},
+       black_a_loses, "adjudication"},
+      {"a quiet move into a draw the tables hold", cecp(claiming("1", {"--moves", "a1b1"})), true,
+       uci, tables, {"A", "resign_adjudication", "black_wins", "0"}, a_loses, "adjudication"},
+      {"a move the draw rule draws on", cecp(claiming("1")), false, uci,
+       {"-draw", "movenumber=1", "movecount=1", "score=20"},
+       {"B", "resign_adjudication", "white_wins", "1"}, black_a_loses, "adjudication"},
+      {"a move that draws nothing", cecp(claiming("7")), false, uci, {},
+       {"B", "resign_adjudication", "white_wins", "13"}, black_a_loses, "adjudication"},
+      {"a claim written as the opponent's move arrives",
+       cecp({"--claim", draw, "--claim-at", "7", "--claim-on-move"}), false, uci, {},
+       {"B", "resign_adjudication", "white_wins", "13"}, black_a_loses, "adjudication"},
+      {"a trusted engine's claim", [&] {
+         std::vector<std::string> items = cecp(claiming("3"));
+         items.push_back("trust");
+         return items;
+       }(),
+       false, uci, {}, {"B", "draw_adjudication", "draw", "5"}, "1/2-1/2 {Draw}", ""},
+      {"Black's move that repeats the position a third time", cecp(claiming("8")), false, uci, {},
+       {"B", "repetition", "draw", "16"}, "1/2-1/2 {Draw by 3-fold repetition}", ""},
+      {"White's move that repeats the position a third time",
+       cecp(claiming("5", {"--moves", "e2e4,g1f3,f3g1,g1f3,f3g1"})), true,
+       cecp({"--moves", "g8f6,f6g8,g8f6,f6g8"}), {}, {"A", "repetition", "draw", "9"},
+       "1/2-1/2 {Draw by 3-fold repetition}", ""},
+      {"a resign after the move", cecp({"--claim", "resign", "--claim-at", "6"}), false, uci, {},
+       {"B", "resignation", "white_wins", "12"}, "1-0 {Black resigns}", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ending);
-    std::vector<std::string> line = {"-engine",    "cmd=" + kFake, "name=B", "proto=uci",
-                                     "-engine",    "cmd=" + kFake, "name=A", "proto=xboard",
-                                     "arg=--cecp", "arg=--claim"};
-    line.insert(line.end(), c.claim.begin(), c.claim.end());
-    line.insert(line.end(), {"-each", "tc=inf", "depth=1", "-maxmoves", "30"});
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> a = {"-engine", "cmd=" + kFake, "name=A"};
+    a.insert(a.end(), c.a.begin(), c.a.end());
+    std::vector<std::string> b = {"-engine", "cmd=" + kFake, "name=B"};
+    b.insert(b.end(), c.b.begin(), c.b.end());
+    std::vector<std::string> line = c.a_white ? a : b;
+    const std::vector<std::string>& second = c.a_white ? b : a;
+    line.insert(line.end(), second.begin(), second.end());
+    line.insert(line.end(), {"-each", "tc=inf", "depth=1", "-maxmoves", "30", "-pgnout", "g.pgn"});
+    line.insert(line.end(), c.rest.begin(), c.rest.end());
     const Outcome ran = run("cutechess", line);
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ended_games(out_file("events.jsonl")), std::vector<EndedGame>{c.game});
-    EXPECT_NE(ran.out.find("(B vs A): " + c.ending + "\n"), std::string::npos) << ran.out;
+    const std::string players = c.a_white ? "(A vs B): " : "(B vs A): ";
+    EXPECT_NE(ran.out.find(players + c.ending + "\n"), std::string::npos) << ran.out;
+    const std::string pgn = slurp(dir_ / "g.pgn");
+    EXPECT_NE(pgn.find("[PlyCount \"" + c.game.plies + "\"]\n"), std::string::npos) << pgn;
+    const std::string termination =
+        c.termination.empty() ? "[Termination " : "[Termination \"" + c.termination + "\"]\n";
+    EXPECT_EQ(pgn.find(termination) != std::string::npos, !c.termination.empty()) << pgn;
   }
 }
 

@@ -82,7 +82,10 @@
 //   --resign           answer "go" with "resign";  --offer-draw: write "offer draw" before moves
 //   --claim TEXT       write the line TEXT (a result claim such as "1/2-1/2 {Draw}") right after
 //                      the move of its --claim-at Nth search (default 1), in the same write;
-//                      with --claim-first, right before that move instead
+//                      with --claim-first, right before that move instead; with --claim-on-move,
+//                      as soon as it reads the opponent's move that search answers, before "go"
+//   --moves LIST       answer its first searches with the comma-separated moves of LIST, one a
+//                      search, where legal; its own choice after them
 // In CECP the "?" command acts as UCI's "stop" (--silent, --stop-delay, --ignore-stop), thinking
 // lines are "DEPTH 13 CENTISECONDS NODES PV", and the engine plays its own move on its board.
 //
@@ -190,6 +193,8 @@ struct Options {
   std::optional<std::string> claim;
   int claim_at = 1;
   bool claim_first = false;
+  bool claim_on_move = false;
+  std::vector<std::string> moves;
   std::optional<int> genfens_count;
   int genfens_bad_at = 0;  // 0: none
   std::optional<std::string> genfens_expect;
@@ -336,6 +341,8 @@ constexpr Flag kFlags[] = {
     {"--claim", [](Options& o, FlagValues& v) { o.claim = v.take(); }},
     {"--claim-at", [](Options& o, FlagValues& v) { o.claim_at = v.number(); }},
     {"--claim-first", [](Options& o, FlagValues&) { o.claim_first = true; }},
+    {"--claim-on-move", [](Options& o, FlagValues&) { o.claim_on_move = true; }},
+    {"--moves", [](Options& o, FlagValues& v) { o.moves = split(v.take(), ','); }},
     {"--genfens-count", [](Options& o, FlagValues& v) { o.genfens_count = v.number(); }},
     {"--genfens-bad-at", [](Options& o, FlagValues& v) { o.genfens_bad_at = v.number(); }},
     {"--genfens-expect", [](Options& o, FlagValues& v) { o.genfens_expect = v.take(); }},
@@ -895,8 +902,11 @@ void run_cecp(const Options& options, Output& out) {
       if (++searches == options.crash_at) crash(options);
       if (options.offer_draw) out.line("offer draw");
       auto move = board.reply_move(options.reply, options.san);
+      if (static_cast<std::size_t>(searches) <= options.moves.size()) {
+        move = options.moves[searches - 1];
+      }
       auto reply = options.resign ? std::string("resign") : cecp_move_line(options, searches, move);
-      if (options.claim && searches == options.claim_at) {
+      if (options.claim && searches == options.claim_at && !options.claim_on_move) {
         reply = options.claim_first ? *options.claim + "\n" + reply : reply + "\n" + *options.claim;
       }
       searcher.go({searches, reply, board.best_move(), false});
@@ -910,6 +920,9 @@ void run_cecp(const Options& options, Output& out) {
     } else if (options.usermove ? text.starts_with("usermove ") : is_move_text(text)) {
       auto move = options.usermove ? text.substr(9) : text;
       if (!board.play(move)) out.line("Illegal move: " + std::string(move));
+      if (options.claim && options.claim_on_move && searches + 1 == options.claim_at) {
+        out.line(*options.claim);
+      }
     }
     flood_if_due(options, text, out);
   };

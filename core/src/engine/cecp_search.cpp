@@ -99,12 +99,12 @@ class CecpEngine::Search {
     return std::nullopt;
   }
 
-  // cutechess-cli takes a draw claimed while thinking for a claim that the move to come draws:
-  // it keeps the claim until that move and judges it on the position the move leaves. Any other
-  // claim is judged on the position the engine was given, before any move it writes after the
-  // claim: that move must never be played behind a result that was already decided.
+  // cutechess-cli takes a draw an untrusted engine claims while thinking for a claim that the
+  // move to come draws: it keeps the claim until that move, which comes with it. Any other claim,
+  // and a trusted engine's, is the engine's word on the position it was given, and ends the
+  // search at once: a move written after it must never be played behind a decided result.
   std::optional<SearchOutcome> thought_claim(ResultClaim claim, Clock::time_point arrived) {
-    if (claim.outcome == GameOutcome::Draw) {
+    if (claim.outcome == GameOutcome::Draw && !engine_.profile().trust) {
       if (!claim_) claim_ = std::move(claim);
       return std::nullopt;
     }

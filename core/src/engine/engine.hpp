@@ -56,9 +56,9 @@ class Engine {
                                const SearchBudget& budget) = 0;
   // Whether the engine's result claims are read; off until told. While on, a search that reads a
   // claim ends with it, without a move: the claim is about the position the search was given,
-  // and a move written after it is never taken; but a draw claim is about the move that follows
-  // it, and comes with that move. Told before new_game, so that a setting refused while the game
-  // is set up is judged by the same rule.
+  // and a move written after it is never taken; but an untrusted engine's draw claim is about
+  // the move that follows it, and comes with that move. Told before new_game, so that a setting
+  // refused while the game is set up is judged by the same rule.
   virtual void watch_claims(bool on) { (void)on; }
   // A claim the engine wrote since its last search, from what has arrived, without waiting;
   // nothing while claims are not watched, and from engines that make none.

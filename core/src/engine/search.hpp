@@ -64,8 +64,8 @@ struct SearchReply {
   bool draw_offered = false;
   std::uint64_t elapsed_ms = 0;
   // Read only while claims are watched (Engine::watch_claims): a claim written during the search.
-  // A draw claim comes with the move that followed it, and is about the position that move
-  // leaves; any other claim ended the search, so the reply has no move.
+  // An untrusted engine's draw claim comes with the move that followed it, which it claims draws;
+  // any other claim ended the search, so the reply has no move.
   std::optional<ResultClaim> claim{};
 };
 

@@ -107,6 +107,19 @@ GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted
   return result;
 }
 
+std::optional<GameResult> claimed_before_move(Color claimant, const ResultClaim& claim,
+                                              bool trusted, const ChessGame& game,
+                                              std::string_view move) {
+  const bool kept = !trusted && claim.outcome == GameOutcome::Draw && !claim.resign &&
+                    claim.refused.empty() && !move.empty();
+  if (!kept) return claimed_result(claimant, claim, trusted, game);
+  ChessGame after = game;
+  if (!apply_move_text(after, move)) return std::nullopt;
+  const GameStatus status = game_status(after);
+  if (status != GameStatus::Ongoing && status != GameStatus::Checkmate) return std::nullopt;
+  return claimed_result(claimant, claim, trusted, game);
+}
+
 bool searched_move(const std::optional<EvalInfo>& eval) {
   return eval && eval->depth && *eval->depth > 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "chess/chess_game.hpp"
 #include "color.hpp"
@@ -37,6 +38,19 @@ GameResult resignation_result(Color resigner, const ChessGame& game, bool bare_k
 // still to blame.
 GameResult claimed_result(Color claimant, const ResultClaim& claim, bool trusted,
                           const ChessGame& game);
+
+// What a claim `claimant`'s engine wrote while it thought about `game` ends the game with before
+// `move`, the move it sent after the claim (empty: none), or nothing when that move is to be
+// played. cutechess-cli keeps a draw an untrusted engine claims while it thinks until its move,
+// makes the move on a copy of the board and reads only the board's own result there: a draw by
+// the rules (repetition, the fifty-move rule, stalemate, insufficient material) lets the move be
+// played, and the rules end the game by it; anything else, a mate included, loses the claimant
+// the game without the move, before tablebases or adjudication are asked. A move that cannot be
+// made is left to be judged as any other move. Every other claim, and any claim of a trusted
+// engine, is judged at once on `game` (claimed_result).
+std::optional<GameResult> claimed_before_move(Color claimant, const ResultClaim& claim,
+                                              bool trusted, const ChessGame& game,
+                                              std::string_view move);
 
 // Whether the engine searched its move: it reported a depth above 0. cutechess-cli takes a move
 // whose engine reported no depth for one at depth 0, a move it did not search.

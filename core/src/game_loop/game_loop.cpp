@@ -152,9 +152,6 @@ class GameLoop {
   bool searched_last_ = false;      // the last move was an engine's, searched to a depth above 0
   std::size_t opening_plies_;       // the opening's moves, on the game before the first ply
   bool claims_;                     // the engines' result claims are judged
-  // A draw its engine claimed while thinking about the last move, judged once the rules have had
-  // their say on the position that move left.
-  std::optional<ResultClaim> kept_claim_;
 };
 
 bool GameLoop::announce() {
@@ -204,10 +201,9 @@ void GameLoop::play_ply() {
 }
 
 // A claim an engine wrote after its move, while the game goes on, refers to the position that move
-// left: the opponent's move is not known to it yet. So does a draw it claimed before that move.
+// left: the opponent's move is not known to it yet.
 std::optional<GameResult> GameLoop::claim_since_move(Color side) {
-  std::optional<ResultClaim> claim = std::exchange(kept_claim_, std::nullopt);
-  if (!claim) claim = player(side).engine.take_claim();
+  std::optional<ResultClaim> claim = player(side).engine.take_claim();
   if (!claim) return std::nullopt;
   return claimed_result(side, *claim, player(side).profile.trust, game_);
 }
@@ -303,10 +299,10 @@ void GameLoop::play_engine_move(Color mover) {
   credit_hourglass(clock_, mover, charge.charged_ms);
   if (claims_) {
     if ((result_ = claim_since_move(opposite(mover)))) return;
-    // A claim written in place of a move is about the position the engine was given: judged
-    // there, so no move is played behind a decided result.
-    if (reply.claim && reply.best_move.empty()) {
-      result_ = claimed_result(mover, *reply.claim, p.profile.trust, game_);
+    // A claim written while thinking is judged before its move, so that no move is played
+    // behind a decided result; a draw claimed before a move the rules draw lets the move play.
+    if (reply.claim && (result_ = claimed_before_move(mover, *reply.claim, p.profile.trust, game_,
+                                                      reply.best_move))) {
       return;
     }
   }
@@ -331,7 +327,6 @@ void GameLoop::play_engine_move(Color mover) {
   // A move that ends the game on the board (a mate, a stalemate, a draw by the rules) ends it so,
   // whatever the rules made of its search; the next ply reads that end.
   if (adjudged && game_status(game_) == GameStatus::Ongoing) result_ = std::move(adjudged);
-  if (claims_) kept_claim_ = std::move(reply.claim);
 }
 
 // The loss, or the draw when the opponent cannot mate.

@@ -73,11 +73,8 @@ std::optional<std::string> adjudged_claim_text(const GameResult& result) {
   const std::optional<std::string> adjudged = adjudged_words(result.outcome);
   const bool decisive =
       result.outcome == GameOutcome::WhiteWins || result.outcome == GameOutcome::BlackWins;
-  const bool claimable = result.reason == Termination::ResignAdjudication ||
-                         result.reason == Termination::DrawAdjudication ||
-                         result.reason == Termination::Unterminated;
   // The comment is the engine's own text.
-  if (claimable && detail.starts_with(kCommentedTrustedClaim)) {
+  if (is_commented_trusted_claim(result)) {
     return escape_control_characters(
         std::string_view(detail).substr(kCommentedTrustedClaim.size()));
   }
@@ -104,6 +101,13 @@ std::optional<std::string> adjudged_claim_text(const GameResult& result) {
 }
 
 }  // namespace
+
+bool is_commented_trusted_claim(const GameResult& result) {
+  const bool claimable = result.reason == Termination::ResignAdjudication ||
+                         result.reason == Termination::DrawAdjudication ||
+                         result.reason == Termination::Unterminated;
+  return claimable && result.detail && result.detail->starts_with(kCommentedTrustedClaim);
+}
 
 std::string ending_text(const GameResult& result) {
   if (std::optional<std::string> text = adjudged_claim_text(result)) return std::move(*text);

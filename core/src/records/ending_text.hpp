@@ -44,6 +44,10 @@ std::string illegal_claim_detail(Color claimant, std::string_view answer);
 // claim's comment when it gave one.
 std::string trusted_claim_detail(std::string_view comment);
 
+// Whether `result` is a trusted engine's claim that ended the game in the claim's own words
+// ("1-0 {Checkmate}"): the engine's word, which no adjudication of ours decided.
+bool is_commented_trusted_claim(const GameResult& result);
+
 // The detail of a win on a trusted engine's mate score.
 inline constexpr std::string_view kTrustedMateDetail = "trusted mate score";
 

@@ -47,8 +47,13 @@ void add_tag(std::string& out, std::string_view name, std::string_view value) {
   fmt::format_to(std::back_inserter(out), "[{} \"{}\"]\n", name, value);
 }
 
-std::optional<std::string_view> termination_tag(Termination reason) {
-  switch (reason) {
+// A result a trusted engine claimed in its own words ended the game by the engine's word, not by
+// an adjudication: as in cutechess-cli's games, no Termination tag says otherwise.
+std::optional<std::string_view> termination_tag(const GameResult& result) {
+  if (result.outcome != GameOutcome::Unterminated && is_commented_trusted_claim(result)) {
+    return std::nullopt;
+  }
+  switch (result.reason) {
     case Termination::DrawAdjudication:
     case Termination::ResignAdjudication:
     case Termination::TbAdjudication:
@@ -97,7 +102,7 @@ void add_tags(std::string& out, const PgnContext& context, const GameRecord& rec
     add_tag(out, "BlackTimeControl", format_time_control(record.black_time_control));
   }
   add_tag(out, "PlyCount", fmt::format("{}", record.moves.size()));
-  if (auto termination = termination_tag(record.result.reason)) {
+  if (auto termination = termination_tag(record.result)) {
     add_tag(out, "Termination", *termination);
   }
   // The result above is the board's; standings count a draw of this game as Black's win.

@@ -161,9 +161,10 @@ TEST_F(CecpSearch, MisbehaviourBecomesTheRightOutcome) {
   }
 }
 
-// A claim is read only while claims are watched: a draw claimed while thinking comes with the move
-// written after it, which it is about; any other claim written while thinking ends the search with
-// it, and the move written after it is not taken; one written after the move is taken afterwards.
+// A claim is read only while claims are watched: a draw an untrusted engine claims while thinking
+// comes with the move written after it, which it is about; any other claim written while thinking,
+// a trusted engine's draw too, ends the search with it, and the move written after it is not
+// taken; one written after the move is taken afterwards.
 TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
   const ResultClaim draw{
       .outcome = GameOutcome::Draw, .resign = false, .comment = "Fake", .refused = {}};
@@ -178,7 +179,7 @@ TEST_F(CecpSearch, ResultClaimsAreReadWhileWatched) {
   const std::vector<Case> cases = {
       {{"--claim-first"}, false, false, true, std::nullopt, std::nullopt},
       {{"--claim-first"}, true, false, true, draw, std::nullopt},
-      {{"--claim-first"}, true, true, true, draw, std::nullopt},
+      {{"--claim-first"}, true, true, false, draw, std::nullopt},
       {{}, false, false, true, std::nullopt, std::nullopt},
       {{}, true, false, true, std::nullopt, draw},
   };

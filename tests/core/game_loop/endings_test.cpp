@@ -487,12 +487,10 @@ TEST(GameLoopEndings, TrustedMateScoreEndsTheGame) {
 }
 
 // Under `claim-rule` White's claims: one after its move refers to the position it left, and one
-// the rules already ended is passed over; one written while it thinks is judged on the position
-// it was given, before the move it sends after it, which is not played, but for a draw claim,
-// which is about the move that follows it: that move is played, and the claim judged once the
-// rules have had their say on the position it left. A claim the rules do not bear out loses
-// whatever the opponent holds; an answer that claims a command illegal is a forfeit, which a bare
-// king cannot win. Without the rule no claim is read.
+// the rules already ended is passed over; one written in place of a move is judged on the
+// position it was given (a draw claimed before a move, below). A claim the rules do not bear out
+// loses whatever the opponent holds; an answer that claims a command illegal is a forfeit, which
+// a bare king cannot win. Without the rule no claim is read.
 TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   struct Case {
     const char* name;
@@ -509,8 +507,6 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   };
   const ResultClaim draw = claim(GameOutcome::Draw, "Fake draw claim");
   const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-  // The king's capture leaves two bare kings.
-  const std::string capture = "k7/8/8/8/8/8/1r6/K7 w - - 0 1";
   // Qh8 mates; Black has nothing but its king.
   const std::string mate = "k7/8/1K6/8/8/8/7Q/8 w - - 0 1";
   // Black has nothing but its king: it cannot win by White's forfeit.
@@ -552,24 +548,12 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
        GameResult{GameOutcome::BlackWins, Termination::Resignation, Color::White, std::nullopt}, 1},
       {"a claim after a mate is passed over", true, false, mate,
        Step{.move = "h2h8", .claim_after = claim(GameOutcome::BlackWins)}, mated, 1},
-      {"a draw claimed before a quiet move forfeits once it is played", true, false, start,
-       Step{.claim = draw}, invalid_claim, 1},
-      {"a trusted draw claimed before a quiet move is the result after it", true, true, start,
-       Step{.claim = draw}, trusted_draw, 1},
-      {"a draw claimed before a mating move: the move mates", true, false, mate,
-       Step{.move = "h2h8", .claim = draw}, mated, 1},
-      {"a trusted draw claimed before a mating move: the move mates", true, true, mate,
-       Step{.move = "h2h8", .claim = draw}, mated, 1},
-      {"a draw claimed before a move the rules draw: the rules draw", true, false, capture,
-       Step{.move = "a1b2", .claim = draw},
-       GameResult{GameOutcome::Draw, Termination::InsufficientMaterial, std::nullopt, std::nullopt},
-       1},
       {"a win claimed while thinking forfeits at once", true, false, start,
        Step{.move = "", .claim = claim(GameOutcome::WhiteWins)}, invalid_claim, 0},
+      {"a trusted draw claimed in place of a move is the result", true, true, start,
+       Step{.move = "", .claim = draw}, trusted_draw, 0},
       {"an invalid claim against a bare king loses", true, false, bare,
        Step{.move = "b1b2", .claim_after = claim(GameOutcome::WhiteWins)}, invalid_claim, 1},
-      {"a draw claimed while thinking against a bare king loses", true, false, bare,
-       Step{.move = "b1b2", .claim = draw}, invalid_claim, 1},
       // An answer during the game whose first word starts with "Illegal", as a claim that what
       // the engine was sent is illegal.
       {"an illegal-move answer forfeits, trusted or not", true, true, start,
@@ -608,44 +592,107 @@ TEST(GameLoopEndings, ResultClaimsAreJudgedAsCutechessJudgesThem) {
   }
 }
 
-// Black claims a draw while thinking about the move that repeats the start position a third time:
-// the move is played and the game drawn by the repetition. The same claim a move earlier, before a
-// move that repeats nothing, loses Black the game once the move is played, in cutechess-cli's
-// words.
-TEST(GameLoopEndings, UnderTheClaimRuleADrawClaimedWhileThinkingIsJudgedAfterItsMove) {
-  const ResultClaim draw{.outcome = GameOutcome::Draw,
-                         .resign = false,
-                         .comment = "Draw by repetition",
-                         .refused = {}};
+// Under `claim-rule`, a draw an engine claims while it thinks, before its move, is judged as
+// cutechess-cli judges it: only the board's own result after the move counts. A draw by the rules
+// plays the move and ends the game by that rule; anything else, a mate included, loses the
+// claimant the game without the move, before the tables or the draw rule would have ended it. A
+// trusted engine's claim is the result at once.
+TEST(GameLoopEndings, ADrawClaimedWhileThinkingStandsOnlyOnTheRulesAfterItsMove) {
   struct Case {
-    std::size_t claim_at;  // Black's search that claims
-    Termination reason;
+    const char* name;
+    const char* fen;  // nullptr: the start position
+    std::vector<Step> white;
+    std::vector<Step> black;
+    std::string ending;
     GameOutcome outcome;
     std::size_t plies;
-    std::string ending;
+    bool trusted = false;
+    bool tablebase = false;
+    std::optional<DrawAdjudication> draw{};
   };
-  const Case cases[] = {
-      {3, Termination::Repetition, GameOutcome::Draw, 8, "Draw by 3-fold repetition"},
-      {2, Termination::ResignAdjudication, GameOutcome::WhiteWins, 6,
-       "White wins by adjudication: Invalid result claim"},
+  const auto claiming = [](const char* move, std::optional<EvalInfo> eval = std::nullopt) {
+    return Step{.move = move,
+                .eval = std::move(eval),
+                .claim = ResultClaim{.outcome = GameOutcome::Draw,
+                                     .resign = false,
+                                     .comment = "Draw",
+                                     .refused = {}}};
   };
+  // A searched move's score, which the draw rule judges.
+  EvalInfo level = cp(0);
+  level.depth = 1;
+  std::vector<Step> white_shuffle = moves({"g1f3", "f3g1", "g1f3", "f3g1", "g1f3"});
+  std::vector<Step> black_shuffle = moves({"g8f6", "f6g8", "g8f6", "f6g8", "g8f6"});
+  // Black's fourth move repeats the start position a third time. After 1.e4 the knights' shuffle
+  // repeats the position after it a third time with White's fifth move.
+  std::vector<Step> white_repeats = moves({"e2e4", "g1f3", "f3g1", "g1f3"});
+  white_repeats.push_back(claiming("f3g1"));
+  std::vector<Step> black_repeats = black_shuffle;
+  black_repeats[3] = claiming("f6g8");
+  std::vector<Step> black_too_early = black_shuffle;
+  black_too_early[2] = claiming("g8f6");
+  const DrawAdjudication draw_at_once{.movenumber = 1, .movecount = 1, .score = 10};
+  const std::string white_loses = "Black wins by adjudication: Invalid result claim";
+  const std::string black_loses = "White wins by adjudication: Invalid result claim";
+  const std::vector<Case> cases = {
+      {"White's mating move", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", {claiming("a1a8")}, {},
+       white_loses, GameOutcome::BlackWins, 0},
+      {"Black's mating move", "r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", {}, {claiming("a8a1")},
+       black_loses, GameOutcome::WhiteWins, 0},
+      {"a quiet move", nullptr, {claiming("g1f3")}, {}, white_loses, GameOutcome::BlackWins, 0},
+      {"a quiet move against a bare king", "k7/8/8/8/8/8/8/KR6 w - - 0 1", {claiming("b1b2")}, {},
+       white_loses, GameOutcome::BlackWins, 0},
+      {"a quiet move into a draw the tables hold", "k7/8/8/8/8/8/r7/R3K3 w - - 0 1",
+       {claiming("a1b1")}, {}, white_loses, GameOutcome::BlackWins, 0, false, true},
+      {"the same move without the claim", "k7/8/8/8/8/8/r7/R3K3 w - - 0 1", moves({"a1b1"}), {},
+       "Adjudicated by tablebase", GameOutcome::Draw, 1, false, true},
+      {"a move the draw rule draws on", nullptr, {Step{.move = "g1f3", .eval = level}},
+       {claiming("g8f6", level)}, black_loses, GameOutcome::WhiteWins, 1, false, false,
+       draw_at_once},
+      {"the same move without the claim", nullptr, {Step{.move = "g1f3", .eval = level}},
+       {Step{.move = "g8f6", .eval = level}}, "Draw by adjudication", GameOutcome::Draw, 2,
+       false, false, draw_at_once},
+      {"a trusted engine's claim", nullptr, {claiming("g1f3")}, {}, "Draw", GameOutcome::Draw, 0,
+       true},
+      {"a trusted engine's claim before a mating move", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",
+       {claiming("a1a8")}, {}, "Draw", GameOutcome::Draw, 0, true},
+      {"White's move that repeats the position a third time", nullptr, white_repeats,
+       black_shuffle, "Draw by 3-fold repetition", GameOutcome::Draw, 9},
+      {"Black's move that repeats the position a third time", nullptr, white_shuffle,
+       black_repeats, "Draw by 3-fold repetition", GameOutcome::Draw, 8},
+      {"Black's move a repetition too early", nullptr, white_shuffle, black_too_early,
+       black_loses, GameOutcome::WhiteWins, 5},
+      {"the hundredth quiet ply", "k7/8/8/8/8/8/8/KR6 w - - 99 1", {claiming("b1b2")}, {},
+       "Draw by fifty moves rule", GameOutcome::Draw, 1},
+      {"a stalemating move", "k7/8/1Q6/8/8/8/8/K7 w - - 0 1", {claiming("a1b1")}, {},
+       "Stalemate", GameOutcome::Draw, 1},
+      {"a capture that leaves bare kings", "k7/8/8/8/8/8/1r6/K7 w - - 0 1", {claiming("a1b2")},
+       {}, "Draw by insufficient mating material", GameOutcome::Draw, 1},
+      // A move that cannot be made is judged as any move.
+      {"an illegal move", nullptr, {claiming("e2e5")}, {}, "White made an illegal move",
+       GameOutcome::BlackWins, 0},
+  };
+  const std::filesystem::path dir = VANTORELLE_SHARED_FIXTURES "/syzygy";
+  Result<TablebaseHandle> tb = init_tablebase(std::span(&dir, 1), std::nullopt);
+  ASSERT_TRUE(tb) << tb.error().display();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ending);
+    SCOPED_TRACE(c.name);
     GameTable table;
     table.setup.claim_rule = ClaimRule::Cutechess;
+    table.setup.draw_rule = DrawRule::Cutechess;
+    table.setup.draw = c.draw;
+    table.setup.tb_probe_start = false;
+    if (c.tablebase) table.tablebase = &*tb;
     table.setup.maxmoves = 10;
-    for (const char* move : {"g1f3", "f3g1", "g1f3", "f3g1", "g1f3"}) {
-      table.white.steps.push_back(Step{.move = move});
-    }
-    for (const char* move : {"g8f6", "f6g8", "g8f6", "f6g8", "g8f6"}) {
-      table.black.steps.push_back(Step{.move = move});
-    }
-    table.black.steps[c.claim_at].claim = draw;
-    const GameRecord record = table.record(game_from_startpos());
-    EXPECT_EQ(record.result.reason, c.reason);
+    table.white_profile.trust = c.trusted;
+    table.black_profile.trust = c.trusted;
+    table.white.steps = c.white;
+    table.black.steps = c.black;
+    const GameRecord record =
+        table.record(c.fen ? testing::position(c.fen) : game_from_startpos());
+    EXPECT_EQ(ending_text(record.result), c.ending);
     EXPECT_EQ(record.result.outcome, c.outcome);
     EXPECT_EQ(record.moves.size(), c.plies);
-    EXPECT_EQ(ending_text(record.result), c.ending);
   }
 }
 

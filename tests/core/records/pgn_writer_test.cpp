@@ -199,9 +199,9 @@ TEST(PgnWriterTest, UnterminatedGameWithoutMoves) {
             "\n");
 }
 
-std::string termination_tag_of(Termination reason, GameOutcome outcome) {
+std::string termination_tag_of(const GameResult& result) {
   GameRecord record;
-  record.result = result(outcome, reason);
+  record.result = result;
   std::string text = render_pgn_game(default_context(), record);
   std::size_t at = text.find("[Termination \"");
   if (at == std::string::npos) return "";
@@ -239,7 +239,33 @@ TEST(PgnWriterTest, TerminationTagByReason) {
       {Termination::Unterminated, GameOutcome::Unterminated, "unterminated"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(termination_tag_of(c.reason, c.outcome), c.tag) << termination_name(c.reason);
+    EXPECT_EQ(termination_tag_of(result(c.outcome, c.reason)), c.tag) << termination_name(c.reason);
+  }
+}
+
+// A result a trusted engine claimed in its own words is the engine's, not an adjudication: it has
+// no Termination tag. One without words reads as an adjudication and keeps its tag, and a "*"
+// claim leaves the game unterminated.
+TEST(PgnWriterTest, ATrustedClaimInItsOwnWordsIsNoAdjudication) {
+  const struct {
+    GameResult result;
+    std::string tag;
+  } cases[] = {
+      {{GameOutcome::Draw, Termination::DrawAdjudication, std::nullopt,
+        "trusted result claim: Draw"},
+       ""},
+      {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
+        "trusted result claim: Checkmate"},
+       ""},
+      {{GameOutcome::WhiteWins, Termination::ResignAdjudication, Color::Black,
+        "trusted result claim"},
+       "adjudication"},
+      {{GameOutcome::Unterminated, Termination::Unterminated, std::nullopt,
+        "trusted result claim: Aborted"},
+       "unterminated"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(termination_tag_of(c.result), c.tag) << *c.result.detail;
   }
 }
 
