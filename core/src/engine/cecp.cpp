@@ -411,7 +411,6 @@ Result<void> CecpEngine::new_game(const SearchPosition& start) {
   in_game_ = true;
   refused_in_game_.reset();
   if (!channel_.process()) return std::unexpected(error(kProcessNotStarted));
-  channel_.settle_priority();
   if (auto sent = send_game_setup(start.variant); !sent) return sent;
   if (auto sent = send_time_control(0); !sent) return sent;
   // An engine that cannot take the start position fails the game's first search instead.

@@ -43,9 +43,7 @@ class Engine {
   // Makes the engine forget the previous game and any background search. `start` is where the
   // game begins: its variant, start FEN and opening moves. Most engines are told the position with
   // each search; a CECP engine whose claims are watched is set up with it here, as cutechess-cli
-  // sets a game up, so that what it refuses of the set-up is known before the game begins. A
-  // session nice value the system had not taken when the engine started is asked for again first
-  // (placement.hpp).
+  // sets a game up, so that what it refuses of the set-up is known before the game begins.
   virtual Result<void> new_game(const SearchPosition& start) = 0;
   // A game from the initial position of `variant`.
   Result<void> new_game(VariantKind variant) {

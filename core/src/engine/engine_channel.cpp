@@ -56,6 +56,7 @@ Result<void> EngineChannel::send_start(EngineProcess& process, std::span<const s
 
 std::optional<EngineProcess> EngineChannel::release() {
   std::optional<EngineProcess> released;
+  owed_session_nice_ = {};
   if (process_) released.emplace(std::move(*process_));
   process_.reset();
   return released;
@@ -78,14 +79,8 @@ Result<void> EngineChannel::apply_priority() {
   if (!process_) return std::unexpected(error(kProcessNotStarted));
   auto owed = apply_process_priority(*process_, profile_.priority);
   if (!owed) return std::unexpected(std::move(owed.error()));
-  owed_session_nice_ = *owed;
+  owed_session_nice_ = std::move(*owed);
   return {};
-}
-
-void EngineChannel::settle_priority() {
-  if (process_ && owed_session_nice_ && settle_session_nice(*process_, *owed_session_nice_)) {
-    owed_session_nice_.reset();
-  }
 }
 
 Result<void> EngineChannel::set_affinity(std::span<const std::uint32_t> cpus) {
@@ -128,6 +123,7 @@ void EngineChannel::quit() {
   if (!process_) return;
   send_quit();
   if (!process_->wait_for_exit(2s)) (void)process_->kill_process_tree();
+  owed_session_nice_ = {};
   process_.reset();
 }
 

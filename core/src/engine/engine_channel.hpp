@@ -19,6 +19,7 @@
 
 #include "config/engine_profile.hpp"
 #include "engine/engine_notices.hpp"
+#include "engine/owed_session_nice.hpp"
 #include "engine/process.hpp"
 #include "engine/protocol_signs.hpp"
 #include "engine/search.hpp"
@@ -60,9 +61,9 @@ class EngineChannel {
                           std::initializer_list<std::string_view> lines,
                           Clock::time_point deadline);
   void hold(EngineProcess process) {
+    owed_session_nice_ = {};
     process_.emplace(std::move(process));
     quit_sent_ = false;
-    owed_session_nice_.reset();
   }
   // The held process; null before hold() and after quit() or drop().
   EngineProcess* process() { return process_ ? &*process_ : nullptr; }
@@ -76,11 +77,9 @@ class EngineChannel {
   Result<void> check_options(const std::vector<UciOption>& declared);
   // Writes `text`, whole lines, to standard error unless this engine's notices said it already.
   void say_once(std::string_view text) { notices_->say_once(text); }
-  // The profile's process priority, applied to the held process.
+  // The profile's process priority, applied to the held process; a session nice value the system
+  // did not take then is asked for in the background while the process is held (placement.hpp).
   Result<void> apply_priority();
-  // Before a game: asks again for the session nice value the system did not take when the held
-  // process started (see placement.hpp), so that the game is played at it.
-  void settle_priority();
   Result<void> set_affinity(std::span<const std::uint32_t> cpus);
 
   // The next line of a search before `deadline`, nothing when the deadline passed first. The end
@@ -107,7 +106,10 @@ class EngineChannel {
   // Sends "quit" and returns at once: the quit() that follows waits for the exit.
   void send_quit();
   // Kills the held process tree at once; the process is no longer held.
-  void drop() { process_.reset(); }
+  void drop() {
+    owed_session_nice_ = {};
+    process_.reset();
+  }
   // Hands the held process over, still running, to another owner; it is no longer held.
   std::optional<EngineProcess> release();
   bool is_alive() { return process_ && process_->is_running(); }
@@ -118,8 +120,8 @@ class EngineChannel {
   std::shared_ptr<EngineWaitSet> waits_;
   std::optional<EngineProcess> process_;
   bool quit_sent_ = false;  // to the held process
-  // The nice value the held process's session is still owed (apply_process_priority).
-  std::optional<int> owed_session_nice_;
+  // What the held process's sessions are still owed of their nice value (apply_process_priority).
+  OwedSessionNice owed_session_nice_;
   std::optional<Result<EngineProcess>> launched_;
   // What writing the start lines at launch came to, until send_start takes it.
   std::optional<Result<void>> launch_lines_sent_;

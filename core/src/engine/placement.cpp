@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "platform/autogroup.hpp"
 #include "platform/placement.hpp"
@@ -16,7 +18,8 @@ namespace vantorelle {
 namespace {
 
 // Without the privilege the machine takes one change of a session's nice value a tenth of a second:
-// engines that end their starts together each wait their turn, up to this long.
+// engines that end their starts together each wait their turn, up to this long, for every session
+// of the engine together.
 constexpr std::chrono::seconds kSessionNiceWait{5};
 
 std::optional<int> priority_nice(ProcessPriority priority) {
@@ -50,24 +53,54 @@ void warn_priority_not_raised(const EngineProcess& process, ProcessPriority prio
                   process.name(), debug_name(priority), error.display(), kept));
 }
 
-void warn_session_left(const EngineProcess& process, int nice, const IoError& error) {
-  static std::atomic<bool> warned = false;
-  if (warned.exchange(true)) return;
-  platform::write_standard_error(fmt::format(
-      "warning: engine '{}': could not give its session the nice value {}: {}; on a loaded "
-      "machine such engines take the part of a session of normal priority\n",
-      process.name(), nice, error.display()));
+// What the session of the engine's process `leader` is called in a warning.
+std::string session_name(const EngineProcess& process, pid_t leader) {
+  if (leader == process.pid()) return "its session";
+  return fmt::format("the session its process {} leads", leader);
 }
 
-void warn_session_owed(const EngineProcess& process, int nice) {
+void warn_session_left(const EngineProcess& process, pid_t leader, int nice, const IoError& error) {
+  static std::atomic<bool> warned = false;
+  if (warned.exchange(true)) return;
+  platform::write_standard_error(
+      fmt::format("warning: engine '{}': could not give {} the nice value {}: {}; on a loaded "
+                  "machine such engines take the part of a session of normal priority\n",
+                  process.name(), session_name(process, leader), nice, error.display()));
+}
+
+void warn_session_owed(const EngineProcess& process, pid_t leader, int nice) {
   static std::atomic<bool> warned = false;
   if (warned.exchange(true)) return;
   platform::write_standard_error(fmt::format(
-      "warning: engine '{}': the system has not given its session the nice value {} yet (it "
+      "warning: engine '{}': the system has not given {} the nice value {} yet (it "
       "takes one such change a tenth of a second across the machine, and others took each turn "
-      "for {} s): every engine left so is asked again before each of its games, and plays as a "
-      "session of normal priority until it takes\n",
-      process.name(), nice, kSessionNiceWait.count()));
+      "for {} s): every session left so is asked again in the background, without holding up a "
+      "game, and plays as a session of normal priority until it takes\n",
+      process.name(), session_name(process, leader), nice, kSessionNiceWait.count()));
+}
+
+// Asks for the nice value `nice` of the session the engine's process `leader` leads by
+// `deadline`; a change the system is still too busy to take then is added to `owed`. Both that
+// and a nice value refused for want of the privilege are warned of once per run; other failures
+// are returned.
+platform::IoResult<void> give_session_nice(const EngineProcess& process, pid_t leader, int nice,
+                                           std::chrono::steady_clock::time_point deadline,
+                                           std::vector<platform::SessionNiceChange>& owed) {
+  auto change = platform::SessionNiceChange::open(leader, nice);
+  if (!change) return std::unexpected(change.error());
+  auto given = change->ask(deadline);
+  if (given) return {};
+  switch (given.error().kind()) {
+    case IoError::Kind::WouldBlock:
+      warn_session_owed(process, leader, nice);
+      owed.push_back(std::move(*change));
+      return {};
+    case IoError::Kind::PermissionDenied:
+      warn_session_left(process, leader, nice, given.error());
+      return {};
+    default:
+      return given;
+  }
 }
 
 CoreError priority_error(const EngineProcess& process, ProcessPriority priority,
@@ -79,18 +112,20 @@ CoreError priority_error(const EngineProcess& process, ProcessPriority priority,
 // A process the engine started in a group of its own (setsid, setpgid) is not reached through
 // the engine's group, and one leading a session of its own ranks only against itself under
 // autogroup: each such group takes the engine's nice value, and each such session the one the
-// engine's own session would take. Nothing changes where the engine kept the inherited value in a
-// session at 0, as such processes did; what the system refuses them is left as it is: the
-// engine's own change was told.
-void reach_detached_processes(pid_t engine, int engine_nice, int inherited) {
+// engine's own session would take, owed as the engine's own would be. Nothing changes where the
+// engine kept the inherited value in a session at 0, as such processes did. A group nice value the
+// system refuses them is left as it is, the engine's own change was told; so is a process that
+// ended meanwhile.
+void reach_detached_processes(const EngineProcess& engine, int engine_nice, int inherited,
+                              std::chrono::steady_clock::time_point deadline,
+                              std::vector<platform::SessionNiceChange>& owed) {
   const std::optional<int> session = session_nice(engine_nice, true);
   if (engine_nice == inherited && !session) return;
-  const auto deadline = std::chrono::steady_clock::now() + kSessionNiceWait;
-  for (const platform::TreeProcess& process : platform::process_tree(engine)) {
-    if (process.pid != process.group || process.group == engine) continue;
+  for (const platform::TreeProcess& process : platform::process_tree(engine.pid())) {
+    if (process.pid != process.group || process.group == engine.pid()) continue;
     if (engine_nice != inherited) (void)platform::set_group_nice(process.group, engine_nice);
     if (session && process.session == process.pid) {
-      (void)platform::set_session_nice(process.pid, *session, deadline);
+      (void)give_session_nice(engine, process.pid, *session, deadline, owed);
     }
   }
 }
@@ -128,8 +163,8 @@ Result<void> apply_cpu_affinity(const EngineProcess& process, std::span<const st
   return {};
 }
 
-Result<std::optional<int>> apply_process_priority(const EngineProcess& process,
-                                                  ProcessPriority priority) {
+Result<OwedSessionNice> apply_process_priority(const EngineProcess& process,
+                                               ProcessPriority priority) {
   const int inherited = platform::thread_nice();
   PriorityPlan plan = plan_priority(priority, inherited, process.leads_session());
   int engine_nice = inherited;
@@ -145,27 +180,15 @@ Result<std::optional<int>> apply_process_priority(const EngineProcess& process,
       engine_nice = *plan.nice;
     }
   }
-  reach_detached_processes(process.pid(), engine_nice, inherited);
-  if (!plan.session_nice) return std::nullopt;
-  auto given = platform::set_session_nice(process.pid(), *plan.session_nice,
-                                          std::chrono::steady_clock::now() + kSessionNiceWait);
-  if (given) return std::nullopt;
-  switch (given.error().kind()) {
-    case IoError::Kind::WouldBlock:
-      warn_session_owed(process, *plan.session_nice);
-      return plan.session_nice;
-    case IoError::Kind::PermissionDenied:
-      warn_session_left(process, *plan.session_nice, given.error());
-      return std::nullopt;
-    default:
-      return std::unexpected(priority_error(process, priority, given.error()));
+  // One wait for the system's turn serves every session of the engine.
+  const auto deadline = std::chrono::steady_clock::now() + kSessionNiceWait;
+  std::vector<platform::SessionNiceChange> owed;
+  reach_detached_processes(process, engine_nice, inherited, deadline, owed);
+  if (plan.session_nice) {
+    auto given = give_session_nice(process, process.pid(), *plan.session_nice, deadline, owed);
+    if (!given) return std::unexpected(priority_error(process, priority, given.error()));
   }
-}
-
-bool settle_session_nice(const EngineProcess& process, int owed) {
-  auto given = platform::set_session_nice(process.pid(), owed,
-                                          std::chrono::steady_clock::now() + kSessionNiceWait);
-  return given || given.error().kind() != IoError::Kind::WouldBlock;
+  return OwedSessionNice(std::move(owed));
 }
 
 }  // namespace vantorelle

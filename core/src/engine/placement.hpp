@@ -6,6 +6,7 @@
 #include <span>
 
 #include "config/enums.hpp"
+#include "engine/owed_session_nice.hpp"
 #include "engine/process.hpp"
 #include "error.hpp"
 
@@ -42,17 +43,13 @@ int machine_nice(ProcessPriority priority, int inherited, bool own_session, bool
 // privilege (any below the inherited one) is not an error: the engine, and its session, keep the
 // inherited value, and a warning is printed once per run; so is a session the system refuses its
 // nice value. Without the privilege the system takes one change of a session's nice value a
-// tenth of a second across the machine: a session still refused for that after a wait is owed
-// its value, which is returned (a warning says so once per run), to be asked again before each of
-// the engine's games with settle_session_nice, so that every engine of the run ends at the
-// value its priority gives. Other failures are the Engine error
+// tenth of a second across the machine: the start waits for its turn once, up to 5 s for the
+// engine's session and those of its detached processes together, and a session still turned away
+// then is owed its value, which is returned (a warning says so once per run) and asked for in the
+// background while it is held, so that every engine of the run ends at the value its priority
+// gives without a game waiting for it. Other failures are the Engine error
 // "apply process priority {Name}: {os error}".
-Result<std::optional<int>> apply_process_priority(const EngineProcess& process,
-                                                  ProcessPriority priority);
-
-// Asks again for the session nice value `owed` that apply_process_priority returned, waiting for
-// the system's turn as it does; true once the session has it, or can no longer take it (the
-// engine has exited): nothing is owed any more.
-bool settle_session_nice(const EngineProcess& process, int owed);
+Result<OwedSessionNice> apply_process_priority(const EngineProcess& process,
+                                               ProcessPriority priority);
 
 }  // namespace vantorelle

@@ -175,7 +175,6 @@ bool UciEngine::await_owed_replies(std::uint64_t limit_ms) {
 
 Result<void> UciEngine::new_game(const SearchPosition& start) {
   stop_pondering(kPonderDrainMs);
-  channel_.settle_priority();
   const bool chess960 = chess960_rules(start.variant);
   // An engine left in Chess960 mode would read the next game's castling moves as king moves.
   if (chess960 ? advertised_.contains("UCI_Chess960") : chess960_set_) {

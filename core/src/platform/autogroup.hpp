@@ -11,7 +11,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <string>
 
+#include "platform/fd.hpp"
 #include "platform/io_result.hpp"
 
 namespace vantorelle::platform {
@@ -19,12 +21,34 @@ namespace vantorelle::platform {
 // Whether the scheduler shares the CPU out by session now.
 bool autogroup_scheduling();
 
-// Gives the session `leader` leads the nice value `nice` (-20 to 19); where the scheduler does not
-// share by session it does nothing. Below 0 it needs the privilege a nice value below 0 needs
-// (PermissionDenied). Unprivileged processes may make one such change a tenth of a second across
-// the whole machine: a busy moment is waited out until `deadline`, and WouldBlock past it. A
-// process that leads no session is InvalidInput: its group is the session of whoever started it.
-IoResult<void> set_session_nice(pid_t leader, int nice,
-                                std::chrono::steady_clock::time_point deadline);
+// How long a change the system turned away for being too soon after another waits before it is
+// asked again.
+inline constexpr std::chrono::milliseconds kSessionNiceRetry{2};
+
+// The nice value `nice` (-20 to 19) for the session a process leads, held on that process: asked
+// for again later it reaches that session or none, never a session whose leader took the same
+// process id since.
+class SessionNiceChange {
+ public:
+  // For the session `leader` leads. A process that leads no session is InvalidInput: its group is
+  // the session of whoever started it. Where the scheduler does not share by session the change
+  // does nothing.
+  static IoResult<SessionNiceChange> open(pid_t leader, int nice);
+
+  // Asks the system for the change. Below 0 it needs the privilege a nice value below 0 needs
+  // (PermissionDenied). Unprivileged processes may make one such change a tenth of a second across
+  // the whole machine: a busy moment is waited out, asking every kSessionNiceRetry, until
+  // `deadline` (one ask when it has passed), and WouldBlock past it. A leader that has ended fails
+  // with the system's error.
+  IoResult<void> ask(std::chrono::steady_clock::time_point deadline) const;
+
+  int nice() const { return nice_; }
+
+ private:
+  SessionNiceChange(UniqueFd fd, int nice) : fd_(std::move(fd)), nice_(nice) {}
+
+  UniqueFd fd_;  // the leader's autogroup file; none where nothing is to change
+  int nice_ = 0;
+};
 
 }  // namespace vantorelle::platform

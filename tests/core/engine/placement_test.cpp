@@ -1,25 +1,21 @@
 #include "engine/placement.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../platform/process_table.hpp"
 #include "platform/autogroup.hpp"
+#include "session_nice_hog.hpp"
 
 namespace vantorelle {
 namespace {
@@ -261,54 +257,59 @@ TEST(ApplyProcessPriorityDeathTest, RaisingWithoutThePrivilegeOnlyWarnsOnce) {
               "denied \\(os error 13\\); engines keep their normal priority\n$");
 }
 
-// A privileged process in a session of its own that changes its session's nice value every
-// 20 ms: each change starts the tenth of a second in which the system refuses such changes to
-// everyone unprivileged, so none gets a turn from its first change, which it tells by writing to
-// `ready`, until `stop` closes (pipes made with O_CLOEXEC). It runs under the real-time policy:
-// on a busy machine a process of the normal policy can wait past a tenth of a second for a core,
-// and leave a turn to the others.
-pid_t start_session_nice_hog(const int (&stop)[2], const int (&ready)[2]) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  ::close(stop[1]);
-  ::setsid();
-  const sched_param realtime{.sched_priority = 1};
-  (void)::sched_setscheduler(0, SCHED_FIFO, &realtime);
-  pollfd closed{stop[0], POLLIN, 0};
-  std::ofstream("/proc/self/autogroup") << 0;
-  if (::write(ready[1], "", 1) != 1) ::_exit(3);
-  while (::poll(&closed, 1, 20) == 0) std::ofstream("/proc/self/autogroup") << 0;
-  ::_exit(0);
+// A start waits once for the system's turn, for the engine's session and the one its wrapper
+// started together; each session still turned away then is owed, with the warning, and takes its
+// nice value in the background once the turns come free, with nothing more asked of the caller.
+TEST(SlowApplyProcessPriorityDeathTest, EverySessionKeptWaitingIsOwedItsNiceAfterOneWait) {
+  if (auto why = testing::turns_cannot_be_kept()) GTEST_SKIP() << *why;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto owed_then_taken = [] {
+    testing::keep_turns_from([](auto end_hog) {
+      WrappedEngine wrapped("setsid ");
+      const pid_t wrapper = wrapped.process->pid();
+      const auto started = std::chrono::steady_clock::now();
+      auto owed = apply_process_priority(*wrapped.process, ProcessPriority::Idle);
+      // Each wait runs out its 5 s: two would take 10.
+      const bool one_wait = std::chrono::steady_clock::now() - started < 9s;
+      const bool waited = owed && owed->pending() == 2 &&
+                          testing::autogroup_line(wrapper).ends_with(" nice 0") &&
+                          testing::autogroup_line(wrapped.engine).ends_with(" nice 0");
+      end_hog();
+      const bool taken = waited && testing::eventually([&] {
+                           return owed->pending() == 0 &&
+                                  testing::autogroup_line(wrapper).ends_with(" nice 19") &&
+                                  testing::autogroup_line(wrapped.engine).ends_with(" nice 19");
+                         });
+      std::exit((one_wait ? 0 : 4) + (waited ? 0 : 1) + (taken ? 0 : 2));
+    });
+  };
+  EXPECT_EXIT(owed_then_taken(), ::testing::ExitedWithCode(0),
+              "^warning: engine 'wrapped': the system has not given the session its process "
+              "[0-9]+ leads the nice value 19 yet \\(it takes one such change a tenth of a "
+              "second across the machine, and others took each turn for 5 s\\): every session "
+              "left so is asked again in the background, without holding up a game, and plays as "
+              "a session of normal priority until it takes\n$");
 }
 
-TEST(SlowApplyProcessPriorityDeathTest, ASessionKeptWaitingIsOwedItsNiceUntilItTakes) {
-  if (::geteuid() != 0) GTEST_SKIP() << "keeping every turn from others needs root";
-  if (!platform::autogroup_scheduling()) GTEST_SKIP() << "the scheduler does not share by session";
+// What is owed is withdrawn once let go, as the engine's process ends: a session asked for no
+// more keeps the value it has when the turns come free.
+TEST(SlowApplyProcessPriorityDeathTest, AWithdrawnSessionIsAskedNoMore) {
+  if (auto why = testing::turns_cannot_be_kept()) GTEST_SKIP() << *why;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto owed_then_settled = [] {
-    int stop[2];
-    int ready[2];
-    if (::pipe2(stop, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) std::exit(3);
-    const pid_t hog = start_session_nice_hog(stop, ready);
-    char byte = 0;
-    if (::read(ready[0], &byte, 1) != 1) std::exit(3);
-    if (::setresuid(65534, 65534, 65534) != 0) std::exit(3);
-    auto process = spawn_threaded("crowded", true);
-    auto owed = apply_process_priority(process, ProcessPriority::Idle);
-    const bool waited =
-        owed && *owed == 19 && testing::autogroup_line(process.pid()).ends_with(" nice 0");
-    ::close(stop[1]);
-    ::waitpid(hog, nullptr, 0);
-    const bool settled = settle_session_nice(process, 19) &&
-                         testing::autogroup_line(process.pid()).ends_with(" nice 19");
-    std::exit(waited && settled ? 0 : 1);
+  auto withdrawn = [] {
+    testing::keep_turns_from([](auto end_hog) {
+      auto process = spawn_threaded("withdrawn", true);
+      auto owed = apply_process_priority(process, ProcessPriority::Idle);
+      const bool waited = owed && owed->pending() == 1;
+      *owed = {};
+      end_hog();
+      // Time for many asks, had any been left.
+      std::this_thread::sleep_for(1s);
+      const bool left = testing::autogroup_line(process.pid()).ends_with(" nice 0");
+      std::exit((waited ? 0 : 1) + (left ? 0 : 2));
+    });
   };
-  EXPECT_EXIT(owed_then_settled(), ::testing::ExitedWithCode(0),
-              "^warning: engine 'crowded': the system has not given its session the nice value 19 "
-              "yet \\(it takes one such change a tenth of a second across the machine, and others "
-              "took each turn for 5 s\\): every engine left so is asked again before each of its "
-              "games, and plays as a session of normal priority until it takes\n$");
+  EXPECT_EXIT(withdrawn(), ::testing::ExitedWithCode(0), "has not given its session");
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ TEST(SessionNice, RanksEveryProcessOfTheSessionAndNothingElse) {
   const std::string ours = testing::autogroup_line(::getpid());
   SessionChild leader(true);
   const pid_t forked = leader.fork_one();
-  ASSERT_TRUE(set_session_nice(leader.child->pid(), 19, std::chrono::steady_clock::now() + 60s));
+  auto change = SessionNiceChange::open(leader.child->pid(), 19);
+  ASSERT_TRUE(change) << change.error().display();
+  ASSERT_TRUE(change->ask(std::chrono::steady_clock::now() + 60s));
   const std::string theirs = testing::autogroup_line(leader.child->pid());
   EXPECT_TRUE(theirs.ends_with(" nice 19")) << theirs;
   EXPECT_EQ(testing::autogroup_line(forked), theirs);
@@ -58,7 +60,7 @@ TEST(SessionNice, LeavesTheSessionOfAProcessThatLeadsNone) {
   if (!autogroup_scheduling()) GTEST_SKIP() << "the scheduler does not share by session here";
   const std::string ours = testing::autogroup_line(::getpid());
   SessionChild member(false);
-  auto refused = set_session_nice(member.child->pid(), 19, std::chrono::steady_clock::now() + 60s);
+  auto refused = SessionNiceChange::open(member.child->pid(), 19);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().display(), "the process leads no session of its own");
   EXPECT_EQ(testing::autogroup_line(member.child->pid()), ours);
