@@ -63,19 +63,19 @@ class StartedProgramsTest : public ::testing::Test {
     if (!process) return {};
     auto ready = process->read_line(std::chrono::steady_clock::now() + 60s);
     EXPECT_TRUE(ready && ready->text == "ready");
-    return started_programs(p, process->pid());
+    return started_programs(p, &*process);
   }
 
   testing::TempDir dir_;
 };
 
-// However python3 is launched, python3 is what ran and the script is the engine's program; a
-// shell script in front of it counts as what chose it, with or without exec.
+// However python3 is launched, python3 is what ran and the script is the engine's program; the
+// command's own file (a shell script, env, stdbuf) counts as what chose it, with or without exec.
 TEST_F(StartedProgramsTest, AnInterpreterIsFoundWhateverLaunchedIt) {
   struct Case {
     const char* name;
     EngineProfile profile;
-    std::vector<std::string> files;  // by file name, beside python's own
+    std::vector<std::string> files;  // by file name, beside python's own and the command's
   };
   const std::vector<Case> cases = {
       {"python3", profile("/usr/bin/python3", {"engine.py"}), {"engine.py"}},
@@ -97,8 +97,9 @@ TEST_F(StartedProgramsTest, AnInterpreterIsFoundWhateverLaunchedIt) {
     ASSERT_TRUE(programs.interpreter);
     EXPECT_TRUE(programs.interpreter->starts_with("python")) << *programs.interpreter;
     for (const std::string& file : c.files) EXPECT_TRUE(has_file(programs, file)) << file;
-    EXPECT_FALSE(has_file(programs, "env"));
-    EXPECT_FALSE(has_file(programs, "stdbuf"));
+    ASSERT_TRUE(programs.command);
+    EXPECT_TRUE(has_file(programs, fs::path(programs.command->path).filename()))
+        << programs.command->path;
   }
 }
 
@@ -130,7 +131,7 @@ TEST_F(StartedProgramsTest, TheFileReadIsTheOneThatStartedNotTheOneAtItsPathNow)
   fs::copy_file(VANTORELLE_TOOL_FAKE_ENGINE, dir_.path() / "new");
   std::ofstream(dir_.path() / "new", std::ios::app) << "another build";
   fs::rename(dir_.path() / "new", engine);
-  const StartedPrograms programs = started_programs(p, process->pid());
+  const StartedPrograms programs = started_programs(p, &*process);
   EXPECT_TRUE(programs.observed);
   EXPECT_FALSE(programs.interpreter);
   ASSERT_EQ(programs.files.size(), 1u);
@@ -142,7 +143,7 @@ TEST_F(StartedProgramsTest, TheFileReadIsTheOneThatStartedNotTheOneAtItsPathNow)
 
 // Without a process to read, the command's file as it is now.
 TEST_F(StartedProgramsTest, WithoutAProcessTheCommandTells) {
-  const StartedPrograms programs = started_programs(profile("./exec.sh", {}), std::nullopt);
+  const StartedPrograms programs = started_programs(profile("./exec.sh", {}), nullptr);
   EXPECT_FALSE(programs.observed);
   EXPECT_FALSE(programs.interpreter);
   ASSERT_EQ(programs.files.size(), 1u);
