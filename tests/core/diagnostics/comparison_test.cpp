@@ -950,6 +950,9 @@ TEST_F(ComparisonTest, AProgramChangedDuringARunIsNamed) {
   auto anchor = write_run("anchor", kConfig, rebuilt("A", {{a2, 9}}));
   auto opponent = write_run("opponent", kConfig, rebuilt("B", {{b2, 9}}));
   auto twice = write_run("twice", kConfig, rebuilt("A", {{a2, 9}, {a3, 17}}));
+  // Recorded as the starts came: the second build for game 4, the first for game 3 (whose start
+  // was slower), the second for game 2.
+  auto back_and_forth = write_run("back", kConfig, rebuilt("A", {{a2, 4}, {a1, 3}, {a2, 2}}));
   const struct {
     fs::path baseline;
     fs::path current;
@@ -959,15 +962,22 @@ TEST_F(ComparisonTest, AProgramChangedDuringARunIsNamed) {
   } cases[] = {
       {baseline, anchor, "the anchor's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
-       R"j(current run, which started it from another program for game 9"},)j"
+       R"j(current run, which started it from another program for game 9 (cccccccccccc)"},)j"
        R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
       {opponent, baseline, "the opponent's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"unchanged","detail":"A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},)j"
        R"j({"name":"B","binary":"changed during the run","detail":"B's binary changed during the )j"
-       R"j(baseline run, which started it from another program for game 9"})j"},
+       R"j(baseline run, which started it from another program for game 9 (dddddddddddd)"})j"},
       {baseline, twice, "the anchor's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
-       R"j(current run, which started it from other programs for games 9 and 17"},)j"
+       R"j(current run, which started it from other programs for games 9 (cccccccccccc) and 17 )j"
+       R"j((eeeeeeeeeeee)"},)j"
+       R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
+      {baseline, back_and_forth, "the anchor's binary changed during a run",
+       SignalStatus::Inconclusive,
+       R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
+       R"j(current run, which started it from other programs for games 2 (cccccccccccc), 3 )j"
+       R"j((aaaaaaaaaaaa, the first one again) and 4 (cccccccccccc)"},)j"
        R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
   };
   for (const auto& c : cases) {
