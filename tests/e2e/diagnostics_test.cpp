@@ -6,7 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,116 @@ TEST_F(SlowCompareCommand, AScriptEngineIsItsScriptWhateverStartsIt) {
     EXPECT_TRUE(interpreter && interpreter->starts_with("python3")) << interpreter.value_or("none");
     EXPECT_FALSE(engine_field(run, run, "sf-b", "interpreter", true));
   }
+}
+
+// A Stockfish match at depth 1 of `games` games, each engine started as its lines of TOML say
+// (its cmd, args, dir), with `each` added to every engine.
+std::string launched_match(const std::string& a, const std::string& b, int games = 2,
+                           const std::string& each = "") {
+  return "format = \"match\"\ngames = " + std::to_string(games) +
+         "\nseed = 11\nconcurrency = 1\n[each]\ntc = \"10+0.1\"\ndepth = 1\n"
+         "start-timeout = 60000\n" +
+         each + "[[engine]]\nname = \"sf-a\"\n" + a + "\n[[engine]]\nname = \"sf-b\"\n" + b + "\n";
+}
+
+const std::string kStockfishCmd = "cmd = \"/usr/games/stockfish\"";
+
+// The log of `run` as the previous release would have written it: each engine's identity its
+// name, the digest of its command's file and the name it gave, nothing read of its processes.
+void as_previous_release(const fs::path& run) {
+  const fs::path log = run / "events.jsonl";
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex identity(
+      R"re(\{"name":"([^"]*)","sha256":"[0-9a-f]{64}"(,"id_name":"[^"]*")?[^{}]*"command_sha256":"([0-9a-f]{64})"[^{}]*\})re");
+  text = std::regex_replace(text, identity, R"({"name":"$1","sha256":"$3"$2})");
+  std::ofstream(log, std::ios::trunc) << text;
+}
+
+// Helpers that come and go beside an engine are no part of it: behind a wrapper that keeps a
+// watchdog loop running, restarted for each of 30 games, an untouched Stockfish is unchanged
+// between two runs, and neither run records another program of it.
+TEST_F(SlowCompareCommand, AWatchdogBesideAnEngineChangesNothing) {
+  write_script(dir_ / "watched.sh",
+               "#!/bin/sh\n(while :; do sleep 0.01; done) &\nsleep 0.3 &\n"
+               "exec /usr/games/stockfish \"$@\"\n");
+  const std::string spec =
+      launched_match("cmd = \"" + (dir_ / "watched.sh").string() + "\"", kStockfishCmd, 30,
+                     "restart = \"on\"\n");
+  auto one = play("one", spec);
+  auto two = play("two", spec);
+  EXPECT_EQ(engine_field(one, two, "sf-a", "binary"), "unchanged");
+  for (const fs::path& run : {one, two}) {
+    auto json = run_program({"compare", run.string(), run.string(), "--json"});
+    EXPECT_EQ(json.out.find("changed_at_game"), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("sha256_varied"), std::string::npos) << json.out;
+  }
+}
+
+// An engine of two python files: its module edited, it is another engine; untouched, the same.
+TEST_F(SlowCompareCommand, AnEditedModuleMakesAnotherEngine) {
+  std::ofstream(dir_ / "main.py") << "import engine_core\nengine_core.run()\n";
+  std::ofstream(dir_ / "engine_core.py")
+      << "import subprocess, sys\n"
+         "def run():\n    sys.exit(subprocess.call(['/usr/games/stockfish']))\n";
+  const std::string spec = launched_match(
+      "cmd = \"/usr/bin/python3\"\nargs = [\"main.py\"]\ndir = \"" + dir_.string() + "\"",
+      kStockfishCmd);
+  auto one = play("one", spec);
+  auto two = play("two", spec);
+  std::ofstream(dir_ / "engine_core.py", std::ios::app) << "# tuned\n";
+  auto three = play("three", spec);
+  EXPECT_EQ(engine_field(one, two, "sf-a", "binary"), "unchanged");
+  EXPECT_EQ(engine_field(two, three, "sf-a", "binary"), "changed");
+  EXPECT_EQ(engine_field(two, three, "sf-b", "binary"), "unchanged");
+}
+
+// A compiled launcher that sets the engine going and replaces itself with it is part of it: a
+// rebuilt launcher is another engine.
+TEST_F(SlowCompareCommand, ARebuiltLauncherMakesAnotherEngine) {
+  const fs::path launcher = dir_ / "launcher";
+  fs::copy_file("/usr/bin/env", launcher);
+  const std::string spec = launched_match(
+      "cmd = \"" + launcher.string() + "\"\nargs = [\"/usr/games/stockfish\"]", kStockfishCmd);
+  auto one = play("one", spec);
+  auto two = play("two", spec);
+  std::ofstream(launcher, std::ios::app) << "rebuilt";
+  auto three = play("three", spec);
+  EXPECT_EQ(engine_field(one, two, "sf-a", "binary"), "unchanged");
+  EXPECT_EQ(engine_field(two, three, "sf-a", "binary"), "changed");
+}
+
+// Against a log of the previous release, which recorded the digest of each command's file alone,
+// a run compares by that: untouched engines behind a shell wrapper and a python relay are
+// unchanged, so the score against the opponent is judged, and an edited wrapper is changed.
+TEST_F(SlowCompareCommand, ALogOfThePreviousReleaseComparesByTheCommandsFile) {
+  write_script(dir_ / "sf.sh", "#!/bin/sh\nexec /usr/games/stockfish \"$@\"\n");
+  std::ofstream(dir_ / "relay.py")
+      << "import subprocess, sys\nsys.exit(subprocess.call(['/usr/games/stockfish']))\n";
+  const std::string dir = "\ndir = \"" + dir_.string() + "\"";
+  const std::string spec = launched_match("cmd = \"./sf.sh\"" + dir,
+                                          "cmd = \"/usr/bin/python3\"\nargs = [\"relay.py\"]" + dir);
+  auto old = play("old", spec);
+  as_previous_release(old);
+  {
+    std::ifstream in(old / "events.jsonl");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("\"engines\":[{"), std::string::npos) << text;
+    ASSERT_EQ(text.find("processes_read"), std::string::npos) << text;
+  }
+  auto now = play("now", spec);
+  for (const std::string name : {"sf-a", "sf-b"}) {
+    EXPECT_EQ(engine_field(old, now, name, "binary"), "unchanged") << name;
+    EXPECT_EQ(engine_field(now, old, name, "binary"), "unchanged") << name;
+  }
+  auto text = run_program({"compare", old.string(), now.string()});
+  EXPECT_NE(text.out.find("the baseline run recorded only the command's file"), std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.out.find("changed opponent"), std::string::npos) << text.out;
+  std::ofstream(dir_ / "sf.sh", std::ios::app) << "# edited\n";
+  auto edited = play("edited", spec);
+  EXPECT_EQ(engine_field(old, edited, "sf-a", "binary"), "changed");
+  EXPECT_EQ(engine_field(old, edited, "sf-b", "binary"), "unchanged");
 }
 
 const std::string kFixtures = VANTORELLE_TEST_FIXTURES "/compare/";

@@ -27,11 +27,12 @@ bool inside_each(std::string_view path) {
   return path == kEachPath || (path.starts_with(kEachPath) && path[kEachPath.size()] == '/');
 }
 
-// An engine as a run recorded it: the name it gave itself and the head of its digest.
-std::string binary_label(const RecordedEngine& engine) {
-  constexpr size_t kShownDigits = 12;
-  const std::string digest = engine.sha256->substr(0, kShownDigits);
-  return engine.id_name ? fmt::format("{} ({})", *engine.id_name, digest) : digest;
+constexpr size_t kShownDigits = 12;
+
+// An engine as a run recorded it: the name it gave itself and the head of `digest`.
+std::string binary_label(const RecordedEngine& engine, const std::string& digest) {
+  const std::string head = digest.substr(0, kShownDigits);
+  return engine.id_name ? fmt::format("{} ({})", *engine.id_name, head) : head;
 }
 
 // "the baseline run's log does not record it", "the current run gave up its digest", "the
@@ -59,16 +60,76 @@ std::string unrecorded_text(const RecordedEngine* baseline, const RecordedEngine
   return fmt::format("{}", fmt::join(parts, " and "));
 }
 
-// "the current run, which started it from another program for game 9", "... from other
-// programs for games 9 and 17": every start from a changed program, by its game.
-std::string starts_text(std::string_view run, const std::vector<uint64_t>& games) {
+// "the current run, which started it from another program for game 9 (cccccccccccc)", "...
+// from other programs for games 2 (cccccccccccc), 3 (aaaaaaaaaaaa, the first one again) and 4
+// (cccccccccccc)": every start from a changed program, in the order of the games, with the
+// program each ran.
+std::string starts_text(std::string_view run, const RecordedEngine& engine) {
+  const std::vector<uint64_t>& games = engine.changed_at_games;
   if (games.empty()) return fmt::format("the {} run, which was resumed with another one", run);
-  if (games.size() == 1) {
+  std::vector<std::string> starts;
+  for (size_t i = 0; i < games.size(); ++i) {
+    const auto& digest = i < engine.changed_to.size() ? engine.changed_to[i] : std::nullopt;
+    if (!digest) {
+      starts.push_back(fmt::format("{}", games[i]));
+    } else if (digest == engine.first_sha256) {
+      starts.push_back(
+          fmt::format("{} ({}, the first one again)", games[i], digest->substr(0, kShownDigits)));
+    } else {
+      starts.push_back(fmt::format("{} ({})", games[i], digest->substr(0, kShownDigits)));
+    }
+  }
+  if (starts.size() == 1) {
     return fmt::format("the {} run, which started it from another program for game {}", run,
-                       games.front());
+                       starts.front());
   }
   return fmt::format("the {} run, which started it from other programs for games {} and {}", run,
-                     fmt::join(games.begin(), games.end() - 1, ", "), games.back());
+                     fmt::join(starts.begin(), starts.end() - 1, ", "), starts.back());
+}
+
+// The digests two runs compare an engine by: each run's own, or where only one of them read the
+// engine's processes, the digest of the command's file, which the other (a log of an older
+// release, or a run that could not read them) holds as the engine's. `run` names the one that
+// recorded only that.
+struct ComparedDigests {
+  const std::optional<std::string>* baseline = nullptr;
+  const std::optional<std::string>* current = nullptr;
+  std::optional<std::string_view> run;
+};
+
+ComparedDigests compared_digests(const RecordedEngine& b, const RecordedEngine& c) {
+  ComparedDigests digests{&b.sha256, &c.sha256, {}};
+  if (b.processes_read == c.processes_read) return digests;
+  // What runs in no file found, or a digest given up, stays unknown.
+  for (const RecordedEngine* e : {&b, &c}) {
+    if (e->program_unknown || e->sha256_given_up) return digests;
+  }
+  if (b.processes_read) {
+    digests.baseline = &b.command_sha256;
+    digests.run = "current";
+  } else {
+    digests.current = &c.command_sha256;
+    digests.run = "baseline";
+  }
+  return digests;
+}
+
+// "; the baseline run recorded only the command's file", for digests of the command's file.
+std::string command_only_text(const ComparedDigests& digests) {
+  if (!digests.run) return "";
+  return fmt::format("; the {} run recorded only the command's file", *digests.run);
+}
+
+// "; the current run covers the script alone, its folder holding too many files", for a run
+// that left an interpreted engine's modules out.
+std::string script_alone_text(const RecordedEngine& b, const RecordedEngine& c) {
+  std::vector<std::string_view> runs;
+  if (b.script_alone) runs.emplace_back("baseline");
+  if (c.script_alone) runs.emplace_back("current");
+  if (runs.empty()) return "";
+  constexpr std::string_view kWhy = "its folder holding too many files to read its modules";
+  if (runs.size() == 2) return fmt::format("; both runs cover the script alone, {}", kWhy);
+  return fmt::format("; the {} run covers the script alone, {}", runs.front(), kWhy);
 }
 
 // An opponent that may be another engine: the anchor's score against it says nothing of the
@@ -160,7 +221,7 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
   std::vector<std::string> during;
   for (const auto& [label, engine] : {std::pair{"baseline", b}, std::pair{"current", c}}) {
     if (engine == nullptr || !engine->sha256_varied) continue;
-    during.push_back(starts_text(label, engine->changed_at_games));
+    during.push_back(starts_text(label, *engine));
   }
   if (!during.empty()) {
     binary.change = BinaryChange::ChangedDuringRun;
@@ -168,16 +229,20 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
         fmt::format("{}'s binary changed during {}", name, fmt::join(during, ", and during "));
     return binary;
   }
-  const bool known = b != nullptr && c != nullptr && b->sha256 && c->sha256;
+  const ComparedDigests digests =
+      b != nullptr && c != nullptr ? compared_digests(*b, *c) : ComparedDigests{};
+  const std::optional<std::string>* bd = digests.baseline;
+  const std::optional<std::string>* cd = digests.current;
+  const bool known = bd != nullptr && cd != nullptr && *bd && *cd;
   // The name an engine gives itself is part of what it is: a file that answers to another name
   // is another engine, whatever its bytes (a wrapper's target, a file it reads).
   if (b != nullptr && c != nullptr && b->id_name && c->id_name && *b->id_name != *c->id_name &&
-      (!known || *b->sha256 == *c->sha256)) {
+      (!known || **bd == **cd)) {
     binary.change = BinaryChange::Renamed;
     binary.text = known ? fmt::format(
                               "{}'s engine changed its name: {} \u2192 {}, from the same binary "
                               "({})",
-                              name, *b->id_name, *c->id_name, c->sha256->substr(0, 12))
+                              name, *b->id_name, *c->id_name, (*cd)->substr(0, kShownDigits))
                         : fmt::format(
                               "{}'s engine changed its name: {} \u2192 {}; its binary is unknown: "
                               "{}",
@@ -194,14 +259,16 @@ EngineBinary compare_engine_binary(const RunAnalysis& baseline, const RunAnalysi
     }
     return binary;
   }
-  if (*b->sha256 == *c->sha256) {
+  const std::string notes = command_only_text(digests) + script_alone_text(*b, *c);
+  if (**bd == **cd) {
     binary.change = BinaryChange::Same;
-    binary.text = fmt::format("{}'s binary is unchanged: {}", name, binary_label(*c));
+    binary.text =
+        fmt::format("{}'s binary is unchanged: {}{}", name, binary_label(*c, **cd), notes);
     return binary;
   }
   binary.change = BinaryChange::Changed;
-  binary.text =
-      fmt::format("{}'s binary changed: {} \u2192 {}", name, binary_label(*b), binary_label(*c));
+  binary.text = fmt::format("{}'s binary changed: {} \u2192 {}{}", name, binary_label(*b, **bd),
+                            binary_label(*c, **cd), notes);
   return binary;
 }
 

@@ -42,7 +42,9 @@ bool draws_the_games(const ConfigDifference& difference);
 // the entry of an engine known to be another, or one that only draws the games otherwise.
 bool bears_on_anchor(const ConfigDifference& difference, std::optional<size_t> anchor_entry);
 
-// How an engine's binary compares between the runs. Unknown when a run's log records no engine's
+// How an engine's binary compares between the runs: by the digests of what each run read of
+// the engine's processes, or where only one of them read them, by the digest of the command's
+// file, which both hold. Unknown when a run's log records no engine's
 // (logs written before binaries were), Unrecorded when both runs record engines but one lacks this
 // one's digest (given up when its run ended, or its program unreadable): it may have been rebuilt
 // in between. Renamed when the engine gave itself another name (UCI "id name", CECP "myname") from
@@ -58,7 +60,9 @@ struct EngineBinary {
   std::string name;
   BinaryChange change = BinaryChange::Unknown;
   // "A's binary changed: Stockfish 15.1 (af67e5f96d92) → Stockfish 16 (0123456789ab)", "A's
-  // binary changed during the current run, which started it from another program for game 9",
+  // binary changed during the current run, which started it from another program for game 9
+  // (0123456789ab)", "B's binary is unchanged: Stockfish 15.1 (af67e5f96d92); the baseline run
+  // recorded only the command's file",
   // "B's binary is unchanged: Stockfish 15.1 (af67e5f96d92)", "B's binary is unknown: the
   // baseline run's log does not record it", "A's engine changed its name: Stockfish 15.1 →
   // Stockfish 16 dev, from the same binary (af67e5f96d92)", "B's binary is unknown: the

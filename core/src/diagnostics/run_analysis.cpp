@@ -75,10 +75,21 @@ void write_recorded_engine(json::Writer& w, const RecordedEngine& engine) {
     w.key("changed_at_games").begin_array();
     for (uint64_t game : engine.changed_at_games) w.unsigned_integer(game);
     w.end_array();
+    w.key("changed_to").begin_array();
+    for (const auto& digest : engine.changed_to) {
+      if (digest) {
+        w.string(*digest);
+      } else {
+        w.null_value();
+      }
+    }
+    w.end_array();
   }
   if (engine.sha256_given_up) w.key("sha256_given_up").boolean(true);
   if (engine.interpreter) w.key("interpreter").string(*engine.interpreter);
   if (engine.program_unknown) w.key("program_unknown").boolean(true);
+  if (engine.command_sha256) w.key("command_sha256").string(*engine.command_sha256);
+  if (engine.script_alone) w.key("script_alone").boolean(true);
   w.end_object();
 }
 
@@ -281,7 +292,18 @@ void RunAnalyzer::on(const RunEnvironmentCaptured& e) {
     auto known = std::ranges::find(analysis_.engines, identity.name, &RecordedEngine::name);
     if (known == analysis_.engines.end()) {
       known = analysis_.engines.insert(known, {identity.name, {}, false, identity.id_name});
+      known->first_sha256 = identity.sha256;
     }
+    const auto& command = identity.command_sha256;
+    if (command && !known->command_varied) {
+      if (!known->command_sha256) {
+        known->command_sha256 = command;
+      } else if (*known->command_sha256 != *command) {
+        known->command_sha256.reset();
+        known->command_varied = true;
+      }
+    }
+    known->script_alone = known->script_alone || identity.script_alone;
     if (identity.id_name) known->id_name = identity.id_name;
     if (identity.processes_read) {
       known->processes_read = true;
@@ -297,7 +319,11 @@ void RunAnalyzer::on(const RunEnvironmentCaptured& e) {
     if (identity.game) {
       auto& games = known->changed_at_games;
       const auto at = std::ranges::lower_bound(games, *identity.game);
-      if (at == games.end() || *at != *identity.game) games.insert(at, *identity.game);
+      if (at == games.end() || *at != *identity.game) {
+        known->changed_to.insert(known->changed_to.begin() + (at - games.begin()),
+                                 identity.sha256);
+        games.insert(at, *identity.game);
+      }
       if (!known->sha256_given_up) {
         known->sha256.reset();
         known->sha256_varied = true;

@@ -12,7 +12,9 @@
 // recorded none; each is "name", then "sha256" and "id_name" when known, then "sha256_varied":
 // true when the run recorded different digests, "changed_at_game" (the first) and
 // "changed_at_games" when restarts recorded other ones (the games they restarted for, in order),
-// and "sha256_given_up": true when a pass gave its digest up.
+// with "changed_to" (the digest each started it from, null where unknown), "sha256_given_up":
+// true when a pass gave its digest up, "interpreter", "program_unknown": true, "command_sha256"
+// when known and "script_alone": true.
 #pragma once
 
 #include <array>
@@ -135,14 +137,23 @@ struct RecordedEngine {
   // A pass gave its digest up: what that pass played with is unknown, so the run has no digest.
   bool sha256_given_up = false;
   // The games the engine restarted for from a changed program file, in order, in a log that
-  // records restarts.
+  // records restarts, and the digest each of them started it from (nothing where it is unknown).
   std::vector<uint64_t> changed_at_games{};
+  std::vector<std::optional<std::string>> changed_to{};
+  // The digest the run's first identity of the engine recorded.
+  std::optional<std::string> first_sha256{};
+  // The digest of the file its command starts, when every pass that recorded one recorded the
+  // same: what a log written before the processes were read holds as the engine's digest.
+  std::optional<std::string> command_sha256{};
+  bool command_varied = false;
   // A pass read the programs from the engine's processes: `interpreter` is then the known
   // interpreter among them (none when none ran).
   bool processes_read = false;
   std::optional<std::string> interpreter{};
   // A pass could not tell which program the engine ran (code in no file): the run has no digest.
   bool program_unknown = false;
+  // A pass covered an interpreted script alone: its folder held too many files to read.
+  bool script_alone = false;
   friend bool operator==(const RecordedEngine&, const RecordedEngine&) = default;
 };
 

@@ -15,6 +15,7 @@ struct OptionRules {
   std::string_view family;
   std::span<const std::string_view> with_value;
   std::span<const std::string_view> no_script;
+  std::span<const std::string_view> sources;  // the extensions of its language's files
 };
 
 constexpr std::array<std::string_view, 3> kPythonValues = {"-W", "-X", "-Q"};
@@ -36,22 +37,33 @@ constexpr std::array<std::string_view, 1> kPhpNoScript = {"-r"};
 constexpr std::array<std::string_view, 1> kJuliaNoScript = {"-e"};
 constexpr std::array<std::string_view, 1> kRscriptNoScript = {"-e"};
 
+constexpr std::array<std::string_view, 1> kPythonSources = {".py"};
+constexpr std::array<std::string_view, 2> kPerlSources = {".pm", ".pl"};
+constexpr std::array<std::string_view, 1> kRubySources = {".rb"};
+constexpr std::array<std::string_view, 3> kNodeSources = {".js", ".mjs", ".cjs"};
+constexpr std::array<std::string_view, 1> kLuaSources = {".lua"};
+constexpr std::array<std::string_view, 1> kPhpSources = {".php"};
+constexpr std::array<std::string_view, 1> kJuliaSources = {".jl"};
+constexpr std::array<std::string_view, 2> kRSources = {".R", ".r"};
+
+// A Java archive holds its classes, and a shell in front of an engine is a wrapper: neither
+// reads source files beside its own.
 constexpr std::array<OptionRules, 15> kRules = {{
-    {"python", kPythonValues, kPythonNoScript},
-    {"pypy", kPythonValues, kPythonNoScript},
-    {"perl", kNoOptions, kPerlNoScript},
-    {"ruby", kRubyValues, kRubyNoScript},
-    {"node", kNodeValues, kNodeNoScript},
-    {"nodejs", kNodeValues, kNodeNoScript},
-    {"java", kJavaValues, kJavaNoScript},
-    {"lua", kNoOptions, kLuaNoScript},
-    {"php", kPhpValues, kPhpNoScript},
-    {"bash", kNoOptions, kShellNoScript},
-    {"sh", kNoOptions, kShellNoScript},
-    {"dash", kNoOptions, kShellNoScript},
-    {"zsh", kNoOptions, kShellNoScript},
-    {"julia", kNoOptions, kJuliaNoScript},
-    {"Rscript", kNoOptions, kRscriptNoScript},
+    {"python", kPythonValues, kPythonNoScript, kPythonSources},
+    {"pypy", kPythonValues, kPythonNoScript, kPythonSources},
+    {"perl", kNoOptions, kPerlNoScript, kPerlSources},
+    {"ruby", kRubyValues, kRubyNoScript, kRubySources},
+    {"node", kNodeValues, kNodeNoScript, kNodeSources},
+    {"nodejs", kNodeValues, kNodeNoScript, kNodeSources},
+    {"java", kJavaValues, kJavaNoScript, kNoOptions},
+    {"lua", kNoOptions, kLuaNoScript, kLuaSources},
+    {"php", kPhpValues, kPhpNoScript, kPhpSources},
+    {"bash", kNoOptions, kShellNoScript, kNoOptions},
+    {"sh", kNoOptions, kShellNoScript, kNoOptions},
+    {"dash", kNoOptions, kShellNoScript, kNoOptions},
+    {"zsh", kNoOptions, kShellNoScript, kNoOptions},
+    {"julia", kNoOptions, kJuliaNoScript, kJuliaSources},
+    {"Rscript", kNoOptions, kRscriptNoScript, kRSources},
 }};
 
 // The name without its version: "python3.11" and "lua5.4" are python's and lua's.
@@ -84,6 +96,12 @@ std::optional<std::string> interpreter_name(const std::optional<std::string>& pr
 bool is_shell_name(std::string_view name) {
   constexpr std::array<std::string_view, 4> kShells = {"sh", "bash", "dash", "zsh"};
   return listed(kShells, family_of(name));
+}
+
+std::span<const std::string_view> source_extensions(std::string_view name) {
+  const OptionRules* rules = rules_of(name);
+  if (rules == nullptr) return {};
+  return rules->sources;
 }
 
 InterpreterProgram interpreter_program(std::string_view name,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@ std::optional<std::string> interpreter_name(const std::optional<std::string>& pr
 // Whether `name` (an interpreter_name) is a shell: in front of an engine a shell is a wrapper
 // that starts it, most often replacing itself with it, and takes no part in its work.
 bool is_shell_name(std::string_view name);
+
+// The extensions of the files of the language the interpreter `name` (an interpreter_name) runs,
+// which a script of it may load from beside it (".py" for python's modules); none for a shell and
+// for Java, whose archive holds its classes.
+std::span<const std::string_view> source_extensions(std::string_view name);
 
 // Where an interpreter's arguments name its program, `arguments` being those after its own name.
 struct InterpreterProgram {

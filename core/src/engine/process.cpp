@@ -7,6 +7,7 @@
 #include "engine/engine_command.hpp"
 #include "engine/search.hpp"
 #include "platform/path_text.hpp"
+#include "platform/process_image.hpp"
 
 namespace vantorelle {
 namespace {
@@ -96,6 +97,11 @@ EngineProcess::EngineProcess(std::string name, platform::ChildProcess child,
     err_ = std::make_unique<OutputLines>(std::move(err), transcript_, TranscriptDirection::Stderr);
     waits_->add(*err_);
   }
+}
+
+std::optional<std::uint64_t> EngineProcess::input_pipe() const {
+  if (!stdin_.valid()) return std::nullopt;
+  return platform::pipe_id(stdin_.get());
 }
 
 EngineProcess::~EngineProcess() {

@@ -80,6 +80,8 @@ class EngineProcess {
 
   const std::string& name() const { return name_; }
   pid_t pid() const { return child_.pid(); }
+  // The pipe the engine reads its input from (platform::pipe_id), while we hold it.
+  std::optional<std::uint64_t> input_pipe() const;
   // Whether the engine was started in a session of its own (EngineCommand::own_session).
   bool leads_session() const { return leads_session_; }
 

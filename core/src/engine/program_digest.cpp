@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/file_digest.hpp"
+#include "platform/file_io.hpp"
 #include "platform/file_stamp.hpp"
 #include "util/sha256.hpp"
 
@@ -58,8 +59,16 @@ std::optional<std::string> engine_program_sha256(const EngineProfile& profile,
 }
 
 std::optional<std::string> program_file_sha256(const ProgramFile& file, std::stop_token stop) {
-  if (!file.file || !file.file->valid()) return std::nullopt;
-  return stamped_sha256(file.file->get(), file.stamp, std::move(stop));
+  if (file.file) {
+    if (!file.file->valid()) return std::nullopt;
+    return stamped_sha256(file.file->get(), file.stamp, std::move(stop));
+  }
+  // A module is read as it is now, kept under its stamp of now.
+  auto opened = platform::open_for_reading(file.path);
+  if (!opened) return std::nullopt;
+  auto stamp = platform::file_stamp(opened->get());
+  if (!stamp) return std::nullopt;
+  return stamped_sha256(opened->get(), *stamp, std::move(stop));
 }
 
 std::optional<std::string> combined_sha256(std::vector<std::string> digests) {

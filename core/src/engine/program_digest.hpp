@@ -25,7 +25,8 @@ namespace vantorelle {
 std::optional<std::string> engine_program_sha256(const EngineProfile& profile,
                                                  std::stop_token stop = {});
 
-// The digest of a file an engine ran, read through the descriptor held on it; nothing as above.
+// The digest of a file an engine ran, read through the descriptor held on it (a module beside a
+// script: through its path, as it is now); nothing as above.
 std::optional<std::string> program_file_sha256(const ProgramFile& file, std::stop_token stop = {});
 
 // One digest for the programs of one engine: a single program's own, so that an engine that runs

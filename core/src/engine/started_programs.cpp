@@ -1,22 +1,25 @@
 #include "engine/started_programs.hpp"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <span>
 #include <system_error>
+#include <utility>
 
 #include "engine/engine_command.hpp"
 #include "engine/interpreters.hpp"
+#include "engine/process.hpp"
 #include "platform/file_io.hpp"
 #include "platform/process.hpp"
 #include "platform/process_image.hpp"
-#include "platform/process_tree.hpp"
+#include "platform/source_files.hpp"
 
 namespace vantorelle {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What /proc adds to the path of a running program whose file was removed or renamed over.
+constexpr std::string_view kRemovedMark = " (deleted)";
 
 std::optional<ProgramFile> opened_program(platform::UniqueFd fd, std::string path) {
   auto stamp = platform::file_stamp(fd.get());
@@ -25,18 +28,44 @@ std::optional<ProgramFile> opened_program(platform::UniqueFd fd, std::string pat
                      std::make_shared<const platform::UniqueFd>(std::move(fd))};
 }
 
+bool same_inode(const ProgramFile& a, const ProgramFile& b) {
+  return a.stamp.device == b.stamp.device && a.stamp.inode == b.stamp.inode;
+}
+
+bool holds(const std::vector<ProgramFile>& files, const ProgramFile& file) {
+  return std::ranges::any_of(files, [&](const ProgramFile& f) { return same_inode(f, file); });
+}
+
 void add_file(StartedPrograms& programs, std::optional<ProgramFile> file) {
   if (!file) {
     programs.untold = true;
     return;
   }
-  const bool known = std::ranges::any_of(programs.files, [&](const ProgramFile& f) {
-    return f.stamp.device == file->stamp.device && f.stamp.inode == file->stamp.inode;
-  });
-  if (!known) programs.files.push_back(std::move(*file));
+  if (!holds(programs.files, *file)) programs.files.push_back(std::move(*file));
 }
 
-// The script an interpreter process runs, when it is one.
+// The files of the script's language under its folder, within the bound; past it, the script
+// alone stands for its engine.
+void add_sources(StartedPrograms& programs, const fs::path& script,
+                 std::span<const std::string_view> extensions) {
+  if (extensions.empty()) return;
+  auto found = platform::source_files(script.parent_path(), extensions, kSourceBound);
+  if (!found) {
+    programs.script_alone = true;
+    return;
+  }
+  for (const fs::path& path : *found) {
+    auto stamp = platform::path_stamp(path);
+    // One removed since it was listed is no part of the engine any more.
+    if (!stamp) continue;
+    ProgramFile source{path.string(), *stamp, nullptr};
+    if (holds(programs.files, source) || holds(programs.sources, source)) continue;
+    programs.sources.push_back(std::move(source));
+  }
+}
+
+// The script an interpreter process runs, when it is one, and the files of its language beside
+// it.
 void add_script(StartedPrograms& programs, pid_t pid, const std::string& interpreter,
                 const platform::ProcessImage& image) {
   const std::vector<std::string> arguments(image.arguments.begin() + 1, image.arguments.end());
@@ -54,15 +83,53 @@ void add_script(StartedPrograms& programs, pid_t pid, const std::string& interpr
     programs.untold = true;
     return;
   }
-  add_file(programs,
-           opened_program(std::move(*opened),
-                          (image.working_directory / script).lexically_normal().string()));
+  const fs::path path = (image.working_directory / script).lexically_normal();
+  add_file(programs, opened_program(std::move(*opened), path.string()));
+  add_sources(programs, path, source_extensions(interpreter));
+}
+
+struct SeenProcess {
+  pid_t pid = 0;
+  platform::ProcessImage image;
+  bool carrier = false;
+};
+
+// Marks the processes that carry the engine's protocol: those reading the pipe we write the
+// engine's input to, and those reading a pipe one of them holds (a relay's engine), whatever
+// else comes and goes beside them (a watchdog, a logger started in the background). Without a
+// pipe of ours to go by, or where none reads it, every process counts.
+void mark_carriers(std::vector<SeenProcess>& seen, std::optional<std::uint64_t> input_pipe) {
+  for (SeenProcess& process : seen) {
+    process.carrier = input_pipe && process.image.input_pipe == input_pipe;
+  }
+  if (std::ranges::none_of(seen, &SeenProcess::carrier)) {
+    for (SeenProcess& process : seen) process.carrier = true;
+    return;
+  }
+  std::vector<std::uint64_t> held;
+  std::vector<pid_t> read;
+  for (bool more = true; more;) {
+    more = false;
+    for (const SeenProcess& process : seen) {
+      if (!process.carrier || std::ranges::find(read, process.pid) != read.end()) continue;
+      read.push_back(process.pid);
+      std::ranges::copy(platform::process_pipes(process.pid), std::back_inserter(held));
+    }
+    for (SeenProcess& process : seen) {
+      if (process.carrier || !process.image.input_pipe) continue;
+      if (std::ranges::find(held, *process.image.input_pipe) == held.end()) continue;
+      process.carrier = true;
+      more = true;
+    }
+  }
 }
 
 // Reads the engine's processes; false when its first one cannot be read.
-bool observe(StartedPrograms& programs, pid_t root) {
-  const std::vector<platform::TreeProcess> tree = platform::process_tree(root);
+bool observe(StartedPrograms& programs, pid_t root, std::optional<std::uint64_t> input_pipe,
+             platform::ChildrenLists lists) {
+  const std::vector<platform::TreeProcess> tree = platform::process_tree(root, lists);
   if (tree.empty()) return false;
+  std::vector<SeenProcess> seen;
   for (const platform::TreeProcess& process : tree) {
     auto image = platform::process_image(process.pid);
     if (!image) {
@@ -71,22 +138,20 @@ bool observe(StartedPrograms& programs, pid_t root) {
       if (image.error().kind() != IoError::Kind::NotFound) programs.untold = true;
       continue;
     }
-    const auto interpreter = interpreter_name(image->executable_path.filename().string());
-    add_file(programs,
-             opened_program(std::move(image->executable), image->executable_path.string()));
-    if (interpreter && !image->arguments.empty()) {
-      add_script(programs, process.pid, *interpreter, *image);
+    seen.push_back(SeenProcess{process.pid, std::move(*image)});
+  }
+  mark_carriers(seen, input_pipe);
+  for (SeenProcess& process : seen) {
+    if (!process.carrier) continue;
+    platform::ProcessImage& image = process.image;
+    const auto interpreter = interpreter_name(image.executable_path.filename().string());
+    add_file(programs, opened_program(std::move(image.executable), image.executable_path.string()));
+    if (interpreter && !image.arguments.empty()) {
+      add_script(programs, process.pid, *interpreter, image);
     }
   }
   programs.observed = true;
   return true;
-}
-
-// Whether the program file is a script: the kernel runs it through its `#!` line.
-bool is_script(const ProgramFile& file) {
-  std::array<char, 2> head{};
-  auto read = platform::read_at(file.file->get(), 0, head);
-  return read && *read == head.size() && head[0] == '#' && head[1] == '!';
 }
 
 }  // namespace
@@ -102,16 +167,24 @@ std::optional<ProgramFile> command_program_file(const EngineProfile& profile) {
   return opened_program(std::move(*opened), path.string());
 }
 
-StartedPrograms started_programs(const EngineProfile& profile, std::optional<pid_t> pid) {
+StartedPrograms started_programs(const EngineProfile& profile, const EngineProcess* process,
+                                 platform::ChildrenLists lists) {
   StartedPrograms programs;
-  if (pid && !observe(programs, *pid)) programs = StartedPrograms{};
-  auto command = command_program_file(profile);
-  // A script the command names chose what runs, even when it replaced itself with it (exec);
-  // a compiled command that runs no more (env, stdbuf) only started it.
-  if (!programs.observed) {
-    if (command) programs.files.push_back(std::move(*command));
-  } else if (command && is_script(*command)) {
-    add_file(programs, std::move(command));
+  if (process && !observe(programs, process->pid(), process->input_pipe(), lists)) {
+    programs = StartedPrograms{};
+  }
+  // The command's own file chose what runs, even once it replaced itself with it (a `#!` script,
+  // a launcher that set things up and exec'd the engine).
+  programs.command = command_program_file(profile);
+  if (!programs.command) return programs;
+  // A build renamed over the command's path since the launch is not what was launched: the
+  // process still running the file it replaced is.
+  const std::string replaced = programs.command->path + std::string(kRemovedMark);
+  const auto launched = std::ranges::find(programs.files, replaced, &ProgramFile::path);
+  if (launched != programs.files.end()) {
+    programs.command = *launched;
+  } else if (!holds(programs.files, *programs.command)) {
+    programs.files.push_back(*programs.command);
   }
   return programs;
 }

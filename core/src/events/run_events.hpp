@@ -59,6 +59,13 @@ struct TournamentStarted {
 // them, and "program_unknown": true says that some of what ran is in no file found, so the
 // digest is absent. Without "processes_read" (where the processes could not be read, and in logs
 // written before they were), the digest is of the file the command starts.
+//
+// "command_sha256" is the digest of the file the command starts, as logs written before the
+// processes were read hold it in "sha256": what a run compares with such a log. "source_files"
+// counts the files of an interpreted script's language under its folder that the digest covers
+// beside "programs" (its modules); "script_alone": true says that folder held too many to read,
+// so the script stands alone for them. Logs written before lack these keys.
+
 struct EngineIdentity {
   std::string name{};  // the participant's display name
   std::optional<std::string> sha256{};
@@ -69,6 +76,9 @@ struct EngineIdentity {
   std::optional<std::string> interpreter{};
   bool processes_read = false;
   bool program_unknown = false;
+  std::optional<std::string> command_sha256{};
+  std::optional<uint64_t> source_files{};
+  bool script_alone = false;
   friend bool operator==(const EngineIdentity&, const EngineIdentity&) = default;
 };
 
@@ -110,7 +120,9 @@ struct JsonFields<EngineIdentity> : json_fields::Rows {
       field<&E::name>("name"), field<&E::sha256>("sha256"), field<&E::id_name>("id_name"),
       flag<&E::sha256_given_up>("sha256_given_up"), field<&E::game>("game"),
       field<&E::programs, TextListCodec>("programs"), field<&E::interpreter>("interpreter"),
-      flag<&E::processes_read>("processes_read"), flag<&E::program_unknown>("program_unknown"));
+      flag<&E::processes_read>("processes_read"), flag<&E::program_unknown>("program_unknown"),
+      field<&E::command_sha256>("command_sha256"), field<&E::source_files>("source_files"),
+      flag<&E::script_alone>("script_alone"));
 };
 
 inline void write_json(json::Writer& w, const EngineIdentity& identity) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <string_view>
+#include <system_error>
 
 #include "platform/read_file.hpp"
 
@@ -44,7 +46,37 @@ std::vector<std::string> split_arguments(std::string_view listed) {
   return arguments;
 }
 
+// The pipe a /proc/PID/fd link names ("pipe:[4026]"); nothing for any other file.
+std::optional<std::uint64_t> linked_pipe(const std::filesystem::path& link) {
+  constexpr std::string_view kPrefix = "pipe:[";
+  std::error_code ec;
+  const std::string target = std::filesystem::read_symlink(link, ec).string();
+  if (ec || !target.starts_with(kPrefix) || !target.ends_with(']')) return std::nullopt;
+  std::uint64_t inode = 0;
+  const char* first = target.data() + kPrefix.size();
+  const char* last = target.data() + target.size() - 1;
+  const auto [end, parsed] = std::from_chars(first, last, inode);
+  if (parsed != std::errc() || end != last) return std::nullopt;
+  return inode;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> pipe_id(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_ino);
+}
+
+std::vector<std::uint64_t> process_pipes(pid_t pid) {
+  std::vector<std::uint64_t> pipes;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(proc_entry(pid, "fd"), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (auto pipe = linked_pipe(it->path())) pipes.push_back(*pipe);
+  }
+  return pipes;
+}
 
 IoResult<ProcessImage> process_image(pid_t pid) {
   ProcessImage image;
@@ -60,6 +92,7 @@ IoResult<ProcessImage> process_image(pid_t pid) {
   auto listed = read_file(proc_entry(pid, "cmdline"));
   if (!listed) return std::unexpected(listed.error());
   image.arguments = split_arguments(*listed);
+  image.input_pipe = linked_pipe(proc_entry(pid, "fd") / "0");
   return image;
 }
 

@@ -9,7 +9,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,19 @@ struct ProcessImage {
   std::filesystem::path executable_path;  // where it was, " (deleted)" added once removed
   std::vector<std::string> arguments;     // its own name first
   std::filesystem::path working_directory;
+  // The pipe its standard input reads (see pipe_id); nothing when that is no pipe.
+  std::optional<std::uint64_t> input_pipe;
 };
 
 // The image of process `pid`; an error once it has ended, or when it may not be looked into.
 IoResult<ProcessImage> process_image(pid_t pid);
+
+// What tells one pipe from every other while it is open: the inode both of its ends share. Nothing
+// when `fd` is no pipe.
+std::optional<std::uint64_t> pipe_id(int fd);
+
+// The pipes process `pid` has open, at either end, by pipe_id; none once it has ended.
+std::vector<std::uint64_t> process_pipes(pid_t pid);
 
 // The regular file `path` names for process `pid` (a relative path from its working directory),
 // opened for reading; a FIFO or a device is refused (InvalidInput), never waited on.

@@ -20,11 +20,18 @@ struct TreeProcess {
 // A tree larger than this is read no further: an engine is a handful of processes.
 inline constexpr std::size_t kMaxTreeProcesses = 256;
 
+// Whether this kernel keeps the children lists of /proc/PID/task/TID/children: some kernels and
+// sandboxes have none.
+enum class ChildrenLists { Kept, Missing };
+ChildrenLists kernel_children_lists();
+
 // `root` first, then the processes descended from it, found through the kernel's children lists
-// (/proc/PID/task/TID/children), and the processes of root's group that this program adopted
+// (/proc/PID/task/TID/children), or where it keeps none (`lists` Missing) through the parent of
+// every process of one scan of the machine, and the processes of root's group that this program adopted
 // (it is a child subreaper) once their parent ended, with theirs. A process that left root's
 // group and then lost its parent is adopted by this program too, but no longer tells whose it
 // was: it is not found. Empty when root has ended or cannot be read.
-std::vector<TreeProcess> process_tree(pid_t root);
+std::vector<TreeProcess> process_tree(pid_t root,
+                                      ChildrenLists lists = kernel_children_lists());
 
 }  // namespace vantorelle::platform

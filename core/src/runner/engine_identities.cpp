@@ -16,6 +16,7 @@ namespace {
 std::vector<platform::FileStamp> sorted_stamps(const StartedPrograms& programs) {
   std::vector<platform::FileStamp> stamps;
   for (const ProgramFile& file : programs.files) stamps.push_back(file.stamp);
+  for (const ProgramFile& file : programs.sources) stamps.push_back(file.stamp);
   std::ranges::sort(stamps, {}, [](const platform::FileStamp& s) {
     return std::tuple(s.device, s.inode, s.size, s.modified_ns, s.changed_ns);
   });
@@ -162,10 +163,12 @@ std::optional<std::string> EngineIdentities::programs_sha256(const StartedProgra
                                                              std::stop_token give_up) {
   if (programs.untold) return std::nullopt;
   std::vector<std::string> digests;
-  for (const ProgramFile& file : programs.files) {
-    auto digest = digest_(file, give_up);
-    if (!digest) return std::nullopt;
-    digests.push_back(std::move(*digest));
+  for (const auto* files : {&programs.files, &programs.sources}) {
+    for (const ProgramFile& file : *files) {
+      auto digest = digest_(file, give_up);
+      if (!digest) return std::nullopt;
+      digests.push_back(std::move(*digest));
+    }
   }
   return combined_sha256(std::move(digests));
 }
@@ -173,6 +176,9 @@ std::optional<std::string> EngineIdentities::programs_sha256(const StartedProgra
 void EngineIdentities::record(Pending next) {
   const std::stop_token give_up = give_up_.get_token();
   auto sha256 = programs_sha256(next.programs, give_up);
+  // The command's file is one of those just digested: its digest is kept.
+  auto command_sha256 =
+      next.programs.command ? digest_(*next.programs.command, give_up) : std::nullopt;
   const bool given_up = !sha256 && !next.programs.untold && give_up.stop_requested();
   // Published under one lock, so each environment in the log holds all of the one before.
   std::lock_guard lock(publish_mutex_);
@@ -193,6 +199,9 @@ void EngineIdentities::record(Pending next) {
   identity.interpreter = std::move(next.programs.interpreter);
   identity.processes_read = next.programs.observed;
   identity.program_unknown = next.programs.untold;
+  identity.command_sha256 = std::move(command_sha256);
+  if (!next.programs.sources.empty()) identity.source_files = next.programs.sources.size();
+  identity.script_alone = next.programs.script_alone;
   environment_.engines->push_back(std::move(identity));
   bus_->emit_event(environment_);
 }

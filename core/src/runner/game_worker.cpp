@@ -219,10 +219,8 @@ class GameWorker {
     }
     engines_[p] = std::move(*engine);
     if (c_.identities) {
-      const EngineProcess* process = engines_[p]->process();
-      c_.identities->started(
-          p, profile, engines_[p]->own_name(), game,
-          started_programs(profile, process ? std::optional(process->pid()) : std::nullopt));
+      c_.identities->started(p, profile, engines_[p]->own_name(), game,
+                             started_programs(profile, engines_[p]->process()));
     }
     if (restart_pending_[p]) {
       c_.bus->emit_event(

@@ -922,6 +922,81 @@ TEST_F(ComparisonTest, AScoreAgainstAChangedOpponentIsNotJudged) {
   }
 }
 
+// A log of the previous release recorded the digest of each engine's command file alone; a run
+// that reads the engines' processes records it too, and the two compare by it, saying so. So an
+// untouched engine behind a wrapper is unchanged and the score against it judged, while an edited
+// wrapper is a changed one; what runs in no file stays unknown.
+TEST_F(ComparisonTest, ALogOfThePreviousReleaseComparesByTheCommandsFile) {
+  const std::string a_command(64, 'a');
+  const std::string b_command(64, 'b');
+  const std::string b_edited(64, 'e');
+  const std::string a_read(64, '1');
+  const std::string b_read(64, '2');
+  // Read from the processes: the digest of every file, and the command's own.
+  const auto read = [&](const std::string& a_cmd, const std::string& b_cmd, bool a_unknown) {
+    EngineIdentity a{"A", a_read, "Alpha"};
+    EngineIdentity b{"B", b_read, "Beta"};
+    a.programs = {"/engines/a.sh", "/usr/games/stockfish"};
+    b.programs = {"/usr/bin/python3.11", "/engines/relay.py"};
+    b.interpreter = "python3.11";
+    for (EngineIdentity* e : {&a, &b}) e->processes_read = true;
+    a.command_sha256 = a_cmd;
+    b.command_sha256 = b_cmd;
+    if (a_unknown) {
+      a.sha256.reset();
+      a.program_unknown = true;
+    }
+    return RunEnvironmentCaptured{kHost, {}, {{a, b}}};
+  };
+  auto old = write_run("old", kConfig,
+                       timed_match(1000, 1000, recorded_engines(a_command, b_command), {1000, 1000}));
+  auto untouched = write_run("untouched", kConfig,
+                             timed_match(1000, 1000, read(a_command, b_command, false), {1000, 1000}));
+  auto edited = write_run("edited", kConfig,
+                          timed_match(1000, 1000, read(a_command, b_edited, false), {1000, 1000}));
+  auto unknown = write_run("unknown", kConfig,
+                           timed_match(1000, 1000, read(a_command, b_command, true), {1000, 1000}));
+  const std::string kOnlyBaseline = "; the baseline run recorded only the command's file";
+  const struct {
+    const char* name;
+    fs::path baseline;
+    fs::path current;
+    std::string a;
+    std::string b;
+    std::string score_note;
+  } cases[] = {
+      {"untouched", old, untouched,
+       "A's binary is unchanged: Alpha (aaaaaaaaaaaa)" + kOnlyBaseline,
+       "B's binary is unchanged: Beta (bbbbbbbbbbbb)" + kOnlyBaseline, ""},
+      {"the other way round", untouched, old,
+       "A's binary is unchanged: Alpha (aaaaaaaaaaaa); the current run recorded only the "
+       "command's file",
+       "B's binary is unchanged: Beta (bbbbbbbbbbbb); the current run recorded only the "
+       "command's file",
+       ""},
+      {"the opponent's wrapper edited", old, edited,
+       "A's binary is unchanged: Alpha (aaaaaaaaaaaa)" + kOnlyBaseline,
+       "B's binary changed: Beta (bbbbbbbbbbbb) \u2192 Beta (eeeeeeeeeeee)" + kOnlyBaseline,
+       "the opponent's binary changed"},
+      {"the anchor's program in no file", old, unknown,
+       "A's binary is unknown: the current run could not tell which program it ran, so it may "
+       "have changed",
+       "B's binary is unchanged: Beta (bbbbbbbbbbbb)" + kOnlyBaseline, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto report = compare(c.baseline, c.current);
+    ASSERT_TRUE(report) << report.error().display();
+    ASSERT_TRUE(report->changes.anchor_binary);
+    EXPECT_EQ(report->changes.anchor_binary->text, c.a);
+    ASSERT_EQ(report->changes.opponent_binaries.size(), 1u);
+    EXPECT_EQ(report->changes.opponent_binaries[0].text, c.b);
+    const ComparisonSignal& score = report->signals[0];
+    EXPECT_EQ(score.note, c.score_note) << score.detail;
+    if (c.score_note.empty()) EXPECT_NE(score.status, SignalStatus::Inconclusive) << score.detail;
+  }
+}
+
 // A run that restarted an engine from another program (a build renamed over its path during the
 // run) played both: the anchor's score and speed are those of neither, and an opponent so rebuilt
 // is a changed opponent. The text and the JSON name each engine's binary, and every change of a
@@ -950,6 +1025,9 @@ TEST_F(ComparisonTest, AProgramChangedDuringARunIsNamed) {
   auto anchor = write_run("anchor", kConfig, rebuilt("A", {{a2, 9}}));
   auto opponent = write_run("opponent", kConfig, rebuilt("B", {{b2, 9}}));
   auto twice = write_run("twice", kConfig, rebuilt("A", {{a2, 9}, {a3, 17}}));
+  // Recorded as the starts came: the second build for game 4, the first for game 3 (whose start
+  // was slower), the second for game 2.
+  auto back_and_forth = write_run("back", kConfig, rebuilt("A", {{a2, 4}, {a1, 3}, {a2, 2}}));
   const struct {
     fs::path baseline;
     fs::path current;
@@ -959,15 +1037,22 @@ TEST_F(ComparisonTest, AProgramChangedDuringARunIsNamed) {
   } cases[] = {
       {baseline, anchor, "the anchor's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
-       R"j(current run, which started it from another program for game 9"},)j"
+       R"j(current run, which started it from another program for game 9 (cccccccccccc)"},)j"
        R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
       {opponent, baseline, "the opponent's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"unchanged","detail":"A's binary is unchanged: Alpha (aaaaaaaaaaaa)"},)j"
        R"j({"name":"B","binary":"changed during the run","detail":"B's binary changed during the )j"
-       R"j(baseline run, which started it from another program for game 9"})j"},
+       R"j(baseline run, which started it from another program for game 9 (dddddddddddd)"})j"},
       {baseline, twice, "the anchor's binary changed during a run", SignalStatus::Inconclusive,
        R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
-       R"j(current run, which started it from other programs for games 9 and 17"},)j"
+       R"j(current run, which started it from other programs for games 9 (cccccccccccc) and 17 )j"
+       R"j((eeeeeeeeeeee)"},)j"
+       R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
+      {baseline, back_and_forth, "the anchor's binary changed during a run",
+       SignalStatus::Inconclusive,
+       R"j({"name":"A","binary":"changed during the run","detail":"A's binary changed during the )j"
+       R"j(current run, which started it from other programs for games 2 (cccccccccccc), 3 )j"
+       R"j((aaaaaaaaaaaa, the first one again) and 4 (cccccccccccc)"},)j"
        R"j({"name":"B","binary":"unchanged","detail":"B's binary is unchanged: Beta (bbbbbbbbbbbb)"})j"},
   };
   for (const auto& c : cases) {

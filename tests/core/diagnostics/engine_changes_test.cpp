@@ -119,6 +119,27 @@ TEST(EngineChanges, AnotherNameIsAnotherEngine) {
   EXPECT_EQ(changes.opponent_change_note(), "the opponent's configuration and name changed");
 }
 
+// A run that covered an interpreted engine's script alone, its folder holding too many files to
+// read its modules, says so beside the verdict on the binary, whichever it is.
+TEST(EngineChanges, AScriptCoveredAloneIsSaid) {
+  const std::string one(64, '1');
+  const std::string two(64, '2');
+  auto alone = [](RunAnalysis run) {
+    run.engines[0].script_alone = true;
+    return run;
+  };
+  const std::string kAlone =
+      "; the current run covers the script alone, its folder holding too many files to read its "
+      "modules";
+  EXPECT_EQ(compare_engine_binary(recorded(one, "E"), alone(recorded(one, "E")), "A").text,
+            "A's binary is unchanged: E (111111111111)" + kAlone);
+  EXPECT_EQ(compare_engine_binary(recorded(one, "E"), alone(recorded(two, "E")), "A").text,
+            "A's binary changed: E (111111111111) \u2192 E (222222222222)" + kAlone);
+  EXPECT_EQ(compare_engine_binary(alone(recorded(one, "E")), alone(recorded(one, "E")), "A").text,
+            "A's binary is unchanged: E (111111111111); both runs cover the script alone, its "
+            "folder holding too many files to read its modules");
+}
+
 // A run of 200 games between the anchor "A" and "B" that recorded B's engine so, or no engine at
 // all (a log written before engines were recorded).
 RunAnalysis against_b(uint64_t wins, std::optional<RecordedEngine> b) {

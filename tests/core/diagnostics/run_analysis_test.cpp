@@ -355,10 +355,13 @@ TEST(RunAnalysis, TheEnginesOfAllPassesAreMerged) {
           .add(environment({{"A", two, "Alpha 2"}, {"B", one, "Beta 1.1"}, {"D", one, {}}}))
           .analyze("A");
   ASSERT_TRUE(a);
-  EXPECT_EQ(a->engines, (std::vector<RecordedEngine>{{"B", one, false, "Beta 1.1"},
-                                                     {"A", {}, true, "Alpha 2"},
-                                                     {"C", {}, false, "Gamma"},
-                                                     {"D", {}, false, "Delta", true}}));
+  std::vector<RecordedEngine> expected{{"B", one, false, "Beta 1.1"},
+                                       {"A", {}, true, "Alpha 2"},
+                                       {"C", {}, false, "Gamma"},
+                                       {"D", {}, false, "Delta", true}};
+  expected[0].first_sha256 = one;
+  expected[1].first_sha256 = one;
+  EXPECT_EQ(a->engines, expected);
   EXPECT_EQ(recorded_engine(*a, "C")->id_name, "Gamma");
   EXPECT_EQ(recorded_engine(*a, "E"), nullptr);
   std::string text;

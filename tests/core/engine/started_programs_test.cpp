@@ -63,19 +63,19 @@ class StartedProgramsTest : public ::testing::Test {
     if (!process) return {};
     auto ready = process->read_line(std::chrono::steady_clock::now() + 60s);
     EXPECT_TRUE(ready && ready->text == "ready");
-    return started_programs(p, process->pid());
+    return started_programs(p, &*process);
   }
 
   testing::TempDir dir_;
 };
 
-// However python3 is launched, python3 is what ran and the script is the engine's program; a
-// shell script in front of it counts as what chose it, with or without exec.
+// However python3 is launched, python3 is what ran and the script is the engine's program; the
+// command's own file (a shell script, env, stdbuf) counts as what chose it, with or without exec.
 TEST_F(StartedProgramsTest, AnInterpreterIsFoundWhateverLaunchedIt) {
   struct Case {
     const char* name;
     EngineProfile profile;
-    std::vector<std::string> files;  // by file name, beside python's own
+    std::vector<std::string> files;  // by file name, beside python's own and the command's
   };
   const std::vector<Case> cases = {
       {"python3", profile("/usr/bin/python3", {"engine.py"}), {"engine.py"}},
@@ -97,8 +97,9 @@ TEST_F(StartedProgramsTest, AnInterpreterIsFoundWhateverLaunchedIt) {
     ASSERT_TRUE(programs.interpreter);
     EXPECT_TRUE(programs.interpreter->starts_with("python")) << *programs.interpreter;
     for (const std::string& file : c.files) EXPECT_TRUE(has_file(programs, file)) << file;
-    EXPECT_FALSE(has_file(programs, "env"));
-    EXPECT_FALSE(has_file(programs, "stdbuf"));
+    ASSERT_TRUE(programs.command);
+    EXPECT_TRUE(has_file(programs, fs::path(programs.command->path).filename()))
+        << programs.command->path;
   }
 }
 
@@ -130,7 +131,7 @@ TEST_F(StartedProgramsTest, TheFileReadIsTheOneThatStartedNotTheOneAtItsPathNow)
   fs::copy_file(VANTORELLE_TOOL_FAKE_ENGINE, dir_.path() / "new");
   std::ofstream(dir_.path() / "new", std::ios::app) << "another build";
   fs::rename(dir_.path() / "new", engine);
-  const StartedPrograms programs = started_programs(p, process->pid());
+  const StartedPrograms programs = started_programs(p, &*process);
   EXPECT_TRUE(programs.observed);
   EXPECT_FALSE(programs.interpreter);
   ASSERT_EQ(programs.files.size(), 1u);
@@ -140,9 +141,107 @@ TEST_F(StartedProgramsTest, TheFileReadIsTheOneThatStartedNotTheOneAtItsPathNow)
   EXPECT_NE(*now_at_path, *started_build);
 }
 
+// Helpers that come and go beside the engine (a watchdog loop, a background sleep) carry none of
+// its protocol: every start of it is the same files, the wrapper, python3 and the script.
+TEST_F(StartedProgramsTest, HelpersPassingByAreNoPartOfTheEngine) {
+  write_executable(dir_.path() / "watched.sh",
+                   "#!/bin/sh\n(while :; do sleep 0.01; done) &\nsleep 0.3 &\n"
+                   "exec /usr/bin/python3 engine.py\n");
+  std::optional<std::vector<std::string>> first;
+  for (int start = 0; start < 5; ++start) {
+    SCOPED_TRACE(start);
+    const StartedPrograms programs = started(profile("./watched.sh", {}));
+    EXPECT_TRUE(programs.observed);
+    EXPECT_FALSE(programs.untold);
+    std::vector<std::string> names;
+    for (const ProgramFile& file : programs.files) {
+      names.push_back(fs::path(file.path).filename().string());
+    }
+    std::ranges::sort(names);
+    EXPECT_EQ(names.size(), 3u);
+    for (const char* name : {"watched.sh", "engine.py"}) EXPECT_TRUE(has_file(programs, name));
+    EXPECT_FALSE(has_file(programs, "sleep"));
+    if (!first) first = names;
+    EXPECT_EQ(names, *first);
+  }
+}
+
+// A relay's engine reads the pipe the relay writes to: it carries the protocol as much as the
+// relay does.
+TEST_F(StartedProgramsTest, ARelaysEngineIsPartOfIt) {
+  std::ofstream(dir_.path() / "relay.py")
+      << "import subprocess, sys\n"
+         "engine = subprocess.Popen([sys.executable, 'engine.py'], stdin=subprocess.PIPE)\n"
+         "for line in sys.stdin.buffer:\n"
+         "    engine.stdin.write(line)\n"
+         "    engine.stdin.flush()\n";
+  const StartedPrograms programs = started(profile("/usr/bin/python3", {"relay.py"}));
+  EXPECT_TRUE(programs.observed);
+  EXPECT_TRUE(has_file(programs, "relay.py"));
+  EXPECT_TRUE(has_file(programs, "engine.py"));
+}
+
+// A compiled launcher that replaced itself with the engine chose it: it is part of the engine, so
+// a rebuilt launcher makes another one.
+TEST_F(StartedProgramsTest, ALauncherThatExecdTheEngineIsPartOfIt) {
+  const fs::path launcher = dir_.path() / "launcher";
+  fs::copy_file("/usr/bin/env", launcher);
+  const EngineProfile p = profile(launcher.string(), {"/usr/bin/python3", "engine.py"});
+  const StartedPrograms programs = started(p);
+  EXPECT_TRUE(programs.observed);
+  EXPECT_TRUE(has_file(programs, "launcher"));
+  EXPECT_TRUE(has_file(programs, "engine.py"));
+  ASSERT_TRUE(programs.command);
+  EXPECT_EQ(fs::path(programs.command->path).filename(), "launcher");
+}
+
+// The modules a script imports from beside it are its engine's: they are stamped with the script,
+// in its folder and those below it, other languages' files and hidden folders left out. A folder
+// holding more than the bound leaves the script alone, and says so.
+TEST_F(StartedProgramsTest, AScriptsModulesBesideItArePartOfIt) {
+  fs::create_directories(dir_.path() / "engine" / "core");
+  fs::create_directories(dir_.path() / "engine" / ".venv");
+  std::ofstream(dir_.path() / "engine" / "main.py")
+      << "import sys\nsys.path.insert(0, 'core')\nimport search\n" << kScript;
+  std::ofstream(dir_.path() / "engine" / "core" / "search.py") << "DEPTH = 3\n";
+  std::ofstream(dir_.path() / "engine" / "notes.txt") << "not python\n";
+  std::ofstream(dir_.path() / "engine" / ".venv" / "site.py") << "\n";
+  EngineProfile p = profile("/usr/bin/python3", {"main.py"});
+  p.dir = dir_.path() / "engine";
+  const StartedPrograms programs = started(p);
+  EXPECT_FALSE(programs.script_alone);
+  EXPECT_TRUE(has_file(programs, "main.py"));
+  ASSERT_EQ(programs.sources.size(), 1u);
+  EXPECT_EQ(fs::path(programs.sources[0].path).filename(), "search.py");
+
+  for (std::size_t i = 0; i < kSourceBound.files; ++i) {
+    std::ofstream(dir_.path() / "engine" / ("extra" + std::to_string(i) + ".py")) << "\n";
+  }
+  const StartedPrograms crowded = started(p);
+  EXPECT_TRUE(crowded.script_alone);
+  EXPECT_TRUE(crowded.sources.empty());
+  EXPECT_TRUE(has_file(crowded, "main.py"));
+}
+
+// Where the kernel keeps no children lists, the processes' parents tell: a shell that waits for
+// python3 is read with python3 and its script.
+TEST_F(StartedProgramsTest, WithoutChildrenListsTheParentsTell) {
+  const EngineProfile p = profile("./plain.sh", {});
+  auto process = spawn_engine_process(engine_command(p), std::nullopt);
+  ASSERT_TRUE(process) << process.error().display();
+  auto ready = process->read_line(std::chrono::steady_clock::now() + 60s);
+  ASSERT_TRUE(ready && ready->text == "ready");
+  const StartedPrograms programs = started_programs(p, &*process, platform::ChildrenLists::Missing);
+  EXPECT_TRUE(programs.observed);
+  EXPECT_TRUE(has_file(programs, "plain.sh"));
+  EXPECT_TRUE(has_file(programs, "engine.py"));
+  ASSERT_TRUE(programs.interpreter);
+  EXPECT_TRUE(programs.interpreter->starts_with("python"));
+}
+
 // Without a process to read, the command's file as it is now.
 TEST_F(StartedProgramsTest, WithoutAProcessTheCommandTells) {
-  const StartedPrograms programs = started_programs(profile("./exec.sh", {}), std::nullopt);
+  const StartedPrograms programs = started_programs(profile("./exec.sh", {}), nullptr);
   EXPECT_FALSE(programs.observed);
   EXPECT_FALSE(programs.interpreter);
   ASSERT_EQ(programs.files.size(), 1u);

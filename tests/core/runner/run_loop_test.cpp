@@ -189,6 +189,7 @@ TEST_F(RunLoopTest, EachEngineIsRecordedOnceAPassWithItsProgramAndName) {
   for (EngineIdentity& identity : expected) {
     identity.programs = {std::filesystem::canonical(VANTORELLE_TOOL_FAKE_ENGINE).string()};
     identity.processes_read = true;
+    identity.command_sha256 = *digest;
   }
   EXPECT_EQ(last, expected);
   EXPECT_TRUE(players_on_record_before_the_end());
