@@ -16,6 +16,7 @@ namespace {
 struct KibitzerGame {
   SearchPosition position;
   bool black_to_move = false;
+  size_t analysed_moves = 0;  // the moves of the position last analysed
 };
 
 bool starts_with_black(const std::optional<std::string>& fen) {
@@ -52,27 +53,14 @@ class Kibitzers {
   void run(BurstReceiver& events) {
     while (auto next = events.next()) {
       if (cancel_->cancelled()) return;
-      const SharedEvent event = std::move(*next);
-      const Event& e = event->event;
-      if (const auto* start = std::get_if<GameStarted>(&e)) {
-        games_.insert_or_assign(start->game,
-                                KibitzerGame{SearchPosition{start->start_fen, {}, start->variant},
-                                             starts_with_black(start->start_fen)});
-      } else if (const auto* move = std::get_if<MovePlayed>(&e)) {
-        auto game = games_.find(move->game);
-        if (game != games_.end()) {
-          game->second.position.moves.push_back(move->uci);
-          game->second.black_to_move = !game->second.black_to_move;
-        }
-        if (game == games_.end() || game != games_.begin()) continue;
-        // Only the latest position is worth analysing: a waiting event would make it stale.
-        if (!events.waiting()) analyse_round(game->first, game->second);
-      } else if (const auto* ended = std::get_if<GameEnded>(&e)) {
-        games_.erase(ended->game);
-        board_->remove(ended->game);
-      } else if (std::holds_alternative<TournamentFinished>(e)) {
-        return;
+      if (!take(**next)) return;
+      // Whatever is queued is taken before the analysis, which is then of the latest position:
+      // events behind a move never put it off. The subscription's bound caps the events taken.
+      for (size_t taken = 0; taken < EventBus::kSubscriberCapacity && events.waiting(); ++taken) {
+        if (!take(**events.next())) return;
       }
+      if (cancel_->cancelled()) return;
+      analyse_lowest();
     }
   }
 
@@ -89,6 +77,37 @@ class Kibitzers {
     bool fresh_game_each_search = false;
     bool just_started = false;  // its new game is the one it was started with
   };
+
+  // Follows one event; false at the end of the tournament.
+  bool take(const LoggedEvent& event) {
+    const Event& e = event.event;
+    if (const auto* start = std::get_if<GameStarted>(&e)) {
+      games_.insert_or_assign(start->game,
+                              KibitzerGame{SearchPosition{start->start_fen, {}, start->variant},
+                                           starts_with_black(start->start_fen)});
+    } else if (const auto* move = std::get_if<MovePlayed>(&e)) {
+      if (auto game = games_.find(move->game); game != games_.end()) {
+        game->second.position.moves.push_back(move->uci);
+        game->second.black_to_move = !game->second.black_to_move;
+      }
+    } else if (const auto* ended = std::get_if<GameEnded>(&e)) {
+      games_.erase(ended->game);
+      board_->remove(ended->game);
+    } else if (std::holds_alternative<TournamentFinished>(e)) {
+      return false;
+    }
+    return true;
+  }
+
+  // The latest position of the lowest-numbered game in progress, unless it was analysed already
+  // or no move was played in it yet.
+  void analyse_lowest() {
+    if (games_.empty()) return;
+    auto& [number, game] = *games_.begin();
+    if (game.analysed_moves == game.position.moves.size()) return;
+    game.analysed_moves = game.position.moves.size();
+    analyse_round(number, game);
+  }
 
   void analyse_round(uint64_t number, const KibitzerGame& game) {
     std::vector<KibitzerComment> comments;

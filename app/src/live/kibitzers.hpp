@@ -1,12 +1,12 @@
-// Kibitzers: extra engines that watch a run without playing in it, each spoken to over the
-// protocol of its entry. After a move, when no other event is waiting, the kibitzers analyse the
-// latest position of the lowest-numbered game in progress, one after another, and leave their
-// score, depth and principal variation on the KibitzerBoard for the live PGN. An engine is
-// started at its first analysis and again after it failed; one that failed to start, or stopped
-// answering (a search without a reply, a new game without its answer), is dropped for the rest
-// of the run, with one warning. A CECP engine, which plays on its own board the move it found, is
-// given a new game before each search but its first. No kibitzer failure touches the run: failures
-// are warnings on standard error.
+// Kibitzers: extra engines that watch a run without playing in it, each spoken to over the protocol
+// of its entry. Whenever they are free, once they have taken every event queued, the kibitzers
+// analyse the latest position of the lowest-numbered game in progress if a move was played in it
+// since they last did, one after another, and leave their score, depth and principal variation on
+// the KibitzerBoard for the live PGN. An engine is started at its first analysis and again after it
+// failed; one that failed to start, or stopped answering (a search without a reply, a new game
+// without its answer), is dropped for the rest of the run, with one warning. A CECP engine, which
+// plays on its own board the move it found, is given a new game before each search but its first.
+// No kibitzer failure touches the run: failures are warnings on standard error.
 //
 // A search without a fixed time is bounded by the engine adapter's hard cap. When the run is over
 // the owner cancels the kibitzers: a search in progress is told to stop and given a short grace

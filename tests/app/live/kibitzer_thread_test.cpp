@@ -65,6 +65,14 @@ MovePlayed move(uint64_t game, Color side, std::string uci) {
   return e;
 }
 
+GameEnded game_over(uint64_t game) {
+  GameEnded e;
+  e.game = game;
+  e.white = "W";
+  e.black = "B";
+  return e;
+}
+
 struct Watched {
   KibitzerComments board;
   std::string warnings;
@@ -206,6 +214,49 @@ TEST(KibitzerThread, ACecpKibitzerAnalysesTheGamesPositionNotItsOwnMove) {
   EXPECT_TRUE(kibitzer.finish().empty());
 }
 
+// Every event queued is taken before an analysis, none puts it off: the one search is of the
+// latest position of the lowest game in progress, whatever came behind the move.
+TEST(KibitzerThread, AnalysesTheLatestPositionWhateverIsQueuedBehindTheMove) {
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    uint64_t game;
+    std::string position;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"another game starting behind the move",
+                   {started(1), move(1, Color::White, "e2e4"), started(2)},
+                   1,
+                   "position startpos moves e2e4"});
+  cases.push_back({"moves of both games in one burst",
+                   {started(1), started(2), move(1, Color::White, "e2e4"),
+                    move(2, Color::White, "d2d4"), move(1, Color::Black, "e7e5"),
+                    move(2, Color::Black, "d7d5")},
+                   1,
+                   "position startpos moves e2e4 e7e5"});
+  cases.push_back({"the lowest game ending behind a move of the next",
+                   {started(1), started(2), move(1, Color::White, "e2e4"),
+                    move(2, Color::White, "d2d4"), game_over(1)},
+                   2,
+                   "position startpos moves d2d4"});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const auto transcript = dir.path() / "Kib-kibitzer.log";
+    Watched watched = watch(kibitzer_profiles(kFake), std::move(c.events), {transcript});
+    EXPECT_EQ(watched.warnings, "");
+    EXPECT_EQ(watched.board.size(), 1u);
+    EXPECT_TRUE(watched.board.contains(c.game));
+    std::vector<std::string> searched;
+    for (const std::string& line : file_lines(transcript)) {
+      if (const auto at = line.find(" >> position "); at != std::string::npos) {
+        searched.push_back(line.substr(at + 4));
+      }
+    }
+    EXPECT_EQ(searched, std::vector<std::string>{c.position});
+  }
+}
+
 TEST(KibitzerThread, LeavesAloneWhatIsNotTheLatestLowestPosition) {
   struct Case {
     const char* name;
@@ -214,8 +265,6 @@ TEST(KibitzerThread, LeavesAloneWhatIsNotTheLatestLowestPosition) {
   std::vector<Case> cases;
   cases.push_back(
       {"a move of a higher game", {started(1), started(2), move(2, Color::White, "e2e4")}});
-  cases.push_back({"a move with another event waiting",
-                   {started(1), move(1, Color::White, "e2e4"), started(2)}});
   cases.push_back({"a game that only started", {started(1)}});
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,12 +17,16 @@ namespace {
 
 constexpr const char* kStockfish = "/usr/games/stockfish";
 
+// The fake engine answers at once whatever its time: a long one costs nothing, and keeps a loaded
+// machine from ending a game on time where a case is not about time.
+const TimeControl kAmple = TimeControl::per_move(30000);
+
 EngineProfile engine_profile(std::string name, std::string cmd, std::vector<std::string> args) {
   EngineProfile profile;
   profile.name = std::move(name);
   profile.cmd = std::move(cmd);
   profile.args = std::move(args);
-  profile.tc = TimeControl::per_move(1000);
+  profile.tc = kAmple;
   profile.start_timeout_ms = 60000;
   profile.stall_timeout_ms = 2000;
   return profile;
@@ -76,7 +80,7 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
   const std::vector<GameFaultCase> cases = {
       {"crash on the second search",
        {"--crash-at", "2"},
-       TimeControl::per_move(1000),
+       kAmple,
        start,
        GameOutcome::BlackWins,
        Termination::EngineCrash,
@@ -84,7 +88,7 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
        2},
       {"illegal move",
        {"--reply", "illegal"},
-       TimeControl::per_move(1000),
+       kAmple,
        start,
        GameOutcome::BlackWins,
        Termination::IllegalMove,
@@ -92,7 +96,7 @@ TEST(GameLoopWithEngines, FakeEngineFaultsEndTheGame) {
        0},
       {"bestmove without a move",
        {"--reply", "bare"},
-       TimeControl::per_move(1000),
+       kAmple,
        start,
        GameOutcome::BlackWins,
        Termination::ProtocolViolation,

@@ -30,10 +30,13 @@
 namespace vantorelle {
 namespace {
 
-// The fake engine answers at once whatever its time, so `st` only bounds how long a move may
-// take on a loaded machine.
+// The fake engine answers at once whatever its time: a long one costs nothing, and keeps a loaded
+// machine from ending a game on time where a test is not about time (a crash, for one, is always
+// seen before the flag falls).
+constexpr std::string_view kAmpleSt = "30";
+
 std::string engine_toml(const std::string& name, const std::string& args,
-                        std::string_view st = "0.05") {
+                        std::string_view st = kAmpleSt) {
   return "[[engine]]\nname = \"" + name +
          "\"\ncmd = \"" VANTORELLE_TOOL_FAKE_ENGINE "\"\nargs = [" + args +
          "]\nst = " + std::string(st) + "\n";
@@ -274,9 +277,7 @@ TEST_F(RunLoopTest, StopRequestEndsTheRunAfterTheGameInPlay) {
 TEST_F(RunLoopTest, CrashWithoutRecoveryStopsWithEngineFailure) {
   auto outcome =
       run(prepare("games = 6\nconcurrency = 1\nrecover = false\n" + engine_toml("Steady", "") +
-                  // Time enough that its exit is always seen before its flag falls: a crash,
-                  // not a loss on time, even when the machine is slow to notice.
-                  engine_toml("Fragile", "\"--crash-at\", \"2\"", "30")));
+                  engine_toml("Fragile", "\"--crash-at\", \"2\"")));
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_EQ(outcome->stop_cause, "engine-failure");
   EXPECT_LT(outcome->games, 6u);
@@ -357,7 +358,7 @@ std::string pid_writing_engine_toml(const std::string& name,
                                     const std::filesystem::path& pid_file) {
   return "[[engine]]\nname = \"" + name + "\"\ncmd = \"/bin/sh\"\nargs = [\"-c\", \"echo $$ > '" +
          pid_file.string() + ".part' && mv '" + pid_file.string() + ".part' '" + pid_file.string() +
-         "' && exec " VANTORELLE_TOOL_FAKE_ENGINE "\"]\nst = 0.05\n";
+         "' && exec " VANTORELLE_TOOL_FAKE_ENGINE "\"]\nst = " + std::string(kAmpleSt) + "\n";
 }
 
 // The process id an engine of pid_writing_engine_toml wrote, or 0.
@@ -620,11 +621,12 @@ TEST_F(RunLoopTest, CrashedEngineIsRestartedForItsNextGame) {
 }
 
 // An engine that keeps thinking after "stop" once its flag fell answers the next game's
-// "isready" while the reply to that "stop" is still owed.
+// "isready" while the reply to that "stop" is still owed. Its short time is what it loses on.
 TEST_F(RunLoopTest, EngineDeafToStopAfterLosingOnTimeIsRestartedAndTheRunGoesOn) {
   auto outcome =
       run(prepare("games = 2\nconcurrency = 1\n" + engine_toml("Steady", "") +
-                  engine_toml("Deaf", "\"--silent\", \"--ignore-stop\", \"--info-every\", \"5\"")));
+                  engine_toml("Deaf", "\"--silent\", \"--ignore-stop\", \"--info-every\", \"5\"",
+                              "0.05")));
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_EQ(outcome->stop_cause, "completed");
   EXPECT_EQ(outcome->games, 2u);
@@ -652,7 +654,7 @@ struct SwissStopCase {
   bool recover = true;
   bool operator_stop = false;
   std::string stop_cause;
-  std::string st = "0.05";
+  std::string st = std::string(kAmpleSt);
 };
 
 // Test names show the case's name, not its bytes.
@@ -705,7 +707,7 @@ TEST_P(SwissStopTest, NoByeOfARoundNeverPlayed) {
 INSTANTIATE_TEST_SUITE_P(
     Stops, SwissStopTest,
     ::testing::Values(SwissStopCase{"CrashWithoutRecovery", "\"--crash-at\", \"1\"", false, false,
-                                    "engine-failure", "30"},
+                                    "engine-failure"},
                       SwissStopCase{"OperatorStop", "\"--delay\", \"50\"", true, true, "operator"}),
     [](const ::testing::TestParamInfo<SwissStopCase>& param) { return param.param.name; });
 
@@ -755,14 +757,13 @@ std::vector<PgnGameScores> pgn_scores(const std::string& text) {
 }
 
 // Only the engine that reports from White's view has its scores turned to its own side's view,
-// and only in the games it plays Black, whichever participant it is. The engines answer at once;
-// their ample time keeps a busy machine from ending a game on time before Black has moved.
+// and only in the games it plays Black, whichever participant it is.
 TEST_F(RunLoopTest, PgnScoresFollowTheViewOfTheEngineThatMadeTheMove) {
   const std::filesystem::path pgn = dir_ / "games.pgn";
   auto outcome =
       run(prepare("format = \"round-robin\"\ngames = 2\nmaxmoves = 3\n" +
-                  engine_toml("A", "", "10") + engine_toml("B", "", "10") + "whitepov = true\n" +
-                  engine_toml("C", "", "10") + "[output]\npgn = \"" + pgn.string() + "\"\n"));
+                  engine_toml("A", "") + engine_toml("B", "") + "whitepov = true\n" +
+                  engine_toml("C", "") + "[output]\npgn = \"" + pgn.string() + "\"\n"));
   ASSERT_TRUE(outcome) << outcome.error().display();
   auto text = platform::read_file(pgn);
   ASSERT_TRUE(text);
@@ -858,7 +859,8 @@ TEST_F(RunLoopTest, StopDuringEngineStartBeginsNoGame) {
   const std::string held_engine =
       "[[engine]]\nname = \"Held\"\ncmd = \"/bin/sh\"\nargs = [\"-c\", \"touch '" +
       started.string() + "'; while [ -e '" + hold.string() +
-      "' ]; do sleep 0.01; done; exec " VANTORELLE_TOOL_FAKE_ENGINE "\"]\nst = 0.05\n";
+      "' ]; do sleep 0.01; done; exec " VANTORELLE_TOOL_FAKE_ENGINE "\"]\nst = " +
+      std::string(kAmpleSt) + "\n";
   Tournament tournament = prepare("games = 2\nconcurrency = 1\nrecover = false\n" + held_engine +
                                   engine_toml("Other", ""));
   RunControl control = tournament.control;
