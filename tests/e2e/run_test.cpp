@@ -385,6 +385,41 @@ TEST_F(RunCommandTest, EnginesBelowNormalAndMisspeltVariablesAreWarnedOnce) {
       << o.err;
 }
 
+// An engine below normal priority that loses every game on its first search, as White before any
+// move of the run and as Black, used next to no CPU in the searches that lost: the closing block
+// counts both games, from the searches the log records at each game's end.
+TEST_F(RunCommandTest, TimeLossesOnTheFirstSearchBelowNormalAreCounted) {
+  write_spec(
+      "games = 2\n[resources]\npriority = \"idle\"\n"
+      "[[engine]]\nname = \"Sleeper\"\ncmd = \"" +
+      std::string(kFakeEngine) +
+      "\"\nargs = [\"--silent\"]\ntc = \"1+0\"\n"
+      "[[engine]]\nname = \"Mover\"\ncmd = \"" +
+      std::string(kFakeEngine) + "\"\ntc = \"60+0\"\n");
+  Outcome o = run({"spec.toml"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("Games lost on time: Sleeper 2\n"
+                       "Of these, 2 were lost while the engine ran below normal priority and got "),
+            std::string::npos)
+      << o.out;
+  std::istringstream lines(slurp(dir_ / "vantorelle-out" / "events.jsonl"));
+  int ends = 0;
+  for (std::string line; std::getline(lines, line);) {
+    auto logged = vantorelle::decode_logged_event(line);
+    ASSERT_TRUE(logged) << line;
+    const auto* end = std::get_if<vantorelle::GameEnded>(&logged->event);
+    if (!end) continue;
+    ++ends;
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(end->lost_search_ms);
+    EXPECT_GE(*end->lost_search_ms, 1000u);
+    EXPECT_TRUE(end->lost_search_cpu_us);
+    ASSERT_TRUE(end->lost_game_ms);
+    EXPECT_GE(*end->lost_game_ms, *end->lost_search_ms);
+  }
+  EXPECT_EQ(ends, 2);
+}
+
 // The refusal to serve comes first, then override errors, each naming the option; none touches
 // the output directory.
 TEST_F(RunCommandTest, BadOverrideAndServeAreRefused) {

@@ -11,11 +11,11 @@
 // among players who have played, and the crosstable; a knockout adds who went through each
 // encounter decided (and how), after the score block or the crosstable, and, once completed, its
 // winner. An engine that fails to start is told of once, however many game slots tried to start it.
-// Every run then ends with the games each engine lost on time (and how many of them engines below
-// normal priority lost starved of CPU, see starved_losses.hpp), the games `maxmoves` ended within
-// their opening, each when there are any, and one line that says how the tournament ended (or that
-// it is paused), how many of its planned games were played and where its PGN (once it holds a game)
-// and event log are.
+// Every run then ends with the games each engine lost on time (and how many of them engines lost
+// starved of CPU, below normal priority or on a busy machine, see starved_losses.hpp), the games
+// `maxmoves` ended within their opening, each when there are any, and one line that says how the
+// tournament ended (or that it is paused), how many of its planned games were played and where its
+// PGN (once it holds a game) and event log are.
 //
 // It only reads events and keeps its own tally, which a resumed run seeds from the log so that
 // every figure covers the whole tournament; the run never waits for it, as it never waits for the
@@ -63,7 +63,7 @@ struct ConsoleSettings {
   std::string slow_start_option{kSlowStartKey};
   std::string slow_start_advice{};
   // The engines that play clocked games below normal priority (engines_below_normal.hpp), whose
-  // time losses while starved of CPU the closing block counts.
+  // time losses while starved of CPU the closing block tells apart from those at normal priority.
   std::vector<std::string> below_normal_engines{};
 };
 

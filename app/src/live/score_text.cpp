@@ -132,6 +132,18 @@ bool any_pair(const std::array<uint64_t, 5>& counts) {
   return std::ranges::any_of(counts, [](uint64_t c) { return c != 0; });
 }
 
+// "Of these, N were lost {how} got S CPU seconds a second of its thinking (the median): starved of
+// CPU{why}"; empty for no games.
+std::string starved_games_line(const StarvedTimeLosses::Games& starved, std::string_view how,
+                               std::string_view why) {
+  if (starved.games == 0) return {};
+  return fmt::format(
+      "Of these, {} {} lost {} got {:.3f} CPU seconds a second of its thinking{}: starved of "
+      "CPU{}\n",
+      starved.games, starved.games == 1 ? "was" : "were", how, starved.median_share,
+      starved.games == 1 ? "" : " (the median)", why);
+}
+
 }  // namespace
 
 std::string match_score_lines(std::span<const std::string> participants, const MatchTally& tally,
@@ -213,13 +225,11 @@ std::string time_loss_line(std::span<const StandingRow> rows) {
 }
 
 std::string starved_time_loss_line(const StarvedTimeLosses& starved) {
-  if (starved.games == 0) return {};
-  return fmt::format(
-      "Of these, {} {} lost while the engine ran below normal priority and got {:.3f} CPU seconds "
-      "a second of its thinking{}: starved of CPU on a busy machine, as the warning at the start "
-      "said\n",
-      starved.games, starved.games == 1 ? "was" : "were", starved.median_share,
-      starved.games == 1 ? "" : " (the median)");
+  return starved_games_line(starved.below_normal, "while the engine ran below normal priority and",
+                            " on a busy machine, as the warning at the start said") +
+         starved_games_line(starved.busy, "on a busy machine while the engine",
+                            "; fewer games at once (`concurrency`), a longer time control (`tc`) "
+                            "or a less loaded machine helps");
 }
 
 std::string engine_fault_lines(std::span<const StandingRow> rows) {

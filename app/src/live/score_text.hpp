@@ -65,17 +65,23 @@ std::string standings_row_line(const StandingRow& row);
 // on time, the most first and equal counts by name; empty when there are none.
 std::string time_loss_line(std::span<const StandingRow> rows);
 
-// The games lost (or drawn) on time while the loser's engine was starved: it ran below normal
-// priority and got next to no CPU while it thought (starved_losses.hpp).
+// The games lost (or drawn) on time while the loser's engine was starved: it got next to no CPU
+// while it thought (starved_losses.hpp), below normal priority or on a busy machine at normal.
 struct StarvedTimeLosses {
-  uint64_t games = 0;
-  double median_share = 0.0;  // the losers' CPU seconds per second of their thinking
+  struct Games {
+    uint64_t games = 0;
+    double median_share = 0.0;  // the losers' CPU seconds per second of their thinking
+  };
+  Games below_normal;
+  Games busy;  // at normal priority
 };
 
-// The line under time_loss_line that links those games to the engines' priority: "Of these, 8
-// were lost while the engine ran below normal priority and got 0.004 CPU seconds a second of its
-// thinking (the median): starved of CPU on a busy machine, as the warning at the start said".
-// Empty when there are none.
+// The lines under time_loss_line that link those games to the CPU the engines got, each when it
+// counts any: "Of these, 8 were lost while the engine ran below normal priority and got 0.004 CPU
+// seconds a second of its thinking (the median): starved of CPU on a busy machine, as the warning
+// at the start said", and "Of these, 3 were lost on a busy machine while the engine got 0.110 CPU
+// seconds a second of its thinking (the median): starved of CPU; fewer games at once
+// (`concurrency`), a longer time control (`tc`) or a less loaded machine helps".
 std::string starved_time_loss_line(const StarvedTimeLosses& starved);
 
 // The games each engine lost by its own fault: the line of time_loss_line, then one of crashes

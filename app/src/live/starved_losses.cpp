@@ -8,8 +8,16 @@ namespace {
 
 // Under this share a search had the CPU a quarter of the time at most: far from what an engine
 // that thinks gets on a machine shared with a few others, and next to the 0.01 a nice value of 19
-// leaves it beside busy programs.
+// leaves it beside busy programs, or the tenth of a core an engine's own session gets beside
+// nine others.
 constexpr double kStarvedShare = 0.25;
+
+// From this share of a game during which work waited for a CPU the machine was busy. An engine
+// starved on one CPU waits most of the time, but the machine's figure weighs each CPU by the time
+// it worked, so other CPUs busy without waiting thin it out: runs pinned to one core beside eight
+// busy loops read 0.16 to 0.74 of each game while the other cores worked for other programs, and
+// one CPU contended beside nineteen such reads a twentieth. A quiet machine reads next to nothing.
+constexpr double kBusyWaitShare = 0.05;
 
 std::size_t side_index(Color side) {
   return side == Color::White ? 0 : 1;
@@ -20,48 +28,62 @@ std::optional<double> share_of(uint64_t cpu_us, uint64_t wall_ms) {
   return static_cast<double>(cpu_us) / (1000.0 * static_cast<double>(wall_ms));
 }
 
+double median(std::vector<double> shares) {
+  const auto middle = shares.begin() + static_cast<std::ptrdiff_t>(shares.size() / 2);
+  std::ranges::nth_element(shares, middle);
+  return *middle;
+}
+
 }  // namespace
 
 void StarvedLossCounter::count(const Event& event) {
-  if (below_normal_.empty()) return;
   if (const auto* started = std::get_if<GameStarted>(&event)) {
     games_[started->game] = Game{{started->white, started->black}, {}};
   } else if (const auto* move = std::get_if<MovePlayed>(&event)) {
     auto game = games_.find(move->game);
     if (game == games_.end() || !move->eval || !move->eval->cpu_us || move->ms_used == 0) return;
-    const std::size_t side = side_index(move->side);
-    for (Thinking* thinking : {&game->second.thinking[side], &engines_[game->second.names[side]]}) {
-      thinking->cpu_us += *move->eval->cpu_us;
-      thinking->wall_ms += move->ms_used;
-    }
+    Thinking& thinking = game->second.thinking[side_index(move->side)];
+    thinking.cpu_us += *move->eval->cpu_us;
+    thinking.wall_ms += move->ms_used;
   } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
-    judge(*ended);
-    games_.erase(ended->game);
+    auto game = games_.find(ended->game);
+    if (game == games_.end()) return;
+    judge(*ended, game->second);
+    games_.erase(game);
   }
 }
 
-void StarvedLossCounter::judge(const GameEnded& ended) {
+void StarvedLossCounter::judge(const GameEnded& ended, Game& game) {
   const GameResult& result = ended.result;
   const bool on_time =
       result.reason == Termination::TimeForfeit || result.reason == Termination::TimeForfeitDraw;
-  auto game = games_.find(ended.game);
-  if (!on_time || !result.loser_at_fault || game == games_.end()) return;
+  if (!on_time || !result.loser_at_fault) return;
   const std::size_t side = side_index(*result.loser_at_fault);
-  const std::string& loser = game->second.names[side];
-  if (std::ranges::find(below_normal_, loser) == below_normal_.end()) return;
-  const Thinking& in_game = game->second.thinking[side];
-  const Thinking& in_run = engines_[loser];
-  auto share = share_of(in_game.cpu_us, in_game.wall_ms);
-  if (!share) share = share_of(in_run.cpu_us, in_run.wall_ms);
-  if (share && *share < kStarvedShare) starved_shares_.push_back(*share);
+  Thinking thinking = game.thinking[side];
+  if (ended.lost_search_ms && ended.lost_search_cpu_us) {
+    thinking.cpu_us += *ended.lost_search_cpu_us;
+    thinking.wall_ms += *ended.lost_search_ms;
+  }
+  const std::optional<double> share = share_of(thinking.cpu_us, thinking.wall_ms);
+  if (!share || *share >= kStarvedShare) return;
+  if (std::ranges::find(below_normal_, game.names[side]) != below_normal_.end()) {
+    below_normal_shares_.push_back(*share);
+    return;
+  }
+  const std::optional<double> waited =
+      ended.lost_game_ms && ended.lost_game_cpu_wait_us
+          ? share_of(*ended.lost_game_cpu_wait_us, *ended.lost_game_ms)
+          : std::nullopt;
+  if (waited && *waited >= kBusyWaitShare) busy_shares_.push_back(*share);
 }
 
 StarvedTimeLosses StarvedLossCounter::losses() const {
-  if (starved_shares_.empty()) return {};
-  std::vector<double> shares = starved_shares_;
-  const auto middle = shares.begin() + static_cast<std::ptrdiff_t>(shares.size() / 2);
-  std::ranges::nth_element(shares, middle);
-  return {shares.size(), *middle};
+  StarvedTimeLosses losses;
+  if (!below_normal_shares_.empty()) {
+    losses.below_normal = {below_normal_shares_.size(), median(below_normal_shares_)};
+  }
+  if (!busy_shares_.empty()) losses.busy = {busy_shares_.size(), median(busy_shares_)};
+  return losses;
 }
 
 }  // namespace vantorelle

@@ -1,12 +1,18 @@
-// Which games lost on time an engine lost while starved of CPU: one that ran below normal
-// priority (engines_below_normal.hpp) and, over its searches of the game, got under a quarter of
-// a CPU second a second of its thinking, as the CPU time each search measured of the engine's
-// processes (EvalInfo::cpu_us) over the time charged for the search says. A niced engine that
-// lost on a quiet machine had its CPU and is not counted, nor is an engine that thought without
-// using the CPU (one stuck, or waiting) unless it ran below normal. An engine that completed no
-// measured search in the game (lost at its first move) is judged by its searches of the run so
-// far; one that completed none is not counted. Only the games played in this pass are judged: a
-// resumed run's earlier games left no searches to judge by.
+// Which games lost on time an engine lost while starved of CPU: over its searches of the game,
+// the one that ran out of time included, it got under a quarter of a CPU second a second of its
+// thinking, as the CPU each search measured of the engine's processes over the time the search
+// ran says (a move's EvalInfo::cpu_us over its ms_used, and the lost search's figures that the
+// game's end carries). A game lost on the engine's first search, after book moves or before any
+// move, is judged by that search alone; one whose lost search left no CPU figure, by the engine's
+// earlier searches of the game, and not at all when there are none.
+//
+// An engine below normal priority (engines_below_normal.hpp) that got so little is counted as
+// such: the warning at the start of the run said why. One at normal priority is counted only
+// where the machine was busy as it lost: work waited for a CPU during at least a twentieth of the
+// game up to the loss (platform/cpu_pressure.hpp), so an engine that thinks without using the CPU
+// (one stuck, waiting, or computing elsewhere) on a quiet machine is not, nor is one whose game
+// left no such figure. Only the games played in this pass are judged: a resumed run's earlier games
+// left no searches to judge by.
 #pragma once
 
 #include <array>
@@ -40,12 +46,13 @@ class StarvedLossCounter {
     std::array<Thinking, 2> thinking;
   };
 
-  void judge(const GameEnded& ended);
+  void judge(const GameEnded& ended, Game& game);
 
   std::vector<std::string> below_normal_;
-  std::unordered_map<uint64_t, Game> games_;           // in progress, by number
-  std::unordered_map<std::string, Thinking> engines_;  // over the run, by name
-  std::vector<double> starved_shares_;                 // of each starved loss
+  std::unordered_map<uint64_t, Game> games_;  // in progress, by number
+  // The CPU share of each starved loss, below normal priority and at normal priority.
+  std::vector<double> below_normal_shares_;
+  std::vector<double> busy_shares_;
 };
 
 }  // namespace vantorelle

@@ -41,9 +41,12 @@ class CecpEngine::Search {
         continue;
       }
       if (deadline.flag) {
-        // The game is lost on time now; "?" ends the engine's thinking.
+        // The game is lost on time now; "?" ends the engine's thinking, once what the search
+        // cost is read.
+        SearchFailure lost{EngineFailureKind::OutOfTime, "", elapsed_ms(start_, Clock::now()),
+                           engine_.channel_.search_cpu_us()};
         (void)engine_.send("?");
-        return failure(EngineFailureKind::OutOfTime, "");
+        return std::unexpected(std::move(lost));
       }
       return ask_for_move(deadline);
     }
@@ -131,7 +134,7 @@ class CecpEngine::Search {
     SearchReply result;
     result.best_move = std::move(move);
     result.eval = std::move(eval_);
-    engine_.channel_.add_search_cpu(result.eval);
+    engine_.channel_.add_search_cpu(result);
     result.draw_offered = draw_offered_;
     result.elapsed_ms = elapsed_ms(start_, arrived);
     result.claim = std::move(claim_);

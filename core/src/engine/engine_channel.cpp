@@ -109,8 +109,9 @@ bool EngineChannel::take_interrupt() {
   return waits_ && waits_->take_interrupt();
 }
 
-void EngineChannel::add_search_cpu(std::optional<EvalInfo>& eval) {
-  if (eval && process_) eval->cpu_us = process_->measured_cpu_us();
+void EngineChannel::add_search_cpu(SearchReply& reply) {
+  reply.cpu_us = search_cpu_us();
+  if (reply.eval) reply.eval->cpu_us = reply.cpu_us;
 }
 
 void EngineChannel::send_quit() {

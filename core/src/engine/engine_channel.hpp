@@ -95,10 +95,14 @@ class EngineChannel {
   void start_search_cpu() {
     if (process_) process_->start_cpu_measurement();
   }
-  // Gives a search's evaluation the CPU time, in microseconds, the engine used since
-  // start_search_cpu. A search that reported no evaluation is given none: what reads a move's
-  // evaluation takes its presence as the engine's word that it searched.
-  void add_search_cpu(std::optional<EvalInfo>& eval);
+  // The CPU time, in microseconds, the engine used since start_search_cpu.
+  std::optional<std::uint64_t> search_cpu_us() {
+    return process_ ? process_->measured_cpu_us() : std::nullopt;
+  }
+  // Gives a search's reply the CPU time the engine used since start_search_cpu, and its
+  // evaluation as well. A search that reported no evaluation is given none there: what reads a
+  // move's evaluation takes its presence as the engine's word that it searched.
+  void add_search_cpu(SearchReply& reply);
 
   // Sends "quit" (unless send_quit did), waits up to 2 s for the exit and kills the process tree
   // when it did not come; the process is no longer held.

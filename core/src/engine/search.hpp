@@ -67,11 +67,17 @@ struct SearchReply {
   // An untrusted engine's draw claim comes with the move that followed it, which it claims draws;
   // any other claim ended the search, so the reply has no move.
   std::optional<ResultClaim> claim{};
+  // The CPU the engine and every process it started used up to the reply, in microseconds (see
+  // EngineChannel::search_cpu_us); absent where it could not be read.
+  std::optional<std::uint64_t> cpu_us{};
 };
 
 struct SearchFailure {
   EngineFailureKind kind = EngineFailureKind::Crash;
   std::string detail;  // empty for Resigned and OutOfTime
+  // OutOfTime: how long the search that lost the game ran and the CPU its engine used in it.
+  std::uint64_t elapsed_ms = 0;
+  std::optional<std::uint64_t> cpu_us{};
 };
 
 // Diagnostic form: the kind's name and the quoted detail, Crash("…"), or the bare Resigned and

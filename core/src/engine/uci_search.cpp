@@ -97,10 +97,12 @@ class UciEngine::Search {
   }
 
   // The game is lost on time now, whatever the engine still writes. It is asked to stop, and its
-  // reply, when it comes, is skipped as owed.
+  // reply, when it comes, is skipped as owed. What the search cost is read first.
   SearchOutcome flag_fell() {
+    SearchFailure lost{EngineFailureKind::OutOfTime, "", elapsed_ms(start_, Clock::now()),
+                       engine_.channel_.search_cpu_us()};
     if (engine_.send("stop")) ++engine_.owed_replies_;
-    return uci_search_failure(EngineFailureKind::OutOfTime, "");
+    return std::unexpected(std::move(lost));
   }
 
   SearchOutcome stall() const {
@@ -143,7 +145,7 @@ class UciEngine::Search {
       if (auto ponder = take_word(words); !ponder.empty()) result.ponder_move = std::string(ponder);
     }
     result.eval = std::move(eval_).result();
-    engine_.channel_.add_search_cpu(result.eval);
+    engine_.channel_.add_search_cpu(result);
     result.info_string = std::move(info_string_);
     result.elapsed_ms = elapsed_ms(start_, arrived);
     return result;

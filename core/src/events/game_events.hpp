@@ -59,6 +59,15 @@ struct GameEnded {
   uint32_t plies = 0;  // opening moves included
   std::string final_fen;
   bool armageddon = false;  // as in GameStarted
+  // Of a game lost (or drawn) on time: how long the search that ran out of time lasted and the
+  // CPU its engine used in it (no move records that search), and how long the game had lasted
+  // then and for how long of it work of the machine waited for a CPU (platform/cpu_pressure.hpp).
+  // Absent for other games, for a figure that could not be read, and in logs of earlier
+  // versions.
+  std::optional<uint64_t> lost_search_ms{};
+  std::optional<uint64_t> lost_search_cpu_us{};
+  std::optional<uint64_t> lost_game_ms{};
+  std::optional<uint64_t> lost_game_cpu_wait_us{};
   friend bool operator==(const GameEnded&, const GameEnded&) = default;
 };
 
@@ -112,9 +121,13 @@ template <>
 struct JsonFields<GameEnded> : SeatingRows<GameEnded> {
   using E = GameEnded;
   static constexpr auto kList = std::tuple_cat(
-      kSeating, std::make_tuple(field<&E::result, ResultCodec>("result"), field<&E::plies>("plies"),
-                                field<&E::final_fen>("final_fen"),
-                                flag<&E::armageddon>("armageddon")));
+      kSeating,
+      std::make_tuple(field<&E::result, ResultCodec>("result"), field<&E::plies>("plies"),
+                      field<&E::final_fen>("final_fen"), flag<&E::armageddon>("armageddon"),
+                      field<&E::lost_search_ms>("lost_search_ms"),
+                      field<&E::lost_search_cpu_us>("lost_search_cpu_us"),
+                      field<&E::lost_game_ms>("lost_game_ms"),
+                      field<&E::lost_game_cpu_wait_us>("lost_game_cpu_wait_us")));
 };
 
 template <>

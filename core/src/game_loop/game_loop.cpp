@@ -12,6 +12,7 @@
 #include "clock/game_clock.hpp"
 #include "game_loop/adjudication.hpp"
 #include "game_loop/search_request.hpp"
+#include "platform/cpu_pressure.hpp"
 #include "run_control/control.hpp"
 #include "util/rng.hpp"
 
@@ -111,6 +112,7 @@ class GameLoop {
   // Nothing when the run stopped or halted before the game was announced.
   std::optional<GameRecord> run() {
     if (!announce()) return std::nullopt;
+    span_.emplace();
     replay_opening();
     if (claims_) result_ = refusal_at_setup();
     while (!result_) play_ply();
@@ -130,7 +132,7 @@ class GameLoop {
   void play_engine_move(Color mover);
   std::optional<GameResult> claim_since_move(Color side);
   std::optional<GameResult> refusal_at_setup();
-  void lost_on_time(Color mover);
+  void lost_on_time(Color mover, std::uint64_t elapsed_ms, std::optional<std::uint64_t> cpu_us);
   void engine_failed(Color mover, const SearchFailure& failure);
   void engine_error(Color mover, std::string_view kind, const std::string& detail);
   void record_move(MoveRecord record, std::string fen);
@@ -152,6 +154,11 @@ class GameLoop {
   bool searched_last_ = false;      // the last move was an engine's, searched to a depth above 0
   std::size_t opening_plies_;       // the opening's moves, on the game before the first ply
   bool claims_;                     // the engines' result claims are judged
+  // The game from its announcement on, for the machine's wait for a CPU in it.
+  std::optional<platform::CpuWaitSpan> span_;
+  // What the end of a game lost on time tells of the loss (see GameEnded).
+  std::optional<std::uint64_t> lost_search_ms_, lost_search_cpu_us_, lost_game_ms_,
+      lost_game_cpu_wait_us_;
 };
 
 bool GameLoop::announce() {
@@ -295,7 +302,7 @@ void GameLoop::play_engine_move(Color mover) {
   SearchReply& reply = *outcome;
   const MoveCharge charge =
       charge_move(clock_.side(mover), reply.elapsed_ms, p.profile.timemargin_ms);
-  if (charge.flagged) return lost_on_time(mover);
+  if (charge.flagged) return lost_on_time(mover, reply.elapsed_ms, reply.cpu_us);
   credit_hourglass(clock_, mover, charge.charged_ms);
   if (claims_) {
     if ((result_ = claim_since_move(opposite(mover)))) return;
@@ -330,14 +337,24 @@ void GameLoop::play_engine_move(Color mover) {
 }
 
 // The loss, or the draw when the opponent cannot mate.
-void GameLoop::lost_on_time(Color mover) {
+void GameLoop::lost_on_time(Color mover, std::uint64_t elapsed_ms,
+                            std::optional<std::uint64_t> cpu_us) {
+  lost_search_ms_ = elapsed_ms;
+  lost_search_cpu_us_ = cpu_us;
+  if (span_) {
+    const platform::CpuWaitSpan::Reading game = span_->read();
+    lost_game_ms_ = game.elapsed_ms;
+    lost_game_cpu_wait_us_ = game.wait_us;
+  }
   const bool drawn = !has_mating_material(game_.board(), opposite(mover));
   result_ = fault_result(mover, drawn ? Termination::TimeForfeitDraw : Termination::TimeForfeit,
                          game_, std::nullopt);
 }
 
 void GameLoop::engine_failed(Color mover, const SearchFailure& failure) {
-  if (failure.kind == EngineFailureKind::OutOfTime) return lost_on_time(mover);
+  if (failure.kind == EngineFailureKind::OutOfTime) {
+    return lost_on_time(mover, failure.elapsed_ms, failure.cpu_us);
+  }
   if (failure.kind == EngineFailureKind::Resigned) {
     result_ = resignation_result(mover, game_, setup_.claim_rule == ClaimRule::Cutechess, {});
     return;
@@ -374,7 +391,8 @@ GameRecord GameLoop::finish() {
   if (record.result.reason == Termination::Voided) return record;
   record.logged = bus_.emit_confirmed_event(GameEnded{
       setup_.game, setup_.round, setup_.pair, record.white, record.black, record.result,
-      static_cast<std::uint32_t>(record.moves.size()), record.final_fen, setup_.armageddon});
+      static_cast<std::uint32_t>(record.moves.size()), record.final_fen, setup_.armageddon,
+      lost_search_ms_, lost_search_cpu_us_, lost_game_ms_, lost_game_cpu_wait_us_});
   return record;
 }
 

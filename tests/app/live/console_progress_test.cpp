@@ -853,56 +853,77 @@ MovePlayed searched_move(uint64_t game, Color side, uint64_t ms, uint64_t cpu_us
   return move;
 }
 
-// A game lost on time by an engine below normal priority that had next to no CPU while it
-// thought is told beside the time losses; one that had its CPU, or ran at normal priority, or
-// never completed a search to judge by, is not.
-TEST(ConsoleProgress, TimeLossesOfStarvedEnginesBelowNormalAreTold) {
-  auto lost = [](uint64_t game, std::string white, std::string black) {
+// The closing block tells the time losses of engines starved of CPU, measured over their searches
+// of the game and the one that lost: below normal priority as the start's warning said, at normal
+// priority where the machine was busy, with what helps. A run whose every game was lost on its
+// first search, no move played at all, tells them alike.
+TEST(ConsoleProgress, TimeLossesOfStarvedEnginesAreTold) {
+  // Black, at fault, lost on time in a search of `ms` that used `cpu_us` (its first: the game
+  // lasted as long) while work of the machine waited `wait_us` for a CPU.
+  auto lost = [](uint64_t game, std::string white, std::string black, uint64_t ms, uint64_t cpu_us,
+                 uint64_t wait_us) {
     GameEnded ended = game_ended(game, std::move(white), std::move(black), GameOutcome::WhiteWins,
                                  Termination::TimeForfeit);
     ended.result.loser_at_fault = Color::Black;
+    ended.lost_search_ms = ms;
+    ended.lost_search_cpu_us = cpu_us;
+    ended.lost_game_ms = ms;
+    ended.lost_game_cpu_wait_us = wait_us;
     return ended;
   };
   ConsoleSettings niced = settings(0);
   niced.below_normal_engines = {"Beta", "Gamma"};
-  ConsoleFeed feed(niced);
   TournamentFinished end = finished("completed");
   end.standings = {
-      row("Alpha", 5.0, 5, 0, 0, std::nullopt), row("Beta", 0.0, 0, 3, 0, std::nullopt),
-      row("Gamma", 0.0, 0, 1, 0, std::nullopt), row("Delta", 0.0, 0, 1, 0, std::nullopt)};
+      row("Alpha", 6.0, 6, 0, 0, std::nullopt), row("Beta", 0.0, 0, 3, 0, std::nullopt),
+      row("Gamma", 0.0, 0, 1, 0, std::nullopt), row("Delta", 0.0, 0, 2, 0, std::nullopt)};
   end.standings[1].time_losses = 3;
   end.standings[2].time_losses = 1;
-  end.standings[3].time_losses = 1;
+  end.standings[3].time_losses = 2;
+  ConsoleFeed feed(niced);
   feed << tournament_started({"Alpha", "Beta", "Gamma", "Delta"}, "round-robin")
-       // Starved: 4 ms of CPU in 1 s of thinking, then lost.
+       // Starved over both its searches: 4 ms of CPU in 2 s.
        << game_started(1, "Alpha", "Beta") << searched_move(1, Color::White, 500, 500'000)
-       << searched_move(1, Color::Black, 1000, 4'000)
-       << lost(1, "Alpha", "Beta")
-       // Lost at its first search: judged by its searches of the run so far.
+       << searched_move(1, Color::Black, 1000, 3'000)
+       << lost(1, "Alpha", "Beta", 1000, 1'000, 0)
+       // Lost at its first search.
        << game_started(2, "Alpha", "Beta")
-       << lost(2, "Alpha", "Beta")
+       << lost(2, "Alpha", "Beta", 50, 500, 0)
        // Had its CPU: lost on time for another reason.
        << game_started(3, "Alpha", "Gamma") << searched_move(3, Color::Black, 1000, 900'000)
-       << lost(3, "Alpha", "Gamma")
-       // At normal priority, whatever its CPU.
-       << game_started(4, "Alpha", "Delta") << searched_move(4, Color::Black, 1000, 1'000)
-       << lost(4, "Alpha", "Delta")
+       << lost(3, "Alpha", "Gamma", 100, 90'000, 0)
+       // At normal priority on a busy machine, and on a quiet one.
+       << game_started(4, "Alpha", "Delta") << lost(4, "Alpha", "Delta", 100, 11'000, 100'000)
+       << game_started(5, "Alpha", "Delta")
+       << lost(5, "Alpha", "Delta", 100, 0, 0)
        // Below normal, starved, but a draw by the rules: no time loss.
-       << game_started(5, "Alpha", "Beta") << searched_move(5, Color::Black, 1000, 10'000)
-       << game_ended(5, "Alpha", "Beta", GameOutcome::Draw, Termination::Stalemate) << end;
+       << game_started(6, "Alpha", "Beta") << searched_move(6, Color::Black, 1000, 10'000)
+       << game_ended(6, "Alpha", "Beta", GameOutcome::Draw, Termination::Stalemate) << end;
   EXPECT_TRUE(feed.captured().out.ends_with(
-      "Games lost on time: Beta 3, Delta 1, Gamma 1\n"
-      "Of these, 2 were lost while the engine ran below normal priority and got 0.004 CPU "
+      "Games lost on time: Beta 3, Delta 2, Gamma 1\n"
+      "Of these, 2 were lost while the engine ran below normal priority and got 0.010 CPU "
       "seconds a second of its thinking (the median): starved of CPU on a busy machine, as the "
-      "warning at the start said\n"))
+      "warning at the start said\n"
+      "Of these, 1 was lost on a busy machine while the engine got 0.110 CPU seconds a second of "
+      "its thinking: starved of CPU; fewer games at once (`concurrency`), a longer time control "
+      "(`tc`) or a less loaded machine helps\n"))
       << feed.captured().out;
 
-  // An engine that never completed a measured search is not judged.
-  ConsoleFeed unmeasured(niced);
-  unmeasured << tournament_started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
-             << lost(1, "Alpha", "Beta") << end;
-  EXPECT_EQ(unmeasured.captured().out.find("Of these"), std::string::npos)
-      << unmeasured.captured().out;
+  // No engine below normal, and no move played in the whole run.
+  TournamentFinished two = finished("completed");
+  two.standings = {row("Alpha", 2.0, 2, 0, 0, std::nullopt),
+                   row("Delta", 0.0, 0, 2, 0, std::nullopt)};
+  two.standings[1].time_losses = 2;
+  ConsoleFeed plain(settings(0));
+  plain << tournament_started({"Alpha", "Delta"}) << game_started(1, "Alpha", "Delta")
+        << lost(1, "Alpha", "Delta", 60, 6'000, 60'000) << game_started(2, "Alpha", "Delta")
+        << lost(2, "Alpha", "Delta", 60, 3'000, 50'000) << two;
+  EXPECT_TRUE(plain.captured().out.ends_with(
+      "Games lost on time: Delta 2\n"
+      "Of these, 2 were lost on a busy machine while the engine got 0.100 CPU seconds a second "
+      "of its thinking (the median): starved of CPU; fewer games at once (`concurrency`), a "
+      "longer time control (`tc`) or a less loaded machine helps\n"))
+      << plain.captured().out;
 }
 
 TEST(ConsoleProgress, EveryLineIsOneWrite) {

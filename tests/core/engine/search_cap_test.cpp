@@ -49,6 +49,9 @@ TEST_F(SearchFlag, TheFlagEndsASearchWhoseEngineKeepsPrinting) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(failure_debug_form(outcome.error()), "OutOfTime");
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 30s);
+    // The search that lost carries what it cost, which no move records.
+    EXPECT_GT(outcome.error().elapsed_ms, 50u);
+    EXPECT_TRUE(outcome.error().cpu_us);
     auto sent = testing::sent_lines(transcript);
     EXPECT_NE(std::find(sent.begin(), sent.end(), c.stop_line), sent.end());
     if (c.protocol != "uci") continue;

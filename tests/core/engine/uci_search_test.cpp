@@ -124,7 +124,7 @@ TEST_F(UciSearch, ReplyCarriesTheEngineReport) {
 
 // The evaluation carries the CPU the engine used from "go" to "bestmove", not less than it spent
 // searching. A search that reported no evaluation is given none for it: it still reads as one
-// that did not search.
+// that did not search. The reply carries it either way, for a move that comes too late.
 TEST_F(UciSearch, TheEvaluationCarriesTheCpuTheSearchUsed) {
   auto& busy = start({"--burn", "50"});
   auto outcome = timed_search(busy, {}, budget_of(20000, 20000));
@@ -132,11 +132,14 @@ TEST_F(UciSearch, TheEvaluationCarriesTheCpuTheSearchUsed) {
   ASSERT_TRUE(outcome->eval);
   ASSERT_TRUE(outcome->eval->cpu_us);
   EXPECT_GE(*outcome->eval->cpu_us, 50'000u);
+  EXPECT_EQ(outcome->cpu_us, outcome->eval->cpu_us);
 
   auto& quiet = start({"--no-info", "--burn", "5"});
   auto bare = timed_search(quiet, {}, budget_of(20000, 20000));
   ASSERT_TRUE(bare) << failure_debug_form(bare.error());
   EXPECT_EQ(bare->eval, std::nullopt);
+  ASSERT_TRUE(bare->cpu_us);
+  EXPECT_GE(*bare->cpu_us, 5'000u);
 }
 
 TEST_F(UciSearch, MovesAreReturnedAsWrittenAndABareBestmoveIsAProtocolFault) {

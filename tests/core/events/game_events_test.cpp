@@ -79,6 +79,19 @@ std::vector<Golden> golden_lines() {
        R"("pair":1,"white":"alpha","black":"beta","result":{"outcome":"white_wins",)"
        R"("reason":"time_forfeit","loser_at_fault":"black","detail":null},"plies":2,)"
        R"("final_fen":"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"})"},
+      // The search that lost on time and the game up to then, here on a machine that keeps no
+      // figure of its wait for a CPU; the lines above, and those of earlier versions, carry none.
+      {"game end by time forfeit with its lost search",
+       {8, 1611, 1765540993734,
+        GameEnded{2, 1, 1, "beta", "alpha",
+                  GameResult{GameOutcome::BlackWins, Termination::TimeForfeit, Color::White, {}}, 0,
+                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, 1001, 12345,
+                  1003, std::nullopt}},
+       R"({"seq":8,"t_ms":1611,"wall_ms":1765540993734,"type":"game_ended","game":2,"round":1,)"
+       R"("pair":1,"white":"beta","black":"alpha","result":{"outcome":"black_wins",)"
+       R"("reason":"time_forfeit","loser_at_fault":"white","detail":null},"plies":0,)"
+       R"("final_fen":"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",)"
+       R"("lost_search_ms":1001,"lost_search_cpu_us":12345,"lost_game_ms":1003})"},
       // Lines without the flag, those above and those of earlier versions, read as no armageddon.
       {"armageddon game start",
        {6, 30, 1765540996000,

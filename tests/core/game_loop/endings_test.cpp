@@ -1,9 +1,11 @@
 // Games between scripted engines, one per way a game can end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/cpu_pressure.hpp"
 #include "records/ending_text.hpp"
 #include "scripted_engine.hpp"
 
@@ -234,6 +236,54 @@ TEST(GameLoopEndings, FaultsOfTheMover) {
       EXPECT_EQ(errors[0], (EngineError{7, "White Engine", c.error_kind, *c.result.detail}));
     } else {
       EXPECT_TRUE(errors.empty());
+    }
+  }
+}
+
+// The end of a game lost on time carries what the search that lost it cost, whether the flag
+// fell while the engine thought or its move came too late: it is the one search no move records.
+// It carries the game's length so far too (the machine's wait for a CPU in it is left out where
+// the system keeps no such figure). Other ends carry none of these.
+TEST(GameLoopEndings, ATimeLossCarriesItsLostSearch) {
+  const std::uint64_t cpu_us = 3000;
+  struct Case {
+    const char* name;
+    Step white;
+    std::optional<std::uint64_t> lost_ms;
+  };
+  const Case cases[] = {
+      {"flag fell while thinking",
+       Step{.failure = SearchFailure{EngineFailureKind::OutOfTime, "", 61050, cpu_us}}, 61050},
+      {"move too late", Step{.elapsed_ms = 61001, .cpu_us = cpu_us}, 61001},
+      {"resigned", Step{.failure = SearchFailure{EngineFailureKind::Resigned, "", 5, cpu_us}},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTable table;
+    table.black.steps = {Step{.elapsed_ms = 900, .cpu_us = 1}};
+    table.white.steps = {Step{.elapsed_ms = 800}, c.white};
+    const auto begin = std::chrono::steady_clock::now();
+    const testing::PlayedGame played = table.play(game_from_startpos());
+    const auto took = std::chrono::steady_clock::now() - begin;
+    const auto ends = testing::events_of<GameEnded>(played.events);
+    ASSERT_EQ(ends.size(), 1u);
+    const GameEnded& end = ends[0];
+    EXPECT_EQ(end.lost_search_ms, c.lost_ms);
+    if (!c.lost_ms) {
+      EXPECT_EQ(end.lost_search_cpu_us, std::nullopt);
+      EXPECT_EQ(end.lost_game_ms, std::nullopt);
+      EXPECT_EQ(end.lost_game_cpu_wait_us, std::nullopt);
+      continue;
+    }
+    EXPECT_EQ(end.lost_search_cpu_us, cpu_us);
+    ASSERT_TRUE(end.lost_game_ms);
+    EXPECT_LE(*end.lost_game_ms,
+              std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+    EXPECT_EQ(end.lost_game_cpu_wait_us.has_value(), platform::cpu_pressure_us().has_value());
+    if (end.lost_game_cpu_wait_us) {
+      // A share of the game's time, in microseconds; its two ends are read a moment apart.
+      EXPECT_LE(*end.lost_game_cpu_wait_us, (*end.lost_game_ms + 100) * 1000);
     }
   }
 }

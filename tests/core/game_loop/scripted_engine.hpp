@@ -27,6 +27,7 @@ struct Step {
   std::optional<std::string> info{};
   std::optional<ResultClaim> claim{};        // written during the search ("" as the move: no move)
   std::optional<ResultClaim> claim_after{};  // written after the move, before the next search
+  std::optional<std::uint64_t> cpu_us{};     // the CPU the search used, as the reply says
 };
 
 inline EvalInfo cp(std::int32_t score) {
@@ -73,7 +74,8 @@ class ScriptedEngine final : public Engine {
                        step.info,
                        step.draw,
                        step.elapsed_ms,
-                       step.claim};
+                       step.claim,
+                       step.cpu_us};
   }
   std::optional<ResultClaim> take_claim() override { return std::exchange(claim_after_, {}); }
   std::optional<ResultClaim> take_refusal() override { return std::exchange(refusal, {}); }
