@@ -107,6 +107,40 @@ TEST(ComplianceCommand, ASlowEngineIsToldOfTheTimeoutOption) {
   EXPECT_EQ(outcome.out.find("nothing it wrote is UCI"), std::string::npos) << outcome.out;
 }
 
+// Every deadline of the compliance test that passes is told with what it was and the option that
+// gives longer: a machine under load makes an engine or its benchmark slow, not wrong.
+TEST(ComplianceCommand, EveryDeadlineThatPassesNamesItsOption) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a benchmark slower than its deadline",
+       {"/usr/games/stockfish", "--bench", "--bench-timeout-ms", "1"},
+       {"[Fail] benchmark.command    command-line benchmark failed \u2014 benchmark exceeded its "
+        "deadline of 1 ms; if it is slow to finish, raise `--bench-timeout-ms`\n"}},
+      {"replies and an exit slower than theirs",
+       {VANTORELLE_TOOL_FAKE_ENGINE, "--arg", "--no-readyok", "--arg", "--ignore-quit",
+        "--timeout-ms", "300"},
+       {"[Fail] uci.ready            engine failed the readiness barrier \u2014 timeout waiting "
+        "for engine response within `--timeout-ms` (300 ms); if it is slow to answer, raise "
+        "`--timeout-ms`\n",
+        "[Fail] uci.quit             engine required forced termination after quit \u2014 no exit "
+        "after quit within `--timeout-ms` (300 ms); if it is slow to answer, raise "
+        "`--timeout-ms`\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "compliance");
+    auto outcome = run_program(args);
+    EXPECT_EQ(outcome.status, 1);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(outcome.out.find(line), std::string::npos) << outcome.out;
+    }
+  }
+}
+
 TEST(ComplianceCommand, EngineAndBenchmarkArgumentsMayBeginWithADash) {
   // "--bench-arg" alone runs the benchmark; the fake engine refuses the flag and exits with 2.
   auto outcome = run_program({"compliance", VANTORELLE_TOOL_FAKE_ENGINE, "--arg", "--no-options",

@@ -174,14 +174,14 @@ std::string row(const std::string& name, int wins, int losses, int draws) {
          ",\"time_losses\":0,\"crashes\":0,\"illegal\":0,\"elo\":null,\"tie_breaks\":[]}";
 }
 
-// The answer of a worker that ran job "f-001" of two games and played `games`, stopping for
-// `stop_cause`, with the standings rows given (by default every game drawn).
-std::string played_answer(int games, const std::string& stop_cause, std::string rows = "") {
+// The answer of a worker that ran job `job_id` (by default "f-001") of two games and played
+// `games`, stopping for `stop_cause`, with the standings rows given (by default every game drawn).
+std::string played_answer(int games, const std::string& stop_cause, std::string rows = "",
+                          const std::string& job_id = "f-001") {
   if (rows.empty()) rows = row("Alpha", 0, 0, games) + "," + row("Beta", 0, 0, games);
-  return "{\"schema_version\":1,\"job_id\":\"f-001\",\"success\":true,\"run_dir\":\"/j/f-001\","
-         "\"games\":" +
-         std::to_string(games) + ",\"stop_cause\":\"" + stop_cause + "\",\"standings\":[" + rows +
-         "],\"error\":null}";
+  return "{\"schema_version\":1,\"job_id\":\"" + job_id + "\",\"success\":true,\"run_dir\":\"/j/" +
+         job_id + "\",\"games\":" + std::to_string(games) + ",\"stop_cause\":\"" + stop_cause +
+         "\",\"standings\":[" + rows + "],\"error\":null}";
 }
 
 struct FakeWorkerCase {
@@ -303,7 +303,8 @@ TEST_F(DispatchCommand, EveryRetryIsSaidWithItsPause) {
 }
 
 // A dispatch of one shard whose worker records the SIGTERM it is sent in `told` and never ends by
-// itself, started once its worker runs. Its standard error goes to `err`, when one is given.
+// itself, started once its worker runs. Its standard error goes to `err`, when one is given. On
+// SIGTERM the worker runs `on_term` (shell commands) after the record, and exits with 0.
 class StoppedDispatch : public DispatchDir {
  protected:
   struct Started {
@@ -319,17 +320,19 @@ class StoppedDispatch : public DispatchDir {
   // Starts the dispatch through `launch`, a program and its arguments to which the dispatch
   // command is added (the last of them a shell script that runs it as "$0" "$@").
   std::optional<Started> start_trapping_through(const std::string& label,
-                                                std::vector<std::string> launch) {
+                                                std::vector<std::string> launch,
+                                                const std::string& on_term = ":") {
     write("match.toml", fake_match(2));
     told_ = dir_ / ("told-" + label);
     const std::filesystem::path started = dir_ / ("started-" + label);
     // Its standard error goes nowhere: the shell reports its killed `sleep` there, to a reader
     // that is gone.
-    auto spec = worker_spec("trapping.toml", "trapping",
-                            {"/bin/sh", "-c",
-                             "exec 2>/dev/null; cat >/dev/null; trap 'echo TERM >> \"" +
-                                 told_.string() + "\"; exit 0' TERM; echo $$ > \"" +
-                                 started.string() + "\"; while :; do sleep 0.1; done"});
+    auto spec =
+        worker_spec("trapping.toml", "trapping",
+                    {"/bin/sh", "-c",
+                     "exec 2>/dev/null; cat >/dev/null; trap 'echo TERM >> \"" + told_.string() +
+                         "\"; " + on_term + "; exit 0' TERM; echo $$ > \"" + started.string() +
+                         "\"; while :; do sleep 0.1; done"});
     platform::SpawnOptions options;
     options.program = launch[0];
     options.args.assign(launch.begin() + 1, launch.end());
@@ -356,6 +359,14 @@ class StoppedDispatch : public DispatchDir {
   std::filesystem::path told_;
 };
 
+// What the dispatch of StoppedDispatch says when it is stopped while its worker runs.
+const std::string kStopped =
+    "\ndispatch stopped by a signal: stopping the workers of 1 running shard(s): stop-001 on "
+    "'trapping'\n"
+    "finished shards: none\n"
+    "continue with: vantorelle dispatch match.toml --worker-spec trapping.toml --job stop\n"
+    "(finished shards are answered from their jobs, stopped ones go on from their event logs)\n";
+
 // A worker command is asked to end with SIGTERM, which a launcher such as srun needs to release
 // its job, whether dispatch is told to stop or killed outright (then by the kernel and the guard).
 TEST_F(StoppedDispatch, AStoppedDispatchAsksItsWorkerToEnd) {
@@ -379,14 +390,7 @@ TEST_F(StoppedDispatch, AStoppedDispatchSaysWhatItStoppedAndHowToGoOn) {
     ::kill(started->dispatcher.pid(), signal);
     const platform::ExitStatus status = expect_ended(*started);
     EXPECT_EQ(status.code(), 130);
-    EXPECT_EQ(slurp(dir_ / err),
-              "\ndispatch stopped by a signal: stopping the workers of 1 running shard(s): "
-              "stop-001 on 'trapping'\n"
-              "finished shards: none\n"
-              "continue with: vantorelle dispatch match.toml --worker-spec trapping.toml --job "
-              "stop\n"
-              "(finished shards are answered from their jobs, stopped ones go on from their "
-              "event logs)\n");
+    EXPECT_EQ(slurp(dir_ / err), kStopped);
   }
 }
 
@@ -418,17 +422,40 @@ TEST_F(StoppedDispatch, ACtrlCThatEndsTheConsolesReaderIsAnsweredOnTheTerminal) 
              std::string(c.console) + "' \"$0\" \"$@\" <" + tty + " >" + tty + " 2>&1"});
     ASSERT_TRUE(started);
     terminal.type("\x03");
-    EXPECT_TRUE(terminal.shows(
-        "\ndispatch stopped by a signal: stopping the workers of 1 running shard(s): "
-        "stop-001 on 'trapping'\n"
-        "finished shards: none\n"
-        "continue with: vantorelle dispatch match.toml --worker-spec trapping.toml --job stop\n"
-        "(finished shards are answered from their jobs, stopped ones go on from their event "
-        "logs)\n"))
-        << terminal.shown();
+    EXPECT_TRUE(terminal.shows(kStopped)) << terminal.shown();
     expect_ended(*started);
     EXPECT_EQ(count_of(terminal.shown(), "dispatch stopped by a signal"), 1u) << terminal.shown();
   }
+}
+
+// `vantorelle dispatch … 2>&1 | tee -i console.log` at a terminal, and Ctrl-C: the reader outlives
+// it, and dispatch gives the reader a second to go before it ends. Its worker is told to stop
+// before that second, while dispatch still runs, and answers at once that its shard is complete:
+// an answer that comes after the stop, so the terminal shows the stop, with no finished shard, and
+// nothing after it but the status of a stopped dispatch.
+TEST_F(StoppedDispatch, AStopWhoseReaderStaysStopsTheWorkersFirstAndSaysNoMore) {
+  write("answer", played_answer(2, "completed", "", "stop-001"));
+  const std::filesystem::path seen = dir_ / "seen";
+  TerminalScreen terminal;
+  const std::string tty = terminal.device();
+  // As above, with the dispatch's status said through the same pipe after what it wrote.
+  auto started = start_trapping_through(
+      "tee-i",
+      {"/bin/sh", "-c",
+       "exec /usr/bin/setsid --ctty --wait /bin/sh -c 'trap : INT; { trap : INT; \"$0\" \"$@\"; "
+       "echo \"dispatch ended: $?\"; } 2>&1 | tee -i console.log' \"$0\" \"$@\" <" +
+           tty + " >" + tty + " 2>&1"},
+      // Whether the dispatch that started the worker is still its parent, then the answer.
+      "read -r _ _ _ parent _ < /proc/$$/stat; if [ \"$parent\" = \"$PPID\" ]; then echo "
+      "running; else echo gone; fi > \"" +
+          seen.string() + "\"; cat \"" + (dir_ / "answer").string() + "\"");
+  ASSERT_TRUE(started);
+  terminal.type("\x03");
+  EXPECT_TRUE(terminal.shows(kStopped + "dispatch ended: 130\n")) << terminal.shown();
+  expect_ended(*started);
+  EXPECT_EQ(slurp(seen), "running\n");
+  EXPECT_EQ(terminal.shown().find("DISTRIBUTED RUN"), std::string::npos) << terminal.shown();
+  EXPECT_EQ(count_of(terminal.shown(), "dispatch stopped by a signal"), 1u) << terminal.shown();
 }
 
 }  // namespace

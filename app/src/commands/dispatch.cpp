@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "config/loader.hpp"
@@ -77,14 +78,6 @@ std::string shown(std::string_view text) {
   return escape_control_characters(cut_long_text(text, kShownBytes));
 }
 
-// A retry is said as it happens, so that a worker that keeps failing is seen long before the
-// report.
-void print_retry(std::string_view job_id, const RetryNotice& retry) {
-  print_err(fmt::format("shard {}: attempt {} of {} failed, trying again in {} ms: {}\n", job_id,
-                        retry.failed_attempt, retry.attempts_allowed, retry.pause.count(),
-                        shown(retry.failure.one_line())));
-}
-
 // How a shard's exchange ended, in a few words.
 std::string shard_outcome(const ShardRun& run, uint32_t games_requested) {
   if (!run.result) return fmt::format("no answer after {} attempt(s)", run.attempts);
@@ -97,7 +90,9 @@ std::string shard_outcome(const ShardRun& run, uint32_t games_requested) {
                      response.games, games_requested);
 }
 
-// The shards' progress as the interrupt handler reads it, from another thread than theirs.
+// The shards' progress as the interrupt handler reads it, from another thread than theirs, and the
+// stop that the handler makes: once stopped, the progress stays as the stop said it, no worker is
+// started and nothing more is said of the run but the stop.
 class DispatchWatch {
  public:
   DispatchWatch(std::vector<ShardProgress> shards, std::string continuation)
@@ -105,44 +100,87 @@ class DispatchWatch {
 
   void set(size_t shard, ShardProgress::State state, std::string outcome = {}) {
     std::lock_guard lock(mutex_);
+    if (stopped_) return;
     shards_[shard].state = state;
     shards_[shard].outcome = std::move(outcome);
   }
 
-  std::string render() const {
+  // The shards' threads stop once this is requested.
+  std::stop_token stop_token() const { return stop_.get_token(); }
+
+  // A retry is said as it happens, so that a worker that keeps failing is seen long before the
+  // report; never after the stop.
+  void say_retry(std::string_view job_id, const RetryNotice& retry) const {
     std::lock_guard lock(mutex_);
-    return render_interrupted_dispatch(shards_, continuation_);
+    if (stopped_) return;
+    print_err(fmt::format("shard {}: attempt {} of {} failed, trying again in {} ms: {}\n", job_id,
+                          retry.failed_attempt, retry.attempts_allowed, retry.pause.count(),
+                          shown(retry.failure.one_line())));
+  }
+
+  // Stops the dispatch, unless its report is already being given: the progress as of now is
+  // what the stop says, and every running worker is sent SIGTERM before this returns. Returns the
+  // stop's text.
+  std::string stop() {
+    std::string text;
+    bool stopping = false;
+    {
+      std::lock_guard lock(mutex_);
+      text = render_interrupted_dispatch(shards_, continuation_);
+      stopping = !reported_ && !stopped_;
+      if (!reported_) stopped_ = true;
+    }
+    if (stopping) stop_.request_stop();
+    return text;
+  }
+
+  // The report may be given: false once the dispatch was stopped, whose stop then ends the
+  // process.
+  bool claim_report() {
+    std::lock_guard lock(mutex_);
+    if (!stopped_) reported_ = true;
+    return reported_;
   }
 
  private:
   mutable std::mutex mutex_;
   std::vector<ShardProgress> shards_;
   std::string continuation_;
+  bool stopped_ = false;
+  bool reported_ = false;
+  std::stop_source stop_;
 };
 
 // The status of a dispatch ended by a signal, as of a run ended by a second Ctrl-C.
 constexpr int kInterruptedStatus = 130;
 
-// A signal ends the dispatch at once, saying what it stops and how to go on, on the operator's
-// terminal when the console's reader went with the same Ctrl-C (`2>&1 | tee`). Its workers are
-// stopped by the child guard as the process ends (SIGTERM to each worker's process group, SIGKILL
-// after the grace), which also frees a Slurm job. Without an interrupt listener the signal keeps
-// its default action.
-void stop_on_interrupt(std::shared_ptr<const DispatchWatch> watch) {
+// A signal ends the dispatch, saying what it stops and how to go on, on the operator's terminal
+// when the console's reader went with the same Ctrl-C (`2>&1 | tee`). Its workers are sent SIGTERM
+// first, so that none starts another game while the console's reader is waited for; the child
+// guard kills what is left of them after the grace as the process ends, which also frees a Slurm
+// job. Without an interrupt listener the signal keeps its default action.
+void stop_on_interrupt(std::shared_ptr<DispatchWatch> watch) {
   (void)platform::set_interrupt_handler([watch = std::move(watch)] {
-    print_last_interrupt_notice(watch->render());
+    print_last_interrupt_notice(watch->stop());
     platform::exit_immediately(kInterruptedStatus);
   });
 }
 
+// A stopped dispatch says nothing after its stop: the interrupt's handler ends the process.
+[[noreturn]] void await_the_stops_end() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 void start_shard(ShardSlot& slot, WorkerSpec worker, WorkerRequest request,
-                 ShardExpectation expected, const std::function<void(const ShardRun&)>& ended) {
+                 ShardExpectation expected, std::shared_ptr<const DispatchWatch> watch,
+                 const std::function<void(const ShardRun&)>& ended) {
   slot.thread = std::jthread([&slot, worker = std::move(worker), request = std::move(request),
-                              expected = std::move(expected), ended] {
+                              expected = std::move(expected), watch = std::move(watch), ended] {
     try {
-      slot.run = run_shard_on_worker(worker, request, expected, [&](const RetryNotice& retry) {
-        print_retry(request.job_id, retry);
-      });
+      slot.run = run_shard_on_worker(
+          worker, request, expected,
+          [&](const RetryNotice& retry) { watch->say_retry(request.job_id, retry); },
+          watch->stop_token());
       ended(*slot.run);
     } catch (...) {
       slot.panicked = true;
@@ -228,7 +266,7 @@ AppResult<DispatchReport> run_dispatch(const DispatchRequest& request) {
       watch->set(i, ShardProgress::State::Running);
       start_shard(slots[i], match->workers[i],
                   WorkerRequest{kWorkerSchemaVersion, (*plans)[i].job_id, std::move(*toml)},
-                  ShardExpectation{games, match->engines}, ended);
+                  ShardExpectation{games, match->engines}, watch, ended);
     } catch (const std::exception& e) {
       return std::unexpected(AppError(fmt::format("could not start a shard thread: {}", e.what())));
     }
@@ -236,8 +274,9 @@ AppResult<DispatchReport> run_dispatch(const DispatchRequest& request) {
 
   DispatchReport report{.job = std::move(job), .base_seed = base_seed};
   report.aggregate.anchor = match->engines[0];
+  for (ShardSlot& slot : slots) slot.thread.join();
+  if (!watch->claim_report()) await_the_stops_end();
   for (size_t i = 0; i < slots.size(); ++i) {
-    slots[i].thread.join();
     if (slots[i].panicked || !slots[i].run) {
       return std::unexpected(AppError("a controller worker thread panicked"));
     }

@@ -20,8 +20,11 @@ constexpr size_t kTailBytes = 65536;
 
 constexpr std::string_view kCheckId = "benchmark.command";
 constexpr std::string_view kFailedSummary = "command-line benchmark failed";
+// The compliance command's option that sets `ComplianceOptions::bench_timeout`.
+constexpr std::string_view kDeadlineOption = "`--bench-timeout-ms`";
 
-void judge(ComplianceReport& report, const BenchmarkResult& result) {
+void judge(ComplianceReport& report, const BenchmarkResult& result,
+           std::chrono::milliseconds deadline) {
   std::chrono::milliseconds elapsed(result.elapsed_ms);
   if (result.exit_code == 0 && !result.nodes && !result.nps) {
     // A program without a benchmark command commonly ignores the argument and ends at once: its
@@ -39,7 +42,11 @@ void judge(ComplianceReport& report, const BenchmarkResult& result) {
                             std::nullopt, elapsed);
     return;
   }
-  std::string detail = "benchmark exceeded its deadline";
+  // A loaded machine slows a benchmark down as much as it slows the engine: the deadline is told
+  // with the option that gives it longer.
+  std::string detail =
+      fmt::format("benchmark exceeded its deadline of {} ms; if it is slow to finish, raise {}",
+                  deadline.count(), kDeadlineOption);
   if (!result.timed_out) {
     detail = result.exit_code ? fmt::format("benchmark exit code: Some({})", *result.exit_code)
                               : "benchmark exit code: None";
@@ -95,7 +102,7 @@ void run_command_benchmark(ComplianceReport& report, const ComplianceOptions& op
                            const std::optional<std::filesystem::path>& dir) {
   if (!options.bench_args) return;
   auto result = run_program(options, command, dir);
-  judge(report, result);
+  judge(report, result, options.bench_timeout);
   report.benchmark = std::move(result);
 }
 

@@ -4,7 +4,10 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <expected>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -28,10 +31,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kReadySummary = "engine answered the readiness barrier";
 constexpr std::string_view kReadyFailedSummary = "engine failed the readiness barrier";
 
-std::string receive_failure_text(NoLine error) {
+// The failure of a receive whose deadline was `timeout` away. A deadline that passed names the
+// key (kSlowStartKey, which the command names as its own option) that gives the engine longer.
+std::string receive_failure_text(NoLine error, std::chrono::milliseconds timeout) {
   switch (error) {
     case NoLine::Timeout:
-      return "timeout waiting for engine response";
+      return check_timeout_text("timeout waiting for engine response",
+                                static_cast<std::uint64_t>(timeout.count()));
     case NoLine::Ended:
       return "engine process disconnected";
     case NoLine::Flooded:
@@ -66,7 +72,7 @@ std::expected<std::string, NoLine> receive_until(EngineProcess& engine, Clock::t
 std::optional<std::string> await_legal_bestmove(EngineProcess& engine,
                                                 std::chrono::milliseconds timeout) {
   auto line = receive_until(engine, deadline_after(Clock::now(), timeout), is_bestmove_line);
-  if (!line) return receive_failure_text(line.error());
+  if (!line) return receive_failure_text(line.error(), timeout);
   return check_bestmove_legal(*line);
 }
 
@@ -250,7 +256,9 @@ class ComplianceRun {
     auto early = receive_until(*engine_, deadline_after(Clock::now(), options_.stop_after),
                                is_bestmove_line);
     if (early) return "engine returned bestmove before stop during go infinite";
-    if (early.error() != NoLine::Timeout) return receive_failure_text(early.error());
+    if (early.error() != NoLine::Timeout) {
+      return receive_failure_text(early.error(), options_.stop_after);
+    }
     if (auto sent = engine_->send_line("stop"); !sent) return sent.error().display();
     return await_legal_bestmove(*engine_, options_.timeout);
   }
@@ -264,13 +272,18 @@ class ComplianceRun {
           engine_->exit_detail("engine exited during an earlier check"), Clock::now() - started);
       return;
     }
-    bool exited = engine_->send_line("quit").has_value() &&
-                  engine_->wait_for_exit(within_clock(options_.timeout));
+    const bool sent = engine_->send_line("quit").has_value();
+    const bool exited = sent && engine_->wait_for_exit(within_clock(options_.timeout));
     if (!exited) (void)engine_->kill_process_tree();
+    std::optional<std::string> detail;
+    if (sent && !exited) {
+      detail = check_timeout_text("no exit after quit",
+                                  static_cast<std::uint64_t>(options_.timeout.count()));
+    }
     record_compliance_check(report_, "uci.quit", exited ? CheckStatus::Pass : CheckStatus::Fail,
                             exited ? "engine exited cleanly after quit"
                                    : "engine required forced termination after quit",
-                            std::nullopt, Clock::now() - started);
+                            std::move(detail), Clock::now() - started);
   }
 
   const ComplianceOptions& options_;
@@ -303,7 +316,7 @@ void check_readiness_barrier(ComplianceReport& report, EngineProcess& engine, st
   } else {
     auto ready = receive_until(engine, deadline_after(Clock::now(), timeout),
                                [](std::string_view l) { return trim_white_space(l) == "readyok"; });
-    if (!ready) failure = receive_failure_text(ready.error());
+    if (!ready) failure = receive_failure_text(ready.error(), timeout);
   }
   auto status = failure ? CheckStatus::Fail : CheckStatus::Pass;
   record_compliance_check(report, id, status, failure ? kReadyFailedSummary : kReadySummary,

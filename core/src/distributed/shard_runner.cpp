@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include "platform/run_captured.hpp"
 #include "util/json_writer.hpp"
@@ -197,7 +198,8 @@ Attempt judge_attempt(const WorkerSpec& spec, const WorkerRequest& request,
 }
 
 Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
-                     const ShardExpectation& expected, const std::string& request_json) {
+                     const ShardExpectation& expected, const std::string& request_json,
+                     const std::stop_token& stop) {
   platform::SpawnOptions options;
   options.program = spec.cmd;
   options.args = spec.args;
@@ -209,7 +211,7 @@ Attempt attempt_once(const WorkerSpec& spec, const WorkerRequest& request,
         ChainedError::context(fmt::format("launching worker '{}'", spec.name), child.error()));
   }
   auto run =
-      platform::capture_child(*child, request_json, attempt_deadline(spec), kKeptOutputBytes);
+      platform::capture_child(*child, request_json, attempt_deadline(spec), kKeptOutputBytes, stop);
   if (!run) {
     return std::unexpected(
         ChainedError::context(fmt::format("waiting for worker '{}'", spec.name), run.error()));
@@ -232,21 +234,30 @@ std::string worker_request_to_compact_json(const WorkerRequest& request) {
 }
 
 ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
-                             const ShardExpectation& expected, const RetryObserver& on_retry) {
+                             const ShardExpectation& expected, const RetryObserver& on_retry,
+                             std::stop_token stop) {
   const std::string request_json = worker_request_to_compact_json(request);
   // Clamped so that converting the pause to the clock's nanoseconds cannot overflow.
   constexpr uint64_t kLongestPause = uint64_t{1} << 42;  // about 139 years
   const std::chrono::milliseconds pause(std::min(spec.retry_delay_ms, kLongestPause));
-  ShardRun shard{0, std::unexpected(ChainedError::message("unknown error"))};
+  ShardRun shard{0, std::unexpected(ChainedError::message(fmt::format(
+                        "worker '{}' was not started: the shard was stopped", spec.name)))};
   for (;;) {
-    shard.result = attempt_once(spec, request, expected, request_json);
+    if (stop.stop_requested()) return shard;
+    shard.result = attempt_once(spec, request, expected, request_json, stop);
     ++shard.attempts;
-    if (shard.result || shard.attempts > spec.retries) return shard;
+    if (shard.result || shard.attempts > spec.retries || stop.stop_requested()) return shard;
     if (on_retry) {
       on_retry(
           RetryNotice{shard.attempts, uint64_t{spec.retries} + 1, shard.result.error(), pause});
     }
-    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    if (pause.count() > 0) {
+      // Ends early once the shard is stopped.
+      std::mutex mutex;
+      std::condition_variable_any pausing;
+      std::unique_lock lock(mutex);
+      pausing.wait_for(lock, stop, pause, [] { return false; });
+    }
   }
 }
 

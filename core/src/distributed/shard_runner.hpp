@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "chained_failure.hpp"
@@ -52,8 +53,14 @@ using RetryObserver = std::function<void(const RetryNotice&)>;
 // An attempt is stopped with SIGTERM to its process group and killed only after a grace (a
 // launcher such as srun releases its job on SIGTERM, and keeps it on SIGKILL), also by the guard
 // when this program dies. Each retry is told to `on_retry` first.
+//
+// Once `stop` is requested the running attempt's worker is sent SIGTERM at once, on the thread
+// that requests it, and no attempt follows: the shard returns with what its last attempt gave (a
+// worker that answers as it ends is judged as usual), or, before any, with a failure that says it
+// was stopped.
 ShardRun run_shard_on_worker(const WorkerSpec& spec, const WorkerRequest& request,
-                             const ShardExpectation& expected, const RetryObserver& on_retry = {});
+                             const ShardExpectation& expected, const RetryObserver& on_retry = {},
+                             std::stop_token stop = {});
 
 // The request as the worker receives it: compact JSON, no line feed after it.
 std::string worker_request_to_compact_json(const WorkerRequest& request);

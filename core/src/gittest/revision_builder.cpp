@@ -258,10 +258,17 @@ ChainedResult<GitBuildRecord> build_revision(const RevisionRequest& request,
   auto run = run_build(spec, worktree);
   if (!run) return std::unexpected(std::move(run.error()));
   if (run->outcome != BuildRun::Outcome::Success) {
+    // A build cut off by its deadline says which key of the build spec gives it longer.
+    const std::string ending =
+        run->outcome == BuildRun::Outcome::Failed
+            ? std::string("failed")
+            : fmt::format(
+                  "timed out after {} s; if it is slow, raise `timeout_seconds` in the "
+                  "build specification",
+                  std::max<uint64_t>(spec.timeout_seconds, 1));
     return std::unexpected(ChainedError::message(fmt::format(
         "build for {} ({}) {}\nstdout tail:\n{}\nstderr tail:\n{}", request.requested_ref,
-        short_commit, run->outcome == BuildRun::Outcome::Failed ? "failed" : "timed out",
-        run->stdout_tail, run->stderr_tail)));
+        short_commit, ending, run->stdout_tail, run->stderr_tail)));
   }
   const fs::path joined = worktree / spec.artifact;
   fs::path artifact = fs::canonical(joined, ec);

@@ -370,6 +370,11 @@ IoResult<ExitStatus> ChildProcess::kill_tree() {
   return reap();
 }
 
+void ChildProcess::signal_stop() const {
+  if (pid_ <= 0 || status_) return;
+  ::kill(-pid_, stop_grace_ > std::chrono::milliseconds::zero() ? SIGTERM : SIGKILL);
+}
+
 IoResult<ExitStatus> ChildProcess::reap() {
   // The child may have left its group; it is killed on its own as well.
   ::kill(-pid_, SIGKILL);

@@ -122,6 +122,11 @@ class ChildProcess {
   // when it was reaped already). A child with a stop grace is sent SIGTERM first and waited for
   // that long.
   IoResult<ExitStatus> kill_tree();
+  // Sends the child's process group the first signal of kill_tree (SIGTERM with a stop grace,
+  // SIGKILL without) and returns at once; kill_tree or the guard ends it later. May be called
+  // from another thread than the one that waits for the child, but only while nothing can reap
+  // the child meanwhile: its number could name another process afterwards.
+  void signal_stop() const;
   // A descriptor that becomes readable when the child exits, for a wait beside other
   // descriptors; -1 when the kernel offers none (the child's state must then be asked for).
   int exit_fd() const { return pidfd_.get(); }

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <span>
+#include <stop_token>
+#include <utility>
 
 namespace vantorelle::platform {
 namespace {
@@ -82,11 +86,40 @@ void feed(Input& input) {
   input.fd.reset();
 }
 
+// Signals the child as soon as its stop is requested, on the requesting thread, only while the
+// child cannot be reaped meanwhile: the capture disarms it around every step that may reap it.
+class StopSignal {
+ public:
+  StopSignal(const ChildProcess& child, std::stop_token stop)
+      : child_(child), stop_(std::move(stop)) {
+    arm();
+  }
+
+  void arm() {
+    if (stop_.stop_possible() && !callback_) callback_.emplace(stop_, Signal{this});
+  }
+  // Returns once a signal being sent on another thread has been sent.
+  void disarm() { callback_.reset(); }
+
+ private:
+  struct Signal {
+    StopSignal* owner;
+    void operator()() const {
+      if (!owner->signalled_.exchange(true)) owner->child_.signal_stop();
+    }
+  };
+
+  const ChildProcess& child_;
+  std::stop_token stop_;
+  std::atomic<bool> signalled_ = false;
+  std::optional<std::stop_callback<Signal>> callback_;
+};
+
 // Reads both streams to their ends, or until kDrainAfterExit after the child's exit, while
 // feeding the input; false when the deadline came first. Once the input could not be written, the
 // deadline is at most kAfterInputError away.
 IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>& streams,
-                       Clock::time_point& deadline) {
+                       Clock::time_point& deadline, StopSignal& stop_signal) {
   std::optional<Clock::time_point> drained;  // set once the child is reaped
   const bool exit_told = child.exit_fd() >= 0;
   auto next_exit_check = exit_told ? Clock::time_point::max() : Clock::now() + kExitCheck;
@@ -111,9 +144,14 @@ IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>&
     auto now = Clock::now();
     if (now >= deadline) return false;
     if (!drained && now >= next_exit_check) {
+      stop_signal.disarm();
       auto status = child.try_wait();
       if (!status) return std::unexpected(status.error());
-      if (status->has_value()) drained = now + kDrainAfterExit;
+      if (status->has_value()) {
+        drained = now + kDrainAfterExit;
+      } else {
+        stop_signal.arm();
+      }
       next_exit_check = exit_told ? Clock::time_point::max() : now + kExitCheck;
       continue;
     }
@@ -139,7 +177,8 @@ IoResult<bool> collect(ChildProcess& child, Input& input, std::array<Stream, 2>&
 }  // namespace
 
 IoResult<CapturedRun> capture_child(ChildProcess& child, std::string_view input_text,
-                                    Clock::time_point deadline, size_t keep_bytes) {
+                                    Clock::time_point deadline, size_t keep_bytes,
+                                    std::stop_token stop) {
   CapturedRun run;
   Input input{child.take_stdin(), input_text, std::nullopt};
   if (input.fd.valid()) {
@@ -148,7 +187,9 @@ IoResult<CapturedRun> capture_child(ChildProcess& child, std::string_view input_
   }
   std::array<Stream, 2> streams{Stream{child.take_stdout(), &run.out, keep_bytes},
                                 Stream{child.take_stderr(), &run.err, keep_bytes}};
-  auto complete = collect(child, input, streams, deadline);
+  StopSignal stop_signal(child, std::move(stop));
+  auto complete = collect(child, input, streams, deadline, stop_signal);
+  stop_signal.disarm();
   if (!complete) return std::unexpected(complete.error());
   run.input_error = std::move(input.error);
   for (Stream& stream : streams) keep_tail(stream);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,13 @@ IoResult<CapturedRun> run_captured(const SpawnOptions& options,
 // read all of its input blocks neither itself nor us. Of each output only the last `keep_bytes`
 // are kept, so a child that floods them costs no more memory than that. Fails only when the
 // child cannot be watched.
+//
+// Once `stop` is requested the child's process group is signalled as ChildProcess::signal_stop
+// says, on the thread that requests it, before request_stop returns (unless the child has already
+// ended its outputs or exited); the capture then goes on as before, until the child ends or the
+// deadline passes.
 IoResult<CapturedRun> capture_child(ChildProcess& child, std::string_view input,
                                     ChildProcess::Clock::time_point deadline,
-                                    size_t keep_bytes = SIZE_MAX);
+                                    size_t keep_bytes = SIZE_MAX, std::stop_token stop = {});
 
 }  // namespace vantorelle::platform

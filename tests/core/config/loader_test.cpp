@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "read_cases.hpp"
 
@@ -209,6 +212,66 @@ TEST_F(LoadTournamentConfig, MisplacedKeysAndNegativeBoundsSayWhatToWrite) {
                   "lost: write the magnitude, `score = " +
                   score.substr(1) + "`\n");
   }
+}
+
+// A key of a table written at the top level is answered with the tables it belongs in (every one
+// that declares it) in place of the top level's keys; in another table, after that table's keys.
+TEST(LoadTournamentConfigText, AKeyOfAnotherTableNamesTheTableItBelongsIn) {
+  const struct {
+    const char* toml;
+    const char* message;
+  } cases[] = {
+      {"epd-counters = \"operations\"\n",
+       "unknown field `epd-counters` at the top of the specification: `epd-counters` belongs in "
+       "the `[openings]` table; write it below the `[openings]` header"},
+      {"games = 2\n[tb]\nepd-counters = \"operations\"\n",
+       "unknown field `epd-counters`, expected `path` or `pieces`; `epd-counters` belongs in the "
+       "`[openings]` table; write it below the `[openings]` header"},
+      {"movecount = 3\n",
+       "unknown field `movecount` at the top of the specification: `movecount` belongs in the "
+       "`[draw]` or `[resign]` table; write it below one of those headers"},
+      {"[tie-breaks]\ntc = \"1+0\"\n",
+       "unknown field `tc`, expected `mode` or `criteria`; `tc` belongs in the `[[kibitzer]]`, "
+       "`[[engine]]` or `[each]` table; write it below one of those headers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.toml);
+    auto config = parse_tournament_config(c.toml);
+    ASSERT_FALSE(config.has_value());
+    EXPECT_EQ(message_of(config.error().text()), c.message);
+  }
+
+  // Every key of every table, written at the top level that does not declare it too.
+  const std::pair<std::string, std::vector<std::string>> tables[] = {
+      {"[tie-breaks]", declared_names<TieBreakPolicy>()},
+      {"[resources]", declared_names<ResourcePolicy>()},
+      {"[[engine]]", declared_names<EngineConfig>()},
+      {"[[player]]", declared_names<HumanPlayerConfig>()},
+      {"[openings]", declared_names<OpeningsConfig>()},
+      {"[draw]", declared_names<DrawAdjudication>()},
+      {"[resign]", declared_names<ResignAdjudication>()},
+      {"[tb]", declared_names<TbConfig>()},
+      {"[sprt]", declared_names<SprtConfig>()},
+      {"[output]", declared_names<OutputConfig>()},
+  };
+  const std::vector<std::string> top = declared_names<TournamentConfig>();
+  size_t tried = 0;
+  for (const auto& [header, keys] : tables) {
+    for (const std::string& key : keys) {
+      if (std::ranges::find(top, key) != top.end()) continue;
+      SCOPED_TRACE(header + " " + key);
+      auto config = parse_tournament_config(key + " = 1\n");
+      ASSERT_FALSE(config.has_value());
+      const std::string message = message_of(config.error().text());
+      EXPECT_TRUE(message.starts_with("unknown field `" + key +
+                                      "` at the top of the specification: `" + key +
+                                      "` belongs in the "))
+          << message;
+      EXPECT_NE(message.find("`" + header + "`"), std::string::npos) << message;
+      ++tried;
+    }
+  }
+  EXPECT_GT(tried, 60u);
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ TEST(TieBreakPolicy, ReadsEveryKeyAndRefusesWhatDoesNotFit) {
        "written as `tie-breaks = { criteria = [...] }`, each one of `direct-encounter`, "
        "`buchholz-cut1`, `buchholz`, `sonneborn-berger`, `wins`, `black-wins`, `koya`, "
        "`progressive`, `tournament-pairing-number`"},
-      {"[tie-breaks]\norder = []\n", "unknown field `order`, expected `mode` or `criteria`"},
+      {"[tie-breaks]\norder = []\n",
+       "unknown field `order`, expected `mode` or `criteria`; `order` belongs in the `[openings]` "
+       "table; write it below the `[openings]` header"},
       {"tie-breaks = 1\n", "invalid type: integer `1`, expected a table"},
       {"tie-breaks = []\n", TieBreakPolicy{}},
       {"tie-breaks = [\"shared\", [\"wins\", { buchholz = [] }]]\n",

@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"KilledBySignal", "kill -9 $$", 60s, CheckStatus::Fail, kFailed,
                  "benchmark exit code: None", std::nullopt, false},
         ExitCase{"Sleeper", "exec sleep 600", 300ms, CheckStatus::Fail, kFailed,
-                 "benchmark exceeded its deadline", std::nullopt, true}),
+                 "benchmark exceeded its deadline of 300 ms; if it is slow to finish, raise "
+                 "`--bench-timeout-ms`",
+                 std::nullopt, true}),
     [](const auto& tested) { return tested.param.name; });
 
 TEST(Benchmark, AProgramThatCannotStartIsAFailedCheck) {

@@ -39,6 +39,11 @@ const Expected kSearch{"uci.search", CheckStatus::Pass, std::nullopt};
 const Expected kStop{"uci.stop", CheckStatus::Pass, std::nullopt};
 const Expected kQuit{"uci.quit", CheckStatus::Pass, std::nullopt,
                      "engine exited cleanly after quit"};
+// A reply that did not come within the deadline (ComplianceModes gives 3 s), with the key that
+// gives longer, which the command names as its own option.
+const std::string kNoResponse =
+    "timeout waiting for engine response within `start-timeout` (3000 ms); if it is slow to "
+    "answer, raise `start-timeout`";
 // A dead engine cannot pass the quit check, whatever becomes of the "quit" sent to its pipe.
 const std::string kQuitDead = "engine was no longer running when quit was due";
 
@@ -148,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                         kOptions,
                         kReady,
                         kNewGameReady,
-                        {"uci.search", CheckStatus::Fail, "timeout waiting for engine response"},
-                        {"uci.stop", CheckStatus::Fail, "timeout waiting for engine response"},
+                        {"uci.search", CheckStatus::Fail, kNoResponse},
+                        {"uci.stop", CheckStatus::Fail, kNoResponse},
                         kQuit}},
         ComplianceCase{
             "NoReadyok",
@@ -158,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
              kHandshake,
              kIdentity,
              kOptions,
-             {"uci.ready", CheckStatus::Fail, "timeout waiting for engine response"},
-             {"uci.new_game_ready", CheckStatus::Fail, "timeout waiting for engine response"},
+             {"uci.ready", CheckStatus::Fail, kNoResponse},
+             {"uci.new_game_ready", CheckStatus::Fail, kNoResponse},
              kSearch,
              kStop,
              kQuit}},
@@ -173,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
                         kNewGameReady,
                         kSearch,
                         kStop,
-                        {"uci.quit", CheckStatus::Fail, std::nullopt,
+                        {"uci.quit", CheckStatus::Fail,
+                         "no exit after quit within `start-timeout` (3000 ms); if it is slow to "
+                         "answer, raise `start-timeout`",
                          "engine required forced termination after quit"}}},
         ComplianceCase{
             "ExitsAtTheSearch",

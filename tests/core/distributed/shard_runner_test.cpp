@@ -4,13 +4,20 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../platform/process_table.hpp"
 #include "../platform/temp_dir.hpp"
 
 namespace vantorelle {
@@ -448,6 +455,67 @@ TEST(ShardRunner, EveryRetryIsToldWithItsPauseBeforeIt) {
   EXPECT_EQ(told,
             (std::vector<std::string>{"1 of 3, 5 ms: worker 'w' exited with exit code: 3: ",
                                       "2 of 3, 5 ms: worker 'w' exited with exit code: 3: "}));
+}
+
+// What the file holds; nothing when it is missing.
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A stopped shard sends its running worker SIGTERM, takes what that attempt gives as its result
+// and starts no other, whatever retries its spec allows: stopped while its worker runs, during the
+// pause before a retry, or before its first attempt (then without starting a worker at all).
+TEST(ShardRunner, AStoppedShardEndsItsWorkerAndTriesNoMore) {
+  enum class StopAt { Running, Pause, Start };
+  const struct {
+    const char* name;
+    StopAt at;
+    const char* worker;  // its starts are the lines of "$1"; it tells of SIGTERM in "$2"
+    const char* failure;
+  } cases[] = {
+      {"while its worker runs", StopAt::Running,
+       "exec 2>/dev/null; trap 'echo TERM >> \"$2\"; exit 1' TERM; echo started >> \"$1\"; cat "
+       ">/dev/null; "
+       "while :; do sleep 0.1; done",
+       "worker 'w' exited with exit code: 1: "},
+      {"in the pause before a retry", StopAt::Pause, "echo started >> \"$1\"; exit 2",
+       "worker 'w' exited with exit code: 2: "},
+      {"before its first attempt", StopAt::Start, "echo started >> \"$1\"",
+       "worker 'w' was not started: the shard was stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const auto starts = dir.path() / "starts";
+    const auto told = dir.path() / "told";
+    WorkerSpec spec = shell_worker(c.worker, 3);
+    spec.args.insert(spec.args.end(), {"w", starts.string(), told.string()});
+    spec.retry_delay_ms = 600000;
+    std::stop_source stop;
+    if (c.at == StopAt::Start) stop.request_stop();
+    std::atomic<bool> pausing = false;
+    std::optional<ShardRun> run;
+    const auto began = std::chrono::steady_clock::now();
+    std::jthread shard([&] {
+      run = run_shard_on_worker(
+          spec, kRequest, kMatch, [&](const RetryNotice&) { pausing = true; }, stop.get_token());
+    });
+    if (c.at != StopAt::Start) {
+      EXPECT_TRUE(testing::eventually([&] {
+        return c.at == StopAt::Pause ? pausing.load() : std::filesystem::exists(starts);
+      }));
+      stop.request_stop();
+    }
+    shard.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 60s);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->attempts, c.at == StopAt::Start ? 0u : 1u);
+    ASSERT_FALSE(run->result);
+    EXPECT_EQ(run->result.error().one_line(), c.failure);
+    EXPECT_EQ(file_text(starts), c.at == StopAt::Start ? "" : "started\n");
+    EXPECT_EQ(file_text(told), c.at == StopAt::Running ? "TERM\n" : "");
+  }
 }
 
 }  // namespace

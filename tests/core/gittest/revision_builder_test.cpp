@@ -238,7 +238,9 @@ TEST_F(RevisionBuilder, TimeoutEndsTheBuildsWholeProcessGroup) {
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(built);
   EXPECT_TRUE(built.error().chain().front().starts_with(
-      "build for main (" + repo_.second.substr(0, 12) + ") timed out\nstdout tail:\nstarted\n"))
+      "build for main (" + repo_.second.substr(0, 12) +
+      ") timed out after 1 s; if it is slow, raise `timeout_seconds` in the build "
+      "specification\nstdout tail:\nstarted\n"))
       << built.error().chain().front();
   EXPECT_LT(took, std::chrono::seconds(20));
 }
