@@ -993,7 +993,9 @@ TEST_F(ComparisonTest, ALogOfThePreviousReleaseComparesByTheCommandsFile) {
     EXPECT_EQ(report->changes.opponent_binaries[0].text, c.b);
     const ComparisonSignal& score = report->signals[0];
     EXPECT_EQ(score.note, c.score_note) << score.detail;
-    if (c.score_note.empty()) EXPECT_NE(score.status, SignalStatus::Inconclusive) << score.detail;
+    if (c.score_note.empty()) {
+      EXPECT_NE(score.status, SignalStatus::Inconclusive) << score.detail;
+    }
   }
 }
 
