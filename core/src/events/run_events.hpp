@@ -65,7 +65,6 @@ struct TournamentStarted {
 // counts the files of an interpreted script's language under its folder that the digest covers
 // beside "programs" (its modules); "script_alone": true says that folder held too many to read,
 // so the script stands alone for them. Logs written before lack these keys.
-
 struct EngineIdentity {
   std::string name{};  // the participant's display name
   std::optional<std::string> sha256{};
