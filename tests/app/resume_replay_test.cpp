@@ -61,6 +61,45 @@ TEST(ResumeReplay, CarriesTheLastOfEachRecordOver) {
   EXPECT_EQ(replayed->state.withdrawals[0].reason, "cheating");
 }
 
+// A game lost on time carries over what its loser's thinking cost, its moves' searches and the lost
+// one, so that a resumed run judges it as the run that played it would have; other games carry
+// nothing.
+TEST(ResumeReplay, CarriesWhatTheLoserOfAGameLostOnTimeThought) {
+  auto move = [](uint64_t game, Color side, uint64_t ms, uint64_t cpu_us) {
+    MovePlayed e;
+    e.game = game;
+    e.side = side;
+    e.ms_used = ms;
+    e.eval = EvalInfo{};
+    e.eval->cpu_us = cpu_us;
+    return e;
+  };
+  GameStarted started;
+  started.game = 1;
+  started.white = "A";
+  started.black = "B";
+  GameEnded lost = ended(1, "A", Termination::TimeForfeit, 2);
+  lost.result = GameResult{GameOutcome::WhiteWins, Termination::TimeForfeit, Color::Black,
+                           std::nullopt};
+  lost.lost_search_ms = 300;
+  lost.lost_search_cpu_us = 3'000;
+  lost.lost_game_ms = 900;
+  lost.lost_game_cpu_wait_us = 450'000;
+  GameStarted second = started;
+  second.game = 2;
+  auto replayed = replay_event_log(numbered({
+      TournamentStarted{"T", {"A", "B"}, 5, "match", std::nullopt},
+      started, move(1, Color::White, 100, 90'000), move(1, Color::Black, 500, 5'000), lost,
+      second, move(2, Color::Black, 500, 5'000), ended(2, "A", Termination::Repetition, 9),
+  }));
+  ASSERT_TRUE(replayed.has_value());
+  ASSERT_EQ(replayed->state.finished.size(), 2u);
+  ASSERT_TRUE(replayed->state.finished.at(1).time_loss);
+  EXPECT_EQ(*replayed->state.finished.at(1).time_loss,
+            (TimeLossThinking{8'000, 800, 900, 450'000}));
+  EXPECT_FALSE(replayed->state.finished.at(2).time_loss);
+}
+
 // A knockout's armageddon shares are those of its last start; a start without them (a log of an
 // earlier version) leaves none, so that the resumed run says which it uses.
 TEST(ResumeReplay, CarriesTheArmageddonSharesOfTheLastStart) {

@@ -88,6 +88,10 @@ ConsoleTally console_seed(const Tournament& tournament, const ConsoleSettings& s
   for (const auto& [number, game] : tournament.finished_games) {
     tally.count_closing(game.result, game.plies, game.opening_plies,
                         settings.crash_losses_recorded);
+    if (game.time_loss && game.result.loser_at_fault) {
+      const bool white = *game.result.loser_at_fault == Color::White;
+      tally.earlier_time_losses.push_back(TimeLoss{white ? game.white : game.black, *game.time_loss});
+    }
   }
   auto totals = carried_totals(tournament);
   if (!totals || totals->rows.size() != 2) return tally;

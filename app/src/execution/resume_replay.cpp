@@ -193,6 +193,7 @@ void LogReplay::take(const LoggedEvent& record) {
   // Whatever follows the end, the tournament is over.
   if (finished_) return;
   const Event& event = record.event;
+  std::optional<TimeLoss> time_loss = time_losses_.follow(event);
   if (const auto* start = std::get_if<TournamentStarted>(&event)) {
     started_ = true;
     replayed_.participants = start->participants;
@@ -215,10 +216,10 @@ void LogReplay::take(const LoggedEvent& record) {
       started_plies_.erase(plies);
     }
     if (ended->result.reason == Termination::Voided) return;
-    replayed_.state.finished.insert_or_assign(
-        ended->game,
-        LoggedGame{ended->white, ended->black, ended->result, ended->pair, ended->round,
-                   ended->plies, ended->armageddon, record.seq, opening_plies});
+    LoggedGame game{ended->white, ended->black, ended->result, ended->pair, ended->round,
+                    ended->plies, ended->armageddon, record.seq, opening_plies};
+    if (time_loss) game.time_loss = std::move(time_loss->thinking);
+    replayed_.state.finished.insert_or_assign(ended->game, std::move(game));
   } else if (const auto* bye = std::get_if<ByeAwarded>(&event)) {
     byes_.insert_or_assign({bye->round, bye->participant}, bye->points);
   } else if (const auto* finish = std::get_if<TournamentFinished>(&event)) {

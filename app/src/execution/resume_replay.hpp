@@ -19,6 +19,7 @@
 #include "config/tournament_config.hpp"
 #include "error_chain.hpp"
 #include "events/events.hpp"
+#include "live/starved_losses.hpp"
 #include "runner/record_catch_up.hpp"
 #include "runner/tournament.hpp"
 
@@ -58,6 +59,7 @@ class LogReplay {
   std::map<std::pair<uint32_t, std::string>, double> byes_;
   std::map<std::string, std::string> withdrawals_;
   std::unordered_map<std::uint64_t, std::uint32_t> started_plies_;  // opening plies, games in play
+  TimeLossFollower time_losses_;  // what the losers of games lost on time thought
 };
 
 // The events.jsonl of `dir` replayed as it is read; no records when there is no log yet. A log

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "config/output_config.hpp"
@@ -96,6 +97,8 @@ struct ConsoleTally {
   MatchTally match;
   uint64_t openings_past_maxmoves = 0;  // games `maxmoves` ended within their opening
   uint64_t pgn_games = 0;               // games the PGN took
+  // A resumed run's games lost on time before it, for the line on those lost while starved.
+  std::vector<TimeLoss> earlier_time_losses;
 
   // Counts one event; kinds that carry no result change nothing.
   void count(const Event& event);
@@ -119,7 +122,11 @@ class ConsoleProgress {
       : settings_(settings),
         streams_(std::move(streams)),
         tally_(std::move(seed)),
-        starved_(settings_.below_normal_engines) {}
+        starved_(settings_.below_normal_engines) {
+    for (const TimeLoss& loss : std::exchange(tally_.earlier_time_losses, {})) {
+      starved_.judge(loss);
+    }
+  }
 
   void handle(const Event& event);
   // The events ended without the end of the tournament (the run failed): what is still held back

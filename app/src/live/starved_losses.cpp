@@ -36,43 +36,58 @@ double median(std::vector<double> shares) {
 
 }  // namespace
 
-void StarvedLossCounter::count(const Event& event) {
+std::optional<TimeLoss> TimeLossFollower::follow(const Event& event) {
   if (const auto* started = std::get_if<GameStarted>(&event)) {
     games_[started->game] = Game{{started->white, started->black}, {}};
   } else if (const auto* move = std::get_if<MovePlayed>(&event)) {
     auto game = games_.find(move->game);
-    if (game == games_.end() || !move->eval || !move->eval->cpu_us || move->ms_used == 0) return;
-    Thinking& thinking = game->second.thinking[side_index(move->side)];
+    if (game == games_.end() || !move->eval || !move->eval->cpu_us || move->ms_used == 0) {
+      return std::nullopt;
+    }
+    TimeLossThinking& thinking = game->second.thinking[side_index(move->side)];
     thinking.cpu_us += *move->eval->cpu_us;
     thinking.wall_ms += move->ms_used;
   } else if (const auto* ended = std::get_if<GameEnded>(&event)) {
     auto game = games_.find(ended->game);
-    if (game == games_.end()) return;
-    judge(*ended, game->second);
+    if (game == games_.end()) return std::nullopt;
+    std::optional<TimeLoss> loss = time_loss(*ended, game->second);
     games_.erase(game);
+    return loss;
   }
+  return std::nullopt;
 }
 
-void StarvedLossCounter::judge(const GameEnded& ended, Game& game) {
+std::optional<TimeLoss> TimeLossFollower::time_loss(const GameEnded& ended, const Game& game) {
   const GameResult& result = ended.result;
   const bool on_time =
       result.reason == Termination::TimeForfeit || result.reason == Termination::TimeForfeitDraw;
-  if (!on_time || !result.loser_at_fault) return;
+  if (!on_time || !result.loser_at_fault) return std::nullopt;
   const std::size_t side = side_index(*result.loser_at_fault);
-  Thinking thinking = game.thinking[side];
+  TimeLoss loss{game.names[side], game.thinking[side]};
   if (ended.lost_search_ms && ended.lost_search_cpu_us) {
-    thinking.cpu_us += *ended.lost_search_cpu_us;
-    thinking.wall_ms += *ended.lost_search_ms;
+    loss.thinking.cpu_us += *ended.lost_search_cpu_us;
+    loss.thinking.wall_ms += *ended.lost_search_ms;
   }
+  loss.thinking.game_ms = ended.lost_game_ms;
+  loss.thinking.game_cpu_wait_us = ended.lost_game_cpu_wait_us;
+  return loss;
+}
+
+void StarvedLossCounter::count(const Event& event) {
+  if (std::optional<TimeLoss> loss = follower_.follow(event)) judge(*loss);
+}
+
+void StarvedLossCounter::judge(const TimeLoss& loss) {
+  const TimeLossThinking& thinking = loss.thinking;
   const std::optional<double> share = share_of(thinking.cpu_us, thinking.wall_ms);
   if (!share || *share >= kStarvedShare) return;
-  if (std::ranges::find(below_normal_, game.names[side]) != below_normal_.end()) {
+  if (std::ranges::find(below_normal_, loss.loser) != below_normal_.end()) {
     below_normal_shares_.push_back(*share);
     return;
   }
   const std::optional<double> waited =
-      ended.lost_game_ms && ended.lost_game_cpu_wait_us
-          ? share_of(*ended.lost_game_cpu_wait_us, *ended.lost_game_ms)
+      thinking.game_ms && thinking.game_cpu_wait_us
+          ? share_of(*thinking.game_cpu_wait_us, *thinking.game_ms)
           : std::nullopt;
   if (waited && *waited >= kBusyWaitShare) busy_shares_.push_back(*share);
 }

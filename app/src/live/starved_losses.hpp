@@ -11,20 +11,47 @@
 // where the machine was busy as it lost: work waited for a CPU during at least a twentieth of the
 // game up to the loss (platform/cpu_pressure.hpp), so an engine that thinks without using the CPU
 // (one stuck, waiting, or computing elsewhere) on a quiet machine is not, nor is one whose game
-// left no such figure. Only the games played in this pass are judged: a resumed run's earlier games
-// left no searches to judge by.
+// left no such figure. A resumed run judges its earlier games as its log recorded them.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "events/events.hpp"
 #include "live/score_text.hpp"
+#include "runner/tournament.hpp"
 
 namespace vantorelle {
+
+// A game lost on time by its loser's fault, and what the loser's thinking in it cost.
+struct TimeLoss {
+  std::string loser;
+  TimeLossThinking thinking;
+};
+
+// Follows the games of a run's events, and tells of each game lost on time, as it ends, what its
+// loser's thinking cost: the searches its moves measured, and the lost one as the game's end
+// records it.
+class TimeLossFollower {
+ public:
+  // Follows one event; only game starts, moves and ends matter. At the end of a game lost on time
+  // by its loser's fault, that loss.
+  std::optional<TimeLoss> follow(const Event& event);
+
+ private:
+  struct Game {
+    std::array<std::string, 2> names;  // by side
+    std::array<TimeLossThinking, 2> thinking;
+  };
+
+  static std::optional<TimeLoss> time_loss(const GameEnded& ended, const Game& game);
+
+  std::unordered_map<uint64_t, Game> games_;  // in progress, by number
+};
 
 class StarvedLossCounter {
  public:
@@ -34,22 +61,13 @@ class StarvedLossCounter {
 
   // Counts one event; only game starts, moves and ends matter.
   void count(const Event& event);
+  // Judges a loss on time whose thinking was followed elsewhere: an earlier pass's, from the log.
+  void judge(const TimeLoss& loss);
   StarvedTimeLosses losses() const;
 
  private:
-  struct Thinking {
-    uint64_t cpu_us = 0;
-    uint64_t wall_ms = 0;
-  };
-  struct Game {
-    std::array<std::string, 2> names;  // by side
-    std::array<Thinking, 2> thinking;
-  };
-
-  void judge(const GameEnded& ended, Game& game);
-
   std::vector<std::string> below_normal_;
-  std::unordered_map<uint64_t, Game> games_;  // in progress, by number
+  TimeLossFollower follower_;
   // The CPU share of each starved loss, below normal priority and at normal priority.
   std::vector<double> below_normal_shares_;
   std::vector<double> busy_shares_;

@@ -27,6 +27,17 @@
 
 namespace vantorelle {
 
+// What a game lost on time by its loser's fault cost that loser, as its log shows: the CPU its
+// searches of the game used and how long they ran, the search that ran out of time included, and
+// how long the game had lasted then and for how long of it work on the machine waited for a CPU.
+struct TimeLossThinking {
+  std::uint64_t cpu_us = 0;
+  std::uint64_t wall_ms = 0;
+  std::optional<std::uint64_t> game_ms{};
+  std::optional<std::uint64_t> game_cpu_wait_us{};
+  friend bool operator==(const TimeLossThinking&, const TimeLossThinking&) = default;
+};
+
 // One finished game as the log's game_ended shows it.
 struct LoggedGame {
   std::string white;
@@ -42,6 +53,9 @@ struct LoggedGame {
   // The plies of the opening its last game_started names; absent when the log holds no start of
   // that game.
   std::optional<std::uint32_t> opening_plies{};
+  // Of a game lost on time by its loser's fault, what the loser's thinking cost; absent for other
+  // games.
+  std::optional<TimeLossThinking> time_loss{};
 };
 
 // A bye the log shows as awarded.

@@ -926,6 +926,33 @@ TEST(ConsoleProgress, TimeLossesOfStarvedEnginesAreTold) {
       << plain.captured().out;
 }
 
+// A resumed run's games lost on time before it are judged as the log recorded them, beside its
+// own: the line covers the whole tournament.
+TEST(ConsoleProgress, ARunResumedJudgesTheTimeLossesBeforeItToo) {
+  ConsoleSettings niced = settings(0);
+  niced.below_normal_engines = {"Beta"};
+  ConsoleTally seed;
+  // Starved (10 ms of CPU in 2 s), and one that had its CPU.
+  seed.earlier_time_losses = {TimeLoss{"Beta", TimeLossThinking{10'000, 2'000, 2'000, 0}},
+                              TimeLoss{"Beta", TimeLossThinking{900'000, 1'000, 1'000, 0}}};
+  TournamentFinished end = finished("completed");
+  end.standings = {row("Alpha", 3.0, 3, 0, 0, std::nullopt),
+                   row("Beta", 0.0, 0, 3, 0, std::nullopt)};
+  end.standings[1].time_losses = 3;
+  GameEnded lost = game_ended(3, "Alpha", "Beta", GameOutcome::WhiteWins, Termination::TimeForfeit);
+  lost.result.loser_at_fault = Color::Black;
+  lost.lost_search_ms = 1'000;
+  lost.lost_search_cpu_us = 30'000;
+  ConsoleFeed feed(niced, std::move(seed));
+  feed << tournament_started({"Alpha", "Beta"}) << game_started(3, "Alpha", "Beta") << lost << end;
+  EXPECT_TRUE(feed.captured().out.ends_with(
+      "Games lost on time: Beta 3\n"
+      "Of these, 2 were lost while the engine ran below normal priority and got 0.030 CPU "
+      "seconds a second of its thinking (the median): starved of CPU on a busy machine, as the "
+      "warning at the start said\n"))
+      << feed.captured().out;
+}
+
 TEST(ConsoleProgress, EveryLineIsOneWrite) {
   ConsoleFeed feed(settings(1));
   feed << tournament_started({"Alpha", "Beta"}) << game_started(1, "Alpha", "Beta")
